@@ -1,0 +1,227 @@
+#include "vornkit/json/VornJson.h"
+
+#include <cmath>
+#include <limits>
+
+namespace VornJson {
+namespace {
+
+constexpr std::size_t maximumDepth = 256;
+
+std::string typeName(const Json& value)
+{
+    return value.type_name();
+}
+
+[[noreturn]] void wrongType(std::string_view key, std::string_view expected, const Json& found)
+{
+    throw Error(std::string(key), "expected " + std::string(expected) + ", found " + typeName(found));
+}
+
+std::int64_t integerOf(const Json& value, std::string_view key)
+{
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            throw Error(std::string(key), "number out of range");
+        }
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        throw Error(std::string(key), "expected a whole number, found a fraction");
+    }
+    wrongType(key, "number", value);
+}
+
+} // namespace
+
+Json parse(std::string_view text)
+{
+    std::size_t depth = 0;
+    bool tooDeep = false;
+    const Json::parser_callback_t limitDepth = [&](int level, Json::parse_event_t event, Json&) {
+        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
+            depth = static_cast<std::size_t>(level);
+            if (depth > maximumDepth) {
+                tooDeep = true;
+            }
+        }
+        return true;
+    };
+    Json value;
+    try {
+        value = Json::parse(text.begin(), text.end(), limitDepth);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw Error("", std::string("not valid JSON at byte ") + std::to_string(e.byte));
+    }
+    if (tooDeep) {
+        throw Error("", "nested too deeply");
+    }
+    return value;
+}
+
+const Json& requireObject(const Json& value, std::string_view context)
+{
+    if (!value.is_object()) {
+        wrongType(context, "object", value);
+    }
+    return value;
+}
+
+bool has(const Json& object, std::string_view key)
+{
+    if (!object.is_object()) {
+        return false;
+    }
+    const auto it = object.find(key);
+    return it != object.end() && !it->is_null();
+}
+
+const Json& require(const Json& object, std::string_view key)
+{
+    if (!object.is_object()) {
+        wrongType(key, "object around the key", object);
+    }
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        throw Error(std::string(key), "missing");
+    }
+    return *it;
+}
+
+std::string requireString(const Json& object, std::string_view key)
+{
+    return asString(require(object, key), key);
+}
+
+bool requireBool(const Json& object, std::string_view key)
+{
+    const Json& value = require(object, key);
+    if (!value.is_boolean()) {
+        wrongType(key, "boolean", value);
+    }
+    return value.get<bool>();
+}
+
+std::int64_t requireInt64(const Json& object, std::string_view key)
+{
+    return integerOf(require(object, key), key);
+}
+
+std::uint32_t requireUInt32(const Json& object, std::string_view key)
+{
+    const std::int64_t n = requireInt64(object, key);
+    if (n < 0 || n > std::numeric_limits<std::uint32_t>::max()) {
+        throw Error(std::string(key), "number out of range");
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+int requireInt(const Json& object, std::string_view key)
+{
+    const std::int64_t n = requireInt64(object, key);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+        throw Error(std::string(key), "number out of range");
+    }
+    return static_cast<int>(n);
+}
+
+double requireDouble(const Json& object, std::string_view key)
+{
+    const Json& value = require(object, key);
+    if (!value.is_number()) {
+        wrongType(key, "number", value);
+    }
+    const double d = value.get<double>();
+    if (!std::isfinite(d)) {
+        throw Error(std::string(key), "number out of range");
+    }
+    return d;
+}
+
+const Json& requireArray(const Json& object, std::string_view key)
+{
+    const Json& value = require(object, key);
+    if (!value.is_array()) {
+        wrongType(key, "array", value);
+    }
+    return value;
+}
+
+std::optional<std::string> optionalString(const Json& object, std::string_view key)
+{
+    if (!has(object, key)) {
+        return std::nullopt;
+    }
+    return requireString(object, key);
+}
+
+std::optional<bool> optionalBool(const Json& object, std::string_view key)
+{
+    if (!has(object, key)) {
+        return std::nullopt;
+    }
+    return requireBool(object, key);
+}
+
+std::optional<std::int64_t> optionalInt64(const Json& object, std::string_view key)
+{
+    if (!has(object, key)) {
+        return std::nullopt;
+    }
+    return requireInt64(object, key);
+}
+
+std::optional<int> optionalInt(const Json& object, std::string_view key)
+{
+    if (!has(object, key)) {
+        return std::nullopt;
+    }
+    return requireInt(object, key);
+}
+
+std::optional<double> optionalDouble(const Json& object, std::string_view key)
+{
+    if (!has(object, key)) {
+        return std::nullopt;
+    }
+    return requireDouble(object, key);
+}
+
+std::string asString(const Json& value, std::string_view what)
+{
+    if (!value.is_string()) {
+        wrongType(what, "string", value);
+    }
+    return value.get<std::string>();
+}
+
+std::int64_t asInt64(const Json& value, std::string_view what)
+{
+    return integerOf(value, what);
+}
+
+std::vector<std::string> asStringArray(const Json& value, std::string_view what)
+{
+    if (!value.is_array()) {
+        wrongType(what, "array", value);
+    }
+    std::vector<std::string> out;
+    out.reserve(value.size());
+    for (const Json& element : value) {
+        out.push_back(asString(element, what));
+    }
+    return out;
+}
+
+std::string dumpCompact(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+}
+
+std::string dumpPretty(const Json& value)
+{
+    return value.dump(2, ' ', false, Json::error_handler_t::strict);
+}
+
+} // namespace VornJson

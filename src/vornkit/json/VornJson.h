@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// Strict reading of JSON values. nlohmann converts silently (2.5 to 2, true to 1, -1 to a huge unsigned);
+// these helpers refuse every such case and name the key that was wrong. Areas translate the error into
+// their own. "Optional" readers treat a missing key and null alike.
+namespace VornJson {
+
+class Error : public std::runtime_error {
+public:
+    Error(std::string key, std::string problem)
+        : std::runtime_error("JSON key \"" + key + "\": " + problem), m_key(std::move(key)), m_problem(std::move(problem))
+    {
+    }
+    [[nodiscard]] const std::string& key() const noexcept { return m_key; }
+    [[nodiscard]] const std::string& problem() const noexcept { return m_problem; }
+
+private:
+    std::string m_key;
+    std::string m_problem;
+};
+
+using Json = nlohmann::json;
+
+// Parses text as JSON; a syntax error becomes Error with key "" (nesting depth is bounded).
+[[nodiscard]] Json parse(std::string_view text);
+
+[[nodiscard]] const Json& requireObject(const Json& value, std::string_view context = {});
+[[nodiscard]] const Json& require(const Json& object, std::string_view key);
+[[nodiscard]] bool has(const Json& object, std::string_view key); // present and not null
+
+[[nodiscard]] std::string requireString(const Json& object, std::string_view key);
+[[nodiscard]] bool requireBool(const Json& object, std::string_view key);
+[[nodiscard]] std::int64_t requireInt64(const Json& object, std::string_view key);
+[[nodiscard]] std::uint32_t requireUInt32(const Json& object, std::string_view key);
+[[nodiscard]] int requireInt(const Json& object, std::string_view key);
+[[nodiscard]] double requireDouble(const Json& object, std::string_view key);
+[[nodiscard]] const Json& requireArray(const Json& object, std::string_view key);
+
+[[nodiscard]] std::optional<std::string> optionalString(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<bool> optionalBool(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<std::int64_t> optionalInt64(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<int> optionalInt(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<double> optionalDouble(const Json& object, std::string_view key);
+
+// Value-level readers, for array elements; `what` names the value in errors.
+[[nodiscard]] std::string asString(const Json& value, std::string_view what);
+[[nodiscard]] std::int64_t asInt64(const Json& value, std::string_view what);
+[[nodiscard]] std::vector<std::string> asStringArray(const Json& value, std::string_view what);
+
+// Serialises with sorted keys (nlohmann's object is ordered by key), no spaces, UTF-8 kept as is.
+[[nodiscard]] std::string dumpCompact(const Json& value);
+// Two-space indentation with sorted keys.
+[[nodiscard]] std::string dumpPretty(const Json& value);
+
+} // namespace VornJson

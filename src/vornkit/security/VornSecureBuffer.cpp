@@ -1,0 +1,26 @@
+#include "vornkit/security/VornSecureBuffer.h"
+
+#include <openssl/crypto.h>
+
+void vornSecureWipe(void* data, std::size_t size) noexcept
+{
+    if (data != nullptr && size > 0) {
+        OPENSSL_cleanse(data, size);
+    }
+}
+
+bool VornSecureBuffer::equals(std::span<const std::uint8_t> other) const noexcept
+{
+    return vornConstantTimeEquals(bytes(), other);
+}
+
+bool vornConstantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a.empty()) {
+        return true;
+    }
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Wipes every block it frees, so a reallocation never leaves an old copy of a secret behind.
+void vornSecureWipe(void* data, std::size_t size) noexcept;
+
+template <typename T>
+struct VornWipingAllocator {
+    using value_type = T;
+    VornWipingAllocator() noexcept = default;
+    template <typename U>
+    VornWipingAllocator(const VornWipingAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        vornSecureWipe(p, n * sizeof(T));
+        std::allocator<T>{}.deallocate(p, n);
+    }
+    template <typename U>
+    bool operator==(const VornWipingAllocator<U>&) const noexcept { return true; }
+};
+
+// Move-only bytes of a secret (a password, a derived key, decrypted plaintext), wiped when destroyed.
+// Copies are explicit through `copy()`; it has no stream operator, so a secret cannot be printed by accident.
+class VornSecureBuffer {
+public:
+    using Storage = std::vector<std::uint8_t, VornWipingAllocator<std::uint8_t>>;
+
+    VornSecureBuffer() = default;
+    explicit VornSecureBuffer(std::size_t size) : m_bytes(size, 0) {}
+    explicit VornSecureBuffer(std::span<const std::uint8_t> bytes) : m_bytes(bytes.begin(), bytes.end()) {}
+    explicit VornSecureBuffer(std::string_view text) : m_bytes(text.begin(), text.end()) {}
+    ~VornSecureBuffer() { wipe(); }
+
+    VornSecureBuffer(VornSecureBuffer&& other) noexcept : m_bytes(std::move(other.m_bytes)) { other.m_bytes.clear(); }
+    VornSecureBuffer& operator=(VornSecureBuffer&& other) noexcept
+    {
+        if (this != &other) {
+            wipe();
+            m_bytes = std::move(other.m_bytes);
+            other.m_bytes.clear();
+        }
+        return *this;
+    }
+    VornSecureBuffer(const VornSecureBuffer&) = delete;
+    VornSecureBuffer& operator=(const VornSecureBuffer&) = delete;
+
+    [[nodiscard]] VornSecureBuffer copy() const { return VornSecureBuffer(bytes()); }
+
+    [[nodiscard]] std::size_t size() const noexcept { return m_bytes.size(); }
+    [[nodiscard]] bool empty() const noexcept { return m_bytes.empty(); }
+    [[nodiscard]] std::uint8_t* data() noexcept { return m_bytes.data(); }
+    [[nodiscard]] const std::uint8_t* data() const noexcept { return m_bytes.data(); }
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const noexcept { return {m_bytes.data(), m_bytes.size()}; }
+    [[nodiscard]] std::span<std::uint8_t> mutableBytes() noexcept { return {m_bytes.data(), m_bytes.size()}; }
+    // The bytes as UTF-8 text (for a password). The view lives as long as the buffer is unchanged.
+    [[nodiscard]] std::string_view view() const noexcept
+    {
+        return {reinterpret_cast<const char*>(m_bytes.data()), m_bytes.size()};
+    }
+
+    void append(std::span<const std::uint8_t> more) { m_bytes.insert(m_bytes.end(), more.begin(), more.end()); }
+    void append(std::string_view more) { m_bytes.insert(m_bytes.end(), more.begin(), more.end()); }
+    void push_back(std::uint8_t byte) { m_bytes.push_back(byte); }
+    void resize(std::size_t size) { m_bytes.resize(size, 0); }
+    // Overwrites the bytes with zeros and empties the buffer.
+    void wipe() noexcept
+    {
+        vornSecureWipe(m_bytes.data(), m_bytes.size());
+        m_bytes.clear();
+    }
+
+    // Constant-time comparison, for check values and MACs.
+    [[nodiscard]] bool equals(std::span<const std::uint8_t> other) const noexcept;
+
+private:
+    Storage m_bytes;
+};
+
+// Constant-time comparison of two byte ranges of equal length; false when the lengths differ.
+[[nodiscard]] bool vornConstantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept;

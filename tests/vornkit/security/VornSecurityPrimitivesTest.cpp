@@ -1,0 +1,47 @@
+#include "vornkit/security/VornHash.h"
+#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include "FakeRandomSource.h"
+
+TEST(VornHashTest, KnownDigests)
+{
+    EXPECT_EQ(VornHash::hex(VornHash::sha256(std::string_view("abc"))),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(VornHash::hex(VornHash::sha256(std::string_view(""))),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    // RFC 4231 test case 2.
+    const std::string key = "Jefe";
+    const std::string data = "what do ya want for nothing?";
+    const auto mac = VornHash::hmac(VornHash::Algorithm::sha256,
+                                    std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()),
+                                    std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+    EXPECT_EQ(VornHash::hex(mac), "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
+TEST(VornSecureBufferTest, MoveLeavesSourceEmptyAndComparesInConstantTime)
+{
+    VornSecureBuffer a(std::string_view("secret"));
+    VornSecureBuffer b = std::move(a);
+    EXPECT_TRUE(a.empty()); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(b.view(), "secret");
+    const VornSecureBuffer c = b.copy();
+    EXPECT_TRUE(c.equals(b.bytes()));
+    b.wipe();
+    EXPECT_TRUE(b.empty());
+    EXPECT_FALSE(c.equals(b.bytes()));
+}
+
+TEST(VornRandomSourceTest, UniformStaysInRangeAndFailureIsLoud)
+{
+    FakeRandomSource fake({0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x07});
+    // The all-ones draw lies in the biased top range for 10 and is rejected; the next draw gives 7.
+    EXPECT_EQ(fake.uniform(10), 7u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_LT(VornSystemRandomSource::shared().uniform(6), 6u);
+    }
+    FakeRandomSource broken = FakeRandomSource::failing();
+    EXPECT_THROW((void)broken.uniform(10), VornRandomFailure);
+}
