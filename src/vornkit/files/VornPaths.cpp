@@ -1,0 +1,90 @@
+#include "vornkit/files/VornPaths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace VornPaths {
+namespace {
+
+std::filesystem::path absoluteFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return {};
+    }
+    std::filesystem::path path(value);
+    return path.is_absolute() ? path : std::filesystem::path();
+}
+
+} // namespace
+
+std::filesystem::path homeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr) {
+        return result->pw_dir;
+    }
+    return "/";
+}
+
+std::filesystem::path dataHome()
+{
+    std::filesystem::path path = absoluteFromEnvironment("XDG_DATA_HOME");
+    return path.empty() ? homeDirectory() / ".local" / "share" : path;
+}
+
+std::filesystem::path configHome()
+{
+    std::filesystem::path path = absoluteFromEnvironment("XDG_CONFIG_HOME");
+    return path.empty() ? homeDirectory() / ".config" : path;
+}
+
+std::filesystem::path runtimeDirectory()
+{
+    std::filesystem::path path = absoluteFromEnvironment("XDG_RUNTIME_DIR");
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_directory(path, error)) {
+        return {};
+    }
+    return path;
+}
+
+std::filesystem::path suiteDataDirectory()
+{
+    return dataHome() / "ZarquelOn";
+}
+
+std::filesystem::path applicationSupportDirectory(std::string_view appName)
+{
+    return suiteDataDirectory() / std::filesystem::path(appName);
+}
+
+std::filesystem::path defaultsDirectory()
+{
+    return configHome() / "ZarquelOn";
+}
+
+std::filesystem::path resourceDirectory()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "vornkelo";
+        if (std::filesystem::is_directory(installed, error)) {
+            return installed;
+        }
+    }
+    return VORNKELO_RESOURCE_DIR;
+}
+
+} // namespace VornPaths

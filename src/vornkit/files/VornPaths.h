@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// Where the suite keeps its files on this system (the XDG base directories).
+namespace VornPaths {
+
+// $HOME, else the password database's home folder.
+[[nodiscard]] std::filesystem::path homeDirectory();
+// $XDG_DATA_HOME when absolute, else ~/.local/share.
+[[nodiscard]] std::filesystem::path dataHome();
+// $XDG_CONFIG_HOME when absolute, else ~/.config.
+[[nodiscard]] std::filesystem::path configHome();
+// $XDG_RUNTIME_DIR when absolute and present, else nothing (empty path).
+[[nodiscard]] std::filesystem::path runtimeDirectory();
+// The suite's data folder: <data home>/ZarquelOn.
+[[nodiscard]] std::filesystem::path suiteDataDirectory();
+// One application's data folder: <data home>/ZarquelOn/<appName>.
+[[nodiscard]] std::filesystem::path applicationSupportDirectory(std::string_view appName);
+// The suite's user-defaults folder: <config home>/ZarquelOn.
+[[nodiscard]] std::filesystem::path defaultsDirectory();
+// Read-only resources: <exe dir>/../share/vornkelo when installed, else the source tree's resources folder.
+[[nodiscard]] std::filesystem::path resourceDirectory();
+
+} // namespace VornPaths
