@@ -1,36 +1,402 @@
 #include "vornkit/localization/VornLanguage.h"
 
-#include <array>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "vornkit/defaults/VornUserDefaults.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/localization/VornLanguagePersistenceGuard.h"
+#include "vornkit/localization/VornLocalizationStore.h"
+#include "vornkit/localization/VornSystemLanguages.h"
+#include "vornkit/notifications/VornNotificationCenter.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 37> codes = {
-    "ar", "az", "bg", "ca", "cs", "da", "de", "el", "en", "es", "fa", "fi", "fr", "he", "hi", "hr", "hu", "id", "it",
-    "ja", "ko", "ms", "nb", "nl", "pl", "pt-BR", "pt-PT", "ro", "ru", "sk", "sv", "th", "tr", "uk", "vi", "zh-Hans",
-    "zh-Hant"};
+struct LanguageFacts {
+    std::string_view code;
+    std::string_view nativeName;
+    std::string_view englishName;
+    std::string_view shortCodeOverride; // empty: the code upper-cased
+};
+
+// In declared order of VornLanguage.
+constexpr std::array<LanguageFacts, vornLanguageCount> facts = {{
+    {"ar", "العربية", "Arabic", ""},
+    {"az", "Azərbaycanca", "Azerbaijani", ""},
+    {"bg", "Български", "Bulgarian", ""},
+    {"ca", "Català", "Catalan", ""},
+    {"cs", "Čeština", "Czech", ""},
+    {"da", "Dansk", "Danish", ""},
+    {"de", "Deutsch", "German", ""},
+    {"el", "Ελληνικά", "Greek", ""},
+    {"en", "English", "English", ""},
+    {"es", "Español", "Spanish", ""},
+    {"fa", "فارسی", "Persian", ""},
+    {"fi", "Suomi", "Finnish", ""},
+    {"fr", "Français", "French", ""},
+    {"he", "עברית", "Hebrew", ""},
+    {"hi", "हिन्दी", "Hindi", ""},
+    {"hr", "Hrvatski", "Croatian", ""},
+    {"hu", "Magyar", "Hungarian", ""},
+    {"id", "Bahasa Indonesia", "Indonesian", ""},
+    {"it", "Italiano", "Italian", ""},
+    {"ja", "日本語", "Japanese", ""},
+    {"ko", "한국어", "Korean", ""},
+    {"ms", "Bahasa Melayu", "Malay", ""},
+    {"nb", "Norsk Bokmål", "Norwegian Bokmål", ""},
+    {"nl", "Nederlands", "Dutch", ""},
+    {"pl", "Polski", "Polish", ""},
+    {"pt-BR", "Português (Brasil)", "Portuguese (Brazil)", "PT"},
+    {"pt-PT", "Português (Portugal)", "Portuguese (Portugal)", "PT-PT"},
+    {"ro", "Română", "Romanian", ""},
+    {"ru", "Русский", "Russian", ""},
+    {"sk", "Slovenčina", "Slovak", ""},
+    {"sv", "Svenska", "Swedish", ""},
+    {"th", "ไทย", "Thai", ""},
+    {"tr", "Türkçe", "Turkish", ""},
+    {"uk", "Українська", "Ukrainian", ""},
+    {"vi", "Tiếng Việt", "Vietnamese", ""},
+    {"zh-Hans", "简体中文", "Chinese (Simplified)", "ZH"},
+    {"zh-Hant", "繁體中文", "Chinese (Traditional)", "ZH-TW"},
+}};
+
+const LanguageFacts& factsOf(VornLanguage language) noexcept
+{
+    return facts[static_cast<std::size_t>(language)];
+}
+
+char asciiLower(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char asciiUpper(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), asciiLower);
+    return result;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+// Trims Unicode white space and line breaks at both ends.
+std::string_view trimmed(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t start = 0;
+    while (start < length) {
+        std::int32_t next = start;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) {
+            break;
+        }
+        start = next;
+    }
+    std::int32_t end = length;
+    while (end > start) {
+        std::int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) {
+            break;
+        }
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) noexcept
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool contains(std::string_view text, std::string_view part) noexcept
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+void notifyChange(VornLanguage language)
+{
+    VornLocalizationStore::shared().preloadIfNeeded(language);
+    VornNotificationCenter::defaultCenter().post(vornLanguageDidChange, language);
+}
+
+void storePreference(std::string_view code)
+{
+    // The choice is a preference, not data: a failed write leaves the previous choice in force.
+    try {
+        VornUserDefaults::standard().setString(VornLanguages::defaultsKey, code);
+    } catch (const VornPrivateFile::FileError&) {
+    } catch (const std::filesystem::filesystem_error&) {
+    }
+}
 
 } // namespace
 
 std::string_view rawValue(VornLanguage language) noexcept
 {
-    return codes[static_cast<std::size_t>(language)];
+    return factsOf(language).code;
 }
 
 std::optional<VornLanguage> vornLanguageFromRaw(std::string_view code) noexcept
 {
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] == code) {
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        if (facts[i].code == code) {
             return static_cast<VornLanguage>(i);
         }
     }
     return std::nullopt;
 }
 
+std::string_view nativeName(VornLanguage language) noexcept
+{
+    return factsOf(language).nativeName;
+}
+
+std::string_view englishName(VornLanguage language) noexcept
+{
+    return factsOf(language).englishName;
+}
+
+bool isRTL(VornLanguage language) noexcept
+{
+    return language == VornLanguage::ar || language == VornLanguage::fa || language == VornLanguage::he;
+}
+
+std::string shortCode(VornLanguage language)
+{
+    const LanguageFacts& f = factsOf(language);
+    if (!f.shortCodeOverride.empty()) {
+        return std::string(f.shortCodeOverride);
+    }
+    std::string result(f.code);
+    std::transform(result.begin(), result.end(), result.begin(), asciiUpper);
+    return result;
+}
+
+std::optional<VornLanguage> fallbackParent(VornLanguage language) noexcept
+{
+    switch (language) {
+    case VornLanguage::ptPT:
+        return VornLanguage::ptBR;
+    case VornLanguage::zhHant:
+        return VornLanguage::zhHans;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string displayName(VornLanguage language)
+{
+    const LanguageFacts& f = factsOf(language);
+    const icu::UnicodeString native = icu::UnicodeString::fromUTF8(f.nativeName);
+    const icu::UnicodeString english = icu::UnicodeString::fromUTF8(f.englishName);
+    if (native.caseCompare(english, U_FOLD_CASE_DEFAULT) == 0) {
+        return std::string(f.nativeName);
+    }
+    return std::string(f.nativeName) + " (" + std::string(f.englishName) + ")";
+}
+
+std::string localeIdentifier(VornLanguage language)
+{
+    return std::string(factsOf(language).code);
+}
+
+void to_json(nlohmann::json& json, VornLanguage language)
+{
+    json = std::string(rawValue(language));
+}
+
+void from_json(const nlohmann::json& json, VornLanguage& language)
+{
+    const std::string text = json.is_string() ? json.get<std::string>() : std::string();
+    const std::string_view value = trimmed(text);
+    if (value.empty() || equalsIgnoringCase(value, VornLanguages::systemPreferenceCode)) {
+        language = VornLanguages::systemResolved();
+        return;
+    }
+    if (auto exact = vornLanguageFromRaw(value)) {
+        language = *exact;
+    } else if (auto matched = VornLanguages::match(value)) {
+        language = *matched;
+    } else {
+        language = VornLanguages::systemResolved();
+    }
+}
+
 namespace VornLanguages {
+
+const std::array<VornLanguage, vornLanguageCount>& allCases() noexcept
+{
+    static constexpr std::array<VornLanguage, vornLanguageCount> cases = [] {
+        std::array<VornLanguage, vornLanguageCount> result {};
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            result[i] = static_cast<VornLanguage>(i);
+        }
+        return result;
+    }();
+    return cases;
+}
+
+const std::array<VornLanguage, vornLanguageCount>& sortedCases()
+{
+    static const std::array<VornLanguage, vornLanguageCount> sorted = [] {
+        std::array<VornLanguage, vornLanguageCount> result = allCases();
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getEnglish(), status));
+        if (U_FAILURE(status) || !collator) {
+            // Without collation data, English names in ASCII order are the best stand-in.
+            std::stable_sort(result.begin(), result.end(), [](VornLanguage a, VornLanguage b) {
+                return lowered(englishName(a)) < lowered(englishName(b));
+            });
+            return result;
+        }
+        collator->setStrength(icu::Collator::SECONDARY); // ignore case, keep accents
+        std::stable_sort(result.begin(), result.end(), [&](VornLanguage a, VornLanguage b) {
+            UErrorCode compareStatus = U_ZERO_ERROR;
+            return collator->compareUTF8(englishName(a), englishName(b), compareStatus) == UCOL_LESS;
+        });
+        return result;
+    }();
+    return sorted;
+}
+
+std::optional<VornLanguage> match(std::string_view rawTag)
+{
+    std::string tag(trimmed(rawTag));
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (tag.empty()) {
+        return std::nullopt;
+    }
+    for (VornLanguage language : allCases()) {
+        if (equalsIgnoringCase(rawValue(language), tag)) {
+            return language;
+        }
+    }
+    const std::string lower = lowered(tag);
+    if (lower == "zh" || startsWith(lower, "zh-")) {
+        const bool traditional =
+            contains(lower, "hant") || contains(lower, "-tw") || contains(lower, "-hk") || contains(lower, "-mo");
+        return traditional ? VornLanguage::zhHant : VornLanguage::zhHans;
+    }
+    if (lower == "pt" || startsWith(lower, "pt-")) {
+        return startsWith(lower, "pt-pt") ? VornLanguage::ptPT : VornLanguage::ptBR;
+    }
+    for (std::string_view norwegian : {"no", "nb", "nn"}) {
+        if (lower == norwegian || startsWith(lower, std::string(norwegian) + "-")) {
+            return VornLanguage::nb;
+        }
+    }
+    std::string_view primary = lower;
+    std::string_view rest = lower;
+    while (!rest.empty()) {
+        const std::size_t dash = rest.find('-');
+        const std::string_view piece = rest.substr(0, dash);
+        if (!piece.empty()) {
+            primary = piece;
+            break;
+        }
+        rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
+    }
+    if (primary == "iw") {
+        return VornLanguage::he;
+    }
+    if (primary == "in") {
+        return VornLanguage::id;
+    }
+    for (VornLanguage language : allCases()) {
+        if (lowered(rawValue(language)) == primary) {
+            return language;
+        }
+    }
+    return std::nullopt;
+}
+
+VornLanguage resolve(std::span<const std::string> tags)
+{
+    for (const std::string& tag : tags) {
+        if (auto language = match(tag)) {
+            return *language;
+        }
+    }
+    return VornLanguage::en;
+}
+
+VornLanguage systemResolved()
+{
+    const std::vector<std::string> preferred = VornSystemLanguages::preferredLanguages();
+    return resolve(preferred);
+}
+
+std::string storedPreferenceCode()
+{
+    const std::optional<std::string> stored = VornUserDefaults::standard().string(defaultsKey);
+    const std::string_view value = stored ? trimmed(*stored) : std::string_view();
+    return value.empty() ? std::string(systemPreferenceCode) : std::string(value);
+}
+
+bool isFollowingSystem()
+{
+    return equalsIgnoringCase(storedPreferenceCode(), systemPreferenceCode);
+}
 
 VornLanguage current()
 {
-    return VornLanguage::en;
+    const std::string stored = storedPreferenceCode();
+    if (!equalsIgnoringCase(stored, systemPreferenceCode)) {
+        if (auto language = match(stored)) {
+            return *language;
+        }
+    }
+    return systemResolved();
+}
+
+void setCurrent(VornLanguage language)
+{
+    if (VornLanguagePersistenceGuard::shared().suppressDepth() < 1) {
+        storePreference(rawValue(language));
+    }
+    notifyChange(language);
+}
+
+void setFollowSystem()
+{
+    storePreference(systemPreferenceCode);
+    notifyChange(systemResolved());
+}
+
+void applyFollowSystem(const std::function<void()>& callback)
+{
+    setFollowSystem();
+    VornLanguagePersistenceGuard& guard = VornLanguagePersistenceGuard::shared();
+    guard.raise();
+    // Lower the depth even when the callback throws, or every later choice would stay unsaved.
+    struct Lowering {
+        VornLanguagePersistenceGuard& guard;
+        ~Lowering() { guard.lower(); }
+    } lowering {guard};
+    if (callback) {
+        callback();
+    }
 }
 
 } // namespace VornLanguages

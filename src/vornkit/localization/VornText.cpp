@@ -1,9 +1,8 @@
 #include "vornkit/localization/VornText.h"
 
-std::string vornText(std::string_view en, std::string_view tr, std::optional<std::string_view>, VornLanguage language)
+#include "vornkit/localization/VornLocalizationStore.h"
+
+std::string vornText(std::string_view en, std::string_view tr, std::optional<std::string_view> key, VornLanguage language)
 {
-    if (language == VornLanguage::tr && !tr.empty()) {
-        return std::string(tr);
-    }
-    return std::string(en);
+    return VornLocalizationStore::shared().resolve(key, en, tr, language);
 }
