@@ -1,0 +1,147 @@
+#include "vornkit/core/VornISO8601.h"
+
+#include <array>
+
+namespace VornISO8601 {
+
+namespace {
+
+using namespace std::chrono;
+
+void putDigits(std::string& out, long long value, int width)
+{
+    std::array<char, 8> digits{};
+    for (int i = width - 1; i >= 0; --i) {
+        digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits.data(), static_cast<std::size_t>(width));
+}
+
+// Reads exactly `width` ASCII digits at `pos`.
+int readDigits(std::string_view text, std::size_t pos, int width, const char* field)
+{
+    if (pos + static_cast<std::size_t>(width) > text.size()) {
+        throw ParseError(std::string("text ends before the ") + field);
+    }
+    int value = 0;
+    for (int i = 0; i < width; ++i) {
+        const char c = text[pos + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') {
+            throw ParseError(std::string("the ") + field + " is not " + std::to_string(width) + " digits");
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+void expect(std::string_view text, std::size_t pos, char wanted, char alternative = '\0')
+{
+    if (pos >= text.size() || (text[pos] != wanted && (alternative == '\0' || text[pos] != alternative))) {
+        throw ParseError(std::string("expected '") + wanted + "' at position " + std::to_string(pos));
+    }
+}
+
+} // namespace
+
+TimePoint wholeSeconds(TimePoint time) noexcept
+{
+    return time_point_cast<system_clock::duration>(floor<seconds>(time));
+}
+
+std::string format(TimePoint time)
+{
+    const auto secondsSinceEpoch = floor<seconds>(time);
+    const auto day = floor<days>(secondsSinceEpoch);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> clock(secondsSinceEpoch - day);
+    std::string out;
+    out.reserve(20);
+    putDigits(out, static_cast<int>(date.year()), 4);
+    out.push_back('-');
+    putDigits(out, static_cast<unsigned>(date.month()), 2);
+    out.push_back('-');
+    putDigits(out, static_cast<unsigned>(date.day()), 2);
+    out.push_back('T');
+    putDigits(out, clock.hours().count(), 2);
+    out.push_back(':');
+    putDigits(out, clock.minutes().count(), 2);
+    out.push_back(':');
+    putDigits(out, clock.seconds().count(), 2);
+    out.push_back('Z');
+    return out;
+}
+
+TimePoint parse(std::string_view text)
+{
+    const int y = readDigits(text, 0, 4, "year");
+    expect(text, 4, '-');
+    const int mo = readDigits(text, 5, 2, "month");
+    expect(text, 7, '-');
+    const int d = readDigits(text, 8, 2, "day");
+    expect(text, 10, 'T', 't');
+    const int h = readDigits(text, 11, 2, "hour");
+    expect(text, 13, ':');
+    const int mi = readDigits(text, 14, 2, "minute");
+    expect(text, 16, ':');
+    const int s = readDigits(text, 17, 2, "second");
+    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok()) {
+        throw ParseError("the calendar date does not exist");
+    }
+    if (h > 23 || mi > 59 || s > 59) {
+        throw ParseError("the time of day is out of range");
+    }
+    std::size_t pos = 19;
+    if (pos >= text.size()) {
+        throw ParseError("the time zone is missing");
+    }
+    seconds offset{0};
+    const char zone = text[pos];
+    if (zone == 'Z' || zone == 'z') {
+        pos += 1;
+    } else if (zone == '+' || zone == '-') {
+        const int oh = readDigits(text, pos + 1, 2, "zone hours");
+        std::size_t minutePos = pos + 3;
+        if (minutePos < text.size() && text[minutePos] == ':') {
+            ++minutePos;
+        }
+        const int om = readDigits(text, minutePos, 2, "zone minutes");
+        if (oh > 23 || om > 59) {
+            throw ParseError("the zone offset is out of range");
+        }
+        offset = hours{oh} + minutes{om};
+        if (zone == '-') {
+            offset = -offset;
+        }
+        pos = minutePos + 2;
+    } else if (zone == '.' || zone == ',') {
+        throw ParseError("fractions of a second are not accepted");
+    } else {
+        throw ParseError("expected 'Z' or a zone offset at position 19");
+    }
+    if (pos != text.size()) {
+        throw ParseError("unexpected characters after the time zone");
+    }
+    const sys_seconds instant = sys_days{date} + hours{h} + minutes{mi} + seconds{s} - offset;
+    // The clock's nanosecond ticks span only the years 1677 to 2262.
+    const auto earliest = ceil<seconds>(TimePoint::min());
+    const auto latest = floor<seconds>(TimePoint::max());
+    if (instant < earliest || instant > latest) {
+        throw ParseError("the date is outside the supported range");
+    }
+    return time_point_cast<system_clock::duration>(instant);
+}
+
+std::optional<TimePoint> tryParse(std::string_view text) noexcept
+{
+    try {
+        return parse(text);
+    } catch (const ParseError&) {
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace VornISO8601
