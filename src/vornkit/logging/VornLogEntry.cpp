@@ -1,0 +1,110 @@
+#include "vornkit/logging/VornLogEntry.h"
+
+#include <nlohmann/json.hpp>
+
+#include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornUtf8.h"
+
+namespace {
+
+void appendJsonString(std::string& out, std::string_view raw)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    const std::string text = VornUtf8::isValid(raw) ? std::string(raw) : VornUtf8::repaired(raw);
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out.push_back(hexDigits[(c >> 4) & 0x0F]);
+                out.push_back(hexDigits[c & 0x0F]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+} // namespace
+
+std::string VornLogEntry::jsonLine() const
+{
+    // Keys in sorted order, as every reader of the suite's logs expects.
+    const std::pair<std::string_view, std::string_view> members[] = {
+        {"build", build},     {"category", category},   {"id", id},           {"level", rawValue(level)},
+        {"message", message}, {"timestamp", timestamp}, {"version", version},
+    };
+    std::string line = "{";
+    bool first = true;
+    for (const auto& [key, value] : members) {
+        if (!first) {
+            line.push_back(',');
+        }
+        first = false;
+        appendJsonString(line, key);
+        line.push_back(':');
+        appendJsonString(line, value);
+    }
+    line.push_back('}');
+    return line;
+}
+
+std::optional<VornLogEntry> VornLogEntry::fromJsonLine(std::string_view line)
+{
+    try {
+        return VornJson::parse(line).get<VornLogEntry>();
+    } catch (const VornJson::Error&) {
+        return std::nullopt;
+    }
+}
+
+std::string VornLogEntry::plainTextLine() const
+{
+    return "[" + timestamp + "] [" + std::string(label(level)) + "] [v" + version + "#" + build + "] [" + category +
+           "] " + message;
+}
+
+void to_json(nlohmann::json& json, const VornLogEntry& entry)
+{
+    json = nlohmann::json {{"id", entry.id},           {"timestamp", entry.timestamp}, {"level", entry.level},
+                           {"category", entry.category}, {"message", entry.message},     {"version", entry.version},
+                           {"build", entry.build}};
+}
+
+void from_json(const nlohmann::json& json, VornLogEntry& entry)
+{
+    const auto& object = VornJson::requireObject(json, "log entry");
+    entry.id = VornJson::requireString(object, "id");
+    entry.timestamp = VornJson::requireString(object, "timestamp");
+    entry.level = VornJson::require(object, "level").get<VornLogLevel>();
+    entry.category = VornJson::requireString(object, "category");
+    entry.message = VornJson::requireString(object, "message");
+    entry.version = VornJson::requireString(object, "version");
+    entry.build = VornJson::requireString(object, "build");
+}

@@ -1,0 +1,364 @@
+#include "vornkit/process/VornProcessRunner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "VornTestEnvironment.h"
+#include "vornkit/process/VornProcessCancellation.h"
+#include "vornkit/process/VornProcessError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+VornProcessRequest shell(const std::string& script)
+{
+    VornProcessRequest request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", script};
+    return request;
+}
+
+std::string text(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// 4000 numbered lines of 10 bytes each: 40000 bytes whose tail shows where it was cut.
+std::string numberedLines()
+{
+    std::string all;
+    for (int i = 0; i < 4000; ++i) {
+        std::string number = std::to_string(i);
+        all += std::string(9 - number.size(), '0') + number + "\n";
+    }
+    return all;
+}
+
+constexpr const char* numberedLinesScript =
+    "i=0; while [ $i -lt 4000 ]; do printf '%09d\\n' $i; i=$((i+1)); done";
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        ::setenv(name, value, 1);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old) {
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name.c_str());
+        }
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// Output text as the callback saw it, piece by piece.
+struct Collected {
+    std::mutex lock;
+    std::vector<std::string> pieces;
+    std::string joined()
+    {
+        const std::lock_guard guard(lock);
+        std::string all;
+        for (const auto& piece : pieces) {
+            all += piece;
+        }
+        return all;
+    }
+};
+
+} // namespace
+
+class VornProcessRunnerTest : public VornTempHomeTest {};
+
+TEST_F(VornProcessRunnerTest, KeepsWholeStandardOutputOrItsTail)
+{
+    const std::string expected = numberedLines();
+    ASSERT_EQ(expected.size(), 40000u);
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "tail");
+        VornProcessRequest request = shell(numberedLinesScript);
+        request.captureFullStdout = full;
+        const VornProcessResult result = VornProcessRunner::run(request);
+        EXPECT_EQ(result.exitCode, 0);
+        const std::string wanted = full ? expected : expected.substr(40000 - VornProcessRunner::tailLimitBytes);
+        EXPECT_EQ(text(result.standardOutput), wanted);
+        EXPECT_TRUE(result.standardError.empty());
+    }
+}
+
+TEST_F(VornProcessRunnerTest, BoundsStandardErrorEvenWithFullStdout)
+{
+    const std::string expected = numberedLines();
+    VornProcessRequest request = shell(std::string("{ ") + numberedLinesScript + "; } >&2; echo out");
+    request.captureFullStdout = true;
+    const VornProcessResult result = VornProcessRunner::run(request);
+    EXPECT_EQ(text(result.standardError), expected.substr(40000 - VornProcessRunner::tailLimitBytes));
+    EXPECT_EQ(result.stdoutString(), "out\n");
+}
+
+TEST_F(VornProcessRunnerTest, NonZeroExitIsAResultWithItsOutput)
+{
+    const VornProcessResult result = VornProcessRunner::run(shell("echo partial; echo oops >&2; exit 3"));
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.stdoutString(), "partial\n");
+    EXPECT_EQ(result.stderrString(), "oops\n");
+}
+
+TEST_F(VornProcessRunnerTest, SignalledChildReports128PlusSignal)
+{
+    EXPECT_EQ(VornProcessRunner::run(shell("kill -9 $$")).exitCode, 128 + 9);
+    EXPECT_EQ(VornProcessRunner::run(shell("kill -15 $$")).exitCode, 128 + 15);
+}
+
+TEST_F(VornProcessRunnerTest, NoOutputGivesEmptyBytesAndTexts)
+{
+    const VornProcessResult result = VornProcessRunner::run(shell("exit 0"));
+    EXPECT_TRUE(result.standardOutput.empty());
+    EXPECT_EQ(result.stdoutString(), "");
+    EXPECT_EQ(result.stderrString(), "");
+}
+
+TEST_F(VornProcessRunnerTest, InvalidUtf8IsKeptAsBytesAndRepairedAsText)
+{
+    const VornProcessResult result = VornProcessRunner::run(shell("printf 'a\\377b'"));
+    EXPECT_EQ(result.standardOutput, (std::vector<std::uint8_t> {'a', 0xFF, 'b'}));
+    EXPECT_EQ(result.stdoutString(), "a\xEF\xBF\xBD" "b");
+}
+
+TEST_F(VornProcessRunnerTest, EnvironmentIsInheritedWithChangesAndWithoutTheMasterPassword)
+{
+    const ScopedVariable inherited("VORN_TEST_INHERITED", "kept");
+    const ScopedVariable overridden("VORN_TEST_OVERRIDDEN", "old");
+    const ScopedVariable removed("VORN_TEST_REMOVED", "gone");
+    const ScopedVariable master("VORNKELO_MASTER_PASSWORD", "correct horse battery staple");
+    VornProcessRequest request;
+    request.executable = "/usr/bin/env";
+    request.environmentSet = {{"A", "1"}, {"VORN_TEST_OVERRIDDEN", "new"}};
+    request.environmentRemove = {"VORN_TEST_REMOVED"};
+    const std::string output = VornProcessRunner::run(request).stdoutString();
+    EXPECT_NE(output.find("\nA=1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("VORN_TEST_INHERITED=kept\n"), std::string::npos);
+    EXPECT_NE(output.find("VORN_TEST_OVERRIDDEN=new\n"), std::string::npos);
+    EXPECT_EQ(output.find("VORN_TEST_OVERRIDDEN=old"), std::string::npos);
+    EXPECT_EQ(output.find("VORN_TEST_REMOVED"), std::string::npos);
+    EXPECT_EQ(output.find("VORNKELO_MASTER_PASSWORD"), std::string::npos);
+    EXPECT_EQ(output.find("correct horse"), std::string::npos);
+    EXPECT_NE(output.find("HOME=" + home().string() + "\n"), std::string::npos);
+}
+
+TEST_F(VornProcessRunnerTest, RunsInTheGivenWorkingDirectory)
+{
+    const fs::path folder = makeFolder("work dir");
+    VornProcessRequest request;
+    request.executable = "/bin/pwd";
+    request.arguments = {"-P"};
+    request.workingDirectory = folder;
+    EXPECT_EQ(VornProcessRunner::run(request).stdoutString(), fs::canonical(folder).string() + "\n");
+}
+
+TEST_F(VornProcessRunnerTest, LaunchFailuresAreTheSystemsErrors)
+{
+    VornProcessRequest missing;
+    missing.executable = root() / "no-such-program";
+    try {
+        (void)VornProcessRunner::run(missing);
+        FAIL() << "a missing program started";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+    }
+
+    const fs::path notExecutable = root() / "plain.txt";
+    VornTestFiles::writeText(notExecutable, "echo hi\n");
+    VornProcessRequest plain;
+    plain.executable = notExecutable;
+    EXPECT_THROW((void)VornProcessRunner::run(plain), std::system_error);
+
+    VornProcessRequest badFolder = shell("exit 0");
+    badFolder.workingDirectory = root() / "missing-folder";
+    EXPECT_THROW((void)VornProcessRunner::run(badFolder), std::system_error);
+}
+
+TEST_F(VornProcessRunnerTest, ChildSeesOnlyStandardDescriptors)
+{
+    // A descriptor opened without close-on-exec, as careless code elsewhere in the process might.
+    const int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 3);
+    const VornProcessResult result = VornProcessRunner::run(shell("ls /proc/$$/fd"));
+    ::close(leaky);
+    EXPECT_EQ(result.stdoutString(), "0\n1\n2\n");
+}
+
+TEST_F(VornProcessRunnerTest, StandardInputIsNullDeviceOrTheGivenBytes)
+{
+    EXPECT_EQ(VornProcessRunner::run(shell("wc -c")).stdoutString(), "0\n");
+
+    // More than a pipe holds in both directions: input and output must be served at the same time.
+    std::vector<std::uint8_t> input(300000);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = static_cast<std::uint8_t>('a' + i % 26);
+    }
+    VornProcessRequest request;
+    request.executable = "/bin/cat";
+    request.standardInput = std::span<const std::uint8_t>(input);
+    const VornProcessResult result = VornProcessRunner::run(request);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, input);
+}
+
+TEST_F(VornProcessRunnerTest, ChildThatClosesItsPipesEarlyIsStillWaitedFor)
+{
+    const std::vector<std::uint8_t> input(1 << 20, 'x');
+    VornProcessRequest request = shell("exec <&- >&- 2>&-; sleep 0.2; exit 4");
+    request.standardInput = std::span<const std::uint8_t>(input);
+    const VornProcessResult result = VornProcessRunner::run(request);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.standardOutput.empty());
+}
+
+TEST_F(VornProcessRunnerTest, ChildThatIgnoresItsInputDoesNotBreakTheCaller)
+{
+    const std::vector<std::uint8_t> input(1 << 20, 'x');
+    VornProcessRequest request = shell("echo done");
+    request.standardInput = std::span<const std::uint8_t>(input);
+    const VornProcessResult result = VornProcessRunner::run(request);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdoutString(), "done\n");
+}
+
+TEST_F(VornProcessRunnerTest, StreamsTextFromBothStreams)
+{
+    Collected collected;
+    VornProcessRequest request = shell("echo one; echo two >&2");
+    request.onOutput = [&](std::string_view piece) {
+        const std::lock_guard guard(collected.lock);
+        collected.pieces.emplace_back(piece);
+    };
+    const VornProcessResult result = VornProcessRunner::run(request);
+    const std::string all = collected.joined();
+    EXPECT_NE(all.find("one\n"), std::string::npos);
+    EXPECT_NE(all.find("two\n"), std::string::npos);
+    EXPECT_EQ(all.size(), 8u);
+    EXPECT_EQ(result.stdoutString(), "one\n");
+}
+
+TEST_F(VornProcessRunnerTest, CharacterSplitAcrossReadsIsCarriedOver)
+{
+    // The child writes "a" and the first two bytes of the euro sign, then waits on a FIFO that the test opens
+    // only once the callback has seen text: the first read cannot hold the third byte.
+    const fs::path fifo = root() / "go";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Collected collected;
+    VornProcessRequest request = shell("printf 'a\\342\\202'; read line < \"$1\"; printf '\\254z'");
+    request.arguments.push_back("sh");
+    request.arguments.push_back(fifo.string());
+    bool released = false;
+    request.onOutput = [&](std::string_view piece) {
+        {
+            const std::lock_guard guard(collected.lock);
+            collected.pieces.emplace_back(piece);
+        }
+        if (!released) {
+            released = true;
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "\n", 1), 1);
+            ::close(fd);
+        }
+    };
+    const VornProcessResult result = VornProcessRunner::run(request);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(collected.joined(), "a\xE2\x82\xAC" "z");
+    ASSERT_GE(collected.pieces.size(), 2u);
+    EXPECT_EQ(collected.pieces.front(), "a");
+    EXPECT_EQ(collected.joined().find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+TEST_F(VornProcessRunnerTest, CancelledBeforeRunStartsNothing)
+{
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    cancellation->cancel();
+    const fs::path marker = root() / "started";
+    VornProcessRequest request = shell("touch \"$1\"");
+    request.arguments = {"-c", "touch \"$1\"", "sh", marker.string()};
+    request.cancellation = cancellation;
+    try {
+        (void)VornProcessRunner::run(request);
+        FAIL() << "ran although cancelled";
+    } catch (const VornProcessError& error) {
+        EXPECT_EQ(error.errorCase(), VornProcessError::Case::cancelled);
+    }
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(VornProcessRunnerTest, CancelFromAnotherThreadStopsSleep)
+{
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    VornProcessRequest request = shell("echo ready; exec sleep 60");
+    request.cancellation = cancellation;
+    std::thread canceller;
+    request.onOutput = [&](std::string_view) {
+        if (!canceller.joinable()) {
+            canceller = std::thread([cancellation] { cancellation->cancel(); });
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW((void)VornProcessRunner::run(request), VornProcessError);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(cancellation->isCancelled());
+}
+
+TEST_F(VornProcessRunnerTest, ChildIgnoringTerminationIsKilledAfterGrace)
+{
+    // The ignored SIGTERM survives exec, so sleep itself ignores the request.
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    VornProcessRequest request = shell("trap '' TERM; echo ready; exec sleep 60");
+    request.cancellation = cancellation;
+    request.terminationGracePeriod = std::chrono::milliseconds(100);
+    std::thread canceller;
+    request.onOutput = [&](std::string_view) {
+        if (!canceller.joinable()) {
+            canceller = std::thread([cancellation] { cancellation->cancel(); });
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        (void)VornProcessRunner::run(request);
+        FAIL() << "not cancelled";
+    } catch (const VornProcessError& error) {
+        EXPECT_EQ(error.errorCase(), VornProcessError::Case::cancelled);
+    }
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST_F(VornProcessRunnerTest, CancellationServesSeveralRunsUntilCancelled)
+{
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    VornProcessRequest request = shell("exit 0");
+    request.cancellation = cancellation;
+    EXPECT_EQ(VornProcessRunner::run(request).exitCode, 0);
+    EXPECT_EQ(VornProcessRunner::run(request).exitCode, 0);
+    cancellation->cancel();
+    EXPECT_THROW((void)VornProcessRunner::run(request), VornProcessError);
+}
