@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "kelo/core/models/VaultCoding.h"
+#include "vornkit/core/VornUUID.h"
+
+// A labelled value the user adds to an item. Decoding requires all four keys.
+struct CustomSecretField {
+    VornUUID id;
+    std::string label;
+    std::string value;
+    bool isConcealed = false;
+
+    [[nodiscard]] bool operator==(const CustomSecretField& other) const;
+
+    [[nodiscard]] VaultCoding::Json toJson() const;
+    [[nodiscard]] static CustomSecretField fromJson(const VaultCoding::Json& json,
+                                                    const std::string& path = "customField");
+};
+
+void to_json(nlohmann::json& json, const CustomSecretField& field);
+void from_json(const nlohmann::json& json, CustomSecretField& field);

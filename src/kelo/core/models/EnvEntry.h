@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "kelo/core/models/VaultCoding.h"
+#include "vornkit/core/VornUUID.h"
+
+// One variable of a .env bundle. Decoding requires all five keys.
+struct EnvEntry {
+    VornUUID id;
+    std::string key;
+    std::string value;
+    bool isSecret = false;
+    std::string comment; // empty when the entry has none
+
+    // Texts compare under canonical equivalence.
+    [[nodiscard]] bool operator==(const EnvEntry& other) const;
+
+    [[nodiscard]] VaultCoding::Json toJson() const;
+    [[nodiscard]] static EnvEntry fromJson(const VaultCoding::Json& json, const std::string& path = "envEntry");
+};
+
+void to_json(nlohmann::json& json, const EnvEntry& entry);
+void from_json(const nlohmann::json& json, EnvEntry& entry);

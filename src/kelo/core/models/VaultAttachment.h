@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelo/core/models/VaultAttachmentError.h"
+#include "kelo/core/models/VaultCoding.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornUUID.h"
+#include "vornkit/security/VornRandomSource.h"
+
+// One file held inline in an item, content included. Decoding requires all seven keys and applies none of
+// the size or digest rules: what is stored is kept as stored.
+struct VaultAttachment {
+    static constexpr std::int64_t maxFileSizeBytes = 10 * 1024 * 1024;
+    static constexpr std::string_view defaultMimeType = "application/octet-stream";
+
+    VornUUID id;
+    std::string filename;
+    std::string mimeType;
+    std::int64_t sizeBytes = 0;
+    std::string sha256; // 64 lower-case hexadecimal digits of the content's SHA-256
+    std::vector<std::uint8_t> data;
+    std::chrono::system_clock::time_point addedAt;
+
+    // Reads a regular file (never more than the limit plus one byte, so a FIFO or device cannot hang or
+    // exhaust memory). Throws VornPrivateFile::FileError when the file cannot be read, VaultAttachmentError
+    // when it is empty or larger than the limit. `addedAt` is the clock's whole second.
+    [[nodiscard]] static VaultAttachment make(const std::filesystem::path& file,
+                                              const VornClock& clock = VornSystemClock::shared(),
+                                              VornRandomSource& random = VornSystemRandomSource::shared());
+
+    // The full constructor: refuses empty content and content above the limit; derives `sizeBytes` and
+    // `sha256` from `data` when they are not given (given ones are kept unchecked).
+    [[nodiscard]] static VaultAttachment create(VornUUID id, std::string filename, std::string mimeType,
+                                                std::optional<std::int64_t> sizeBytes,
+                                                std::optional<std::string> sha256, std::vector<std::uint8_t> data,
+                                                std::chrono::system_clock::time_point addedAt);
+
+    [[nodiscard]] static std::string computeSHA256(std::span<const std::uint8_t> bytes);
+    // MIME type for a file name's extension from a built-in table (case-insensitive); the default type for
+    // a name without an extension or with an unknown one.
+    [[nodiscard]] static std::string mimeTypeForFilename(std::string_view filename);
+
+    [[nodiscard]] bool operator==(const VaultAttachment& other) const;
+
+    [[nodiscard]] VaultCoding::Json toJson() const;
+    [[nodiscard]] static VaultAttachment fromJson(const VaultCoding::Json& json,
+                                                  const std::string& path = "attachment");
+};
+
+void to_json(nlohmann::json& json, const VaultAttachment& attachment);
+void from_json(const nlohmann::json& json, VaultAttachment& attachment);

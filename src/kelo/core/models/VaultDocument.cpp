@@ -1,0 +1,116 @@
+#include "kelo/core/models/VaultDocument.h"
+
+#include <algorithm>
+#include <map>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/models/VaultDecodingError.h"
+#include "vornkit/json/VornJson.h"
+
+using namespace VaultCoding;
+
+namespace {
+
+constexpr double secondsPerDay = 86400.0;
+
+// In floating seconds, so far-apart dates cannot overflow the clock's integer ticks.
+double secondsSinceEpoch(std::chrono::system_clock::time_point time)
+{
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+} // namespace
+
+bool VaultDocument::operator==(const VaultDocument& o) const
+{
+    return schemaVersion == o.schemaVersion && UnicodeText::canonicallyEqual(vaultName, o.vaultName) &&
+           createdAt == o.createdAt && updatedAt == o.updatedAt && items == o.items &&
+           std::equal(folders.begin(), folders.end(), o.folders.begin(), o.folders.end(),
+                      [](const std::string& a, const std::string& b) { return UnicodeText::canonicallyEqual(a, b); });
+}
+
+std::vector<std::string> VaultDocument::allTags() const
+{
+    // Keyed by the normalised form, so canonically equivalent tags count once and sort by scalar values.
+    std::map<std::string, std::string> tags;
+    for (const VaultItem& item : items) {
+        if (item.isTrashed()) {
+            continue;
+        }
+        for (const std::string& tag : item.tags) {
+            if (!UnicodeText::isBlank(tag)) {
+                tags.emplace(UnicodeText::nfc(tag), tag);
+            }
+        }
+    }
+    std::vector<std::string> out;
+    out.reserve(tags.size());
+    for (auto& [key, tag] : tags) {
+        out.push_back(tag);
+    }
+    return out;
+}
+
+std::int64_t VaultDocument::purgeExpiredTrash(TimePoint now, std::int64_t retentionDays)
+{
+    const double retentionSeconds = static_cast<double>(std::max<std::int64_t>(retentionDays, 1)) * secondsPerDay;
+    const auto before = items.size();
+    std::erase_if(items, [&](const VaultItem& item) {
+        return item.deletedAt && secondsSinceEpoch(now) - secondsSinceEpoch(*item.deletedAt) > retentionSeconds;
+    });
+    return static_cast<std::int64_t>(before - items.size());
+}
+
+Json VaultDocument::toJson() const
+{
+    Json json = Json::object();
+    json["schemaVersion"] = schemaVersion;
+    json["vaultName"] = vaultName;
+    json["createdAt"] = fromDate(createdAt);
+    json["updatedAt"] = fromDate(updatedAt);
+    json["items"] = arrayOf(items);
+    json["folders"] = folders;
+    return json;
+}
+
+VaultDocument VaultDocument::fromJson(const Json& json, const VornClock& clock, VornRandomSource& random)
+{
+    const std::string path;
+    requireObject(json, path);
+    VaultDocument document{
+        .schemaVersion = asInt64(requireKey(json, "schemaVersion", path), "schemaVersion"),
+        .vaultName = asString(requireKey(json, "vaultName", path), "vaultName"),
+        .createdAt = asDate(requireKey(json, "createdAt", path), "createdAt"),
+        .updatedAt = asDate(requireKey(json, "updatedAt", path), "updatedAt"),
+        .items = asArrayOf<VaultItem>(requireKey(json, "items", path), "items",
+                                      [&](const Json& element, const std::string& p) {
+                                          return VaultItem::fromJson(element, p, clock, random);
+                                      }),
+        .folders = asStringArray(requireKey(json, "folders", path), "folders"),
+    };
+    return document;
+}
+
+VornSecureBuffer VaultDocument::encode(const VaultDocument& document)
+{
+    std::string text = VornJson::dumpCompact(document.toJson());
+    VornSecureBuffer bytes(text);
+    vornSecureWipe(text.data(), text.size());
+    return bytes;
+}
+
+VaultDocument VaultDocument::decode(std::span<const std::uint8_t> bytes, const VornClock& clock,
+                                    VornRandomSource& random)
+{
+    Json json;
+    try {
+        json = VornJson::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const VornJson::Error& e) {
+        throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", e.problem());
+    }
+    return fromJson(json, clock, random);
+}
+
+void to_json(nlohmann::json& json, const VaultDocument& document) { json = document.toJson(); }
+
+void from_json(const nlohmann::json& json, VaultDocument& document) { document = VaultDocument::fromJson(json); }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+// The whole content of one vault: the plaintext of a vault file. Decoding requires all six keys (items inside
+// decode leniently); unknown keys are ignored. Encoding writes compact JSON with sorted keys.
+struct VaultDocument {
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    static constexpr std::int64_t currentSchemaVersion = 1;
+
+    std::int64_t schemaVersion = currentSchemaVersion;
+    std::string vaultName;
+    TimePoint createdAt;
+    TimePoint updatedAt; // set by the code that saves
+    std::vector<VaultItem> items;
+    std::vector<std::string> folders;
+
+    [[nodiscard]] bool operator==(const VaultDocument& other) const;
+
+    // The distinct non-blank tags of items not in the trash, as written, in ascending order.
+    [[nodiscard]] std::vector<std::string> allTags() const;
+    // Removes items trashed strictly before now - max(retentionDays, 1) days; returns how many.
+    std::int64_t purgeExpiredTrash(TimePoint now, std::int64_t retentionDays);
+
+    [[nodiscard]] VaultCoding::Json toJson() const;
+    [[nodiscard]] static VaultDocument fromJson(const VaultCoding::Json& json,
+                                                const VornClock& clock = VornSystemClock::shared(),
+                                                VornRandomSource& random = VornSystemRandomSource::shared());
+
+    // The bytes that get sealed: compact UTF-8 JSON with sorted keys.
+    [[nodiscard]] static VornSecureBuffer encode(const VaultDocument& document);
+    // Throws VaultDecodingError (notJSON for bytes that are not JSON) and nothing else for bad content.
+    [[nodiscard]] static VaultDocument decode(std::span<const std::uint8_t> bytes,
+                                              const VornClock& clock = VornSystemClock::shared(),
+                                              VornRandomSource& random = VornSystemRandomSource::shared());
+};
+
+void to_json(nlohmann::json& json, const VaultDocument& document);
+void from_json(const nlohmann::json& json, VaultDocument& document);

@@ -1,0 +1,479 @@
+#include "kelo/core/models/VaultItem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/DotEnvText.h"
+#include "vornkit/core/VornISO8601.h"
+#include "vornkit/net/VornURL.h"
+
+using namespace VaultCoding;
+
+namespace {
+
+constexpr double secondsPerDay = 86400.0;
+constexpr std::string_view middleDotSeparator = " \u00B7 ";
+constexpr std::string_view maskedDigits = "\u2022\u2022\u2022\u2022";
+constexpr std::size_t noteSubtitleLength = 48;
+
+std::string decimal(std::int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+double secondsSinceEpoch(std::chrono::system_clock::time_point time)
+{
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+bool textsEqual(const std::string& a, const std::string& b) { return UnicodeText::canonicallyEqual(a, b); }
+
+bool textListsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), textsEqual);
+}
+
+bool isSchemeText(std::string_view scheme)
+{
+    if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front()))) {
+        return false;
+    }
+    return std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// The host of an absolute URL written scheme://[user@]host[:port][/path][?query][#fragment], or nothing when
+// the text is not such a URL.
+std::optional<std::string> hostOfURL(std::string_view text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || !isSchemeText(text.substr(0, colon)) ||
+        text.substr(colon, 3) != "://") {
+        return std::nullopt;
+    }
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) {
+            return std::nullopt; // a URL never holds blanks or control characters
+        }
+    }
+    std::string_view authority = text.substr(colon + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        authority = authority.substr(at + 1);
+    }
+    std::string_view host;
+    std::string_view rest;
+    if (!authority.empty() && authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        host = authority.substr(1, close - 1);
+        rest = authority.substr(close + 1);
+    } else {
+        const std::size_t portColon = authority.find(':');
+        host = authority.substr(0, portColon);
+        rest = portColon == std::string_view::npos ? std::string_view() : authority.substr(portColon);
+    }
+    if (!rest.empty()) {
+        if (rest.front() != ':' || !std::all_of(rest.begin() + 1, rest.end(), [](char c) {
+                return c >= '0' && c <= '9';
+            })) {
+            return std::nullopt;
+        }
+    }
+    if (host.empty()) {
+        return std::nullopt;
+    }
+    return std::string(host);
+}
+
+std::string lastFourOfCard(const std::string& cardNumber)
+{
+    std::vector<std::string> digits;
+    for (std::string& g : UnicodeText::graphemes(cardNumber)) {
+        if (UnicodeText::isNumberCharacter(g)) {
+            digits.push_back(std::move(g));
+        }
+    }
+    if (digits.size() < 4) {
+        return std::string(maskedDigits);
+    }
+    std::string out;
+    for (std::size_t i = digits.size() - 4; i < digits.size(); ++i) {
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            out += separator;
+        }
+        out += parts[i];
+    }
+    return out;
+}
+
+} // namespace
+
+VaultItem VaultItem::makeNew(VaultItemKind kind, std::string title, SecretEnvironment environment,
+                             const VornClock& clock, VornRandomSource& random)
+{
+    VaultItem item;
+    item.id = VornUUID::random(random);
+    item.title = std::move(title);
+    item.kind = kind;
+    item.environment = environment;
+    const TimePoint now = VornISO8601::wholeSeconds(clock.now());
+    item.createdAt = now;
+    item.updatedAt = now;
+    item.passwordChangedAt = now;
+    return item;
+}
+
+bool VaultItem::operator==(const VaultItem& o) const
+{
+    return id == o.id && textsEqual(title, o.title) && kind == o.kind && textsEqual(username, o.username) &&
+           textsEqual(password, o.password) && textsEqual(url, o.url) && textsEqual(totpURI, o.totpURI) &&
+           envEntries == o.envEntries && textsEqual(sshPrivateKey, o.sshPrivateKey) &&
+           textsEqual(sshPublicKey, o.sshPublicKey) && textsEqual(sshFingerprint, o.sshFingerprint) &&
+           textsEqual(sshKeyType, o.sshKeyType) && textsEqual(dbHost, o.dbHost) && dbPort == o.dbPort &&
+           textsEqual(dbName, o.dbName) && textsEqual(dbEngine, o.dbEngine) && textsEqual(cardNumber, o.cardNumber) &&
+           textsEqual(cardExpiry, o.cardExpiry) && textsEqual(cardCVV, o.cardCVV) &&
+           textsEqual(cardHolder, o.cardHolder) && textsEqual(passkeyRPID, o.passkeyRPID) &&
+           textsEqual(passkeyCredentialID, o.passkeyCredentialID) && textsEqual(notes, o.notes) &&
+           customFields == o.customFields && attachments == o.attachments && textListsEqual(tags, o.tags) &&
+           environment == o.environment && isFavorite == o.isFavorite && createdAt == o.createdAt &&
+           updatedAt == o.updatedAt && passwordChangedAt == o.passwordChangedAt &&
+           passwordHistory == o.passwordHistory && deletedAt == o.deletedAt;
+}
+
+void VaultItem::updatePassword(const std::string& newPassword, TimePoint at, VornRandomSource& random)
+{
+    if (!password.empty() && !UnicodeText::canonicallyEqual(password, newPassword)) {
+        passwordHistory.insert(passwordHistory.begin(), PasswordHistoryEntry{VornUUID::random(random), password, at});
+        if (passwordHistory.size() > maxPasswordHistory) {
+            passwordHistory.resize(maxPasswordHistory);
+        }
+        passwordChangedAt = at;
+    }
+    password = newPassword;
+    updatedAt = at;
+}
+
+bool VaultItem::hasTOTP() const { return !UnicodeText::isBlank(totpURI); }
+
+std::optional<std::string> VaultItem::normalizedDomain() const
+{
+    std::string text = UnicodeText::trimmed(url);
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    if (text.find("://") == std::string::npos) {
+        text = "https://" + text;
+    }
+    const std::optional<std::string> host = hostOfURL(text);
+    if (!host) {
+        return std::nullopt;
+    }
+    std::string domain = UnicodeText::lowercased(*host);
+    if (domain.starts_with("www.")) {
+        domain.erase(0, 4);
+    }
+    return domain;
+}
+
+std::optional<std::int64_t> VaultItem::daysUntilAutoPurge(TimePoint now, std::int64_t retentionDays) const
+{
+    if (!deletedAt) {
+        return std::nullopt;
+    }
+    // In floating seconds, so far-apart dates cannot overflow the clock's integer ticks.
+    const double elapsed = std::max(0.0, secondsSinceEpoch(now) - secondsSinceEpoch(*deletedAt));
+    const double days = std::floor(elapsed / secondsPerDay);
+    if (days >= static_cast<double>(retentionDays)) {
+        return 0; // also every retention of 0 or less
+    }
+    return retentionDays - static_cast<std::int64_t>(days);
+}
+
+std::string VaultItem::primarySubtitle() const
+{
+    switch (kind) {
+    case VaultItemKind::login:
+        if (!username.empty()) {
+            return username;
+        }
+        if (url.empty()) {
+            return "\u2014";
+        }
+        return normalizedDomain().value_or(url);
+    case VaultItemKind::envSecret:
+        return decimal(static_cast<std::int64_t>(envEntries.size())) + " keys";
+    case VaultItemKind::sshKey:
+        return !sshFingerprint.empty() ? sshFingerprint : UnicodeText::uppercased(sshKeyType);
+    case VaultItemKind::database: {
+        std::string text = UnicodeText::uppercased(dbEngine) + std::string(middleDotSeparator) + dbHost + ":" +
+                           decimal(dbPort);
+        if (!dbName.empty()) {
+            text += "/" + dbName;
+        }
+        return text;
+    }
+    case VaultItemKind::apiToken:
+        if (!url.empty()) {
+            return normalizedDomain().value_or(url);
+        }
+        return !username.empty() ? username : "API Secret";
+    case VaultItemKind::secureNote: {
+        const std::string note = UnicodeText::trimmed(notes);
+        return note.empty() ? "Encrypted Note" : UnicodeText::prefixGraphemes(note, noteSubtitleLength);
+    }
+    case VaultItemKind::paymentCard:
+        return std::string(maskedDigits) + " " + lastFourOfCard(cardNumber) + "  " + cardExpiry;
+    case VaultItemKind::passkey: {
+        std::string party = passkeyRPID;
+        if (party.empty()) {
+            party = normalizedDomain().value_or("Passkey");
+        }
+        return username.empty() ? party : username + std::string(middleDotSeparator) + party;
+    }
+    }
+    return {}; // unreachable
+}
+
+std::string VaultItem::effectiveCopySecret() const
+{
+    switch (kind) {
+    case VaultItemKind::login:
+    case VaultItemKind::database:
+    case VaultItemKind::apiToken:
+        return password;
+    case VaultItemKind::envSecret:
+        return ImportExportEngine::serializeDotEnv(envEntries);
+    case VaultItemKind::sshKey:
+        return !sshPublicKey.empty() ? sshPublicKey : sshPrivateKey;
+    case VaultItemKind::secureNote:
+        return notes;
+    case VaultItemKind::paymentCard:
+        return cardNumber;
+    case VaultItemKind::passkey:
+        return !passkeyCredentialID.empty() ? passkeyCredentialID : password;
+    }
+    return {}; // unreachable
+}
+
+std::optional<std::string> VaultItem::vornQueryConnectURL() const
+{
+    if (kind != VaultItemKind::database) {
+        return std::nullopt;
+    }
+    // Every value is escaped down to the unreserved characters, so a title or user name holding "&", "=",
+    // "#" or "+" can neither add nor override an item of the link.
+    std::vector<std::string> items;
+    const auto add = [&items](std::string_view name, std::string_view value) {
+        items.push_back(std::string(name) + "=" + VornPercent::encode(value, VornPercent::unreserved));
+    };
+    add("engine", dbEngine);
+    add("host", dbHost.empty() ? std::string(defaultDBHost) : dbHost);
+    add("port", decimal(dbPort));
+    add("name", title);
+    if (!dbName.empty()) {
+        add("database", dbName);
+    }
+    if (!username.empty()) {
+        add("user", username);
+    }
+    return "vornquery://connect?" + joined(items, "&");
+}
+
+bool VaultItem::matches(std::string_view query) const
+{
+    const std::string folded = UnicodeText::caseFolded(UnicodeText::trimmed(query));
+    if (folded.empty()) {
+        return true;
+    }
+    std::vector<std::string> keys;
+    for (const EnvEntry& entry : envEntries) {
+        keys.push_back(entry.key);
+    }
+    std::vector<std::string> labels;
+    for (const CustomSecretField& field : customFields) {
+        labels.push_back(field.label);
+    }
+    const std::vector<std::string> parts = {title,
+                                            username,
+                                            url,
+                                            dbHost,
+                                            dbName,
+                                            dbEngine,
+                                            sshFingerprint,
+                                            sshKeyType,
+                                            cardHolder,
+                                            passkeyRPID,
+                                            notes,
+                                            std::string(rawValue(environment)),
+                                            std::string(SecretEnvironments::shortTag(environment)),
+                                            std::string(rawValue(kind)),
+                                            joined(tags, " "),
+                                            joined(keys, " "),
+                                            joined(labels, " ")};
+    const std::string haystack = UnicodeText::caseFolded(joined(parts, " "));
+    std::size_t start = 0;
+    while (start <= folded.size()) {
+        std::size_t end = folded.find(' ', start);
+        if (end == std::string::npos) {
+            end = folded.size();
+        }
+        const std::string_view term(folded.data() + start, end - start);
+        if (!term.empty() && haystack.find(term) == std::string::npos) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+Json VaultItem::toJson() const
+{
+    Json json = Json::object();
+    json["id"] = fromUUID(id);
+    json["title"] = title;
+    json["kind"] = std::string(rawValue(kind));
+    json["username"] = username;
+    json["password"] = password;
+    json["url"] = url;
+    json["totpURI"] = totpURI;
+    json["envEntries"] = arrayOf(envEntries);
+    json["sshPrivateKey"] = sshPrivateKey;
+    json["sshPublicKey"] = sshPublicKey;
+    json["sshFingerprint"] = sshFingerprint;
+    json["sshKeyType"] = sshKeyType;
+    json["dbHost"] = dbHost;
+    json["dbPort"] = dbPort;
+    json["dbName"] = dbName;
+    json["dbEngine"] = dbEngine;
+    json["cardNumber"] = cardNumber;
+    json["cardExpiry"] = cardExpiry;
+    json["cardCVV"] = cardCVV;
+    json["cardHolder"] = cardHolder;
+    json["passkeyRPID"] = passkeyRPID;
+    json["passkeyCredentialID"] = passkeyCredentialID;
+    json["notes"] = notes;
+    json["customFields"] = arrayOf(customFields);
+    json["attachments"] = arrayOf(attachments);
+    json["tags"] = tags;
+    json["environment"] = std::string(rawValue(environment));
+    json["isFavorite"] = isFavorite;
+    json["createdAt"] = fromDate(createdAt);
+    json["updatedAt"] = fromDate(updatedAt);
+    json["passwordChangedAt"] = fromDate(passwordChangedAt);
+    json["passwordHistory"] = arrayOf(passwordHistory);
+    if (deletedAt) {
+        json["deletedAt"] = fromDate(*deletedAt);
+    }
+    return json;
+}
+
+VaultItem VaultItem::fromJson(const Json& json, const std::string& path, const VornClock& clock,
+                              VornRandomSource& random)
+{
+    requireObject(json, path);
+    VaultItem item;
+    const auto at = [&path](std::string_view key) { return keyPath(path, key); };
+    const auto text = [&](std::string_view key, std::string& field) {
+        if (const Json* value = lenientKey(json, key)) {
+            field = asString(*value, at(key));
+        }
+    };
+    const auto date = [&](std::string_view key, TimePoint& field) {
+        if (const Json* value = lenientKey(json, key)) {
+            field = asDate(*value, at(key));
+        } else {
+            field = VornISO8601::wholeSeconds(clock.now());
+        }
+    };
+
+    if (const Json* value = lenientKey(json, "id")) {
+        item.id = asUUID(*value, at("id"));
+    } else {
+        item.id = VornUUID::random(random);
+    }
+    text("title", item.title);
+    if (const Json* value = lenientKey(json, "kind")) {
+        item.kind = VaultItemKinds::fromRaw(asString(*value, at("kind")), at("kind"));
+    }
+    text("username", item.username);
+    text("password", item.password);
+    text("url", item.url);
+    text("totpURI", item.totpURI);
+    if (const Json* value = lenientKey(json, "envEntries")) {
+        item.envEntries = asArrayOf<EnvEntry>(*value, at("envEntries"), [](const Json& element, const std::string& p) {
+            return EnvEntry::fromJson(element, p);
+        });
+    }
+    text("sshPrivateKey", item.sshPrivateKey);
+    text("sshPublicKey", item.sshPublicKey);
+    text("sshFingerprint", item.sshFingerprint);
+    text("sshKeyType", item.sshKeyType);
+    text("dbHost", item.dbHost);
+    if (const Json* value = lenientKey(json, "dbPort")) {
+        item.dbPort = asInt64(*value, at("dbPort"));
+    }
+    text("dbName", item.dbName);
+    text("dbEngine", item.dbEngine);
+    text("cardNumber", item.cardNumber);
+    text("cardExpiry", item.cardExpiry);
+    text("cardCVV", item.cardCVV);
+    text("cardHolder", item.cardHolder);
+    text("passkeyRPID", item.passkeyRPID);
+    text("passkeyCredentialID", item.passkeyCredentialID);
+    text("notes", item.notes);
+    if (const Json* value = lenientKey(json, "customFields")) {
+        item.customFields = asArrayOf<CustomSecretField>(
+            *value, at("customFields"),
+            [](const Json& element, const std::string& p) { return CustomSecretField::fromJson(element, p); });
+    }
+    if (const Json* value = lenientKey(json, "attachments")) {
+        item.attachments = asArrayOf<VaultAttachment>(
+            *value, at("attachments"),
+            [](const Json& element, const std::string& p) { return VaultAttachment::fromJson(element, p); });
+    }
+    if (const Json* value = lenientKey(json, "tags")) {
+        item.tags = asStringArray(*value, at("tags"));
+    }
+    if (const Json* value = lenientKey(json, "environment")) {
+        item.environment = SecretEnvironments::fromRaw(asString(*value, at("environment")), at("environment"));
+    }
+    if (const Json* value = lenientKey(json, "isFavorite")) {
+        item.isFavorite = asBool(*value, at("isFavorite"));
+    }
+    date("createdAt", item.createdAt);
+    date("updatedAt", item.updatedAt);
+    date("passwordChangedAt", item.passwordChangedAt);
+    if (const Json* value = lenientKey(json, "passwordHistory")) {
+        item.passwordHistory = asArrayOf<PasswordHistoryEntry>(
+            *value, at("passwordHistory"),
+            [](const Json& element, const std::string& p) { return PasswordHistoryEntry::fromJson(element, p); });
+    }
+    if (const Json* value = lenientKey(json, "deletedAt")) {
+        item.deletedAt = asDate(*value, at("deletedAt"));
+    }
+    return item;
+}
+
+void to_json(nlohmann::json& json, const VaultItem& item) { json = item.toJson(); }
+
+void from_json(const nlohmann::json& json, VaultItem& item) { item = VaultItem::fromJson(json); }

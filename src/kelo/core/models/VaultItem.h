@@ -1,0 +1,106 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelo/core/models/CustomSecretField.h"
+#include "kelo/core/models/EnvEntry.h"
+#include "kelo/core/models/PasswordHistoryEntry.h"
+#include "kelo/core/models/SecretEnvironment.h"
+#include "kelo/core/models/VaultAttachment.h"
+#include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultItemKind.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornUUID.h"
+#include "vornkit/security/VornRandomSource.h"
+
+// One secret of any kind: a flat record with a field for everything any kind needs; the kind says which
+// fields carry content. Decoding is lenient about missing or null keys (each takes its default) and strict
+// about wrong values: a wrong type, an unknown kind or environment text, a bad UUID or date, or any fault
+// inside a part fails the item.
+struct VaultItem {
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    static constexpr std::size_t maxPasswordHistory = 20;
+    static constexpr std::int64_t defaultDBPort = 5432;
+    static constexpr std::string_view defaultSSHKeyType = "ed25519";
+    static constexpr std::string_view defaultDBHost = "127.0.0.1";
+    static constexpr std::string_view defaultDBEngine = "postgresql";
+
+    VornUUID id;
+    std::string title;
+    VaultItemKind kind = VaultItemKind::login;
+    std::string username;
+    std::string password;
+    std::string url;
+    std::string totpURI;
+    std::vector<EnvEntry> envEntries;
+    std::string sshPrivateKey;
+    std::string sshPublicKey;
+    std::string sshFingerprint;
+    std::string sshKeyType{defaultSSHKeyType};
+    std::string dbHost{defaultDBHost};
+    std::int64_t dbPort = defaultDBPort;
+    std::string dbName;
+    std::string dbEngine{defaultDBEngine};
+    std::string cardNumber;
+    std::string cardExpiry;
+    std::string cardCVV;
+    std::string cardHolder;
+    std::string passkeyRPID;
+    std::string passkeyCredentialID;
+    std::string notes;
+    std::vector<CustomSecretField> customFields;
+    std::vector<VaultAttachment> attachments;
+    std::vector<std::string> tags;
+    SecretEnvironment environment = SecretEnvironment::personal;
+    bool isFavorite = false;
+    TimePoint createdAt;
+    TimePoint updatedAt;
+    TimePoint passwordChangedAt;
+    std::vector<PasswordHistoryEntry> passwordHistory; // newest first
+    std::optional<TimePoint> deletedAt;                // set while the item is in the trash
+
+    // A new item as every creator makes one: a fresh id, the field defaults, all three dates at the clock's
+    // whole second, not trashed.
+    [[nodiscard]] static VaultItem makeNew(VaultItemKind kind, std::string title, SecretEnvironment environment,
+                                           const VornClock& clock = VornSystemClock::shared(),
+                                           VornRandomSource& random = VornSystemRandomSource::shared());
+
+    // Texts compare under canonical equivalence, lists element by element, dates as instants.
+    [[nodiscard]] bool operator==(const VaultItem& other) const;
+
+    // Records the old password in the history (newest first, at most 20) when it was set and differs.
+    void updatePassword(const std::string& newPassword, TimePoint at,
+                        VornRandomSource& random = VornSystemRandomSource::shared());
+
+    // Derived values; each recomputed from the fields on every call.
+    [[nodiscard]] bool isTrashed() const noexcept { return deletedAt.has_value(); }
+    [[nodiscard]] bool hasTOTP() const;
+    // The lower-cased host of `url` without one leading "www.", or nothing.
+    [[nodiscard]] std::optional<std::string> normalizedDomain() const;
+    // Whole days left before a purge with the given retention; nothing when not trashed.
+    [[nodiscard]] std::optional<std::int64_t> daysUntilAutoPurge(TimePoint now, std::int64_t retentionDays) const;
+    [[nodiscard]] std::string primarySubtitle() const;
+    // What a one-step copy puts on the clipboard, by kind; may be empty.
+    [[nodiscard]] std::string effectiveCopySecret() const;
+    // "vornquery://connect?engine=...&host=...&port=...&name=...[&database=...][&user=...]" for a database
+    // item, every value percent-encoded; nothing for other kinds. Never carries the password.
+    [[nodiscard]] std::optional<std::string> vornQueryConnectURL() const;
+    // Every space-separated term of the query, case-insensitively, is in the item's searched text.
+    [[nodiscard]] bool matches(std::string_view query) const;
+
+    // Encoding writes every key but `deletedAt`, which is written only when set.
+    [[nodiscard]] VaultCoding::Json toJson() const;
+    // Missing or null keys take their defaults; the id and dates for those come from `random` and `clock`.
+    [[nodiscard]] static VaultItem fromJson(const VaultCoding::Json& json, const std::string& path = "item",
+                                            const VornClock& clock = VornSystemClock::shared(),
+                                            VornRandomSource& random = VornSystemRandomSource::shared());
+};
+
+void to_json(nlohmann::json& json, const VaultItem& item);
+void from_json(const nlohmann::json& json, VaultItem& item);

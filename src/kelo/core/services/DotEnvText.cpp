@@ -1,0 +1,344 @@
+#include "kelo/core/services/DotEnvText.h"
+
+#include <map>
+
+#include <unicode/uchar.h>
+
+#include "kelo/core/models/UnicodeText.h"
+
+namespace ImportExportEngine {
+
+namespace {
+
+using Text = std::u32string;
+using TextView = std::u32string_view;
+
+constexpr char32_t lineFeed = U'\n';
+constexpr char32_t carriageReturn = U'\r';
+constexpr char32_t tab = U'\t';
+
+// Tab and every space separator (general category Zs).
+bool isBlank(char32_t c) noexcept
+{
+    return c == tab || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+// LF, VT, FF, CR, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR.
+bool isLineBreak(char32_t c) noexcept
+{
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Line breaks the quoted form writes as \uXXXX, because the reader splits lines at them before unquoting.
+bool needsUnicodeEscape(char32_t c) noexcept { return c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+TextView trimBlanks(TextView text)
+{
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+int hexValue(char32_t c) noexcept
+{
+    if (c >= U'0' && c <= U'9') {
+        return static_cast<int>(c - U'0');
+    }
+    if (c >= U'a' && c <= U'f') {
+        return static_cast<int>(c - U'a' + 10);
+    }
+    if (c >= U'A' && c <= U'F') {
+        return static_cast<int>(c - U'A' + 10);
+    }
+    return -1;
+}
+
+// "\u" followed by exactly four hex digits naming a scalar other than a surrogate; nothing otherwise.
+std::optional<char32_t> unicodeEscape(TextView text, std::size_t at)
+{
+    if (at + 4 > text.size()) {
+        return std::nullopt;
+    }
+    char32_t value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<char32_t>(digit);
+    }
+    if (value >= 0xD800 && value <= 0xDFFF) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+Text unquoteEnvValue(TextView raw)
+{
+    if (raw.empty()) {
+        return {};
+    }
+    if (raw.front() == U'"') {
+        Text value;
+        for (std::size_t i = 1; i < raw.size(); ++i) {
+            const char32_t c = raw[i];
+            if (c == U'"') {
+                break;
+            }
+            if (c != U'\\') {
+                value.push_back(c);
+                continue;
+            }
+            if (++i >= raw.size()) {
+                break; // a final backslash is dropped
+            }
+            switch (raw[i]) {
+            case U'n':
+                value.push_back(lineFeed);
+                break;
+            case U'r':
+                value.push_back(carriageReturn);
+                break;
+            case U't':
+                value.push_back(tab);
+                break;
+            case U'u':
+                if (const auto scalar = unicodeEscape(raw, i + 1)) {
+                    value.push_back(*scalar);
+                    i += 4;
+                } else {
+                    value.push_back(U'u');
+                }
+                break;
+            default:
+                value.push_back(raw[i]);
+            }
+        }
+        return value;
+    }
+    if (raw.front() == U'\'') {
+        const TextView rest = raw.substr(1);
+        return Text(rest.substr(0, rest.find(U'\'')));
+    }
+    std::size_t cut = raw.find(U" #");
+    if (cut == TextView::npos) {
+        cut = raw.find(U"\t#");
+    }
+    if (cut == TextView::npos) {
+        return Text(raw);
+    }
+    return Text(trimBlanks(raw.substr(0, cut)));
+}
+
+bool containsAnyOf(TextView text, TextView characters) { return text.find_first_of(characters) != TextView::npos; }
+
+std::string quoteEnvValueIfNeeded(TextView value)
+{
+    if (value.empty()) {
+        return {};
+    }
+    const bool hasSpecial = containsAnyOf(value, U" #\"'\n\t=");
+    // Values the reader would otherwise change: other line breaks split the line, other blanks at the ends
+    // are trimmed away.
+    bool hasOtherBreak = false;
+    for (char32_t c : value) {
+        hasOtherBreak = hasOtherBreak || (isLineBreak(c) && c != lineFeed);
+    }
+    const bool blankAtEnd = isBlank(value.front()) || isBlank(value.back());
+    if (!hasSpecial && !hasOtherBreak && !blankAtEnd) {
+        return UnicodeText::utf8(value);
+    }
+    Text quoted = U"\"";
+    for (char32_t c : value) {
+        switch (c) {
+        case U'\\':
+            quoted += U"\\\\";
+            break;
+        case U'"':
+            quoted += U"\\\"";
+            break;
+        case lineFeed:
+            quoted += U"\\n";
+            break;
+        case carriageReturn:
+            quoted += U"\\r";
+            break;
+        case tab:
+            quoted += U"\\t";
+            break;
+        default:
+            if (needsUnicodeEscape(c)) {
+                static constexpr char32_t digits[] = U"0123456789ABCDEF";
+                quoted += U"\\u";
+                for (int shift = 12; shift >= 0; shift -= 4) {
+                    quoted.push_back(digits[(c >> shift) & 0xF]);
+                }
+            } else {
+                quoted.push_back(c);
+            }
+        }
+    }
+    quoted.push_back(U'"');
+    return UnicodeText::utf8(quoted);
+}
+
+// Keys that would not read back as themselves are never written.
+bool isWritableKey(TextView key)
+{
+    if (key.empty() || key.front() == U'#') {
+        return false;
+    }
+    for (char32_t c : key) {
+        if (c == U'=' || c == 0 || isLineBreak(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<TextView> splitLines(TextView text)
+{
+    std::vector<TextView> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text[i])) {
+            lines.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Lines of a comment; CR LF counts as one break.
+std::vector<Text> commentLines(TextView text)
+{
+    std::vector<Text> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text[i])) {
+            lines.emplace_back(text.substr(start, i - start));
+            if (text[i] == carriageReturn && i + 1 < text.size() && text[i + 1] == lineFeed) {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+constexpr std::string_view secretWords[] = {"SECRET",     "KEY",     "TOKEN", "PASS",         "PWD",       "AUTH",
+                                            "CREDENTIAL", "PRIVATE", "DSN",   "DATABASE_URL", "REDIS_URL", "API"};
+
+} // namespace
+
+std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random)
+{
+    const Text scalars = UnicodeText::scalars(text);
+    std::vector<EnvEntry> entries;
+    Text pendingComment;
+    for (TextView line : splitLines(scalars)) {
+        line = trimBlanks(line);
+        if (line.empty()) {
+            pendingComment.clear();
+            continue;
+        }
+        if (line.front() == U'#') {
+            pendingComment = Text(trimBlanks(line.substr(1)));
+            continue;
+        }
+        if (line.starts_with(U"export ")) {
+            line = trimBlanks(line.substr(7));
+        }
+        const std::size_t equals = line.find(U'=');
+        if (equals == TextView::npos) {
+            continue;
+        }
+        const TextView key = trimBlanks(line.substr(0, equals));
+        if (key.empty()) {
+            continue;
+        }
+        const Text value = unquoteEnvValue(trimBlanks(line.substr(equals + 1)));
+        // A NUL cannot pass into a process environment intact, so such a line makes no entry.
+        if (key.find(U'\0') != TextView::npos || value.find(U'\0') != Text::npos) {
+            continue;
+        }
+        const std::string keyText = UnicodeText::utf8(key);
+        entries.push_back(EnvEntry{VornUUID::random(random), keyText, UnicodeText::utf8(value),
+                                   isLikelySecretEnvKey(keyText), UnicodeText::utf8(pendingComment)});
+        pendingComment.clear();
+    }
+    return entries;
+}
+
+std::string serializeDotEnv(const std::vector<EnvEntry>& entries)
+{
+    std::string out;
+    for (const EnvEntry& entry : entries) {
+        const std::string key = UnicodeText::trimmed(entry.key);
+        const Text keyScalars = UnicodeText::scalars(key);
+        const Text valueScalars = UnicodeText::scalars(entry.value);
+        if (!isWritableKey(keyScalars) || valueScalars.find(U'\0') != Text::npos) {
+            continue;
+        }
+        if (!UnicodeText::isBlank(entry.comment)) {
+            // Each line of a multi-line comment becomes a comment line of its own.
+            for (TextView line : commentLines(UnicodeText::scalars(entry.comment))) {
+                out += "# " + UnicodeText::utf8(line) + "\n";
+            }
+        }
+        out += key + "=" + quoteEnvValueIfNeeded(valueScalars) + "\n";
+    }
+    return out;
+}
+
+bool isLikelySecretEnvKey(std::string_view key)
+{
+    const std::string upper = UnicodeText::uppercased(key);
+    for (std::string_view word : secretWords) {
+        if (upper.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<EnvDiffEntry> diffDotEnv(const std::vector<EnvEntry>& vaultEntries, std::string_view diskContent)
+{
+    // Keyed by the normalised key, so canonically equivalent keys meet and order is by scalar values.
+    struct Sides {
+        std::string key;
+        std::optional<std::string> vault;
+        std::optional<std::string> disk;
+    };
+    std::map<std::string, Sides> byKey;
+    for (const EnvEntry& entry : vaultEntries) {
+        Sides& sides = byKey.try_emplace(UnicodeText::nfc(entry.key), Sides{entry.key, {}, {}}).first->second;
+        sides.vault = entry.value;
+    }
+    for (const EnvEntry& entry : parseDotEnv(diskContent)) {
+        Sides& sides = byKey.try_emplace(UnicodeText::nfc(entry.key), Sides{entry.key, {}, {}}).first->second;
+        sides.disk = entry.value;
+    }
+    std::vector<EnvDiffEntry> result;
+    result.reserve(byKey.size());
+    for (auto& [normalised, sides] : byKey) {
+        EnvDiffStatus status = EnvDiffStatus::unchanged;
+        if (!sides.disk) {
+            status = EnvDiffStatus::added;
+        } else if (!sides.vault) {
+            status = EnvDiffStatus::removed;
+        } else if (!UnicodeText::canonicallyEqual(*sides.vault, *sides.disk)) {
+            status = EnvDiffStatus::changed;
+        }
+        result.push_back(EnvDiffEntry{std::move(sides.key), std::move(sides.vault), std::move(sides.disk), status});
+    }
+    return result;
+}
+
+} // namespace ImportExportEngine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelo/core/models/EnvEntry.h"
+#include "kelo/core/services/EnvDiffEntry.h"
+#include "vornkit/security/VornRandomSource.h"
+
+// The one text form of an env bundle's entries, and its comparison with a .env file on disk.
+// None of these operations fails: lines that form no entry are skipped.
+namespace ImportExportEngine {
+
+// Entries in text order, duplicate keys included, each with a fresh id. A pending "#" comment line goes to the
+// next entry; an empty line clears it. Lines whose key or value would hold a NUL character are skipped.
+[[nodiscard]] std::vector<EnvEntry> parseDotEnv(std::string_view text,
+                                                VornRandomSource& random = VornSystemRandomSource::shared());
+
+// The .env text of the entries, one "KEY=value" line each (a "# comment" line first when the comment is not
+// blank; a multi-line comment gives one comment line per line), joined and ended by LF; empty when nothing is
+// written. Entries whose trimmed key is blank, or whose key or value could not read back as written (a key
+// with "=", a line break or NUL or starting with "#"; a value with NUL), are skipped with their comment.
+// For every written entry, parseDotEnv gives back the trimmed key and the exact value.
+[[nodiscard]] std::string serializeDotEnv(const std::vector<EnvEntry>& entries);
+
+// True when the upper-cased key contains a word that names a secret (SECRET, KEY, TOKEN, PASS, ...).
+[[nodiscard]] bool isLikelySecretEnvKey(std::string_view key);
+
+// One result per distinct key of either side, in ascending key order; a repeated key's later value wins.
+[[nodiscard]] std::vector<EnvDiffEntry> diffDotEnv(const std::vector<EnvEntry>& vaultEntries,
+                                                   std::string_view diskContent);
+
+} // namespace ImportExportEngine

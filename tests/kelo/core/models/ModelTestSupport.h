@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "FakeRandomSource.h"
+#include "ManualClock.h"
+#include "VornTestEnvironment.h"
+#include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/core/VornISO8601.h"
+
+namespace ModelTest {
+
+using Json = VaultCoding::Json;
+using TimePoint = std::chrono::system_clock::time_point;
+
+inline TimePoint date(std::string_view text) { return VornISO8601::parse(text); }
+
+inline VornUUID uuid(std::string_view text) { return *VornUUID::parse(text); }
+
+inline Json fixture(const std::string& relative) { return Json::parse(VornTestFiles::readText(VornTestFiles::dataPath(relative))); }
+
+// The case of the VaultDecodingError that `decode` throws, or a test failure when it throws nothing else.
+template <typename Decode>
+std::optional<VaultDecodingError::Case> decodingFailure(Decode decode)
+{
+    try {
+        decode();
+    } catch (const VaultDecodingError& e) {
+        return e.errorCase();
+    }
+    return std::nullopt;
+}
+
+// A fixed item with content in every field, for round trips.
+inline VaultItem fullItem()
+{
+    VaultItem item;
+    item.id = uuid("0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3");
+    item.title = "Everything";
+    item.kind = VaultItemKind::database;
+    item.username = "admin";
+    item.password = "pa\"ss\\word/\u00e9";
+    item.url = "https://db.example/";
+    item.totpURI = "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP";
+    item.envEntries = {EnvEntry{uuid("10000000-0000-4000-8000-000000000001"), "API_KEY", "v a l", true, "note"}};
+    item.sshPrivateKey = "-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n-----END OPENSSH PRIVATE KEY-----\n";
+    item.sshPublicKey = "ssh-ed25519 AAAA me@host";
+    item.sshFingerprint = "SHA256:abc";
+    item.sshKeyType = "rsa4096";
+    item.dbHost = "db.internal";
+    item.dbPort = -1;
+    item.dbName = "main";
+    item.dbEngine = "mysql";
+    item.cardNumber = "4111 1111 1111 1111";
+    item.cardExpiry = "08/28";
+    item.cardCVV = "123";
+    item.cardHolder = "A. Person";
+    item.passkeyRPID = "example.org";
+    item.passkeyCredentialID = "cred-1";
+    item.notes = "line one\nline two \U0001F4DD";
+    item.customFields = {CustomSecretField{uuid("20000000-0000-4000-8000-000000000002"), "PIN", "0000", true}};
+    item.attachments = {VaultAttachment{uuid("30000000-0000-4000-8000-000000000003"), "a.bin",
+                                        "application/octet-stream", 3, "digest", {0, 1, 255},
+                                        date("2025-03-01T00:00:00Z")}};
+    item.tags = {"b", "a"};
+    item.environment = SecretEnvironment::staging;
+    item.isFavorite = true;
+    item.createdAt = date("2025-01-01T00:00:00Z");
+    item.updatedAt = date("2025-01-02T00:00:00Z");
+    item.passwordChangedAt = date("2025-01-03T00:00:00Z");
+    item.passwordHistory = {
+        PasswordHistoryEntry{uuid("40000000-0000-4000-8000-000000000004"), "old", date("2025-01-03T00:00:00Z")}};
+    item.deletedAt = date("2025-06-01T12:30:45Z");
+    return item;
+}
+
+} // namespace ModelTest

@@ -1,0 +1,207 @@
+#include "kelo/core/services/DotEnvText.h"
+
+#include <gtest/gtest.h>
+
+#include "FakeRandomSource.h"
+
+using ImportExportEngine::diffDotEnv;
+using ImportExportEngine::isLikelySecretEnvKey;
+using ImportExportEngine::parseDotEnv;
+using ImportExportEngine::serializeDotEnv;
+
+namespace {
+
+EnvEntry entry(std::string key, std::string value, std::string comment = "", bool isSecret = false)
+{
+    return EnvEntry{VornUUID::random(), std::move(key), std::move(value), isSecret, std::move(comment)};
+}
+
+struct Parsed {
+    std::string key;
+    std::string value;
+    std::string comment;
+    bool operator==(const Parsed&) const = default;
+};
+
+std::vector<Parsed> parsed(std::string_view text)
+{
+    std::vector<Parsed> out;
+    for (const EnvEntry& e : parseDotEnv(text)) {
+        out.push_back({e.key, e.value, e.comment});
+    }
+    return out;
+}
+
+void PrintTo(const Parsed& p, std::ostream* os) { *os << "{" << p.key << " = " << p.value << " # " << p.comment << "}"; }
+
+} // namespace
+
+TEST(DotEnvTextTest, ParsesLinesCommentsAndQuotes)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<Parsed> expected;
+    } cases[] = {
+        {"empty text", "", {}},
+        {"plain line", "FOO=bar", {{"FOO", "bar", ""}}},
+        {"export and single quotes", "export APP_NAME = 'abc def' # note", {{"APP_NAME", "abc def", ""}}},
+        {"last comment line wins", "# database\n# primary\nDB_URL=x", {{"DB_URL", "x", "primary"}}},
+        {"empty line clears the comment", "# c\n\nA=1", {{"A", "1", ""}}},
+        {"line without equals keeps the comment", "# c\njunk\nA=1", {{"A", "1", "c"}}},
+        {"comment is used once", "# c\nA=1\nB=2", {{"A", "1", "c"}, {"B", "2", ""}}},
+        {"CR LF breaks the comment", "# c\r\nA=1\r\n", {{"A", "1", ""}}},
+        {"duplicates kept", "A=1\nA=2", {{"A", "1", ""}, {"A", "2", ""}}},
+        {"empty value", "A=", {{"A", "", ""}}},
+        {"empty key and bare word ignored", "=x\nA\n  =  y", {}},
+        {"escapes in double quotes", "A=\"a\\\"b\\\\c\\nd\"", {{"A", "a\"b\\c\nd", ""}}},
+        {"other escapes give the character", "A=\"\\q\\r\\t\"", {{"A", "q\r\t", ""}}},
+        {"unclosed double quote runs to the end", "A=\"abc\\", {{"A", "abc", ""}}},
+        {"text after closing quote ignored", "A=\"x\" trailing", {{"A", "x", ""}}},
+        {"unclosed single quote", "A='ab\\c", {{"A", "ab\\c", ""}}},
+        {"hash without blank stays", "U=abc#def", {{"U", "abc#def", ""}}},
+        {"space hash cuts", "U=abc #def", {{"U", "abc", ""}}},
+        {"space cut before tab cut", "U=a\t#b #c", {{"U", "a\t#b", ""}}},
+        {"tab hash cuts", "U=abc\t#def", {{"U", "abc", ""}}},
+        {"backslashes of unquoted values stay", "P=C:\\dir\\file", {{"P", "C:\\dir\\file", ""}}},
+        {"upper-case export is part of the key", "EXPORT FOO=1", {{"EXPORT FOO", "1", ""}}},
+        {"export with tab is part of the key", "export\tFOO=1", {{"export\tFOO", "1", ""}}},
+        {"first equals splits", "A=b=c", {{"A", "b=c", ""}}},
+        {"blanks trimmed", "\u00A0 KEY \t=\u3000 v \t", {{"KEY", "v", ""}}},
+        {"other line breaks split", "A=1\u2028B=2\vC=3\u0085D=4", {{"A", "1", ""}, {"B", "2", ""}, {"C", "3", ""}, {"D", "4", ""}}},
+        {"NUL in a value makes no entry", std::string("A=x\0y\nB=2", 9), {{"B", "2", ""}}},
+        {"NUL in a key makes no entry", std::string("A\0B=1", 5), {}},
+        {"unicode escape", "A=\"x\\u2028y\\u00e9\\uZZ\"", {{"A", "x\u2028y\u00E9uZZ", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parsed(c.text), c.expected);
+    }
+}
+
+TEST(DotEnvTextTest, ParsedEntriesGetFreshIdsAndSecretFlags)
+{
+    FakeRandomSource random({0x33});
+    const std::vector<EnvEntry> entries = parseDotEnv("API_TOKEN=x\nPORT=80", random);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].isSecret);
+    EXPECT_FALSE(entries[1].isSecret);
+    EXPECT_EQ(entries[0].id.string(), "33333333-3333-4333-B333-333333333333");
+    const std::vector<EnvEntry> again = parseDotEnv("API_TOKEN=x");
+    EXPECT_NE(again[0].id, parseDotEnv("API_TOKEN=x")[0].id);
+}
+
+TEST(DotEnvTextTest, SecretKeysBySubstring)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"my_api_url", true},  {"MONKEY_COUNT", true}, {"PASSENGER_LIMIT", true}, {"db_pwd", true},
+        {"OAUTH_ID", true},    {"sentry_dsn", true},   {"REDIS_URL", true},       {"credentials", true},
+        {"private_x", true},   {"secret", true},       {"PORT", false},           {"", false},
+        {"DEBUG", false},      {"HOST_NAME", false},
+    };
+    for (const auto& [key, secret] : cases) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(isLikelySecretEnvKey(key), secret);
+    }
+}
+
+TEST(DotEnvTextTest, SerialisesWithQuotingAndComments)
+{
+    const struct {
+        const char* name;
+        std::vector<EnvEntry> entries;
+        std::string expected;
+    } cases[] = {
+        {"empty list", {}, ""},
+        {"blank keys only", {entry("  ", "x", "c"), entry("\n", "y")}, ""},
+        {"plain", {entry("FOO", "bar")}, "FOO=bar\n"},
+        {"empty value", {entry("A", "")}, "A=\n"},
+        {"key trimmed, value kept", {entry(" A\t", "v")}, "A=v\n"},
+        {"space quotes", {entry("A", "a b")}, "A=\"a b\"\n"},
+        {"windows path unquoted", {entry("P", "C:\\Users\\me")}, "P=C:\\Users\\me\n"},
+        {"tab and backslash", {entry("A", "x\t\\y")}, "A=\"x\\t\\\\y\"\n"},
+        {"quotes escaped", {entry("A", "say \"hi\"")}, "A=\"say \\\"hi\\\"\"\n"},
+        {"equals quotes", {entry("A", "b=c")}, "A=\"b=c\"\n"},
+        {"hash quotes", {entry("A", "#x")}, "A=\"#x\"\n"},
+        {"single quote quotes", {entry("A", "it's")}, "A=\"it's\"\n"},
+        {"line feed escaped", {entry("A", "1\n2")}, "A=\"1\\n2\"\n"},
+        {"carriage return quoted", {entry("A", "1\r2")}, "A=\"1\\r2\"\n"},
+        {"other breaks escaped", {entry("A", "1\v2\u20283")}, "A=\"1\\u000B2\\u20283\"\n"},
+        {"no-break space at the end quoted", {entry("A", "x\u00A0")}, "A=\"x\u00A0\"\n"},
+        {"no-break space inside unquoted", {entry("A", "x\u00A0y")}, "A=x\u00A0y\n"},
+        {"comment line first", {entry("A", "1", "note")}, "# note\nA=1\n"},
+        {"comment written as stored", {entry("A", "1", " note ")}, "#  note \nA=1\n"},
+        {"blank comment skipped", {entry("A", "1", " \t ")}, "A=1\n"},
+        {"multi-line comment", {entry("A", "1", "one\r\ntwo\nthree")}, "# one\n# two\n# three\nA=1\n"},
+        {"order kept", {entry("B", "2"), entry("A", "1")}, "B=2\nA=1\n"},
+        {"key with equals never written", {entry("A=B", "1", "c"), entry("C", "2")}, "C=2\n"},
+        {"key with line break never written", {entry("A\nB=evil", "1")}, ""},
+        {"key starting with hash never written", {entry("#A", "1")}, ""},
+        {"NUL in value never written", {entry("A", std::string("x\0y", 3)), entry("B", "2")}, "B=2\n"},
+        {"NUL in key never written", {entry(std::string("A\0", 2), "1")}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(serializeDotEnv(c.entries), c.expected);
+    }
+}
+
+TEST(DotEnvTextTest, WrittenEntriesReadBackExactly)
+{
+    const std::vector<std::string> values = {
+        "",          "plain",         "a b",           " lead",         "trail ",      "\tt\t",
+        "a\nb",      "a\r\nb",        "\r",            "\\",            "\\n literal", "\"",
+        "'single'",  "#hash",         "x #y",          "x\t#y",         "=",           "a=b",
+        "\v",        "\f",            "\u0085",        "\u2028x\u2029", "\u00A0",      "\u3000mid\u3000",
+        "caf\u00E9", "e\u0301",       "\\u2028",       "\"\\u0041\"",   "\U0001F511",  "end\\",
+    };
+    std::vector<EnvEntry> entries;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        entries.push_back(entry("K" + std::to_string(i), values[i], i % 3 == 0 ? " comment " + std::to_string(i) : ""));
+    }
+    const std::vector<EnvEntry> back = parseDotEnv(serializeDotEnv(entries));
+    ASSERT_EQ(back.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE("value #" + std::to_string(i));
+        EXPECT_EQ(back[i].key, entries[i].key);
+        EXPECT_EQ(back[i].value, entries[i].value);
+        EXPECT_EQ(back[i].comment, i % 3 == 0 ? "comment " + std::to_string(i) : "");
+    }
+}
+
+TEST(DotEnvTextTest, DiffComparesByKeyInScalarOrder)
+{
+    const std::vector<EnvEntry> vault = {entry("A", "1"), entry("B", "2")};
+    const std::vector<EnvDiffEntry> diff = diffDotEnv(vault, "B=3\nC=4");
+    const std::vector<EnvDiffEntry> expected = {
+        {"A", "1", std::nullopt, EnvDiffStatus::added},
+        {"B", "2", "3", EnvDiffStatus::changed},
+        {"C", std::nullopt, "4", EnvDiffStatus::removed},
+    };
+    EXPECT_EQ(diff, expected);
+}
+
+TEST(DotEnvTextTest, DiffUsesLaterValuesAndIgnoresCommentsAndFlags)
+{
+    const std::vector<EnvEntry> vault = {entry("a", "x"), entry("_", "0"), entry("Z", "old"), entry("Z", "new", "c", true),
+                                         entry("9", "n"), entry("E", "caf\u00E9")};
+    const std::vector<EnvDiffEntry> diff = diffDotEnv(vault, "# note\nZ=new\na=y\na=x\nE=cafe\u0301\n9=n");
+    std::vector<std::string> keys;
+    for (const EnvDiffEntry& d : diff) {
+        keys.push_back(d.key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"9", "E", "Z", "_", "a"}));
+    EXPECT_EQ(diff[0].status, EnvDiffStatus::unchanged);
+    EXPECT_EQ(diff[1].status, EnvDiffStatus::unchanged); // canonically equal values
+    EXPECT_EQ(diff[2].status, EnvDiffStatus::unchanged);
+    EXPECT_EQ(diff[3].status, EnvDiffStatus::added);
+    EXPECT_EQ(diff[4].status, EnvDiffStatus::unchanged);
+    EXPECT_TRUE(diffDotEnv({}, "").empty());
+}
+
+TEST(DotEnvTextTest, DiffStatusRawValues)
+{
+    EXPECT_EQ(rawValue(EnvDiffStatus::removed), "removed");
+    EXPECT_EQ(envDiffStatusFromRaw("changed"), EnvDiffStatus::changed);
+    EXPECT_EQ(envDiffStatusFromRaw("Changed"), std::nullopt);
+}
