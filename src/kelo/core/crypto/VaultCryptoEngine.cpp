@@ -1,0 +1,274 @@
+#include "kelo/core/crypto/VaultCryptoEngine.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <utility>
+
+namespace VaultCryptoEngine {
+namespace {
+
+using VaultHeader::headerSize;
+using VaultHeader::keySize;
+using VaultHeader::nonceSize;
+using VaultHeader::saltSize;
+using VaultHeader::tagSize;
+
+// OpenSSL takes lengths as int; longer inputs go through in pieces of this size.
+constexpr std::size_t maximumChunk = 1u << 30;
+
+// The library's error code for a failed call, as a signed status; never 0 so it reads as a failure.
+[[nodiscard]] std::int32_t libraryStatus() noexcept
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    return code == 0 ? -1 : static_cast<std::int32_t>(code & 0x7fffffffUL);
+}
+
+struct CipherContext {
+    CipherContext() : context(EVP_CIPHER_CTX_new())
+    {
+        if (context == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~CipherContext() { EVP_CIPHER_CTX_free(context); }
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+    EVP_CIPHER_CTX* context;
+};
+
+// A broken invariant of our own use of the library (sizes are checked before): not the user's input.
+[[noreturn]] void cipherFailure(const char* step)
+{
+    ERR_clear_error();
+    throw std::runtime_error(std::string("AES-256-GCM ") + step + " failed");
+}
+
+void setUpCipher(EVP_CIPHER_CTX* context, bool encrypting, std::span<const std::uint8_t> key,
+                 std::span<const std::uint8_t> nonce, std::span<const std::uint8_t> associatedData)
+{
+    if (key.size() != keySize || nonce.empty() || nonce.size() > INT_MAX) {
+        throw std::logic_error("AES-256-GCM needs a 32-byte key and a nonce");
+    }
+    const auto init = encrypting ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
+    if (init(context, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+        init(context, nullptr, nullptr, key.data(), nonce.data()) != 1) {
+        cipherFailure("set-up");
+    }
+    const auto update = encrypting ? EVP_EncryptUpdate : EVP_DecryptUpdate;
+    for (std::size_t offset = 0; offset < associatedData.size(); offset += maximumChunk) {
+        const std::size_t length = std::min(maximumChunk, associatedData.size() - offset);
+        int written = 0;
+        if (update(context, nullptr, &written, associatedData.data() + offset, static_cast<int>(length)) != 1) {
+            cipherFailure("associated data");
+        }
+    }
+}
+
+// GCM is a stream mode: every update writes exactly as many bytes as it reads.
+void runCipher(EVP_CIPHER_CTX* context, bool encrypting, std::span<const std::uint8_t> input, std::uint8_t* output)
+{
+    const auto update = encrypting ? EVP_EncryptUpdate : EVP_DecryptUpdate;
+    for (std::size_t offset = 0; offset < input.size(); offset += maximumChunk) {
+        const std::size_t length = std::min(maximumChunk, input.size() - offset);
+        int written = 0;
+        if (update(context, output + offset, &written, input.data() + offset, static_cast<int>(length)) != 1 ||
+            static_cast<std::size_t>(written) != length) {
+            cipherFailure("update");
+        }
+    }
+}
+
+// Seals `plaintext` into `out` (ciphertext of the same length, then the tag).
+void sealInto(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+              std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> plaintext,
+              std::uint8_t* ciphertextOut, std::uint8_t* tagOut)
+{
+    CipherContext cipher;
+    setUpCipher(cipher.context, true, key, nonce, associatedData);
+    runCipher(cipher.context, true, plaintext, ciphertextOut);
+    int finalWritten = 0;
+    std::uint8_t finalBlock[16];
+    if (EVP_EncryptFinal_ex(cipher.context, finalBlock, &finalWritten) != 1 || finalWritten != 0 ||
+        EVP_CIPHER_CTX_ctrl(cipher.context, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tagSize), tagOut) != 1) {
+        cipherFailure("finish");
+    }
+}
+
+void requireMasterPassword(std::string_view masterPassword)
+{
+    if (masterPassword.empty()) {
+        throw VaultCryptoError::emptyMasterPassword();
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t rounds,
+                           std::size_t outputSize)
+{
+    if (rounds == 0 || rounds > INT_MAX || salt.size() > INT_MAX || outputSize > INT_MAX) {
+        throw VaultCryptoError::keyDerivationFailed(-1);
+    }
+    // The password's UTF-8 bytes exactly as given, in a buffer wiped on every path.
+    const VornSecureBuffer passwordCopy(password);
+    VornSecureBuffer output(outputSize);
+    static const std::uint8_t emptyInput = 0;
+    const char* passwordBytes =
+        passwordCopy.empty() ? reinterpret_cast<const char*>(&emptyInput) : reinterpret_cast<const char*>(passwordCopy.data());
+    const std::uint8_t* saltBytes = salt.empty() ? &emptyInput : salt.data();
+    if (PKCS5_PBKDF2_HMAC(passwordBytes, static_cast<int>(passwordCopy.size()), saltBytes, static_cast<int>(salt.size()),
+                          static_cast<int>(rounds), EVP_sha256(), static_cast<int>(outputSize), output.data()) != 1) {
+        output.wipe();
+        throw VaultCryptoError::keyDerivationFailed(libraryStatus());
+    }
+    return output;
+}
+
+SealedParts sealAES256GCM(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                          std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> plaintext)
+{
+    SealedParts parts;
+    parts.ciphertext.resize(plaintext.size());
+    sealInto(key, nonce, associatedData, plaintext, parts.ciphertext.data(), parts.tag.data());
+    return parts;
+}
+
+std::optional<VornSecureBuffer> openAES256GCM(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                                              std::span<const std::uint8_t> associatedData,
+                                              std::span<const std::uint8_t> ciphertext, std::span<const std::uint8_t> tag)
+{
+    if (tag.size() != tagSize) {
+        return std::nullopt;
+    }
+    CipherContext cipher;
+    setUpCipher(cipher.context, false, key, nonce, associatedData);
+    VornSecureBuffer plaintext(ciphertext.size());
+    runCipher(cipher.context, false, ciphertext, plaintext.data());
+    std::array<std::uint8_t, tagSize> expected{};
+    std::copy(tag.begin(), tag.end(), expected.begin());
+    int finalWritten = 0;
+    std::uint8_t finalBlock[16];
+    if (EVP_CIPHER_CTX_ctrl(cipher.context, EVP_CTRL_GCM_SET_TAG, static_cast<int>(tagSize), expected.data()) != 1) {
+        cipherFailure("tag");
+    }
+    // The library compares the tag in constant time.
+    if (EVP_DecryptFinal_ex(cipher.context, finalBlock, &finalWritten) != 1) {
+        ERR_clear_error();
+        return std::nullopt; // `plaintext` is wiped by its destructor
+    }
+    return plaintext;
+}
+
+} // namespace detail
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, VornRandomSource& random)
+{
+    std::vector<std::uint8_t> bytes(count, 0);
+    try {
+        random.fill(bytes);
+    } catch (const VornRandomFailure&) {
+        throw VaultCryptoError::randomGenerationFailed(libraryStatus());
+    }
+    return bytes;
+}
+
+std::shared_ptr<VaultSessionKey> deriveSessionKey(std::string_view masterPassword,
+                                                  std::optional<std::span<const std::uint8_t>> salt,
+                                                  std::uint32_t rounds, VornRandomSource& random)
+{
+    requireMasterPassword(masterPassword);
+    if (rounds < minimumKDFRounds || rounds > maximumKDFRounds) {
+        throw VaultCryptoError::invalidKDFRounds(rounds);
+    }
+    VaultSessionKey::Salt keySalt{};
+    if (salt.has_value()) {
+        if (salt->size() != saltSize) {
+            throw VaultCryptoError::corruptedPayload();
+        }
+        std::copy(salt->begin(), salt->end(), keySalt.begin());
+    } else {
+        const std::vector<std::uint8_t> fresh = randomBytes(saltSize, random);
+        std::copy(fresh.begin(), fresh.end(), keySalt.begin());
+    }
+    VornSecureBuffer key = detail::deriveKey(masterPassword, keySalt, rounds);
+    return std::make_shared<VaultSessionKey>(std::move(key), keySalt, rounds);
+}
+
+std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext, const VaultSessionKey& key,
+                                     VornRandomSource& random)
+{
+    // A fresh nonce for every seal: one key seals many saves of the same vault.
+    const std::vector<std::uint8_t> nonce = randomBytes(nonceSize, random);
+    const auto header = VaultHeader::encode(key.kdfRounds(), key.salt(),
+                                            std::span<const std::uint8_t, nonceSize>(nonce.data(), nonceSize));
+    std::vector<std::uint8_t> envelope(headerSize + plaintext.size() + tagSize);
+    std::copy(header.begin(), header.end(), envelope.begin());
+    key.withSymmetricKey([&](VaultSessionKey::KeySpan keyBytes) {
+        sealInto(keyBytes, nonce, header, plaintext, envelope.data() + headerSize,
+                 envelope.data() + headerSize + plaintext.size());
+    });
+    return envelope;
+}
+
+std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext, std::string_view masterPassword,
+                                     std::uint32_t rounds, VornRandomSource& random)
+{
+    const std::shared_ptr<VaultSessionKey> key = deriveSessionKey(masterPassword, std::nullopt, rounds, random);
+    try {
+        std::vector<std::uint8_t> envelope = encryptRaw(plaintext, *key, random);
+        key->zeroize();
+        return envelope;
+    } catch (...) {
+        key->zeroize();
+        throw;
+    }
+}
+
+VaultEnvelopeHeader inspectHeader(std::span<const std::uint8_t> data)
+{
+    return VaultHeader::decode(data);
+}
+
+RawOpenResult decryptRawWithSessionKey(std::span<const std::uint8_t> data, std::string_view masterPassword)
+{
+    // The password first: an empty one is refused whatever the bytes are.
+    requireMasterPassword(masterPassword);
+    const VaultEnvelopeHeader header = inspectHeader(data);
+    const std::span<const std::uint8_t> headerBytes = data.first(headerSize);
+    const std::span<const std::uint8_t> ciphertext = data.subspan(headerSize, data.size() - headerSize - tagSize);
+    const std::span<const std::uint8_t> tag = data.last(tagSize);
+
+    std::shared_ptr<VaultSessionKey> key = deriveSessionKey(masterPassword, std::span<const std::uint8_t>(header.salt),
+                                                            header.kdfRounds);
+    std::optional<VornSecureBuffer> plaintext;
+    try {
+        plaintext = key->withSymmetricKey([&](VaultSessionKey::KeySpan keyBytes) {
+            // The associated data is the file's own header bytes, not a re-encoding of the parsed header.
+            return detail::openAES256GCM(keyBytes, header.nonce, headerBytes, ciphertext, tag);
+        });
+    } catch (const VaultCryptoError&) {
+        plaintext.reset();
+    }
+    if (!plaintext.has_value()) {
+        key->zeroize();
+        throw VaultCryptoError::authenticationFailed();
+    }
+    return RawOpenResult{std::move(*plaintext), std::move(key)};
+}
+
+VornSecureBuffer decryptRaw(std::span<const std::uint8_t> data, std::string_view masterPassword)
+{
+    RawOpenResult opened = decryptRawWithSessionKey(data, masterPassword);
+    opened.sessionKey->zeroize();
+    return std::move(opened.plaintext);
+}
+
+} // namespace VaultCryptoEngine

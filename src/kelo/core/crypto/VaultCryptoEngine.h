@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/crypto/VaultHeader.h"
+#include "kelo/core/crypto/VaultSessionKey.h"
+#include "kelo/core/models/VaultDocument.h"
+#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+// The vault envelope: PBKDF2-HMAC-SHA256 key derivation and AES-256-GCM sealing with the 53 header bytes as
+// associated data. Stateless; every failure is a VaultCryptoError. Passwords are taken as their exact UTF-8
+// bytes (no normalisation, no trimming). Plaintext comes back in a wiping buffer the caller owns.
+namespace VaultCryptoEngine {
+
+inline constexpr std::uint32_t defaultKDFRounds = VaultHeader::defaultKDFRounds;
+inline constexpr std::uint32_t minimumKDFRounds = VaultHeader::minimumKDFRounds;
+inline constexpr std::uint32_t maximumKDFRounds = VaultHeader::maximumKDFRounds;
+
+struct RawOpenResult {
+    VornSecureBuffer plaintext;
+    std::shared_ptr<VaultSessionKey> sessionKey;
+};
+
+struct DocumentOpenResult {
+    VaultDocument document;
+    std::shared_ptr<VaultSessionKey> sessionKey;
+};
+
+// `count` bytes from the random source; randomGenerationFailed when it fails.
+[[nodiscard]] std::vector<std::uint8_t> randomBytes(std::size_t count,
+                                                    VornRandomSource& random = VornSystemRandomSource::shared());
+
+// Checks the password (not empty), the rounds (10000..5000000) and a given salt (32 bytes), in that order;
+// draws a fresh salt when none is given.
+[[nodiscard]] std::shared_ptr<VaultSessionKey> deriveSessionKey(std::string_view masterPassword,
+                                                                std::optional<std::span<const std::uint8_t>> salt,
+                                                                std::uint32_t rounds,
+                                                                VornRandomSource& random = VornSystemRandomSource::shared());
+
+// Seals under a fresh nonce with the key's salt and rounds in the header.
+[[nodiscard]] std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext, const VaultSessionKey& key,
+                                                   VornRandomSource& random = VornSystemRandomSource::shared());
+// The same with a key derived under a fresh salt and zeroised before returning.
+[[nodiscard]] std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext,
+                                                   std::string_view masterPassword, std::uint32_t rounds,
+                                                   VornRandomSource& random = VornSystemRandomSource::shared());
+
+[[nodiscard]] VaultEnvelopeHeader inspectHeader(std::span<const std::uint8_t> data);
+
+// Checks the password first, then the header, then derives the key from the file's salt and rounds and opens
+// the box with the file's own header bytes as associated data.
+[[nodiscard]] RawOpenResult decryptRawWithSessionKey(std::span<const std::uint8_t> data, std::string_view masterPassword);
+[[nodiscard]] VornSecureBuffer decryptRaw(std::span<const std::uint8_t> data, std::string_view masterPassword);
+
+// The document's compact JSON (sorted keys, whole-second UTC dates), sealed; the JSON is wiped either way.
+[[nodiscard]] std::vector<std::uint8_t> encrypt(const VaultDocument& document, const VaultSessionKey& key,
+                                                VornRandomSource& random = VornSystemRandomSource::shared());
+[[nodiscard]] std::vector<std::uint8_t> encrypt(const VaultDocument& document, std::string_view masterPassword,
+                                                std::uint32_t rounds,
+                                                VornRandomSource& random = VornSystemRandomSource::shared());
+// Opens and decodes; a plaintext that is not a valid document is corruptedPayload (the key is zeroised then).
+[[nodiscard]] DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data,
+                                                       std::string_view masterPassword);
+[[nodiscard]] VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword);
+
+namespace detail {
+// The bare PBKDF2-HMAC-SHA256 step: no checks on the salt's length or the round count (published vectors use
+// short salts and one round). Rounds above INT_MAX fail keyDerivationFailed.
+[[nodiscard]] VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8_t> salt,
+                                         std::uint32_t rounds, std::size_t outputSize = VaultHeader::keySize);
+
+// Bare AES-256-GCM, for published vectors. `open` returns nothing when the tag does not verify.
+struct SealedParts {
+    std::vector<std::uint8_t> ciphertext;
+    std::array<std::uint8_t, VaultHeader::tagSize> tag{};
+};
+[[nodiscard]] SealedParts sealAES256GCM(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                                        std::span<const std::uint8_t> associatedData,
+                                        std::span<const std::uint8_t> plaintext);
+[[nodiscard]] std::optional<VornSecureBuffer> openAES256GCM(std::span<const std::uint8_t> key,
+                                                            std::span<const std::uint8_t> nonce,
+                                                            std::span<const std::uint8_t> associatedData,
+                                                            std::span<const std::uint8_t> ciphertext,
+                                                            std::span<const std::uint8_t> tag);
+} // namespace detail
+
+} // namespace VaultCryptoEngine

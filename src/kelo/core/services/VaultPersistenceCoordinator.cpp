@@ -1,0 +1,111 @@
+#include "kelo/core/services/VaultPersistenceCoordinator.h"
+
+#include <exception>
+#include <utility>
+
+VaultPersistenceCoordinator::SaveHold& VaultPersistenceCoordinator::SaveHold::operator=(SaveHold&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_release = std::move(other.m_release);
+    }
+    return *this;
+}
+
+void VaultPersistenceCoordinator::SaveHold::release() noexcept
+{
+    if (m_release) {
+        m_release->set_value();
+        m_release.reset();
+    }
+}
+
+VaultPersistenceCoordinator::VaultPersistenceCoordinator() : m_worker([this] { run(); }) {}
+
+VaultPersistenceCoordinator::~VaultPersistenceCoordinator()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_worker.join();
+}
+
+void VaultPersistenceCoordinator::enqueue(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void VaultPersistenceCoordinator::run()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            // Pending saves still run when stopping: dropping one would lose the user's last change.
+            if (m_jobs.empty()) {
+                return;
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+}
+
+std::future<std::vector<std::uint8_t>> VaultPersistenceCoordinator::save(VaultDocument document,
+                                                                         std::shared_ptr<const VaultSessionKey> sessionKey,
+                                                                         std::filesystem::path target,
+                                                                         std::shared_ptr<const VaultStore> store,
+                                                                         bool createBackupSnapshot)
+{
+    auto result = std::make_shared<std::promise<std::vector<std::uint8_t>>>();
+    std::future<std::vector<std::uint8_t>> future = result->get_future();
+    auto savedDocument = std::make_shared<VaultDocument>(std::move(document));
+    enqueue([this, result, savedDocument, sessionKey = std::move(sessionKey), target = std::move(target),
+             store = std::move(store), createBackupSnapshot] {
+        try {
+            std::vector<std::uint8_t> written =
+                store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot);
+            m_completedSaveCount.fetch_add(1);
+            result->set_value(std::move(written));
+        } catch (...) {
+            // Handed to the caller through the future, unchanged.
+            result->set_exception(std::current_exception());
+        }
+    });
+    return future;
+}
+
+std::int64_t VaultPersistenceCoordinator::totalSavedCount() const noexcept
+{
+    return m_completedSaveCount.load();
+}
+
+void VaultPersistenceCoordinator::waitForIdle()
+{
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    enqueue([reached] { reached->set_value(); });
+    done.wait();
+}
+
+VaultPersistenceCoordinator::SaveHold VaultPersistenceCoordinator::holdSaves()
+{
+    auto reached = std::make_shared<std::promise<void>>();
+    auto release = std::make_shared<std::promise<void>>();
+    std::future<void> reachedFuture = reached->get_future();
+    std::shared_future<void> releaseFuture = release->get_future().share();
+    enqueue([reached, releaseFuture] {
+        reached->set_value();
+        releaseFuture.wait();
+    });
+    reachedFuture.wait();
+    return SaveHold(std::move(release));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "kelo/core/crypto/VaultSessionKey.h"
+#include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/services/VaultStore.h"
+
+// Runs the saves of the unlocked vault one at a time, in the order they were asked for, on its own worker
+// thread, so sealing and writing never block the caller and two saves never overlap. It counts the saves that
+// reached the disk. The session keys it is handed belong to the caller; it never zeroises them.
+class VaultPersistenceCoordinator {
+public:
+    // Keeps later saves waiting while it lives; made by `holdSaves()`.
+    class SaveHold {
+    public:
+        SaveHold() = default;
+        SaveHold(SaveHold&&) noexcept = default;
+        SaveHold& operator=(SaveHold&& other) noexcept;
+        SaveHold(const SaveHold&) = delete;
+        SaveHold& operator=(const SaveHold&) = delete;
+        ~SaveHold() { release(); }
+        // Lets the waiting saves run; a second call does nothing.
+        void release() noexcept;
+
+    private:
+        friend class VaultPersistenceCoordinator;
+        explicit SaveHold(std::shared_ptr<std::promise<void>> release) : m_release(std::move(release)) {}
+        std::shared_ptr<std::promise<void>> m_release;
+    };
+
+    VaultPersistenceCoordinator();
+    // Runs the saves still queued, then stops the worker. No SaveHold may outlive the coordinator.
+    ~VaultPersistenceCoordinator();
+    VaultPersistenceCoordinator(const VaultPersistenceCoordinator&) = delete;
+    VaultPersistenceCoordinator& operator=(const VaultPersistenceCoordinator&) = delete;
+
+    // Queues a save of this copy of the document: make the folder private, seal with the key, copy the old file
+    // into the backups when asked, write atomically. The future yields the bytes written or the step's error
+    // (a cleared key gives VaultCryptoError::sessionKeyZeroized); a failed save leaves the old file intact.
+    [[nodiscard]] std::future<std::vector<std::uint8_t>> save(VaultDocument document,
+                                                              std::shared_ptr<const VaultSessionKey> sessionKey,
+                                                              std::filesystem::path target,
+                                                              std::shared_ptr<const VaultStore> store,
+                                                              bool createBackupSnapshot);
+
+    // Saves whose write succeeded since creation.
+    [[nodiscard]] std::int64_t totalSavedCount() const noexcept;
+
+    // Returns once every save queued before the call has finished (at once when idle). Lock does this before
+    // zeroising the key, so a save under way finishes with a live key.
+    void waitForIdle();
+
+    // Waits like waitForIdle, then keeps every later save queued until the hold is released: for replacing the
+    // session key (a password rotation) without a save running on the old one in between.
+    [[nodiscard]] SaveHold holdSaves();
+
+private:
+    void enqueue(std::function<void()> job);
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::atomic<std::int64_t> m_completedSaveCount{0};
+    std::thread m_worker;
+};

@@ -1,0 +1,372 @@
+#include "kelo/core/services/VaultStore.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <ctime>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/files/VornPaths.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/keychain/VornSecretServiceKeychain.h"
+#include "vornkit/presence/VornFprintdPresenceCheck.h"
+
+namespace {
+
+using Path = std::filesystem::path;
+
+// The folder as the system resolves it, for comparing; the lexical form when it cannot be resolved.
+[[nodiscard]] Path comparable(const Path& folder)
+{
+    std::error_code error;
+    Path resolved = std::filesystem::weakly_canonical(folder, error);
+    return error ? folder.lexically_normal() : resolved;
+}
+
+[[nodiscard]] bool isSameOrInside(const Path& folder, const Path& owner)
+{
+    const Path relative = comparable(folder).lexically_relative(comparable(owner));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+void setPrivateMode(const Path& folder) noexcept
+{
+    // A folder that refuses the mode change still works; the files in it are 0600 whatever happens.
+    static_cast<void>(::chmod(folder.c_str(), 0700));
+}
+
+[[nodiscard]] Path parentFolder(const Path& target)
+{
+    const Path parent = target.parent_path();
+    return parent.empty() ? Path(".") : parent;
+}
+
+void appendPadded(std::string& out, int value, int width)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto length = static_cast<int>(result.ptr - buffer);
+    out.append(static_cast<std::size_t>(std::max(0, width - length)), '0');
+    out.append(buffer, result.ptr);
+}
+
+[[nodiscard]] bool allDigits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+[[nodiscard]] bool endsWithIgnoringCase(std::string_view text, std::string_view suffix)
+{
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// "yyyyMMdd-HHmmss" of a name that passed isBackupFileName.
+[[nodiscard]] std::string_view stampOf(std::string_view backupName)
+{
+    constexpr std::size_t stampLength = 15;
+    constexpr std::size_t extensionLength = 10; // ".vornvault"
+    return backupName.substr(backupName.size() - extensionLength - stampLength, stampLength);
+}
+
+struct BackupEntry {
+    Path path;
+    std::string name;
+    std::int64_t modifiedNanoseconds;
+};
+
+} // namespace
+
+VaultStore::VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups,
+                       const VornClock& clock, VornRandomSource& random)
+    : m_baseDirectory(baseDirectory.has_value() ? std::move(*baseDirectory) : defaultDirectory()),
+      m_defaultVaultURL(m_baseDirectory / defaultVaultFileName),
+      m_backupsDirectory(m_baseDirectory / backupsFolderName),
+      m_kdfRounds(kdfRounds),
+      m_maxBackups(std::max(1, maxBackups)),
+      m_clock(clock),
+      m_random(random)
+{
+}
+
+VaultStore::VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups,
+                       const VornClock& clock, VornRandomSource& random, VornKeychain& keychain,
+                       VornPresenceCheck& presence)
+    : VaultStore(std::move(baseDirectory), kdfRounds, maxBackups, clock, random)
+{
+    m_keychain = &keychain;
+    m_presence = &presence;
+}
+
+VaultStore::Path VaultStore::defaultDirectory()
+{
+    return VornPaths::applicationSupportDirectory(applicationName);
+}
+
+void VaultStore::ensurePrivateDirectory(const Path& folder)
+{
+    VornPrivateFile::ensurePrivateDirectory(folder);
+    if (isSameOrInside(folder, defaultDirectory())) {
+        setPrivateMode(folder);
+    }
+}
+
+void VaultStore::ensureOwnedPrivateDirectory(const Path& folder)
+{
+    VornPrivateFile::ensurePrivateDirectory(folder);
+    setPrivateMode(folder);
+}
+
+void VaultStore::atomicWritePrivate(std::span<const std::uint8_t> bytes, const Path& target)
+{
+    ensurePrivateDirectory(parentFolder(target));
+    VornPrivateFile::atomicWrite(target, bytes, 0600);
+}
+
+VaultStore::Path VaultStore::resolve(const std::optional<Path>& vault) const
+{
+    return vault.has_value() ? *vault : m_defaultVaultURL;
+}
+
+bool VaultStore::vaultExists(const std::optional<Path>& vault) const
+{
+    std::error_code error;
+    return std::filesystem::exists(resolve(vault), error);
+}
+
+void VaultStore::ensureFolderFor(const Path& target) const
+{
+    const Path folder = parentFolder(target);
+    if (isSameOrInside(folder, m_baseDirectory)) {
+        ensureOwnedPrivateDirectory(folder);
+    } else {
+        ensurePrivateDirectory(folder);
+    }
+}
+
+std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
+                                                   const Path& target, bool createBackupSnapshot) const
+{
+    ensureFolderFor(target);
+    // Seal before the backup, so a save that cannot seal (a cleared key) leaves the backups folder alone.
+    std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, sessionKey, m_random);
+    if (createBackupSnapshot && vaultExists(target)) {
+        try {
+            writeBackupSnapshot(target);
+        } catch (const std::exception&) {
+            // A failed backup never stops the save: the new content matters more than one more copy of the old.
+        }
+    }
+    VornPrivateFile::atomicWrite(target, sealed, 0600);
+    return sealed;
+}
+
+std::vector<std::uint8_t> VaultStore::saveVault(const VaultDocument& document, std::string_view masterPassword,
+                                                const std::optional<Path>& target, bool createBackupSnapshot) const
+{
+    CreatedVault created = createAndSaveVault(document, masterPassword, target, createBackupSnapshot);
+    created.sessionKey->zeroize();
+    return std::move(created.data);
+}
+
+std::vector<std::uint8_t> VaultStore::saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
+                                                const std::optional<Path>& target, bool createBackupSnapshot) const
+{
+    return sealAndWrite(document, sessionKey, resolve(target), createBackupSnapshot);
+}
+
+VaultStore::CreatedVault VaultStore::createAndSaveVault(const VaultDocument& document, std::string_view masterPassword,
+                                                        const std::optional<Path>& target,
+                                                        bool createBackupSnapshot) const
+{
+    // Derived before anything on disk changes; on a later failure the key is destroyed, which zeroises it.
+    std::shared_ptr<VaultSessionKey> key =
+        VaultCryptoEngine::deriveSessionKey(masterPassword, std::nullopt, m_kdfRounds, m_random);
+    std::vector<std::uint8_t> data = sealAndWrite(document, *key, resolve(target), createBackupSnapshot);
+    return CreatedVault{std::move(data), std::move(key)};
+}
+
+std::vector<std::uint8_t> VaultStore::readVaultFile(const Path& vault) const
+{
+    if (!vaultExists(vault)) {
+        throw VaultStoreError::vaultNotFound(vault);
+    }
+    std::optional<std::vector<std::uint8_t>> bytes = VornPrivateFile::readRegularFile(vault, maximumVaultFileSize);
+    if (!bytes.has_value()) {
+        throw VaultCryptoError::corruptedPayload();
+    }
+    return std::move(*bytes);
+}
+
+VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::string_view masterPassword) const
+{
+    VaultCryptoEngine::DocumentOpenResult opened = loadVaultWithSessionKey(source, masterPassword);
+    opened.sessionKey->zeroize();
+    return std::move(opened.document);
+}
+
+VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const std::optional<Path>& source,
+                                                                          std::string_view masterPassword) const
+{
+    const std::vector<std::uint8_t> data = readVaultFile(resolve(source));
+    return VaultCryptoEngine::decryptWithSessionKey(data, masterPassword);
+}
+
+std::string VaultStore::backupFileName(const Path& vault) const
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(m_clock.now());
+    ::tzset();
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    std::string name = vault.filename().stem().string();
+    name += '-';
+    appendPadded(name, local.tm_year + 1900, 4);
+    appendPadded(name, local.tm_mon + 1, 2);
+    appendPadded(name, local.tm_mday, 2);
+    name += '-';
+    appendPadded(name, local.tm_hour, 2);
+    appendPadded(name, local.tm_min, 2);
+    appendPadded(name, local.tm_sec, 2);
+    name += '.';
+    name += vaultExtension;
+    return name;
+}
+
+bool VaultStore::isBackupFileName(std::string_view name)
+{
+    // <stem>-yyyyMMdd-HHmmss.vornvault: only such files are ever pruned, so a vault a user keeps in the
+    // backups folder is never deleted.
+    constexpr std::string_view extension = ".vornvault";
+    constexpr std::size_t stampLength = 1 + 8 + 1 + 6; // "-yyyyMMdd-HHmmss"
+    if (name.empty() || name.front() == '.' || !endsWithIgnoringCase(name, extension)) {
+        return false;
+    }
+    const std::string_view withoutExtension = name.substr(0, name.size() - extension.size());
+    if (withoutExtension.size() <= stampLength) {
+        return false;
+    }
+    const std::string_view stamp = withoutExtension.substr(withoutExtension.size() - stampLength);
+    return stamp[0] == '-' && allDigits(stamp.substr(1, 8)) && stamp[9] == '-' && allDigits(stamp.substr(10, 6));
+}
+
+void VaultStore::writeBackupSnapshot(const Path& vault) const
+{
+    ensureOwnedPrivateDirectory(m_backupsDirectory);
+    // A byte copy of the envelope as it is on disk now, before the save replaces it.
+    const std::optional<std::vector<std::uint8_t>> bytes = VornPrivateFile::readRegularFile(vault, maximumVaultFileSize);
+    if (!bytes.has_value()) {
+        throw VaultCryptoError::corruptedPayload();
+    }
+    VornPrivateFile::atomicWrite(m_backupsDirectory / backupFileName(vault), *bytes, 0600);
+
+    const std::vector<Path> backups = listBackups();
+    for (std::size_t index = static_cast<std::size_t>(m_maxBackups); index < backups.size(); ++index) {
+        std::error_code ignored;
+        std::filesystem::remove(backups[index], ignored);
+    }
+}
+
+std::vector<VaultStore::Path> VaultStore::listBackups() const
+{
+    std::vector<BackupEntry> entries;
+    std::error_code error;
+    std::filesystem::directory_iterator iterator(m_backupsDirectory, error);
+    if (error) {
+        return {};
+    }
+    for (; !error && iterator != std::filesystem::directory_iterator(); iterator.increment(error)) {
+        const std::filesystem::directory_entry& entry = *iterator;
+        std::string name = entry.path().filename().string();
+        if (!isBackupFileName(name)) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0) {
+            // Unreadable date: older than every real one.
+            entries.push_back({entry.path(), std::move(name), std::numeric_limits<std::int64_t>::min()});
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            continue;
+        }
+        const std::int64_t modified =
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+        entries.push_back({entry.path(), std::move(name), modified});
+    }
+    // Newest first; equal dates by the stamp in the name, newest first, so the order never depends on the
+    // order of the listing.
+    std::stable_sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
+        if (a.modifiedNanoseconds != b.modifiedNanoseconds) {
+            return a.modifiedNanoseconds > b.modifiedNanoseconds;
+        }
+        return stampOf(a.name) > stampOf(b.name);
+    });
+    std::vector<Path> paths;
+    paths.reserve(entries.size());
+    for (BackupEntry& entry : entries) {
+        paths.push_back(std::move(entry.path));
+    }
+    return paths;
+}
+
+VaultBiometricUnlock VaultStore::biometricUnlock() const
+{
+    VornKeychain& keychain = m_keychain != nullptr ? *m_keychain : VornSecretServiceKeychain::shared();
+    VornPresenceCheck& presence = m_presence != nullptr ? *m_presence : VornFprintdPresenceCheck::shared();
+    return VaultBiometricUnlock(keychain, presence);
+}
+
+std::string VaultStore::biometricAccountKey(const Path& vault)
+{
+    return VaultBiometricUnlock::biometricAccountKey(vault);
+}
+
+bool VaultStore::isTouchIDAvailable() const
+{
+    return biometricUnlock().isTouchIDAvailable();
+}
+
+bool VaultStore::hasBiometricCredentialNonBlocking(const std::optional<Path>& vault) const noexcept
+{
+    try {
+        return biometricUnlock().hasBiometricCredentialNonBlocking(resolve(vault));
+    } catch (...) {
+        return false; // a probe answers false instead of failing
+    }
+}
+
+bool VaultStore::hasBiometricCredential(const std::optional<Path>& vault) const noexcept
+{
+    return hasBiometricCredentialNonBlocking(vault);
+}
+
+void VaultStore::storeBiometricMasterPassword(std::string_view masterPassword, const std::optional<Path>& vault) const
+{
+    biometricUnlock().storeBiometricMasterPassword(masterPassword, resolve(vault));
+}
+
+void VaultStore::removeBiometricMasterPassword(const std::optional<Path>& vault) const noexcept
+{
+    try {
+        biometricUnlock().removeBiometricMasterPassword(resolve(vault));
+    } catch (...) {
+        // Removing never reports anything.
+    }
+}
+
+VornSecureBuffer VaultStore::authenticateAndRetrieveBiometricPassword(const std::optional<Path>& vault,
+                                                                     const std::string& reason) const
+{
+    return biometricUnlock().authenticateAndRetrieveBiometricPassword(resolve(vault), reason);
+}

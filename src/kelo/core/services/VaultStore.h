@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelo/core/crypto/VaultCryptoEngine.h"
+#include "kelo/core/crypto/VaultSessionKey.h"
+#include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/services/VaultBiometricUnlock.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/keychain/VornKeychain.h"
+#include "vornkit/presence/VornPresenceCheck.h"
+#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+// The one way both programs reach vault files: where they live (the data folder, default.vornvault and
+// Backups/ in it), the round count for every new key, and how many backups stay. Its fields never change after
+// construction and it holds no lock, so any thread may call it. Every write goes through `atomicWritePrivate`.
+class VaultStore {
+public:
+    using Path = std::filesystem::path;
+
+    static constexpr std::string_view applicationName = "VornKelo";
+    static constexpr std::string_view defaultVaultFileName = "default.vornvault";
+    static constexpr std::string_view backupsFolderName = "Backups";
+    static constexpr std::string_view vaultExtension = "vornvault";
+    static constexpr int defaultMaxBackups = 10;
+    // No real vault comes near this; a larger file is refused as damaged before it is read into memory.
+    static constexpr std::uint64_t maximumVaultFileSize = 1ULL << 30;
+
+    struct CreatedVault {
+        std::vector<std::uint8_t> data;
+        std::shared_ptr<VaultSessionKey> sessionKey;
+    };
+
+    // `baseDirectory` none means `defaultDirectory()`; `maxBackups` below 1 becomes 1. Touches no file.
+    explicit VaultStore(std::optional<Path> baseDirectory = std::nullopt,
+                        std::uint32_t kdfRounds = VaultCryptoEngine::defaultKDFRounds,
+                        int maxBackups = defaultMaxBackups, const VornClock& clock = VornSystemClock::shared(),
+                        VornRandomSource& random = VornSystemRandomSource::shared());
+    // The same, with the keyring and the presence check behind the fingerprint unlock item. The constructor
+    // above uses the session's Secret Service and fprintd, reached only when an item operation runs.
+    VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups, const VornClock& clock,
+               VornRandomSource& random, VornKeychain& keychain, VornPresenceCheck& presence);
+
+    // <data home>/ZarquelOn/VornKelo; not created here.
+    [[nodiscard]] static Path defaultDirectory();
+    // Creates the folder and its missing parents with mode 0700. An existing folder is set to 0700 only when it
+    // is the application's data folder or inside it: a folder the user chose keeps its mode. A failure to
+    // change a mode is ignored; a failure to create is thrown.
+    static void ensurePrivateDirectory(const Path& folder);
+    // The same, setting 0700 on an existing folder too: for folders the caller owns.
+    static void ensureOwnedPrivateDirectory(const Path& folder);
+    // Makes the target's folder private, then writes a 0600 temporary file beside the target, syncs it and
+    // renames it over the target. On failure the old target stays as it was and no temporary file remains.
+    static void atomicWritePrivate(std::span<const std::uint8_t> bytes, const Path& target);
+
+    [[nodiscard]] const Path& baseDirectory() const noexcept { return m_baseDirectory; }
+    [[nodiscard]] const Path& defaultVaultURL() const noexcept { return m_defaultVaultURL; }
+    [[nodiscard]] const Path& backupsDirectory() const noexcept { return m_backupsDirectory; }
+    [[nodiscard]] std::uint32_t kdfRounds() const noexcept { return m_kdfRounds; }
+    [[nodiscard]] int maxBackups() const noexcept { return m_maxBackups; }
+    [[nodiscard]] const VornClock& clock() const noexcept { return m_clock; }
+    [[nodiscard]] VornRandomSource& randomSource() const noexcept { return m_random; }
+
+    // The given path, else the default vault.
+    [[nodiscard]] Path resolve(const std::optional<Path>& vault) const;
+    [[nodiscard]] bool vaultExists(const std::optional<Path>& vault = std::nullopt) const;
+
+    // Derives a fresh key (new salt, `kdfRounds`), seals, writes; the key is zeroised. Returns the bytes written.
+    std::vector<std::uint8_t> saveVault(const VaultDocument& document, std::string_view masterPassword,
+                                        const std::optional<Path>& target = std::nullopt,
+                                        bool createBackupSnapshot = false) const;
+    // Seals with the caller's key, which stays untouched. Returns the bytes written.
+    std::vector<std::uint8_t> saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
+                                        const std::optional<Path>& target = std::nullopt,
+                                        bool createBackupSnapshot = false) const;
+    // As the password form, but the new key is returned and belongs to the caller.
+    [[nodiscard]] CreatedVault createAndSaveVault(const VaultDocument& document, std::string_view masterPassword,
+                                                  const std::optional<Path>& target = std::nullopt,
+                                                  bool createBackupSnapshot = false) const;
+
+    [[nodiscard]] VaultDocument loadVault(const std::optional<Path>& source, std::string_view masterPassword) const;
+    // The key is derived from the file's own salt and rounds and belongs to the caller.
+    [[nodiscard]] VaultCryptoEngine::DocumentOpenResult loadVaultWithSessionKey(const std::optional<Path>& source,
+                                                                                std::string_view masterPassword) const;
+    // The whole vault file; vaultNotFound when nothing is there, corruptedPayload when it is implausibly large.
+    [[nodiscard]] std::vector<std::uint8_t> readVaultFile(const Path& vault) const;
+
+    // Copies the file as it is on disk into the backups folder as "<name>-yyyyMMdd-HHmmss.vornvault" (local
+    // time), then prunes backups beyond `maxBackups`, oldest last. Pruning failures are ignored.
+    void writeBackupSnapshot(const Path& vault) const;
+    // Backup files (names of that form, extension in any case, not hidden), newest first; never fails.
+    [[nodiscard]] std::vector<Path> listBackups() const;
+    // "<vault name without its last extension>-<stamp>.vornvault" for the clock's current local time.
+    [[nodiscard]] std::string backupFileName(const Path& vault) const;
+    // Whether a file name has the form of a backup this store writes.
+    [[nodiscard]] static bool isBackupFileName(std::string_view name);
+
+    // The fingerprint unlock item of a vault (the given one, else the default vault); see VaultBiometricUnlock.
+    static constexpr std::string_view keychainService = VaultBiometricUnlock::keychainService;
+    [[nodiscard]] static std::string biometricAccountKey(const Path& vault);
+    [[nodiscard]] bool isTouchIDAvailable() const;
+    [[nodiscard]] bool hasBiometricCredentialNonBlocking(const std::optional<Path>& vault = std::nullopt) const noexcept;
+    [[nodiscard]] bool hasBiometricCredential(const std::optional<Path>& vault = std::nullopt) const noexcept;
+    void storeBiometricMasterPassword(std::string_view masterPassword,
+                                      const std::optional<Path>& vault = std::nullopt) const;
+    void removeBiometricMasterPassword(const std::optional<Path>& vault = std::nullopt) const noexcept;
+    [[nodiscard]] VornSecureBuffer authenticateAndRetrieveBiometricPassword(const std::optional<Path>& vault,
+                                                                          const std::string& reason) const;
+
+private:
+    [[nodiscard]] VaultBiometricUnlock biometricUnlock() const;
+
+    // Folder, seal, backup, write: the steps every save shares.
+    std::vector<std::uint8_t> sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
+                                           const Path& target, bool createBackupSnapshot) const;
+    void ensureFolderFor(const Path& target) const;
+
+    Path m_baseDirectory;
+    Path m_defaultVaultURL;
+    Path m_backupsDirectory;
+    std::uint32_t m_kdfRounds;
+    int m_maxBackups;
+    const VornClock& m_clock;
+    VornRandomSource& m_random;
+    // Null: the session's Secret Service and fprintd.
+    VornKeychain* m_keychain = nullptr;
+    VornPresenceCheck* m_presence = nullptr;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "vornkit/core/VornError.h"
+#include "vornkit/localization/VornLanguage.h"
+
+// The one error of the vault store. Platform file failures are not wrapped: they reach the caller as
+// VornPrivateFile::FileError or std::filesystem::filesystem_error.
+class VaultStoreError final : public VornError {
+public:
+    enum class Case {
+        vaultNotFound,
+        recoveryKeyslotNotFound,
+        biometricUnavailable,
+        biometricFailed,
+        permissionHardeningFailed,
+        biometricNotEnrolledForVault,
+    };
+
+    // The vault file's path.
+    [[nodiscard]] static VaultStoreError vaultNotFound(const std::filesystem::path& vault)
+    {
+        return {Case::vaultNotFound, vault, {}};
+    }
+    // The vault file's path (its message names the vault file, not the keyslot).
+    [[nodiscard]] static VaultStoreError recoveryKeyslotNotFound(const std::filesystem::path& vault)
+    {
+        return {Case::recoveryKeyslotNotFound, vault, {}};
+    }
+    [[nodiscard]] static VaultStoreError biometricUnavailable(std::string detail)
+    {
+        return {Case::biometricUnavailable, {}, std::move(detail)};
+    }
+    [[nodiscard]] static VaultStoreError biometricFailed(std::string detail)
+    {
+        return {Case::biometricFailed, {}, std::move(detail)};
+    }
+    [[nodiscard]] static VaultStoreError permissionHardeningFailed(const std::filesystem::path& file)
+    {
+        return {Case::permissionHardeningFailed, file, {}};
+    }
+    [[nodiscard]] static VaultStoreError biometricNotEnrolledForVault() { return {Case::biometricNotEnrolledForVault, {}, {}}; }
+
+    [[nodiscard]] Case errorCase() const noexcept { return m_case; }
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
+    [[nodiscard]] const std::string& detail() const noexcept { return m_detail; }
+    [[nodiscard]] std::string description() const override;
+    [[nodiscard]] std::string description(VornLanguage language) const;
+
+    bool operator==(const VaultStoreError& other) const
+    {
+        return m_case == other.m_case && m_path == other.m_path && m_detail == other.m_detail;
+    }
+
+private:
+    VaultStoreError(Case errorCase, std::filesystem::path path, std::string detail);
+
+    Case m_case;
+    std::filesystem::path m_path;
+    std::string m_detail;
+};

@@ -1,0 +1,159 @@
+// Walks tests/data/vault: files written by an independent implementation of the envelope and document format.
+// Every file there must be read exactly as its .expect says.
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VornTestEnvironment.h"
+#include "kelo/core/crypto/VaultCryptoEngine.h"
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "vornkit/json/VornJson.h"
+
+namespace {
+
+struct Expectation {
+    std::string name;
+    std::string expect;
+    std::string password;
+    std::optional<std::uint32_t> rounds;
+    std::optional<std::string> document;
+};
+
+Expectation readExpectation(const std::filesystem::path& path)
+{
+    Expectation expectation;
+    expectation.name = path.stem().string();
+    std::istringstream in(VornTestFiles::readText(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) {
+            continue;
+        }
+        const auto colon = line.find(": ");
+        if (colon == std::string::npos) {
+            ADD_FAILURE() << path << ": line without \": \": " << line;
+            continue;
+        }
+        const std::string key = line.substr(0, colon);
+        const std::string value = line.substr(colon + 2);
+        if (key == "expect") {
+            expectation.expect = value;
+        } else if (key == "password") {
+            expectation.password = value;
+        } else if (key == "rounds") {
+            expectation.rounds = static_cast<std::uint32_t>(std::stoul(value));
+        } else if (key == "document") {
+            expectation.document = value;
+        } else if (key == "comment") {
+        } else {
+            ADD_FAILURE() << path << ": unknown key " << key;
+        }
+    }
+    EXPECT_FALSE(expectation.expect.empty()) << path << ": no expect line";
+    return expectation;
+}
+
+std::string decomposed(const std::string& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    std::string out;
+    nfd->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
+    EXPECT_TRUE(U_SUCCESS(status));
+    return out;
+}
+
+void checkOpens(const Expectation& expectation, const std::vector<std::uint8_t>& data, const std::filesystem::path& folder)
+{
+    VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(data, expectation.password);
+    ASSERT_TRUE(expectation.rounds.has_value()) << "a file that opens names its rounds";
+    EXPECT_EQ(VaultCryptoEngine::inspectHeader(data).kdfRounds, *expectation.rounds);
+    EXPECT_EQ(opened.sessionKey->kdfRounds(), *expectation.rounds);
+
+    if (expectation.document.has_value()) {
+        const VornJson::Json expected = VornJson::parse(VornTestFiles::readText(folder / *expectation.document));
+        // Parsed values, not text: the file may spell a UUID in lower case where the encoder writes upper case.
+        EXPECT_EQ(opened.document, VaultDocument::fromJson(expected));
+    }
+
+    // Open, seal with the same key, open again: nothing changes, and the header keeps its salt and rounds.
+    const std::vector<std::uint8_t> resealed = VaultCryptoEngine::encrypt(opened.document, *opened.sessionKey);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 41, resealed.begin()));
+    const VaultDocument reopened = VaultCryptoEngine::decrypt(resealed, expectation.password);
+    EXPECT_EQ(reopened, opened.document);
+
+    const std::string otherForm = decomposed(expectation.password);
+    if (otherForm != expectation.password) {
+        try {
+            static_cast<void>(VaultCryptoEngine::decrypt(data, otherForm));
+            ADD_FAILURE() << "the decomposed password opened the vault";
+        } catch (const VaultCryptoError& error) {
+            EXPECT_EQ(error, VaultCryptoError::authenticationFailed());
+        }
+    }
+}
+
+void checkFails(const Expectation& expectation, const std::vector<std::uint8_t>& data)
+{
+    std::istringstream words(expectation.expect);
+    std::string keyword;
+    std::string caseName;
+    std::string payload;
+    words >> keyword >> caseName >> payload;
+    ASSERT_EQ(keyword, "error") << "expect is \"opens\" or \"error <case> [payload]\"";
+    const std::optional<VaultCryptoError::Case> expectedCase = vaultCryptoErrorCaseFromRaw(caseName);
+    ASSERT_TRUE(expectedCase.has_value()) << "unknown case " << caseName;
+    try {
+        static_cast<void>(VaultCryptoEngine::decryptWithSessionKey(data, expectation.password));
+        ADD_FAILURE() << "opened, expected " << expectation.expect;
+    } catch (const VaultCryptoError& error) {
+        EXPECT_EQ(rawValue(error.errorCase()), caseName);
+        if (!payload.empty()) {
+            EXPECT_EQ(error.value(), std::stoll(payload));
+        }
+    }
+}
+
+} // namespace
+
+TEST(VaultFixtureTest, EveryIndependentlyWrittenVaultOpensAsExpected)
+{
+    const std::filesystem::path folder = VornTestFiles::dataPath("vault");
+    std::vector<std::filesystem::path> vaults;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".vornvault") {
+            vaults.push_back(entry.path());
+        }
+        if (entry.path().extension() == ".expect") {
+            std::filesystem::path vault = entry.path();
+            EXPECT_TRUE(std::filesystem::exists(vault.replace_extension(".vornvault"))) << entry.path() << " has no vault";
+        }
+    }
+    std::sort(vaults.begin(), vaults.end());
+    ASSERT_FALSE(vaults.empty()) << "no vault files in " << folder;
+
+    std::size_t opened = 0;
+    for (const std::filesystem::path& vault : vaults) {
+        SCOPED_TRACE(vault.filename().string());
+        std::filesystem::path expectPath = vault;
+        expectPath.replace_extension(".expect");
+        ASSERT_TRUE(std::filesystem::exists(expectPath)) << "no .expect beside " << vault;
+        const Expectation expectation = readExpectation(expectPath);
+        const std::vector<std::uint8_t> data = VornTestFiles::readBytes(vault);
+        if (expectation.expect == "opens") {
+            checkOpens(expectation, data, folder);
+            ++opened;
+        } else {
+            checkFails(expectation, data);
+        }
+    }
+    EXPECT_GT(opened, 0u);
+}

@@ -1,0 +1,181 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ManualClock.h"
+#include "VornTestEnvironment.h"
+#include "kelo/core/services/KeloSettingsStore.h"
+#include "kelo/core/services/VaultStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeloSettingsStoreTest : public VornTempHomeTest {
+protected:
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        m_folder = root() / "app-data";
+    }
+
+    [[nodiscard]] KeloSettingsStore makeStore()
+    {
+        return KeloSettingsStore(m_folder, [this](const std::string& message) { m_warnings.push_back(message); }, m_clock);
+    }
+
+    [[nodiscard]] static KeloSettings edited()
+    {
+        KeloSettings settings(15, false, 60, true, 8, true, false, false, VornLanguage::tr, "/home/me/vaults/work.vornvault",
+                              {"/home/me/vaults/work.vornvault", "/tmp/x.vornvault"});
+        return settings;
+    }
+
+    [[nodiscard]] std::vector<std::string> filesInFolder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_folder;
+    // 2026-03-04 05:06:07 UTC
+    ManualClock m_clock{std::chrono::system_clock::time_point(std::chrono::seconds(1'772'600'767))};
+    std::vector<std::string> m_warnings;
+};
+
+} // namespace
+
+TEST_F(KeloSettingsStoreTest, DefaultStoreUsesTheDataFolder)
+{
+    const KeloSettingsStore store;
+    EXPECT_EQ(store.settingsURL(), VaultStore::defaultDirectory() / "settings.json");
+    EXPECT_EQ(store.load(), KeloSettings{});
+    EXPECT_FALSE(fs::exists(VaultStore::defaultDirectory()));
+}
+
+TEST_F(KeloSettingsStoreTest, LoadWithoutAFileGivesDefaultsAndCreatesNothing)
+{
+    const KeloSettingsStore store = makeStore();
+    EXPECT_EQ(store.load(), KeloSettings{});
+    EXPECT_FALSE(fs::exists(m_folder));
+}
+
+TEST_F(KeloSettingsStoreTest, SaveThenLoadRoundTripsPrivately)
+{
+    const KeloSettingsStore store = makeStore();
+    store.save(edited());
+    EXPECT_EQ(store.load(), edited());
+    EXPECT_TRUE(m_warnings.empty());
+    EXPECT_EQ(VornTestFiles::modeOf(store.settingsURL()), 0600u);
+    EXPECT_EQ(VornTestFiles::modeOf(m_folder), 0700u);
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"settings.json"});
+
+    KeloSettings withoutPath = edited();
+    withoutPath.activeVaultPath.reset();
+    store.save(withoutPath);
+    EXPECT_EQ(store.load(), withoutPath);
+    EXPECT_EQ(VornTestFiles::readText(store.settingsURL()).find("activeVaultPath"), std::string::npos);
+}
+
+TEST_F(KeloSettingsStoreTest, FileHasSortedKeysOnePerLineAndEscapedSlashes)
+{
+    const KeloSettingsStore store = makeStore();
+    store.save(edited());
+    const std::string text = VornTestFiles::readText(store.settingsURL());
+    const std::vector<std::string> keys = {"activeVaultPath", "autoLockMinutes", "clipboardClearSeconds",
+                                           "defaultTOTPDigits", "enableTouchID", "hideDockIcon", "language",
+                                           "lockOnSleep", "recentVaultPaths", "showDemoTip", "startInMenuBarOnly"};
+    std::size_t previous = 0;
+    for (const std::string& key : keys) {
+        const std::size_t at = text.find("\"" + key + "\"");
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, previous) << key;
+        previous = at;
+    }
+    EXPECT_NE(text.find(R"("\/home\/me\/vaults\/work.vornvault")"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"/home"), std::string::npos);
+    EXPECT_NE(text.find("\n  \"autoLockMinutes\": 15,\n"), std::string::npos) << text;
+}
+
+TEST_F(KeloSettingsStoreTest, PartialAndWrongFilesLoadAsTheDocumentedRecords)
+{
+    const KeloSettingsStore store = makeStore();
+    fs::create_directories(m_folder);
+    struct Case {
+        const char* name;
+        std::string text;
+        KeloSettings expected;
+    };
+    KeloSettings never;
+    never.autoLockMinutes = 0;
+    const std::vector<Case> cases = {
+        {"empty object", "{}", KeloSettings{}},
+        {"one key", R"({"autoLockMinutes": 0})", never},
+        {"a wrong type loses the valid keys too", R"({"autoLockMinutes": "5", "enableTouchID": true})", KeloSettings{}},
+        {"not JSON", "{\"autoLockMinutes\": ", KeloSettings{}},
+        {"empty file", "", KeloSettings{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornTestFiles::writeText(store.settingsURL(), c.text);
+        EXPECT_EQ(store.load(), c.expected);
+        EXPECT_EQ(VornTestFiles::readText(store.settingsURL()), c.text) << "loading never rewrites the file";
+    }
+}
+
+TEST_F(KeloSettingsStoreTest, SavingOverAnUndecodableFileKeepsACopyOfIt)
+{
+    const KeloSettingsStore store = makeStore();
+    fs::create_directories(m_folder);
+    const std::string handEdited = R"({"autoLockMinutes": "10", "recentVaultPaths": ["/home/me/a.vornvault"]})";
+    VornTestFiles::writeText(store.settingsURL(), handEdited);
+    EXPECT_EQ(store.load(), KeloSettings{});
+
+    store.save(edited());
+    EXPECT_EQ(store.load(), edited());
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"settings.json", "settings.json.corrupt-20260304-050607"}));
+    EXPECT_EQ(VornTestFiles::readText(m_folder / "settings.json.corrupt-20260304-050607"), handEdited);
+
+    // A decodable file is simply replaced; a second bad file in the same second gets its own copy.
+    store.save(KeloSettings{});
+    EXPECT_EQ(filesInFolder().size(), 2u);
+    VornTestFiles::writeText(store.settingsURL(), "garbage");
+    store.save(KeloSettings{});
+    EXPECT_EQ(VornTestFiles::readText(m_folder / "settings.json.corrupt-20260304-050607-2"), "garbage");
+    EXPECT_TRUE(m_warnings.empty());
+}
+
+TEST_F(KeloSettingsStoreTest, SaveFailureBecomesOneWarning)
+{
+    // A regular file where the data folder belongs.
+    VornTestFiles::writeText(m_folder, "not a folder");
+    const KeloSettingsStore store = makeStore();
+    store.save(edited());
+    ASSERT_EQ(m_warnings.size(), 1u);
+    EXPECT_TRUE(m_warnings[0].starts_with("Settings save warning: ")) << m_warnings[0];
+    EXPECT_EQ(VornTestFiles::readText(m_folder), "not a folder");
+    EXPECT_EQ(store.load(), KeloSettings{});
+}
+
+TEST_F(KeloSettingsStoreTest, FailedWriteKeepsThePreviousFile)
+{
+    const KeloSettingsStore store = makeStore();
+    store.save(edited());
+    const std::string before = VornTestFiles::readText(store.settingsURL());
+    // A folder in the target's place of a second store: the write fails, the first file is untouched.
+    fs::create_directories(m_folder / "nested" / "settings.json");
+    const KeloSettingsStore blocked(m_folder / "nested", [this](const std::string& m) { m_warnings.push_back(m); }, m_clock);
+    blocked.save(edited());
+    EXPECT_EQ(m_warnings.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(m_folder / "nested" / "settings.json"));
+    EXPECT_EQ(VornTestFiles::readText(store.settingsURL()), before);
+    for (const auto& entry : fs::directory_iterator(m_folder / "nested")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+}

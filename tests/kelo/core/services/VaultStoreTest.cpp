@@ -1,0 +1,344 @@
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ManualClock.h"
+#include "VornTestEnvironment.h"
+#include "kelo/core/crypto/VaultCryptoEngine.h"
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/crypto/VaultTestDocuments.h"
+#include "kelo/core/services/VaultStore.h"
+#include "kelo/core/services/VaultStoreError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint32_t testRounds = VaultCryptoEngine::minimumKDFRounds;
+constexpr std::string_view password = "correct horse battery staple";
+
+// 2026-12-12 14:03:09 UTC (the tests run with TZ=UTC).
+constexpr std::chrono::seconds backupTime{1'797'084'189};
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) {
+        return names;
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class VaultStoreTest : public VornTempHomeTest {
+protected:
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        m_base = root() / "data-folder" / "VornKelo";
+    }
+
+    [[nodiscard]] VaultStore makeStore(int maxBackups = 10) const
+    {
+        return VaultStore(m_base, testRounds, maxBackups, m_clock);
+    }
+
+    [[nodiscard]] static std::vector<std::string> hiddenFilesIn(const fs::path& folder)
+    {
+        std::vector<std::string> hidden;
+        for (const std::string& name : namesIn(folder)) {
+            if (name.starts_with(".")) {
+                hidden.push_back(name);
+            }
+        }
+        return hidden;
+    }
+
+    fs::path m_base;
+    ManualClock m_clock{std::chrono::system_clock::time_point(backupTime)};
+};
+
+template <typename Body>
+VaultCryptoError captureCryptoError(Body&& body)
+{
+    try {
+        body();
+    } catch (const VaultCryptoError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no VaultCryptoError thrown";
+    return VaultCryptoError::sessionKeyZeroized();
+}
+
+} // namespace
+
+TEST_F(VaultStoreTest, DefaultFolderIsUnderTheDataHomeAndNotCreated)
+{
+    const VaultStore store;
+    const fs::path expected = dataHome() / "ZarquelOn" / "VornKelo";
+    EXPECT_EQ(VaultStore::defaultDirectory(), expected);
+    EXPECT_EQ(store.baseDirectory(), expected);
+    EXPECT_EQ(store.defaultVaultURL(), expected / "default.vornvault");
+    EXPECT_EQ(store.backupsDirectory(), expected / "Backups");
+    EXPECT_EQ(store.kdfRounds(), 310000u);
+    EXPECT_EQ(store.maxBackups(), 10);
+    EXPECT_FALSE(fs::exists(expected));
+    EXPECT_FALSE(store.vaultExists());
+}
+
+TEST_F(VaultStoreTest, BackupLimitIsAtLeastOne)
+{
+    EXPECT_EQ(makeStore(0).maxBackups(), 1);
+    EXPECT_EQ(makeStore(-5).maxBackups(), 1);
+    EXPECT_EQ(makeStore(10).maxBackups(), 10);
+}
+
+TEST_F(VaultStoreTest, CreateThenLoadGivesTheDocumentBackWithPrivateModes)
+{
+    const VaultStore store = makeStore();
+    const VaultDocument document = VaultTestDocuments::sample();
+    VaultStore::CreatedVault created = store.createAndSaveVault(document, password);
+    EXPECT_FALSE(created.sessionKey->isZeroized());
+    EXPECT_EQ(created.sessionKey->kdfRounds(), testRounds);
+    EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), created.data);
+    EXPECT_EQ(VornTestFiles::modeOf(store.defaultVaultURL()), 0600u);
+    EXPECT_EQ(VornTestFiles::modeOf(m_base), 0700u);
+    EXPECT_TRUE(hiddenFilesIn(m_base).empty());
+
+    EXPECT_EQ(store.loadVault(std::nullopt, password), document);
+    VaultCryptoEngine::DocumentOpenResult opened = store.loadVaultWithSessionKey(std::nullopt, password);
+    EXPECT_EQ(opened.document, document);
+    EXPECT_TRUE(std::equal(opened.sessionKey->salt().begin(), opened.sessionKey->salt().end(),
+                           created.sessionKey->salt().begin()));
+}
+
+TEST_F(VaultStoreTest, SavingWithTheSessionKeyKeepsSaltAndRounds)
+{
+    const VaultStore store = makeStore();
+    VaultDocument document = VaultTestDocuments::sample();
+    VaultStore::CreatedVault created = store.createAndSaveVault(document, password);
+    document.vaultName = "Renamed";
+    const Bytes written = store.saveVault(document, *created.sessionKey);
+    EXPECT_TRUE(std::equal(created.data.begin(), created.data.begin() + 41, written.begin()));
+    EXPECT_FALSE(created.sessionKey->isZeroized());
+    EXPECT_EQ(store.loadVault(std::nullopt, password).vaultName, "Renamed");
+
+    // The password form draws a new salt each time.
+    const Bytes fresh = store.saveVault(document, password);
+    EXPECT_FALSE(std::equal(written.begin() + 9, written.begin() + 41, fresh.begin() + 9));
+}
+
+TEST_F(VaultStoreTest, LoadReportsMissingFileAndWrongPasswordWithoutTouchingTheFile)
+{
+    const VaultStore store = makeStore();
+    try {
+        static_cast<void>(store.loadVault(m_base / "missing.vornvault", password));
+        ADD_FAILURE() << "loaded a missing file";
+    } catch (const VaultStoreError& error) {
+        EXPECT_EQ(error.errorCase(), VaultStoreError::Case::vaultNotFound);
+        EXPECT_EQ(error.description(VornLanguage::en), "Vault file not found at " + (m_base / "missing.vornvault").string() + ".");
+    }
+    const Bytes written = store.saveVault(VaultTestDocuments::sample(), password);
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(store.loadVault(std::nullopt, "wrong")); }),
+              VaultCryptoError::authenticationFailed());
+    EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), written);
+}
+
+TEST_F(VaultStoreTest, BackupIsAByteCopyOfThePreviousFileNamedAfterTheVaultFile)
+{
+    const VaultStore store = makeStore();
+    const fs::path vault = m_base / "work.vornvault";
+    const Bytes first = store.saveVault(VaultTestDocuments::sample("First"), password, vault, true);
+    EXPECT_TRUE(store.listBackups().empty()) << "no backup of a file that did not exist";
+    EXPECT_FALSE(fs::exists(store.backupsDirectory()));
+
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Second"), password, vault, true));
+    const std::vector<fs::path> backups = store.listBackups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].filename(), "work-20261212-140309.vornvault");
+    EXPECT_EQ(VornTestFiles::readBytes(backups[0]), first);
+    EXPECT_EQ(VornTestFiles::modeOf(backups[0]), 0600u);
+    EXPECT_EQ(VornTestFiles::modeOf(store.backupsDirectory()), 0700u);
+    EXPECT_EQ(store.loadVault(backups[0], password).vaultName, "First");
+
+    // Without the flag, no backup.
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Third"), password, vault, false));
+    EXPECT_EQ(store.listBackups().size(), 1u);
+
+    // A second backup in the same second replaces the first, holding the content just before that save.
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Fourth"), password, vault, true));
+    ASSERT_EQ(store.listBackups().size(), 1u);
+    EXPECT_EQ(store.loadVault(store.listBackups()[0], password).vaultName, "Third");
+}
+
+TEST_F(VaultStoreTest, BackupNamesDropOnlyTheLastExtension)
+{
+    const VaultStore store = makeStore();
+    EXPECT_EQ(store.backupFileName("/x/myvault"), "myvault-20261212-140309.vornvault");
+    EXPECT_EQ(store.backupFileName("/x/Team.Vault.vornvault"), "Team.Vault-20261212-140309.vornvault");
+    EXPECT_EQ(store.backupFileName("/x/default.vornvault"), "default-20261212-140309.vornvault");
+}
+
+TEST_F(VaultStoreTest, PruningKeepsTheNewestTenAndNeverTouchesOtherFiles)
+{
+    const VaultStore store = makeStore();
+    const fs::path vault = store.defaultVaultURL();
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password));
+    fs::create_directories(store.backupsDirectory());
+    const auto now = fs::file_time_type::clock::now();
+    // Ten older backups of two vault files, the oldest one with its extension in capitals.
+    for (int i = 0; i < 10; ++i) {
+        const std::string stem = i % 2 == 0 ? "default" : "other";
+        const std::string extension = i == 0 ? ".VORNVAULT" : ".vornvault";
+        const fs::path file = store.backupsDirectory() / (stem + "-2026010" + std::to_string(i) + "-120000" + extension);
+        VornTestFiles::writeText(file, "old backup");
+        fs::last_write_time(file, now - std::chrono::hours(100 - i));
+    }
+    // Files that are not backups, even older: a vault the user keeps here, a hidden file, a near-miss name.
+    for (const std::string name : {"keep-me.vornvault", ".hidden-20260101-120000.vornvault", "x-2026-0101-120000.vornvault",
+                                   "-20260101-120000.vornvault", "notes.txt"}) {
+        VornTestFiles::writeText(store.backupsDirectory() / name, "user file");
+        fs::last_write_time(store.backupsDirectory() / name, now - std::chrono::hours(1000));
+    }
+
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password, vault, true));
+
+    const std::vector<fs::path> backups = store.listBackups();
+    ASSERT_EQ(backups.size(), 10u);
+    EXPECT_EQ(backups.front().filename(), "default-20261212-140309.vornvault");
+    EXPECT_EQ(backups.back().filename(), "other-20260101-120000.vornvault");
+    EXPECT_FALSE(fs::exists(store.backupsDirectory() / "default-20260100-120000.VORNVAULT"));
+    for (const std::string name : {"keep-me.vornvault", ".hidden-20260101-120000.vornvault", "x-2026-0101-120000.vornvault",
+                                   "-20260101-120000.vornvault", "notes.txt"}) {
+        EXPECT_TRUE(fs::exists(store.backupsDirectory() / name)) << name;
+    }
+}
+
+TEST_F(VaultStoreTest, ListsBackupsNewestFirst)
+{
+    const VaultStore store = makeStore();
+    fs::create_directories(store.backupsDirectory());
+    const auto now = fs::file_time_type::clock::now();
+    const std::vector<std::string> names = {"a-20260101-000000.vornvault", "b-20260102-000000.vornvault",
+                                            "c-20260103-000000.vornvault"};
+    const std::vector<int> ages = {5, 1, 3};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        VornTestFiles::writeText(store.backupsDirectory() / names[i], "x");
+        fs::last_write_time(store.backupsDirectory() / names[i], now - std::chrono::hours(ages[i]));
+    }
+    std::vector<std::string> listed;
+    for (const fs::path& path : store.listBackups()) {
+        listed.push_back(path.filename().string());
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{names[1], names[2], names[0]}));
+    EXPECT_TRUE(makeStore().listBackups().size() == 3);
+    EXPECT_TRUE(VaultStore(root() / "nowhere", testRounds, 10, m_clock).listBackups().empty());
+}
+
+TEST_F(VaultStoreTest, BackupFailureDoesNotStopTheSave)
+{
+    const VaultStore store = makeStore();
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("First"), password));
+    // A regular file where the backups folder belongs.
+    VornTestFiles::writeText(store.backupsDirectory(), "not a folder");
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Second"), password, std::nullopt, true));
+    EXPECT_EQ(store.loadVault(std::nullopt, password).vaultName, "Second");
+    EXPECT_EQ(VornTestFiles::readText(store.backupsDirectory()), "not a folder");
+}
+
+TEST_F(VaultStoreTest, TargetInAMissingFolderChainIsCreatedPrivately)
+{
+    const VaultStore store = makeStore();
+    const fs::path target = root() / "chosen" / "deep" / "er" / "mine.vornvault";
+    const VaultDocument document = VaultTestDocuments::sample();
+    static_cast<void>(store.saveVault(document, password, target));
+    EXPECT_EQ(VornTestFiles::modeOf(target.parent_path()), 0700u);
+    EXPECT_EQ(VornTestFiles::modeOf(target), 0600u);
+    EXPECT_EQ(store.loadVault(target, password), document);
+}
+
+TEST_F(VaultStoreTest, ExistingTargetAndOwnFolderBecomePrivateButAChosenFolderKeepsItsMode)
+{
+    const VaultStore store = makeStore();
+    fs::create_directories(m_base);
+    fs::permissions(m_base, fs::perms(0755));
+    VornTestFiles::writeText(store.defaultVaultURL(), "old");
+    fs::permissions(store.defaultVaultURL(), fs::perms(0644));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password));
+    EXPECT_EQ(VornTestFiles::modeOf(store.defaultVaultURL()), 0600u);
+    EXPECT_EQ(VornTestFiles::modeOf(m_base), 0700u);
+
+    const fs::path chosen = makeFolder("projects");
+    fs::permissions(chosen, fs::perms(0755));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password, chosen / "team.vornvault"));
+    EXPECT_EQ(VornTestFiles::modeOf(chosen), 0755u);
+    EXPECT_EQ(VornTestFiles::modeOf(chosen / "team.vornvault"), 0600u);
+}
+
+TEST_F(VaultStoreTest, FailedWritesLeaveTheOldVaultReadableAndNoTemporaryFile)
+{
+    const VaultStore store = makeStore();
+    const Bytes old = store.saveVault(VaultTestDocuments::sample("Old"), password);
+
+    // A folder under a regular file cannot be created: nothing is written anywhere.
+    EXPECT_THROW(static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password,
+                                                   store.defaultVaultURL() / "inner.vornvault")),
+                 std::exception);
+    // A folder in the target's place: the rename fails after the temporary file was written.
+    const fs::path occupied = m_base / "occupied.vornvault";
+    fs::create_directories(occupied);
+    EXPECT_THROW(static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password, occupied)), std::exception);
+    EXPECT_TRUE(fs::is_directory(occupied));
+
+    // A write that stops half-way (the file-size limit is reached): the old vault stays whole.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousAction {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = old.size() + 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        static_cast<void>(store.saveVault(VaultTestDocuments::sample("Much larger", 40), password, std::nullopt, true));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &previousAction, nullptr), 0);
+    EXPECT_TRUE(failed);
+
+    EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), old);
+    EXPECT_EQ(store.loadVault(std::nullopt, password).vaultName, "Old");
+    EXPECT_TRUE(hiddenFilesIn(m_base).empty()) << hiddenFilesIn(m_base).front();
+    EXPECT_TRUE(hiddenFilesIn(store.backupsDirectory()).empty());
+}
+
+TEST_F(VaultStoreTest, StaticAtomicWriteKeepsAChosenFolderMode)
+{
+    const fs::path chosen = makeFolder("exports");
+    fs::permissions(chosen, fs::perms(0755));
+    const std::string text = "KEY=value\n";
+    VaultStore::atomicWritePrivate(Bytes(text.begin(), text.end()), chosen / "app.env");
+    EXPECT_EQ(VornTestFiles::readText(chosen / "app.env"), text);
+    EXPECT_EQ(VornTestFiles::modeOf(chosen / "app.env"), 0600u);
+    EXPECT_EQ(VornTestFiles::modeOf(chosen), 0755u);
+
+    // The application's own data folder is always made private.
+    fs::create_directories(VaultStore::defaultDirectory());
+    fs::permissions(VaultStore::defaultDirectory(), fs::perms(0755));
+    VaultStore::atomicWritePrivate(Bytes(text.begin(), text.end()), VaultStore::defaultDirectory() / "x.json");
+    EXPECT_EQ(VornTestFiles::modeOf(VaultStore::defaultDirectory()), 0700u);
+}
