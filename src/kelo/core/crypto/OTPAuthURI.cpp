@@ -1,0 +1,241 @@
+#include "kelo/core/crypto/OTPAuthURI.h"
+
+#include <charconv>
+#include <map>
+#include <optional>
+
+#include "kelo/core/crypto/OTPEngine.h"
+#include "kelo/core/crypto/OTPText.h"
+#include "vornkit/net/VornURL.h"
+
+namespace {
+
+constexpr std::string_view scheme = "otpauth";
+constexpr std::string_view schemePrefix = "otpauth://";
+constexpr std::int64_t defaultDigits = 6;
+constexpr std::int64_t defaultPeriodSeconds = 30;
+
+// The label keeps ':' (issuer and account) and '@' (e-mail accounts) readable; everything else that is not
+// unreserved is escaped, '/' included, so the label stays one path segment.
+constexpr std::string_view labelAllowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:@";
+
+// A parameter as a whole decimal number: optional sign, digits only, nothing else, within the type's range.
+template <typename Integer>
+[[nodiscard]] std::optional<Integer> readInteger(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+    }
+    std::string digits(negative ? "-" : "");
+    digits.append(text);
+    Integer value{};
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc{} || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+[[nodiscard]] std::string decimal(std::int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+[[nodiscard]] std::string decimal(std::uint64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+[[nodiscard]] std::string normalizedSecret(std::string_view secret)
+{
+    return OTPText::removing(OTPText::asciiUpper(secret), " ");
+}
+
+[[nodiscard]] std::string_view trimSlashes(std::string_view text)
+{
+    while (!text.empty() && text.front() == '/') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == '/') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The parser refuses text without a scheme and text with bytes a URL cannot hold alike; the first is an
+// unsupported scheme, the second an invalid URI.
+[[noreturn]] void throwUnparsable(std::string_view text)
+{
+    const std::string withScheme = "x:" + std::string(text);
+    const auto colon = text.find(':');
+    const bool hasSchemeSyntax = colon != std::string_view::npos && VornURL::parse(text.substr(0, colon + 1));
+    if (!hasSchemeSyntax && VornURL::parse(withScheme)) {
+        throw OTPError::unsupportedScheme();
+    }
+    throw OTPError::invalidURI();
+}
+
+} // namespace
+
+namespace OTPAuthURI {
+
+OTPConfiguration parse(std::string_view text)
+{
+    const std::string_view trimmed = OTPText::trimWhitespaceAndNewlines(text);
+    const auto url = VornURL::parse(trimmed);
+    if (!url) {
+        throwUnparsable(trimmed);
+    }
+    if (url->scheme != scheme) {
+        throw OTPError::unsupportedScheme();
+    }
+    const std::string type = OTPText::asciiLower(url->host.value_or(""));
+    if (type != "totp" && type != "hotp") {
+        throw OTPError::invalidURI();
+    }
+    const bool isHOTP = type == "hotp";
+
+    // Later items of the same name win; items without '=' carry nothing.
+    std::map<std::string, std::string> parameters;
+    for (const auto& item : url->queryItems) {
+        if (item.value) {
+            parameters[OTPText::asciiLower(item.name)] = *item.value;
+        }
+    }
+    const auto parameter = [&](std::string_view name) -> std::optional<std::string_view> {
+        const auto found = parameters.find(std::string(name));
+        if (found == parameters.end()) {
+            return std::nullopt;
+        }
+        return std::string_view(found->second);
+    };
+
+    const auto secret = parameter("secret");
+    if (!secret || secret->empty()) {
+        throw OTPError::invalidBase32();
+    }
+    (void)OTPEngine::decodeBase32(*secret);
+
+    // Some writers escape the label twice; decode once more when that is well-formed.
+    std::string label(trimSlashes(url->path));
+    if (auto twice = VornPercent::decode(label)) {
+        label = std::move(*twice);
+    }
+    std::string labelIssuer;
+    std::string account;
+    if (const auto colon = label.find(':'); colon != std::string::npos) {
+        labelIssuer = std::string(OTPText::trimBlanks(std::string_view(label).substr(0, colon)));
+        account = std::string(OTPText::trimBlanks(std::string_view(label).substr(colon + 1)));
+    } else {
+        account = label;
+    }
+
+    std::string issuer = labelIssuer;
+    if (const auto issuerParameter = parameter("issuer")) {
+        const std::string_view trimmedIssuer = OTPText::trimWhitespaceAndNewlines(*issuerParameter);
+        if (!trimmedIssuer.empty()) {
+            issuer = std::string(trimmedIssuer);
+        }
+    }
+
+    const OTPAlgorithm algorithm = otpAlgorithmFrom(parameter("algorithm"));
+
+    std::int64_t digits = defaultDigits;
+    if (const auto raw = parameter("digits")) {
+        if (const auto value = readInteger<std::int64_t>(*raw)) {
+            if (*value < OTPEngine::minimumDigits || *value > OTPEngine::maximumDigits) {
+                throw OTPError::unsupportedDigits(*value);
+            }
+            digits = *value;
+        }
+    }
+    std::int64_t period = defaultPeriodSeconds;
+    if (const auto raw = parameter("period")) {
+        if (const auto value = readInteger<std::int64_t>(*raw)) {
+            if (*value < OTPEngine::minimumPeriodSeconds || *value > OTPEngine::maximumPeriodSeconds) {
+                throw OTPError::unsupportedPeriod(*value);
+            }
+            period = *value;
+        }
+    }
+    std::uint64_t counter = 0;
+    if (const auto raw = parameter("counter")) {
+        counter = readInteger<std::uint64_t>(*raw).value_or(0);
+    }
+
+    return OTPConfiguration{normalizedSecret(*secret), std::move(issuer), std::move(account), algorithm, digits,
+                            period, isHOTP, counter};
+}
+
+OTPConfiguration parseOrSecret(std::string_view text)
+{
+    const std::string_view trimmed = OTPText::trimWhitespaceAndNewlines(text);
+    if (trimmed.empty()) {
+        throw OTPError::invalidURI();
+    }
+    if (OTPText::asciiLower(trimmed).starts_with(schemePrefix)) {
+        return parse(trimmed);
+    }
+    (void)OTPEngine::decodeBase32(trimmed);
+    return OTPConfiguration{OTPText::removing(OTPText::asciiUpper(trimmed), " -"), "", "", OTPAlgorithm::sha1,
+                            defaultDigits, defaultPeriodSeconds, false, 0};
+}
+
+std::string build(const OTPConfiguration& configuration)
+{
+    const std::string_view issuer = OTPText::trimWhitespaceAndNewlines(configuration.issuer);
+    const std::string_view account = OTPText::trimWhitespaceAndNewlines(configuration.accountName);
+    std::string label;
+    if (!issuer.empty() && !account.empty()) {
+        label = std::string(issuer) + ":" + std::string(account);
+    } else if (!issuer.empty()) {
+        label = issuer;
+    } else if (!account.empty()) {
+        label = account;
+    } else {
+        label = fallbackLabel;
+    }
+
+    std::string uri(schemePrefix);
+    uri += configuration.isHOTP ? "hotp" : "totp";
+    uri += "/";
+    uri += VornPercent::encode(label, labelAllowed);
+    const auto add = [&uri](std::string_view name, std::string_view value, bool first) {
+        uri += first ? "?" : "&";
+        uri += name;
+        uri += "=";
+        uri += VornPercent::encode(value);
+    };
+    add("secret", normalizedSecret(configuration.secretBase32), true);
+    if (!issuer.empty()) {
+        add("issuer", issuer, false);
+    }
+    if (configuration.algorithm != OTPAlgorithm::sha1) {
+        add("algorithm", rawValue(configuration.algorithm), false);
+    }
+    if (configuration.digits != defaultDigits) {
+        add("digits", decimal(configuration.digits), false);
+    }
+    if (configuration.isHOTP) {
+        add("counter", decimal(configuration.counter), false);
+    } else if (configuration.period != defaultPeriodSeconds) {
+        add("period", decimal(configuration.period), false);
+    }
+    return uri;
+}
+
+} // namespace OTPAuthURI

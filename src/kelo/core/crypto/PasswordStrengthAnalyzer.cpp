@@ -1,0 +1,293 @@
+#include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace {
+
+// Keyspace sizes per character class: letters of one case, the ten digits, and printable ASCII symbols.
+constexpr int lowercasePoolSize = 26;
+constexpr int uppercasePoolSize = 26;
+constexpr int digitPoolSize = 10;
+constexpr int symbolPoolSize = 33;
+
+// Weights of the blend of keyspace entropy and observed character entropy; the blend never exceeds the former.
+constexpr double baseEntropyWeight = 0.55;
+constexpr double characterEntropyWeight = 0.85;
+constexpr double commonPasswordEntropyCap = 12;
+constexpr double sequentialRunFactor = 0.78;
+constexpr double repeatedCharactersFactor = 0.65;
+// Entropy at which the score reaches 100 (before rounding).
+constexpr double fullScoreEntropyBits = 105;
+
+constexpr std::size_t shortPasswordLength = 12;
+constexpr std::size_t symbolAdviceBelowLength = 18;
+constexpr std::size_t repetitionCheckFromLength = 6;
+constexpr std::size_t runWindowLength = 4;
+
+// Offline attacker: ten billion guesses a second, on average half the keyspace.
+constexpr double guessesPerSecond = 1e10;
+constexpr double secondsPerMinute = 60;
+constexpr double secondsPerHour = 3600;
+constexpr double secondsPerDay = 86400;
+constexpr double secondsPerYear = 31557600; // 365.25 days
+
+constexpr std::array<std::string_view, 5> sequences{"abcdefghijklmnopqrstuvwxyz", "01234567890", "qwertyuiop",
+                                                    "asdfghjkl", "zxcvbnm"};
+
+const std::unordered_set<std::string>& commonPasswords()
+{
+    static const std::unordered_set<std::string> set{
+        "123456",   "12345678", "123456789", "1234567890", "password", "password1", "password123",
+        "qwerty",   "qwerty123", "admin",    "admin123",   "root",     "letmein",   "welcome",
+        "iloveyou", "abc123",   "monkey",    "dragon",     "111111",   "000000",    "passw0rd",
+        "p@ssw0rd", "test1234", "changeme",  "secret",     "zarquel",  "default"};
+    return set;
+}
+
+struct Advice {
+    std::string_view en;
+    std::string_view tr;
+};
+
+constexpr Advice commonAdvice{"Appears in common breached password lists.",
+                              "Yaygın sızdırılmış parola listelerinde bulunuyor."};
+constexpr Advice lengthAdvice{"Use at least 14\u201316 characters.", "En az 14\u201316 karakter kullanın."};
+constexpr Advice caseAdvice{"Mix uppercase and lowercase letters.", "Büyük ve küçük harfleri birlikte kullanın."};
+constexpr Advice digitAdvice{"Add numbers or use a 5+ word Diceware passphrase.",
+                             "Rakam ekleyin veya 5+ kelimelik parola cümlesi kullanın."};
+constexpr Advice symbolAdvice{"Add symbols to increase keyspace.", "Sembol ekleyerek karakter uzayını genişletin."};
+constexpr Advice runAdvice{"Avoid sequential keyboard or numeric patterns (abc, 123, qwe).",
+                           "Sıralı harf/rakam dizilerinden kaçının (abc, 123, qwe)."};
+constexpr Advice repeatAdvice{"Too many repeated characters.", "Çok fazla tekrarlanan karakter var."};
+constexpr Advice excellentAdvice{"Excellent entropy \u2014 resistant to offline GPU cracking.",
+                                 "Mükemmel entropi \u2014 çevrimdışı GPU kırma saldırılarına dayanıklı."};
+
+[[nodiscard]] std::string toUTF8(const icu::UnicodeString& text)
+{
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+[[nodiscard]] std::vector<icu::UnicodeString> graphemes(const icu::UnicodeString& text)
+{
+    std::vector<icu::UnicodeString> clusters;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !iterator) {
+        // ICU's root character rules are built in; without them, fall back to one cluster per code point.
+        for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+            clusters.push_back(text.tempSubStringBetween(i, text.moveIndex32(i, 1)));
+        }
+        return clusters;
+    }
+    iterator->setText(text);
+    int32_t start = iterator->first();
+    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
+        clusters.push_back(text.tempSubStringBetween(start, end));
+    }
+    return clusters;
+}
+
+enum class CharacterClass { lowercase, uppercase, digit, symbol };
+
+[[nodiscard]] CharacterClass classify(const icu::UnicodeString& cluster)
+{
+    const UChar32 first = cluster.char32At(0);
+    const bool single = cluster.countChar32() == 1;
+    icu::UnicodeString lower(cluster);
+    lower.toLower(icu::Locale::getRoot());
+    icu::UnicodeString upper(cluster);
+    upper.toUpper(icu::Locale::getRoot());
+    const bool cased = lower != upper;
+    if ((single && u_hasBinaryProperty(first, UCHAR_LOWERCASE)) || (cased && lower == cluster)) {
+        return CharacterClass::lowercase;
+    }
+    if ((single && u_hasBinaryProperty(first, UCHAR_UPPERCASE)) || (cased && upper == cluster)) {
+        return CharacterClass::uppercase;
+    }
+    if (u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
+        return CharacterClass::digit;
+    }
+    return CharacterClass::symbol;
+}
+
+[[nodiscard]] bool hasSequentialRun(const icu::UnicodeString& lowercased)
+{
+    const std::vector<icu::UnicodeString> clusters = graphemes(lowercased);
+    if (clusters.size() < runWindowLength) {
+        return false;
+    }
+    for (std::size_t i = 0; i + runWindowLength <= clusters.size(); ++i) {
+        icu::UnicodeString window;
+        for (std::size_t k = 0; k < runWindowLength; ++k) {
+            window += clusters[i + k];
+        }
+        const std::string text = toUTF8(window);
+        for (const std::string_view sequence : sequences) {
+            if (sequence.find(text) != std::string_view::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+[[nodiscard]] std::string wholeNumber(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(std::trunc(value)));
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+namespace PasswordStrengthAnalyzer {
+
+CrackTime estimateCrackTime(double entropyBits)
+{
+    const double seconds = std::pow(2.0, std::max(entropyBits - 1, 0.0)) / guessesPerSecond;
+    if (seconds < 1) {
+        return {"< 1 second", "< 1 saniye"};
+    }
+    if (seconds < secondsPerMinute) {
+        return {wholeNumber(seconds) + " seconds", wholeNumber(seconds) + " saniye"};
+    }
+    if (seconds < secondsPerHour) {
+        const std::string n = wholeNumber(seconds / secondsPerMinute);
+        return {n + " minutes", n + " dakika"};
+    }
+    if (seconds < secondsPerDay) {
+        const std::string n = wholeNumber(seconds / secondsPerHour);
+        return {n + " hours", n + " saat"};
+    }
+    if (seconds < secondsPerYear) {
+        const std::string n = wholeNumber(seconds / secondsPerDay);
+        return {n + " days", n + " gün"};
+    }
+    const double years = seconds / secondsPerYear;
+    if (years < 1e3) {
+        const std::string n = wholeNumber(years);
+        return {n + " years", n + " yıl"};
+    }
+    if (years < 1e6) {
+        const std::string n = wholeNumber(years / 1e3);
+        return {n + "K years", n + "B yıl"};
+    }
+    if (years < 1e9) {
+        const std::string n = wholeNumber(years / 1e6);
+        return {n + "M years", n + "M yıl"};
+    }
+    return {"Centuries+", "Yüzyıllar+"};
+}
+
+PasswordStrengthResult analyze(std::string_view password)
+{
+    if (password.empty()) {
+        return PasswordStrengthResult(0, 0, PasswordStrengthLevel::critical, "Instant", "Anında",
+                                      {"Enter a password to evaluate strength."},
+                                      {"Güç analizi için bir parola girin."});
+    }
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(password.data(), static_cast<int32_t>(password.size())));
+    const std::vector<icu::UnicodeString> clusters = graphemes(text);
+    const auto length = static_cast<double>(clusters.size());
+
+    std::unordered_map<std::string, std::size_t> counts;
+    bool hasLower = false;
+    bool hasUpper = false;
+    bool hasDigit = false;
+    bool hasSymbol = false;
+    for (const auto& cluster : clusters) {
+        ++counts[toUTF8(cluster)];
+        switch (classify(cluster)) {
+        case CharacterClass::lowercase:
+            hasLower = true;
+            break;
+        case CharacterClass::uppercase:
+            hasUpper = true;
+            break;
+        case CharacterClass::digit:
+            hasDigit = true;
+            break;
+        case CharacterClass::symbol:
+            hasSymbol = true;
+            break;
+        }
+    }
+    const int pool = (hasLower ? lowercasePoolSize : 0) + (hasUpper ? uppercasePoolSize : 0) +
+                     (hasDigit ? digitPoolSize : 0) + (hasSymbol ? symbolPoolSize : 0);
+
+    const double baseEntropy = length * std::log2(static_cast<double>(pool));
+    double characterEntropy = 0;
+    for (const auto& [cluster, count] : counts) {
+        const double share = static_cast<double>(count) / length;
+        characterEntropy -= share * std::log2(share);
+    }
+    double entropy =
+        std::min(baseEntropyWeight * baseEntropy + characterEntropyWeight * length * characterEntropy, baseEntropy);
+
+    icu::UnicodeString lowered(text);
+    lowered.toLower(icu::Locale::getRoot());
+    const bool isCommon = commonPasswords().contains(toUTF8(lowered));
+    if (isCommon) {
+        entropy = std::min(entropy, commonPasswordEntropyCap);
+    }
+
+    std::vector<std::string> feedbackEN;
+    std::vector<std::string> feedbackTR;
+    const auto advise = [&](const Advice& advice) {
+        feedbackEN.emplace_back(advice.en);
+        feedbackTR.emplace_back(advice.tr);
+    };
+    if (isCommon) {
+        advise(commonAdvice);
+    }
+    if (clusters.size() < shortPasswordLength) {
+        advise(lengthAdvice);
+    }
+    if (!(hasUpper && hasLower)) {
+        advise(caseAdvice);
+    }
+    if (!hasDigit) {
+        advise(digitAdvice);
+    }
+    if (clusters.size() < symbolAdviceBelowLength && !hasSymbol) {
+        advise(symbolAdvice);
+    }
+    if (hasSequentialRun(lowered)) {
+        advise(runAdvice);
+        entropy *= sequentialRunFactor;
+    }
+    if (clusters.size() >= repetitionCheckFromLength && counts.size() <= clusters.size() / 3) {
+        advise(repeatAdvice);
+        entropy *= repeatedCharactersFactor;
+    }
+
+    const double rawScore = entropy / fullScoreEntropyBits * 100;
+    const auto score = rawScore >= 0 ? static_cast<std::int64_t>(std::round(std::min(rawScore, 100.0))) : 0;
+    const PasswordStrengthLevel level = passwordStrengthLevelForScore(score);
+    if (feedbackEN.empty()) {
+        advise(excellentAdvice);
+    }
+    CrackTime crackTime = estimateCrackTime(entropy);
+    const double roundedEntropy = std::max(std::round(entropy * 10) / 10, 0.0);
+    return PasswordStrengthResult(score, roundedEntropy, level, std::move(crackTime.en), std::move(crackTime.tr),
+                                  std::move(feedbackEN), std::move(feedbackTR));
+}
+
+} // namespace PasswordStrengthAnalyzer

@@ -1,0 +1,91 @@
+#include "kelo/core/services/KeloURLCommand.h"
+
+#include <map>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/net/VornURL.h"
+
+namespace {
+
+constexpr std::string_view scheme = "vornkelo";
+
+[[nodiscard]] std::string_view trimSlashes(std::string_view text)
+{
+    while (!text.empty() && text.front() == '/') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == '/') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+class Parameters {
+public:
+    explicit Parameters(const VornURL& url)
+    {
+        // Bare names carry nothing; the last occurrence of a name wins.
+        for (const auto& item : url.queryItems) {
+            if (item.value) {
+                m_values[UnicodeText::lowercased(item.name)] = *item.value;
+            }
+        }
+    }
+
+    // The value of the first name that is present, even when that value is empty.
+    [[nodiscard]] std::optional<std::string> first(std::initializer_list<std::string_view> names) const
+    {
+        for (const std::string_view name : names) {
+            if (const auto found = m_values.find(std::string(name)); found != m_values.end()) {
+                return found->second;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+} // namespace
+
+std::optional<KeloURLCommand> KeloURLCommand::parse(std::string_view text)
+{
+    const auto url = VornURL::parse(text);
+    if (!url || url->scheme != scheme) {
+        return std::nullopt;
+    }
+    const std::string word = UnicodeText::lowercased(url->host ? std::string_view(*url->host) : trimSlashes(url->path));
+    const Parameters parameters(*url);
+
+    if (word == "lock") {
+        return lock();
+    }
+    if (word == "unlock") {
+        return unlock();
+    }
+    if (word == "search" || word == "find") {
+        return search(parameters.first({"q", "query"}).value_or(""));
+    }
+    if (word == "totp" || word == "otp" || word == "2fa") {
+        auto target = parameters.first({"id", "q", "name"});
+        if (!target || target->empty()) {
+            return std::nullopt;
+        }
+        return totp(std::move(*target));
+    }
+    if (word == "new" || word == "add") {
+        const auto alias = parameters.first({"kind", "type"}).value_or("login");
+        return newItem(VaultItemKinds::fromAlias(alias).value_or(VaultItemKind::login));
+    }
+    if (word == "generator" || word == "gen" || word == "password") {
+        return generator();
+    }
+    if (word == "didezoriro" || word == "audit" || word == "health") {
+        return didezoriro();
+    }
+    if (word == "ssh" || word == "env" || word == "agent") {
+        return sshStudio();
+    }
+    return std::nullopt;
+}
