@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kelo/core/models/ExpiringCardFinding.h"
+#include "kelo/core/models/ExposedEnvFileFinding.h"
+#include "kelo/core/models/ReusedPasswordGroup.h"
+#include "kelo/core/models/VaultItem.h"
+#include "kelo/core/models/WeakPasswordFinding.h"
+#include "vornkit/localization/VornLanguage.h"
+
+// The result of one Didezoriro audit: a health score from 0 to 100, the findings of each kind in their display
+// order, and a one-line summary in English and Turkish. Never changed once made; in memory only.
+struct VaultDidezoriroReport {
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    static constexpr std::int64_t minimumHealthScore = 0;
+    static constexpr std::int64_t maximumHealthScore = 100;
+
+    TimePoint generatedAt;
+    std::int64_t healthScore = maximumHealthScore;
+    std::int64_t totalItems = 0;
+    std::vector<WeakPasswordFinding> weakItems;
+    std::vector<ReusedPasswordGroup> reusedGroups;
+    std::vector<VaultItem> staleItems;
+    std::vector<VaultItem> missing2FAItems;
+    std::vector<ExpiringCardFinding> expiringCards;
+    std::vector<ExposedEnvFileFinding> exposedEnvFiles;
+    std::string summaryEN;
+    std::string summaryTR;
+
+    VaultDidezoriroReport() = default;
+    // Stores every argument; the health score is clamped into 0...100.
+    VaultDidezoriroReport(TimePoint generatedAt, std::int64_t healthScore, std::int64_t totalItems,
+                          std::vector<WeakPasswordFinding> weakItems, std::vector<ReusedPasswordGroup> reusedGroups,
+                          std::vector<VaultItem> staleItems, std::vector<VaultItem> missing2FAItems,
+                          std::vector<ExpiringCardFinding> expiringCards,
+                          std::vector<ExposedEnvFileFinding> exposedEnvFiles, std::string summaryEN,
+                          std::string summaryTR);
+
+    // Every finding counted once, every member of a reused group included.
+    [[nodiscard]] std::int64_t totalIssueCount() const noexcept;
+    // The summary in `language`: English and Turkish as stored, other languages as their packs translate the
+    // English text.
+    [[nodiscard]] std::string summary(VornLanguage language) const;
+
+    bool operator==(const VaultDidezoriroReport&) const = default;
+};

@@ -1,0 +1,199 @@
+#include "kelo/core/services/QRCodeService.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+
+// Results as UTF-8 text rather than the deprecated wide-string form.
+#define ZX_USE_UTF8
+#include <qrencode.h>
+#include <unicode/ustring.h>
+#include <ZXing/ReadBarcode.h>
+
+#include "kelo/core/crypto/OTPEngine.h"
+#include "kelo/core/crypto/OTPError.h"
+#include "kelo/core/crypto/OTPText.h"
+#include "kelo/core/services/QRCodeError.h"
+
+namespace QRCodeService {
+namespace {
+
+constexpr std::string_view otpauthPrefix = "otpauth://";
+constexpr std::uint8_t white = 255;
+constexpr std::uint8_t black = 0;
+
+// Luminance with transparent pixels laid over white, so a dark code on a transparent background still reads.
+std::vector<std::uint8_t> luminanceOverWhite(const VornRGBAImage& image)
+{
+    std::vector<std::uint8_t> lum(static_cast<std::size_t>(image.width) * image.height);
+    for (std::size_t i = 0; i < lum.size(); ++i) {
+        const std::uint8_t* p = image.pixels.data() + i * VornRGBAImage::bytesPerPixel;
+        const unsigned alpha = p[3];
+        const auto over = [alpha](unsigned channel) { return (channel * alpha + white * (255 - alpha) + 127) / 255; };
+        lum[i] = ZXing::RGBToLum(over(p[0]), over(p[1]), over(p[2]));
+    }
+    return lum;
+}
+
+bool startsWithOtpauth(std::string_view text)
+{
+    return OTPText::asciiLower(text.substr(0, std::min(text.size(), otpauthPrefix.size()))) == otpauthPrefix;
+}
+
+bool isUTF8(std::string_view text)
+{
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+    return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+}
+
+// Halves away from zero, within the bound so the rounding cannot overflow.
+long long roundedSide(double size)
+{
+    const auto bound = static_cast<double>(maximumCanvasPixels);
+    return std::llround(std::isnan(size) ? 0.0 : std::clamp(size, -bound, bound));
+}
+
+struct QRcodeDeleter {
+    void operator()(QRcode* code) const noexcept { QRcode_free(code); }
+};
+
+} // namespace
+
+std::vector<std::string> scanQRCodes(const VornRGBAImage& image)
+{
+    if (!image.isWellFormed() || image.width > static_cast<std::uint32_t>(INT_MAX) ||
+        image.height > static_cast<std::uint32_t>(INT_MAX)) {
+        throw QRCodeError(QRCodeError::Case::invalidImage);
+    }
+    const std::vector<std::uint8_t> lum = luminanceOverWhite(image);
+    const ZXing::ImageView view(lum.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                                ZXing::ImageFormat::Lum);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+
+    std::vector<std::string> payloads;
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+        if (!result.isValid()) {
+            continue;
+        }
+        const std::string text = result.text();
+        const std::string_view trimmed = OTPText::trimWhitespaceAndNewlines(text);
+        if (!trimmed.empty()) {
+            payloads.emplace_back(trimmed);
+        }
+    }
+    if (payloads.empty()) {
+        throw QRCodeError(QRCodeError::Case::noQRCodeFound);
+    }
+    return payloads;
+}
+
+std::vector<std::string> scanQRCodes(const std::filesystem::path& file, const VornRGBAImageSource& source)
+{
+    std::optional<VornRGBAImage> image = source.imageFromFile(file);
+    if (!image) {
+        throw QRCodeError(QRCodeError::Case::invalidImage);
+    }
+    return scanQRCodes(*image);
+}
+
+std::vector<std::string> scanQRCodesFromClipboard(const VornRGBAImageSource& source)
+{
+    std::optional<VornRGBAImage> image = source.imageFromClipboard();
+    if (!image) {
+        throw QRCodeError(QRCodeError::Case::clipboardHasNoImage);
+    }
+    return scanQRCodes(*image);
+}
+
+OTPPayload extractFirstOTPURI(const std::vector<std::string>& payloads)
+{
+    // An otpauth URI written at the very start wins over any bare secret, wherever it stands in the list.
+    for (const std::string& payload : payloads) {
+        if (!startsWithOtpauth(payload)) {
+            continue;
+        }
+        try {
+            return {payload, OTPEngine::parseURI(payload)};
+        } catch (const OTPError&) {
+        }
+    }
+    for (const std::string& payload : payloads) {
+        if (OTPText::trimWhitespaceAndNewlines(payload).empty()) {
+            continue;
+        }
+        try {
+            return {payload, OTPEngine::parseURIOrSecret(payload)};
+        } catch (const OTPError&) {
+        }
+    }
+    throw QRCodeError(QRCodeError::Case::noValidOTPPayload);
+}
+
+long long canvasPixels(double size)
+{
+    return std::max(roundedSide(size), minimumCanvasPixels);
+}
+
+long long marginPixels(double size)
+{
+    const long long side = roundedSide(size);
+    return side < proportionalMarginFromPixels ? fixedMarginPixels : side / marginDivisor;
+}
+
+std::optional<VornRGBAImage> generateQRCodeImage(std::string_view text, double size)
+{
+    if (text.empty() || !isUTF8(text) || text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(size) || std::fabs(size) > static_cast<double>(maximumCanvasPixels)) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<QRcode, QRcodeDeleter> code(
+        QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()), 0,
+                          QR_ECLEVEL_M));
+    if (!code || code->width <= 0) {
+        return std::nullopt;
+    }
+
+    // One cell a module, quiet zone included, then scaled by nearest neighbour onto the white canvas.
+    const long long modules = code->width;
+    const long long cells = modules + 2 * quietZoneModules;
+    const long long canvas = canvasPixels(size);
+    const long long margin = marginPixels(size);
+    const long long drawn = canvas - 2 * margin;
+
+    VornRGBAImage image = VornRGBAImage::filled(static_cast<std::uint32_t>(canvas),
+                                                static_cast<std::uint32_t>(canvas), white, white, white);
+    const auto cellAt = [&](long long pixel) { return ((2 * pixel + 1) * cells) / (2 * drawn); };
+    for (long long y = 0; y < drawn; ++y) {
+        const long long row = cellAt(y) - quietZoneModules;
+        if (row < 0 || row >= modules) {
+            continue;
+        }
+        for (long long x = 0; x < drawn; ++x) {
+            const long long column = cellAt(x) - quietZoneModules;
+            if (column < 0 || column >= modules) {
+                continue;
+            }
+            // Bit 0 of each module byte is set for a dark module.
+            if ((code->data[row * modules + column] & 1U) == 0) {
+                continue;
+            }
+            const std::size_t at =
+                image.offset(static_cast<std::uint32_t>(x + margin), static_cast<std::uint32_t>(y + margin));
+            image.pixels[at] = black;
+            image.pixels[at + 1] = black;
+            image.pixels[at + 2] = black;
+        }
+    }
+    return image;
+}
+
+} // namespace QRCodeService
