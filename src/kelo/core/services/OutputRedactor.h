@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelo/core/models/EnvEntry.h"
+
+// Blots out the secret values of an env bundle in a command's output, as "[REDACTED:KEY]". Only entries marked
+// secret whose value has at least 4 characters count; longer values are replaced first, so a secret that
+// contains a shorter one disappears whole. Matching is case-sensitive and treats canonically equivalent text
+// as equal (the text is compared in NFC).
+//
+// For streamed output, `feed` holds back the last bytes of each piece (the longest secret's length minus one)
+// until the next piece arrives, so a secret split across two pieces is still found; `finish` releases the rest.
+class OutputRedactor {
+public:
+    static constexpr std::size_t minimumSecretCharacters = 4;
+
+    explicit OutputRedactor(std::span<const EnvEntry> entries);
+
+    // The whole text redacted.
+    [[nodiscard]] std::string redact(std::string_view text) const;
+
+    // Streaming: takes the next piece, returns the redacted text that is safe to pass on now (possibly empty).
+    [[nodiscard]] std::string feed(std::string_view piece);
+    // Streaming: the redacted rest held back so far; the redactor is then empty again.
+    [[nodiscard]] std::string finish();
+
+    [[nodiscard]] bool hasSecrets() const noexcept { return !m_secrets.empty(); }
+
+private:
+    struct Secret {
+        std::string value; // NFC
+        std::string marker;
+    };
+
+    std::vector<Secret> m_secrets; // longest first
+    std::size_t m_holdBytes = 0;
+    std::string m_pending; // NFC
+};
+
+namespace SSHKeyAndEnvService {
+
+// The text with every secret value of `entries` replaced by its marker; the empty text comes back unchanged.
+[[nodiscard]] std::string redactSecrets(std::string_view text, std::span<const EnvEntry> entries);
+
+} // namespace SSHKeyAndEnvService

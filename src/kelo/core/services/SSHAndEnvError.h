@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vornkit/core/VornError.h"
+
+// The one error of the SSH and environment tooling: key generation, ssh-agent, the environment runner.
+class SSHAndEnvError : public VornError {
+public:
+    enum class Case {
+        operationFailed,
+        emptyCommand,
+        sshKeygenUnavailable,
+        sshAddUnavailable,
+        sshAgentUnavailable,
+        // A variable that would silently change the child's environment: a name holding "=" or NUL, or a
+        // value holding NUL. The payload is the variable's name (never its value).
+        invalidEnvironmentEntry,
+    };
+
+    [[nodiscard]] static SSHAndEnvError operationFailed(std::string message);
+    [[nodiscard]] static SSHAndEnvError emptyCommand();
+    [[nodiscard]] static SSHAndEnvError sshKeygenUnavailable();
+    [[nodiscard]] static SSHAndEnvError sshAddUnavailable();
+    [[nodiscard]] static SSHAndEnvError sshAgentUnavailable();
+    [[nodiscard]] static SSHAndEnvError invalidEnvironmentEntry(std::string key);
+
+    [[nodiscard]] Case errorCase() const noexcept { return m_case; }
+    // The carried message of `operationFailed`, or the variable name of `invalidEnvironmentEntry`.
+    [[nodiscard]] const std::string& payload() const noexcept { return m_payload; }
+
+    [[nodiscard]] std::string description() const override;
+
+private:
+    SSHAndEnvError(Case errorCase, std::string payload, std::string logText);
+
+    Case m_case;
+    std::string m_payload;
+};
+
+[[nodiscard]] std::string_view rawValue(SSHAndEnvError::Case errorCase) noexcept;

@@ -1,0 +1,192 @@
+#include "kelo/core/services/SSHKeyGenerator.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/SSHAndEnvError.h"
+#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHToolProcess.h"
+#include "kelo/core/services/Utf8Check.h"
+#include "vornkit/files/VornPaths.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+namespace SSHKeyAndEnvService {
+namespace {
+
+// Key files are a few kilobytes; anything larger is not ssh-keygen's work.
+constexpr std::uint64_t maximumKeyFileBytes = 1024 * 1024;
+constexpr std::string_view unknownFingerprint = "SHA256:unknown";
+// ssh-keygen asks for a new passphrase twice.
+constexpr int passphrasePrompts = 2;
+
+// Overwrites the private key with zeros and removes the working folder when the generation ends, however it ends.
+class WorkingFolder {
+public:
+    WorkingFolder()
+    {
+        std::string pattern = (keygenParentDirectory() / (std::string(keygenFolderPrefix) + "XXXXXX")).string();
+        // mkdtemp creates the folder with mode 0700 in one step, so it is never open to others.
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::system_error(errno, std::generic_category(), "cannot create the key generation folder");
+        }
+        m_path = pattern;
+    }
+    ~WorkingFolder()
+    {
+        wipeFile(privateKeyPath());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    [[nodiscard]] std::filesystem::path privateKeyPath() const { return m_path / "id_key"; }
+    [[nodiscard]] std::filesystem::path publicKeyPath() const { return m_path / "id_key.pub"; }
+
+private:
+    static void wipeFile(const std::filesystem::path& path) noexcept
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            const std::array<char, 4096> zeros {};
+            auto left = static_cast<std::size_t>(info.st_size);
+            while (left > 0) {
+                const ssize_t n = ::write(fd, zeros.data(), std::min(left, zeros.size()));
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    break;
+                }
+                left -= static_cast<std::size_t>(n);
+            }
+            ::fsync(fd);
+        }
+        ::close(fd);
+    }
+
+    std::filesystem::path m_path;
+};
+
+std::string readKeyFile(const std::filesystem::path& path)
+{
+    std::optional<std::vector<std::uint8_t>> bytes = VornPrivateFile::readRegularFile(path, maximumKeyFileBytes);
+    if (!bytes) {
+        throw SSHAndEnvError::operationFailed("ssh-keygen wrote a key file larger than expected.");
+    }
+    std::string text(bytes->begin(), bytes->end());
+    vornSecureWipe(bytes->data(), bytes->size());
+    if (!Utf8Check::isValid(text)) {
+        vornSecureWipe(text.data(), text.size());
+        throw SSHAndEnvError::operationFailed("ssh-keygen wrote a key file that is not UTF-8 text.");
+    }
+    return text;
+}
+
+std::string exitMessage(std::int32_t exitCode)
+{
+    std::array<char, 16> digits {};
+    const auto end = std::to_chars(digits.begin(), digits.end(), exitCode).ptr;
+    return "ssh-keygen exited with " + std::string(digits.begin(), end);
+}
+
+} // namespace
+
+std::vector<std::string> sshKeygenArguments(SSHKeyType type, std::string_view comment,
+                                            const std::filesystem::path& privateKeyPath,
+                                            bool passphraseOnCommandLine)
+{
+    std::vector<std::string> arguments;
+    switch (type) {
+    case SSHKeyType::rsa4096:
+        arguments = {"-t", "rsa", "-b", "4096"};
+        break;
+    case SSHKeyType::ed25519:
+        arguments = {"-t", "ed25519"};
+        break;
+    }
+    arguments.insert(arguments.end(), {"-a", std::string(keygenKDFRounds), "-C", std::string(comment)});
+    if (passphraseOnCommandLine) {
+        arguments.insert(arguments.end(), {"-N", ""});
+    }
+    arguments.insert(arguments.end(), {"-f", privateKeyPath.string(), "-q"});
+    return arguments;
+}
+
+std::filesystem::path keygenParentDirectory()
+{
+    std::filesystem::path runtime = VornPaths::runtimeDirectory();
+    if (!runtime.empty()) {
+        return runtime;
+    }
+    std::error_code error;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path("/tmp") : temporary;
+}
+
+GeneratedSSHKeyPair generateSSHKeyPair(SSHKeyType type, std::string_view comment, std::string_view passphrase)
+{
+    return generateSSHKeyPair(type, comment, passphrase, std::filesystem::path(sshKeygenPath));
+}
+
+GeneratedSSHKeyPair generateSSHKeyPair(SSHKeyType type, std::string_view comment, std::string_view passphrase,
+                                       const std::filesystem::path& program)
+{
+    if (!SSHToolProcess::isExecutableFile(program)) {
+        throw SSHAndEnvError::sshKeygenUnavailable();
+    }
+    if (passphrase.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+        // ssh-keygen reads a passphrase as one line; such a passphrase could never be typed back either.
+        throw SSHAndEnvError::operationFailed("A passphrase cannot contain line breaks or NUL characters.");
+    }
+    WorkingFolder folder;
+    const std::vector<std::string> arguments =
+        sshKeygenArguments(type, comment, folder.privateKeyPath(), passphrase.empty());
+
+    std::int32_t exitCode = 0;
+    std::string standardError;
+    if (passphrase.empty()) {
+        VornProcessRequest request;
+        request.executable = program;
+        request.arguments = arguments;
+        request.environmentRemove = {"VORNKELO_MASTER_PASSWORD"};
+        request.captureFullStdout = true;
+        const VornProcessResult result = VornProcessRunner::run(request);
+        exitCode = result.exitCode;
+        standardError = result.stderrString();
+    } else {
+        const SSHToolProcess::Outcome outcome =
+            SSHToolProcess::runAnsweringPrompts(program, arguments, passphrase, passphrasePrompts);
+        exitCode = outcome.exitCode;
+        standardError = outcome.standardError;
+    }
+    if (exitCode != 0) {
+        std::string message = UnicodeText::trimmed(standardError);
+        throw SSHAndEnvError::operationFailed(message.empty() ? exitMessage(exitCode) : std::move(message));
+    }
+
+    GeneratedSSHKeyPair pair;
+    pair.keyType = type;
+    pair.privateKeyPEM = readKeyFile(folder.privateKeyPath());
+    pair.publicKeyOpenSSH = UnicodeText::trimmed(readKeyFile(folder.publicKeyPath()));
+    pair.fingerprintSHA256 =
+        computeOpenSSHFingerprint(pair.publicKeyOpenSSH).value_or(std::string(unknownFingerprint));
+    pair.comment = std::string(comment);
+    return pair;
+}
+
+} // namespace SSHKeyAndEnvService

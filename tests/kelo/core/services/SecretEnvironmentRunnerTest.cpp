@@ -1,0 +1,236 @@
+#include "kelo/core/services/SecretEnvironmentRunner.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "VornTestEnvironment.h"
+#include "kelo/core/services/SSHAndEnvError.h"
+#include "vornkit/process/VornProcessCancellation.h"
+#include "vornkit/process/VornProcessError.h"
+
+namespace {
+
+using SSHKeyAndEnvService::runCommandWithInjectedEnv;
+
+EnvEntry entry(std::string key, std::string value, bool isSecret = true)
+{
+    EnvEntry e;
+    e.key = std::move(key);
+    e.value = std::move(value);
+    e.isSecret = isSecret;
+    return e;
+}
+
+// Sets or removes one variable of this process for the length of a test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedVariable()
+    {
+        if (m_old) {
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name.c_str());
+        }
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+class SecretEnvironmentRunnerTest : public VornTempHomeTest {
+protected:
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        m_work = makeFolder("work");
+    }
+    [[nodiscard]] const std::filesystem::path& work() const { return m_work; }
+
+    void expectError(std::string_view commandLine, const std::vector<EnvEntry>& entries, SSHAndEnvError::Case expected)
+    {
+        try {
+            (void)runCommandWithInjectedEnv(commandLine, work(), entries);
+            ADD_FAILURE() << "no error";
+        } catch (const SSHAndEnvError& error) {
+            EXPECT_EQ(error.errorCase(), expected);
+        }
+    }
+
+private:
+    std::filesystem::path m_work;
+};
+
+TEST_F(SecretEnvironmentRunnerTest, ShellExpansionOfASecretComesBackRedacted)
+{
+    const std::vector<EnvEntry> entries = {entry("API_KEY", "sk-0123456789"), entry("PORT", "8080", false)};
+    const EnvCommandRunResult result = runCommandWithInjectedEnv("sh -c 'echo $API_KEY $PORT'", work(), entries);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdoutRedacted, "[REDACTED:API_KEY] 8080\n");
+    EXPECT_EQ(result.stderrRedacted, "");
+    EXPECT_EQ(result.injectedKeyCount, 2U);
+    EXPECT_GE(result.durationSeconds, 0.0);
+}
+
+TEST_F(SecretEnvironmentRunnerTest, VariableReferencesReachTheProgramLiterally)
+{
+    const EnvCommandRunResult result =
+        runCommandWithInjectedEnv("printf '%s|%s' $API_KEY 'a b'", work(), {{entry("API_KEY", "sk-0123456789")}});
+    EXPECT_EQ(result.stdoutRedacted, "$API_KEY|a b");
+}
+
+TEST_F(SecretEnvironmentRunnerTest, ExitStatusPassesThrough)
+{
+    EXPECT_EQ(runCommandWithInjectedEnv("sh -c 'exit 3'", work(), {}).exitCode, 3);
+    EXPECT_EQ(runCommandWithInjectedEnv("/bin/sh -c 'kill -TERM $$'", work(), {}).exitCode, 128 + 15);
+}
+
+TEST_F(SecretEnvironmentRunnerTest, AbsoluteProgramRunsDirectlyInTheWorkingFolder)
+{
+    VornTestFiles::writeText(work() / "marker.txt", "x");
+    const EnvCommandRunResult result = runCommandWithInjectedEnv("/bin/ls -a", work(), {});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.stdoutRedacted.find("marker.txt"), std::string::npos);
+}
+
+TEST_F(SecretEnvironmentRunnerTest, RelativeProgramResolvesAgainstTheWorkingFolder)
+{
+    VornTestFiles::writeText(work() / "build.sh", "#!/bin/sh\necho built \"$1\"\n");
+    std::filesystem::permissions(work() / "build.sh", std::filesystem::perms::owner_all);
+    const EnvCommandRunResult result = runCommandWithInjectedEnv("./build.sh release", work(), {});
+    EXPECT_EQ(result.stdoutRedacted, "built release\n");
+}
+
+TEST_F(SecretEnvironmentRunnerTest, FirstWordsAreNeverOptionsOfTheLauncher)
+{
+    // Taken as env's own options these would unset HOME or split a string into a new command line.
+    const EnvCommandRunResult unset = runCommandWithInjectedEnv("-u HOME sh -c 'echo $HOME'", work(), {});
+    EXPECT_EQ(unset.exitCode, 127);
+    EXPECT_EQ(unset.stdoutRedacted, "");
+    const EnvCommandRunResult split = runCommandWithInjectedEnv("-S 'echo hi'", work(), {});
+    EXPECT_EQ(split.exitCode, 127);
+    EXPECT_EQ(split.stdoutRedacted, "");
+}
+
+TEST_F(SecretEnvironmentRunnerTest, UnknownProgramIsReportedByTheLauncher)
+{
+    const EnvCommandRunResult result = runCommandWithInjectedEnv("no-such-program-vornkelo", work(), {});
+    EXPECT_EQ(result.exitCode, 127);
+    EXPECT_NE(result.stderrRedacted.find("no-such-program-vornkelo"), std::string::npos);
+}
+
+TEST_F(SecretEnvironmentRunnerTest, MissingProgramOrFolderIsALaunchError)
+{
+    EXPECT_THROW((void)runCommandWithInjectedEnv("/no/such/program", work(), {}), std::system_error);
+    EXPECT_THROW((void)runCommandWithInjectedEnv("true", root() / "missing", {}), std::system_error);
+}
+
+TEST_F(SecretEnvironmentRunnerTest, EmptyCommandStartsNothing)
+{
+    for (const char* line : {"", "   \t\n", "''", "\"\"  ''"}) {
+        SCOPED_TRACE(line);
+        expectError(line, {}, SSHAndEnvError::Case::emptyCommand);
+    }
+}
+
+TEST_F(SecretEnvironmentRunnerTest, RefusesVariablesThatWouldChangeTheEnvironmentSilently)
+{
+    using namespace std::string_literals;
+    const std::vector<std::vector<EnvEntry>> bad = {
+        {entry("A=B", "x")},
+        {entry("A\0B"s, "x")},
+        {entry("OK", "x"), entry("VALUE", "a\0b"s)},
+    };
+    for (const std::vector<EnvEntry>& entries : bad) {
+        expectError("touch started", entries, SSHAndEnvError::Case::invalidEnvironmentEntry);
+    }
+    EXPECT_FALSE(std::filesystem::exists(work() / "started"));
+}
+
+TEST_F(SecretEnvironmentRunnerTest, MasterPasswordNeverReachesTheChild)
+{
+    ScopedVariable password("VORNKELO_MASTER_PASSWORD", "hunter2-master");
+    const std::string probe = "/bin/sh -c 'echo \"${VORNKELO_MASTER_PASSWORD-unset}\"'";
+    EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {}).stdoutRedacted, "unset\n");
+    EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {{entry("VORNKELO_MASTER_PASSWORD", "x", false)}})
+                  .stdoutRedacted,
+              "unset\n");
+}
+
+TEST_F(SecretEnvironmentRunnerTest, PathIsComposedAndAnEntryNamedPathReplacesIt)
+{
+    const std::string probe = "/bin/sh -c 'echo \"$PATH\"'";
+    {
+        ScopedVariable path("PATH", "/usr/bin:/bin");
+        EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {}).stdoutRedacted,
+                  "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin\n");
+    }
+    {
+        ScopedVariable path("PATH", nullptr);
+        EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {}).stdoutRedacted,
+                  "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n");
+    }
+    EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {{entry("PATH", "/custom", false)}}).stdoutRedacted,
+              "/custom\n");
+}
+
+TEST_F(SecretEnvironmentRunnerTest, BlankKeysAreNotInjectedButCounted)
+{
+    const std::vector<EnvEntry> entries = {entry("  ", "x", false), entry("", "y", false), entry("A", "1", false),
+                                           entry("A", "2", false)};
+    const EnvCommandRunResult result = runCommandWithInjectedEnv("/bin/sh -c 'echo $A'", work(), entries);
+    EXPECT_EQ(result.stdoutRedacted, "2\n");
+    EXPECT_EQ(result.injectedKeyCount, 4U);
+}
+
+TEST_F(SecretEnvironmentRunnerTest, StreamedOutputNeverShowsASecretSplitBetweenWrites)
+{
+    const std::vector<EnvEntry> entries = {entry("API_KEY", "sk-live-0123456789")};
+    std::string streamed;
+    const EnvCommandRunResult result = runCommandWithInjectedEnv(
+        "sh -c 'printf \"%s\" \"${API_KEY%??????????}\"; sleep 0.1; printf \"%s\\n\" \"${API_KEY#????????}\"'", work(),
+        entries, nullptr, [&streamed](std::string_view piece) { streamed += piece; });
+    EXPECT_EQ(result.stdoutRedacted, "[REDACTED:API_KEY]\n");
+    EXPECT_EQ(streamed, "[REDACTED:API_KEY]\n");
+}
+
+TEST_F(SecretEnvironmentRunnerTest, CancellingStopsTheChild)
+{
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    try {
+        (void)runCommandWithInjectedEnv("sh -c 'echo ready; exec sleep 60'", work(), {}, cancellation,
+                                        [&cancellation](std::string_view piece) {
+                                            if (piece.find("ready") != std::string_view::npos) {
+                                                cancellation->cancel();
+                                            }
+                                        });
+        ADD_FAILURE() << "no error";
+    } catch (const VornProcessError& error) {
+        EXPECT_EQ(error.errorCase(), VornProcessError::Case::cancelled);
+    }
+}
+
+TEST_F(SecretEnvironmentRunnerTest, CancelledBeforeTheStartRunsNothing)
+{
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    cancellation->cancel();
+    EXPECT_THROW((void)runCommandWithInjectedEnv("touch started", work(), {}, cancellation), VornProcessError);
+    EXPECT_FALSE(std::filesystem::exists(work() / "started"));
+}
+
+} // namespace
