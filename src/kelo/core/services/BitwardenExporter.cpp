@@ -1,0 +1,224 @@
+#include "kelo/core/services/BitwardenExporter.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/DotEnvText.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/utilities/VornUtf8.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int loginType = 1;
+constexpr int secureNoteType = 2;
+constexpr int cardType = 3;
+constexpr int hiddenFieldType = 1;
+constexpr int textFieldType = 0;
+constexpr std::string_view indentUnit = "  ";
+
+void writeString(std::string& out, std::string_view text)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    const std::string repaired = VornUtf8::isValid(text) ? std::string() : VornUtf8::repaired(text);
+    if (!repaired.empty()) {
+        text = repaired;
+    }
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += hexDigits[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                out += hexDigits[static_cast<unsigned char>(c) & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void newline(std::string& out, int depth)
+{
+    out += '\n';
+    for (int i = 0; i < depth; ++i) {
+        out += indentUnit;
+    }
+}
+
+// The document holds only objects (keys kept sorted by nlohmann's map), arrays, texts, integers and booleans.
+void writeValue(std::string& out, const Json& value, int depth)
+{
+    if (value.is_object()) {
+        if (value.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            newline(out, depth + 1);
+            writeString(out, key);
+            out += ": ";
+            writeValue(out, member, depth + 1);
+        }
+        newline(out, depth);
+        out += '}';
+    } else if (value.is_array()) {
+        if (value.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            newline(out, depth + 1);
+            writeValue(out, value[i], depth + 1);
+        }
+        newline(out, depth);
+        out += ']';
+    } else if (value.is_string()) {
+        writeString(out, value.get_ref<const std::string&>());
+    } else if (value.is_boolean()) {
+        out += value.get<bool>() ? "true" : "false";
+    } else {
+        out += std::to_string(value.get<std::int64_t>());
+    }
+}
+
+// Month and year from an expiry as typed: split at "/", empty pieces dropped; a two-character year gets "20".
+std::pair<std::string, std::string> expiryParts(std::string_view expiry)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= expiry.size()) {
+        const std::size_t end = std::min(expiry.find('/', start), expiry.size());
+        if (end > start) {
+            pieces.emplace_back(expiry.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (pieces.empty()) {
+        return {};
+    }
+    if (pieces.size() == 1) {
+        return {pieces[0], {}};
+    }
+    std::string year = UnicodeText::graphemes(pieces[1]).size() == 2 ? "20" + pieces[1] : pieces[1];
+    return {pieces[0], std::move(year)};
+}
+
+Json exportedItem(const VaultItem& item)
+{
+    Json entry = Json::object();
+    entry["id"] = item.id.string();
+    entry["name"] = item.title;
+    entry["favorite"] = item.isFavorite;
+    if (!item.customFields.empty()) {
+        Json fields = Json::array();
+        for (const CustomSecretField& field : item.customFields) {
+            fields.push_back({{"name", field.label},
+                              {"value", field.value},
+                              {"type", field.isConcealed ? hiddenFieldType : textFieldType}});
+        }
+        entry["fields"] = std::move(fields);
+    }
+    switch (item.kind) {
+    case VaultItemKind::paymentCard: {
+        auto [month, year] = expiryParts(item.cardExpiry);
+        entry["type"] = cardType;
+        entry["notes"] = item.notes;
+        entry["card"] = {{"cardholderName", item.cardHolder},
+                         {"number", item.cardNumber},
+                         {"code", item.cardCVV},
+                         {"expMonth", std::move(month)},
+                         {"expYear", std::move(year)}};
+        break;
+    }
+    case VaultItemKind::secureNote:
+        entry["type"] = secureNoteType;
+        entry["notes"] = item.notes;
+        break;
+    default: {
+        entry["type"] = loginType;
+        Json login = {{"username", item.username}, {"password", item.password}, {"uris", Json::array()}};
+        if (!item.totpURI.empty()) {
+            login["totp"] = item.totpURI;
+        }
+        if (!item.url.empty()) {
+            login["uris"].push_back({{"uri", item.url}});
+        }
+        entry["login"] = std::move(login);
+        std::string notes = item.notes;
+        if (item.kind == VaultItemKind::envSecret && !item.envEntries.empty()) {
+            const std::string dotEnv = ImportExportEngine::serializeDotEnv(item.envEntries);
+            notes = notes.empty() ? dotEnv : notes + "\n\n" + dotEnv;
+        }
+        entry["notes"] = std::move(notes);
+        break;
+    }
+    }
+    return entry;
+}
+
+} // namespace
+
+namespace ImportExportEngine {
+
+std::vector<std::uint8_t> exportBitwardenJSON(const std::vector<VaultItem>& items)
+{
+    Json document = {{"encrypted", false}, {"folders", Json::array()}, {"items", Json::array()}};
+    for (const VaultItem& item : items) {
+        document["items"].push_back(exportedItem(item));
+    }
+    std::string text;
+    writeValue(text, document, 0);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void exportBitwardenJSONFile(const std::vector<VaultItem>& items, const std::filesystem::path& target)
+{
+    const std::vector<std::uint8_t> bytes = exportBitwardenJSON(items);
+    VornPrivateFile::atomicWrite(target, std::span<const std::uint8_t>(bytes), 0600);
+}
+
+} // namespace ImportExportEngine

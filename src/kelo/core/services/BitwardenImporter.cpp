@@ -1,0 +1,285 @@
+#include "kelo/core/services/BitwardenImporter.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "vornkit/json/VornJson.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::int64_t loginType = 1;
+constexpr std::int64_t secureNoteType = 2;
+constexpr std::int64_t cardType = 3;
+constexpr std::int64_t hiddenFieldType = 1;
+
+[[noreturn]] void invalid(const std::string& path, std::string_view problem)
+{
+    throw ImportExportError(ImportExportError::Case::invalidJSON, path + ": " + std::string(problem));
+}
+
+std::string keyPath(const std::string& path, std::string_view key) { return path + "." + std::string(key); }
+std::string indexPath(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
+
+// The value of `key`, or nothing when it is absent or null.
+const Json* member(const Json& object, std::string_view key)
+{
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+const Json& requireObject(const Json& value, const std::string& path)
+{
+    if (!value.is_object()) {
+        invalid(path, "expected an object");
+    }
+    return value;
+}
+
+std::optional<std::string> optionalText(const Json& object, std::string_view key, const std::string& path)
+{
+    const Json* value = member(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        invalid(keyPath(path, key), "expected text");
+    }
+    return value->get<std::string>();
+}
+
+std::string requireText(const Json& object, std::string_view key, const std::string& path)
+{
+    std::optional<std::string> text = optionalText(object, key, path);
+    if (!text) {
+        invalid(keyPath(path, key), "missing");
+    }
+    return std::move(*text);
+}
+
+std::optional<bool> optionalBool(const Json& object, std::string_view key, const std::string& path)
+{
+    const Json* value = member(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_boolean()) {
+        invalid(keyPath(path, key), "expected a boolean");
+    }
+    return value->get<bool>();
+}
+
+// A whole number; a number with a fractional part, or one beyond 64 bits, is not one.
+std::optional<std::int64_t> optionalInteger(const Json& object, std::string_view key, const std::string& path)
+{
+    const Json* value = member(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (value->is_number_unsigned()) {
+        if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            invalid(keyPath(path, key), "number out of range");
+        }
+        return static_cast<std::int64_t>(value->get<std::uint64_t>());
+    }
+    if (value->is_number_integer()) {
+        return value->get<std::int64_t>();
+    }
+    if (value->is_number_float()) {
+        // 2.0 is a whole number; 2.5 is not, and neither is anything outside the 64-bit range (2^63 is exact).
+        constexpr double limit = 9223372036854775808.0;
+        const double number = value->get<double>();
+        if (!std::isfinite(number) || std::trunc(number) != number || number <= -limit || number >= limit) {
+            invalid(keyPath(path, key), "expected a whole number");
+        }
+        return static_cast<std::int64_t>(number);
+    }
+    invalid(keyPath(path, key), "expected a whole number");
+}
+
+std::int64_t requireInteger(const Json& object, std::string_view key, const std::string& path)
+{
+    std::optional<std::int64_t> number = optionalInteger(object, key, path);
+    if (!number) {
+        invalid(keyPath(path, key), "missing");
+    }
+    return *number;
+}
+
+// An optional array of objects, each handed to `visit` with its path.
+template <typename Visit>
+void forEachObject(const Json& object, std::string_view key, const std::string& path, Visit&& visit)
+{
+    const Json* value = member(object, key);
+    if (value == nullptr) {
+        return;
+    }
+    const std::string arrayPath = keyPath(path, key);
+    if (!value->is_array()) {
+        invalid(arrayPath, "expected an array");
+    }
+    for (std::size_t i = 0; i < value->size(); ++i) {
+        const std::string elementPath = indexPath(arrayPath, i);
+        visit(requireObject((*value)[i], elementPath), elementPath);
+    }
+}
+
+// "03/27" from month "3" and year "2027": the month padded to two characters when it has one, the last two
+// characters of the year. Characters are user-perceived ones.
+std::string cardExpiry(const std::optional<std::string>& month, const std::optional<std::string>& year)
+{
+    if (!month || !year || month->empty() || year->empty()) {
+        return {};
+    }
+    const std::vector<std::string> monthCharacters = UnicodeText::graphemes(*month);
+    const std::vector<std::string> yearCharacters = UnicodeText::graphemes(*year);
+    std::string expiry = monthCharacters.size() == 1 ? "0" + *month : *month;
+    expiry += '/';
+    const std::size_t firstYearCharacter = yearCharacters.size() > 2 ? yearCharacters.size() - 2 : 0;
+    for (std::size_t i = firstYearCharacter; i < yearCharacters.size(); ++i) {
+        expiry += yearCharacters[i];
+    }
+    return expiry;
+}
+
+VaultItem readItem(const Json& entry, const std::string& path, const std::map<std::string, std::string>& folders,
+                   const VornClock& clock, VornRandomSource& random)
+{
+    (void)optionalText(entry, "id", path); // not used, but still a text when present
+    const std::optional<std::string> folderId = optionalText(entry, "folderId", path);
+    const std::int64_t type = requireInteger(entry, "type", path);
+    std::string name = requireText(entry, "name", path);
+    std::string notes = optionalText(entry, "notes", path).value_or("");
+    const bool favorite = optionalBool(entry, "favorite", path).value_or(false);
+
+    std::vector<CustomSecretField> fields;
+    forEachObject(entry, "fields", path, [&](const Json& field, const std::string& fieldPath) {
+        std::optional<std::string> label = optionalText(field, "name", fieldPath);
+        std::string value = optionalText(field, "value", fieldPath).value_or("");
+        const std::optional<std::int64_t> fieldType = optionalInteger(field, "type", fieldPath);
+        if (label && !label->empty()) {
+            fields.push_back({VornUUID::random(random), std::move(*label), std::move(value),
+                              fieldType == hiddenFieldType});
+        }
+    });
+
+    // Both sub-objects are decoded whatever the type, so a malformed one fails the import either way.
+    const Json* login = member(entry, "login");
+    std::optional<std::string> username, password, totp, url;
+    if (login != nullptr) {
+        const std::string loginPath = keyPath(path, "login");
+        requireObject(*login, loginPath);
+        username = optionalText(*login, "username", loginPath);
+        password = optionalText(*login, "password", loginPath);
+        totp = optionalText(*login, "totp", loginPath);
+        bool first = true;
+        forEachObject(*login, "uris", loginPath, [&](const Json& uri, const std::string& uriPath) {
+            std::optional<std::string> text = optionalText(uri, "uri", uriPath);
+            if (first) {
+                url = std::move(text);
+                first = false;
+            }
+        });
+    }
+    const Json* card = member(entry, "card");
+    std::optional<std::string> holder, number, month, year, code;
+    if (card != nullptr) {
+        const std::string cardPath = keyPath(path, "card");
+        requireObject(*card, cardPath);
+        holder = optionalText(*card, "cardholderName", cardPath);
+        number = optionalText(*card, "number", cardPath);
+        month = optionalText(*card, "expMonth", cardPath);
+        year = optionalText(*card, "expYear", cardPath);
+        code = optionalText(*card, "code", cardPath);
+    }
+
+    const VaultItemKind kind = type == cardType         ? VaultItemKind::paymentCard
+                               : type == secureNoteType ? VaultItemKind::secureNote
+                                                        : VaultItemKind::login;
+    VaultItem item = VaultItem::makeNew(kind, std::move(name), SecretEnvironment::personal, clock, random);
+    item.notes = std::move(notes);
+    item.isFavorite = favorite;
+    item.customFields = std::move(fields);
+    if (folderId) {
+        if (const auto folder = folders.find(*folderId); folder != folders.end() && !folder->second.empty()) {
+            item.tags.push_back(folder->second);
+        }
+    }
+    if (kind == VaultItemKind::paymentCard) {
+        item.cardNumber = number.value_or("");
+        item.cardHolder = holder.value_or("");
+        item.cardCVV = code.value_or("");
+        item.cardExpiry = cardExpiry(month, year);
+    } else if (kind == VaultItemKind::login) {
+        item.username = username.value_or("");
+        item.password = password.value_or("");
+        item.totpURI = totp.value_or("");
+        item.url = url.value_or("");
+    }
+    return item;
+}
+
+} // namespace
+
+namespace ImportExportEngine {
+
+std::vector<VaultItem> importBitwardenJSON(std::span<const std::uint8_t> data, const VornClock& clock,
+                                           VornRandomSource& random)
+{
+    return importBitwardenJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), clock,
+                               random);
+}
+
+std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornClock& clock, VornRandomSource& random)
+{
+    if (data.empty()) {
+        throw ImportExportError(ImportExportError::Case::emptyInput);
+    }
+    if (data.size() > ImportExportError::maxInputBytes) {
+        throw ImportExportError(ImportExportError::Case::inputTooLarge);
+    }
+    Json root;
+    try {
+        root = VornJson::parse(data);
+    } catch (const VornJson::Error& error) {
+        throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
+    }
+    const std::string rootPath = "$";
+    requireObject(root, rootPath);
+
+    // Checked before anything else: an encrypted export (password-protected or account-restricted) must not
+    // turn its cipher strings into passwords, and a password-protected one has no `items` to complain about.
+    if (optionalBool(root, "encrypted", rootPath).value_or(false)) {
+        throw ImportExportError(ImportExportError::Case::encryptedExport);
+    }
+
+    // A repeated folder id keeps its first name.
+    std::map<std::string, std::string> folders;
+    forEachObject(root, "folders", rootPath, [&](const Json& folder, const std::string& path) {
+        std::string id = requireText(folder, "id", path);
+        std::string name = requireText(folder, "name", path);
+        folders.emplace(std::move(id), std::move(name));
+    });
+
+    const Json* entries = member(root, "items");
+    if (entries == nullptr) {
+        invalid(keyPath(rootPath, "items"), "missing");
+    }
+    if (!entries->is_array()) {
+        invalid(keyPath(rootPath, "items"), "expected an array");
+    }
+    std::vector<VaultItem> items;
+    items.reserve(entries->size());
+    forEachObject(root, "items", rootPath, [&](const Json& entry, const std::string& path) {
+        items.push_back(readItem(entry, path, folders, clock, random));
+    });
+    return items;
+}
+
+} // namespace ImportExportEngine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/security/VornRandomSource.h"
+
+// Import of the unencrypted JSON export of the Bitwarden password manager.
+namespace ImportExportEngine {
+
+// One new item per entry of `items`, in file order: type 3 a payment card, type 2 a secure note, every other
+// type a login; a folder's name becomes the item's one tag. Decoding is strict: a required key missing or
+// null, or any listed key of the wrong JSON type, fails the whole import with ImportExportError::invalidJSON
+// naming the key path. Zero bytes give emptyInput; input above ImportExportError::maxInputBytes inputTooLarge;
+// a document whose `encrypted` flag is true gives encryptedExport (its values are cipher strings).
+[[nodiscard]] std::vector<VaultItem> importBitwardenJSON(std::span<const std::uint8_t> data,
+                                                         const VornClock& clock = VornSystemClock::shared(),
+                                                         VornRandomSource& random = VornSystemRandomSource::shared());
+[[nodiscard]] std::vector<VaultItem> importBitwardenJSON(std::string_view data,
+                                                         const VornClock& clock = VornSystemClock::shared(),
+                                                         VornRandomSource& random = VornSystemRandomSource::shared());
+
+} // namespace ImportExportEngine

@@ -1,0 +1,245 @@
+#include "kelo/core/services/CSVImportExport.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornUtf8.h"
+
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view fallbackTitle = "Imported Login";
+constexpr std::string_view exportTagSeparator = "; ";
+
+// Header words of each column role, in priority order; the first word present decides the column.
+constexpr std::array<std::string_view, 5> titleWords = {"title", "name", "service", "item", "account"};
+constexpr std::array<std::string_view, 5> urlWords = {"url", "website", "uri", "login_uri", "origin"};
+constexpr std::array<std::string_view, 5> usernameWords = {"username", "user", "login_username", "email", "login"};
+constexpr std::array<std::string_view, 4> passwordWords = {"password", "pass", "login_password", "secret"};
+constexpr std::array<std::string_view, 5> otpWords = {"otpauth", "totp", "login_totp", "otp", "2fa"};
+constexpr std::array<std::string_view, 4> notesWords = {"notes", "note", "comment", "extra"};
+constexpr std::array<std::string_view, 4> tagsWords = {"tags", "folder", "category", "grouping"};
+
+template <std::size_t N>
+std::optional<std::size_t> columnIndex(const std::vector<std::string>& header,
+                                       const std::array<std::string_view, N>& words)
+{
+    for (std::string_view word : words) {
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (header[i] == word) {
+                return i;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string cellAt(const std::vector<std::string>& row, std::optional<std::size_t> column)
+{
+    if (!column || *column >= row.size()) {
+        return {};
+    }
+    return UnicodeText::trimmed(row[*column]);
+}
+
+std::vector<std::string> splitTags(std::string_view cell)
+{
+    std::vector<std::string> tags;
+    std::size_t start = 0;
+    while (start <= cell.size()) {
+        const std::size_t end = std::min(cell.find_first_of(";,", start), cell.size());
+        std::string piece = UnicodeText::trimmed(cell.substr(start, end - start));
+        if (!piece.empty()) {
+            tags.push_back(std::move(piece));
+        }
+        start = end + 1;
+    }
+    return tags;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            text += separator;
+        }
+        text += parts[i];
+    }
+    return text;
+}
+
+// Throws invalidTextEncoding naming the first line that is not UTF-8. A line feed never occurs inside a
+// multi-byte sequence, so checking line by line finds the same fault as checking the whole.
+void requireUTF8(std::string_view text)
+{
+    if (VornUtf8::isValid(text)) {
+        return;
+    }
+    std::size_t line = 1;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (!VornUtf8::isValid(text.substr(start, end - start))) {
+            break;
+        }
+        ++line;
+        start = end + 1;
+    }
+    throw ImportExportError(ImportExportError::Case::invalidTextEncoding, "line " + std::to_string(line));
+}
+
+} // namespace
+
+namespace ImportExportEngine {
+
+std::string exportCSV(const std::vector<VaultItem>& items)
+{
+    std::string text(csvExportHeader);
+    text += '\n';
+    for (const VaultItem& item : items) {
+        const std::array<std::string, 9> values = {item.title,
+                                                   std::string(rawValue(item.kind)),
+                                                   item.url,
+                                                   item.username,
+                                                   item.password,
+                                                   item.totpURI,
+                                                   std::string(rawValue(item.environment)),
+                                                   joined(item.tags, exportTagSeparator),
+                                                   item.notes};
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) {
+                text += ',';
+            }
+            text += VornByteFormatter::csvSafeField(values[i]);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+void exportCSVFile(const std::vector<VaultItem>& items, const std::filesystem::path& target)
+{
+    VornPrivateFile::atomicWrite(target, exportCSV(items), 0600);
+}
+
+std::vector<std::vector<std::string>> parseCSVRows(std::string_view text)
+{
+    if (text.starts_with(byteOrderMark)) {
+        text.remove_prefix(byteOrderMark.size());
+    }
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string cell;
+    bool inQuotes = false;
+
+    const auto endRow = [&] {
+        row.push_back(std::move(cell));
+        cell.clear();
+        if (!(row.size() == 1 && row.front().empty())) {
+            rows.push_back(std::move(row));
+        }
+        row.clear();
+    };
+
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inQuotes) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    cell.push_back('"');
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                cell.push_back(c);
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inQuotes = true;
+            break;
+        case ',':
+            row.push_back(std::move(cell));
+            cell.clear();
+            break;
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            endRow();
+            break;
+        case '\n':
+            endRow();
+            break;
+        default:
+            cell.push_back(c);
+            break;
+        }
+    }
+    if (!cell.empty() || !row.empty()) {
+        endRow();
+    }
+    return rows;
+}
+
+std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, VornRandomSource& random)
+{
+    if (text.size() > ImportExportError::maxInputBytes) {
+        throw ImportExportError(ImportExportError::Case::inputTooLarge);
+    }
+    requireUTF8(text);
+    const std::vector<std::vector<std::string>> rows = parseCSVRows(text);
+    if (rows.size() < 2) {
+        throw ImportExportError(ImportExportError::Case::invalidCSV,
+                                rows.empty() ? "no header row" : "no data row after the header");
+    }
+
+    std::vector<std::string> header;
+    header.reserve(rows.front().size());
+    for (const std::string& cell : rows.front()) {
+        header.push_back(UnicodeText::lowercased(UnicodeText::trimmed(cell)));
+    }
+    const auto titleColumn = columnIndex(header, titleWords);
+    const auto urlColumn = columnIndex(header, urlWords);
+    const auto usernameColumn = columnIndex(header, usernameWords);
+    const auto passwordColumn = columnIndex(header, passwordWords);
+    const auto otpColumn = columnIndex(header, otpWords);
+    const auto notesColumn = columnIndex(header, notesWords);
+    const auto tagsColumn = columnIndex(header, tagsWords);
+    if (!titleColumn && !urlColumn && !usernameColumn && !passwordColumn) {
+        throw ImportExportError(ImportExportError::Case::invalidCSV,
+                                "header row: no title, URL, username or password column");
+    }
+
+    std::vector<VaultItem> items;
+    items.reserve(rows.size() - 1);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string>& row = rows[r];
+        std::string title = cellAt(row, titleColumn);
+        std::string url = cellAt(row, urlColumn);
+        std::string username = cellAt(row, usernameColumn);
+        if (title.empty()) {
+            title = !url.empty() ? url : !username.empty() ? username : std::string(fallbackTitle);
+        }
+        VaultItem item = VaultItem::makeNew(VaultItemKind::login, std::move(title), SecretEnvironment::personal,
+                                            clock, random);
+        item.username = std::move(username);
+        item.password = cellAt(row, passwordColumn);
+        item.url = std::move(url);
+        item.totpURI = cellAt(row, otpColumn);
+        item.notes = cellAt(row, notesColumn);
+        item.tags = splitTags(cellAt(row, tagsColumn));
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+} // namespace ImportExportEngine

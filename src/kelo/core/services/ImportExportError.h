@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "vornkit/core/VornError.h"
+
+// The error of the CSV and Bitwarden importers; `emptyInput` and the size, encoding and encryption refusals
+// are raised by every importer. Equality and hashing look at the case alone. `location()` names the line,
+// record or key where the fault was found (empty when the whole input is at fault); it is part of `what()`
+// and never holds a value from the input.
+class ImportExportError final : public VornError {
+public:
+    enum class Case {
+        invalidJSON,
+        emptyInput,
+        invalidCSV,
+        // The input is larger than `maxInputBytes`; refused before any parsing.
+        inputTooLarge,
+        // Text input (CSV) that is not UTF-8; a guessed encoding would silently garble every value.
+        invalidTextEncoding,
+        // A Bitwarden export whose `encrypted` flag is true holds cipher strings, not passwords.
+        encryptedExport,
+    };
+
+    // Every import refuses input above this size before parsing it.
+    static constexpr std::size_t maxInputBytes = std::size_t{64} * 1024 * 1024;
+
+    explicit ImportExportError(Case errorCase, std::string location = {});
+
+    [[nodiscard]] Case errorCase() const noexcept { return m_case; }
+    [[nodiscard]] const std::string& location() const noexcept { return m_location; }
+    [[nodiscard]] std::string description() const override;
+
+    bool operator==(const ImportExportError& other) const noexcept { return m_case == other.m_case; }
+
+private:
+    Case m_case;
+    std::string m_location;
+};
+
+[[nodiscard]] std::string_view rawValue(ImportExportError::Case errorCase) noexcept;
+
+template <>
+struct std::hash<ImportExportError> {
+    std::size_t operator()(const ImportExportError& error) const noexcept
+    {
+        return std::hash<int>{}(static_cast<int>(error.errorCase()));
+    }
+};

@@ -1,0 +1,163 @@
+#include "kelo/core/services/KeePassXMLImporter.h"
+
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <expat.h>
+
+#include "kelo/core/services/ExternalVaultImportError.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/KeePassXMLParserDelegate.h"
+
+namespace {
+
+// What the expat callbacks share. Exceptions must not cross expat's C frames, so a callback that fails
+// stores its exception, stops the parser, and the driver rethrows it.
+struct ParseState {
+    XML_Parser parser = nullptr;
+    KeePassXMLParserDelegate* delegate = nullptr;
+    std::exception_ptr failure;
+    bool refusedDeclaration = false;
+    XML_Size refusedLine = 0;
+};
+
+ParseState& stateOf(void* userData) { return *static_cast<ParseState*>(userData); }
+
+template <typename Body>
+void guarded(ParseState& state, Body&& body) noexcept
+{
+    if (state.failure) {
+        return;
+    }
+    try {
+        body();
+    } catch (...) {
+        state.failure = std::current_exception();
+        XML_StopParser(state.parser, XML_FALSE);
+    }
+}
+
+void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** attributes)
+{
+    ParseState& state = stateOf(userData);
+    guarded(state, [&] {
+        std::vector<KeePassXMLParserDelegate::Attribute> list;
+        for (const XML_Char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+            list.emplace_back(attribute[0], attribute[1]);
+        }
+        state.delegate->didStartElement(name, list, XML_GetCurrentLineNumber(state.parser));
+    });
+}
+
+void XMLCALL endElement(void* userData, const XML_Char* name)
+{
+    ParseState& state = stateOf(userData);
+    guarded(state, [&] { state.delegate->didEndElement(name); });
+}
+
+void XMLCALL characterData(void* userData, const XML_Char* text, int length)
+{
+    ParseState& state = stateOf(userData);
+    guarded(state, [&] { state.delegate->foundCharacters(std::string_view(text, static_cast<std::size_t>(length))); });
+}
+
+// A document type declaration is where entity expansion attacks and external entities live; a KeePass
+// export never has one, so the whole document is refused.
+void refuseDeclaration(ParseState& state)
+{
+    if (!state.refusedDeclaration) {
+        state.refusedDeclaration = true;
+        state.refusedLine = XML_GetCurrentLineNumber(state.parser);
+    }
+    XML_StopParser(state.parser, XML_FALSE);
+}
+
+void XMLCALL startDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    refuseDeclaration(stateOf(userData));
+}
+
+void XMLCALL entityDeclaration(void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                               const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    refuseDeclaration(stateOf(userData));
+}
+
+int XMLCALL refuseExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    return XML_STATUS_ERROR;
+}
+
+struct ParserFree {
+    void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
+};
+
+} // namespace
+
+namespace ImportExportEngine {
+
+ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document, const VornClock& clock,
+                                    VornRandomSource& random)
+{
+    if (document.empty()) {
+        throw ImportExportError(ImportExportError::Case::emptyInput);
+    }
+    if (document.size() > ImportExportError::maxInputBytes) {
+        throw ImportExportError(ImportExportError::Case::inputTooLarge);
+    }
+
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate(nullptr));
+    if (!parser) {
+        throw std::bad_alloc();
+    }
+    KeePassXMLParserDelegate delegate(clock, random);
+    ParseState state;
+    state.parser = parser.get();
+    state.delegate = &delegate;
+    XML_SetUserData(parser.get(), &state);
+    XML_SetElementHandler(parser.get(), startElement, endElement);
+    XML_SetCharacterDataHandler(parser.get(), characterData);
+    XML_SetStartDoctypeDeclHandler(parser.get(), startDoctype);
+    XML_SetEntityDeclHandler(parser.get(), entityDeclaration);
+    XML_SetExternalEntityRefHandler(parser.get(), refuseExternalEntity);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+
+    const XML_Status status = XML_Parse(parser.get(), reinterpret_cast<const char*>(document.data()),
+                                        static_cast<int>(document.size()), XML_TRUE);
+    if (state.failure) {
+        std::rethrow_exception(state.failure);
+    }
+    if (state.refusedDeclaration) {
+        throw ExternalVaultImportError::invalidKeePassXML("line " + std::to_string(state.refusedLine) +
+                                                          ": document type declarations are not accepted");
+    }
+    if (status != XML_STATUS_OK) {
+        throw ExternalVaultImportError::invalidKeePassXML(
+            "line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
+            std::to_string(XML_GetCurrentColumnNumber(parser.get())) + ": " +
+            XML_ErrorString(XML_GetErrorCode(parser.get())));
+    }
+    if (!delegate.sawKeePassRoot()) {
+        throw ExternalVaultImportError::invalidKeePassXML("no KeePassFile element");
+    }
+    return delegate.takeReport();
+}
+
+std::vector<VaultItem> importKeePassXML(std::span<const std::uint8_t> document, const VornClock& clock,
+                                        VornRandomSource& random)
+{
+    return importKeePassXMLReport(document, clock, random).items;
+}
+
+std::vector<VaultItem> importKeePassXML(std::string_view document, const VornClock& clock, VornRandomSource& random)
+{
+    return importKeePassXML(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(document.data()), document.size()), clock,
+        random);
+}
+
+} // namespace ImportExportEngine

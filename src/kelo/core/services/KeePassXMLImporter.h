@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "kelo/core/models/VaultItem.h"
+#include "kelo/core/services/ImportReport.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/security/VornRandomSource.h"
+
+// Import of the unencrypted XML export of a KeePassXC 2.x database (root element "KeePassFile").
+namespace ImportExportEngine {
+
+// New login and secure-note items for the current entries, in document order; entries in a recycle bin,
+// history versions and entries with nothing to keep are left out. Throws ImportExportError (emptyInput,
+// inputTooLarge) or ExternalVaultImportError::invalidKeePassXML for a malformed document, a document with a
+// DOCTYPE or entity declaration, or one without a KeePassFile element; never returns part of a document.
+[[nodiscard]] std::vector<VaultItem> importKeePassXML(std::span<const std::uint8_t> document,
+                                                      const VornClock& clock = VornSystemClock::shared(),
+                                                      VornRandomSource& random = VornSystemRandomSource::shared());
+[[nodiscard]] std::vector<VaultItem> importKeePassXML(std::string_view document,
+                                                      const VornClock& clock = VornSystemClock::shared(),
+                                                      VornRandomSource& random = VornSystemRandomSource::shared());
+
+// The same import, also naming every entry it left out and why.
+[[nodiscard]] ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document,
+                                                  const VornClock& clock = VornSystemClock::shared(),
+                                                  VornRandomSource& random = VornSystemRandomSource::shared());
+
+} // namespace ImportExportEngine

@@ -1,0 +1,243 @@
+#include "kelo/core/services/KeePassXMLParserDelegate.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "kelo/core/models/UnicodeText.h"
+
+namespace {
+
+constexpr std::string_view fallbackTitle = "Imported Entry";
+
+// Group names that only say "the top of the database" and make no useful tag.
+constexpr std::array<std::string_view, 4> genericGroupNames = {"root", "database", "keepass", "general"};
+constexpr std::array<std::string_view, 2> recycleBinNames = {"recycle bin", "trash"};
+// One-time-password strings of KeePassXC ("otp") and of KeePass 2 and its plug-ins.
+constexpr std::array<std::string_view, 3> otpKeys = {"otp", "TOTP", "TimeOtp-Secret-Base32"};
+
+bool asciiEqualsIgnoringCase(std::string_view text, std::string_view lowerWord)
+{
+    return std::equal(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+// KeePass marks concealed values with Protected="True" inside a database and with ProtectInMemory="True" in
+// its plain XML export; either makes the field concealed.
+bool isProtectedValue(std::span<const KeePassXMLParserDelegate::Attribute> attributes)
+{
+    return std::any_of(attributes.begin(), attributes.end(), [](const auto& attribute) {
+        return (attribute.first == "Protected" || attribute.first == "ProtectInMemory") &&
+               asciiEqualsIgnoringCase(attribute.second, "true");
+    });
+}
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& words, std::string_view word)
+{
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+} // namespace
+
+KeePassXMLParserDelegate::KeePassXMLParserDelegate(const VornClock& clock, VornRandomSource& random)
+    : m_clock(clock), m_random(random)
+{
+}
+
+void KeePassXMLParserDelegate::didStartElement(std::string_view name, std::span<const Attribute> attributes,
+                                               std::uint64_t line)
+{
+    if (name == "KeePassFile") {
+        m_sawKeePassRoot = true;
+    } else if (name == "Group") {
+        m_groupStack.emplace_back();
+    } else if (name == "Name") {
+        if (!m_inEntry && !m_groupStack.empty()) {
+            m_inGroupName = true;
+            m_currentGroupName.clear();
+        }
+    } else if (name == "History") {
+        ++m_historyDepth;
+    } else if (name == "Entry") {
+        if (m_historyDepth == 0) {
+            m_inEntry = true;
+            m_currentEntryStrings.clear();
+            m_currentEntryTags.clear();
+            m_currentEntryLine = line;
+        }
+    } else if (name == "String") {
+        if (m_inEntry && m_historyDepth == 0) {
+            m_inStringNode = true;
+            m_currentKey.clear();
+            m_currentValue.clear();
+            m_currentValueProtected = false;
+        }
+    } else if (name == "Key") {
+        if (m_inStringNode) {
+            m_inKeyNode = true;
+            m_currentKey.clear();
+        }
+    } else if (name == "Value") {
+        if (m_inStringNode) {
+            m_inValueNode = true;
+            m_currentValue.clear();
+            m_currentValueProtected = isProtectedValue(attributes);
+        }
+    } else if (name == "Tags") {
+        if (m_inEntry && m_historyDepth == 0) {
+            m_inTagsNode = true;
+            m_currentEntryTags.clear();
+        }
+    }
+}
+
+void KeePassXMLParserDelegate::foundCharacters(std::string_view text)
+{
+    if (m_inGroupName) {
+        m_currentGroupName.append(text);
+    } else if (m_inKeyNode) {
+        m_currentKey.append(text);
+    } else if (m_inValueNode) {
+        m_currentValue.append(text);
+    } else if (m_inTagsNode) {
+        m_currentEntryTags.append(text);
+    }
+}
+
+void KeePassXMLParserDelegate::didEndElement(std::string_view name)
+{
+    if (name == "Name") {
+        if (m_inGroupName) {
+            if (!m_groupStack.empty()) {
+                m_groupStack.back() = UnicodeText::trimmed(m_currentGroupName);
+            }
+            m_inGroupName = false;
+        }
+    } else if (name == "Group") {
+        if (!m_groupStack.empty()) {
+            m_groupStack.pop_back();
+        }
+    } else if (name == "History") {
+        m_historyDepth = std::max<std::int64_t>(0, m_historyDepth - 1);
+    } else if (name == "Key") {
+        m_inKeyNode = false;
+    } else if (name == "Value") {
+        m_inValueNode = false;
+    } else if (name == "String") {
+        if (m_inStringNode) {
+            std::string key = UnicodeText::trimmed(m_currentKey);
+            if (!key.empty()) {
+                m_currentEntryStrings.push_back({std::move(key), m_currentValue, m_currentValueProtected});
+            }
+            m_inStringNode = false;
+        }
+    } else if (name == "Tags") {
+        m_inTagsNode = false;
+    } else if (name == "Entry") {
+        if (m_inEntry && m_historyDepth == 0) {
+            finalizeEntry();
+            m_inEntry = false;
+        }
+    }
+}
+
+ImportReport KeePassXMLParserDelegate::takeReport()
+{
+    ImportReport report;
+    report.items = std::move(m_items);
+    report.skipped = std::move(m_skipped);
+    m_items.clear();
+    m_skipped.clear();
+    return report;
+}
+
+void KeePassXMLParserDelegate::skipEntry(ImportReport::SkipReason reason)
+{
+    m_skipped.push_back({"entry at line " + std::to_string(m_currentEntryLine), reason});
+}
+
+std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
+{
+    std::vector<std::string> tags;
+    std::unordered_set<std::string> used;
+    const auto add = [&](const std::string& tag) {
+        if (used.insert(UnicodeText::lowercased(tag)).second) {
+            tags.push_back(tag);
+        }
+    };
+    for (const std::string& group : m_groupStack) {
+        if (group.empty() || contains(genericGroupNames, UnicodeText::lowercased(group))) {
+            continue;
+        }
+        add(group);
+    }
+    std::size_t start = 0;
+    while (start <= m_currentEntryTags.size()) {
+        const std::size_t end = std::min(m_currentEntryTags.find_first_of(";,", start), m_currentEntryTags.size());
+        const std::string piece = UnicodeText::trimmed(std::string_view(m_currentEntryTags).substr(start, end - start));
+        if (!piece.empty()) {
+            add(piece);
+        }
+        start = end + 1;
+    }
+    return tags;
+}
+
+void KeePassXMLParserDelegate::finalizeEntry()
+{
+    for (const std::string& group : m_groupStack) {
+        if (contains(recycleBinNames, UnicodeText::lowercased(group))) {
+            skipEntry(ImportReport::SkipReason::inRecycleBin);
+            return;
+        }
+    }
+
+    std::string title, username, password, url, notes, otp;
+    bool otpTaken = false;
+    std::vector<const EntryString*> customStrings;
+    for (const EntryString& string : m_currentEntryStrings) {
+        if (string.key == "Title") {
+            title = string.value;
+        } else if (string.key == "UserName") {
+            username = string.value;
+        } else if (string.key == "Password") {
+            password = string.value;
+        } else if (string.key == "URL") {
+            url = string.value;
+        } else if (string.key == "Notes") {
+            notes = string.value;
+        } else if (contains(otpKeys, string.key)) {
+            if (!otpTaken) {
+                std::string value = UnicodeText::trimmed(string.value);
+                if (!value.empty()) {
+                    otp = std::move(value);
+                    otpTaken = true;
+                }
+            }
+        } else if (!string.value.empty()) {
+            customStrings.push_back(&string);
+        }
+    }
+
+    if (title.empty() && username.empty() && password.empty() && url.empty() && notes.empty()) {
+        skipEntry(ImportReport::SkipReason::nothingToKeep);
+        return;
+    }
+
+    const bool isNote = password.empty() && username.empty() && url.empty() && !notes.empty();
+    std::string itemTitle = !title.empty() ? title : !url.empty() ? url : std::string(fallbackTitle);
+    VaultItem item = VaultItem::makeNew(isNote ? VaultItemKind::secureNote : VaultItemKind::login,
+                                        std::move(itemTitle), SecretEnvironment::personal, m_clock, m_random);
+    item.username = std::move(username);
+    item.password = std::move(password);
+    item.url = std::move(url);
+    item.totpURI = std::move(otp);
+    item.notes = std::move(notes);
+    for (const EntryString* string : customStrings) {
+        item.customFields.push_back({VornUUID::random(m_random), string->key, string->value, string->isProtected});
+    }
+    item.tags = entryTags();
+    m_items.push_back(std::move(item));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kelo/core/services/ImportReport.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/security/VornRandomSource.h"
+
+// The event side of one KeePass 2 XML import: a small nesting automaton over element starts, character data and
+// element ends that collects the current (non-history) entries with their group path. It never fails on
+// structure; the driver decides whether the document as a whole was acceptable. Lives for one import.
+class KeePassXMLParserDelegate {
+public:
+    using Attribute = std::pair<std::string_view, std::string_view>;
+
+    KeePassXMLParserDelegate(const VornClock& clock, VornRandomSource& random);
+
+    // `line` is where the element starts; it only names skipped entries.
+    void didStartElement(std::string_view name, std::span<const Attribute> attributes, std::uint64_t line);
+    // One piece of a text node; a node may arrive in several pieces.
+    void foundCharacters(std::string_view text);
+    void didEndElement(std::string_view name);
+
+    [[nodiscard]] bool sawKeePassRoot() const noexcept { return m_sawKeePassRoot; }
+    // The finished items in the order their entries ended, and the entries left out.
+    [[nodiscard]] ImportReport takeReport();
+
+private:
+    struct EntryString {
+        std::string key;
+        std::string value;
+        bool isProtected = false;
+    };
+
+    void finalizeEntry();
+    void skipEntry(ImportReport::SkipReason reason);
+    [[nodiscard]] std::vector<std::string> entryTags() const;
+
+    const VornClock& m_clock;
+    VornRandomSource& m_random;
+
+    bool m_sawKeePassRoot = false;
+    std::vector<VaultItem> m_items;
+    std::vector<std::string> m_groupStack; // outermost first
+    bool m_inGroupName = false;
+    std::string m_currentGroupName;
+    std::int64_t m_historyDepth = 0;
+    bool m_inEntry = false;
+    bool m_inStringNode = false;
+    bool m_inKeyNode = false;
+    bool m_inValueNode = false;
+    std::string m_currentKey;
+    std::string m_currentValue;
+    bool m_currentValueProtected = false;
+    std::vector<EntryString> m_currentEntryStrings;
+    std::string m_currentEntryTags;
+    bool m_inTagsNode = false;
+
+    std::uint64_t m_currentEntryLine = 0;
+    std::vector<ImportReport::SkippedRecord> m_skipped;
+};

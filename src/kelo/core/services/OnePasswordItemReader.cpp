@@ -1,0 +1,280 @@
+#include "kelo/core/services/OnePasswordItemReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/OnePasswordJSONValues.h"
+#include "kelo/core/services/SSHFingerprint.h"
+
+namespace OnePasswordItemReader {
+namespace {
+
+using namespace OnePasswordJSONValues;
+
+constexpr std::string_view fallbackTitle = "Imported 1Password Item";
+constexpr std::string_view defaultCategory = "001";
+constexpr std::string_view databaseCategory = "102";
+constexpr std::string_view fallbackConcealedLabel = "Secret";
+// Expiry numbers are written YYYYMM; anything below January 1900 is not one.
+constexpr std::int64_t smallestMonthYear = 190001;
+
+VaultItemKind kindOfCategory(std::string_view category)
+{
+    if (category == "002") {
+        return VaultItemKind::paymentCard;
+    }
+    if (category == "003") {
+        return VaultItemKind::secureNote;
+    }
+    if (category == databaseCategory) {
+        return VaultItemKind::database;
+    }
+    if (category == "112") {
+        return VaultItemKind::apiToken;
+    }
+    if (category == "114") {
+        return VaultItemKind::sshKey;
+    }
+    return VaultItemKind::login;
+}
+
+std::optional<std::string> nonEmptyText(const Json& parent, std::string_view key)
+{
+    std::optional<std::string> value = text(parent, key);
+    if (value && value->empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A decimal whole number with an optional sign and nothing else; nothing when it does not read or overflows.
+std::optional<std::int64_t> decimalNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::string twoDigits(std::int64_t value)
+{
+    std::string digits = std::to_string(value);
+    return digits.size() < 2 ? "0" + digits : digits;
+}
+
+// The running values of one item while its fields are read.
+struct ItemValues {
+    std::string category;
+    std::string username;
+    std::string password;
+    std::string totp;
+    std::string sshPrivateKey;
+    std::string sshPublicKey;
+    std::string sshFingerprint;
+    std::string dbHost{VaultItem::defaultDBHost};
+    std::int64_t dbPort = VaultItem::defaultDBPort;
+    std::string dbName;
+    std::string dbEngine{VaultItem::defaultDBEngine};
+    std::string cardNumber;
+    std::string cardExpiry;
+    std::string cardCVV;
+    std::string cardHolder;
+    std::vector<CustomSecretField> customFields;
+    VornRandomSource* random = nullptr;
+
+    void addField(std::string label, std::string value, bool concealed)
+    {
+        customFields.push_back({VornUUID::random(*random), std::move(label), std::move(value), concealed});
+    }
+};
+
+void readLoginFields(const Json& details, ItemValues& values)
+{
+    const Json* fields = listOfObjects(details, "loginFields");
+    if (fields == nullptr) {
+        return;
+    }
+    for (const Json& field : *fields) {
+        const std::string designation = UnicodeText::lowercased(text(field, "designation").value_or(""));
+        std::string value = text(field, "value").value_or("");
+        std::string name = text(field, "name").value_or("");
+        const std::string lowerName = UnicodeText::lowercased(name);
+        if (designation == "username") {
+            values.username = std::move(value);
+        } else if (values.username.empty() && lowerName.find("user") != std::string::npos) {
+            values.username = std::move(value);
+        } else if (designation == "password") {
+            values.password = std::move(value);
+        } else if (values.password.empty() && lowerName.find("pass") != std::string::npos) {
+            values.password = std::move(value);
+        } else if (!name.empty() && !value.empty()) {
+            const bool concealed = text(field, "fieldType") == "P";
+            values.addField(std::move(name), std::move(value), concealed);
+        }
+    }
+}
+
+void applyConcealed(ItemValues& values, const std::string& identifier, const std::string& label, std::string value)
+{
+    const std::string lowerLabel = UnicodeText::lowercased(label);
+    if (identifier == "cvv") {
+        values.cardCVV = std::move(value);
+    } else if (identifier == "ccnum") {
+        values.cardNumber = std::move(value);
+    } else if (identifier.find("private_key") != std::string::npos || value.find("PRIVATE KEY") != std::string::npos) {
+        values.sshPrivateKey = std::move(value);
+    } else if (values.password.empty() &&
+               (identifier == "password" || identifier == "credential" ||
+                lowerLabel.find("token") != std::string::npos || lowerLabel.find("secret") != std::string::npos)) {
+        values.password = std::move(value);
+    } else {
+        values.addField(label.empty() ? std::string(fallbackConcealedLabel) : label, std::move(value), true);
+    }
+}
+
+void applyString(ItemValues& values, const std::string& identifier, const std::string& label, std::string value)
+{
+    if (identifier == "cardholder") {
+        values.cardHolder = std::move(value);
+    } else if (identifier == "ccnum") {
+        values.cardNumber = std::move(value);
+    } else if (identifier == "server" || identifier == "hostname" || identifier == "host") {
+        values.dbHost = std::move(value);
+    } else if (identifier == "database") {
+        values.dbName = std::move(value);
+    } else if (identifier == "port") {
+        if (const std::optional<std::int64_t> port = decimalNumber(value)) {
+            values.dbPort = *port;
+        }
+    } else if (identifier == "username") {
+        if (values.username.empty()) {
+            values.username = std::move(value);
+        }
+    } else if (identifier == "public_key") {
+        values.sshFingerprint = SSHKeyAndEnvService::computeOpenSSHFingerprint(value).value_or("");
+        values.sshPublicKey = std::move(value);
+    } else if (identifier == "fingerprint") {
+        if (values.sshFingerprint.empty()) {
+            values.sshFingerprint = std::move(value);
+        }
+    } else if (identifier == "type") {
+        if (values.category == databaseCategory) {
+            values.dbEngine = UnicodeText::lowercased(value);
+        }
+    } else if (!label.empty()) {
+        values.addField(label, std::move(value), false);
+    }
+}
+
+void readSectionField(const Json& field, ItemValues& values)
+{
+    const Json* value = object(field, "value");
+    if (value == nullptr) {
+        return;
+    }
+    const std::optional<std::string> title = text(field, "title");
+    const std::optional<std::string> id = text(field, "id");
+    const std::string label = title ? *title : id.value_or("");
+    const std::string identifier = UnicodeText::lowercased(id.value_or(""));
+
+    if (std::optional<std::string> totp = nonEmptyText(*value, "totp")) {
+        values.totp = std::move(*totp);
+    } else if (std::optional<std::string> concealed = nonEmptyText(*value, "concealed")) {
+        applyConcealed(values, identifier, label, std::move(*concealed));
+    } else if (std::optional<std::string> string = nonEmptyText(*value, "string")) {
+        applyString(values, identifier, label, std::move(*string));
+    } else if (const std::optional<std::int64_t> monthYear = wholeNumber(*value, "monthYear");
+               monthYear && *monthYear >= smallestMonthYear) {
+        values.cardExpiry = twoDigits(*monthYear % 100) + "/" + twoDigits(*monthYear / 100 % 100);
+    } else if (std::optional<std::string> number = nonEmptyText(*value, "creditCardNumber")) {
+        values.cardNumber = std::move(*number);
+    } else if (const Json* email = object(*value, "email")) {
+        if (std::optional<std::string> address = nonEmptyText(*email, "email_address")) {
+            if (values.username.empty()) {
+                values.username = std::move(*address);
+            } else if (!label.empty()) {
+                values.addField(label, std::move(*address), false);
+            }
+        }
+    }
+}
+
+} // namespace
+
+VaultItem readItem(const nlohmann::json& item, const std::optional<std::string>& vaultName, const VornClock& clock,
+                   VornRandomSource& random)
+{
+    ItemValues values;
+    values.random = &random;
+    values.category = text(item, "categoryUuid").value_or(std::string(defaultCategory));
+    const Json* overviewObject = object(item, "overview");
+    const Json& overview = overviewObject != nullptr ? *overviewObject : emptyObject();
+    const Json* detailsObject = object(item, "details");
+    const Json& details = detailsObject != nullptr ? *detailsObject : emptyObject();
+
+    std::string title = UnicodeText::trimmed(text(overview, "title").value_or(""));
+    if (title.empty()) {
+        title = fallbackTitle;
+    }
+    std::string url = text(overview, "url").value_or("");
+    if (url.empty()) {
+        if (const Json* urls = listOfObjects(overview, "urls"); urls != nullptr && !urls->empty()) {
+            url = text(urls->front(), "url").value_or("");
+        }
+    }
+    std::vector<std::string> tags = listOfTexts(overview, "tags").value_or(std::vector<std::string>{});
+    if (vaultName && !vaultName->empty() && std::find(tags.begin(), tags.end(), *vaultName) == tags.end()) {
+        tags.push_back(*vaultName);
+    }
+
+    readLoginFields(details, values);
+    if (values.password.empty()) {
+        if (std::optional<std::string> password = text(details, "password")) {
+            values.password = std::move(*password);
+        }
+    }
+    if (const Json* sections = listOfObjects(details, "sections")) {
+        for (const Json& section : *sections) {
+            if (const Json* fields = listOfObjects(section, "fields")) {
+                for (const Json& field : *fields) {
+                    readSectionField(field, values);
+                }
+            }
+        }
+    }
+
+    VaultItem result = VaultItem::makeNew(kindOfCategory(values.category), std::move(title),
+                                          SecretEnvironment::personal, clock, random);
+    result.username = std::move(values.username);
+    result.password = std::move(values.password);
+    result.url = std::move(url);
+    result.totpURI = std::move(values.totp);
+    result.sshPrivateKey = std::move(values.sshPrivateKey);
+    result.sshPublicKey = std::move(values.sshPublicKey);
+    result.sshFingerprint = std::move(values.sshFingerprint);
+    result.dbHost = std::move(values.dbHost);
+    result.dbPort = values.dbPort;
+    result.dbName = std::move(values.dbName);
+    result.dbEngine = std::move(values.dbEngine);
+    result.cardNumber = std::move(values.cardNumber);
+    result.cardExpiry = std::move(values.cardExpiry);
+    result.cardCVV = std::move(values.cardCVV);
+    result.cardHolder = std::move(values.cardHolder);
+    result.notes = text(details, "notesPlain").value_or("");
+    result.customFields = std::move(values.customFields);
+    result.tags = std::move(tags);
+    result.isFavorite = wholeNumber(item, "favIndex").value_or(0) > 0;
+    return result;
+}
+
+} // namespace OnePasswordItemReader

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/security/VornRandomSource.h"
+
+// Turns one item object of a 1Password export into a new vault item. Nothing in the object fails: values of an
+// unexpected type count as absent and their defaults are used.
+namespace OnePasswordItemReader {
+
+// `vaultName` is the name of the vault the item came from (a tag), nothing for the flat form.
+[[nodiscard]] VaultItem readItem(const nlohmann::json& item, const std::optional<std::string>& vaultName,
+                                 const VornClock& clock, VornRandomSource& random);
+
+} // namespace OnePasswordItemReader

@@ -1,0 +1,418 @@
+#include "kelo/core/services/BitwardenExporter.h"
+#include "kelo/core/services/BitwardenImporter.h"
+
+#include <gtest/gtest.h>
+
+#include "ImportTestSupport.h"
+#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/json/VornJson.h"
+
+namespace {
+
+using namespace ImportTestSupport;
+
+class BitwardenImportExportTest : public VornTempHomeTest {
+protected:
+    [[nodiscard]] std::vector<VaultItem> import(std::string_view text) const
+    {
+        return ImportExportEngine::importBitwardenJSON(text, m_clock);
+    }
+
+    [[nodiscard]] std::optional<ImportExportError> importError(std::string_view text) const
+    {
+        return thrown<ImportExportError>([&] { (void)import(text); });
+    }
+
+    // The one entry of a document holding `entry` as its only item.
+    [[nodiscard]] VaultItem importOne(const std::string& entry, const std::string& folders = "[]") const
+    {
+        const std::vector<VaultItem> items = import("{\"folders\":" + folders + ",\"items\":[" + entry + "]}");
+        EXPECT_EQ(items.size(), 1U);
+        return items.empty() ? VaultItem{} : items.front();
+    }
+
+    // The exported document of the given items, parsed back.
+    [[nodiscard]] static VornJson::Json exportedJson(const std::vector<VaultItem>& items)
+    {
+        return VornJson::parse(textOf(ImportExportEngine::exportBitwardenJSON(items)));
+    }
+
+    ManualClock m_clock{importTime};
+};
+
+std::vector<VaultItem> goldenItems()
+{
+    VaultItem github = fixedItem(VaultItemKind::login, "GitHub", "00000000-0000-4000-8000-00000000000a");
+    github.url = "https://github.com/login";
+    github.username = "ada@example.com";
+    github.password = "c0rrect/horse";
+    github.totpURI = "otpauth://totp/GitHub:ada?secret=JBSWY3DPEHPK3PXP&issuer=GitHub";
+    github.notes = "Line one\nLine two";
+    github.isFavorite = true;
+    github.tags = {"work"};
+    github.environment = SecretEnvironment::development;
+    github.customFields = {{VornUUID(), "Account ID", "4711", false}, {VornUUID(), "Recovery code", "1111", true}};
+
+    VaultItem env = fixedItem(VaultItemKind::envSecret, "API env", "00000000-0000-4000-8000-00000000000b");
+    env.notes = "Staging keys";
+    env.envEntries = {{VornUUID(), "API_KEY", "abc", true, ""}, {VornUUID(), "DEBUG", "true", false, "toggle"}};
+
+    VaultItem emptyEnv = fixedItem(VaultItemKind::envSecret, "Empty env", "00000000-0000-4000-8000-00000000000c");
+
+    VaultItem ssh = fixedItem(VaultItemKind::sshKey, "Deploy key", "00000000-0000-4000-8000-00000000000d");
+    ssh.sshPrivateKey = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    ssh.sshPublicKey = "ssh-ed25519 AAAA";
+    ssh.notes = "not in the export: the key";
+
+    VaultItem visa = fixedItem(VaultItemKind::paymentCard, "Visa 💳", "00000000-0000-4000-8000-00000000000e");
+    visa.cardHolder = "Çağla Öztürk";
+    visa.cardNumber = "4111111111111111";
+    visa.cardCVV = "123";
+    visa.cardExpiry = "12/27";
+    visa.username = "cards do not write a login";
+
+    VaultItem oldCard = fixedItem(VaultItemKind::paymentCard, "Old card", "00000000-0000-4000-8000-00000000000f");
+    oldCard.cardExpiry = "1/2027";
+
+    VaultItem monthOnly = fixedItem(VaultItemKind::paymentCard, "Month only", "00000000-0000-4000-8000-000000000010");
+    monthOnly.cardExpiry = "12";
+
+    VaultItem note = fixedItem(VaultItemKind::secureNote, "House notes", "00000000-0000-4000-8000-000000000011");
+    note.notes = "Wi-Fi: \"Hausnetz\" \\ back/slash\ttab\x01\r\nKey: 日本語";
+
+    VaultItem passkey = fixedItem(VaultItemKind::passkey, "Passkey", "00000000-0000-4000-8000-000000000012");
+    passkey.username = "ada";
+    passkey.passkeyRPID = "example.com";
+    passkey.passkeyCredentialID = "credential";
+
+    VaultItem database = fixedItem(VaultItemKind::database, "Orders DB", "00000000-0000-4000-8000-000000000013");
+    database.username = "app";
+    database.password = "db-pass";
+    database.dbName = "orders";
+    database.deletedAt = importTime; // trashed items are exported like any other
+
+    return {github, env, emptyEnv, ssh, visa, oldCard, monthOnly, note, passkey, database};
+}
+
+TEST_F(BitwardenImportExportTest, ExportMatchesTheGoldenFileByteForByte)
+{
+    EXPECT_EQ(textOf(ImportExportEngine::exportBitwardenJSON(goldenItems())),
+              fixtureText("export-golden-bitwarden.json"));
+}
+
+TEST_F(BitwardenImportExportTest, ExportOfNoItems)
+{
+    EXPECT_EQ(textOf(ImportExportEngine::exportBitwardenJSON({})),
+              "{\n  \"encrypted\": false,\n  \"folders\": [],\n  \"items\": []\n}");
+}
+
+TEST_F(BitwardenImportExportTest, ExportFileIsPrivateAndLeavesTheFolderMode)
+{
+    const std::filesystem::path folder = makeFolder("exports");
+    std::filesystem::permissions(folder, std::filesystem::perms(0750));
+    const std::filesystem::path target = folder / "VornKelo-Bitwarden-Export.json";
+
+    ImportExportEngine::exportBitwardenJSONFile(goldenItems(), target);
+
+    EXPECT_EQ(VornTestFiles::readText(target), fixtureText("export-golden-bitwarden.json"));
+    EXPECT_EQ(VornTestFiles::modeOf(target), 0600U);
+    EXPECT_EQ(VornTestFiles::modeOf(folder), 0750U);
+    EXPECT_THROW(ImportExportEngine::exportBitwardenJSONFile(goldenItems(), folder / "missing" / "x.json"),
+                 VornPrivateFile::FileError);
+}
+
+TEST_F(BitwardenImportExportTest, ExportedCardExpirySplits)
+{
+    struct Case {
+        std::string expiry;
+        std::string month;
+        std::string year;
+    };
+    for (const Case& c : std::vector<Case>{{"12/27", "12", "2027"},
+                                           {"1/2027", "1", "2027"},
+                                           {"12", "12", ""},
+                                           {"", "", ""},
+                                           {"/", "", ""},
+                                           {"//05//9//x", "05", "9"},
+                                           {"03/٢٧", "03", "20٢٧"}}) {
+        SCOPED_TRACE(c.expiry);
+        VaultItem card = fixedItem(VaultItemKind::paymentCard, "c", "00000000-0000-4000-8000-000000000001");
+        card.cardExpiry = c.expiry;
+        const VornJson::Json entry = exportedJson({card})["items"][0];
+        EXPECT_EQ(entry["card"]["expMonth"], c.month);
+        EXPECT_EQ(entry["card"]["expYear"], c.year);
+    }
+}
+
+TEST_F(BitwardenImportExportTest, ExportedEnvBundleJoinsItsDotEnvText)
+{
+    VaultItem env = fixedItem(VaultItemKind::envSecret, "env", "00000000-0000-4000-8000-000000000001");
+    env.envEntries = {{VornUUID(), "A", "1", true, ""}, {VornUUID(), "B", "two words", false, ""}};
+    const std::string dotEnv = ImportExportEngine::serializeDotEnv(env.envEntries);
+
+    EXPECT_EQ(exportedJson({env})["items"][0]["notes"], dotEnv);
+    env.notes = "Notes first";
+    EXPECT_EQ(exportedJson({env})["items"][0]["notes"], "Notes first\n\n" + dotEnv);
+
+    // Re-importing gives a login that holds the text in its notes.
+    const std::vector<VaultItem> items = import(textOf(ImportExportEngine::exportBitwardenJSON({env})));
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].kind, VaultItemKind::login);
+    EXPECT_EQ(items[0].notes, "Notes first\n\n" + dotEnv);
+    EXPECT_TRUE(items[0].envEntries.empty());
+}
+
+TEST_F(BitwardenImportExportTest, ImportsTheFixture)
+{
+    const std::vector<VaultItem> items = import(fixtureText("bitwarden-export.json"));
+
+    ASSERT_EQ(titlesOf(items), (std::vector<std::string>{"GitHub", "Visa 💳 Ünïcødé", "House notes", "Identity", "",
+                                                         "Card without month"}));
+    for (const VaultItem& item : items) {
+        expectFreshItem(item);
+        EXPECT_EQ(item.dbHost, "127.0.0.1");
+        EXPECT_EQ(item.dbPort, 5432);
+        EXPECT_EQ(item.dbEngine, "postgresql");
+        EXPECT_TRUE(item.sshPrivateKey.empty());
+        EXPECT_TRUE(item.dbName.empty());
+    }
+    expectDistinctIds(items);
+
+    const VaultItem& github = items[0];
+    EXPECT_EQ(github.kind, VaultItemKind::login);
+    EXPECT_TRUE(github.isFavorite);
+    EXPECT_EQ(github.tags, (std::vector<std::string>{"Work"}));
+    EXPECT_EQ(github.username, "ada@example.com");
+    EXPECT_EQ(github.password, "c0rrect/horse");
+    EXPECT_EQ(github.totpURI, "otpauth://totp/GitHub:ada?secret=JBSWY3DPEHPK3PXP&issuer=GitHub");
+    EXPECT_EQ(github.url, "https://github.com/login"); // only the first URI
+    EXPECT_EQ(github.notes, "Line one\nLine two with \"quotes\" and a \\ backslash\n");
+    // Password history, dates, reprompt, passkeys and linked ids are dropped; nameless fields too.
+    EXPECT_EQ(fieldsOf(github), (std::vector<Field>{{"Account ID", "4711", false},
+                                                    {"Recovery code", "1111-2222", true},
+                                                    {"Remember me", "true", false},
+                                                    {"Linked user", "", false}}));
+
+    const VaultItem& visa = items[1];
+    EXPECT_EQ(visa.kind, VaultItemKind::paymentCard);
+    EXPECT_EQ(visa.tags, (std::vector<std::string>{"Kişisel 🏠"}));
+    EXPECT_EQ(visa.cardHolder, "Çağla Öztürk");
+    EXPECT_EQ(visa.cardNumber, "4111111111111111");
+    EXPECT_EQ(visa.cardCVV, "123");
+    EXPECT_EQ(visa.cardExpiry, "03/27");
+    EXPECT_EQ(visa.notes, "");
+    EXPECT_EQ(visa.username, "");
+
+    const VaultItem& note = items[2];
+    EXPECT_EQ(note.kind, VaultItemKind::secureNote);
+    EXPECT_TRUE(note.tags.empty()); // its folder has an empty name
+    EXPECT_EQ(note.notes, "Wi-Fi: Hausnetz\r\nKey: 日本語\n\n— end —");
+
+    const VaultItem& identity = items[3];
+    EXPECT_EQ(identity.kind, VaultItemKind::login);
+    EXPECT_TRUE(identity.isFavorite);
+    EXPECT_TRUE(identity.tags.empty()); // an unknown folder id
+    EXPECT_EQ(identity.username, "");
+    EXPECT_EQ(identity.notes, "identity notes");
+    EXPECT_EQ(fieldsOf(identity), (std::vector<Field>{{"Passport", "X1234567", true}}));
+
+    const VaultItem& nameless = items[4];
+    EXPECT_EQ(nameless.kind, VaultItemKind::login);
+    EXPECT_EQ(nameless.url, ""); // the first URI has none, a later one is never consulted
+    EXPECT_EQ(nameless.username, "");
+
+    const VaultItem& noMonth = items[5];
+    EXPECT_EQ(noMonth.cardNumber, "5500000000000004");
+    EXPECT_EQ(noMonth.cardExpiry, "");
+    EXPECT_EQ(noMonth.cardHolder, "");
+}
+
+TEST_F(BitwardenImportExportTest, EncryptedExportsAreRefused)
+{
+    auto error = importError(fixtureText("bitwarden-encrypted.json"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::encryptedExport);
+
+    // A password-protected export has no items at all; it gets the same clear answer.
+    error = importError(R"({"encrypted": true, "passwordProtected": true, "salt": "c2FsdA==", "kdfType": 0,
+                           "kdfIterations": 600000, "encKeyValidation_DO_NOT_EDIT": "2.x|y|z", "data": "2.a|b|c"})");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::encryptedExport);
+
+    error = importError(R"({"encrypted": true, "items": []})");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::encryptedExport);
+
+    EXPECT_TRUE(import(R"({"encrypted": false, "items": []})").empty());
+    EXPECT_TRUE(import(R"({"encrypted": null, "items": []})").empty());
+}
+
+TEST_F(BitwardenImportExportTest, MalformedDocumentsGiveInvalidJSONNamingTheKey)
+{
+    const std::string fixture = fixtureText("bitwarden-export.json");
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string location; // empty: not checked
+    };
+    const std::vector<Case> cases = {
+        {"a single space", " ", ""},
+        {"null", "null", "$: expected an object"},
+        {"empty object", "{}", "$.items: missing"},
+        {"items null", R"({"items": null})", "$.items: missing"},
+        {"items not an array", R"({"items": {}})", "$.items: expected an array"},
+        {"top-level array", "[]", "$: expected an object"},
+        {"item not an object", R"({"items": [1]})", "$.items[0]: expected an object"},
+        {"item without type", R"({"items": [{"name": "x"}]})", "$.items[0].type: missing"},
+        {"item without name", R"({"items": [{"type": 1}]})", "$.items[0].name: missing"},
+        {"type as text", R"({"items": [{"type": "1", "name": "x"}]})", "$.items[0].type: expected a whole number"},
+        {"fractional type", R"({"items": [{"type": 1.5, "name": "x"}]})", "$.items[0].type: expected a whole number"},
+        {"name as number", R"({"items": [{"type": 1, "name": 7}]})", "$.items[0].name: expected text"},
+        {"favorite as text", R"({"items": [{"type": 1, "name": "x", "favorite": "yes"}]})",
+         "$.items[0].favorite: expected a boolean"},
+        {"encrypted as text", R"({"encrypted": "false", "items": []})", "$.encrypted: expected a boolean"},
+        {"username as number", R"({"items": [{"type": 1, "name": "x", "login": {"username": 5}}]})",
+         "$.items[0].login.username: expected text"},
+        {"uri as number", R"({"items": [{"type": 1, "name": "x", "login": {"uris": [{"uri": 1}]}}]})",
+         "$.items[0].login.uris[0].uri: expected text"},
+        {"later uri malformed", R"({"items": [{"type": 1, "name": "x", "login": {"uris": [{"uri": "a"}, {"uri": 2}]}}]})",
+         "$.items[0].login.uris[1].uri: expected text"},
+        {"login not an object", R"({"items": [{"type": 1, "name": "x", "login": "u"}]})",
+         "$.items[0].login: expected an object"},
+        {"card month as number", R"({"items": [{"type": 3, "name": "x", "card": {"expMonth": 3}}]})",
+         "$.items[0].card.expMonth: expected text"},
+        {"card on a login item", R"({"items": [{"type": 1, "name": "x", "card": {"number": 4111}}]})",
+         "$.items[0].card.number: expected text"},
+        {"field type as text", R"({"items": [{"type": 1, "name": "x", "fields": [{"name": "a", "type": "1"}]}]})",
+         "$.items[0].fields[0].type: expected a whole number"},
+        {"folder without id", R"({"folders": [{"name": "Work"}], "items": []})", "$.folders[0].id: missing"},
+        {"folder without name", R"({"folders": [{"id": "f"}], "items": []})", "$.folders[0].name: missing"},
+        {"folders not an array", R"({"folders": {}, "items": []})", "$.folders: expected an array"},
+        {"second entry bad", R"({"items": [{"type": 1, "name": "ok"}, {"type": 1}]})", "$.items[1].name: missing"},
+        {"truncated", fixture.substr(0, fixture.size() / 2), ""},
+        {"not UTF-8", "{\"items\": [{\"type\": 1, \"name\": \"caf\xE9\"}]}", ""},
+        {"UTF-16", std::string("\xFF\xFE{\0}\0", 6), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = importError(c.text);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->errorCase(), ImportExportError::Case::invalidJSON);
+        if (!c.location.empty()) {
+            EXPECT_EQ(error->location(), c.location);
+        }
+    }
+    const auto empty = importError("");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->errorCase(), ImportExportError::Case::emptyInput);
+
+    std::string huge = R"({"items": []})";
+    huge.append(ImportExportError::maxInputBytes, ' ');
+    const auto tooLarge = importError(huge);
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->errorCase(), ImportExportError::Case::inputTooLarge);
+}
+
+TEST_F(BitwardenImportExportTest, CardExpiryOnImport)
+{
+    struct Case {
+        std::string card;
+        std::string expiry;
+    };
+    for (const Case& c : std::vector<Case>{{R"({"expMonth": "3", "expYear": "2027"})", "03/27"},
+                                           {R"({"expMonth": "12", "expYear": "27"})", "12/27"},
+                                           {R"({"expMonth": "7", "expYear": "7"})", "07/7"},
+                                           {R"({"expMonth": " 3", "expYear": "2027 "})", " 3/7 "},
+                                           {R"({"expMonth": "", "expYear": "2027"})", ""},
+                                           {R"({"expMonth": "3", "expYear": null})", ""},
+                                           {R"({"expYear": "2027"})", ""}}) {
+        SCOPED_TRACE(c.card);
+        EXPECT_EQ(importOne(R"({"type": 3, "name": "c", "card": )" + c.card + "}").cardExpiry, c.expiry);
+    }
+    const VaultItem noCard = importOne(R"({"type": 3, "name": "c"})");
+    EXPECT_EQ(noCard.kind, VaultItemKind::paymentCard);
+    EXPECT_EQ(noCard.cardNumber, "");
+    EXPECT_EQ(noCard.cardExpiry, "");
+}
+
+TEST_F(BitwardenImportExportTest, FieldTypesFoldersAndUnknownTypes)
+{
+    const VaultItem item = importOne(
+        R"({"type": 4, "name": "id", "notes": "n", "favorite": true, "folderId": "f1",
+            "login": {"username": "u", "password": "p"},
+            "fields": [{"name": "zero", "value": "0", "type": 0}, {"name": "one", "value": "1", "type": 1},
+                       {"name": "two", "value": "2", "type": 2}, {"name": "three", "type": 3},
+                       {"name": "none", "value": "x"}, {"value": "no name", "type": 1}]})",
+        R"([{"id": "f1", "name": "Work"}, {"id": "f1", "name": "Second name for the same id"}])");
+    EXPECT_EQ(item.kind, VaultItemKind::login); // every unknown type is a login
+    EXPECT_EQ(item.username, "u");
+    EXPECT_EQ(item.password, "p");
+    EXPECT_TRUE(item.isFavorite);
+    EXPECT_EQ(item.notes, "n");
+    EXPECT_EQ(item.tags, (std::vector<std::string>{"Work"})); // a repeated folder id keeps its first name
+    EXPECT_EQ(fieldsOf(item), (std::vector<Field>{{"zero", "0", false},
+                                                  {"one", "1", true},
+                                                  {"two", "2", false},
+                                                  {"three", "", false},
+                                                  {"none", "x", false}}));
+
+    const VaultItem note = importOne(R"({"type": 2, "name": "n", "login": {"username": "u", "password": "p"}})");
+    EXPECT_EQ(note.kind, VaultItemKind::secureNote);
+    EXPECT_EQ(note.username, ""); // a note takes no credentials even when the entry has them
+    EXPECT_EQ(note.password, "");
+}
+
+TEST_F(BitwardenImportExportTest, AcceptsAByteOrderMark)
+{
+    EXPECT_EQ(import("\xEF\xBB\xBF{\"items\": [{\"type\": 1, \"name\": \"x\"}]}").size(), 1U);
+}
+
+TEST_F(BitwardenImportExportTest, ImportingTwiceGivesDistinctIds)
+{
+    const std::string fixture = fixtureText("bitwarden-export.json");
+    std::vector<VaultItem> all = ImportExportEngine::importBitwardenJSON(fixture);
+    const std::vector<VaultItem> again = ImportExportEngine::importBitwardenJSON(fixture);
+    all.insert(all.end(), again.begin(), again.end());
+    expectDistinctIds(all);
+}
+
+TEST_F(BitwardenImportExportTest, ExportThenImportKeepsWhatTheFormatCarries)
+{
+    const std::vector<VaultItem> exported = goldenItems();
+    const std::vector<VaultItem> imported = import(textOf(ImportExportEngine::exportBitwardenJSON(exported)));
+    ASSERT_EQ(imported.size(), exported.size());
+    for (std::size_t i = 0; i < imported.size(); ++i) {
+        SCOPED_TRACE(exported[i].title);
+        expectFreshItem(imported[i]);
+        EXPECT_NE(imported[i].id, exported[i].id);
+        EXPECT_EQ(imported[i].title, exported[i].title);
+        EXPECT_EQ(imported[i].isFavorite, exported[i].isFavorite);
+        EXPECT_TRUE(imported[i].tags.empty()); // tags are not written
+        const VaultItemKind expectedKind =
+            exported[i].kind == VaultItemKind::paymentCard || exported[i].kind == VaultItemKind::secureNote
+                ? exported[i].kind
+                : VaultItemKind::login;
+        EXPECT_EQ(imported[i].kind, expectedKind);
+        if (expectedKind == VaultItemKind::login) {
+            EXPECT_EQ(imported[i].username, exported[i].username);
+            EXPECT_EQ(imported[i].password, exported[i].password);
+            EXPECT_EQ(imported[i].url, exported[i].url);
+            EXPECT_EQ(imported[i].totpURI, exported[i].totpURI);
+        }
+        if (exported[i].kind != VaultItemKind::envSecret) {
+            EXPECT_EQ(imported[i].notes, exported[i].notes);
+        }
+        EXPECT_EQ(fieldsOf(imported[i]), fieldsOf(exported[i]));
+    }
+    EXPECT_EQ(imported[4].cardHolder, "Çağla Öztürk");
+    EXPECT_EQ(imported[4].cardNumber, "4111111111111111");
+    EXPECT_EQ(imported[4].cardCVV, "123");
+    EXPECT_EQ(imported[4].cardExpiry, "12/27");
+    EXPECT_EQ(imported[5].cardExpiry, "01/27");
+    EXPECT_EQ(imported[6].cardExpiry, ""); // a month alone has no year to come back with
+    EXPECT_FALSE(imported[9].isTrashed());
+}
+
+} // namespace

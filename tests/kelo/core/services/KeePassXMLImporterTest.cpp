@@ -1,0 +1,377 @@
+#include "kelo/core/services/KeePassXMLImporter.h"
+
+#include <gtest/gtest.h>
+
+#include "FakeRandomSource.h"
+#include "ImportTestSupport.h"
+#include "kelo/core/services/ExternalVaultImportError.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "vornkit/localization/VornText.h"
+
+namespace {
+
+using namespace ImportTestSupport;
+
+class KeePassXMLImporterTest : public VornTempHomeTest {
+protected:
+    [[nodiscard]] std::vector<VaultItem> import(std::string_view document) const
+    {
+        return ImportExportEngine::importKeePassXML(document, m_clock);
+    }
+
+    // A whole document around the given content of the root group.
+    [[nodiscard]] static std::string document(const std::string& rootGroupContent)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeePassFile><Meta><Generator>KeePassXC</Generator></Meta>"
+               "<Root><Group><Name>Root</Name>" +
+               rootGroupContent + "</Group></Root></KeePassFile>";
+    }
+
+    [[nodiscard]] static std::string string(const std::string& key, const std::string& value,
+                                            const std::string& valueAttributes = "")
+    {
+        return "<String><Key>" + key + "</Key><Value" + valueAttributes + ">" + value + "</Value></String>";
+    }
+
+    [[nodiscard]] static std::string entry(const std::string& content) { return "<Entry>" + content + "</Entry>"; }
+
+    ManualClock m_clock{importTime};
+};
+
+TEST_F(KeePassXMLImporterTest, ImportsTheFixtureEntriesInDocumentOrder)
+{
+    const std::vector<VaultItem> items = import(fixtureText("keepassxc-export.xml"));
+
+    ASSERT_EQ(titlesOf(items), (std::vector<std::string>{"GitHub", "Ünïcødé 🔐 Şifre ☺", "Imported Entry",
+                                                         "postgres://db.internal:5432/app",
+                                                         "Kept although the group name holds trash"}));
+    for (const VaultItem& item : items) {
+        expectFreshItem(item);
+        EXPECT_FALSE(item.isFavorite);
+        EXPECT_EQ(item.dbHost, "127.0.0.1");
+        EXPECT_EQ(item.dbPort, 5432);
+        EXPECT_EQ(item.dbEngine, "postgresql");
+        EXPECT_TRUE(item.sshPrivateKey.empty());
+        EXPECT_TRUE(item.cardNumber.empty());
+    }
+    expectDistinctIds(items);
+
+    const VaultItem& github = items[0];
+    EXPECT_EQ(github.kind, VaultItemKind::login);
+    EXPECT_EQ(github.username, "ada@example.com");
+    EXPECT_EQ(github.password, "c0rrect&horse \"battery\"");
+    EXPECT_EQ(github.url, "https://github.com/login");
+    EXPECT_EQ(github.notes, "Line one\nLine two with <angle> & ampersand\n\nLine four after a blank line");
+    EXPECT_EQ(github.totpURI, "otpauth://totp/GitHub:ada?secret=JBSWY3DPEHPK3PXP&period=30&digits=6&issuer=GitHub");
+    // Binary references, custom data, auto-type and the history's strings and tags are not read.
+    EXPECT_EQ(fieldsOf(github), (std::vector<Field>{{"Account ID", "4711", false},
+                                                    {"Recovery codes", "1111-2222\n3333-4444", true}}));
+    EXPECT_EQ(github.tags, (std::vector<std::string>{"dev", "Work"}));
+
+    const VaultItem& unicode = items[1];
+    EXPECT_EQ(unicode.kind, VaultItemKind::login);
+    EXPECT_EQ(unicode.username, "çağla");
+    EXPECT_EQ(unicode.password, "pässwörd-日本語");
+    EXPECT_EQ(unicode.url, "");
+    EXPECT_EQ(unicode.totpURI, "GEZDGNBVGY3TQOJQ");
+    EXPECT_EQ(fieldsOf(unicode), (std::vector<Field>{{"Security question", "Name of the first pet?", false}}));
+    EXPECT_EQ(unicode.tags, (std::vector<std::string>{"Work", "müşteri", "ÜNİCODE"}));
+
+    const VaultItem& note = items[2];
+    EXPECT_EQ(note.kind, VaultItemKind::secureNote);
+    EXPECT_EQ(note.notes, "Door code: 4711\nAlarm code: 0815");
+    EXPECT_EQ(note.tags, (std::vector<std::string>{"Work"}));
+
+    const VaultItem& urlOnly = items[3];
+    EXPECT_EQ(urlOnly.kind, VaultItemKind::login);
+    EXPECT_EQ(urlOnly.url, "postgres://db.internal:5432/app");
+    EXPECT_EQ(urlOnly.tags, (std::vector<std::string>{"Work", "Databases"}));
+
+    EXPECT_EQ(items[4].tags, (std::vector<std::string>{"Trash can archive"}));
+}
+
+TEST_F(KeePassXMLImporterTest, ReportNamesEveryEntryLeftOut)
+{
+    const std::string xml = fixtureText("keepassxc-export.xml");
+    const ImportReport report = ImportExportEngine::importKeePassXMLReport(bytesOf(xml), m_clock);
+
+    EXPECT_EQ(report.items.size(), 5U);
+    const auto lineOf = [&](std::string_view marker) {
+        const std::size_t at = xml.find(marker);
+        const std::size_t entryStart = xml.rfind("<Entry>", at);
+        return "entry at line " + std::to_string(std::count(xml.begin(), xml.begin() + entryStart, '\n') + 1);
+    };
+    EXPECT_EQ(report.skipped, (std::vector<ImportReport::SkippedRecord>{
+                                  {lineOf("Deleted login"), ImportReport::SkipReason::inRecycleBin},
+                                  {lineOf("Deleted in a sub-group"), ImportReport::SkipReason::inRecycleBin},
+                                  {lineOf("only custom strings"), ImportReport::SkipReason::nothingToKeep},
+                              }));
+}
+
+TEST_F(KeePassXMLImporterTest, MalformedDocumentsGiveTheirErrorAndNoItems)
+{
+    const std::string fixture = fixtureText("keepassxc-export.xml");
+    struct Case {
+        std::string name;
+        std::string input;
+        std::optional<ExternalVaultImportError::Case> external;
+        std::optional<ImportExportError::Case> importExport;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", std::nullopt, ImportExportError::Case::emptyInput},
+        {"not XML", "Title,Password\nx,y\n", ExternalVaultImportError::Case::invalidKeePassXML, std::nullopt},
+        // Cut after several entries have ended: nothing of them may come back.
+        {"truncated", fixture.substr(0, fixture.find("Recycle Bin")), ExternalVaultImportError::Case::invalidKeePassXML,
+         std::nullopt},
+        {"well-formed but not KeePass", "<?xml version=\"1.0\"?><Passwords><Entry/></Passwords>",
+         ExternalVaultImportError::Case::invalidKeePassXML, std::nullopt},
+        {"lower-case root", "<keepassfile><Root/></keepassfile>", ExternalVaultImportError::Case::invalidKeePassXML,
+         std::nullopt},
+        {"Latin-1 bytes declared as UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KeePassFile><Root><Group><Entry>" + string("Title", "Caf\xE9") +
+             "</Entry></Group></Root></KeePassFile>",
+         ExternalVaultImportError::Case::invalidKeePassXML, std::nullopt},
+        {"undeclared entity", document(entry(string("Title", "&nbsp;"))),
+         ExternalVaultImportError::Case::invalidKeePassXML, std::nullopt},
+        {"two roots", "<KeePassFile/><KeePassFile/>", ExternalVaultImportError::Case::invalidKeePassXML, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.external) {
+            const auto error = thrown<ExternalVaultImportError>([&] { (void)import(c.input); });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->errorCase(), *c.external);
+            EXPECT_FALSE(error->location().empty());
+        } else {
+            const auto error = thrown<ImportExportError>([&] { (void)import(c.input); });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->errorCase(), *c.importExport);
+        }
+    }
+}
+
+TEST_F(KeePassXMLImporterTest, RefusesDocumentTypeDeclarationsAndEntities)
+{
+    const std::filesystem::path secret = root() / "secret.txt";
+    VornTestFiles::writeText(secret, "top secret file content");
+    const std::vector<std::string> documents = {
+        // Exponential entity expansion.
+        "<?xml version=\"1.0\"?><!DOCTYPE KeePassFile [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]><KeePassFile><Root><Group><Entry>" +
+            string("Title", "&c;") + "</Entry></Group></Root></KeePassFile>",
+        // An external entity that would read a local file into a value.
+        "<?xml version=\"1.0\"?><!DOCTYPE KeePassFile [<!ENTITY leak SYSTEM \"file://" + secret.string() +
+            "\">]><KeePassFile><Root><Group><Entry>" + string("Title", "&leak;") +
+            "</Entry></Group></Root></KeePassFile>",
+        // An external DTD alone.
+        "<?xml version=\"1.0\"?><!DOCTYPE KeePassFile SYSTEM \"file://" + secret.string() +
+            "\"><KeePassFile><Root/></KeePassFile>",
+        // A parameter entity.
+        "<?xml version=\"1.0\"?><!DOCTYPE KeePassFile [<!ENTITY % p \"x\">]><KeePassFile><Root/></KeePassFile>",
+    };
+    for (const std::string& xml : documents) {
+        SCOPED_TRACE(xml);
+        const auto error = thrown<ExternalVaultImportError>([&] { (void)import(xml); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->errorCase(), ExternalVaultImportError::Case::invalidKeePassXML);
+        EXPECT_NE(error->location().find("document type declarations"), std::string::npos) << error->location();
+    }
+}
+
+TEST_F(KeePassXMLImporterTest, ReadsOtherDeclaredEncodings)
+{
+    // expat converts the encodings it knows to UTF-8: ISO-8859-1 by declaration, UTF-16 by byte-order mark.
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><KeePassFile><Root><Group><Entry>" +
+                               string("Title", "Caf\xE9") + "</Entry></Group></Root></KeePassFile>";
+    std::vector<VaultItem> items = import(latin1);
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].title, "Café");
+
+    const std::string ascii = "<KeePassFile><Root><Group><Entry>" + string("Title", "UTF-16 entry") +
+                              "</Entry></Group></Root></KeePassFile>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : ascii) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    items = import(utf16);
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].title, "UTF-16 entry");
+}
+
+TEST_F(KeePassXMLImporterTest, RefusesInputAboveTheSizeLimit)
+{
+    std::string huge = document("");
+    huge.append(ImportExportError::maxInputBytes + 1 - huge.size(), ' ');
+    const auto error = thrown<ImportExportError>([&] { (void)import(huge); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::inputTooLarge);
+}
+
+TEST_F(KeePassXMLImporterTest, KeePassFileWithoutEntriesGivesNoItems)
+{
+    EXPECT_TRUE(import("<KeePassFile/>").empty());
+    EXPECT_TRUE(import(document("")).empty());
+    // The root element is recognised at any depth.
+    EXPECT_TRUE(import("<Export><KeePassFile/></Export>").empty());
+}
+
+TEST_F(KeePassXMLImporterTest, RecycleBinIsMatchedAsAWholeNameInAnyCapitalisation)
+{
+    const std::string xml = document(
+        "<Group><Name>RECYCLE bin</Name>" + entry(string("Title", "a")) + "</Group>" +
+        "<Group><Name>tRaSh</Name><Group><Name>Deep</Name>" + entry(string("Title", "b")) + "</Group></Group>" +
+        "<Group><Name>My Recycle Bin notes</Name>" + entry(string("Title", "c")) + "</Group>" +
+        "<Group><Name> Trash </Name>" + entry(string("Title", "d")) + "</Group>");
+    // Names are trimmed before the comparison, so " Trash " is a recycle bin too.
+    EXPECT_EQ(titlesOf(import(xml)), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(KeePassXMLImporterTest, HistoryVersionsAreNeverImported)
+{
+    const std::string xml = document(entry(
+        string("Title", "Current") + "<Tags>now</Tags>" +
+        "<History>" + entry(string("Title", "Old") + string("Extra", "old") + "<Tags>then</Tags>") +
+        entry(string("Title", "Older") + "<History>" + entry(string("Title", "Nested")) + "</History>") +
+        "</History>" + string("UserName", "after-history")));
+    const std::vector<VaultItem> items = import(xml);
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].title, "Current");
+    EXPECT_EQ(items[0].username, "after-history");
+    EXPECT_TRUE(items[0].customFields.empty());
+    EXPECT_EQ(items[0].tags, (std::vector<std::string>{"now"}));
+}
+
+TEST_F(KeePassXMLImporterTest, KindTitleAndKeepRules)
+{
+    struct Case {
+        std::string name;
+        std::string strings;
+        std::optional<VaultItemKind> kind; // nothing: the entry is dropped
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"notes only", string("Notes", "n"), VaultItemKind::secureNote, "Imported Entry"},
+        {"URL only", string("URL", "https://u.example"), VaultItemKind::login, "https://u.example"},
+        {"user name only", string("UserName", "u"), VaultItemKind::login, "Imported Entry"},
+        {"notes and password", string("Notes", "n") + string("Password", "p"), VaultItemKind::login, "Imported Entry"},
+        {"otp and custom only", string("otp", "JBSWY3DP") + string("Custom", "c"), std::nullopt, ""},
+        {"blank title only", string("Title", ""), std::nullopt, ""},
+        {"later string replaces earlier", string("Title", "first") + string("Title", "second"), VaultItemKind::login,
+         "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<VaultItem> items = import(document(entry(c.strings)));
+        if (!c.kind) {
+            EXPECT_TRUE(items.empty());
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1U);
+        EXPECT_EQ(items[0].kind, *c.kind);
+        EXPECT_EQ(items[0].title, c.title);
+    }
+}
+
+TEST_F(KeePassXMLImporterTest, FirstNonBlankOneTimePasswordWins)
+{
+    std::vector<VaultItem> items = import(document(entry(string("Title", "t") + string("otp", "   ") +
+                                                         string("TimeOtp-Secret-Base32", " \n GEZDGNBV \t"))));
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].totpURI, "GEZDGNBV");
+    EXPECT_TRUE(items[0].customFields.empty());
+
+    items = import(document(entry(string("Title", "t") + string("TOTP", "FIRST") + string("otp", "SECOND"))));
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].totpURI, "FIRST");
+    EXPECT_TRUE(items[0].customFields.empty()); // the losing one-time password does not become a field
+}
+
+TEST_F(KeePassXMLImporterTest, CustomStringsKeepTheirProtection)
+{
+    const std::vector<VaultItem> items = import(document(entry(
+        string("Title", "t") + string("  PIN  ", "1234", " Protected=\"TRUE\"") +
+        string("Memory", "m", " ProtectInMemory=\"true\"") + string("Plain", "p", " Protected=\"False\"") +
+        string("Missing", "x") + string("Empty", "", " Protected=\"True\"") + string("   ", "blank key") +
+        string("title", "lower-case key is custom"))));
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(fieldsOf(items[0]), (std::vector<Field>{{"PIN", "1234", true},
+                                                      {"Memory", "m", true},
+                                                      {"Plain", "p", false},
+                                                      {"Missing", "x", false},
+                                                      {"title", "lower-case key is custom", false}}));
+}
+
+TEST_F(KeePassXMLImporterTest, TagsJoinGroupPathAndEntryTagsWithoutCaseDuplicates)
+{
+    const std::string xml = "<KeePassFile><Root><Group><Name>Root</Name><Group><Name>Work</Name><Group><Name>work"
+                            "</Name><Group><Name>General</Name>" +
+                            entry(string("Title", "t") + "<Tags>urgent; Work ,,x</Tags>") +
+                            "</Group></Group></Group></Group></Root></KeePassFile>";
+    const std::vector<VaultItem> items = import(xml);
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].tags, (std::vector<std::string>{"Work", "urgent", "x"}));
+}
+
+TEST_F(KeePassXMLImporterTest, ValuesArriveWholeWhateverTheirPieces)
+{
+    // Character references, entities and CDATA split a text node into several pieces for the parser.
+    const std::vector<VaultItem> items = import(document(
+        entry(string("Title", "a&amp;b&#x1F510;c") + string("Password", "<![CDATA[<raw> & ]]>tail") +
+              string("Notes", "line1&#10;line2"))));
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].title, "a&b🔐c");
+    EXPECT_EQ(items[0].password, "<raw> & tail");
+    EXPECT_EQ(items[0].notes, "line1\nline2");
+}
+
+TEST_F(KeePassXMLImporterTest, MissingStringsGiveEmptyFields)
+{
+    const std::vector<VaultItem> items = import(document(entry("<String><Key>Title</Key></String>" +
+                                                               string("UserName", "u") + "<String><Value>v</Value></String>")));
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].title, "Imported Entry");
+    EXPECT_EQ(items[0].password, "");
+    EXPECT_EQ(items[0].url, "");
+    EXPECT_EQ(items[0].notes, "");
+    EXPECT_TRUE(items[0].tags.empty());
+    EXPECT_TRUE(items[0].customFields.empty());
+}
+
+TEST_F(KeePassXMLImporterTest, RandomSourceFailureIsPassedOnNotDressedAsBadInput)
+{
+    FakeRandomSource failing = FakeRandomSource::failing();
+    EXPECT_THROW((void)ImportExportEngine::importKeePassXML(fixtureText("keepassxc-export.xml"), m_clock, failing),
+                 VornRandomFailure);
+}
+
+TEST_F(KeePassXMLImporterTest, ErrorDescriptionsInEnglishAndTurkish)
+{
+    struct Case {
+        ExternalVaultImportError error;
+        std::string english;
+        std::string turkish;
+    };
+    const std::vector<Case> cases = {
+        {ExternalVaultImportError::failedToExtract1PUX("boom"), "Failed to read .1pux archive: boom",
+         ".1pux arşivi okunamadı: boom"},
+        {ExternalVaultImportError::failedToExtract1PUX(""), "Failed to read .1pux archive: ", ".1pux arşivi okunamadı: "},
+        {ExternalVaultImportError::invalidKeePassXML("line 3"), "Could not parse KeePassXC 2.x XML document.",
+         "KeePassXC 2.x XML dosyası ayrıştırılamadı."},
+        {ExternalVaultImportError::invalidOnePasswordJSON(), "Could not parse 1Password JSON / export.data structure.",
+         "1Password JSON / export.data yapısı ayrıştırılamadı."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        VornLanguages::setCurrent(VornLanguage::en);
+        EXPECT_EQ(c.error.description(), c.english);
+        // The text follows a language change made after the error was raised.
+        VornLanguages::setCurrent(VornLanguage::tr);
+        EXPECT_EQ(c.error.description(), c.turkish);
+    }
+    VornLanguages::setCurrent(VornLanguage::en);
+    EXPECT_NE(std::string(ExternalVaultImportError::invalidKeePassXML("line 3, column 4").what()).find("line 3, column 4"),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+#include "kelo/core/services/OnePasswordImporter.h"
+
+#include <gtest/gtest.h>
+
+#include "ImportTestSupport.h"
+#include "kelo/core/services/ExternalVaultImportError.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/SSHFingerprint.h"
+
+namespace {
+
+using namespace ImportTestSupport;
+
+constexpr std::string_view samplePublicKey =
+    "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl ada@example";
+
+class OnePasswordImporterTest : public VornTempHomeTest {
+protected:
+    [[nodiscard]] std::vector<VaultItem> import(std::string_view text) const
+    {
+        return ImportExportEngine::importOnePasswordJSON(text, m_clock);
+    }
+
+    // The one item made from `item`, given as the only element of a flat document.
+    [[nodiscard]] VaultItem importOne(const std::string& item) const
+    {
+        const std::vector<VaultItem> items = import("{\"items\": [" + item + "]}");
+        EXPECT_EQ(items.size(), 1U);
+        return items.empty() ? VaultItem{} : items.front();
+    }
+
+    // An item whose details hold these login fields.
+    [[nodiscard]] VaultItem withLoginFields(const std::string& fields) const
+    {
+        return importOne(R"({"details": {"loginFields": [)" + fields + "]}}");
+    }
+
+    // An item of the category whose one section holds these fields.
+    [[nodiscard]] VaultItem withSectionFields(const std::string& fields, const std::string& category = "001",
+                                              const std::string& loginFields = "") const
+    {
+        return importOne(R"({"categoryUuid": ")" + category + R"(", "details": {"loginFields": [)" + loginFields +
+                         R"(], "sections": [{"fields": [)" + fields + "]}]}}");
+    }
+
+    ManualClock m_clock{importTime};
+};
+
+TEST_F(OnePasswordImporterTest, ImportsTheArchiveDocumentOfEveryMappedCategory)
+{
+    const std::vector<VaultItem> items = import(fixtureText("onepassword-export.data"));
+
+    ASSERT_EQ(titlesOf(items), (std::vector<std::string>{"Example Login", "Visa 💳", "House notes", "Orders DB",
+                                                         "CI token", "Deploy key", "Imported 1Password Item"}));
+    for (const VaultItem& item : items) {
+        expectFreshItem(item);
+    }
+    expectDistinctIds(items);
+
+    const VaultItem& login = items[0];
+    EXPECT_EQ(login.kind, VaultItemKind::login);
+    EXPECT_TRUE(login.isFavorite);
+    EXPECT_EQ(login.username, "ada@example.com");
+    EXPECT_EQ(login.password, "s3cr3t/Pässword");
+    EXPECT_EQ(login.url, "https://www.example.com/login");
+    EXPECT_EQ(login.totpURI, "otpauth://totp/Example:ada?secret=JBSWY3DPEHPK3PXP&issuer=Example");
+    EXPECT_EQ(login.notes, "First line\nSecond line — with ünïcødé\n");
+    EXPECT_EQ(login.tags, (std::vector<std::string>{"Work", "Personal"}));
+    // URL, date and phone values, password history and the field without a value object contribute nothing.
+    EXPECT_EQ(fieldsOf(login), (std::vector<Field>{{"Member ID", "MEMBER-42", true},
+                                                   {"remember", "on", false},
+                                                   {"Recovery email", "backup@example.com", false},
+                                                   {"API token", "tok-should-be-custom", true}}));
+    EXPECT_EQ(login.dbHost, "127.0.0.1");
+    EXPECT_EQ(login.dbPort, 5432);
+    EXPECT_EQ(login.dbEngine, "postgresql");
+
+    const VaultItem& card = items[1];
+    EXPECT_EQ(card.kind, VaultItemKind::paymentCard);
+    EXPECT_FALSE(card.isFavorite);
+    EXPECT_EQ(card.cardHolder, "Ada Lovelace");
+    EXPECT_EQ(card.cardNumber, "4111111111111111");
+    EXPECT_EQ(card.cardCVV, "123");
+    EXPECT_EQ(card.cardExpiry, "12/27"); // "valid from" 190000 is below any month
+    EXPECT_EQ(card.tags, (std::vector<std::string>{"personal", "Personal"}));
+    EXPECT_EQ(fieldsOf(card), (std::vector<Field>{{"issuing bank", "Örnek Bankası", false}}));
+
+    const VaultItem& note = items[2];
+    EXPECT_EQ(note.kind, VaultItemKind::secureNote);
+    EXPECT_EQ(note.notes, "Wi-Fi: Hausnetz\nKey: \"quoted\" \\ backslash\n\n— end —");
+    EXPECT_EQ(note.tags, (std::vector<std::string>{"Personal"}));
+
+    const VaultItem& database = items[3];
+    EXPECT_EQ(database.kind, VaultItemKind::database);
+    EXPECT_EQ(database.dbEngine, "mysql");
+    EXPECT_EQ(database.dbHost, "db.internal");
+    EXPECT_EQ(database.dbPort, 3306);
+    EXPECT_EQ(database.dbName, "orders");
+    EXPECT_EQ(database.username, "app");
+    EXPECT_EQ(database.password, "db-pass");
+    EXPECT_EQ(database.tags, (std::vector<std::string>{"Work", "Shared"}));
+    EXPECT_EQ(fieldsOf(database), (std::vector<Field>{{"SID", "ORCL", false}}));
+
+    const VaultItem& token = items[4];
+    EXPECT_EQ(token.kind, VaultItemKind::apiToken);
+    EXPECT_TRUE(token.isFavorite);
+    EXPECT_EQ(token.username, "ci-bot");
+    EXPECT_EQ(token.password, "ghp_exampletoken");
+    EXPECT_EQ(token.dbHost, "api.example.com");
+    EXPECT_EQ(token.dbEngine, "postgresql"); // "type" only names an engine in a database item
+    EXPECT_EQ(token.url, "https://api.example.com");
+    EXPECT_TRUE(token.customFields.empty());
+
+    const VaultItem& key = items[5];
+    EXPECT_EQ(key.kind, VaultItemKind::sshKey);
+    EXPECT_EQ(key.sshPrivateKey,
+              "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+    EXPECT_EQ(key.sshPublicKey, samplePublicKey);
+    EXPECT_EQ(key.sshFingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(samplePublicKey).value());
+    EXPECT_TRUE(key.sshFingerprint.starts_with("SHA256:"));
+    EXPECT_EQ(key.sshKeyType, "ed25519");
+    EXPECT_EQ(fieldsOf(key), (std::vector<Field>{{"key type", "ed25519", false}}));
+
+    const VaultItem& empty = items[6];
+    EXPECT_EQ(empty.kind, VaultItemKind::login);
+    EXPECT_EQ(empty.username, "");
+    EXPECT_EQ(empty.notes, "");
+    EXPECT_FALSE(empty.isFavorite);
+    EXPECT_EQ(empty.tags, (std::vector<std::string>{"Shared"}));
+}
+
+TEST_F(OnePasswordImporterTest, ReportNamesArchivedItemsAndUnusableVaults)
+{
+    const ImportReport report =
+        ImportExportEngine::importOnePasswordJSONReport(bytesOf(fixtureText("onepassword-export.data")), m_clock);
+    EXPECT_EQ(report.items.size(), 7U);
+    EXPECT_EQ(report.skipped, (std::vector<ImportReport::SkippedRecord>{
+                                  {"accounts[0].vaults[2].items", ImportReport::SkipReason::malformedList},
+                                  {"accounts[0].vaults[0].items[1]", ImportReport::SkipReason::archived},
+                              }));
+}
+
+TEST_F(OnePasswordImporterTest, DocumentShapes)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        std::optional<std::size_t> count; // nothing: invalidOnePasswordJSON
+    };
+    const std::vector<Case> cases = {
+        {"empty accounts list", R"({"accounts": []})", 0},
+        {"empty object", "{}", std::nullopt},
+        {"accounts a number, no items", R"({"accounts": 3})", std::nullopt},
+        {"accounts a number, empty items", R"({"accounts": 3, "items": []})", 0},
+        {"accounts with a non-object falls back to items", R"({"accounts": [{}, 1], "items": [{}]})", 1},
+        {"accounts win over items", R"({"accounts": [{"vaults": []}], "items": [{}]})", 0},
+        {"top-level list", "[{}]", std::nullopt},
+        {"top-level text", "\"items\"", std::nullopt},
+        {"items with a non-object", R"({"items": [{}, "x"]})", std::nullopt},
+        {"flat items", R"({"items": [{}, {"state": "active"}]})", 2},
+        {"empty account and vault objects are passed over", R"({"accounts": [{}, {"vaults": [{}]}]})", 0},
+        {"not JSON", "title,password\n", std::nullopt},
+        {"truncated", fixtureText("onepassword-export.data").substr(0, 2000), std::nullopt},
+        {"not UTF-8", "{\"items\": [{\"overview\": {\"title\": \"caf\xE9\"}}]}", std::nullopt},
+        {"UTF-16", std::string("\xFF\xFE{\0}\0", 6), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.count) {
+            EXPECT_EQ(import(c.text).size(), *c.count);
+        } else {
+            const auto error = thrown<ExternalVaultImportError>([&] { (void)import(c.text); });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->errorCase(), ExternalVaultImportError::Case::invalidOnePasswordJSON);
+        }
+    }
+    const auto empty = thrown<ImportExportError>([&] { (void)import(""); });
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->errorCase(), ImportExportError::Case::emptyInput);
+}
+
+TEST_F(OnePasswordImporterTest, ArchivedItemsAreSkippedInAnyCapitalisation)
+{
+    const std::vector<VaultItem> items = import(R"({"items": [
+        {"state": "ARCHIVED", "overview": {"title": "a"}}, {"state": "Archived", "overview": {"title": "b"}},
+        {"state": "deleted", "overview": {"title": "c"}}, {"state": 1, "overview": {"title": "d"}},
+        {"overview": {"title": "e"}}]})");
+    EXPECT_EQ(titlesOf(items), (std::vector<std::string>{"c", "d", "e"}));
+}
+
+TEST_F(OnePasswordImporterTest, TitleURLAndTags)
+{
+    EXPECT_EQ(importOne(R"({"overview": {"title": " \n\t "}})").title, "Imported 1Password Item");
+    EXPECT_EQ(importOne(R"({"overview": {"title": "  Padded  "}})").title, "Padded");
+    EXPECT_EQ(importOne(R"({"overview": {"title": 5}})").title, "Imported 1Password Item");
+    EXPECT_EQ(importOne(R"({"overview": {"urls": [{"url": "https://a"}, {"url": "https://b"}]}})").url, "https://a");
+    EXPECT_EQ(importOne(R"({"overview": {"urls": [{"label": "x"}, {"url": "https://b"}]}})").url, "");
+    EXPECT_EQ(importOne(R"({"overview": {"url": 1, "urls": [{"url": "https://a"}]}})").url, "https://a");
+    EXPECT_TRUE(importOne(R"({"overview": {"tags": ["a", 1]}})").tags.empty()); // one non-text drops the list
+    EXPECT_EQ(importOne(R"({"categoryUuid": 2, "overview": []})").kind, VaultItemKind::login);
+
+    const std::string vault = R"({"accounts": [{"vaults": [{"attrs": {"name": "NAME"},
+                                 "items": [{"overview": {"tags": ["Work", "Personal"]}}]}]}]})";
+    const auto tagsInVault = [&](const std::string& name) {
+        std::string text = vault;
+        text.replace(text.find("NAME"), 4, name);
+        return import(text).at(0).tags;
+    };
+    EXPECT_EQ(tagsInVault("Personal"), (std::vector<std::string>{"Work", "Personal"}));
+    EXPECT_EQ(tagsInVault("Shared"), (std::vector<std::string>{"Work", "Personal", "Shared"}));
+    EXPECT_EQ(tagsInVault("personal"), (std::vector<std::string>{"Work", "Personal", "personal"}));
+    EXPECT_EQ(tagsInVault(""), (std::vector<std::string>{"Work", "Personal"}));
+}
+
+TEST_F(OnePasswordImporterTest, LoginFieldRules)
+{
+    VaultItem item = withLoginFields(R"({"name": "user", "value": "first"}, {"designation": "username", "value": "second"})");
+    EXPECT_EQ(item.username, "second");
+
+    item = withLoginFields(R"({"name": "password", "value": "first"}, {"designation": "Password", "value": "second"})");
+    EXPECT_EQ(item.password, "second");
+
+    item = withLoginFields(R"({"designation": "username", "value": "ada"}, {"name": "username", "value": "again"})");
+    EXPECT_EQ(item.username, "ada");
+    EXPECT_EQ(fieldsOf(item), (std::vector<Field>{{"username", "again", false}}));
+
+    item = withLoginFields(R"({"designation": "username", "value": ""}, {"name": "passcode", "value": "1234"})");
+    EXPECT_EQ(item.username, "");
+    EXPECT_EQ(item.password, "1234");
+
+    item = withLoginFields(R"({"name": "Member ID", "value": "M1", "fieldType": "P"},
+                              {"name": "Member ID", "value": "M2", "fieldType": "p"},
+                              {"name": "Member ID", "value": "", "fieldType": "P"},
+                              {"name": "", "value": "no name"})");
+    EXPECT_EQ(fieldsOf(item), (std::vector<Field>{{"Member ID", "M1", true}, {"Member ID", "M2", false}}));
+
+    // The details' password fills only an empty password, and may itself be empty.
+    EXPECT_EQ(importOne(R"({"details": {"password": "from details"}})").password, "from details");
+    EXPECT_EQ(importOne(R"({"details": {"password": "no", "loginFields": [{"designation": "password", "value": "yes"}]}})")
+                  .password,
+              "yes");
+    EXPECT_EQ(importOne(R"({"details": {"loginFields": [1], "password": "list dropped"}})").password, "list dropped");
+}
+
+TEST_F(OnePasswordImporterTest, ConcealedSectionFields)
+{
+    VaultItem item = withSectionFields(R"({"title": "Access Token", "value": {"concealed": "t1"}},
+                                          {"title": "Client secret", "value": {"concealed": "t2"}},
+                                          {"value": {"concealed": "unlabelled"}})");
+    EXPECT_EQ(item.password, "t1");
+    EXPECT_EQ(fieldsOf(item), (std::vector<Field>{{"Client secret", "t2", true}, {"Secret", "unlabelled", true}}));
+
+    item = withSectionFields(R"({"id": "notes_key", "value": {"concealed": "-----BEGIN RSA PRIVATE KEY-----"}},
+                                {"id": "CVV", "value": {"concealed": "999"}},
+                                {"id": "ccnum", "value": {"concealed": "4000"}},
+                                {"id": "Credential", "value": {"concealed": "cred"}})");
+    EXPECT_EQ(item.sshPrivateKey, "-----BEGIN RSA PRIVATE KEY-----");
+    EXPECT_EQ(item.cardCVV, "999");
+    EXPECT_EQ(item.cardNumber, "4000");
+    EXPECT_EQ(item.password, "cred");
+    EXPECT_TRUE(item.customFields.empty());
+}
+
+TEST_F(OnePasswordImporterTest, StringSectionFields)
+{
+    VaultItem item = withSectionFields(R"({"id": "port", "value": {"string": "6543"}},
+                                          {"id": "port", "value": {"string": "54x"}},
+                                          {"id": "type", "value": {"string": "PostgreSQL"}},
+                                          {"id": "server", "value": {"string": "h1"}},
+                                          {"id": "host", "value": {"string": "h2"}},
+                                          {"id": "cardholder", "value": {"string": "Ada"}},
+                                          {"id": "custom", "value": {"string": "shown"}},
+                                          {"title": "Label", "id": "x", "value": {"string": "labelled"}},
+                                          {"value": {"string": "dropped without label"}})",
+                                       "102");
+    EXPECT_EQ(item.dbPort, 6543);
+    EXPECT_EQ(item.dbEngine, "postgresql");
+    EXPECT_EQ(item.dbHost, "h2");
+    EXPECT_EQ(item.cardHolder, "Ada");
+    EXPECT_EQ(fieldsOf(item), (std::vector<Field>{{"custom", "shown", false}, {"Label", "labelled", false}}));
+
+    struct PortCase {
+        std::string text;
+        std::int64_t port;
+    };
+    for (const PortCase& c : std::vector<PortCase>{{"+7", 7}, {"-1", -1}, {"99999", 99999}, {" 1", 5432}, {"", 5432},
+                                                   {"+", 5432}, {"+-1", 5432}, {"1.0", 5432},
+                                                   {"99999999999999999999", 5432}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(withSectionFields(R"({"id": "port", "value": {"string": ")" + c.text + R"("}})").dbPort, c.port);
+    }
+
+    // A "type" string in a login is dropped without becoming a field.
+    item = withSectionFields(R"({"id": "type", "value": {"string": "MySQL"}})");
+    EXPECT_EQ(item.dbEngine, "postgresql");
+    EXPECT_TRUE(item.customFields.empty());
+
+    // A section user name fills only an empty one.
+    item = withSectionFields(R"({"id": "username", "value": {"string": "section"}})", "001",
+                             R"({"designation": "username", "value": "login"})");
+    EXPECT_EQ(item.username, "login");
+}
+
+TEST_F(OnePasswordImporterTest, FingerprintRules)
+{
+    const std::string publicKeyField = R"({"id": "public_key", "value": {"string": ")" + std::string(samplePublicKey) +
+                                       R"("}})";
+    const std::string computed = SSHKeyAndEnvService::computeOpenSSHFingerprint(samplePublicKey).value();
+
+    VaultItem item = withSectionFields(R"({"id": "fingerprint", "value": {"string": "typed"}},
+                                          {"id": "public_key", "value": {"string": "not a key"}})");
+    EXPECT_EQ(item.sshPublicKey, "not a key");
+    EXPECT_EQ(item.sshFingerprint, ""); // an unreadable key clears the typed fingerprint
+
+    item = withSectionFields(publicKeyField + R"(, {"id": "fingerprint", "value": {"string": "typed"}})");
+    EXPECT_EQ(item.sshFingerprint, computed);
+
+    item = withSectionFields(R"({"id": "public_key", "value": {"string": "bad"}},
+                                {"id": "fingerprint", "value": {"string": "typed"}})");
+    EXPECT_EQ(item.sshFingerprint, "typed");
+}
+
+TEST_F(OnePasswordImporterTest, OtherSectionValues)
+{
+    VaultItem item = withSectionFields(R"({"id": "a", "value": {"totp": "FIRST"}},
+                                          {"id": "b", "value": {"totp": "SECOND"}},
+                                          {"id": "c", "value": {"totp": ""}},
+                                          {"id": "d", "value": {"monthYear": 190001}},
+                                          {"id": "e", "value": {"monthYear": 190000}},
+                                          {"id": "f", "value": {"monthYear": "202712"}})");
+    EXPECT_EQ(item.totpURI, "SECOND");
+    EXPECT_EQ(item.cardExpiry, "01/00");
+
+    EXPECT_EQ(withSectionFields(R"({"value": {"monthYear": 202503.0}})").cardExpiry, "03/25");
+    EXPECT_EQ(withSectionFields(R"({"value": {"monthYear": 202503.5}})").cardExpiry, "");
+    EXPECT_EQ(withSectionFields(R"({"value": {"creditCardNumber": "5500"}})").cardNumber, "5500");
+
+    // A first non-empty value decides the field even when a later kind of value is present too.
+    item = withSectionFields(R"({"title": "both", "value": {"string": "", "concealed": "c", "totp": ""}})");
+    EXPECT_EQ(fieldsOf(item), (std::vector<Field>{{"both", "c", true}}));
+
+    item = withSectionFields(R"({"title": "mail", "value": {"email": {"email_address": "a@x"}}},
+                                {"title": "mail 2", "value": {"email": {"email_address": "b@x"}}},
+                                {"value": {"email": {"email_address": "c@x"}}},
+                                {"title": "bad", "value": {"email": "d@x"}})");
+    EXPECT_EQ(item.username, "a@x");
+    EXPECT_EQ(fieldsOf(item), (std::vector<Field>{{"mail 2", "b@x", false}}));
+
+    // A field with neither value object nor a usable value contributes nothing.
+    item = withSectionFields(R"({"title": "x"}, {"title": "y", "value": "text"}, {"title": "z", "value": {}})");
+    EXPECT_TRUE(item.customFields.empty());
+
+    // Cards, databases and keys are read from matching fields in any category.
+    item = withSectionFields(R"({"id": "ccnum", "value": {"string": "4111"}},
+                                {"id": "database", "value": {"string": "db"}})",
+                             "005");
+    EXPECT_EQ(item.kind, VaultItemKind::login);
+    EXPECT_EQ(item.cardNumber, "4111");
+    EXPECT_EQ(item.dbName, "db");
+}
+
+TEST_F(OnePasswordImporterTest, RefusesInputAboveTheSizeLimit)
+{
+    std::string huge = R"({"items": []})";
+    huge.append(ImportExportError::maxInputBytes, ' ');
+    const auto error = thrown<ImportExportError>([&] { (void)import(huge); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::inputTooLarge);
+}
+
+} // namespace
