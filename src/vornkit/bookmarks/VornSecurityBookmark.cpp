@@ -1,0 +1,71 @@
+#include "vornkit/bookmarks/VornSecurityBookmark.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "vornkit/json/VornJson.h"
+
+namespace {
+
+std::uint64_t requireUInt64(const nlohmann::json& object, std::string_view key)
+{
+    const auto& value = VornJson::require(object, key);
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>();
+    }
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    }
+    throw VornJson::Error(std::string(key), "expected a whole number of at least 0");
+}
+
+} // namespace
+
+std::filesystem::path VornSecurityBookmark::standardizedPath(const std::filesystem::path& path)
+{
+    std::filesystem::path normal = std::filesystem::absolute(path).lexically_normal();
+    // "/a/b/" and "/a/b" name one file; keep one key for it.
+    if (!normal.has_filename() && normal.has_relative_path()) {
+        normal = normal.parent_path();
+    }
+    return normal;
+}
+
+VornSecurityBookmark VornSecurityBookmark::create(const std::filesystem::path& path)
+{
+    const std::filesystem::path standardized = standardizedPath(path);
+    struct stat info {};
+    if (::stat(standardized.c_str(), &info) != 0) {
+        throw std::filesystem::filesystem_error("cannot bookmark", standardized,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    return VornSecurityBookmark{standardized, static_cast<std::uint64_t>(info.st_dev),
+                                static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<VornSecurityBookmark::Resolution> VornSecurityBookmark::resolve() const
+{
+    struct stat info {};
+    if (path.empty() || !path.is_absolute() || ::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    const bool sameFile = static_cast<std::uint64_t>(info.st_dev) == device &&
+                          static_cast<std::uint64_t>(info.st_ino) == inode;
+    return Resolution{path, !sameFile};
+}
+
+void to_json(nlohmann::json& json, const VornSecurityBookmark& bookmark)
+{
+    json = nlohmann::json{{"path", bookmark.path.string()}, {"device", bookmark.device}, {"inode", bookmark.inode}};
+}
+
+void from_json(const nlohmann::json& json, VornSecurityBookmark& bookmark)
+{
+    const auto& object = VornJson::requireObject(json, "bookmark");
+    bookmark = VornSecurityBookmark{VornJson::requireString(object, "path"), requireUInt64(object, "device"),
+                                    requireUInt64(object, "inode")};
+}

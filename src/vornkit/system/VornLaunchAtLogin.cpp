@@ -1,0 +1,196 @@
+#include "vornkit/system/VornLaunchAtLogin.h"
+
+#include <cstdint>
+#include <map>
+#include <system_error>
+
+#include "vornkit/files/VornPaths.h"
+#include "vornkit/files/VornPrivateFile.h"
+
+namespace VornLaunchAtLogin {
+namespace {
+
+// Autostart entries are a few hundred bytes; anything far larger is not ours.
+constexpr std::uint64_t maximumEntryBytes = 64 * 1024;
+
+bool isValidUTF8WithoutControls(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+        std::size_t length = 1;
+        std::uint32_t lowest = 0;
+        if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            lowest = 0x10000;
+        } else if (byte >= 0xE0) {
+            length = 3;
+            lowest = 0x800;
+        } else if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+            lowest = 0x80;
+        } else if (byte >= 0x80) {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        std::uint32_t point = length == 1 ? byte : (byte & (0x7Fu >> length));
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            point = (point << 6) | (next & 0x3Fu);
+        }
+        if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The keys of the [Desktop Entry] group, values as written (only compared with plain words here).
+std::map<std::string, std::string> desktopEntryKeys(std::string_view text)
+{
+    std::map<std::string, std::string> keys;
+    bool inEntryGroup = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string line = trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            inEntryGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (inEntryGroup && equals != std::string::npos) {
+            keys.emplace(trimmed(std::string_view(line).substr(0, equals)),
+                         trimmed(std::string_view(line).substr(equals + 1)));
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+std::filesystem::path autostartFile()
+{
+    return VornPaths::configHome() / "autostart" / std::string(desktopFileName);
+}
+
+bool isEnabled()
+{
+    return isEnabled(autostartFile());
+}
+
+bool isEnabled(const std::filesystem::path& entryFile)
+{
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = VornPrivateFile::readRegularFile(entryFile, maximumEntryBytes);
+    } catch (const VornPrivateFile::FileError&) {
+        return false;
+    }
+    if (!bytes) {
+        return false;
+    }
+    const auto keys = desktopEntryKeys(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    const auto value = [&](const std::string& key) {
+        const auto found = keys.find(key);
+        return found == keys.end() ? std::string() : found->second;
+    };
+    return !value("Exec").empty() && value("Hidden") != "true" && value("X-GNOME-Autostart-enabled") != "false";
+}
+
+bool setEnabled(bool enabled)
+{
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (enabled && (error || program.empty())) {
+        return false;
+    }
+    return setEnabled(enabled, autostartFile(), program);
+}
+
+bool setEnabled(bool enabled, const std::filesystem::path& entryFile, const std::filesystem::path& program)
+{
+    if (!enabled) {
+        std::error_code error;
+        std::filesystem::remove(entryFile, error);
+        return !error;
+    }
+    const auto entry = desktopEntry(program);
+    if (!entry) {
+        return false;
+    }
+    try {
+        VornPrivateFile::ensurePrivateDirectory(entryFile.parent_path());
+        VornPrivateFile::atomicWrite(entryFile, std::string_view(*entry));
+    } catch (const VornPrivateFile::FileError&) {
+        return false;
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> desktopEntry(const std::filesystem::path& program)
+{
+    const std::string& path = program.native();
+    if (path.empty() || !isValidUTF8WithoutControls(path)) {
+        return std::nullopt;
+    }
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" + std::string(applicationName) + "\n"
+           "Exec=" + execArgument(path) + "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string execArgument(std::string_view argument)
+{
+    // Quoted whole, so blanks and shell-special characters stay one argument; inside the quotes only ", `, $
+    // and \ need a backslash. Field codes start with %, so a literal one is doubled.
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+        if (c == '%') {
+            quoted += '%';
+        }
+    }
+    quoted += '"';
+    // The value is also a string value of the file, whose own escapes are undone before the quoting is read.
+    std::string escaped;
+    for (const char c : quoted) {
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace VornLaunchAtLogin
