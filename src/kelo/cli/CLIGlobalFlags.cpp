@@ -1,0 +1,19 @@
+#include "kelo/cli/CLIGlobalFlags.h"
+
+CLIGlobalFlags CLIGlobalFlags::extract(const std::vector<std::string>& words)
+{
+    CLIGlobalFlags flags;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const std::string& word = words[index];
+        if (word == vaultOption) {
+            if (index + 1 < words.size()) {
+                flags.vaultPath = words[++index];
+            }
+        } else if (word == passwordStdinOption) {
+            flags.passwordStdin = true;
+        } else {
+            flags.remaining.push_back(word);
+        }
+    }
+    return flags;
+}

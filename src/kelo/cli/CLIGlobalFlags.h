@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The options every vault command shares, taken out of its option words before it looks at anything else.
+struct CLIGlobalFlags {
+    static constexpr const char* vaultOption = "--vault";
+    static constexpr const char* passwordStdinOption = "--password-stdin";
+
+    std::optional<std::string> vaultPath; // the value of the last complete --vault
+    bool passwordStdin = false;
+    std::vector<std::string> remaining; // every other word, in order
+
+    // One pass: "--vault" takes the next word whatever it looks like ("--vault" as the last word is dropped);
+    // words are compared exactly, case-sensitively.
+    [[nodiscard]] static CLIGlobalFlags extract(const std::vector<std::string>& words);
+
+    bool operator==(const CLIGlobalFlags&) const = default;
+};

@@ -1,0 +1,134 @@
+#include "kelo/cli/GetCommand.h"
+
+#include <exception>
+#include <optional>
+
+#include "kelo/cli/CLIExitCode.h"
+#include "kelo/cli/CLIGlobalFlags.h"
+#include "kelo/cli/ItemLookup.h"
+#include "kelo/cli/VaultResolution.h"
+#include "kelo/core/crypto/OTPEngine.h"
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/DotEnvText.h"
+
+namespace GetCommand {
+
+namespace {
+
+constexpr const char* usageText =
+    "Usage: vornkelo get <title-or-id> [--field password|username|url|totp|env|notes] [--totp]";
+
+bool isOneOf(const std::string& field, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (field == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> currentTOTPCode(const VaultItem& item, const VornClock& clock)
+{
+    if (UnicodeText::isBlank(item.totpURI)) {
+        return std::nullopt;
+    }
+    try {
+        const OTPConfiguration configuration = OTPEngine::parseURIOrSecret(item.totpURI);
+        return OTPEngine::snapshot(configuration, clock.now()).code;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A custom field's label, else an env entry's key, equal to the name ignoring case; custom fields first.
+std::optional<std::string> namedValue(const VaultItem& item, const std::string& name)
+{
+    const std::string folded = UnicodeText::caseFolded(name);
+    for (const CustomSecretField& field : item.customFields) {
+        if (UnicodeText::caseFolded(field.label) == folded) {
+            return field.value;
+        }
+    }
+    for (const EnvEntry& entry : item.envEntries) {
+        if (UnicodeText::caseFolded(entry.key) == folded) {
+            return entry.value;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::string>& args)
+{
+    const CLIGlobalFlags flags = CLIGlobalFlags::extract(args);
+    std::string field = defaultField;
+    std::string joined;
+    const std::vector<std::string>& words = flags.remaining;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const std::string& word = words[index];
+        if (word == "--field" || word == "-f") {
+            if (index + 1 < words.size()) {
+                field = UnicodeText::lowercased(words[++index]);
+            }
+        } else if (word == "--totp") {
+            field = "totp";
+        } else {
+            if (!joined.empty()) {
+                joined += ' ';
+            }
+            joined += word;
+        }
+    }
+    const std::string query = UnicodeText::trimmed(joined);
+    if (query.empty()) {
+        return context.fail(usageText, CLIExitCode::usage);
+    }
+
+    const std::optional<VaultDocument> document =
+        VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin);
+    if (!document.has_value()) {
+        return CLIExitCode::failure;
+    }
+    std::vector<const VaultItem*> candidates;
+    for (const VaultItem& item : document->items) {
+        if (!item.isTrashed()) {
+            candidates.push_back(&item);
+        }
+    }
+    const VaultItem* item = ItemLookup::findItem(query, candidates);
+    if (item == nullptr) {
+        return context.fail("No vault item matched '" + query + "'.", CLIExitCode::failure);
+    }
+
+    if (isOneOf(field, {"password", "secret"})) {
+        context.out << item->effectiveCopySecret() << '\n';
+    } else if (isOneOf(field, {"username", "user"})) {
+        context.out << item->username << '\n';
+    } else if (field == "url") {
+        context.out << item->url << '\n';
+    } else if (isOneOf(field, {"notes", "note"})) {
+        context.out << item->notes << '\n';
+    } else if (isOneOf(field, {"env", "dotenv"})) {
+        context.out << ImportExportEngine::serializeDotEnv(item->envEntries);
+    } else if (isOneOf(field, {"totp", "otp", "2fa"})) {
+        const std::optional<std::string> code = currentTOTPCode(*item, context.clock);
+        if (!code.has_value()) {
+            return context.fail("Item '" + item->title + "' does not have a valid TOTP configuration.",
+                                CLIExitCode::failure);
+        }
+        context.out << *code << '\n';
+    } else if (const std::optional<std::string> value = namedValue(*item, field)) {
+        context.out << *value << '\n';
+    } else {
+        return context.fail("Unknown field '" + field +
+                                "'. Valid: password, username, url, totp, env, notes, or a custom field / env key "
+                                "name.",
+                            CLIExitCode::usage);
+    }
+    context.out << std::flush;
+    return CLIExitCode::success;
+}
+
+} // namespace GetCommand

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelo/cli/CLIProcessLauncher.h"
+#include "kelo/cli/VornKeloCLIContext.h"
+#include "kelo/core/models/EnvEntry.h"
+
+// `run`: starts a program with the entries of a .env bundle in its environment, never through a shell, sharing
+// the tool's output streams, and ends with the program's status.
+namespace RunCommand {
+
+// Programs not named by an absolute path are found by env on the PATH of the child's environment.
+inline constexpr std::string_view environmentLauncher = "/usr/bin/env";
+inline constexpr std::string_view masterPasswordVariable = "VORNKELO_MASTER_PASSWORD";
+
+[[nodiscard]] std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::string>& args,
+                               const std::vector<std::string>& commandArgs);
+
+// The executable and argument vector for the command words: an absolute first word is the program itself;
+// anything else goes to env after "--", so that no word is taken as one of env's own options.
+[[nodiscard]] CLIProcessLauncher::Request commandRequest(const std::vector<std::string>& commandArgs);
+
+// `inherited` ("NAME=value" each) without VORNKELO_MASTER_PASSWORD, with every entry whose trimmed key is not
+// blank laid over it (the key exactly as stored; a later entry wins). Entries that no environment can hold (a
+// key with "=" or NUL, a value with NUL) are left out.
+[[nodiscard]] std::vector<std::string> childEnvironment(const std::vector<std::string>& inherited,
+                                                        const std::vector<EnvEntry>& entries);
+
+} // namespace RunCommand

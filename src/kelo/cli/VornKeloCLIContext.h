@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "kelo/cli/CLIProcessLauncher.h"
+#include "kelo/cli/CLIStandardInput.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+// What one invocation works with: its output streams, its standard input, the master password that `main`
+// took out of the environment, the child launcher of `run` and the clock. The handlers reach the outside world
+// only through this, so they run in-process in tests.
+struct VornKeloCLIContext {
+    std::ostream& out;
+    std::ostream& err;
+    CLIStandardInput& input;
+    CLIProcessLauncher& launcher;
+    // VORNKELO_MASTER_PASSWORD as it was set when the process started; already removed from the environment.
+    std::optional<VornSecureBuffer> environmentPassword;
+    const VornClock& clock = VornSystemClock::shared();
+
+    // Writes "vornkelo: <message>" and a line feed to `err` and returns `exitCode`.
+    std::int32_t fail(std::string_view message, std::int32_t exitCode) const;
+};

@@ -1,0 +1,57 @@
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "kelo/cli/CLIFileDescriptorInput.h"
+#include "kelo/cli/CLIPosixSpawnLauncher.h"
+#include "kelo/cli/RunCommand.h"
+#include "kelo/cli/VornKeloCLI.h"
+#include "kelo/cli/VornKeloCLIContext.h"
+
+namespace {
+
+// The variable is read once, before anything else can start a child, and leaves the environment at once. Its
+// bytes in the initial environment block are zeroed too, so /proc/<pid>/environ no longer shows them.
+std::optional<VornSecureBuffer> takeMasterPasswordFromEnvironment()
+{
+    const std::string name(RunCommand::masterPasswordVariable);
+    std::optional<VornSecureBuffer> password;
+    if (char* value = std::getenv(name.c_str())) {
+        password.emplace(std::string_view(value));
+        ::explicit_bzero(value, std::strlen(value));
+    }
+    ::unsetenv(name.c_str());
+    return password;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<VornSecureBuffer> environmentPassword = takeMasterPasswordFromEnvironment();
+
+    std::vector<std::string> arguments;
+    for (int index = 1; index < argc; ++index) {
+        arguments.emplace_back(argv[index]);
+    }
+
+    CLIFileDescriptorInput input(STDIN_FILENO);
+    CLIPosixSpawnLauncher launcher;
+    VornKeloCLIContext context{
+        .out = std::cout,
+        .err = std::cerr,
+        .input = input,
+        .launcher = launcher,
+        .environmentPassword = std::move(environmentPassword),
+    };
+    // Every secret lives in objects of this scope, so returning from main (never exiting from deeper down) is
+    // what wipes them.
+    const int code = VornKeloCLI(context).execute(arguments);
+    std::cout.flush();
+    return code;
+}

@@ -1,0 +1,623 @@
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CLIProcessHarness.h"
+#include "CLITestVault.h"
+#include "VornTestEnvironment.h"
+#include "kelo/core/crypto/OTPEngine.h"
+#include "kelo/core/crypto/VaultCryptoEngine.h"
+#include "kelo/core/crypto/VaultDidezoriroAuditor.h"
+#include "kelo/core/services/KeloSettingsStore.h"
+#include "kelo/core/services/VaultStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using CLIProcessHarness::Invocation;
+using CLIProcessHarness::Outcome;
+
+constexpr std::uint32_t testRounds = VaultCryptoEngine::minimumKDFRounds;
+constexpr const char* passwordVariable = "VORNKELO_MASTER_PASSWORD";
+
+const std::string helpText =
+    "vornkelo v1.2.0 (build 120) \u2014 ZarquelOn Offline Secret & Developer Vault CLI\n"
+    "\n"
+    "USAGE:\n"
+    "  vornkelo <command> [options]\n"
+    "\n"
+    "COMMANDS:\n"
+    "  list [--kind login|env|ssh|db|api|note|card|passkey] [--json]\n"
+    "      List active items in your encrypted .vornvault.\n"
+    "\n"
+    "  get <title-or-id> [--field password|username|url|totp|env|notes] [--totp]\n"
+    "      Print a secret field or live 6-digit TOTP code to stdout.\n"
+    "\n"
+    "  run --bundle <name-or-id> -- <command> [args...]\n"
+    "      Inject encrypted .env bundle variables directly into a child process\n"
+    "      without writing plaintext .env files to disk.\n"
+    "\n"
+    "  audit [--json]\n"
+    "      Run 100% offline Didezoriro security health audit on your vault.\n"
+    "\n"
+    "  gen [--length N] [--no-symbols] | [--passphrase --words N --lang en|tr]\n"
+    "      Generate a CSPRNG password or Diceware passphrase.\n"
+    "\n"
+    "  version\n"
+    "      Show CLI version.\n"
+    "\n"
+    "GLOBAL OPTIONS:\n"
+    "  --vault <path>       Path to .vornvault (defaults to active VornKelo vault)\n"
+    "  --password-stdin     Read master password from stdin (or set VORNKELO_MASTER_PASSWORD)\n";
+
+const std::string allRows = "1A2B3C4D  [login      ]  [DEV     ]  GitHub [2FA]\n"
+                            "2B3C4D5E  [envSecret  ]  [STAGING ]  api-env\n"
+                            "3C4D5E6F  [paymentCard]  [PROD    ]  Visa\n"
+                            "4D5E6F70  [sshKey     ]  [PERSONAL]  deploy key\n"
+                            "5E6F7081  [secureNote ]  [PERSONAL]  Recovery codes\n"
+                            "FB000000  [login      ]  [PERSONAL]  Other site\n"
+                            "7A8B9C0D  [login      ]  [PERSONAL]  FB\n"
+                            "8B9C0D1E  [apiToken   ]  [PERSONAL]  Blank TOTP\n";
+
+class CLIEndToEndTest : public VornTempHomeTest {
+protected:
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        m_defaultVault = VaultStore::defaultDirectory() / "default.vornvault";
+        writeVault(m_defaultVault, CLITestVault::document());
+    }
+
+    static void writeVault(const fs::path& target, const VaultDocument& document)
+    {
+        VaultStore(target.parent_path(), testRounds).saveVault(document, CLITestVault::password, target);
+    }
+
+    // Runs the binary and checks that no file under the temporary root changed, the vault above all.
+    Outcome run(const Invocation& invocation) const
+    {
+        const CLIProcessHarness::TreeSnapshot before = CLIProcessHarness::snapshot(root());
+        Outcome outcome = CLIProcessHarness::run(invocation);
+        EXPECT_EQ(before, CLIProcessHarness::snapshot(root())) << "the tool changed a file";
+        return outcome;
+    }
+
+    // With the master password in the environment variable.
+    Outcome runUnlocked(std::vector<std::string> arguments) const
+    {
+        return run(Invocation{.arguments = std::move(arguments),
+                              .environment = {{passwordVariable, CLITestVault::password}}});
+    }
+
+    static std::string currentCode(std::chrono::system_clock::time_point at)
+    {
+        return OTPEngine::generateTOTP(CLITestVault::totpSecret, at, 30, 6, OTPAlgorithm::sha1);
+    }
+
+    fs::path m_defaultVault;
+};
+
+TEST_F(CLIEndToEndTest, HelpAndVersionNeedNoVault)
+{
+    fs::remove(m_defaultVault);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const std::string version = "vornkelo v1.2.0 (build 120) \u2014 ZarquelOn Offline Secret CLI\n";
+    const std::vector<Case> cases = {
+        {{}, helpText},
+        {{"--", "ls"}, helpText},
+        {{"help", "list"}, helpText},
+        {{"-h"}, helpText},
+        {{"--HELP"}, helpText},
+        {{"version", "--json"}, version},
+        {{"-v"}, version},
+        {{"--version"}, version},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = run(Invocation{.arguments = c.arguments});
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.out, c.expected);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(CLIEndToEndTest, UnknownCommandIsAUsageErrorNamingTheLowerCasedWord)
+{
+    const Outcome outcome = run(Invocation{.arguments = {"FOO", "--json"}});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "vornkelo: Unknown command 'foo'. Run 'vornkelo --help' for usage.\n");
+}
+
+TEST_F(CLIEndToEndTest, ListPrintsAlignedRowsOfActiveItemsInDocumentOrder)
+{
+    for (const char* command : {"list", "LIST", "ls"}) {
+        SCOPED_TRACE(command);
+        const Outcome outcome = runUnlocked({command});
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.out, allRows);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(CLIEndToEndTest, ListFiltersByKindAliasIgnoringCase)
+{
+    const Outcome outcome = runUnlocked({"list", "--kind", "SSH"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "4D5E6F70  [sshKey     ]  [PERSONAL]  deploy key\n");
+}
+
+TEST_F(CLIEndToEndTest, ListJsonWritesSortedPrettyRows)
+{
+    const Outcome outcome = runUnlocked({"list", "-k", "login", "--json"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "[\n"
+                           "  {\n"
+                           "    \"attachmentCount\": 0,\n"
+                           "    \"environment\": \"development\",\n"
+                           "    \"hasTOTP\": true,\n"
+                           "    \"id\": \"1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D\",\n"
+                           "    \"kind\": \"login\",\n"
+                           "    \"title\": \"GitHub\",\n"
+                           "    \"url\": \"https://github.com/login\",\n"
+                           "    \"username\": \"octo\"\n"
+                           "  },\n"
+                           "  {\n"
+                           "    \"attachmentCount\": 0,\n"
+                           "    \"environment\": \"personal\",\n"
+                           "    \"hasTOTP\": false,\n"
+                           "    \"id\": \"FB000000-0000-4000-8000-000000000001\",\n"
+                           "    \"kind\": \"login\",\n"
+                           "    \"title\": \"Other site\",\n"
+                           "    \"url\": \"\",\n"
+                           "    \"username\": \"\"\n"
+                           "  },\n"
+                           "  {\n"
+                           "    \"attachmentCount\": 0,\n"
+                           "    \"environment\": \"personal\",\n"
+                           "    \"hasTOTP\": false,\n"
+                           "    \"id\": \"7A8B9C0D-1E2F-4A3B-8C4D-5E6F7A8B9C0D\",\n"
+                           "    \"kind\": \"login\",\n"
+                           "    \"title\": \"FB\",\n"
+                           "    \"url\": \"\",\n"
+                           "    \"username\": \"\"\n"
+                           "  }\n"
+                           "]\n");
+}
+
+TEST_F(CLIEndToEndTest, ListOfAVaultWithEverythingInTheTrashIsEmpty)
+{
+    writeVault(m_defaultVault, CLITestVault::allTrashed());
+    const Outcome text = runUnlocked({"list"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out, "No items found.\n");
+    const Outcome json = runUnlocked({"list", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out, "[]\n");
+}
+
+TEST_F(CLIEndToEndTest, UsageErrorsComeBeforeTheVaultIsTouched)
+{
+    // No vault and no password at all: words alone decide these.
+    fs::remove(m_defaultVault);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"list", "--kind", "foo"}, "vornkelo: Invalid --kind 'foo'. Valid: login, env, ssh, db, api, note, card, passkey.\n"},
+        {{"get"}, "vornkelo: Usage: vornkelo get <title-or-id> [--field password|username|url|totp|env|notes] [--totp]\n"},
+        {{"get", "--vault", "x.vornvault", "--password-stdin", "--totp"},
+         "vornkelo: Usage: vornkelo get <title-or-id> [--field password|username|url|totp|env|notes] [--totp]\n"},
+        {{"run", "--bundle", "api"}, "vornkelo: Usage: vornkelo run --bundle <name-or-id> -- <command> [args...]\n"},
+        {{"run", "--", "env"}, "vornkelo: Usage: vornkelo run --bundle <name-or-id> -- <command> [args...]\n"},
+        {{"run", "--bundle", "", "--", "env"}, "vornkelo: Usage: vornkelo run --bundle <name-or-id> -- <command> [args...]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = run(Invocation{.arguments = c.arguments});
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, c.error);
+    }
+}
+
+TEST_F(CLIEndToEndTest, MissingVaultFailsWithoutAskingForThePassword)
+{
+    const fs::path missing = root() / "nowhere" / "gone.vornvault";
+    // Standard input holds a password: it must stay unread, so no prompt and no "required" error either.
+    const Outcome outcome = run(Invocation{.arguments = {"list", "--vault", missing.string(), "--password-stdin"},
+                                           .standardInput = std::string(CLITestVault::password) + "\n"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "vornkelo: Vault file not found: " + missing.string() + "\n");
+}
+
+TEST_F(CLIEndToEndTest, VaultOptionTakesTheNextWordWhateverItLooksLike)
+{
+    const fs::path work = makeFolder("work");
+    const Outcome outcome = run(Invocation{.arguments = {"list", "--vault", "--json", "x"},
+                                           .environment = {{passwordVariable, CLITestVault::password}},
+                                           .workingDirectory = work});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "vornkelo: Vault file not found: " + (work / "--json").string() + "\n");
+
+    // As the last word it is dropped, and the default vault is used.
+    const Outcome dropped = runUnlocked({"list", "--vault"});
+    EXPECT_EQ(dropped.exitCode, 0);
+    EXPECT_EQ(dropped.out, allRows);
+
+    // Options are case-sensitive: --VAULT is an ordinary word that list ignores.
+    const Outcome upper = runUnlocked({"list", "--VAULT", "/nowhere.vornvault"});
+    EXPECT_EQ(upper.exitCode, 0);
+    EXPECT_EQ(upper.out, allRows);
+}
+
+TEST_F(CLIEndToEndTest, VaultPathResolution)
+{
+    const fs::path other = home() / "vaults" / "other.vornvault";
+    VaultDocument small;
+    small.vaultName = "other";
+    VaultItem only = CLITestVault::item(CLITestVault::cardId, VaultItemKind::paymentCard, "Other card",
+                                        SecretEnvironment::personal);
+    small.items.push_back(only);
+    writeVault(other, small);
+    const std::string otherRow = "3C4D5E6F  [paymentCard]  [PERSONAL]  Other card\n";
+
+    // A leading tilde of --vault is the home folder.
+    EXPECT_EQ(runUnlocked({"list", "--vault", "~/vaults/other.vornvault"}).out, otherRow);
+
+    // A relative path is taken against the current folder.
+    const Outcome relative = run(Invocation{.arguments = {"list", "--vault", "vaults/other.vornvault"},
+                                            .environment = {{passwordVariable, CLITestVault::password}},
+                                            .workingDirectory = home()});
+    EXPECT_EQ(relative.out, otherRow);
+
+    // The application's active vault replaces the default one, and a blank --vault falls back to it.
+    KeloSettings settings;
+    settings.activeVaultPath = other.string();
+    KeloSettingsStore().save(settings);
+    EXPECT_EQ(runUnlocked({"list"}).out, otherRow);
+    EXPECT_EQ(runUnlocked({"list", "--vault", "  "}).out, otherRow);
+
+    // The stored path is used as stored: no tilde expansion.
+    settings.activeVaultPath = "~/vaults/other.vornvault";
+    KeloSettingsStore().save(settings);
+    const fs::path work = makeFolder("work");
+    const Outcome stored = run(Invocation{.arguments = {"list"},
+                                          .environment = {{passwordVariable, CLITestVault::password}},
+                                          .workingDirectory = work});
+    EXPECT_EQ(stored.exitCode, 1);
+    EXPECT_EQ(stored.err, "vornkelo: Vault file not found: " + (work / "~/vaults/other.vornvault").string() + "\n");
+
+    // Settings that do not decode are the defaults: the default vault.
+    VornTestFiles::writeText(KeloSettingsStore().settingsURL(), "{ not json");
+    EXPECT_EQ(runUnlocked({"list"}).out, allRows);
+}
+
+TEST_F(CLIEndToEndTest, WrongPasswordReportsTheVaultErrorInTheInterfaceLanguage)
+{
+    const Outcome english = run(Invocation{.arguments = {"list"}, .environment = {{passwordVariable, "wrong"}}});
+    EXPECT_EQ(english.exitCode, 1);
+    EXPECT_EQ(english.out, "");
+    EXPECT_EQ(english.err, "vornkelo: Failed to unlock default.vornvault: Incorrect master password or vault "
+                           "integrity check failed.\n");
+
+    const Outcome turkish =
+        run(Invocation{.arguments = {"list"}, .environment = {{passwordVariable, "wrong"}, {"LANGUAGE", "tr"}}});
+    EXPECT_EQ(turkish.exitCode, 1);
+    EXPECT_EQ(turkish.err, "vornkelo: Failed to unlock default.vornvault: Ana parola yanl\u0131\u015f veya kasa "
+                           "b\u00fct\u00fcnl\u00fck do\u011frulamas\u0131 ba\u015far\u0131s\u0131z.\n");
+}
+
+TEST_F(CLIEndToEndTest, AFolderAtTheVaultPathFailsToUnlock)
+{
+    const fs::path folder = makeFolder("folder.vornvault");
+    const Outcome outcome = runUnlocked({"list", "--vault", folder.string()});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.starts_with("vornkelo: Failed to unlock folder.vornvault: ")) << outcome.err;
+}
+
+TEST_F(CLIEndToEndTest, PasswordFromStandardInput)
+{
+    const std::string password = CLITestVault::password;
+    struct Case {
+        std::string name;
+        std::string input;
+        int exitCode;
+        std::string error;
+    };
+    const std::string required =
+        "vornkelo: Master password is required. Use interactive TTY, --password-stdin, or VORNKELO_MASTER_PASSWORD.\n";
+    const std::string wrong = "vornkelo: Failed to unlock default.vornvault: Incorrect master password or vault "
+                              "integrity check failed.\n";
+    const std::vector<Case> cases = {
+        {"bare", password, 0, ""},
+        {"line feed", password + "\n", 0, ""},
+        {"carriage return and line feed", password + "\r\n", 0, ""},
+        {"leading line feeds", "\n\n" + password + "\n", 0, ""},
+        {"line separator", password + "\u2028", 0, ""},
+        {"spaces stay", " " + password + " \n", 1, wrong},
+        {"empty", "", 1, required},
+        {"only line feeds", "\n\r\n", 1, required},
+        {"not UTF-8", password + "\xff\n", 1, required},
+        {"longer than the bound", std::string(70000, 'a'), 1,
+         "vornkelo: Master password input is longer than 65536 bytes.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The variable holds the right password: with the flag it must not be consulted.
+        const Outcome outcome = run(Invocation{.arguments = {"get", "GitHub", "--password-stdin"},
+                                               .standardInput = c.input,
+                                               .environment = {{passwordVariable, password}}});
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.err, c.error);
+        EXPECT_EQ(outcome.out, c.exitCode == 0 ? "gh-secret-1\n" : "");
+    }
+}
+
+TEST_F(CLIEndToEndTest, PasswordFromTheEnvironmentVariable)
+{
+    const Outcome unlocked = runUnlocked({"get", "GitHub"});
+    EXPECT_EQ(unlocked.exitCode, 0);
+    EXPECT_EQ(unlocked.out, "gh-secret-1\n");
+
+    // Empty counts as absent; standard input is no terminal, so there is no prompt either.
+    const Outcome empty = run(Invocation{.arguments = {"get", "GitHub"}, .environment = {{passwordVariable, ""}}});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.err, "vornkelo: Master password is required. Use interactive TTY, --password-stdin, or "
+                         "VORNKELO_MASTER_PASSWORD.\n");
+    const Outcome absent = run(Invocation{.arguments = {"get", "GitHub"}, .removeFromEnvironment = {passwordVariable}});
+    EXPECT_EQ(absent.exitCode, 1);
+    EXPECT_EQ(absent.err, empty.err);
+}
+
+TEST_F(CLIEndToEndTest, GetPrintsTheChosenField)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"get", "GitHub"}, "gh-secret-1\n"},
+        {{"get", "github", "--field", "USERNAME"}, "octo\n"},
+        {{"get", "GitHub", "-f", "user"}, "octo\n"},
+        {{"get", "GitHub", "-f", "secret"}, "gh-secret-1\n"},
+        {{"get", "GitHub", "-f", "url"}, "https://github.com/login\n"},
+        {{"get", "GitHub", "-f", "notes"}, "first note\n"},
+        {{"get", "GitHub", "--totp", "--field", "url"}, "https://github.com/login\n"},
+        {{"get", "GitHub", "-f", "Api_Key"}, "custom-api\n"},
+        {{"get", "GitHub", "--field"}, "gh-secret-1\n"},
+        {{"get", "api-env", "-f", "api_key"}, "env-api-key\n"},
+        {{"get", "api-env", "-f", "port"}, "3000\n"},
+        {{"get", "api-env"}, "PORT=3000\nDATABASE_URL=postgres://db.local/app\nPORT=4000\napi_key=env-api-key\n\n"},
+        {{"get", "api-env", "--field", "env"}, "PORT=3000\nDATABASE_URL=postgres://db.local/app\nPORT=4000\napi_key=env-api-key\n"},
+        {{"get", "GitHub", "-f", "dotenv"}, ""},
+        {{"get", "visa"}, "4111111111111111\n"},
+        {{"get", "deploy", "key"}, "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIExample deploy\n"},
+        {{"get", "Recovery codes"}, "code-1\ncode-2\n"},
+        // The title "FB" wins over the item whose identifier begins with "fb".
+        {{"get", "fb"}, "fb-secret\n"},
+        // Eight characters or more of an identifier select it, in any case.
+        {{"get", "fb000000"}, "other-secret\n"},
+        {{"get", "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"}, "gh-secret-1\n"},
+        // The search over item fields: the kind's raw value.
+        {{"get", "paymentcard"}, "4111111111111111\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = runUnlocked(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(CLIEndToEndTest, GetTotpPrintsTheCurrentCode)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"get", "GitHub", "--totp"}, {"get", "GitHub", "--field", "url", "--totp"},
+          {"get", "GitHub", "-f", "2FA"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const auto before = std::chrono::system_clock::now();
+        const Outcome outcome = runUnlocked(arguments);
+        const auto after = std::chrono::system_clock::now();
+        EXPECT_EQ(outcome.exitCode, 0);
+        // A step boundary may fall during the run.
+        EXPECT_TRUE(outcome.out == currentCode(before) + "\n" || outcome.out == currentCode(after) + "\n")
+            << outcome.out;
+    }
+}
+
+TEST_F(CLIEndToEndTest, GetFailures)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"get", "nothing like it"}, 1, "vornkelo: No vault item matched 'nothing like it'.\n"},
+        {{"get", "Trashed login"}, 1, "vornkelo: No vault item matched 'Trashed login'.\n"},
+        {{"get", "Blank TOTP", "--totp"}, 1, "vornkelo: Item 'Blank TOTP' does not have a valid TOTP configuration.\n"},
+        {{"get", "Visa", "-f", "otp"}, 1, "vornkelo: Item 'Visa' does not have a valid TOTP configuration.\n"},
+        {{"get", "GitHub", "--field", "Bogus"}, 2,
+         "vornkelo: Unknown field 'bogus'. Valid: password, username, url, totp, env, notes, or a custom field / env "
+         "key name.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = runUnlocked(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, c.error);
+    }
+}
+
+TEST_F(CLIEndToEndTest, RunInjectsTheBundleAndHidesTheMasterPassword)
+{
+    // /usr/bin/env without arguments prints the environment it was given.
+    const Outcome outcome = runUnlocked({"run", "-b", "api", "--", "/usr/bin/env"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.out.find("\nPORT=4000\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("PORT=3000"), std::string::npos);
+    EXPECT_NE(outcome.out.find("\nDATABASE_URL=postgres://db.local/app\n"), std::string::npos);
+    EXPECT_NE(outcome.out.find("\napi_key=env-api-key\n"), std::string::npos);
+    EXPECT_NE(outcome.out.find("\nHOME=" + home().string() + "\n"), std::string::npos);
+    EXPECT_EQ(outcome.out.find(passwordVariable), std::string::npos);
+    EXPECT_EQ(outcome.out.find(CLITestVault::password), std::string::npos);
+
+    // Also when the password came from standard input while the variable was set.
+    const Outcome fromStdin = run(Invocation{.arguments = {"run", "--password-stdin", "api-env", "--", "env"},
+                                             .standardInput = std::string(CLITestVault::password) + "\n",
+                                             .environment = {{passwordVariable, "set but unused"}}});
+    EXPECT_EQ(fromStdin.exitCode, 0);
+    EXPECT_NE(fromStdin.out.find("\nPORT=4000\n"), std::string::npos);
+    EXPECT_EQ(fromStdin.out.find(passwordVariable), std::string::npos);
+}
+
+TEST_F(CLIEndToEndTest, RunPassesWordsUnchangedAndNeverThroughAShell)
+{
+    const Outcome outcome = runUnlocked({"run", "--bundle", "api", "--", "printf", "%s|", "$PORT", "a b", "--", "*"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "$PORT|a b|--|*|");
+
+    // A command word that looks like an option of env is still the program's name.
+    const Outcome optionLike = runUnlocked({"run", "-b", "api", "--", "--version"});
+    EXPECT_EQ(optionLike.exitCode, 127);
+    EXPECT_EQ(optionLike.out, "");
+}
+
+TEST_F(CLIEndToEndTest, RunEndsWithTheChildsStatus)
+{
+    struct Case {
+        std::vector<std::string> command;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"/bin/sh", "-c", "exit 3"}, 3},
+        {{"sh", "-c", "exit 0"}, 0},
+        {{"/bin/sh", "-c", "kill -TERM $$"}, 128 + 15},
+        {{"/bin/sh", "-c", "kill -KILL $$"}, 128 + 9},
+        {{"no-such-program-anywhere"}, 127}, // env's own status
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.command));
+        std::vector<std::string> arguments = {"run", "-b", "api", "--"};
+        arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+        EXPECT_EQ(runUnlocked(arguments).exitCode, c.exitCode);
+    }
+}
+
+TEST_F(CLIEndToEndTest, RunReportsAProgramThatCannotStart)
+{
+    const Outcome outcome = runUnlocked({"run", "-b", "api", "--", "/nonexistent/tool", "-x"});
+    EXPECT_EQ(outcome.exitCode, 127);
+    EXPECT_EQ(outcome.err, "vornkelo: Failed to launch '/nonexistent/tool': No such file or directory\n");
+}
+
+TEST_F(CLIEndToEndTest, RunFailures)
+{
+    const Outcome missing = runUnlocked({"run", "-b", "nothing", "--", "env"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "vornkelo: No .env bundle matched 'nothing'.\n");
+    // Only env-secret items are bundles.
+    const Outcome notABundle = runUnlocked({"run", "-b", "GitHub", "--", "env"});
+    EXPECT_EQ(notABundle.exitCode, 1);
+    EXPECT_EQ(notABundle.err, "vornkelo: No .env bundle matched 'GitHub'.\n");
+}
+
+TEST_F(CLIEndToEndTest, RunChildReadsTheToolsStandardInputUnlessItGaveThePassword)
+{
+    const Outcome shared = run(Invocation{.arguments = {"run", "-b", "api", "--", "/bin/cat"},
+                                          .standardInput = "piped text\n",
+                                          .environment = {{passwordVariable, CLITestVault::password}}});
+    EXPECT_EQ(shared.exitCode, 0);
+    EXPECT_EQ(shared.out, "piped text\n");
+
+    // Standard input went to the password, so the child reads the null device.
+    const Outcome nullDevice = run(
+        Invocation{.arguments = {"run", "--password-stdin", "-b", "api", "--", "/bin/readlink", "/proc/self/fd/0"},
+                   .standardInput = std::string(CLITestVault::password) + "\n"});
+    EXPECT_EQ(nullDevice.exitCode, 0);
+    EXPECT_EQ(nullDevice.out, "/dev/null\n");
+}
+
+TEST_F(CLIEndToEndTest, GenPrintsOnePasswordWithoutAnyVault)
+{
+    fs::remove(m_defaultVault);
+    const Outcome plain = run(Invocation{.arguments = {"gen", "--vault", "x", "--", "more", "words"}});
+    EXPECT_EQ(plain.exitCode, 0);
+    ASSERT_EQ(plain.out.size(), 25u) << plain.out;
+    EXPECT_EQ(plain.out.back(), '\n');
+
+    const Outcome passphrase = run(Invocation{.arguments = {"generate", "-p", "-w", "4", "-s", "+"}});
+    EXPECT_EQ(passphrase.exitCode, 0);
+    EXPECT_EQ(std::count(passphrase.out.begin(), passphrase.out.end(), '+'), 3) << passphrase.out;
+
+    const Outcome noSymbols = run(Invocation{.arguments = {"gen", "--length", "40", "--no-symbols"}});
+    ASSERT_EQ(noSymbols.out.size(), 41u);
+    for (char c : noSymbols.out.substr(0, 40)) {
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << noSymbols.out;
+    }
+}
+
+TEST_F(CLIEndToEndTest, AuditPrintsTheReportAsTextOrJson)
+{
+    writeVault(m_defaultVault, CLITestVault::allTrashed());
+    const VaultDidezoriroReport report =
+        VaultDidezoriroAuditor::audit(CLITestVault::allTrashed(), {}, std::chrono::system_clock::now(), 180);
+
+    const Outcome text = runUnlocked({"audit", "--kind", "login"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out, "VornKelo Didezoriro Health Score: 100/100 (0 active items)\n"
+                        "  Weak passwords:     0\n"
+                        "  Reused groups:      0\n"
+                        "  Missing 2FA:        0\n"
+                        "  Stale (>180d):      0\n"
+                        "  Expiring cards:     0\n"
+                        "Summary: " +
+                            report.summaryEN + "\n");
+
+    const Outcome json = runUnlocked({"audit", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out, "{\n"
+                        "  \"expiringCardCount\": 0,\n"
+                        "  \"healthScore\": 100,\n"
+                        "  \"missing2FACount\": 0,\n"
+                        "  \"reusedGroupCount\": 0,\n"
+                        "  \"staleCount\": 0,\n"
+                        "  \"summary\": \"" +
+                            report.summaryEN +
+                            "\",\n"
+                            "  \"totalItems\": 0,\n"
+                            "  \"weakCount\": 0\n"
+                            "}\n");
+}
+
+TEST_F(CLIEndToEndTest, AuditCountsTheFindingsOfTheVault)
+{
+    const VaultDidezoriroReport report =
+        VaultDidezoriroAuditor::audit(CLITestVault::document(), {}, std::chrono::system_clock::now(), 180);
+    const Outcome text = runUnlocked({"audit"});
+    EXPECT_EQ(text.exitCode, 0);
+    const std::string expectedFirst = "VornKelo Didezoriro Health Score: " + std::to_string(report.healthScore) +
+                                      "/100 (" + std::to_string(report.totalItems) + " active items)\n";
+    EXPECT_TRUE(text.out.starts_with(expectedFirst)) << text.out;
+    EXPECT_NE(text.out.find("  Weak passwords:     " + std::to_string(report.weakItems.size()) + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_GT(report.weakItems.size(), 0u);
+
+    const Outcome failure = run(Invocation{.arguments = {"audit"}, .environment = {{passwordVariable, "wrong"}}});
+    EXPECT_EQ(failure.exitCode, 1);
+    EXPECT_EQ(failure.out, "");
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/core/VornUUID.h"
+
+// The vault every CLI test opens: one item of each shape the commands treat differently, with fixed
+// identifiers so that printed rows can be compared byte for byte.
+namespace CLITestVault {
+
+inline constexpr const char* password = "correct horse battery staple";
+inline constexpr const char* githubId = "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D";
+inline constexpr const char* bundleId = "2B3C4D5E-6F70-4B1C-9D2E-3F4A5B6C7D8E";
+inline constexpr const char* cardId = "3C4D5E6F-7081-4C2D-8E3F-4A5B6C7D8E9F";
+inline constexpr const char* sshId = "4D5E6F70-8192-4D3E-9F4A-5B6C7D8E9FA0";
+inline constexpr const char* noteId = "5E6F7081-92A3-4E4F-8A5B-6C7D8E9FA0B1";
+inline constexpr const char* trashedId = "6F708192-A3B4-4F5A-9B6C-7D8E9FA0B1C2";
+// Begins with "fb": a lookup taking any identifier prefix would pick it for the query "fb".
+inline constexpr const char* fbPrefixId = "FB000000-0000-4000-8000-000000000001";
+inline constexpr const char* fbTitleId = "7A8B9C0D-1E2F-4A3B-8C4D-5E6F7A8B9C0D";
+inline constexpr const char* blankTotpId = "8B9C0D1E-2F3A-4B4C-9D5E-6F7A8B9C0D1E";
+inline constexpr const char* totpSecret = "JBSWY3DPEHPK3PXP";
+
+inline VornUUID uuid(const char* text)
+{
+    return *VornUUID::parse(text);
+}
+
+inline EnvEntry envEntry(const char* key, const char* value)
+{
+    return EnvEntry{.id = VornUUID::random(), .key = key, .value = value, .isSecret = false, .comment = ""};
+}
+
+inline VaultItem item(const char* id, VaultItemKind kind, const char* title, SecretEnvironment environment)
+{
+    VaultItem made = VaultItem::makeNew(kind, title, environment);
+    made.id = uuid(id);
+    return made;
+}
+
+inline VaultDocument document()
+{
+    VaultDocument document;
+    document.vaultName = "CLI test vault";
+    document.createdAt = std::chrono::system_clock::now();
+    document.updatedAt = document.createdAt;
+
+    VaultItem github = item(githubId, VaultItemKind::login, "GitHub", SecretEnvironment::development);
+    github.username = "octo";
+    github.password = "gh-secret-1";
+    github.url = "https://github.com/login";
+    github.totpURI = std::string("otpauth://totp/GitHub:octo?secret=") + totpSecret + "&issuer=GitHub";
+    github.notes = "first note";
+    github.customFields.push_back(
+        CustomSecretField{.id = VornUUID::random(), .label = "API_KEY", .value = "custom-api", .isConcealed = true});
+    document.items.push_back(github);
+
+    VaultItem bundle = item(bundleId, VaultItemKind::envSecret, "api-env", SecretEnvironment::staging);
+    bundle.envEntries = {envEntry("PORT", "3000"), envEntry("DATABASE_URL", "postgres://db.local/app"),
+                         envEntry("PORT", "4000"), envEntry("api_key", "env-api-key")};
+    document.items.push_back(bundle);
+
+    VaultItem card = item(cardId, VaultItemKind::paymentCard, "Visa", SecretEnvironment::production);
+    card.cardNumber = "4111111111111111";
+    document.items.push_back(card);
+
+    VaultItem ssh = item(sshId, VaultItemKind::sshKey, "deploy key", SecretEnvironment::personal);
+    ssh.sshPublicKey = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIExample deploy";
+    document.items.push_back(ssh);
+
+    VaultItem note = item(noteId, VaultItemKind::secureNote, "Recovery codes", SecretEnvironment::personal);
+    note.notes = "code-1\ncode-2";
+    document.items.push_back(note);
+
+    VaultItem trashed = item(trashedId, VaultItemKind::login, "Trashed login", SecretEnvironment::personal);
+    trashed.password = "trashed-secret";
+    trashed.deletedAt = std::chrono::system_clock::now();
+    document.items.push_back(trashed);
+
+    VaultItem fbPrefix = item(fbPrefixId, VaultItemKind::login, "Other site", SecretEnvironment::personal);
+    fbPrefix.password = "other-secret";
+    document.items.push_back(fbPrefix);
+
+    VaultItem fbTitle = item(fbTitleId, VaultItemKind::login, "FB", SecretEnvironment::personal);
+    fbTitle.password = "fb-secret";
+    document.items.push_back(fbTitle);
+
+    VaultItem blankTotp = item(blankTotpId, VaultItemKind::apiToken, "Blank TOTP", SecretEnvironment::personal);
+    blankTotp.password = "token-1";
+    blankTotp.totpURI = "   ";
+    document.items.push_back(blankTotp);
+    return document;
+}
+
+// Every item in the trash: `list` shows nothing.
+inline VaultDocument allTrashed()
+{
+    VaultDocument trashed = document();
+    for (VaultItem& each : trashed.items) {
+        each.deletedAt = std::chrono::system_clock::now();
+    }
+    return trashed;
+}
+
+} // namespace CLITestVault
