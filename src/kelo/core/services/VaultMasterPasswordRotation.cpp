@@ -1,0 +1,263 @@
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "kelo/core/crypto/RecoveryKeyCodec.h"
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+namespace {
+
+using Path = std::filesystem::path;
+
+[[nodiscard]] Path folderOf(const Path& file)
+{
+    const Path parent = file.parent_path();
+    return parent.empty() ? Path(".") : parent;
+}
+
+[[nodiscard]] Path comparable(const Path& folder)
+{
+    std::error_code error;
+    Path resolved = std::filesystem::weakly_canonical(folder, error);
+    return error ? folder.lexically_normal() : resolved;
+}
+
+[[nodiscard]] bool isSameOrInside(const Path& folder, const Path& owner)
+{
+    const Path relative = comparable(folder).lexically_relative(comparable(owner));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// The vault JSON keeps whole seconds; stamping whole seconds makes the returned document equal the saved one.
+[[nodiscard]] VaultDocument::TimePoint wholeSeconds(VaultDocument::TimePoint time)
+{
+    return std::chrono::floor<std::chrono::seconds>(time);
+}
+
+// Holds the session's saves for the length of an operation.
+class SaveBarrier {
+public:
+    explicit SaveBarrier(const VaultMasterPasswordRotation::PendingSaves& pending) : m_pending(pending)
+    {
+        if (m_pending.coordinator != nullptr) {
+            m_hold = m_pending.coordinator->holdSaves();
+        }
+    }
+    // The vault is sealed under the new key: retire the old one before the held saves may run.
+    void commit() noexcept
+    {
+        if (m_pending.retiringKey) {
+            m_pending.retiringKey->zeroize();
+        }
+        m_hold.release();
+    }
+
+private:
+    const VaultMasterPasswordRotation::PendingSaves& m_pending;
+    VaultPersistenceCoordinator::SaveHold m_hold;
+};
+
+} // namespace
+
+VaultMasterPasswordRotation::VaultMasterPasswordRotation(const VaultStore& store, const VaultBiometricUnlock& biometric,
+                                                         VaultRecoveryCommit::StepHook commitHook)
+    : m_store(store), m_biometric(biometric), m_keyslots(store), m_commitHook(std::move(commitHook))
+{
+}
+
+void VaultMasterPasswordRotation::prepareReplacement(const Path& vault) const
+{
+    const Path folder = folderOf(vault);
+    if (isSameOrInside(folder, m_store.baseDirectory())) {
+        VaultStore::ensureOwnedPrivateDirectory(folder);
+    } else {
+        VaultStore::ensurePrivateDirectory(folder);
+    }
+    if (m_store.vaultExists(vault)) {
+        try {
+            m_store.writeBackupSnapshot(vault);
+        } catch (const std::exception&) {
+            // The backup is a courtesy copy under the old password; the change itself matters more.
+        }
+    }
+}
+
+void VaultMasterPasswordRotation::updateBiometricItem(const Path& vault, std::string_view newPassword) const noexcept
+{
+    if (!m_biometric.hasBiometricCredentialNonBlocking(vault)) {
+        return;
+    }
+    try {
+        m_biometric.storeBiometricMasterPassword(newPassword, vault);
+    } catch (...) {
+        // The vault is already re-sealed; a stale item only makes the fingerprint unlock fail until re-enrolled.
+    }
+}
+
+VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
+    const Path& vault, std::string_view currentPassword, std::string_view newPassword, bool withNewRecoveryKey,
+    bool updateBiometricKeychain, const PendingSaves& pendingSaves) const
+{
+    SaveBarrier barrier(pendingSaves);
+
+    VaultCryptoEngine::DocumentOpenResult opened = m_store.loadVaultWithSessionKey(vault, currentPassword);
+    opened.sessionKey->zeroize();
+    VaultDocument document = std::move(opened.document);
+    document.updatedAt = wholeSeconds(m_store.clock().now());
+
+    std::shared_ptr<VaultSessionKey> key =
+        VaultCryptoEngine::deriveSessionKey(newPassword, std::nullopt, m_store.kdfRounds(), m_store.randomSource());
+
+    std::optional<std::string> recoveryKey;
+    if (!withNewRecoveryKey) {
+        static_cast<void>(m_store.saveVault(document, *key, vault, true));
+    } else {
+        // Everything that can fail for reasons other than the disk happens before either file changes.
+        const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, *key, m_store.randomSource());
+        recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
+        const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword(
+            newPassword, *recoveryKey, m_store.kdfRounds(), m_store.randomSource());
+        std::optional<std::vector<std::uint8_t>> previous;
+        if (m_keyslots.hasRecoveryKeyslot(vault)) {
+            previous = std::move(m_keyslots.readSlots(vault).front().bytes);
+        }
+        prepareReplacement(vault);
+        VaultRecoveryCommit::replaceVaultAndKeyslot(
+            vault, sealed, keyslot,
+            previous.has_value() ? std::optional<std::span<const std::uint8_t>>(*previous) : std::nullopt,
+            m_commitHook);
+    }
+    barrier.commit();
+
+    if (updateBiometricKeychain) {
+        updateBiometricItem(vault, newPassword);
+    }
+    return ResealedVault{std::move(document), std::move(key), std::move(recoveryKey)};
+}
+
+VaultCryptoEngine::DocumentOpenResult VaultMasterPasswordRotation::rotateMasterPasswordWithSessionKey(
+    const std::optional<Path>& vault, std::string_view currentPassword, std::string_view newPassword,
+    bool updateBiometricKeychain, const PendingSaves& pendingSaves) const
+{
+    ResealedVault rotated =
+        rotate(m_store.resolve(vault), currentPassword, newPassword, false, updateBiometricKeychain, pendingSaves);
+    return VaultCryptoEngine::DocumentOpenResult{std::move(rotated.document), std::move(rotated.sessionKey)};
+}
+
+VaultDocument VaultMasterPasswordRotation::rotateMasterPassword(const std::optional<Path>& vault,
+                                                                std::string_view currentPassword,
+                                                                std::string_view newPassword,
+                                                                bool updateBiometricKeychain,
+                                                                const PendingSaves& pendingSaves) const
+{
+    VaultCryptoEngine::DocumentOpenResult rotated =
+        rotateMasterPasswordWithSessionKey(vault, currentPassword, newPassword, updateBiometricKeychain, pendingSaves);
+    rotated.sessionKey->zeroize();
+    return std::move(rotated.document);
+}
+
+VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotateMasterPasswordAndRecoveryKey(
+    const std::optional<Path>& vault, std::string_view currentPassword, std::string_view newPassword,
+    bool updateBiometricKeychain, const PendingSaves& pendingSaves) const
+{
+    return rotate(m_store.resolve(vault), currentPassword, newPassword, true, updateBiometricKeychain, pendingSaves);
+}
+
+std::pair<VaultDocument, std::size_t> VaultMasterPasswordRotation::openThroughKeyslots(
+    const Path& vault, const std::vector<VaultRecoveryKeyslot::Slot>& slots, std::string_view recoveryKey) const
+{
+    std::exception_ptr keyslotError;
+    std::exception_ptr vaultError;
+    std::optional<std::vector<std::uint8_t>> vaultBytes;
+    for (std::size_t index = 0; index < slots.size(); ++index) {
+        VornSecureBuffer password;
+        try {
+            password = RecoveryKeyCodec::unwrapMasterPassword(slots[index].bytes, recoveryKey);
+        } catch (const VaultCryptoError& error) {
+            if (error.errorCase() == VaultCryptoError::Case::invalidRecoveryKey) {
+                throw; // malformed: no keyslot can take it
+            }
+            if (!keyslotError) {
+                keyslotError = std::current_exception();
+            }
+            continue;
+        }
+        if (!vaultBytes.has_value()) {
+            vaultBytes = m_store.readVaultFile(vault);
+        }
+        try {
+            VaultCryptoEngine::DocumentOpenResult opened =
+                VaultCryptoEngine::decryptWithSessionKey(*vaultBytes, password.view());
+            opened.sessionKey->zeroize();
+            return {std::move(opened.document), index};
+        } catch (const VaultCryptoError& error) {
+            // A keyslot whose password no longer opens the vault (kept from before a change): try the next one.
+            if (error.errorCase() != VaultCryptoError::Case::authenticationFailed) {
+                throw;
+            }
+            if (!vaultError) {
+                vaultError = std::current_exception();
+            }
+        }
+    }
+    if (vaultError) {
+        std::rethrow_exception(vaultError);
+    }
+    VaultRecoveryKeyslot::rethrowKeyslotError(keyslotError);
+}
+
+VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverVaultAndResetMasterPassword(
+    const std::optional<Path>& vault, std::string_view recoveryKey, std::string_view newMasterPassword,
+    bool generateNewRecoveryKey, const PendingSaves& pendingSaves) const
+{
+    if (newMasterPassword.empty()) {
+        throw VaultCryptoError::emptyMasterPassword();
+    }
+    const Path path = m_store.resolve(vault);
+    SaveBarrier barrier(pendingSaves);
+
+    const std::vector<VaultRecoveryKeyslot::Slot> slots = m_keyslots.readSlots(path);
+    auto [document, matchingSlot] = openThroughKeyslots(path, slots, recoveryKey);
+    document.updatedAt = wholeSeconds(m_store.clock().now());
+
+    std::shared_ptr<VaultSessionKey> key = VaultCryptoEngine::deriveSessionKey(
+        newMasterPassword, std::nullopt, m_store.kdfRounds(), m_store.randomSource());
+    const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, *key, m_store.randomSource());
+    // Without a new key the same key keeps working: its keyslot is rewritten to hold the new password.
+    std::optional<std::string> newRecoveryKey;
+    std::string keyslotKey;
+    if (generateNewRecoveryKey) {
+        newRecoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
+        keyslotKey = *newRecoveryKey;
+    } else {
+        keyslotKey = RecoveryKeyCodec::normalize(recoveryKey).value_or(std::string(recoveryKey));
+    }
+    const std::vector<std::uint8_t> keyslot =
+        RecoveryKeyCodec::wrapMasterPassword(newMasterPassword, keyslotKey, m_store.kdfRounds(), m_store.randomSource());
+
+    prepareReplacement(path);
+    VaultRecoveryCommit::replaceVaultAndKeyslot(path, sealed, keyslot,
+                                                std::span<const std::uint8_t>(slots[matchingSlot].bytes),
+                                                m_commitHook);
+    barrier.commit();
+
+    updateBiometricItem(path, newMasterPassword);
+    return ResealedVault{std::move(document), std::move(key), std::move(newRecoveryKey)};
+}
+
+std::string VaultMasterPasswordRotation::regenerateRecoveryKey(const std::optional<Path>& vault,
+                                                               std::string_view currentMasterPassword) const
+{
+    const Path path = m_store.resolve(vault);
+    // Opened only to prove the password; the document is dropped and the key zeroised.
+    static_cast<void>(m_store.loadVault(path, currentMasterPassword));
+    std::string recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
+    static_cast<void>(m_keyslots.saveRecoveryKeyslot(currentMasterPassword, recoveryKey, path));
+    // The new keyslot holds a password proven to open the vault: a kept one from an interrupted change is moot.
+    VaultRecoveryKeyslot::dropPreviousKeyslot(path);
+    return recoveryKey;
+}

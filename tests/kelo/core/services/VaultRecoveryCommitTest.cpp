@@ -1,0 +1,215 @@
+#include "kelo/core/services/VaultRecoveryCommit.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "FakeRandomSource.h"
+#include "VaultRecoveryTestSupport.h"
+#include "vornkit/files/VornPrivateFile.h"
+
+// Vault and keyslot are replaced by two renames; these tests stop the change at every point between its steps,
+// by an error and by a real crash of a child process, and check what a user can still do afterwards.
+namespace {
+
+namespace fs = std::filesystem;
+using Step = VaultRecoveryCommit::Step;
+using Bytes = std::vector<std::uint8_t>;
+
+enum class Operation { recoverWithNewKey, rotateWithNewKey, rotateWithoutKeyslot };
+
+struct StopCase {
+    Operation operation;
+    Step step;
+    // Whether the vault has already been replaced when the change stops at this step.
+    bool vaultReplaced;
+};
+
+std::string caseName(const StopCase& c)
+{
+    const char* operation = c.operation == Operation::recoverWithNewKey  ? "recover"
+                            : c.operation == Operation::rotateWithNewKey ? "rotate"
+                                                                         : "rotateWithoutKeyslot";
+    return std::string(operation) + "_" + std::string(VaultRecoveryCommit::rawValue(c.step));
+}
+
+void PrintTo(const StopCase& c, std::ostream* out)
+{
+    *out << caseName(c);
+}
+
+// Every salt, nonce and recovery key drawn from a source that repeats one byte is the same, so the test knows
+// the recovery key a crashed child made without hearing from it.
+constexpr std::uint8_t fixedRandomByte = 0x5A;
+
+class VaultRecoveryStopTest : public VaultRecoveryFixture, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void SetUp() override
+    {
+        VaultRecoveryFixture::SetUp();
+        createVault(GetParam().operation != Operation::rotateWithoutKeyslot);
+        m_vaultBefore = VornTestFiles::readBytes(m_vault);
+        if (fs::exists(keyslotPath())) {
+            m_keyslotBefore = VornTestFiles::readBytes(keyslotPath());
+        }
+        FakeRandomSource fixed({fixedRandomByte});
+        m_newRecoveryKey = RecoveryKeyCodec::generate(fixed);
+    }
+
+    // Runs the case's operation with a store whose random source is the fixed one.
+    void runOperation(VaultRecoveryCommit::StepHook hook)
+    {
+        FakeRandomSource fixed({fixedRandomByte});
+        const VaultStore store(m_base, testRounds, 10, m_clock, fixed);
+        const VaultMasterPasswordRotation rotation(store, m_biometric, std::move(hook));
+        if (GetParam().operation == Operation::recoverWithNewKey) {
+            static_cast<void>(rotation.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true));
+        } else {
+            static_cast<void>(rotation.rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false));
+        }
+    }
+
+    [[nodiscard]] std::vector<std::string> temporaryFiles() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : hiddenFilesBesideVault()) {
+            if (name.ends_with(".tmp")) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    // Whatever the stop left, the vault opens with exactly one of the two passwords, the keyslot belongs to that
+    // vault, and the recovery key the user holds for it resets the vault once more.
+    void expectUsableAfterStop()
+    {
+        const bool oldOpens = vaultOpensWith(oldPassword);
+        const bool newOpens = vaultOpensWith(newPassword);
+        ASSERT_NE(oldOpens, newOpens) << "the vault must open with exactly one of the passwords";
+        EXPECT_EQ(newOpens, GetParam().vaultReplaced);
+
+        const VaultMasterPasswordRotation again = rotation();
+        if (oldOpens) {
+            if (m_keyslotBefore.empty()) {
+                EXPECT_FALSE(fs::exists(keyslotPath()));
+                return;
+            }
+            EXPECT_EQ(VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault)
+                          .view(),
+                      oldPassword);
+            static_cast<void>(again.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, "third", true));
+        } else {
+            if (m_keyslotBefore.empty() && !fs::exists(keyslotPath())) {
+                return; // the vault went first and had no keyslot before: none yet is consistent
+            }
+            EXPECT_EQ(keyslotPassword(m_newRecoveryKey), std::string(newPassword));
+            static_cast<void>(again.recoverVaultAndResetMasterPassword(m_vault, m_newRecoveryKey, "third", true));
+        }
+        EXPECT_TRUE(vaultOpensWith("third"));
+        EXPECT_FALSE(fs::exists(previousKeyslotPath()));
+    }
+
+    Bytes m_vaultBefore;
+    Bytes m_keyslotBefore;
+    std::string m_newRecoveryKey;
+};
+
+TEST_P(VaultRecoveryStopTest, CrashAtThisStepLeavesAVaultAndKeyslotThatBelongTogether)
+{
+    const Step crashAt = GetParam().step;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A real crash: no destructor, no clean-up, no rollback runs after this point.
+        try {
+            runOperation([crashAt](Step step) {
+                if (step == crashAt) {
+                    ::_exit(0);
+                }
+            });
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child never reached the step (2: finished, 3: failed)";
+
+    expectUsableAfterStop();
+}
+
+TEST_P(VaultRecoveryStopTest, FailureAtThisStepIsUndoneOrCompletesTheChange)
+{
+    const Step failAt = GetParam().step;
+    const bool failureReported = !(GetParam().vaultReplaced && failAt == Step::beforeDroppingPreviousKeyslot);
+    try {
+        runOperation([failAt](Step step) {
+            if (step == failAt) {
+                throw std::runtime_error("injected failure");
+            }
+        });
+        EXPECT_FALSE(failureReported) << "the injected failure was swallowed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(failureReported) << error.what();
+        EXPECT_STREQ(error.what(), "injected failure");
+    }
+    EXPECT_TRUE(temporaryFiles().empty());
+    if (!GetParam().vaultReplaced) {
+        // Undone: both files exactly as they were.
+        EXPECT_EQ(VornTestFiles::readBytes(m_vault), m_vaultBefore);
+        if (!m_keyslotBefore.empty()) {
+            EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), m_keyslotBefore);
+        }
+        EXPECT_FALSE(fs::exists(previousKeyslotPath()));
+    }
+    expectUsableAfterStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, VaultRecoveryStopTest,
+    ::testing::Values(StopCase{Operation::recoverWithNewKey, Step::beforeStagingKeyslot, false},
+                      StopCase{Operation::recoverWithNewKey, Step::beforeKeepingPreviousKeyslot, false},
+                      StopCase{Operation::recoverWithNewKey, Step::beforeReplacingKeyslot, false},
+                      StopCase{Operation::recoverWithNewKey, Step::beforeReplacingVault, false},
+                      StopCase{Operation::recoverWithNewKey, Step::beforeDroppingPreviousKeyslot, true},
+                      StopCase{Operation::rotateWithNewKey, Step::beforeStagingKeyslot, false},
+                      StopCase{Operation::rotateWithNewKey, Step::beforeKeepingPreviousKeyslot, false},
+                      StopCase{Operation::rotateWithNewKey, Step::beforeReplacingKeyslot, false},
+                      StopCase{Operation::rotateWithNewKey, Step::beforeReplacingVault, false},
+                      StopCase{Operation::rotateWithNewKey, Step::beforeDroppingPreviousKeyslot, true},
+                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeStagingKeyslot, false},
+                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingVault, false},
+                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingKeyslot, true}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return caseName(info.param); });
+
+class VaultRecoveryCommitFileTest : public VaultRecoveryFixture {};
+
+TEST_F(VaultRecoveryCommitFileTest, FolderWhereTheKeptKeyslotMustGoStopsRecoveryWithBothFilesUnchanged)
+{
+    createVault();
+    const Bytes vaultBefore = VornTestFiles::readBytes(m_vault);
+    const Bytes keyslotBefore = VornTestFiles::readBytes(keyslotPath());
+    fs::create_directories(previousKeyslotPath() / "occupied");
+
+    EXPECT_THROW(static_cast<void>(
+                     rotation().recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true)),
+                 VornPrivateFile::FileError);
+
+    EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
+    EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore);
+    EXPECT_TRUE(fs::is_directory(previousKeyslotPath()));
+    for (const std::string& name : hiddenFilesBesideVault()) {
+        EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    }
+    EXPECT_EQ(VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault).view(),
+              oldPassword);
+}
+
+} // namespace

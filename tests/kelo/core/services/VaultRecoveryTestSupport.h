@@ -1,0 +1,114 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakePresenceCheck.h"
+#include "ManualClock.h"
+#include "VornTestEnvironment.h"
+#include "kelo/core/crypto/RecoveryKeyCodec.h"
+#include "kelo/core/crypto/VaultCryptoEngine.h"
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/crypto/VaultTestDocuments.h"
+#include "kelo/core/services/VaultBiometricUnlock.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "kelo/core/services/VaultStore.h"
+#include "vornkit/keychain/VornMemoryKeychain.h"
+
+// A vault with its keyslot in a private data folder, and the questions the tests ask of them.
+class VaultRecoveryFixture : public VornTempHomeTest {
+protected:
+    using Path = std::filesystem::path;
+    using Bytes = std::vector<std::uint8_t>;
+    static constexpr std::uint32_t testRounds = VaultCryptoEngine::minimumKDFRounds;
+    static constexpr std::string_view oldPassword = "old pässword 1";
+    static constexpr std::string_view newPassword = "new pässword 2";
+
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        m_base = root() / "data" / "ZarquelOn" / "VornKelo";
+        m_vault = m_base / "work.vornvault";
+        m_store = std::make_unique<VaultStore>(m_base, testRounds, 10, m_clock);
+    }
+
+    // Writes the vault under the old password and, when asked, its keyslot under a fresh recovery key.
+    void createVault(bool withKeyslot = true)
+    {
+        static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vault));
+        if (withKeyslot) {
+            m_oldRecoveryKey = RecoveryKeyCodec::generate();
+            static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(oldPassword, m_oldRecoveryKey, m_vault));
+        }
+    }
+
+    [[nodiscard]] VaultMasterPasswordRotation rotation(VaultRecoveryCommit::StepHook hook = {}) const
+    {
+        return VaultMasterPasswordRotation(*m_store, m_biometric, std::move(hook));
+    }
+
+    [[nodiscard]] Path keyslotPath() const { return VaultRecoveryKeyslot::recoveryKeyslotURL(m_vault); }
+    [[nodiscard]] Path previousKeyslotPath() const { return VaultRecoveryKeyslot::previousKeyslotURL(m_vault); }
+
+    [[nodiscard]] bool vaultOpensWith(std::string_view password) const
+    {
+        try {
+            static_cast<void>(m_store->loadVault(m_vault, password));
+            return true;
+        } catch (const VaultCryptoError&) {
+            return false;
+        }
+    }
+
+    // What the keyslot file itself (not a kept previous one) yields for the key; nothing when it refuses it.
+    [[nodiscard]] std::optional<std::string> keyslotPassword(std::string_view recoveryKey) const
+    {
+        try {
+            const VornSecureBuffer password =
+                RecoveryKeyCodec::unwrapMasterPassword(VornTestFiles::readBytes(keyslotPath()), recoveryKey);
+            return std::string(password.view());
+        } catch (const VaultCryptoError&) {
+            return std::nullopt;
+        }
+    }
+
+    [[nodiscard]] std::vector<std::string> hiddenFilesBesideVault() const
+    {
+        std::vector<std::string> hidden;
+        for (const auto& entry : std::filesystem::directory_iterator(m_vault.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".")) {
+                hidden.push_back(name);
+            }
+        }
+        return hidden;
+    }
+
+    // Later than the sample documents' own dates, so a stamped `updatedAt` moves forward.
+    ManualClock m_clock{ManualClock::TimePoint(std::chrono::seconds(1'790'000'000))};
+    VornMemoryKeychain m_keychain;
+    FakePresenceCheck m_presence;
+    VaultBiometricUnlock m_biometric{m_keychain, m_presence};
+    std::unique_ptr<VaultStore> m_store;
+    Path m_base;
+    Path m_vault;
+    std::string m_oldRecoveryKey;
+};
+
+template <typename Error, typename Body>
+[[nodiscard]] typename Error::Case caseThrownBy(Body&& body)
+{
+    try {
+        body();
+    } catch (const Error& error) {
+        return error.errorCase();
+    }
+    ADD_FAILURE() << "nothing was thrown";
+    return {};
+}
