@@ -1,5 +1,7 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
+# Lets ccache reuse objects between clones of the tree in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
 GENERATOR := -G Ninja
 RUN_DIR := build/run
 TEST_DIR := build/test
