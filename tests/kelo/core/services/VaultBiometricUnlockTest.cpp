@@ -182,6 +182,12 @@ struct RefusalCase {
     bool prompted;
 };
 
+// Test names carry the case's name; the default printer would dump the bytes (and pointers) of the struct.
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class VaultBiometricRefusalTest : public VaultBiometricUnlockTest,
                                   public ::testing::WithParamInterface<RefusalCase> {};
 
