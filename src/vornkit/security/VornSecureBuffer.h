@@ -68,6 +68,9 @@ public:
     void append(std::string_view more) { m_bytes.insert(m_bytes.end(), more.begin(), more.end()); }
     void push_back(std::uint8_t byte) { m_bytes.push_back(byte); }
     void resize(std::size_t size) { m_bytes.resize(size, 0); }
+    // Reserving the final size first means appends never reallocate (each reallocation copies and wipes).
+    void reserve(std::size_t capacity) { m_bytes.reserve(capacity); }
+    [[nodiscard]] std::size_t capacity() const noexcept { return m_bytes.capacity(); }
     // Overwrites the bytes with zeros and empties the buffer.
     void wipe() noexcept
     {

@@ -26,6 +26,20 @@ CustomSecretField CustomSecretField::fromJson(const Json& json, const std::strin
     return field;
 }
 
+void CustomSecretField::writeJson(VaultJsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.key("id");
+    writer.uuid(id);
+    writer.key("isConcealed");
+    writer.boolean(isConcealed);
+    writer.key("label");
+    writer.string(label);
+    writer.key("value");
+    writer.string(value);
+    writer.endObject();
+}
+
 void to_json(nlohmann::json& json, const CustomSecretField& field) { json = field.toJson(); }
 
 void from_json(const nlohmann::json& json, CustomSecretField& field) { field = CustomSecretField::fromJson(json); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornUUID.h"
 
 // A labelled value the user adds to an item. Decoding requires all four keys.
@@ -15,6 +16,8 @@ struct CustomSecretField {
     [[nodiscard]] bool operator==(const CustomSecretField& other) const;
 
     [[nodiscard]] VaultCoding::Json toJson() const;
+    // The same JSON as toJson(), written straight into the vault's text.
+    void writeJson(VaultJsonWriter& writer) const;
     [[nodiscard]] static CustomSecretField fromJson(const VaultCoding::Json& json,
                                                     const std::string& path = "customField");
 };

@@ -28,6 +28,22 @@ EnvEntry EnvEntry::fromJson(const Json& json, const std::string& path)
     return entry;
 }
 
+void EnvEntry::writeJson(VaultJsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.key("comment");
+    writer.string(comment);
+    writer.key("id");
+    writer.uuid(id);
+    writer.key("isSecret");
+    writer.boolean(isSecret);
+    writer.key("key");
+    writer.string(key);
+    writer.key("value");
+    writer.string(value);
+    writer.endObject();
+}
+
 void to_json(nlohmann::json& json, const EnvEntry& entry) { json = entry.toJson(); }
 
 void from_json(const nlohmann::json& json, EnvEntry& entry) { entry = EnvEntry::fromJson(json); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornUUID.h"
 
 // One variable of a .env bundle. Decoding requires all five keys.
@@ -17,6 +18,8 @@ struct EnvEntry {
     [[nodiscard]] bool operator==(const EnvEntry& other) const;
 
     [[nodiscard]] VaultCoding::Json toJson() const;
+    // The same JSON as toJson(), written straight into the vault's text.
+    void writeJson(VaultJsonWriter& writer) const;
     [[nodiscard]] static EnvEntry fromJson(const VaultCoding::Json& json, const std::string& path = "envEntry");
 };
 

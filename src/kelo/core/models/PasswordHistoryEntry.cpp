@@ -24,6 +24,18 @@ PasswordHistoryEntry PasswordHistoryEntry::fromJson(const Json& json, const std:
     return entry;
 }
 
+void PasswordHistoryEntry::writeJson(VaultJsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.key("changedAt");
+    writer.date(changedAt);
+    writer.key("id");
+    writer.uuid(id);
+    writer.key("value");
+    writer.string(value);
+    writer.endObject();
+}
+
 void to_json(nlohmann::json& json, const PasswordHistoryEntry& entry) { json = entry.toJson(); }
 
 void from_json(const nlohmann::json& json, PasswordHistoryEntry& entry)

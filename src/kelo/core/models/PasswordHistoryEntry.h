@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornUUID.h"
 
 // A password an item had before, and when it was replaced. Decoding requires all three keys.
@@ -15,6 +16,8 @@ struct PasswordHistoryEntry {
     [[nodiscard]] bool operator==(const PasswordHistoryEntry& other) const;
 
     [[nodiscard]] VaultCoding::Json toJson() const;
+    // The same JSON as toJson(), written straight into the vault's text.
+    void writeJson(VaultJsonWriter& writer) const;
     [[nodiscard]] static PasswordHistoryEntry fromJson(const VaultCoding::Json& json,
                                                        const std::string& path = "passwordHistory");
 };

@@ -192,6 +192,29 @@ VaultAttachment VaultAttachment::fromJson(const Json& json, const std::string& p
     return attachment;
 }
 
+void VaultAttachment::writeJson(VaultJsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.key("addedAt");
+    writer.date(addedAt);
+    writer.key("data");
+    // The file's content: the Base64 text is wiped once written.
+    std::string encoded = VornBase64::encode(data);
+    writer.string(encoded);
+    vornSecureWipe(encoded.data(), encoded.size());
+    writer.key("filename");
+    writer.string(filename);
+    writer.key("id");
+    writer.uuid(id);
+    writer.key("mimeType");
+    writer.string(mimeType);
+    writer.key("sha256");
+    writer.string(sha256);
+    writer.key("sizeBytes");
+    writer.integer(sizeBytes);
+    writer.endObject();
+}
+
 void to_json(nlohmann::json& json, const VaultAttachment& attachment) { json = attachment.toJson(); }
 
 void from_json(const nlohmann::json& json, VaultAttachment& attachment)

@@ -11,6 +11,7 @@
 
 #include "kelo/core/models/VaultAttachmentError.h"
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/security/VornRandomSource.h"
@@ -51,6 +52,8 @@ struct VaultAttachment {
     [[nodiscard]] bool operator==(const VaultAttachment& other) const;
 
     [[nodiscard]] VaultCoding::Json toJson() const;
+    // The same JSON as toJson(), written straight into the vault's text.
+    void writeJson(VaultJsonWriter& writer) const;
     [[nodiscard]] static VaultAttachment fromJson(const VaultCoding::Json& json,
                                                   const std::string& path = "attachment");
 };

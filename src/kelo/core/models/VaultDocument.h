@@ -8,6 +8,7 @@
 
 #include "kelo/core/models/VaultCoding.h"
 #include "kelo/core/models/VaultItem.h"
+#include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
@@ -34,6 +35,8 @@ struct VaultDocument {
     std::int64_t purgeExpiredTrash(TimePoint now, std::int64_t retentionDays);
 
     [[nodiscard]] VaultCoding::Json toJson() const;
+    // The same JSON as toJson(), written straight into the vault's text.
+    void writeJson(VaultJsonWriter& writer) const;
     [[nodiscard]] static VaultDocument fromJson(const VaultCoding::Json& json,
                                                 const VornClock& clock = VornSystemClock::shared(),
                                                 VornRandomSource& random = VornSystemRandomSource::shared());

@@ -387,6 +387,81 @@ Json VaultItem::toJson() const
     return json;
 }
 
+void VaultItem::writeJson(VaultJsonWriter& writer) const
+{
+    // Keys in ascending byte order, as the sorted JSON object writes them.
+    writer.beginObject();
+    writer.key("attachments");
+    writer.arrayOf(attachments);
+    writer.key("cardCVV");
+    writer.string(cardCVV);
+    writer.key("cardExpiry");
+    writer.string(cardExpiry);
+    writer.key("cardHolder");
+    writer.string(cardHolder);
+    writer.key("cardNumber");
+    writer.string(cardNumber);
+    writer.key("createdAt");
+    writer.date(createdAt);
+    writer.key("customFields");
+    writer.arrayOf(customFields);
+    writer.key("dbEngine");
+    writer.string(dbEngine);
+    writer.key("dbHost");
+    writer.string(dbHost);
+    writer.key("dbName");
+    writer.string(dbName);
+    writer.key("dbPort");
+    writer.integer(dbPort);
+    if (deletedAt) {
+        writer.key("deletedAt");
+        writer.date(*deletedAt);
+    }
+    writer.key("envEntries");
+    writer.arrayOf(envEntries);
+    writer.key("environment");
+    writer.string(rawValue(environment));
+    writer.key("id");
+    writer.uuid(id);
+    writer.key("isFavorite");
+    writer.boolean(isFavorite);
+    writer.key("kind");
+    writer.string(rawValue(kind));
+    writer.key("notes");
+    writer.string(notes);
+    writer.key("passkeyCredentialID");
+    writer.string(passkeyCredentialID);
+    writer.key("passkeyRPID");
+    writer.string(passkeyRPID);
+    writer.key("password");
+    writer.string(password);
+    writer.key("passwordChangedAt");
+    writer.date(passwordChangedAt);
+    writer.key("passwordHistory");
+    writer.arrayOf(passwordHistory);
+    writer.key("sshFingerprint");
+    writer.string(sshFingerprint);
+    writer.key("sshKeyType");
+    writer.string(sshKeyType);
+    writer.key("sshPrivateKey");
+    writer.string(sshPrivateKey);
+    writer.key("sshPublicKey");
+    writer.string(sshPublicKey);
+    writer.key("tags");
+    writer.stringArray(tags);
+    writer.key("title");
+    writer.string(title);
+    writer.key("totpURI");
+    writer.string(totpURI);
+    writer.key("updatedAt");
+    writer.date(updatedAt);
+    writer.key("url");
+    writer.string(url);
+    writer.key("username");
+    writer.string(username);
+    writer.endObject();
+}
+
 VaultItem VaultItem::fromJson(const Json& json, const std::string& path, const VornClock& clock,
                               VornRandomSource& random)
 {
@@ -395,7 +470,8 @@ VaultItem VaultItem::fromJson(const Json& json, const std::string& path, const V
     const auto at = [&path](std::string_view key) { return keyPath(path, key); };
     const auto text = [&](std::string_view key, std::string& field) {
         if (const Json* value = lenientKey(json, key)) {
-            field = asString(*value, at(key));
+            // The path is built only for the error: most items have thirty such keys.
+            field = value->is_string() ? value->get_ref<const std::string&>() : asString(*value, at(key));
         }
     };
     const auto date = [&](std::string_view key, TimePoint& field) {

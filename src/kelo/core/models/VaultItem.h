@@ -14,6 +14,7 @@
 #include "kelo/core/models/VaultAttachment.h"
 #include "kelo/core/models/VaultCoding.h"
 #include "kelo/core/models/VaultItemKind.h"
+#include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/security/VornRandomSource.h"
@@ -96,6 +97,8 @@ struct VaultItem {
 
     // Encoding writes every key but `deletedAt`, which is written only when set.
     [[nodiscard]] VaultCoding::Json toJson() const;
+    // The same JSON as toJson(), written straight into the vault's text.
+    void writeJson(VaultJsonWriter& writer) const;
     // Missing or null keys take their defaults; the id and dates for those come from `random` and `clock`.
     [[nodiscard]] static VaultItem fromJson(const VaultCoding::Json& json, const std::string& path = "item",
                                             const VornClock& clock = VornSystemClock::shared(),

@@ -1,0 +1,203 @@
+#include "kelo/core/models/VaultJsonWriter.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "vornkit/core/VornISO8601.h"
+#include "vornkit/json/VornJson.h"
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789abcdef";
+
+bool isContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+// Length of the well-formed UTF-8 sequence at `i` (RFC 3629: no overlong forms, no surrogates, at most
+// U+10FFFF), or 0 when it is not one.
+std::size_t sequenceLength(std::string_view text, std::size_t i) noexcept
+{
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    const std::size_t left = text.size() - i;
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        return left >= 2 && isContinuation(at(1)) ? 2 : 0;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (left < 3) {
+            return 0;
+        }
+        const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;
+        return at(1) >= low && at(1) <= high && isContinuation(at(2)) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (left < 4) {
+            return 0;
+        }
+        const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = b0 == 0xF4 ? 0x8F : 0xBF;
+        return at(1) >= low && at(1) <= high && isContinuation(at(2)) && isContinuation(at(3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+// nlohmann's own message for bad UTF-8 is the contract callers see; let it produce the error.
+[[noreturn]] void rejectInvalidUtf8(std::string_view text)
+{
+    (void)VornJson::dumpCompact(nlohmann::json(std::string(text)));
+    throw std::logic_error("invalid UTF-8 was not rejected"); // unreachable
+}
+
+} // namespace
+
+void VaultJsonWriter::raw(std::string_view bytes)
+{
+    if (m_out != nullptr) {
+        m_out->append(bytes);
+    }
+    m_size += bytes.size();
+}
+
+void VaultJsonWriter::raw(char byte)
+{
+    if (m_out != nullptr) {
+        m_out->push_back(static_cast<std::uint8_t>(byte));
+    }
+    ++m_size;
+}
+
+void VaultJsonWriter::separate()
+{
+    if (m_needsComma) {
+        raw(',');
+    }
+    m_needsComma = false;
+}
+
+void VaultJsonWriter::beginObject()
+{
+    separate();
+    raw('{');
+    m_lastKeys.emplace_back();
+    m_isObject.push_back(true);
+}
+
+void VaultJsonWriter::endObject()
+{
+    if (m_isObject.empty() || !m_isObject.back()) {
+        throw std::logic_error("JSON writer: endObject without an open object");
+    }
+    m_isObject.pop_back();
+    m_lastKeys.pop_back();
+    raw('}');
+    m_needsComma = true;
+}
+
+void VaultJsonWriter::beginArray()
+{
+    separate();
+    raw('[');
+    m_lastKeys.emplace_back();
+    m_isObject.push_back(false);
+}
+
+void VaultJsonWriter::endArray()
+{
+    if (m_isObject.empty() || m_isObject.back()) {
+        throw std::logic_error("JSON writer: endArray without an open array");
+    }
+    m_isObject.pop_back();
+    m_lastKeys.pop_back();
+    raw(']');
+    m_needsComma = true;
+}
+
+void VaultJsonWriter::key(std::string_view name)
+{
+    if (m_isObject.empty() || !m_isObject.back()) {
+        throw std::logic_error("JSON writer: key outside an object");
+    }
+    std::string_view& last = m_lastKeys.back();
+    if (last.data() != nullptr && !(last < name)) {
+        throw std::logic_error("JSON writer: key \"" + std::string(name) + "\" out of sorted order");
+    }
+    last = name;
+    string(name);
+    raw(':');
+    m_needsComma = false;
+}
+
+void VaultJsonWriter::string(std::string_view text)
+{
+    separate();
+    raw('"');
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    const auto flush = [&] { raw(text.substr(runStart, i - runStart)); };
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            const std::size_t length = sequenceLength(text, i);
+            if (length == 0) {
+                rejectInvalidUtf8(text);
+            }
+            i += length;
+            continue;
+        }
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            ++i;
+            continue;
+        }
+        flush();
+        switch (byte) {
+        case '\b': raw("\\b"); break;
+        case '\t': raw("\\t"); break;
+        case '\n': raw("\\n"); break;
+        case '\f': raw("\\f"); break;
+        case '\r': raw("\\r"); break;
+        case '"': raw("\\\""); break;
+        case '\\': raw("\\\\"); break;
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', hexDigits[byte >> 4], hexDigits[byte & 0x0F]};
+            raw(std::string_view(escaped, sizeof escaped));
+        }
+        }
+        ++i;
+        runStart = i;
+    }
+    flush();
+    raw('"');
+    m_needsComma = true;
+}
+
+void VaultJsonWriter::integer(std::int64_t value)
+{
+    separate();
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    raw(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    m_needsComma = true;
+}
+
+void VaultJsonWriter::boolean(bool value)
+{
+    separate();
+    raw(value ? std::string_view("true") : std::string_view("false"));
+    m_needsComma = true;
+}
+
+void VaultJsonWriter::date(std::chrono::system_clock::time_point time) { string(VornISO8601::format(time)); }
+
+void VaultJsonWriter::uuid(const VornUUID& value) { string(value.string()); }
+
+void VaultJsonWriter::stringArray(const std::vector<std::string>& values)
+{
+    beginArray();
+    for (const std::string& value : values) {
+        string(value);
+    }
+    endArray();
+}

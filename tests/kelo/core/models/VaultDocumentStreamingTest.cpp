@@ -1,0 +1,119 @@
+// The vault text is written and read without a whole JSON tree; these pin that the streamed forms agree with
+// the tree forms byte for byte and error for error.
+#include "kelo/core/models/VaultDocument.h"
+
+#include <string>
+
+#include "ModelTestSupport.h"
+#include "vornkit/json/VornJson.h"
+
+using namespace ModelTest;
+using Case = VaultDecodingError::Case;
+
+namespace {
+
+VaultDocument decodeText(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()));
+}
+
+VaultDocument richDocument()
+{
+    VaultDocument document{1, "Kasa \u0131 \"q\" \\ \x01\x1f\x7f", date("2025-01-01T00:00:00Z"),
+                           date("2025-01-02T00:00:00Z"), {}, {"Work", "", "\u00e9t\u00e9"}};
+    document.items.push_back(fullItem());
+    VaultItem plain;
+    plain.id = uuid("50000000-0000-4000-8000-000000000005");
+    plain.title = std::string("tab\there\b\f\r\n\x00\x7f end", 18);
+    plain.notes = "\xe2\x82\xac \xf0\x9f\x98\x80 \xed\x9f\xbf \xf4\x8f\xbf\xbf";
+    document.items.push_back(plain);
+    return document;
+}
+
+} // namespace
+
+TEST(VaultDocumentStreamingTest, EncodingMatchesTheTreeDumpByteForByte)
+{
+    for (const VaultDocument& document : {richDocument(), VaultDocument{}}) {
+        const VornSecureBuffer streamed = VaultDocument::encode(document);
+        EXPECT_EQ(streamed.view(), VornJson::dumpCompact(document.toJson()));
+        // Sized before writing: the plaintext never moved to a bigger block.
+        EXPECT_EQ(streamed.capacity(), streamed.size());
+    }
+}
+
+TEST(VaultDocumentStreamingTest, InvalidUtf8FailsAsTheTreeDumpDoes)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"truncated", "ab\xc3"},         {"lone continuation", "\x80"},  {"overlong", "\xc0\xaf"},
+        {"surrogate", "\xed\xa0\x80"},   {"above U+10FFFF", "\xf4\x90\x80\x80"}, {"bad middle", "\xe2\x28\xa1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VaultDocument document = richDocument();
+        document.items[1].password = c.text;
+        std::string expected;
+        try {
+            (void)VornJson::dumpCompact(document.toJson());
+        } catch (const nlohmann::json::type_error& e) {
+            expected = e.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        try {
+            (void)VaultDocument::encode(document);
+            ADD_FAILURE() << "no error";
+        } catch (const nlohmann::json::type_error& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+}
+
+TEST(VaultDocumentStreamingTest, DecodingTheEncodedTextGivesTheDocumentBack)
+{
+    const VaultDocument document = richDocument();
+    const VornSecureBuffer text = VaultDocument::encode(document);
+    EXPECT_EQ(VaultDocument::decode(text.bytes()), document);
+}
+
+TEST(VaultDocumentStreamingTest, UnusualDocumentsDecodeAsTheTreeDecoderDecides)
+{
+    const std::string head = R"({"createdAt":"2025-01-01T00:00:00Z","folders":[],"schemaVersion":1,)"
+                             R"("updatedAt":"2025-01-01T00:00:00Z","vaultName":"V",)";
+    // A repeated key keeps its last value, as in the tree.
+    const VaultDocument repeated = decodeText(head + R"("items":[{"title":"first"}],"items":[{"title":"second"}]})");
+    ASSERT_EQ(repeated.items.size(), 1u);
+    EXPECT_EQ(repeated.items[0].title, "second");
+    const VaultDocument renamed = decodeText(head + R"("items":[],"vaultName":"W","extra":{"items":[1]}})");
+    EXPECT_EQ(renamed.vaultName, "W");
+    EXPECT_TRUE(renamed.items.empty());
+
+    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + R"("items":null})"); }), Case::valueNotFound);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + R"("items":{}})"); }), Case::typeMismatch);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + R"("items":[1]})"); }), Case::typeMismatch);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + R"("items":[]} x)"); }), Case::notJSON);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeText(R"([])"); }), Case::typeMismatch);
+    // A missing top-level key is reported before a bad item, whatever the order in the text.
+    try {
+        (void)decodeText(R"({"items":[{"id":"nope"}],"folders":[]})");
+        ADD_FAILURE() << "no error";
+    } catch (const VaultDecodingError& e) {
+        EXPECT_EQ(e.errorCase(), Case::keyNotFound);
+    }
+}
+
+TEST(VaultDocumentStreamingTest, NestingIsBoundedAsInTheTree)
+{
+    const auto nested = [](std::size_t levels) {
+        return std::string(levels, '[') + std::string(levels, ']');
+    };
+    const std::string head = R"({"createdAt":"2025-01-01T00:00:00Z","folders":[],"schemaVersion":1,)"
+                             R"("updatedAt":"2025-01-01T00:00:00Z","vaultName":"V","items":[{"notes":"n","x":)";
+    // The item object sits at level 2, so its value starts at level 3.
+    EXPECT_EQ(decodeText(head + nested(254) + "}]}").items.size(), 1u);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + nested(255) + "}]}"); }), Case::notJSON);
+}
