@@ -11,6 +11,7 @@
 #include "kelo/cli/CLIText.h"
 #include "kelo/cli/VaultResolution.h"
 #include "kelo/core/crypto/VaultDidezoriroAuditor.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace AuditCommand {
 
@@ -18,7 +19,7 @@ namespace {
 
 std::string countLine(std::string_view label, std::size_t count)
 {
-    return std::string(label) + CLIText::decimal(static_cast<std::int64_t>(count)) + "\n";
+    return std::string(label) + VornPlainText::decimal(static_cast<std::int64_t>(count)) + "\n";
 }
 
 } // namespace
@@ -44,8 +45,8 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         return CLIExitCode::success;
     }
 
-    std::string text = "VornKelo Didezoriro Health Score: " + CLIText::decimal(report.healthScore) + "/100 (" +
-                       CLIText::decimal(report.totalItems) + " active items)\n";
+    std::string text = "VornKelo Didezoriro Health Score: " + VornPlainText::decimal(report.healthScore) + "/100 (" +
+                       VornPlainText::decimal(report.totalItems) + " active items)\n";
     text += countLine("  Weak passwords:     ", report.weakItems.size());
     text += countLine("  Reused groups:      ", report.reusedGroups.size());
     text += countLine("  Missing 2FA:        ", report.missing2FAItems.size());

@@ -9,29 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "kelo/cli/CLIExitCode.h"
+#include "vornkit/process/VornSpawnSettings.h"
+#include "vornkit/process/VornWaitStatus.h"
 
 namespace {
-
-// Every spawn resource released on every path.
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        ::posix_spawn_file_actions_init(&m_actions);
-        ::posix_spawnattr_init(&m_attributes);
-    }
-    ~SpawnSetup()
-    {
-        ::posix_spawn_file_actions_destroy(&m_actions);
-        ::posix_spawnattr_destroy(&m_attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawn_file_actions_t m_actions {};
-    posix_spawnattr_t m_attributes {};
-};
 
 // Ignores the keyboard's signals in the tool while the child runs; the previous actions come back after.
 class KeyboardSignalsIgnored {
@@ -81,26 +62,21 @@ std::int32_t CLIPosixSpawnLauncher::run(const Request& request)
     }
     envp.push_back(nullptr);
 
-    SpawnSetup setup;
+    VornSpawnSettings settings;
     if (request.standardInputFromNullDevice) {
-        check(::posix_spawn_file_actions_addopen(&setup.m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
+        settings.open(STDIN_FILENO, "/dev/null", O_RDONLY);
     }
-    check(::posix_spawn_file_actions_addclosefrom_np(&setup.m_actions, STDERR_FILENO + 1));
-
+    settings.closeFrom(STDERR_FILENO + 1);
     sigset_t defaults;
     sigfillset(&defaults);
     sigdelset(&defaults, SIGKILL);
     sigdelset(&defaults, SIGSTOP);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    check(::posix_spawnattr_setsigdefault(&setup.m_attributes, &defaults));
-    check(::posix_spawnattr_setsigmask(&setup.m_attributes, &emptyMask));
-    check(::posix_spawnattr_setflags(&setup.m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+    settings.resetSignals(defaults);
 
     KeyboardSignalsIgnored keyboardSignals;
     pid_t child = 0;
     // glibc reports a failed exec here, so a missing or non-executable program never looks like a run.
-    check(::posix_spawn(&child, request.executable.c_str(), &setup.m_actions, &setup.m_attributes, argv.data(),
+    check(::posix_spawn(&child, request.executable.c_str(), settings.actions(), settings.attributes(), argv.data(),
                         envp.data()));
 
     int status = 0;
@@ -109,8 +85,5 @@ std::int32_t CLIPosixSpawnLauncher::run(const Request& request)
             throw std::system_error(errno, std::generic_category());
         }
     }
-    if (WIFSIGNALED(status)) {
-        return CLIExitCode::signalBase + WTERMSIG(status);
-    }
-    return WEXITSTATUS(status);
+    return VornWaitStatus::exitCode(status);
 }

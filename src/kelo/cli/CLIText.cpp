@@ -8,13 +8,6 @@
 
 namespace CLIText {
 
-std::string decimal(std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 std::string paddedRight(std::string_view text, std::size_t width)
 {
     std::string padded(text);

@@ -11,8 +11,6 @@
 // Small text helpers of the tool's output.
 namespace CLIText {
 
-// Plain decimal, independent of the locale.
-[[nodiscard]] std::string decimal(std::int64_t value);
 // `text` followed by spaces up to `width` bytes (the padded texts are ASCII).
 [[nodiscard]] std::string paddedRight(std::string_view text, std::size_t width);
 // Two-space indented JSON with sorted keys, UTF-8 kept as is; nothing when a text is not valid UTF-8.

@@ -10,10 +10,11 @@
 #include "kelo/cli/CLIText.h"
 #include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/KeloSettingsStore.h"
-#include "kelo/core/services/Utf8Check.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/core/VornError.h"
 #include "vornkit/files/VornPaths.h"
+#include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ VaultResolution::MasterPassword VaultResolution::readMasterPassword(bool fromStd
             result.tooLong = true;
             return result;
         }
-        if (read.status != CLIStandardInput::Status::complete || !Utf8Check::isValid(read.bytes.view())) {
+        if (read.status != CLIStandardInput::Status::complete || !VornUtf8::isValid(read.bytes.view())) {
             return result;
         }
         VornSecureBuffer trimmed = trimmingLineBreaks(read.bytes);
@@ -184,7 +185,7 @@ std::optional<VaultDocument> VaultResolution::loadUnlockedVault(const std::optio
 
     const MasterPassword master = readMasterPassword(passwordStdin, vaultURL);
     if (master.tooLong) {
-        m_context.fail("Master password input is longer than " + CLIText::decimal(static_cast<std::int64_t>(maximumPasswordBytes)) + " bytes.",
+        m_context.fail("Master password input is longer than " + VornPlainText::decimal(static_cast<std::int64_t>(maximumPasswordBytes)) + " bytes.",
                        CLIExitCode::failure);
         return std::nullopt;
     }

@@ -7,34 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace VornPrivateFile {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const noexcept { return m_fd; }
-    int release() noexcept
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 std::filesystem::path temporarySibling(const std::filesystem::path& target)
 {
@@ -60,7 +38,7 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem
 
 void syncFolder(const std::filesystem::path& folder)
 {
-    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    VornFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         throw FileError(folder, "open folder", errno);
     }
@@ -81,7 +59,7 @@ FileError::FileError(const std::filesystem::path& path, std::string_view operati
 void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode)
 {
     const std::filesystem::path temporary = temporarySibling(target);
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    VornFileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                              static_cast<mode_t>(mode)));
     if (fd.get() < 0) {
         throw FileError(temporary, "create", errno);
@@ -144,7 +122,7 @@ void ensureOwnedPrivateDirectory(const std::filesystem::path& folder)
 std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes)
 {
     // O_NONBLOCK keeps a FIFO from blocking the open; the type check below then refuses it.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    VornFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         throw FileError(path, "open", errno);
     }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "vornkit/utilities/VornUtf8.h"
+
 namespace VornJson {
 namespace {
 
@@ -222,6 +224,50 @@ std::string dumpCompact(const Json& value)
 std::string dumpPretty(const Json& value)
 {
     return value.dump(2, ' ', false, Json::error_handler_t::strict);
+}
+
+void appendQuotedString(std::string& out, std::string_view raw)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    const std::string text = VornUtf8::isValid(raw) ? std::string(raw) : VornUtf8::repaired(raw);
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out.push_back(hexDigits[(c >> 4) & 0x0F]);
+                out.push_back(hexDigits[c & 0x0F]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
 }
 
 } // namespace VornJson

@@ -60,5 +60,8 @@ using Json = nlohmann::json;
 [[nodiscard]] std::string dumpCompact(const Json& value);
 // Two-space indentation with sorted keys.
 [[nodiscard]] std::string dumpPretty(const Json& value);
+// Appends `text` as a quoted JSON string the way the suite's hand-written JSON spells it: '/' escaped as "\/",
+// other control characters as \u00XX, and each invalid UTF-8 sequence replaced by U+FFFD.
+void appendQuotedString(std::string& out, std::string_view text);
 
 } // namespace VornJson

@@ -2,9 +2,7 @@
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "vornkit/localization/VornLocalizationStore.h"
 #include "vornkit/localization/VornSystemLanguages.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
 
@@ -71,57 +70,6 @@ constexpr std::array<LanguageFacts, vornLanguageCount> facts = {{
 const LanguageFacts& factsOf(VornLanguage language) noexcept
 {
     return facts[static_cast<std::size_t>(language)];
-}
-
-char asciiLower(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char asciiUpper(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), asciiLower);
-    return result;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
-// Trims Unicode white space and line breaks at both ends.
-std::string_view trimmed(std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            break;
-        }
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) noexcept
@@ -188,9 +136,7 @@ std::string shortCode(VornLanguage language)
     if (!f.shortCodeOverride.empty()) {
         return std::string(f.shortCodeOverride);
     }
-    std::string result(f.code);
-    std::transform(result.begin(), result.end(), result.begin(), asciiUpper);
-    return result;
+    return VornPlainText::asciiUpper(f.code);
 }
 
 std::optional<VornLanguage> fallbackParent(VornLanguage language) noexcept
@@ -229,8 +175,8 @@ void to_json(nlohmann::json& json, VornLanguage language)
 void from_json(const nlohmann::json& json, VornLanguage& language)
 {
     const std::string text = json.is_string() ? json.get<std::string>() : std::string();
-    const std::string_view value = trimmed(text);
-    if (value.empty() || equalsIgnoringCase(value, VornLanguages::systemPreferenceCode)) {
+    const std::string_view value = VornPlainText::trimWhitespaceAndNewlines(text);
+    if (value.empty() || VornPlainText::equalsIgnoringASCIICase(value, VornLanguages::systemPreferenceCode)) {
         language = VornLanguages::systemResolved();
         return;
     }
@@ -266,7 +212,7 @@ const std::array<VornLanguage, vornLanguageCount>& sortedCases()
         if (U_FAILURE(status) || !collator) {
             // Without collation data, English names in ASCII order are the best stand-in.
             std::stable_sort(result.begin(), result.end(), [](VornLanguage a, VornLanguage b) {
-                return lowered(englishName(a)) < lowered(englishName(b));
+                return VornPlainText::asciiLower(englishName(a)) < VornPlainText::asciiLower(englishName(b));
             });
             return result;
         }
@@ -282,17 +228,17 @@ const std::array<VornLanguage, vornLanguageCount>& sortedCases()
 
 std::optional<VornLanguage> match(std::string_view rawTag)
 {
-    std::string tag(trimmed(rawTag));
+    std::string tag(VornPlainText::trimWhitespaceAndNewlines(rawTag));
     std::replace(tag.begin(), tag.end(), '_', '-');
     if (tag.empty()) {
         return std::nullopt;
     }
     for (VornLanguage language : allCases()) {
-        if (equalsIgnoringCase(rawValue(language), tag)) {
+        if (VornPlainText::equalsIgnoringASCIICase(rawValue(language), tag)) {
             return language;
         }
     }
-    const std::string lower = lowered(tag);
+    const std::string lower = VornPlainText::asciiLower(tag);
     if (lower == "zh" || startsWith(lower, "zh-")) {
         const bool traditional =
             contains(lower, "hant") || contains(lower, "-tw") || contains(lower, "-hk") || contains(lower, "-mo");
@@ -324,7 +270,7 @@ std::optional<VornLanguage> match(std::string_view rawTag)
         return VornLanguage::id;
     }
     for (VornLanguage language : allCases()) {
-        if (lowered(rawValue(language)) == primary) {
+        if (VornPlainText::asciiLower(rawValue(language)) == primary) {
             return language;
         }
     }
@@ -350,19 +296,19 @@ VornLanguage systemResolved()
 std::string storedPreferenceCode()
 {
     const std::optional<std::string> stored = VornUserDefaults::standard().string(defaultsKey);
-    const std::string_view value = stored ? trimmed(*stored) : std::string_view();
+    const std::string_view value = stored ? VornPlainText::trimWhitespaceAndNewlines(*stored) : std::string_view();
     return value.empty() ? std::string(systemPreferenceCode) : std::string(value);
 }
 
 bool isFollowingSystem()
 {
-    return equalsIgnoringCase(storedPreferenceCode(), systemPreferenceCode);
+    return VornPlainText::equalsIgnoringASCIICase(storedPreferenceCode(), systemPreferenceCode);
 }
 
 VornLanguage current()
 {
     const std::string stored = storedPreferenceCode();
-    if (!equalsIgnoringCase(stored, systemPreferenceCode)) {
+    if (!VornPlainText::equalsIgnoringASCIICase(stored, systemPreferenceCode)) {
         if (auto language = match(stored)) {
             return *language;
         }

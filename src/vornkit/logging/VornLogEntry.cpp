@@ -3,55 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "vornkit/json/VornJson.h"
-#include "vornkit/utilities/VornUtf8.h"
-
-namespace {
-
-void appendJsonString(std::string& out, std::string_view raw)
-{
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    const std::string text = VornUtf8::isValid(raw) ? std::string(raw) : VornUtf8::repaired(raw);
-    out.push_back('"');
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out.push_back(hexDigits[(c >> 4) & 0x0F]);
-                out.push_back(hexDigits[c & 0x0F]);
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
-    out.push_back('"');
-}
-
-} // namespace
 
 std::string VornLogEntry::jsonLine() const
 {
@@ -67,9 +18,9 @@ std::string VornLogEntry::jsonLine() const
             line.push_back(',');
         }
         first = false;
-        appendJsonString(line, key);
+        VornJson::appendQuotedString(line, key);
         line.push_back(':');
-        appendJsonString(line, value);
+        VornJson::appendQuotedString(line, value);
     }
     line.push_back('}');
     return line;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "vornkit/utilities/VornPlainText.h"
+
 namespace {
 
 constexpr std::string_view hexDigits = "0123456789ABCDEF";
@@ -46,17 +48,6 @@ constexpr std::string_view hexDigits = "0123456789ABCDEF";
         }
     }
     return true;
-}
-
-[[nodiscard]] std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 struct Authority {
@@ -141,7 +132,7 @@ std::optional<VornURL> VornURL::parse(std::string_view text)
         return std::nullopt;
     }
     VornURL url;
-    url.scheme = asciiLower(text.substr(0, colon));
+    url.scheme = VornPlainText::asciiLower(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
 
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) {

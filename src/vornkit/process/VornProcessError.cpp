@@ -4,19 +4,9 @@
 #include <utility>
 
 #include "vornkit/localization/VornText.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 std::string exitCodeText(std::int32_t code)
 {
@@ -56,7 +46,7 @@ std::string VornProcessError::description() const
         return vornText("Required executable '" + m_name + "' was not found.",
                         "Gerekli '" + m_name + "' aracı bulunamadı.");
     case Case::nonZeroExit: {
-        const std::string_view message = trimmed(m_message);
+        const std::string_view message = VornPlainText::trimASCIIWhitespace(m_message);
         return message.empty() ? exitCodeText(m_code) : std::string(message);
     }
     case Case::cancelled:

@@ -14,8 +14,12 @@
 #include <system_error>
 #include <utility>
 
+#include "vornkit/files/VornFileDescriptor.h"
+#include "vornkit/process/VornBrokenPipeGuard.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
+#include "vornkit/process/VornSpawnSettings.h"
+#include "vornkit/process/VornWaitStatus.h"
 #include "vornkit/security/VornSecureBuffer.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -34,33 +38,9 @@ constexpr int pollIntervalMilliseconds = 25;
     throw std::system_error(code, std::generic_category(), what);
 }
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-
-    [[nodiscard]] int get() const noexcept { return m_fd; }
-    [[nodiscard]] bool isOpen() const noexcept { return m_fd >= 0; }
-    void reset(int fd = -1) noexcept
-    {
-        if (m_fd >= 0 && m_fd != fd) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 // Pipe ends must not be 0, 1 or 2 in this process (when it runs with a standard stream closed), or the
 // child's dup2 onto that number would keep the close-on-exec flag.
-void moveAboveStandardDescriptors(Descriptor& descriptor)
+void moveAboveStandardDescriptors(VornFileDescriptor& descriptor)
 {
     if (descriptor.get() > 2) {
         return;
@@ -72,7 +52,7 @@ void moveAboveStandardDescriptors(Descriptor& descriptor)
     descriptor.reset(moved);
 }
 
-void makePipe(Descriptor& readEnd, Descriptor& writeEnd)
+void makePipe(VornFileDescriptor& readEnd, VornFileDescriptor& writeEnd)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -134,77 +114,6 @@ std::vector<VornSecureBuffer> childEnvironment(const VornProcessRequest& request
     }
     return entries;
 }
-
-class SpawnSettings {
-public:
-    SpawnSettings()
-    {
-        if (int rc = ::posix_spawn_file_actions_init(&m_actions); rc != 0) {
-            throwSystemError(rc, "cannot prepare the child's start");
-        }
-        if (int rc = ::posix_spawnattr_init(&m_attributes); rc != 0) {
-            ::posix_spawn_file_actions_destroy(&m_actions);
-            throwSystemError(rc, "cannot prepare the child's start");
-        }
-    }
-    ~SpawnSettings()
-    {
-        ::posix_spawnattr_destroy(&m_attributes);
-        ::posix_spawn_file_actions_destroy(&m_actions);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-    static void check(int rc)
-    {
-        if (rc != 0) {
-            throwSystemError(rc, "cannot prepare the child's start");
-        }
-    }
-
-    posix_spawn_file_actions_t* actions() { return &m_actions; }
-    posix_spawnattr_t* attributes() { return &m_attributes; }
-
-private:
-    posix_spawn_file_actions_t m_actions {};
-    posix_spawnattr_t m_attributes {};
-};
-
-// Blocks SIGPIPE on this thread while the child's input is written, so a child that stops reading makes
-// write(2) fail with EPIPE instead of killing us; a SIGPIPE raised meanwhile is consumed before unblocking.
-class BrokenPipeGuard {
-public:
-    BrokenPipeGuard()
-    {
-        sigemptyset(&m_pipeOnly);
-        sigaddset(&m_pipeOnly, SIGPIPE);
-        sigset_t pending;
-        sigemptyset(&pending);
-        ::sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-        ::pthread_sigmask(SIG_BLOCK, &m_pipeOnly, &m_previous);
-    }
-    ~BrokenPipeGuard()
-    {
-        if (!m_wasPending) {
-            sigset_t pending;
-            sigemptyset(&pending);
-            ::sigpending(&pending);
-            if (sigismember(&pending, SIGPIPE) == 1) {
-                const timespec zero {0, 0};
-                ::sigtimedwait(&m_pipeOnly, nullptr, &zero);
-            }
-        }
-        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    }
-    BrokenPipeGuard(const BrokenPipeGuard&) = delete;
-    BrokenPipeGuard& operator=(const BrokenPipeGuard&) = delete;
-
-private:
-    sigset_t m_pipeOnly {};
-    sigset_t m_previous {};
-    bool m_wasPending = false;
-};
 
 // Reaps the child on every path; on an early exit (an exception) the child is killed first.
 class ChildGuard {
@@ -289,7 +198,7 @@ void appendBounded(std::vector<std::uint8_t>& buffer, std::string_view bytes, bo
 }
 
 struct OutputStream {
-    Descriptor fd;
+    VornFileDescriptor fd;
     std::vector<std::uint8_t>* buffer;
     bool bounded;
     TextForwarder forwarder;
@@ -319,7 +228,7 @@ void drain(OutputStream& stream, std::vector<char>& scratch)
 
 // Writes what the pipe takes now. Returns false when the input is finished (all written, or the child is
 // no longer reading).
-bool feedInput(const Descriptor& fd, std::span<const std::uint8_t>& rest)
+bool feedInput(const VornFileDescriptor& fd, std::span<const std::uint8_t>& rest)
 {
     while (!rest.empty()) {
         const ssize_t count = ::write(fd.get(), rest.data(), rest.size());
@@ -349,17 +258,6 @@ int openPidDescriptor(pid_t pid)
     (void)pid;
 #endif
     return -1;
-}
-
-std::int32_t exitCodeFromStatus(int status)
-{
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return 128 + WTERMSIG(status);
-    }
-    return status;
 }
 
 } // namespace
@@ -399,7 +297,7 @@ VornProcessResult run(const VornProcessRequest& request)
     }
     argv.push_back(nullptr);
 
-    Descriptor inputRead, inputWrite, outputRead, outputWrite, errorRead, errorWrite;
+    VornFileDescriptor inputRead, inputWrite, outputRead, outputWrite, errorRead, errorWrite;
     const bool feedsInput = request.standardInput.has_value();
     if (feedsInput) {
         makePipe(inputRead, inputWrite);
@@ -407,28 +305,23 @@ VornProcessResult run(const VornProcessRequest& request)
     makePipe(outputRead, outputWrite);
     makePipe(errorRead, errorWrite);
 
-    SpawnSettings settings;
+    VornSpawnSettings settings;
     if (feedsInput) {
-        SpawnSettings::check(::posix_spawn_file_actions_adddup2(settings.actions(), inputRead.get(), 0));
+        settings.duplicate(inputRead.get(), 0);
     } else {
-        SpawnSettings::check(::posix_spawn_file_actions_addopen(settings.actions(), 0, "/dev/null", O_RDONLY, 0));
+        settings.open(0, "/dev/null", O_RDONLY);
     }
-    SpawnSettings::check(::posix_spawn_file_actions_adddup2(settings.actions(), outputWrite.get(), 1));
-    SpawnSettings::check(::posix_spawn_file_actions_adddup2(settings.actions(), errorWrite.get(), 2));
+    settings.duplicate(outputWrite.get(), 1);
+    settings.duplicate(errorWrite.get(), 2);
     if (request.workingDirectory.has_value()) {
-        SpawnSettings::check(
-            ::posix_spawn_file_actions_addchdir_np(settings.actions(), request.workingDirectory->c_str()));
+        settings.changeDirectory(*request.workingDirectory);
     }
     // Whatever another thread opened without close-on-exec stays with us, not the child.
-    SpawnSettings::check(::posix_spawn_file_actions_addclosefrom_np(settings.actions(), 3));
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
+    settings.closeFrom(3);
     sigset_t defaultSignals;
     sigemptyset(&defaultSignals);
     sigaddset(&defaultSignals, SIGPIPE);
-    SpawnSettings::check(::posix_spawnattr_setsigmask(settings.attributes(), &noSignals));
-    SpawnSettings::check(::posix_spawnattr_setsigdefault(settings.attributes(), &defaultSignals));
-    SpawnSettings::check(::posix_spawnattr_setflags(settings.attributes(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    settings.resetSignals(defaultSignals);
 
     pid_t pid = 0;
     if (int rc = ::posix_spawn(&pid, executable.c_str(), settings.actions(), settings.attributes(), argv.data(),
@@ -452,7 +345,7 @@ VornProcessResult run(const VornProcessRequest& request)
     makeNonBlocking(out.fd.get());
     makeNonBlocking(err.fd.get());
     std::span<const std::uint8_t> pendingInput = feedsInput ? *request.standardInput : std::span<const std::uint8_t> {};
-    std::optional<BrokenPipeGuard> brokenPipeGuard;
+    std::optional<VornBrokenPipeGuard> brokenPipeGuard;
     if (feedsInput) {
         makeNonBlocking(inputWrite.get());
         brokenPipeGuard.emplace();
@@ -460,7 +353,7 @@ VornProcessResult run(const VornProcessRequest& request)
             inputWrite.reset();
         }
     }
-    Descriptor exitWatch(openPidDescriptor(pid));
+    VornFileDescriptor exitWatch(openPidDescriptor(pid));
 
     std::vector<char> scratch(readChunkBytes);
     bool exited = false;
@@ -532,7 +425,7 @@ VornProcessResult run(const VornProcessRequest& request)
     if (cancellation != nullptr && cancellation->isCancelled()) {
         throw VornProcessError::cancelled();
     }
-    result.exitCode = exitCodeFromStatus(status);
+    result.exitCode = VornWaitStatus::exitCode(status);
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace VornLaunchAtLogin {
 namespace {
@@ -15,43 +16,13 @@ constexpr std::uint64_t maximumEntryBytes = 64 * 1024;
 
 bool isValidUTF8WithoutControls(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             return false;
         }
-        std::size_t length = 1;
-        std::uint32_t lowest = 0;
-        if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            lowest = 0x10000;
-        } else if (byte >= 0xE0) {
-            length = 3;
-            lowest = 0x800;
-        } else if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-            lowest = 0x80;
-        } else if (byte >= 0x80) {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        std::uint32_t point = length == 1 ? byte : (byte & (0x7Fu >> length));
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            point = (point << 6) | (next & 0x3Fu);
-        }
-        if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
     }
-    return true;
+    return VornUtf8::isValid(text);
 }
 
 std::string trimmed(std::string_view text)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
 
@@ -19,21 +20,18 @@ class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::filesystem::path& path) : m_path(path)
     {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) {
+        m_fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!m_fd.isOpen()) {
             throw VornPrivateFile::FileError(path, "open", errno);
         }
     }
-    ~ReadOnlyFile() { ::close(m_fd); }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     // Up to `size` bytes from the current position; fewer only at end of file.
     std::size_t read(std::uint8_t* out, std::size_t size)
     {
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t count = ::read(m_fd, out + done, size - done);
+            const ssize_t count = ::read(m_fd.get(), out + done, size - done);
             if (count < 0 && errno == EINTR) {
                 continue;
             }
@@ -50,14 +48,14 @@ public:
 
     void seek(std::int64_t offset)
     {
-        if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        if (::lseek(m_fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
             throw VornPrivateFile::FileError(m_path, "seek", errno);
         }
     }
 
 private:
     std::filesystem::path m_path;
-    int m_fd = -1;
+    VornFileDescriptor m_fd;
 };
 
 void feedSample(ReadOnlyFile& file, VornHash::Sha256& hash, std::vector<std::uint8_t>& buffer)

@@ -1,23 +1,14 @@
 #include "vornkit/version/VornAppVersion.h"
 
 #include "vornkit/core/VornBuildInfo.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 std::string valueOr(std::optional<std::string_view> value, std::string_view fallback)
 {
     if (value.has_value()) {
-        const std::string_view text = trimmed(*value);
+        const std::string_view text = VornPlainText::trimASCIIWhitespace(*value);
         if (!text.empty()) {
             return std::string(text);
         }

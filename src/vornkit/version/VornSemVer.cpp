@@ -8,19 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/version/VornSemVerError.h"
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 // One part: an optional single sign, then one or more ASCII digits, fitting 64 bits and not negative.
 std::optional<std::int64_t> readPart(std::string_view piece)
@@ -108,7 +99,7 @@ VornSemVer::VornSemVer(std::int64_t majorPart, std::int64_t minorPart, std::int6
 
 std::optional<VornSemVer> VornSemVer::fromText(std::string_view text)
 {
-    std::string_view rest = trimmed(text);
+    std::string_view rest = VornPlainText::trimASCIIWhitespace(text);
     if (!rest.empty() && (rest.front() == 'v' || rest.front() == 'V')) {
         rest.remove_prefix(1);
     }

@@ -6,35 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& value)
-    {
-        if (const char* old = std::getenv("PATH")) {
-            m_old = old;
-        }
-        ::setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath()
-    {
-        if (m_old) {
-            ::setenv("PATH", m_old->c_str(), 1);
-        } else {
-            ::unsetenv("PATH");
-        }
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
-
-} // namespace
 
 class VornBinaryLocatorTest : public VornTempHomeTest {
 protected:
@@ -54,7 +29,7 @@ TEST_F(VornBinaryLocatorTest, SearchesResourcesThenExtraFoldersThenPath)
     const fs::path resources = makeFolder("resources");
     const fs::path extra = makeFolder("extra");
     const fs::path onPath = makeFolder("onpath");
-    const ScopedPath path(onPath.string());
+    const ScopedEnvironmentVariable path("PATH", onPath.c_str());
     const fs::path inPath = makeProgram(onPath, uniqueName);
     const std::vector<fs::path> extras {extra};
     EXPECT_EQ(VornBinaryLocator::locate(uniqueName, resources, extras), inPath);
@@ -76,7 +51,7 @@ TEST_F(VornBinaryLocatorTest, SystemFoldersComeBeforePath)
 {
     const fs::path onPath = makeFolder("onpath");
     makeProgram(onPath, "sh");
-    const ScopedPath path(onPath.string());
+    const ScopedEnvironmentVariable path("PATH", onPath.c_str());
     const auto found = VornBinaryLocator::locate("sh", std::nullopt, {});
     ASSERT_TRUE(found.has_value());
     EXPECT_NE(found->parent_path(), onPath);
@@ -93,11 +68,11 @@ TEST_F(VornBinaryLocatorTest, OnlyAbsolutePathEntriesAreSearched)
     const fs::path b = makeFolder("b");
     const fs::path inB = makeProgram(b, uniqueName);
     {
-        const ScopedPath path(":.:bin::" + (root() / "a").string() + "::");
+        const ScopedEnvironmentVariable path("PATH", (":.:bin::" + (root() / "a").string() + "::").c_str());
         EXPECT_EQ(VornBinaryLocator::locate(uniqueName, std::nullopt, {}), std::nullopt);
     }
     {
-        const ScopedPath path((root() / "a").string() + "::." + ":" + b.string() + ":");
+        const ScopedEnvironmentVariable path("PATH", ((root() / "a").string() + "::." + ":" + b.string() + ":").c_str());
         EXPECT_EQ(VornBinaryLocator::locate(uniqueName, std::nullopt, {}), inB);
     }
     fs::current_path(previous);
@@ -112,7 +87,7 @@ TEST_F(VornBinaryLocatorTest, PassesOverFilesThatAreNotExecutableAndFolders)
     fs::create_directories(second / uniqueName);
     const fs::path good = makeProgram(third, uniqueName);
     const std::vector<fs::path> extras {first, second, third};
-    const ScopedPath path("/nonexistent");
+    const ScopedEnvironmentVariable path("PATH", "/nonexistent");
     EXPECT_EQ(VornBinaryLocator::locate(uniqueName, std::nullopt, extras), good);
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
@@ -47,29 +48,6 @@ std::string numberedLines()
 
 constexpr const char* numberedLinesScript =
     "i=0; while [ $i -lt 4000 ]; do printf '%09d\\n' $i; i=$((i+1)); done";
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        ::setenv(name, value, 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_old) {
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 // Output text as the callback saw it, piece by piece.
 struct Collected {
@@ -147,10 +125,10 @@ TEST_F(VornProcessRunnerTest, InvalidUtf8IsKeptAsBytesAndRepairedAsText)
 
 TEST_F(VornProcessRunnerTest, EnvironmentIsInheritedWithChangesAndWithoutTheMasterPassword)
 {
-    const ScopedVariable inherited("VORN_TEST_INHERITED", "kept");
-    const ScopedVariable overridden("VORN_TEST_OVERRIDDEN", "old");
-    const ScopedVariable removed("VORN_TEST_REMOVED", "gone");
-    const ScopedVariable master("VORNKELO_MASTER_PASSWORD", "correct horse battery staple");
+    const ScopedEnvironmentVariable inherited("VORN_TEST_INHERITED", "kept");
+    const ScopedEnvironmentVariable overridden("VORN_TEST_OVERRIDDEN", "old");
+    const ScopedEnvironmentVariable removed("VORN_TEST_REMOVED", "gone");
+    const ScopedEnvironmentVariable master("VORNKELO_MASTER_PASSWORD", "correct horse battery staple");
     VornProcessRequest request;
     request.executable = "/usr/bin/env";
     request.environmentSet = {{"A", "1"}, {"VORN_TEST_OVERRIDDEN", "new"}};

@@ -134,6 +134,7 @@ TEST_F(VornLaunchAtLoginTest, AProgramPathThatNoEntryCanHoldIsRefusedAndNothingI
 {
     const auto entryFile = configHome() / "autostart" / "entry.desktop";
     for (const std::string& program : {std::string("/opt/new\nline/vornkelo"), std::string("/opt/\xff\xfe/vornkelo"),
+                                      std::string("/opt/\xf5\x80\x80/vornkelo"),
                                       std::string("/opt/\x01/vornkelo"), std::string()}) {
         SCOPED_TRACE(program);
         EXPECT_FALSE(VornLaunchAtLogin::setEnabled(true, entryFile, program));

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kelo/core/crypto/OTPText.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 std::string_view rawValue(OTPAlgorithm algorithm) noexcept
 {
@@ -33,7 +33,7 @@ OTPAlgorithm otpAlgorithmFrom(std::optional<std::string_view> name)
     if (!name) {
         return OTPAlgorithm::sha1;
     }
-    const std::string upper = OTPText::asciiUpper(OTPText::trimWhitespaceAndNewlines(*name));
+    const std::string upper = VornPlainText::asciiUpper(VornPlainText::trimWhitespaceAndNewlines(*name));
     if (upper == "SHA256" || upper == "SHA-256") {
         return OTPAlgorithm::sha256;
     }

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "kelo/core/crypto/OTPEngine.h"
-#include "kelo/core/crypto/OTPText.h"
 #include "vornkit/net/VornURL.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
 
@@ -46,23 +46,9 @@ template <typename Integer>
     return value;
 }
 
-[[nodiscard]] std::string decimal(std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-[[nodiscard]] std::string decimal(std::uint64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 [[nodiscard]] std::string normalizedSecret(std::string_view secret)
 {
-    return OTPText::removing(OTPText::asciiUpper(secret), " ");
+    return VornPlainText::removing(VornPlainText::asciiUpper(secret), " ");
 }
 
 [[nodiscard]] std::string_view trimSlashes(std::string_view text)
@@ -95,7 +81,7 @@ namespace OTPAuthURI {
 
 OTPConfiguration parse(std::string_view text)
 {
-    const std::string_view trimmed = OTPText::trimWhitespaceAndNewlines(text);
+    const std::string_view trimmed = VornPlainText::trimWhitespaceAndNewlines(text);
     const auto url = VornURL::parse(trimmed);
     if (!url) {
         throwUnparsable(trimmed);
@@ -103,7 +89,7 @@ OTPConfiguration parse(std::string_view text)
     if (url->scheme != scheme) {
         throw OTPError::unsupportedScheme();
     }
-    const std::string type = OTPText::asciiLower(url->host.value_or(""));
+    const std::string type = VornPlainText::asciiLower(url->host.value_or(""));
     if (type != "totp" && type != "hotp") {
         throw OTPError::invalidURI();
     }
@@ -113,7 +99,7 @@ OTPConfiguration parse(std::string_view text)
     std::map<std::string, std::string> parameters;
     for (const auto& item : url->queryItems) {
         if (item.value) {
-            parameters[OTPText::asciiLower(item.name)] = *item.value;
+            parameters[VornPlainText::asciiLower(item.name)] = *item.value;
         }
     }
     const auto parameter = [&](std::string_view name) -> std::optional<std::string_view> {
@@ -138,15 +124,15 @@ OTPConfiguration parse(std::string_view text)
     std::string labelIssuer;
     std::string account;
     if (const auto colon = label.find(':'); colon != std::string::npos) {
-        labelIssuer = std::string(OTPText::trimBlanks(std::string_view(label).substr(0, colon)));
-        account = std::string(OTPText::trimBlanks(std::string_view(label).substr(colon + 1)));
+        labelIssuer = std::string(VornPlainText::trimBlanks(std::string_view(label).substr(0, colon)));
+        account = std::string(VornPlainText::trimBlanks(std::string_view(label).substr(colon + 1)));
     } else {
         account = label;
     }
 
     std::string issuer = labelIssuer;
     if (const auto issuerParameter = parameter("issuer")) {
-        const std::string_view trimmedIssuer = OTPText::trimWhitespaceAndNewlines(*issuerParameter);
+        const std::string_view trimmedIssuer = VornPlainText::trimWhitespaceAndNewlines(*issuerParameter);
         if (!trimmedIssuer.empty()) {
             issuer = std::string(trimmedIssuer);
         }
@@ -183,22 +169,22 @@ OTPConfiguration parse(std::string_view text)
 
 OTPConfiguration parseOrSecret(std::string_view text)
 {
-    const std::string_view trimmed = OTPText::trimWhitespaceAndNewlines(text);
+    const std::string_view trimmed = VornPlainText::trimWhitespaceAndNewlines(text);
     if (trimmed.empty()) {
         throw OTPError::invalidURI();
     }
-    if (OTPText::asciiLower(trimmed).starts_with(schemePrefix)) {
+    if (VornPlainText::asciiLower(trimmed).starts_with(schemePrefix)) {
         return parse(trimmed);
     }
     (void)OTPEngine::decodeBase32(trimmed);
-    return OTPConfiguration{OTPText::removing(OTPText::asciiUpper(trimmed), " -"), "", "", OTPAlgorithm::sha1,
+    return OTPConfiguration{VornPlainText::removing(VornPlainText::asciiUpper(trimmed), " -"), "", "", OTPAlgorithm::sha1,
                             defaultDigits, defaultPeriodSeconds, false, 0};
 }
 
 std::string build(const OTPConfiguration& configuration)
 {
-    const std::string_view issuer = OTPText::trimWhitespaceAndNewlines(configuration.issuer);
-    const std::string_view account = OTPText::trimWhitespaceAndNewlines(configuration.accountName);
+    const std::string_view issuer = VornPlainText::trimWhitespaceAndNewlines(configuration.issuer);
+    const std::string_view account = VornPlainText::trimWhitespaceAndNewlines(configuration.accountName);
     std::string label;
     if (!issuer.empty() && !account.empty()) {
         label = std::string(issuer) + ":" + std::string(account);
@@ -228,12 +214,12 @@ std::string build(const OTPConfiguration& configuration)
         add("algorithm", rawValue(configuration.algorithm), false);
     }
     if (configuration.digits != defaultDigits) {
-        add("digits", decimal(configuration.digits), false);
+        add("digits", VornPlainText::decimal(configuration.digits), false);
     }
     if (configuration.isHOTP) {
-        add("counter", decimal(configuration.counter), false);
+        add("counter", VornPlainText::decimal(configuration.counter), false);
     } else if (configuration.period != defaultPeriodSeconds) {
-        add("period", decimal(configuration.period), false);
+        add("period", VornPlainText::decimal(configuration.period), false);
     }
     return uri;
 }

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "kelo/core/crypto/OTPAuthURI.h"
-#include "kelo/core/crypto/OTPText.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ namespace OTPEngine {
 
 VornSecureBuffer decodeBase32(std::string_view text)
 {
-    const std::string cleaned = OTPText::removing(OTPText::asciiUpper(text), " -\n\r=");
+    const std::string cleaned = VornPlainText::removing(VornPlainText::asciiUpper(text), " -\n\r=");
     if (cleaned.empty()) {
         throw OTPError::invalidBase32();
     }

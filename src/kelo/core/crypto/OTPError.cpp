@@ -1,17 +1,9 @@
 #include "kelo/core/crypto/OTPError.h"
 
-#include <charconv>
-
 #include "vornkit/localization/VornText.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
-
-[[nodiscard]] std::string decimal(std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 struct Texts {
     std::string en;
@@ -22,11 +14,11 @@ struct Texts {
 {
     switch (errorCase) {
     case OTPError::Case::unsupportedDigits:
-        return {"Unsupported OTP digit count: " + decimal(value) + ".",
-                "Desteklenmeyen OTP hane sayısı: " + decimal(value) + "."};
+        return {"Unsupported OTP digit count: " + VornPlainText::decimal(value) + ".",
+                "Desteklenmeyen OTP hane sayısı: " + VornPlainText::decimal(value) + "."};
     case OTPError::Case::unsupportedPeriod:
-        return {"Unsupported TOTP period: " + decimal(value) + "s.",
-                "Desteklenmeyen TOTP periyodu: " + decimal(value) + "sn."};
+        return {"Unsupported TOTP period: " + VornPlainText::decimal(value) + "s.",
+                "Desteklenmeyen TOTP periyodu: " + VornPlainText::decimal(value) + "sn."};
     case OTPError::Case::invalidBase32:
         return {"Invalid Base32 OTP secret.", "Geçersiz Base32 OTP anahtarı."};
     case OTPError::Case::invalidURI:

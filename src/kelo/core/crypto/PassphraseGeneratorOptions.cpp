@@ -4,42 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kelo/core/crypto/OTPText.h"
 #include "vornkit/json/VornJson.h"
-
-namespace {
-
-// The language as its code text. Decoding is lenient as language values are everywhere: an exact code, else a
-// case-insensitive match of the tag or of its primary subtag ("tr-TR" is Turkish), else (also for "system",
-// an empty text or a value that is no text) the interface language in force.
-[[nodiscard]] VornLanguage decodeLanguage(const nlohmann::json& value)
-{
-    const std::string text = value.is_string() ? value.get<std::string>() : std::string();
-    const std::string trimmed(OTPText::trimWhitespaceAndNewlines(text));
-    if (trimmed.empty() || OTPText::asciiLower(trimmed) == "system") {
-        return VornLanguages::current();
-    }
-    if (const auto exact = vornLanguageFromRaw(trimmed)) {
-        return *exact;
-    }
-    std::string tag = OTPText::asciiLower(trimmed);
-    std::replace(tag.begin(), tag.end(), '_', '-');
-    const std::string primary = tag.substr(0, tag.find('-'));
-    std::optional<VornLanguage> primaryMatch;
-    for (int index = 0; index <= static_cast<int>(VornLanguage::zhHant); ++index) {
-        const auto language = static_cast<VornLanguage>(index);
-        const std::string code = OTPText::asciiLower(rawValue(language));
-        if (code == tag) {
-            return language;
-        }
-        if (!primaryMatch && !primary.empty() && code.substr(0, code.find('-')) == primary) {
-            primaryMatch = language;
-        }
-    }
-    return primaryMatch ? *primaryMatch : VornLanguages::current();
-}
-
-} // namespace
 
 PassphraseGeneratorOptions::PassphraseGeneratorOptions(std::int64_t wordCount, std::string separator, bool capitalize,
                                                        bool appendNumber, VornLanguage language)
@@ -74,6 +39,6 @@ void from_json(const nlohmann::json& json, PassphraseGeneratorOptions& options)
     decoded.separator = VornJson::requireString(object, "separator");
     decoded.capitalize = VornJson::requireBool(object, "capitalize");
     decoded.appendNumber = VornJson::requireBool(object, "appendNumber");
-    decoded.language = decodeLanguage(VornJson::require(object, "language"));
+    decoded.language = VornJson::require(object, "language").get<VornLanguage>();
     options = std::move(decoded);
 }

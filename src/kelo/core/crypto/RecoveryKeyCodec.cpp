@@ -9,6 +9,7 @@
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultMemoryHygiene.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace RecoveryKeyCodec {
 namespace {
@@ -117,48 +118,6 @@ static_assert(canonicalLength == 44);
     return canonical;
 }
 
-[[nodiscard]] bool isValidUTF8(std::span<const std::uint8_t> bytes)
-{
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((lead & 0xe0) == 0xc0) {
-            length = 2;
-            codePoint = lead & 0x1fU;
-        } else if ((lead & 0xf0) == 0xe0) {
-            length = 3;
-            codePoint = lead & 0x0fU;
-        } else if ((lead & 0xf8) == 0xf0) {
-            length = 4;
-            codePoint = lead & 0x07U;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xc0) != 0x80) {
-                return false;
-            }
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fU);
-        }
-        const bool overlong = (length == 2 && codePoint < 0x80) || (length == 3 && codePoint < 0x800) ||
-                              (length == 4 && codePoint < 0x10000);
-        if (overlong || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 } // namespace
 
 namespace detail {
@@ -232,7 +191,7 @@ VornSecureBuffer unwrapMasterPassword(std::span<const std::uint8_t> keyslot, std
     const VornSecureBuffer canonical = canonicalKeyText(recoveryKey);
     VaultCryptoEngine::RawOpenResult opened = VaultCryptoEngine::decryptRawWithSessionKey(keyslot, canonical.view());
     opened.sessionKey->zeroize();
-    if (opened.plaintext.empty() || !isValidUTF8(opened.plaintext.bytes())) {
+    if (opened.plaintext.empty() || !VornUtf8::isValid(opened.plaintext.view())) {
         throw VaultCryptoError::corruptedPayload(); // the plaintext is wiped by its destructor
     }
     return std::move(opened.plaintext);

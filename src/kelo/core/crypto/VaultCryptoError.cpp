@@ -1,19 +1,12 @@
 #include "kelo/core/crypto/VaultCryptoError.h"
 
 #include <array>
-#include <charconv>
 #include <utility>
 
 #include "vornkit/localization/VornText.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
-
-[[nodiscard]] std::string decimal(std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 struct Texts {
     std::string en;
@@ -25,16 +18,16 @@ struct Texts {
     using Case = VaultCryptoError::Case;
     switch (errorCase) {
     case Case::unsupportedFormatVersion:
-        return {"Unsupported vault format version (" + decimal(value) + ").",
-                "Desteklenmeyen kasa format sürümü (" + decimal(value) + ")."};
+        return {"Unsupported vault format version (" + VornPlainText::decimal(value) + ").",
+                "Desteklenmeyen kasa format sürümü (" + VornPlainText::decimal(value) + ")."};
     case Case::invalidKDFRounds:
-        return {"Invalid PBKDF2 round count: " + decimal(value) + ".",
-                "Geçersiz PBKDF2 tur sayısı: " + decimal(value) + "."};
+        return {"Invalid PBKDF2 round count: " + VornPlainText::decimal(value) + ".",
+                "Geçersiz PBKDF2 tur sayısı: " + VornPlainText::decimal(value) + "."};
     case Case::keyDerivationFailed:
-        return {"Key derivation failed (code " + decimal(value) + ").",
-                "Anahtar türetme başarısız oldu (kod " + decimal(value) + ")."};
+        return {"Key derivation failed (code " + VornPlainText::decimal(value) + ").",
+                "Anahtar türetme başarısız oldu (kod " + VornPlainText::decimal(value) + ")."};
     case Case::randomGenerationFailed:
-        return {"CSPRNG failure (OSStatus " + decimal(value) + ").", "CSPRNG hatası (OSStatus " + decimal(value) + ")."};
+        return {"CSPRNG failure (OSStatus " + VornPlainText::decimal(value) + ").", "CSPRNG hatası (OSStatus " + VornPlainText::decimal(value) + ")."};
     case Case::emptyMasterPassword:
         return {"Master password cannot be empty.", "Ana parola boş olamaz."};
     case Case::invalidMagicHeader:

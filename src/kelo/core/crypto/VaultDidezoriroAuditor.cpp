@@ -18,6 +18,7 @@
 #include "kelo/core/models/UnicodeText.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace VaultDidezoriroAuditor {
 namespace {
@@ -33,13 +34,6 @@ const std::unordered_set<std::string_view>& hostSet()
 {
     static const std::unordered_set<std::string_view> hosts(domainsSupporting2FA.begin(), domainsSupporting2FA.end());
     return hosts;
-}
-
-std::string decimal(std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return {buffer, result.ptr};
 }
 
 // A whole decimal number: digits only, one leading plus sign allowed. Nothing for anything else or an overflow.
@@ -292,11 +286,11 @@ VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<Exp
         summaryEN = "Vault security posture is spotless — zero weak, reused, or exposed secrets.";
         summaryTR = "Kasa güvenlik durumu kusursuz — zayıf, tekrarlanan veya açıkta kalan sır yok.";
     } else {
-        const std::string weakCount = decimal(count(weak));
-        const std::string groupCount = decimal(count(reused));
-        const std::string missingCount = decimal(count(missing2FA));
-        const std::string staleCount = decimal(count(stale));
-        const std::string exposedCount = decimal(count(exposedEnvFiles));
+        const std::string weakCount = VornPlainText::decimal(count(weak));
+        const std::string groupCount = VornPlainText::decimal(count(reused));
+        const std::string missingCount = VornPlainText::decimal(count(missing2FA));
+        const std::string staleCount = VornPlainText::decimal(count(stale));
+        const std::string exposedCount = VornPlainText::decimal(count(exposedEnvFiles));
         summaryEN = weakCount + " weak, " + groupCount + " reused groups, " + missingCount + " missing 2FA, " +
                     staleCount + " stale, " + exposedCount + " plaintext .env files.";
         summaryTR = weakCount + " zayıf, " + groupCount + " tekrarlanan grup, " + missingCount + " eksik 2FA, " +

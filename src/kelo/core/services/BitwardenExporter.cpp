@@ -11,7 +11,7 @@
 #include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/DotEnvText.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/utilities/VornUtf8.h"
+#include "vornkit/json/VornJson.h"
 
 namespace {
 
@@ -23,53 +23,6 @@ constexpr int cardType = 3;
 constexpr int hiddenFieldType = 1;
 constexpr int textFieldType = 0;
 constexpr std::string_view indentUnit = "  ";
-
-void writeString(std::string& out, std::string_view text)
-{
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    const std::string repaired = VornUtf8::isValid(text) ? std::string() : VornUtf8::repaired(text);
-    if (!repaired.empty()) {
-        text = repaired;
-    }
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += hexDigits[(static_cast<unsigned char>(c) >> 4) & 0xF];
-                out += hexDigits[static_cast<unsigned char>(c) & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
 
 void newline(std::string& out, int depth)
 {
@@ -95,7 +48,7 @@ void writeValue(std::string& out, const Json& value, int depth)
             }
             first = false;
             newline(out, depth + 1);
-            writeString(out, key);
+            VornJson::appendQuotedString(out, key);
             out += ": ";
             writeValue(out, member, depth + 1);
         }
@@ -117,7 +70,7 @@ void writeValue(std::string& out, const Json& value, int depth)
         newline(out, depth);
         out += ']';
     } else if (value.is_string()) {
-        writeString(out, value.get_ref<const std::string&>());
+        VornJson::appendQuotedString(out, value.get_ref<const std::string&>());
     } else if (value.is_boolean()) {
         out += value.get<bool>() ? "true" : "false";
     } else {

@@ -238,12 +238,7 @@ std::vector<VaultItem> importBitwardenJSON(std::span<const std::uint8_t> data, c
 
 std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornClock& clock, VornRandomSource& random)
 {
-    if (data.empty()) {
-        throw ImportExportError(ImportExportError::Case::emptyInput);
-    }
-    if (data.size() > ImportExportError::maxInputBytes) {
-        throw ImportExportError(ImportExportError::Case::inputTooLarge);
-    }
+    ImportExportError::requireImportableSize(data.size());
     Json root;
     try {
         root = VornJson::parse(data);

@@ -14,38 +14,13 @@
 
 #include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/DotEnvText.h"
-#include "kelo/core/services/Utf8Check.h"
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/files/VornPaths.h"
+#include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace SSHKeyAndEnvService {
 namespace {
-
-// Closes a descriptor on every path out of a folder's walk.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const noexcept { return m_fd; }
-    [[nodiscard]] bool isOpen() const noexcept { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-std::string asciiLowercased(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return out;
-}
 
 bool isSkippedFolderName(std::string_view name)
 {
@@ -64,7 +39,7 @@ std::optional<std::string> readCandidate(int folderFd, const std::string& name, 
 {
     // O_NOFOLLOW and O_NONBLOCK: a file swapped for a link or a FIFO since the listing is neither followed
     // nor waited on.
-    FileDescriptor fd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    VornFileDescriptor fd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.isOpen()) {
         return std::nullopt;
     }
@@ -94,7 +69,7 @@ std::optional<std::string> readCandidate(int folderFd, const std::string& name, 
         return std::nullopt;
     }
     text.resize(filled);
-    if (!Utf8Check::isValid(text)) {
+    if (!VornUtf8::isValid(text)) {
         return std::nullopt;
     }
     return text;
@@ -121,7 +96,7 @@ public:
     void walkRoot(const std::filesystem::path& root)
     {
         // The root itself may be a link the user made; what lies below it is never followed.
-        FileDescriptor fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        VornFileDescriptor fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fd.isOpen()) {
             walkFolder(fd.get(), root, 0);
         }
@@ -153,7 +128,7 @@ private:
                 if (isSkippedFolderName(name) || depth >= m_maxDepth) {
                     continue;
                 }
-                FileDescriptor child(
+                VornFileDescriptor child(
                     ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (child.isOpen()) {
                     walkFolder(child.get(), path, depth + 1);
@@ -249,7 +224,7 @@ std::vector<std::filesystem::path> defaultWorkspaceRoots()
 
 bool isEnvFileCandidateName(std::string_view fileName)
 {
-    const std::string lower = asciiLowercased(fileName);
+    const std::string lower = VornPlainText::asciiLower(fileName);
     if (lower == ".env") {
         return true;
     }

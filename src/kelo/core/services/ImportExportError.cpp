@@ -35,6 +35,16 @@ std::string logText(ImportExportError::Case errorCase, const std::string& locati
 
 } // namespace
 
+void ImportExportError::requireImportableSize(std::size_t size)
+{
+    if (size == 0) {
+        throw ImportExportError(Case::emptyInput);
+    }
+    if (size > maxInputBytes) {
+        throw ImportExportError(Case::inputTooLarge);
+    }
+}
+
 ImportExportError::ImportExportError(Case errorCase, std::string location)
     : VornError(logText(errorCase, location)), m_case(errorCase), m_location(std::move(location))
 {

@@ -27,6 +27,8 @@ public:
 
     // Every import refuses input above this size before parsing it.
     static constexpr std::size_t maxInputBytes = std::size_t{64} * 1024 * 1024;
+    // The check every importer makes first: `emptyInput` for no bytes, `inputTooLarge` above `maxInputBytes`.
+    static void requireImportableSize(std::size_t size);
 
     explicit ImportExportError(Case errorCase, std::string location = {});
 

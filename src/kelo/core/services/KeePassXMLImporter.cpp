@@ -103,12 +103,7 @@ namespace ImportExportEngine {
 ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document, const VornClock& clock,
                                     VornRandomSource& random)
 {
-    if (document.empty()) {
-        throw ImportExportError(ImportExportError::Case::emptyInput);
-    }
-    if (document.size() > ImportExportError::maxInputBytes) {
-        throw ImportExportError(ImportExportError::Case::inputTooLarge);
-    }
+    ImportExportError::requireImportableSize(document.size());
 
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate(nullptr));
     if (!parser) {

@@ -11,9 +11,10 @@
 #include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/SSHFingerprint.h"
 #include "kelo/core/services/SSHKeyLineFields.h"
-#include "kelo/core/services/Utf8Check.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace SSHKeyAndEnvService {
 namespace {
@@ -71,20 +72,13 @@ std::optional<std::string> readPublicKey(const std::filesystem::path& path)
             return std::nullopt;
         }
         std::string text(bytes->begin(), bytes->end());
-        if (!Utf8Check::isValid(text)) {
+        if (!VornUtf8::isValid(text)) {
             return std::nullopt;
         }
         return text;
     } catch (const VornPrivateFile::FileError&) {
         return std::nullopt;
     }
-}
-
-std::string asciiLowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
 }
 
 } // namespace
@@ -108,7 +102,7 @@ std::vector<LocalSSHKeyFile> listLocalSSHKeys(const std::optional<std::filesyste
 
     std::vector<LocalSSHKeyFile> keys;
     for (const std::filesystem::path& publicKey : listing) {
-        if (asciiLowercased(publicKey.extension().string()) != ".pub") {
+        if (VornPlainText::asciiLower(publicKey.extension().string()) != ".pub") {
             continue;
         }
         const std::optional<std::string> content = readPublicKey(publicKey);

@@ -74,12 +74,7 @@ namespace ImportExportEngine {
 ImportReport importOnePasswordJSONReport(std::span<const std::uint8_t> data, const VornClock& clock,
                                          VornRandomSource& random)
 {
-    if (data.empty()) {
-        throw ImportExportError(ImportExportError::Case::emptyInput);
-    }
-    if (data.size() > ImportExportError::maxInputBytes) {
-        throw ImportExportError(ImportExportError::Case::inputTooLarge);
-    }
+    ImportExportError::requireImportableSize(data.size());
     Json root;
     try {
         root = VornJson::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));

@@ -13,8 +13,8 @@
 
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/crypto/OTPError.h"
-#include "kelo/core/crypto/OTPText.h"
 #include "kelo/core/services/QRCodeError.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace QRCodeService {
 namespace {
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> luminanceOverWhite(const VornRGBAImage& image)
 
 bool startsWithOtpauth(std::string_view text)
 {
-    return OTPText::asciiLower(text.substr(0, std::min(text.size(), otpauthPrefix.size()))) == otpauthPrefix;
+    return VornPlainText::asciiLower(text.substr(0, std::min(text.size(), otpauthPrefix.size()))) == otpauthPrefix;
 }
 
 bool isUTF8(std::string_view text)
@@ -83,7 +83,7 @@ std::vector<std::string> scanQRCodes(const VornRGBAImage& image)
             continue;
         }
         const std::string text = result.text();
-        const std::string_view trimmed = OTPText::trimWhitespaceAndNewlines(text);
+        const std::string_view trimmed = VornPlainText::trimWhitespaceAndNewlines(text);
         if (!trimmed.empty()) {
             payloads.emplace_back(trimmed);
         }
@@ -125,7 +125,7 @@ OTPPayload extractFirstOTPURI(const std::vector<std::string>& payloads)
         }
     }
     for (const std::string& payload : payloads) {
-        if (OTPText::trimWhitespaceAndNewlines(payload).empty()) {
+        if (VornPlainText::trimWhitespaceAndNewlines(payload).empty()) {
             continue;
         }
         try {

@@ -1,6 +1,5 @@
 #include "kelo/core/services/SSHAgentService.h"
 
-#include <array>
 #include <charconv>
 #include <string>
 
@@ -10,16 +9,10 @@
 #include "kelo/core/services/SSHToolProcess.h"
 #include "vornkit/process/VornProcessRunner.h"
 #include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace SSHKeyAndEnvService {
 namespace {
-
-std::string decimal(long long value)
-{
-    std::array<char, 24> digits {};
-    const auto end = std::to_chars(digits.begin(), digits.end(), value).ptr;
-    return std::string(digits.begin(), end);
-}
 
 std::string trimmedBlanks(std::string_view text)
 {
@@ -166,7 +159,7 @@ void loadKeyIntoSSHAgent(std::string_view privateKeyPEM, std::optional<long long
     }
     std::vector<std::string> arguments;
     if (lifetimeSeconds && *lifetimeSeconds >= 1) {
-        arguments = {"-t", decimal(*lifetimeSeconds)};
+        arguments = {"-t", VornPlainText::decimal(*lifetimeSeconds)};
     }
     arguments.emplace_back("-");
 
@@ -178,7 +171,7 @@ void loadKeyIntoSSHAgent(std::string_view privateKeyPEM, std::optional<long long
     if (saysNoAgent(message)) {
         throw SSHAndEnvError::sshAgentUnavailable();
     }
-    throw SSHAndEnvError::operationFailed(message.empty() ? "ssh-add exited with status " + decimal(outcome.exitCode)
+    throw SSHAndEnvError::operationFailed(message.empty() ? "ssh-add exited with status " + VornPlainText::decimal(outcome.exitCode)
                                                           : message);
 }
 

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <optional>
 #include <system_error>
 
@@ -14,11 +13,12 @@
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "kelo/core/services/SSHFingerprint.h"
 #include "kelo/core/services/SSHToolProcess.h"
-#include "kelo/core/services/Utf8Check.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/process/VornProcessRunner.h"
 #include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace SSHKeyAndEnvService {
 namespace {
@@ -90,7 +90,7 @@ std::string readKeyFile(const std::filesystem::path& path)
     }
     std::string text(bytes->begin(), bytes->end());
     vornSecureWipe(bytes->data(), bytes->size());
-    if (!Utf8Check::isValid(text)) {
+    if (!VornUtf8::isValid(text)) {
         vornSecureWipe(text.data(), text.size());
         throw SSHAndEnvError::operationFailed("ssh-keygen wrote a key file that is not UTF-8 text.");
     }
@@ -99,9 +99,7 @@ std::string readKeyFile(const std::filesystem::path& path)
 
 std::string exitMessage(std::int32_t exitCode)
 {
-    std::array<char, 16> digits {};
-    const auto end = std::to_chars(digits.begin(), digits.end(), exitCode).ptr;
-    return "ssh-keygen exited with " + std::string(digits.begin(), end);
+    return "ssh-keygen exited with " + VornPlainText::decimal(exitCode);
 }
 
 } // namespace

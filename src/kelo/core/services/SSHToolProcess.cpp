@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -17,8 +16,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "kelo/core/services/Utf8Check.h"
+#include "vornkit/files/VornFileDescriptor.h"
+#include "vornkit/process/VornBrokenPipeGuard.h"
+#include "vornkit/process/VornSpawnSettings.h"
+#include "vornkit/process/VornWaitStatus.h"
 #include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 extern char** environ;
 
@@ -32,31 +35,9 @@ constexpr std::size_t standardErrorLimitBytes = 32768;
 constexpr std::array<std::string_view, 5> removedVariables = {"VORNKELO_MASTER_PASSWORD", "DISPLAY",
                                                               "WAYLAND_DISPLAY", "SSH_ASKPASS", "SSH_ASKPASS_REQUIRE"};
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    [[nodiscard]] int get() const noexcept { return m_fd; }
-    [[nodiscard]] bool isOpen() const noexcept { return m_fd >= 0; }
-    void reset() noexcept
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
-
 struct Pipe {
-    Descriptor read;
-    Descriptor write;
+    VornFileDescriptor read;
+    VornFileDescriptor write;
 };
 
 Pipe makePipe()
@@ -65,7 +46,7 @@ Pipe makePipe()
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
     }
-    return Pipe{Descriptor(fds[0]), Descriptor(fds[1])};
+    return Pipe{VornFileDescriptor(fds[0]), VornFileDescriptor(fds[1])};
 }
 
 std::vector<std::string> childEnvironment()
@@ -97,66 +78,37 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
     return out;
 }
 
-// The spawn attributes and file actions, released on every path.
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        ::posix_spawnattr_init(&m_attributes);
-        ::posix_spawn_file_actions_init(&m_actions);
-        sigset_t empty;
-        sigemptyset(&empty);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGTERM);
-        sigaddset(&defaults, SIGHUP);
-        ::posix_spawnattr_setsigmask(&m_attributes, &empty);
-        ::posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-        // A session of its own: the child has no controlling terminal unless it is given one below.
-        ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnSetup()
-    {
-        ::posix_spawn_file_actions_destroy(&m_actions);
-        ::posix_spawnattr_destroy(&m_attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
+// The settings every tool starts with: a session of its own (so no controlling terminal unless one is opened
+// for it), an empty signal mask and default actions for the signals that end it.
+void resetToolSignals(VornSpawnSettings& settings)
+{
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
+    settings.resetSignals(defaults, POSIX_SPAWN_SETSID);
+}
 
-    void duplicate(int from, int to) { check(::posix_spawn_file_actions_adddup2(&m_actions, from, to)); }
-    void open(int to, const char* path, int flags) { check(::posix_spawn_file_actions_addopen(&m_actions, to, path, flags, 0)); }
-
-    pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments)
-    {
-        check(::posix_spawn_file_actions_addclosefrom_np(&m_actions, 3));
-        std::vector<std::string> argv;
-        argv.push_back(program.filename().string());
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> envp = childEnvironment();
-        std::vector<char*> argvPointers = pointers(argv);
-        std::vector<char*> envpPointers = pointers(envp);
-        pid_t pid = 0;
-        const int result = ::posix_spawn(&pid, program.c_str(), &m_actions, &m_attributes, argvPointers.data(),
-                                         envpPointers.data());
-        if (result != 0) {
-            throw std::system_error(result, std::generic_category(), "cannot start " + program.string());
-        }
-        return pid;
+pid_t spawnTool(VornSpawnSettings& settings, const std::filesystem::path& program,
+                const std::vector<std::string>& arguments)
+{
+    settings.closeFrom(3);
+    std::vector<std::string> argv;
+    argv.push_back(program.filename().string());
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> envp = childEnvironment();
+    std::vector<char*> argvPointers = pointers(argv);
+    std::vector<char*> envpPointers = pointers(envp);
+    pid_t pid = 0;
+    const int result = ::posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(),
+                                     argvPointers.data(), envpPointers.data());
+    if (result != 0) {
+        throw std::system_error(result, std::generic_category(), "cannot start " + program.string());
     }
-
-private:
-    static void check(int result)
-    {
-        if (result != 0) {
-            throw std::system_error(result, std::generic_category(), "posix_spawn setup");
-        }
-    }
-
-    posix_spawnattr_t m_attributes {};
-    posix_spawn_file_actions_t m_actions {};
-};
+    return pid;
+}
 
 std::int32_t waitForExit(pid_t pid)
 {
@@ -166,13 +118,7 @@ std::int32_t waitForExit(pid_t pid)
             return 255;
         }
     }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return 128 + WTERMSIG(status);
-    }
-    return 255;
+    return VornWaitStatus::exitCode(status);
 }
 
 // Reads what is there; false at end of file or on an error other than an interruption.
@@ -192,45 +138,8 @@ bool drain(int fd, std::string& into, std::size_t limit)
 
 std::string decodedStandardError(std::string bytes)
 {
-    return Utf8Check::isValid(bytes) ? bytes : std::string();
+    return VornUtf8::isValid(bytes) ? bytes : std::string();
 }
-
-// Blocks SIGPIPE on this thread while a pipe is written, then swallows one that the write raised.
-class PipeSignalGuard {
-public:
-    PipeSignalGuard()
-    {
-        sigset_t pipeOnly;
-        sigemptyset(&pipeOnly);
-        sigaddset(&pipeOnly, SIGPIPE);
-        sigset_t pending;
-        sigemptyset(&pending);
-        ::sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-        ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &m_saved);
-    }
-    ~PipeSignalGuard()
-    {
-        sigset_t pending;
-        sigemptyset(&pending);
-        ::sigpending(&pending);
-        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
-            sigset_t pipeOnly;
-            sigemptyset(&pipeOnly);
-            sigaddset(&pipeOnly, SIGPIPE);
-            const timespec zero {0, 0};
-            while (::sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {
-            }
-        }
-        ::pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
-    }
-    PipeSignalGuard(const PipeSignalGuard&) = delete;
-    PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
-
-private:
-    sigset_t m_saved {};
-    bool m_wasPending = false;
-};
 
 } // namespace
 
@@ -247,11 +156,12 @@ Outcome runWithInput(const std::filesystem::path& program, const std::vector<std
     Pipe err = makePipe();
     pid_t pid = 0;
     {
-        SpawnSetup setup;
+        VornSpawnSettings setup;
+        resetToolSignals(setup);
         setup.duplicate(in.read.get(), 0);
         setup.open(1, "/dev/null", O_WRONLY);
         setup.duplicate(err.write.get(), 2);
-        pid = setup.spawn(program, arguments);
+        pid = spawnTool(setup, program, arguments);
     }
     in.read.reset();
     err.write.reset();
@@ -259,7 +169,7 @@ Outcome runWithInput(const std::filesystem::path& program, const std::vector<std
     Outcome outcome;
     std::string standardError;
     {
-        PipeSignalGuard guard;
+        VornBrokenPipeGuard guard;
         ::fcntl(in.write.get(), F_SETFL, ::fcntl(in.write.get(), F_GETFL) | O_NONBLOCK);
         std::size_t written = 0;
         if (input.empty()) {
@@ -315,7 +225,7 @@ Outcome runAnsweringPrompts(const std::filesystem::path& program, const std::vec
     if (answer.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
         throw std::invalid_argument("a terminal answer cannot hold CR, LF or NUL");
     }
-    Descriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    VornFileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master.isOpen() || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
         throw std::system_error(errno, std::generic_category(), "pseudo-terminal");
     }
@@ -326,7 +236,7 @@ Outcome runAnsweringPrompts(const std::filesystem::path& program, const std::vec
     {
         // Only LF ends a line and no byte is special (no signals, erase, kill, EOF, flow control), so any
         // answer without CR, LF or NUL arrives as typed.
-        Descriptor slave(::open(slaveName.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        VornFileDescriptor slave(::open(slaveName.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
         termios settings {};
         if (!slave.isOpen() || ::tcgetattr(slave.get(), &settings) != 0) {
             throw std::system_error(errno, std::generic_category(), "pseudo-terminal settings");
@@ -348,13 +258,14 @@ Outcome runAnsweringPrompts(const std::filesystem::path& program, const std::vec
     Pipe err = makePipe();
     pid_t pid = 0;
     {
-        SpawnSetup setup;
+        VornSpawnSettings setup;
+        resetToolSignals(setup);
         // Opened after setsid and without O_NOCTTY: the terminal becomes the child's controlling terminal,
         // which is where ssh-keygen asks for a passphrase.
         setup.open(0, slaveName.data(), O_RDWR);
         setup.open(1, "/dev/null", O_WRONLY);
         setup.duplicate(err.write.get(), 2);
-        pid = setup.spawn(program, arguments);
+        pid = spawnTool(setup, program, arguments);
     }
     err.write.reset();
 
@@ -367,7 +278,7 @@ Outcome runAnsweringPrompts(const std::filesystem::path& program, const std::vec
     bool terminalOpen = true;
     bool errorOpen = true;
     {
-        PipeSignalGuard guard;
+        VornBrokenPipeGuard guard;
         while (terminalOpen || errorOpen) {
             std::array<pollfd, 2> fds {};
             nfds_t count = 0;

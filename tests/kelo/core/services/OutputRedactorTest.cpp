@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "EnvEntryTestSupport.h"
+
 namespace {
 
-EnvEntry entry(std::string key, std::string value, bool isSecret = true)
-{
-    EnvEntry e;
-    e.key = std::move(key);
-    e.value = std::move(value);
-    e.isSecret = isSecret;
-    return e;
-}
+using EnvEntryTestSupport::entry;
 
 struct Case {
     const char* name;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EnvEntryTestSupport.h"
+#include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/process/VornProcessCancellation.h"
@@ -14,44 +16,8 @@
 
 namespace {
 
+using EnvEntryTestSupport::entry;
 using SSHKeyAndEnvService::runCommandWithInjectedEnv;
-
-EnvEntry entry(std::string key, std::string value, bool isSecret = true)
-{
-    EnvEntry e;
-    e.key = std::move(key);
-    e.value = std::move(value);
-    e.isSecret = isSecret;
-    return e;
-}
-
-// Sets or removes one variable of this process for the length of a test.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedVariable()
-    {
-        if (m_old) {
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 class SecretEnvironmentRunnerTest : public VornTempHomeTest {
 protected:
@@ -164,7 +130,7 @@ TEST_F(SecretEnvironmentRunnerTest, RefusesVariablesThatWouldChangeTheEnvironmen
 
 TEST_F(SecretEnvironmentRunnerTest, MasterPasswordNeverReachesTheChild)
 {
-    ScopedVariable password("VORNKELO_MASTER_PASSWORD", "hunter2-master");
+    ScopedEnvironmentVariable password("VORNKELO_MASTER_PASSWORD", "hunter2-master");
     const std::string probe = "/bin/sh -c 'echo \"${VORNKELO_MASTER_PASSWORD-unset}\"'";
     EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {}).stdoutRedacted, "unset\n");
     EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {{entry("VORNKELO_MASTER_PASSWORD", "x", false)}})
@@ -176,12 +142,12 @@ TEST_F(SecretEnvironmentRunnerTest, PathIsComposedAndAnEntryNamedPathReplacesIt)
 {
     const std::string probe = "/bin/sh -c 'echo \"$PATH\"'";
     {
-        ScopedVariable path("PATH", "/usr/bin:/bin");
+        ScopedEnvironmentVariable path("PATH", "/usr/bin:/bin");
         EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {}).stdoutRedacted,
                   "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin\n");
     }
     {
-        ScopedVariable path("PATH", nullptr);
+        ScopedEnvironmentVariable path("PATH", nullptr);
         EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {}).stdoutRedacted,
                   "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n");
     }

@@ -1,8 +1,12 @@
-#include "kelo/core/crypto/OTPText.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
+
+namespace VornPlainText {
 namespace {
 
 // Trims code points for which `drop` holds; malformed UTF-8 stops the trimming at that point.
@@ -34,13 +38,31 @@ template <typename Predicate>
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
-} // namespace
+[[nodiscard]] char lowerASCIIByte(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-namespace OTPText {
+[[nodiscard]] char upperASCIIByte(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
 
 std::string_view trimWhitespaceAndNewlines(std::string_view text)
 {
     return trimWith(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+}
+
+std::string_view trimASCIIWhitespace(std::string_view text) noexcept
+{
+    constexpr std::string_view blanks = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 std::string_view trimBlanks(std::string_view text)
@@ -51,23 +73,22 @@ std::string_view trimBlanks(std::string_view text)
 std::string asciiUpper(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    std::transform(out.begin(), out.end(), out.begin(), upperASCIIByte);
     return out;
 }
 
 std::string asciiLower(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    std::transform(out.begin(), out.end(), out.begin(), lowerASCIIByte);
     return out;
+}
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) noexcept
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerASCIIByte(x) == lowerASCIIByte(y);
+           });
 }
 
 std::string removing(std::string_view text, std::string_view bytes)
@@ -82,4 +103,4 @@ std::string removing(std::string_view text, std::string_view bytes)
     return out;
 }
 
-} // namespace OTPText
+} // namespace VornPlainText

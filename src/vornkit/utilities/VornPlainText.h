@@ -1,0 +1,33 @@
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <string>
+#include <string_view>
+
+// Small text steps on UTF-8 text: trimming, ASCII-only case mapping, numbers as decimal text.
+namespace VornPlainText {
+
+// Drops leading and trailing Unicode white space, line breaks included. Malformed UTF-8 stops the trimming.
+[[nodiscard]] std::string_view trimWhitespaceAndNewlines(std::string_view text);
+// Drops leading and trailing ASCII white space (space, TAB, LF, CR, VT, FF) only.
+[[nodiscard]] std::string_view trimASCIIWhitespace(std::string_view text) noexcept;
+// Drops leading and trailing spaces and tabs (Unicode space separators and TAB), keeping line breaks.
+[[nodiscard]] std::string_view trimBlanks(std::string_view text);
+// ASCII letters upper- or lower-cased; every other byte kept.
+[[nodiscard]] std::string asciiUpper(std::string_view text);
+[[nodiscard]] std::string asciiLower(std::string_view text);
+[[nodiscard]] bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) noexcept;
+// `text` without every occurrence of the given bytes.
+[[nodiscard]] std::string removing(std::string_view text, std::string_view bytes);
+
+// An integer in decimal digits, independent of the locale.
+template <std::integral Integer>
+[[nodiscard]] std::string decimal(Integer value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace VornPlainText
