@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaptureVaultCryptoError.h"
 #include "FakeRandomSource.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
@@ -15,18 +16,6 @@
 namespace {
 
 constexpr std::uint32_t testRounds = VaultCryptoEngine::minimumKDFRounds;
-
-template <typename Body>
-VaultCryptoError captureError(Body&& body)
-{
-    try {
-        body();
-    } catch (const VaultCryptoError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no VaultCryptoError thrown";
-    return VaultCryptoError::sessionKeyZeroized();
-}
 
 std::string keyCharacters(const std::string& canonical)
 {
@@ -192,36 +181,36 @@ TEST(RecoveryKeyCodecTest, UnwrapsTheMasterPasswordWithAnyTypedFormOfTheKey)
 TEST(RecoveryKeyCodecTest, WrappingAndUnwrappingReportTheirFaults)
 {
     const std::string key = RecoveryKeyCodec::generate();
-    EXPECT_EQ(captureError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", "VORN-bad", testRounds)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", "VORN-bad", testRounds)); }),
               VaultCryptoError::invalidRecoveryKey());
-    EXPECT_EQ(captureError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", key, testRounds)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", key, testRounds)); }),
               VaultCryptoError::emptyMasterPassword());
-    EXPECT_EQ(captureError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("pw", key, 5'000'001)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("pw", key, 5'000'001)); }),
               VaultCryptoError::invalidKDFRounds(5'000'001));
 
     const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword("pw", key, testRounds);
-    EXPECT_EQ(captureError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, "nonsense")); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, "nonsense")); }),
               VaultCryptoError::invalidRecoveryKey());
-    EXPECT_EQ(captureError([&] {
+    EXPECT_EQ(captureCryptoError([&] {
                   static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, RecoveryKeyCodec::generate()));
               }),
               VaultCryptoError::authenticationFailed());
-    EXPECT_EQ(captureError([&] {
+    EXPECT_EQ(captureCryptoError([&] {
                   static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(std::vector<std::uint8_t>(20, 'x'), key));
               }),
               VaultCryptoError::corruptedPayload());
     std::vector<std::uint8_t> foreign = keyslot;
     foreign[0] = 'X';
-    EXPECT_EQ(captureError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(foreign, key)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(foreign, key)); }),
               VaultCryptoError::invalidMagicHeader());
 
     // A keyslot whose content is empty or not UTF-8 is damaged, even when it authenticates.
     const std::vector<std::uint8_t> empty = VaultCryptoEngine::encryptRaw({}, key, testRounds);
-    EXPECT_EQ(captureError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(empty, key)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(empty, key)); }),
               VaultCryptoError::corruptedPayload());
     const std::vector<std::uint8_t> invalidText = {0xC3, 0x28};
     const std::vector<std::uint8_t> binary = VaultCryptoEngine::encryptRaw(invalidText, key, testRounds);
-    EXPECT_EQ(captureError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(binary, key)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(binary, key)); }),
               VaultCryptoError::corruptedPayload());
 }
 

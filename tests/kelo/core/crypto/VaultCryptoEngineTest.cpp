@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaptureVaultCryptoError.h"
 #include "FakeRandomSource.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
@@ -70,18 +71,6 @@ std::vector<Record> readRecords(const std::string& relative, const std::vector<s
     flush();
     EXPECT_FALSE(records.empty()) << relative;
     return records;
-}
-
-template <typename Body>
-VaultCryptoError captureError(Body&& body)
-{
-    try {
-        body();
-    } catch (const VaultCryptoError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no VaultCryptoError thrown";
-    return VaultCryptoError::sessionKeyZeroized();
 }
 
 Bytes sealSample(std::span<const std::uint8_t> plaintext = bytesOf("secret plaintext"))
@@ -180,7 +169,7 @@ TEST(VaultCryptoEngineTest, EmptyPlaintextGivesTheSmallestEnvelope)
     EXPECT_EQ(envelope.size(), 69u);
     EXPECT_TRUE(VaultCryptoEngine::decryptRaw(envelope, password).empty());
     // As a document, an empty plaintext is damaged content, not a wrong password.
-    EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password)); }),
               VaultCryptoError::corruptedPayload());
 }
 
@@ -219,8 +208,8 @@ TEST(VaultCryptoEngineTest, RefusesMalformedEnvelopesBeforeDerivingAKey)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(c.data, password)); }), c.expected);
-        EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::inspectHeader(c.data)); }), c.expected);
+        EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(c.data, password)); }), c.expected);
+        EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::inspectHeader(c.data)); }), c.expected);
     }
 }
 
@@ -235,9 +224,9 @@ TEST(VaultCryptoEngineTest, RoundCountBoundsAreAccepted)
         envelope[8] = static_cast<std::uint8_t>(rounds);
         EXPECT_EQ(VaultCryptoEngine::inspectHeader(envelope).kdfRounds, rounds);
     }
-    EXPECT_EQ(captureError([] { static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, 9999)); }),
+    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, 9999)); }),
               VaultCryptoError::invalidKDFRounds(9999));
-    EXPECT_EQ(captureError([] { static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, 5'000'001)); }),
+    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, 5'000'001)); }),
               VaultCryptoError::invalidKDFRounds(5'000'001));
 }
 
@@ -256,25 +245,25 @@ TEST(VaultCryptoEngineTest, AnyAlteredBitFailsAuthentication)
         SCOPED_TRACE(c.name);
         Bytes altered = valid;
         altered[c.index] ^= 0x01;
-        EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(altered, password)); }),
+        EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(altered, password)); }),
                   VaultCryptoError::authenticationFailed());
     }
     // A header byte that still passes inspection is authenticated too: the rounds field.
     Bytes rounds = valid;
     rounds[8] ^= 0x01; // 10000 -> 10001
-    EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(rounds, password)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(rounds, password)); }),
               VaultCryptoError::authenticationFailed());
-    EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(valid, "Correct horse battery staple")); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(valid, "Correct horse battery staple")); }),
               VaultCryptoError::authenticationFailed());
 }
 
 TEST(VaultCryptoEngineTest, EmptyPasswordIsRefusedBeforeTheDataIsRead)
 {
     for (const Bytes& data : {Bytes{}, Bytes(20, 'Z'), sealSample()}) {
-        EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(data, "")); }),
+        EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(data, "")); }),
                   VaultCryptoError::emptyMasterPassword());
     }
-    EXPECT_EQ(captureError([] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), "", testRounds)); }),
+    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), "", testRounds)); }),
               VaultCryptoError::emptyMasterPassword());
     // Only zero characters are empty: spaces are a password.
     const Bytes spaces = VaultCryptoEngine::encryptRaw(bytesOf("x"), "   ", testRounds);
@@ -286,7 +275,7 @@ TEST(VaultCryptoEngineTest, PasswordBytesAreNotNormalised)
     const std::string precomposed = "\xC3\x9C"; // U+00DC
     const std::string decomposed = "U\xCC\x88"; // U+0055 U+0308
     const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), precomposed, testRounds);
-    EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(envelope, decomposed)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(envelope, decomposed)); }),
               VaultCryptoError::authenticationFailed());
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(envelope, precomposed).view(), "x");
 }
@@ -295,7 +284,7 @@ TEST(VaultCryptoEngineTest, GivenSaltMustHoldThirtyTwoBytes)
 {
     for (const std::size_t size : {31u, 33u}) {
         const Bytes salt(size, 7);
-        EXPECT_EQ(captureError([&] {
+        EXPECT_EQ(captureCryptoError([&] {
                       static_cast<void>(
                           VaultCryptoEngine::deriveSessionKey(password, std::span<const std::uint8_t>(salt), testRounds));
                   }),
@@ -313,15 +302,15 @@ TEST(VaultCryptoEngineTest, GivenSaltMustHoldThirtyTwoBytes)
 TEST(VaultCryptoEngineTest, RandomFailureProducesNothing)
 {
     FakeRandomSource failing = FakeRandomSource::failing();
-    const VaultCryptoError error = captureError([&] { static_cast<void>(VaultCryptoEngine::randomBytes(12, failing)); });
+    const VaultCryptoError error = captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::randomBytes(12, failing)); });
     EXPECT_EQ(error.errorCase(), VaultCryptoError::Case::randomGenerationFailed);
     EXPECT_NE(error.value(), 0);
-    EXPECT_EQ(captureError([&] {
+    EXPECT_EQ(captureCryptoError([&] {
                   static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, testRounds, failing));
               }).errorCase(),
               VaultCryptoError::Case::randomGenerationFailed);
     const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, testRounds);
-    EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), *key, failing)); }).errorCase(),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), *key, failing)); }).errorCase(),
               VaultCryptoError::Case::randomGenerationFailed);
 }
 
@@ -333,9 +322,9 @@ TEST(VaultCryptoEngineTest, ZeroisedKeyRefusesToSealButOpeningStillWorks)
     EXPECT_TRUE(key->isZeroized());
     key->zeroize();
     EXPECT_TRUE(key->isZeroized());
-    EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), *key)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), *key)); }),
               VaultCryptoError::sessionKeyZeroized());
-    EXPECT_EQ(captureError([&] { key->withSymmetricKey([](VaultSessionKey::KeySpan) {}); }),
+    EXPECT_EQ(captureCryptoError([&] { key->withSymmetricKey([](VaultSessionKey::KeySpan) {}); }),
               VaultCryptoError::sessionKeyZeroized());
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(envelope, password).view(), "x");
 }
@@ -373,7 +362,7 @@ TEST(VaultCryptoEngineTest, UndecodableDocumentIsCorruptedPayload)
     for (const std::string_view plaintext : {"not json", "{}", "[1,2]"}) {
         SCOPED_TRACE(plaintext);
         const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf(plaintext), password, testRounds);
-        EXPECT_EQ(captureError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password)); }),
+        EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password)); }),
                   VaultCryptoError::corruptedPayload());
     }
 }

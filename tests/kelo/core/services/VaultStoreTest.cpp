@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaptureVaultCryptoError.h"
 #include "ManualClock.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
@@ -67,18 +68,6 @@ protected:
     fs::path m_base;
     ManualClock m_clock{std::chrono::system_clock::time_point(backupTime)};
 };
-
-template <typename Body>
-VaultCryptoError captureCryptoError(Body&& body)
-{
-    try {
-        body();
-    } catch (const VaultCryptoError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no VaultCryptoError thrown";
-    return VaultCryptoError::sessionKeyZeroized();
-}
 
 } // namespace
 
