@@ -60,8 +60,8 @@ TEST_F(VaultPersistenceCoordinatorTest, SavesRunInOrderAndCountOnlyWrittenFiles)
     EXPECT_THROW(static_cast<void>(failing.get()), std::exception);
     EXPECT_EQ(coordinator.totalSavedCount(), 5);
     EXPECT_EQ(m_store->loadVault(std::nullopt, password).vaultName, "Save 4");
-    // Each save backed up the file the previous one wrote; they ran one after another within one second, so the
-    // single backup name holds the content just before the last save.
+    // Each save backed up the file the previous one wrote; the clock stands still, so the single backup name
+    // holds the content just before the last save.
     ASSERT_EQ(m_store->listBackups().size(), 1u);
     EXPECT_EQ(m_store->loadVault(m_store->listBackups()[0], password).vaultName, "Save 3");
     EXPECT_FALSE(m_key->isZeroized()) << "the coordinator never clears the caller's key";
