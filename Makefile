@@ -2,12 +2,18 @@
 JOBS ?= $(shell nproc)
 # Lets ccache reuse objects between clones of the tree in different folders.
 export CCACHE_BASEDIR := $(CURDIR)
+# Debug builds would otherwise hash the build folder's absolute path into every object.
+export CCACHE_NOHASHDIR := 1
 GENERATOR := -G Ninja
 RUN_DIR := build/run
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: run test build build-test bench clean deps
+FUZZ_DIR := build/fuzz
+# Seconds each fuzz target runs for; `make fuzz FUZZ_SECONDS=600` for a long run.
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test build build-test bench fuzz clean deps
 
 deps:
 	@bash scripts/install-deps
@@ -30,6 +36,13 @@ bench: deps
 	@cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORNKELO_TESTS=OFF -DVORNKELO_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+fuzz:
+	@bash scripts/install-deps --fuzz
+	@cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DVORNKELO_TESTS=OFF -DVORNKELO_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@bash scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf build

@@ -67,6 +67,11 @@ std::filesystem::path dataPath(const std::string& relative)
     return std::filesystem::path(VORNKELO_TEST_DATA_DIR) / relative;
 }
 
+std::filesystem::path sourcePath(const std::string& relative)
+{
+    return std::filesystem::path(VORNKELO_SOURCE_DIR) / relative;
+}
+
 std::string readText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -31,6 +31,8 @@ private:
 namespace VornTestFiles {
 // tests/data/<relative>
 [[nodiscard]] std::filesystem::path dataPath(const std::string& relative);
+// A path inside the source tree, for tests of files the program ships (resources/).
+[[nodiscard]] std::filesystem::path sourcePath(const std::string& relative);
 [[nodiscard]] std::string readText(const std::filesystem::path& path);
 [[nodiscard]] std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);

@@ -85,7 +85,7 @@ TEST_F(VornReleaseLogReaderTest, LoadsFromTheResourceFolder)
 
 TEST_F(VornReleaseLogReaderTest, ShippedReleaseLogDescribesThisVersion)
 {
-    const auto records = VornReleaseLogReader::load(fs::path(VORNKELO_SOURCE_DIR) / "resources" / "release-log.jsonl",
+    const auto records = VornReleaseLogReader::load(VornTestFiles::sourcePath("resources/release-log.jsonl"),
                                                     std::string("VornKelo"));
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front().toVersion, VORNKELO_VERSION);
