@@ -230,6 +230,17 @@ TEST_F(CLITerminalPromptTest, ValuesShownOnTheTerminalSpellOutTheirControlCharac
     }
 }
 
+TEST_F(CLITerminalPromptTest, ThePromptSpellsOutControlCharactersInTheVaultName)
+{
+    const fs::path strange = root() / "odd\x1b[8mname.vornvault";
+    fs::copy_file(VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).defaultVaultURL(), strange);
+    TerminalSession session({"list", "--vault", strange.string()});
+    ASSERT_TRUE(session.waitForOutput(": ")) << session.output();
+    session.type("\n");
+    session.finish();
+    EXPECT_TRUE(session.output().starts_with("Master password for odd\\x1b[8mname.vornvault: ")) << session.output();
+}
+
 TEST_F(CLITerminalPromptTest, AnEmptyLineIsNoPassword)
 {
     TerminalSession session({"list"});

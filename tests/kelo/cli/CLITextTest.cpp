@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -5,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kelo/cli/CLIText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
@@ -37,6 +40,40 @@ TEST(CLITextTest, SpellsOutControlCharactersAndBytesThatAreNotUTF8)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CLIText::visibleLine(c.text), c.line);
         EXPECT_EQ(CLIText::visibleText(c.text), c.block);
+    }
+}
+
+// No raw control character (C0, DEL, C1) is left, and what is left is valid UTF-8.
+bool isInert(const std::string& shown, bool linesKept)
+{
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        const auto byte = static_cast<std::uint8_t>(shown[index]);
+        const bool keptBreak = linesKept && (byte == '\n' || byte == '\t' ||
+                                             (byte == '\r' && index + 1 < shown.size() && shown[index + 1] == '\n'));
+        if ((byte < 0x20 && !keptBreak) || byte == 0x7F ||
+            (byte == 0xC2 && index + 1 < shown.size() && static_cast<std::uint8_t>(shown[index + 1]) < 0xA0)) {
+            return false;
+        }
+    }
+    return VornUtf8::isValid(shown);
+}
+
+TEST(CLITextTest, NoByteSequenceLeavesARawControlCharacter)
+{
+    // Bytes drawn mostly from the lead, continuation and control ranges, where the decoding decisions are.
+    const std::vector<std::uint8_t> alphabet = {0x00, 0x07, 0x0A, 0x0D, 0x09, 0x1B, 0x41, 0x5C, 0x7F, 0x80, 0x85,
+                                                0x9B, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0,
+                                                0xF4, 0xF5, 0xFF};
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> length(0, 12);
+    for (int round = 0; round < 50000; ++round) {
+        std::string text;
+        for (std::size_t index = length(random); index > 0; --index) {
+            text += static_cast<char>(alphabet[pick(random)]);
+        }
+        ASSERT_TRUE(isInert(CLIText::visibleLine(text), false)) << testing::PrintToString(text);
+        ASSERT_TRUE(isInert(CLIText::visibleText(text), true)) << testing::PrintToString(text);
     }
 }
 
