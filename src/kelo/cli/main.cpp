@@ -43,7 +43,8 @@ int main(int argc, char** argv)
     }
 
     CLIFileDescriptorInput input(STDIN_FILENO);
-    // Results bypass std::cout, whose write errors would be lost; execute() flushes and reports them.
+    // Our own buffer rather than std::cout: it keeps why a write failed, for the message execute() writes, and
+    // it is wiped after use, since `get` passes secrets through it.
     CLIFileDescriptorOutput outputBuffer(STDOUT_FILENO);
     std::ostream output(&outputBuffer);
     CLIPosixSpawnLauncher launcher;
