@@ -5,6 +5,7 @@
 
 #include "kelo/cli/CLIExitCode.h"
 #include "kelo/cli/CLIGlobalFlags.h"
+#include "kelo/cli/CLIText.h"
 #include "kelo/cli/ItemLookup.h"
 #include "kelo/cli/VaultResolution.h"
 #include "kelo/core/crypto/OTPEngine.h"
@@ -58,6 +59,23 @@ std::optional<std::string> namedValue(const VaultItem& item, const std::string& 
     return std::nullopt;
 }
 
+// Piped into another program a value stays byte for byte: it may be a secret that has to arrive exactly. Only a
+// terminal gets it with its control characters spelled out, so an imported value cannot drive the terminal.
+void print(const VornKeloCLIContext& context, std::string_view value)
+{
+    if (context.outputIsTerminal) {
+        context.out << CLIText::visibleText(value);
+    } else {
+        context.out << value;
+    }
+}
+
+void printLine(const VornKeloCLIContext& context, std::string_view value)
+{
+    print(context, value);
+    context.out << '\n';
+}
+
 } // namespace
 
 std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::string>& args)
@@ -103,15 +121,15 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
     }
 
     if (isOneOf(field, {"password", "secret"})) {
-        context.out << item->effectiveCopySecret() << '\n';
+        printLine(context, item->effectiveCopySecret());
     } else if (isOneOf(field, {"username", "user"})) {
-        context.out << item->username << '\n';
+        printLine(context, item->username);
     } else if (field == "url") {
-        context.out << item->url << '\n';
+        printLine(context, item->url);
     } else if (isOneOf(field, {"notes", "note"})) {
-        context.out << item->notes << '\n';
+        printLine(context, item->notes);
     } else if (isOneOf(field, {"env", "dotenv"})) {
-        context.out << ImportExportEngine::serializeDotEnv(item->envEntries);
+        print(context, ImportExportEngine::serializeDotEnv(item->envEntries));
     } else if (isOneOf(field, {"totp", "otp", "2fa"})) {
         const std::optional<std::string> code = currentTOTPCode(*item, context.clock);
         if (!code.has_value()) {
@@ -120,7 +138,7 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         }
         context.out << *code << '\n';
     } else if (const std::optional<std::string> value = namedValue(*item, field)) {
-        context.out << *value << '\n';
+        printLine(context, *value);
     } else {
         return context.fail("Unknown field '" + field +
                                 "'. Valid: password, username, url, totp, env, notes, or a custom field / env key "

@@ -22,7 +22,9 @@ std::string textRow(const VaultItem& item)
     row += "]  [";
     row += CLIText::paddedRight(SecretEnvironments::shortTag(item.environment), environmentColumnWidth);
     row += "]  ";
-    row += item.title;
+    // An imported title may hold escape sequences or line breaks: spelled out, it can neither drive the
+    // terminal nor split the row.
+    row += CLIText::visibleLine(item.title);
     if (item.hasTOTP()) {
         row += " [2FA]";
     }

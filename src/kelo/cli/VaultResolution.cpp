@@ -159,7 +159,8 @@ VaultResolution::MasterPassword VaultResolution::readMasterPassword(bool fromStd
     if (!m_context.input.isTerminal()) {
         return result;
     }
-    m_context.err << "Master password for " << vaultURL.filename().string() << ": " << std::flush;
+    m_context.err << "Master password for " << CLIText::visibleLine(vaultURL.filename().string()) << ": "
+                  << std::flush;
     CLIStandardInput::ReadResult line = m_context.input.readHiddenLine(maximumPasswordBytes);
     if (line.status == CLIStandardInput::Status::noTerminalState) {
         return result;

@@ -5,6 +5,7 @@
 
 #include "kelo/cli/AuditCommand.h"
 #include "kelo/cli/CLIExitCode.h"
+#include "kelo/cli/CLIFileDescriptorOutput.h"
 #include "kelo/cli/GenerateCommand.h"
 #include "kelo/cli/GetCommand.h"
 #include "kelo/cli/ListCommand.h"
@@ -74,18 +75,40 @@ void VornKeloCLI::printVersion() const
 
 std::int32_t VornKeloCLI::execute(const std::vector<std::string>& arguments) noexcept
 {
+    std::int32_t code = CLIExitCode::failure;
     try {
-        return dispatch(arguments);
+        code = dispatch(arguments);
     } catch (const std::exception& failure) {
         // Only an unexpected fault gets here (the random source failing, memory running out).
         try {
-            return m_context.fail(failure.what(), CLIExitCode::failure);
+            code = m_context.fail(failure.what(), CLIExitCode::failure);
         } catch (...) {
-            return CLIExitCode::failure;
+            code = CLIExitCode::failure;
         }
     } catch (...) {
-        return CLIExitCode::failure;
+        code = CLIExitCode::failure;
     }
+    return finishOutput(code);
+}
+
+std::int32_t VornKeloCLI::finishOutput(std::int32_t code) const noexcept
+{
+    try {
+        if (m_context.out.flush()) {
+            return code;
+        }
+        // A script reads the exit code to learn whether its password or secret arrived: it must not be 0.
+        std::string message = "Could not write to standard output";
+        if (const auto* output = dynamic_cast<const CLIFileDescriptorOutput*>(m_context.out.rdbuf())) {
+            if (const std::optional<std::error_code> failure = output->failure()) {
+                message += ": " + failure->message();
+            }
+        }
+        m_context.fail(message + ".", CLIExitCode::failure);
+    } catch (...) {
+        // Writing the complaint failed too; the exit code still tells.
+    }
+    return code == CLIExitCode::success ? CLIExitCode::failure : code;
 }
 
 std::int32_t VornKeloCLI::dispatch(const std::vector<std::string>& arguments)

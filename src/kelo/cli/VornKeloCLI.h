@@ -10,7 +10,8 @@
 
 // The tool's spine: splits the argument words at the first "--", looks the command word up and hands the
 // option words to one handler. Results go to the context's output stream, every failure is one
-// "vornkelo: <message>" line on its error stream, and the exit code comes back; nothing is thrown.
+// "vornkelo: <message>" line on its error stream (also output that could not be written), and the exit code
+// comes back; nothing is thrown.
 class VornKeloCLI {
 public:
     static constexpr std::string_view version = "1.2.0";
@@ -40,6 +41,8 @@ public:
 
 private:
     [[nodiscard]] std::int32_t dispatch(const std::vector<std::string>& arguments);
+    // Flushes standard output; when any of it could not be written, says so and turns success into failure.
+    [[nodiscard]] std::int32_t finishOutput(std::int32_t code) const noexcept;
 
     VornKeloCLIContext& m_context;
 };

@@ -2,12 +2,14 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "kelo/cli/CLIFileDescriptorInput.h"
+#include "kelo/cli/CLIFileDescriptorOutput.h"
 #include "kelo/cli/CLIPosixSpawnLauncher.h"
 #include "kelo/cli/RunCommand.h"
 #include "kelo/cli/VornKeloCLI.h"
@@ -41,17 +43,20 @@ int main(int argc, char** argv)
     }
 
     CLIFileDescriptorInput input(STDIN_FILENO);
+    // Our own buffer rather than std::cout: it keeps why a write failed, for the message execute() writes, and
+    // it is wiped after use, since `get` passes secrets through it.
+    CLIFileDescriptorOutput outputBuffer(STDOUT_FILENO);
+    std::ostream output(&outputBuffer);
     CLIPosixSpawnLauncher launcher;
     VornKeloCLIContext context{
-        .out = std::cout,
+        .out = output,
         .err = std::cerr,
         .input = input,
         .launcher = launcher,
         .environmentPassword = std::move(environmentPassword),
+        .outputIsTerminal = ::isatty(STDOUT_FILENO) == 1,
     };
     // Every secret lives in objects of this scope, so returning from main (never exiting from deeper down) is
     // what wipes them.
-    const int code = VornKeloCLI(context).execute(arguments);
-    std::cout.flush();
-    return code;
+    return VornKeloCLI(context).execute(arguments);
 }

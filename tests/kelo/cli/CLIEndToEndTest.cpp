@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "CLIProcessHarness.h"
 #include "CLITestVault.h"
@@ -450,6 +451,86 @@ TEST_F(CLIEndToEndTest, GetFailures)
         {{"get", "GitHub", "--field", "Bogus"}, 2,
          "vornkelo: Unknown field 'bogus'. Valid: password, username, url, totp, env, notes, or a custom field / env "
          "key name.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = runUnlocked(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, c.error);
+    }
+}
+
+TEST_F(CLIEndToEndTest, ListShowsControlCharactersInTitlesVisiblyOnOneRow)
+{
+    writeVault(m_defaultVault, CLITestVault::withHostileItem());
+    const Outcome outcome = runUnlocked({"list"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, allRows + "9C0D1E2F  [login      ]  [PROD    ]  Trap\\x1b]0;owned\\x07\\x0aFAKE0000  "
+                                     "[login      ]  Bank\\x7f\\u009b2J [2FA]\n");
+}
+
+TEST_F(CLIEndToEndTest, ListJsonEscapesControlCharactersAndKeepsTheTextExact)
+{
+    writeVault(m_defaultVault, CLITestVault::withHostileItem());
+    const Outcome outcome = runUnlocked({"list", "--json"});
+    ASSERT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.out.find(R"("title": "Trap\u001b]0;owned\u0007\nFAKE0000  [login      ]  Bank\u007f\u009b2J")"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find(R"("username": "user\u009b31m")"), std::string::npos) << outcome.out;
+    const nlohmann::json rows = nlohmann::json::parse(outcome.out);
+    ASSERT_EQ(rows.size(), 9U);
+    EXPECT_EQ(rows[8]["title"], CLITestVault::hostileTitle);
+    for (const char byte : outcome.out) {
+        const auto value = static_cast<unsigned char>(byte);
+        EXPECT_TRUE(value != 0x7F && (value >= 0x20 || byte == '\n')) << "raw control byte " << int(value);
+    }
+}
+
+TEST_F(CLIEndToEndTest, GetIntoAPipeKeepsEveryByteOfTheValue)
+{
+    writeVault(m_defaultVault, CLITestVault::withHostileItem());
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"get", "9c0d1e2f"}, CLITestVault::hostilePassword + "\n"},
+        {{"get", "9c0d1e2f", "--field", "notes"}, CLITestVault::hostileNotes + "\n"},
+        {{"get", "9c0d1e2f", "--field", "username"}, std::string("user") + "\xc2\x9b" + "31m\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = runUnlocked(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.out, c.expected);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(CLIEndToEndTest, ErrorMessagesShowQuotedControlCharactersVisibly)
+{
+    writeVault(m_defaultVault, CLITestVault::withHostileItem());
+    const fs::path strangeVault = root() / "odd\x1b[8mname\n.vornvault";
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"\x1b]0;x\x07"}, 2, "vornkelo: Unknown command '\\x1b]0;x\\x07'. Run 'vornkelo --help' for usage.\n"},
+        {{"list", "--kind", "\x1b[31m\n"}, 2,
+         "vornkelo: Invalid --kind '\\x1b[31m\\x0a'. Valid: login, env, ssh, db, api, note, card, passkey.\n"},
+        {{"get", "no\x1b[2Jsuch\xff"}, 1, "vornkelo: No vault item matched 'no\\x1b[2Jsuch\\xff'.\n"},
+        {{"get", "9c0d1e2f", "--totp"}, 1,
+         "vornkelo: Item 'Trap\\x1b]0;owned\\x07\\x0aFAKE0000  [login      ]  Bank\\x7f\\u009b2J' does not have a "
+         "valid TOTP configuration.\n"},
+        {{"get", "GitHub", "--field", "\x1b[1m"}, 2,
+         "vornkelo: Unknown field '\\x1b[1m'. Valid: password, username, url, totp, env, notes, or a custom field / "
+         "env key name.\n"},
+        {{"list", "--vault", strangeVault.string()}, 1,
+         "vornkelo: Vault file not found: " + (root() / "odd\\x1b[8mname\\x0a.vornvault").string() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -205,6 +205,42 @@ TEST_F(CLITerminalPromptTest, PromptsOnTheTerminalWithEchoOffAndRestoresIt)
     EXPECT_EQ(before, CLIProcessHarness::snapshot(root()));
 }
 
+TEST_F(CLITerminalPromptTest, ValuesShownOnTheTerminalSpellOutTheirControlCharacters)
+{
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds)
+        .saveVault(CLITestVault::withHostileItem(), CLITestVault::password);
+    struct Case {
+        const char* field;
+        std::string shown; // carriage returns are dropped from the terminal's output
+    };
+    const std::vector<Case> cases = {
+        {"password", "pw\\x1b[2J\\x00end\n"},
+        {"notes", "line1\nline2\tcol\\x1b[A\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        TerminalSession session({"get", "9c0d1e2f", "--field", c.field});
+        ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
+        ASSERT_TRUE(session.waitForEcho(false));
+        session.type(std::string(CLITestVault::password) + "\n");
+        const int status = session.finish();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(session.output(), prompt + "\n" + c.shown);
+    }
+}
+
+TEST_F(CLITerminalPromptTest, ThePromptSpellsOutControlCharactersInTheVaultName)
+{
+    const fs::path strange = root() / "odd\x1b[8mname.vornvault";
+    fs::copy_file(VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).defaultVaultURL(), strange);
+    TerminalSession session({"list", "--vault", strange.string()});
+    ASSERT_TRUE(session.waitForOutput(": ")) << session.output();
+    session.type("\n");
+    session.finish();
+    EXPECT_TRUE(session.output().starts_with("Master password for odd\\x1b[8mname.vornvault: ")) << session.output();
+}
+
 TEST_F(CLITerminalPromptTest, AnEmptyLineIsNoPassword)
 {
     TerminalSession session({"list"});

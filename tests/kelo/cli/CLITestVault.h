@@ -23,6 +23,15 @@ inline constexpr const char* fbPrefixId = "FB000000-0000-4000-8000-000000000001"
 inline constexpr const char* fbTitleId = "7A8B9C0D-1E2F-4A3B-8C4D-5E6F7A8B9C0D";
 inline constexpr const char* blankTotpId = "8B9C0D1E-2F3A-4B4C-9D5E-6F7A8B9C0D1E";
 inline constexpr const char* totpSecret = "JBSWY3DPEHPK3PXP";
+inline constexpr const char* hostileId = "9C0D1E2F-3A4B-4C5D-8E6F-7A8B9C0D1E2F";
+
+// Text an imported item can carry: an escape sequence that retitles the terminal and rings its bell, a line
+// feed followed by a forged row, DEL and the one-byte CSI (U+009B) that some terminals obey.
+inline const std::string hostileTitle =
+    std::string("Trap\x1b]0;owned\x07\nFAKE0000  [login      ]  Bank") + "\x7f" + "\xc2\x9b" + "2J";
+// Clears the screen; the NUL must survive too.
+inline const std::string hostilePassword("pw\x1b[2J\0end", 10);
+inline const std::string hostileNotes = "line1\r\nline2\tcol\x1b[A";
 
 inline VornUUID uuid(const char* text)
 {
@@ -93,6 +102,20 @@ inline VaultDocument document()
     blankTotp.totpURI = "   ";
     document.items.push_back(blankTotp);
     return document;
+}
+
+// The standard vault plus one login whose texts hold control characters and whose TOTP setup is unusable.
+inline VaultDocument withHostileItem()
+{
+    VaultDocument hostile = document();
+    VaultItem trap = item(hostileId, VaultItemKind::login, "", SecretEnvironment::production);
+    trap.title = hostileTitle;
+    trap.password = hostilePassword;
+    trap.notes = hostileNotes;
+    trap.username = std::string("user") + "\xc2\x9b" + "31m";
+    trap.totpURI = "!!!";
+    hostile.items.push_back(trap);
+    return hostile;
 }
 
 // Every item in the trash: `list` shows nothing.
