@@ -48,27 +48,26 @@ function(vorn_add_program name dir)
   endif()
 endfunction()
 
-# Precompiled headers: the standard library, nlohmann/json and gtest (or Qt) take most of each file's compile time.
-# One target builds each set and the others with the same compile line reuse it.
-set(VORN_PCH_core
+# Precompiled headers, for the test programs only. Measured on the sanitizer build (CPU seconds per file): a test
+# file full of gtest and JSON saves up to a sixth, while a small library file loading a 100 MB header pays two to
+# nine seconds more than it saves, so the libraries compile without. One program of each kind builds the header and
+# the others with the same compile line reuse it; a header that does not fit a file is skipped with a warning.
+set(VORN_PCH_test
   <algorithm> <array> <chrono> <cstddef> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional>
-  <span> <stdexcept> <string> <string_view> <system_error> <utility> <vector> <nlohmann/json.hpp>)
-set(VORN_PCH_qt ${VORN_PCH_core}
-  <QtCore/QObject> <QtCore/QString> <QtGui/QImage> <QtGui/QPainter> <QtWidgets/QWidget>)
-set(VORN_PCH_test ${VORN_PCH_core} <gtest/gtest.h>)
-set(VORN_PCH_qttest ${VORN_PCH_qt} <gtest/gtest.h> <QtWidgets/QApplication>)
+  <span> <stdexcept> <string> <string_view> <system_error> <utility> <vector> <nlohmann/json.hpp> <gtest/gtest.h>)
+set(VORN_PCH_qttest ${VORN_PCH_test}
+  <QtCore/QObject> <QtCore/QString> <QtGui/QImage> <QtGui/QPainter> <QtWidgets/QApplication> <QtWidgets/QWidget>)
 
 function(vorn_precompile_headers target set)
-  get_target_property(type ${target} TYPE)
-  if(VORNKELO_PCH AND NOT type STREQUAL "INTERFACE_LIBRARY")
+  if(VORNKELO_PCH)
     target_precompile_headers(${target} PRIVATE ${VORN_PCH_${set}})
+    target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
   endif()
 endfunction()
 
 function(vorn_reuse_precompiled_headers target from)
-  get_target_property(type ${target} TYPE)
-  get_target_property(from_type ${from} TYPE)
-  if(VORNKELO_PCH AND NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT from_type STREQUAL "INTERFACE_LIBRARY")
+  if(VORNKELO_PCH)
     target_precompile_headers(${target} REUSE_FROM ${from})
+    target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
   endif()
 endfunction()
