@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 # Debug builds would otherwise hash the build folder's absolute path into every object.
 export CCACHE_NOHASHDIR := 1
+# Precompiled headers: ccache may serve objects built with one (the header's own time stamps do not matter).
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 GENERATOR := -G Ninja
 RUN_DIR := build/run
 TEST_DIR := build/test

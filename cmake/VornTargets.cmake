@@ -10,8 +10,10 @@ function(vorn_collect_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# LINKS are public (the library's headers need them), PRIVATE_LINKS only its sources; a static library still hands
+# the private ones on to the final link.
 function(vorn_add_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINKS;PRIVATE_LINKS" ${ARGN})
   vorn_collect_sources(sources ${dir} EXCLUDE ${ARG_EXCLUDE})
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
@@ -27,7 +29,7 @@ function(vorn_add_library name dir)
   if(type STREQUAL "INTERFACE_LIBRARY")
     target_link_libraries(${name} INTERFACE ${ARG_LINKS})
   else()
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
     if(name MATCHES "^(vornkit_desktop|kelo_app)$")
       set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endif()
@@ -43,5 +45,29 @@ function(vorn_add_program name dir)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  endif()
+endfunction()
+
+# Precompiled headers, for the test programs only. Measured on the sanitizer build (CPU seconds per file): a test
+# file full of gtest and JSON saves up to a sixth, while a small library file loading a 100 MB header pays two to
+# nine seconds more than it saves, so the libraries compile without. One program of each kind builds the header and
+# the others with the same compile line reuse it; a header that does not fit a file is skipped with a warning.
+set(VORN_PCH_test
+  <algorithm> <array> <chrono> <cstddef> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional>
+  <span> <stdexcept> <string> <string_view> <system_error> <utility> <vector> <nlohmann/json.hpp> <gtest/gtest.h>)
+set(VORN_PCH_qttest ${VORN_PCH_test}
+  <QtCore/QObject> <QtCore/QString> <QtGui/QImage> <QtGui/QPainter> <QtWidgets/QApplication> <QtWidgets/QWidget>)
+
+function(vorn_precompile_headers target set)
+  if(VORNKELO_PCH)
+    target_precompile_headers(${target} PRIVATE ${VORN_PCH_${set}})
+    target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
+  endif()
+endfunction()
+
+function(vorn_reuse_precompiled_headers target from)
+  if(VORNKELO_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+    target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
   endif()
 endfunction()

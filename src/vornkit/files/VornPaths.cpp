@@ -76,15 +76,22 @@ std::filesystem::path defaultsDirectory()
 
 std::filesystem::path resourceDirectory()
 {
+    // Found from the program's own place only: <prefix>/bin/<program> uses <prefix>/share/vornkelo. A build tree
+    // has the same folder at its top, beside its programs and one level above its test programs.
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "vornkelo";
-        if (std::filesystem::is_directory(installed, error)) {
-            return installed;
+    if (error || !exe.is_absolute()) {
+        return "/usr/share/vornkelo";
+    }
+    const std::filesystem::path installed = (exe.parent_path().parent_path() / "share" / "vornkelo").lexically_normal();
+    const std::filesystem::path besideProgram = exe.parent_path() / "share" / "vornkelo";
+    for (const std::filesystem::path& folder : {installed, besideProgram}) {
+        if (std::filesystem::is_directory(folder, error)) {
+            return folder;
         }
     }
-    return VORNKELO_RESOURCE_DIR;
+    // Nothing there: the installed place, which reads as empty, rather than anything outside the program's tree.
+    return installed;
 }
 
 } // namespace VornPaths

@@ -20,7 +20,7 @@ namespace VornPaths {
 [[nodiscard]] std::filesystem::path applicationSupportDirectory(std::string_view appName);
 // The suite's user-defaults folder: <config home>/ZarquelOn.
 [[nodiscard]] std::filesystem::path defaultsDirectory();
-// Read-only resources: <exe dir>/../share/vornkelo when installed, else the source tree's resources folder.
+// Read-only resources: <exe dir>/../share/vornkelo when installed, else the build tree's share/vornkelo.
 [[nodiscard]] std::filesystem::path resourceDirectory();
 
 } // namespace VornPaths
