@@ -97,6 +97,20 @@ TEST(OTPAuthURITest, HOTPStillReadsAndChecksThePeriod)
               OTPError::unsupportedPeriod(0));
 }
 
+TEST(OTPAuthURITest, HOTPBuiltFromAURIWithAPeriodKeepsItsCodeParameters)
+{
+    // Found by fuzzing: the period of an HOTP URI is read but never written, the counter is.
+    const OTPConfiguration parsed = OTPEngine::parseURI(
+        "otpauth://hotp/Example :alice@example.com?secret=JSBWY3DPEHPK3PXP&issgits=8&period=60&counter=7\n");
+    const OTPConfiguration again = OTPEngine::parseURI(OTPEngine::buildURI(parsed));
+    EXPECT_EQ(again.secretBase32, parsed.secretBase32);
+    EXPECT_EQ(again.digits, parsed.digits);
+    EXPECT_EQ(again.counter, 7U);
+    EXPECT_TRUE(again.isHOTP);
+    EXPECT_EQ(again.issuer, "Example");
+    EXPECT_EQ(again.accountName, "alice@example.com");
+}
+
 TEST(OTPAuthURITest, ReportsTheFirstFailingStep)
 {
     struct Case {
