@@ -7,6 +7,7 @@
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
@@ -62,6 +63,34 @@ template <typename Integer>
     return text;
 }
 
+// Authenticator apps write labels and issuers with raw spaces and raw UTF-8; the URL splitter takes only
+// escaped forms, so those bytes are escaped first. Decoding gives back the same bytes.
+[[nodiscard]] std::string escapingRawBytes(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ' || byte >= 0x80) {
+            escaped += '%';
+            escaped += digits[byte >> 4];
+            escaped += digits[byte & 0xF];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A label or issuer ends up as item text: a NUL or broken UTF-8 spelled by escapes is refused.
+void requireText(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos || !VornUtf8::isValid(text)) {
+        throw OTPError::invalidURI();
+    }
+}
+
 // The parser refuses text without a scheme and text with bytes a URL cannot hold alike; the first is an
 // unsupported scheme, the second an invalid URI.
 [[noreturn]] void throwUnparsable(std::string_view text)
@@ -82,7 +111,7 @@ namespace OTPAuthURI {
 OTPConfiguration parse(std::string_view text)
 {
     const std::string_view trimmed = VornPlainText::trimWhitespaceAndNewlines(text);
-    const auto url = VornURL::parse(trimmed);
+    const auto url = VornURL::parse(escapingRawBytes(trimmed));
     if (!url) {
         throwUnparsable(trimmed);
     }
@@ -121,6 +150,7 @@ OTPConfiguration parse(std::string_view text)
     if (auto twice = VornPercent::decode(label)) {
         label = std::move(*twice);
     }
+    requireText(label);
     std::string labelIssuer;
     std::string account;
     if (const auto colon = label.find(':'); colon != std::string::npos) {
@@ -132,6 +162,7 @@ OTPConfiguration parse(std::string_view text)
 
     std::string issuer = labelIssuer;
     if (const auto issuerParameter = parameter("issuer")) {
+        requireText(*issuerParameter);
         const std::string_view trimmedIssuer = VornPlainText::trimWhitespaceAndNewlines(*issuerParameter);
         if (!trimmedIssuer.empty()) {
             issuer = std::string(trimmedIssuer);

@@ -14,7 +14,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::int64_t loginType = 1;
+// Item types; every other type, the login (1) included, is read as a login.
 constexpr std::int64_t secureNoteType = 2;
 constexpr std::int64_t cardType = 3;
 constexpr std::int64_t hiddenFieldType = 1;

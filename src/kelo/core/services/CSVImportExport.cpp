@@ -94,6 +94,114 @@ void requireUTF8(std::string_view text)
     throw ImportExportError(ImportExportError::Case::invalidTextEncoding, "line " + std::to_string(line));
 }
 
+// Reads the rows of a CSV text one at a time, so an import holds one row besides its items.
+class CSVRowReader {
+public:
+    explicit CSVRowReader(std::string_view text) : m_text(text)
+    {
+        if (m_text.starts_with(byteOrderMark)) {
+            m_text.remove_prefix(byteOrderMark.size());
+        }
+    }
+
+    // The next row that is not one empty cell, into `row` (its cells replaced); false at the end.
+    bool next(std::vector<std::string>& row)
+    {
+        while (m_at < m_text.size()) {
+            readRow(row);
+            if (!(row.size() == 1 && row.front().empty())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // How many rows `next` would still give, found without keeping any cell.
+    [[nodiscard]] std::size_t countRemaining() const
+    {
+        std::size_t count = 0;
+        bool inQuotes = false;
+        bool rowHasContent = false;
+        for (std::size_t i = m_at; i < m_text.size(); ++i) {
+            const char c = m_text[i];
+            if (inQuotes) {
+                if (c != '"') {
+                    rowHasContent = true;
+                } else if (i + 1 < m_text.size() && m_text[i + 1] == '"') {
+                    rowHasContent = true;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+                continue;
+            }
+            if (c == '\r' || c == '\n') {
+                if (c == '\r' && i + 1 < m_text.size() && m_text[i + 1] == '\n') {
+                    ++i;
+                }
+                count += rowHasContent ? 1 : 0;
+                rowHasContent = false;
+            } else if (c == '"') {
+                inQuotes = true;
+            } else {
+                rowHasContent = true;
+            }
+        }
+        return count + (rowHasContent ? 1 : 0);
+    }
+
+private:
+    void readRow(std::vector<std::string>& row)
+    {
+        row.clear();
+        std::string cell;
+        bool inQuotes = false;
+        for (; m_at < m_text.size(); ++m_at) {
+            const char c = m_text[m_at];
+            if (inQuotes) {
+                if (c == '"') {
+                    if (m_at + 1 < m_text.size() && m_text[m_at + 1] == '"') {
+                        cell.push_back('"');
+                        ++m_at;
+                    } else {
+                        inQuotes = false;
+                    }
+                } else {
+                    cell.push_back(c);
+                }
+                continue;
+            }
+            switch (c) {
+            case '"':
+                inQuotes = true;
+                break;
+            case ',':
+                row.push_back(std::move(cell));
+                cell.clear();
+                break;
+            case '\r':
+                if (m_at + 1 < m_text.size() && m_text[m_at + 1] == '\n') {
+                    ++m_at;
+                }
+                ++m_at;
+                row.push_back(std::move(cell));
+                return;
+            case '\n':
+                ++m_at;
+                row.push_back(std::move(cell));
+                return;
+            default:
+                cell.push_back(c);
+                break;
+            }
+        }
+        row.push_back(std::move(cell));
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
 } // namespace
 
 namespace ImportExportEngine {
@@ -130,62 +238,11 @@ void exportCSVFile(const std::vector<VaultItem>& items, const std::filesystem::p
 
 std::vector<std::vector<std::string>> parseCSVRows(std::string_view text)
 {
-    if (text.starts_with(byteOrderMark)) {
-        text.remove_prefix(byteOrderMark.size());
-    }
     std::vector<std::vector<std::string>> rows;
+    CSVRowReader reader(text);
     std::vector<std::string> row;
-    std::string cell;
-    bool inQuotes = false;
-
-    const auto endRow = [&] {
-        row.push_back(std::move(cell));
-        cell.clear();
-        if (!(row.size() == 1 && row.front().empty())) {
-            rows.push_back(std::move(row));
-        }
-        row.clear();
-    };
-
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inQuotes) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    cell.push_back('"');
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                cell.push_back(c);
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inQuotes = true;
-            break;
-        case ',':
-            row.push_back(std::move(cell));
-            cell.clear();
-            break;
-        case '\r':
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-            endRow();
-            break;
-        case '\n':
-            endRow();
-            break;
-        default:
-            cell.push_back(c);
-            break;
-        }
-    }
-    if (!cell.empty() || !row.empty()) {
-        endRow();
+    while (reader.next(row)) {
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -196,15 +253,19 @@ std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, 
         throw ImportExportError(ImportExportError::Case::inputTooLarge);
     }
     requireUTF8(text);
-    const std::vector<std::vector<std::string>> rows = parseCSVRows(text);
-    if (rows.size() < 2) {
-        throw ImportExportError(ImportExportError::Case::invalidCSV,
-                                rows.empty() ? "no header row" : "no data row after the header");
+    CSVRowReader reader(text);
+    std::vector<std::string> row;
+    if (!reader.next(row)) {
+        throw ImportExportError(ImportExportError::Case::invalidCSV, "no header row");
     }
-
+    const std::vector<std::string> headerCells = std::move(row);
+    const std::size_t dataRows = reader.countRemaining();
+    if (!reader.next(row)) {
+        throw ImportExportError(ImportExportError::Case::invalidCSV, "no data row after the header");
+    }
     std::vector<std::string> header;
-    header.reserve(rows.front().size());
-    for (const std::string& cell : rows.front()) {
+    header.reserve(headerCells.size());
+    for (const std::string& cell : headerCells) {
         header.push_back(UnicodeText::lowercased(UnicodeText::trimmed(cell)));
     }
     const auto titleColumn = columnIndex(header, titleWords);
@@ -220,9 +281,8 @@ std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, 
     }
 
     std::vector<VaultItem> items;
-    items.reserve(rows.size() - 1);
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const std::vector<std::string>& row = rows[r];
+    items.reserve(dataRows);
+    do {
         std::string title = cellAt(row, titleColumn);
         std::string url = cellAt(row, urlColumn);
         std::string username = cellAt(row, usernameColumn);
@@ -238,7 +298,7 @@ std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, 
         item.notes = cellAt(row, notesColumn);
         item.tags = splitTags(cellAt(row, tagsColumn));
         items.push_back(std::move(item));
-    }
+    } while (reader.next(row));
     return items;
 }
 

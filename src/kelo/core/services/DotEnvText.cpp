@@ -189,7 +189,8 @@ std::string quoteEnvValueIfNeeded(TextView value)
 // Keys that would not read back as themselves are never written.
 bool isWritableKey(TextView key)
 {
-    if (key.empty() || key.front() == U'#') {
+    // The reader drops a leading "export " as the shell keyword, so such a key would come back shorter.
+    if (key.empty() || key.front() == U'#' || key.starts_with(U"export ")) {
         return false;
     }
     for (char32_t c : key) {

@@ -20,7 +20,8 @@ namespace ImportExportEngine {
 // The .env text of the entries, one "KEY=value" line each (a "# comment" line first when the comment is not
 // blank; a multi-line comment gives one comment line per line), joined and ended by LF; empty when nothing is
 // written. Entries whose trimmed key is blank, or whose key or value could not read back as written (a key
-// with "=", a line break or NUL or starting with "#"; a value with NUL), are skipped with their comment.
+// with "=", a line break or NUL, or starting with "#" or "export "; a value with NUL), are skipped with their
+// comment.
 // For every written entry, parseDotEnv gives back the trimmed key and the exact value.
 [[nodiscard]] std::string serializeDotEnv(const std::vector<EnvEntry>& entries);
 

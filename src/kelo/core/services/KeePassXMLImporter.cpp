@@ -15,6 +15,10 @@
 
 namespace {
 
+// Far deeper than any real database's groups, low enough that a document of unclosed elements stops before
+// expat's element stack grows large.
+constexpr std::int64_t maxElementDepth = 65536;
+
 // What the expat callbacks share. Exceptions must not cross expat's C frames, so a callback that fails
 // stores its exception, stops the parser, and the driver rethrows it.
 struct ParseState {
@@ -23,6 +27,7 @@ struct ParseState {
     std::exception_ptr failure;
     bool refusedDeclaration = false;
     XML_Size refusedLine = 0;
+    std::int64_t elementDepth = 0;
 };
 
 ParseState& stateOf(void* userData) { return *static_cast<ParseState*>(userData); }
@@ -45,6 +50,11 @@ void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char**
 {
     ParseState& state = stateOf(userData);
     guarded(state, [&] {
+        if (++state.elementDepth > maxElementDepth) {
+            throw ExternalVaultImportError::invalidKeePassXML(
+                "line " + std::to_string(XML_GetCurrentLineNumber(state.parser)) + ": elements nested more than " +
+                std::to_string(maxElementDepth) + " deep");
+        }
         std::vector<KeePassXMLParserDelegate::Attribute> list;
         for (const XML_Char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
             list.emplace_back(attribute[0], attribute[1]);
@@ -56,7 +66,10 @@ void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char**
 void XMLCALL endElement(void* userData, const XML_Char* name)
 {
     ParseState& state = stateOf(userData);
-    guarded(state, [&] { state.delegate->didEndElement(name); });
+    guarded(state, [&] {
+        --state.elementDepth;
+        state.delegate->didEndElement(name);
+    });
 }
 
 void XMLCALL characterData(void* userData, const XML_Char* text, int length)

@@ -49,10 +49,21 @@ KeePassXMLParserDelegate::KeePassXMLParserDelegate(const VornClock& clock, VornR
 void KeePassXMLParserDelegate::didStartElement(std::string_view name, std::span<const Attribute> attributes,
                                                std::uint64_t line)
 {
+    ++m_elementDepth;
     if (name == "KeePassFile") {
         m_sawKeePassRoot = true;
     } else if (name == "Group") {
-        m_groupStack.emplace_back();
+        m_groupStack.push_back({m_elementDepth, {}, {}, false, false});
+    } else if (name == "RecycleBinUUID") {
+        if (m_groupStack.empty()) {
+            m_inRecycleBinUUID = true;
+            m_currentUUID.clear();
+        }
+    } else if (name == "UUID") {
+        if (!m_inEntry && !m_groupStack.empty() && m_groupStack.back().elementDepth + 1 == m_elementDepth) {
+            m_inGroupUUID = true;
+            m_currentUUID.clear();
+        }
     } else if (name == "Name") {
         if (!m_inEntry && !m_groupStack.empty()) {
             m_inGroupName = true;
@@ -97,6 +108,8 @@ void KeePassXMLParserDelegate::foundCharacters(std::string_view text)
 {
     if (m_inGroupName) {
         m_currentGroupName.append(text);
+    } else if (m_inRecycleBinUUID || m_inGroupUUID) {
+        m_currentUUID.append(text);
     } else if (m_inKeyNode) {
         m_currentKey.append(text);
     } else if (m_inValueNode) {
@@ -108,15 +121,34 @@ void KeePassXMLParserDelegate::foundCharacters(std::string_view text)
 
 void KeePassXMLParserDelegate::didEndElement(std::string_view name)
 {
+    m_elementDepth = std::max<std::int64_t>(0, m_elementDepth - 1);
     if (name == "Name") {
         if (m_inGroupName) {
             if (!m_groupStack.empty()) {
-                m_groupStack.back() = UnicodeText::trimmed(m_currentGroupName);
+                setGroupName(UnicodeText::trimmed(m_currentGroupName));
             }
             m_inGroupName = false;
         }
+    } else if (name == "RecycleBinUUID") {
+        if (m_inRecycleBinUUID) {
+            m_recycleBinUUID = UnicodeText::trimmed(m_currentUUID);
+            m_hasRecycleBinUUID = !m_recycleBinUUID.empty();
+            m_inRecycleBinUUID = false;
+        }
+    } else if (name == "UUID") {
+        if (m_inGroupUUID) {
+            if (!m_groupStack.empty()) {
+                setGroupUUID(UnicodeText::trimmed(m_currentUUID));
+            }
+            m_inGroupUUID = false;
+        }
     } else if (name == "Group") {
         if (!m_groupStack.empty()) {
+            GroupFrame& frame = m_groupStack.back();
+            dropGroupTag(frame);
+            if (frame.isRecycleBin) {
+                --m_openRecycleBins;
+            }
             m_groupStack.pop_back();
         }
     } else if (name == "History") {
@@ -158,27 +190,61 @@ void KeePassXMLParserDelegate::skipEntry(ImportReport::SkipReason reason)
     m_skipped.push_back({"entry at line " + std::to_string(m_currentEntryLine), reason});
 }
 
+void KeePassXMLParserDelegate::dropGroupTag(GroupFrame& frame)
+{
+    // A group's tag is the last on the path while the group is the innermost one open.
+    if (frame.addsTag) {
+        m_pathTagKeys.erase(UnicodeText::lowercased(m_pathTags.back()));
+        m_pathTags.pop_back();
+        frame.addsTag = false;
+    }
+}
+
+void KeePassXMLParserDelegate::setGroupName(std::string name)
+{
+    GroupFrame& frame = m_groupStack.back();
+    dropGroupTag(frame);
+    frame.name = std::move(name);
+    if (!frame.name.empty()) {
+        std::string key = UnicodeText::lowercased(frame.name);
+        if (!contains(genericGroupNames, key) && m_pathTagKeys.insert(std::move(key)).second) {
+            m_pathTags.push_back(frame.name);
+            frame.addsTag = true;
+        }
+    }
+    updateRecycleBin(frame);
+}
+
+void KeePassXMLParserDelegate::setGroupUUID(std::string uuid)
+{
+    GroupFrame& frame = m_groupStack.back();
+    frame.uuid = std::move(uuid);
+    updateRecycleBin(frame);
+}
+
+void KeePassXMLParserDelegate::updateRecycleBin(GroupFrame& frame)
+{
+    const bool isRecycleBin = m_hasRecycleBinUUID ? frame.uuid == m_recycleBinUUID
+                                                  : contains(recycleBinNames, UnicodeText::lowercased(frame.name));
+    if (isRecycleBin != frame.isRecycleBin) {
+        m_openRecycleBins += isRecycleBin ? 1 : -1;
+        frame.isRecycleBin = isRecycleBin;
+    }
+}
+
 std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
 {
-    std::vector<std::string> tags;
+    std::vector<std::string> tags = m_pathTags;
     std::unordered_set<std::string> used;
-    const auto add = [&](const std::string& tag) {
-        if (used.insert(UnicodeText::lowercased(tag)).second) {
-            tags.push_back(tag);
-        }
-    };
-    for (const std::string& group : m_groupStack) {
-        if (group.empty() || contains(genericGroupNames, UnicodeText::lowercased(group))) {
-            continue;
-        }
-        add(group);
-    }
     std::size_t start = 0;
     while (start <= m_currentEntryTags.size()) {
         const std::size_t end = std::min(m_currentEntryTags.find_first_of(";,", start), m_currentEntryTags.size());
-        const std::string piece = UnicodeText::trimmed(std::string_view(m_currentEntryTags).substr(start, end - start));
+        std::string piece = UnicodeText::trimmed(std::string_view(m_currentEntryTags).substr(start, end - start));
         if (!piece.empty()) {
-            add(piece);
+            std::string key = UnicodeText::lowercased(piece);
+            if (!m_pathTagKeys.contains(key) && used.insert(std::move(key)).second) {
+                tags.push_back(std::move(piece));
+            }
         }
         start = end + 1;
     }
@@ -187,11 +253,9 @@ std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
 
 void KeePassXMLParserDelegate::finalizeEntry()
 {
-    for (const std::string& group : m_groupStack) {
-        if (contains(recycleBinNames, UnicodeText::lowercased(group))) {
-            skipEntry(ImportReport::SkipReason::inRecycleBin);
-            return;
-        }
+    if (m_openRecycleBins > 0) {
+        skipEntry(ImportReport::SkipReason::inRecycleBin);
+        return;
     }
 
     std::string title, username, password, url, notes, otp;

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,16 +38,41 @@ private:
         bool isProtected = false;
     };
 
+    // One open group. Its tag and its recycle-bin standing are kept on the path as they become known, so an
+    // entry never walks the groups above it.
+    struct GroupFrame {
+        std::int64_t elementDepth = 0;
+        std::string uuid;
+        std::string name; // trimmed
+        bool addsTag = false;
+        bool isRecycleBin = false;
+    };
+
     void finalizeEntry();
     void skipEntry(ImportReport::SkipReason reason);
     [[nodiscard]] std::vector<std::string> entryTags() const;
+    void setGroupName(std::string name);
+    void setGroupUUID(std::string uuid);
+    void updateRecycleBin(GroupFrame& frame);
+    void dropGroupTag(GroupFrame& frame);
 
     const VornClock& m_clock;
     VornRandomSource& m_random;
 
     bool m_sawKeePassRoot = false;
     std::vector<VaultItem> m_items;
-    std::vector<std::string> m_groupStack; // outermost first
+    std::int64_t m_elementDepth = 0;
+    std::vector<GroupFrame> m_groupStack; // outermost first
+    // The distinct tags of the open groups' names, outermost first, and their lower-case forms.
+    std::vector<std::string> m_pathTags;
+    std::unordered_set<std::string> m_pathTagKeys;
+    std::int64_t m_openRecycleBins = 0;
+    // The database's own record of its recycle bin; group names decide only when the file has none.
+    bool m_hasRecycleBinUUID = false;
+    std::string m_recycleBinUUID;
+    bool m_inRecycleBinUUID = false;
+    bool m_inGroupUUID = false;
+    std::string m_currentUUID;
     bool m_inGroupName = false;
     std::string m_currentGroupName;
     std::int64_t m_historyDepth = 0;

@@ -4,6 +4,7 @@
 
 #include "kelo/core/models/UnicodeText.h"
 #include "vornkit/net/VornURL.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
@@ -18,6 +19,26 @@ constexpr std::string_view scheme = "vornkelo";
         text.remove_suffix(1);
     }
     return text;
+}
+
+// Escapes can spell any byte; a command's words and values must be text a search field or an item lookup can
+// hold.
+[[nodiscard]] bool isText(std::string_view text)
+{
+    return text.find('\0') == std::string_view::npos && VornUtf8::isValid(text);
+}
+
+[[nodiscard]] bool holdsOnlyText(const VornURL& url)
+{
+    if ((url.host && !isText(*url.host)) || !isText(url.path)) {
+        return false;
+    }
+    for (const auto& item : url.queryItems) {
+        if (!isText(item.name) || (item.value && !isText(*item.value))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 class Parameters {
@@ -52,7 +73,7 @@ private:
 std::optional<KeloURLCommand> KeloURLCommand::parse(std::string_view text)
 {
     const auto url = VornURL::parse(text);
-    if (!url || url->scheme != scheme) {
+    if (!url || url->scheme != scheme || !holdsOnlyText(*url)) {
         return std::nullopt;
     }
     const std::string word = UnicodeText::lowercased(url->host ? std::string_view(*url->host) : trimSlashes(url->path));

@@ -78,15 +78,24 @@ std::vector<std::string> scanQRCodes(const VornRGBAImage& image)
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
 
     std::vector<std::string> payloads;
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-        if (!result.isValid()) {
-            continue;
+    const auto read = [&] {
+        for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+            if (!result.isValid()) {
+                continue;
+            }
+            const std::string text = result.text();
+            const std::string_view trimmed = VornPlainText::trimWhitespaceAndNewlines(text);
+            if (!trimmed.empty()) {
+                payloads.emplace_back(trimmed);
+            }
         }
-        const std::string text = result.text();
-        const std::string_view trimmed = VornPlainText::trimWhitespaceAndNewlines(text);
-        if (!trimmed.empty()) {
-            payloads.emplace_back(trimmed);
-        }
+    };
+    read();
+    // The finder-pattern search misses some large codes at two pixels a module; an image that is one clean code
+    // on white, as a screenshot or our own rendering is, still reads when taken whole.
+    if (payloads.empty()) {
+        hints.setIsPure(true);
+        read();
     }
     if (payloads.empty()) {
         throw QRCodeError(QRCodeError::Case::noQRCodeFound);
@@ -162,35 +171,39 @@ std::optional<VornRGBAImage> generateQRCodeImage(std::string_view text, double s
         return std::nullopt;
     }
 
-    // One cell a module, quiet zone included, then scaled by nearest neighbour onto the white canvas.
+    // Every module is the same whole number of pixels: a module a pixel wider than its neighbour, as a
+    // fractional scale draws them, throws readers off the code's grid. The code with its quiet zone is centred
+    // in the space inside the margin, or in the whole canvas when it fits only there.
     const long long modules = code->width;
     const long long cells = modules + 2 * quietZoneModules;
     const long long canvas = canvasPixels(size);
-    const long long margin = marginPixels(size);
-    const long long drawn = canvas - 2 * margin;
+    long long pixelsPerModule = (canvas - 2 * marginPixels(size)) / cells;
+    if (pixelsPerModule == 0) {
+        pixelsPerModule = canvas / cells;
+    }
+    if (pixelsPerModule == 0) {
+        return std::nullopt;
+    }
+    const long long origin = (canvas - cells * pixelsPerModule) / 2 + quietZoneModules * pixelsPerModule;
 
     VornRGBAImage image = VornRGBAImage::filled(static_cast<std::uint32_t>(canvas),
                                                 static_cast<std::uint32_t>(canvas), white, white, white);
-    const auto cellAt = [&](long long pixel) { return ((2 * pixel + 1) * cells) / (2 * drawn); };
-    for (long long y = 0; y < drawn; ++y) {
-        const long long row = cellAt(y) - quietZoneModules;
-        if (row < 0 || row >= modules) {
-            continue;
-        }
-        for (long long x = 0; x < drawn; ++x) {
-            const long long column = cellAt(x) - quietZoneModules;
-            if (column < 0 || column >= modules) {
-                continue;
-            }
+    for (long long row = 0; row < modules; ++row) {
+        for (long long column = 0; column < modules; ++column) {
             // Bit 0 of each module byte is set for a dark module.
             if ((code->data[row * modules + column] & 1U) == 0) {
                 continue;
             }
-            const std::size_t at =
-                image.offset(static_cast<std::uint32_t>(x + margin), static_cast<std::uint32_t>(y + margin));
-            image.pixels[at] = black;
-            image.pixels[at + 1] = black;
-            image.pixels[at + 2] = black;
+            for (long long dy = 0; dy < pixelsPerModule; ++dy) {
+                const auto y = static_cast<std::uint32_t>(origin + row * pixelsPerModule + dy);
+                for (long long dx = 0; dx < pixelsPerModule; ++dx) {
+                    const std::size_t at =
+                        image.offset(static_cast<std::uint32_t>(origin + column * pixelsPerModule + dx), y);
+                    image.pixels[at] = black;
+                    image.pixels[at + 1] = black;
+                    image.pixels[at + 2] = black;
+                }
+            }
         }
     }
     return image;

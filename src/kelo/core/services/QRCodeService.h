@@ -54,9 +54,10 @@ inline constexpr long long maximumCanvasPixels = 8192;
 // White margin around the code on a canvas rendered for the requested size.
 [[nodiscard]] long long marginPixels(double size);
 
-// The text as a QR code (level M) scaled with hard edges onto a white square canvas; nothing for an empty
-// text, text that is not UTF-8, text too long for a QR code, or a size that is not a finite number of at
-// most `maximumCanvasPixels` either way.
+// The text as a QR code (level M) on a white square canvas, every module the same whole number of pixels with
+// hard edges, the code and its quiet zone centred inside the margin (over it when only the whole canvas gives
+// a pixel a module). Nothing for an empty text, text that is not UTF-8, text too long for a QR code or for
+// the canvas, or a size that is not a finite number of at most `maximumCanvasPixels` either way.
 [[nodiscard]] std::optional<VornRGBAImage> generateQRCodeImage(std::string_view text, double size);
 
 } // namespace QRCodeService

@@ -13,6 +13,8 @@ public:
     {
         m_timer->setInterval(interval);
         m_timer->setSingleShot(false);
+        // A coarse timer may fire up to 5% early; a countdown shown in seconds would then run fast.
+        m_timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(m_timer, &QTimer::timeout, m_timer,
                          [state = m_state, timer = m_timer, onTick = std::move(onTick)] {
                              state->firing = true;

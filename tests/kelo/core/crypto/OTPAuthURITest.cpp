@@ -97,6 +97,20 @@ TEST(OTPAuthURITest, HOTPStillReadsAndChecksThePeriod)
               OTPError::unsupportedPeriod(0));
 }
 
+TEST(OTPAuthURITest, HOTPBuiltFromAURIWithAPeriodKeepsItsCodeParameters)
+{
+    // Found by fuzzing: the period of an HOTP URI is read but never written, the counter is.
+    const OTPConfiguration parsed = OTPEngine::parseURI(
+        "otpauth://hotp/Example :alice@example.com?secret=JSBWY3DPEHPK3PXP&issgits=8&period=60&counter=7\n");
+    const OTPConfiguration again = OTPEngine::parseURI(OTPEngine::buildURI(parsed));
+    EXPECT_EQ(again.secretBase32, parsed.secretBase32);
+    EXPECT_EQ(again.digits, parsed.digits);
+    EXPECT_EQ(again.counter, 7U);
+    EXPECT_TRUE(again.isHOTP);
+    EXPECT_EQ(again.issuer, "Example");
+    EXPECT_EQ(again.accountName, "alice@example.com");
+}
+
 TEST(OTPAuthURITest, ReportsTheFirstFailingStep)
 {
     struct Case {
@@ -108,7 +122,7 @@ TEST(OTPAuthURITest, ReportsTheFirstFailingStep)
         {"otpauth2://totp/a?secret=GEZA", OTPError::Case::unsupportedScheme},
         {"just text", OTPError::Case::invalidURI},
         {"justtext", OTPError::Case::unsupportedScheme},
-        {"otpauth://totp/a b?secret=GEZA", OTPError::Case::invalidURI},
+        {"otpauth://totp/a\tb?secret=GEZA", OTPError::Case::invalidURI},
         {"otpauth://totp/a?secret=GE%ZA", OTPError::Case::invalidURI},
         {"otpauth://steam/a?secret=GEZA", OTPError::Case::invalidURI},
         {"otpauth:totp?secret=GEZA", OTPError::Case::invalidURI},
@@ -154,6 +168,10 @@ TEST(OTPAuthURITest, ReadsTheLabel)
         {"", "", "", ""},
         {"ACME:a:b", "", "ACME", "a:b"},
         {"AT%26T:bob", "", "AT&T", "bob"},
+        // As authenticator apps and sites write them: raw spaces and raw UTF-8.
+        {"ACME Co:alice smith", "", "ACME Co", "alice smith"},
+        {"B\xC3\xBC" "cher:j\xC3\xBCrgen", "&issuer=B\xC3\xBC" "cher GmbH", "B\xC3\xBC" "cher GmbH", "j\xC3\xBCrgen"},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC:\xF0\x9F\x94\x91", "", "\xE6\x9D\xB1\xE4\xBA\xAC", "\xF0\x9F\x94\x91"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -161,6 +179,25 @@ TEST(OTPAuthURITest, ReadsTheLabel)
             OTPEngine::parseURI("otpauth://totp/" + c.path + "?secret=GEZA" + c.query);
         EXPECT_EQ(parsed.issuer, c.issuer);
         EXPECT_EQ(parsed.accountName, c.account);
+    }
+}
+
+TEST(OTPAuthURITest, LabelsAndIssuersThatAreNotTextAreRefused)
+{
+    const std::vector<std::string> uris{
+        "otpauth://totp/a%00b?secret=GEZA",
+        "otpauth://totp/ACME:%00?secret=GEZA",
+        "otpauth://totp/a%2500?secret=GEZA",
+        "otpauth://totp/caf%E9?secret=GEZA",
+        "otpauth://totp/%C3?secret=GEZA",
+        "otpauth://totp/%ED%A0%80?secret=GEZA",
+        "otpauth://totp/caf\xE9?secret=GEZA",
+        "otpauth://totp/a?secret=GEZA&issuer=x%00y",
+        "otpauth://totp/a?secret=GEZA&issuer=%FF",
+    };
+    for (const std::string& uri : uris) {
+        SCOPED_TRACE(uri);
+        EXPECT_EQ(errorOf([&] { (void)OTPEngine::parseURI(uri); }), OTPError::invalidURI());
     }
 }
 

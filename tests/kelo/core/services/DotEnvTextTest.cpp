@@ -137,6 +137,11 @@ TEST(DotEnvTextTest, SerialisesWithQuotingAndComments)
         {"key with equals never written", {entry("A=B", "1", "c"), entry("C", "2")}, "C=2\n"},
         {"key with line break never written", {entry("A\nB=evil", "1")}, ""},
         {"key starting with hash never written", {entry("#A", "1")}, ""},
+        // Read from "export export A=1": written as it stands it would come back as the key "A".
+        {"key starting with export and a space never written", {entry("export A", "1"), entry("export", "2")},
+         "export=2\n"},
+        {"export keyword without a space kept", {entry("export\tA", "1"), entry("exporter", "2")},
+         "export\tA=1\nexporter=2\n"},
         {"NUL in value never written", {entry("A", std::string("x\0y", 3)), entry("B", "2")}, "B=2\n"},
         {"NUL in key never written", {entry(std::string("A\0", 2), "1")}, ""},
     };
@@ -166,6 +171,17 @@ TEST(DotEnvTextTest, WrittenEntriesReadBackExactly)
         EXPECT_EQ(back[i].key, entries[i].key);
         EXPECT_EQ(back[i].value, entries[i].value);
         EXPECT_EQ(back[i].comment, i % 3 == 0 ? "comment " + std::to_string(i) : "");
+    }
+}
+
+TEST(DotEnvTextTest, ReadingWhatWasWrittenGivesTheSameText)
+{
+    const std::vector<std::string> texts = {"export export A=1\nB=2\n", "export  export B=1\n",
+                                            "export\texport C=1\n", "# c\nexport D = \"x y\"\n"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string written = serializeDotEnv(parseDotEnv(text));
+        EXPECT_EQ(serializeDotEnv(parseDotEnv(written)), written);
     }
 }
 

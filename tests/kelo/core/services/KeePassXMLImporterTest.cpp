@@ -375,3 +375,73 @@ TEST_F(KeePassXMLImporterTest, ErrorDescriptionsInEnglishAndTurkish)
 }
 
 } // namespace
+
+namespace {
+
+// A KeePassXC export from a German installation: the recycle bin is "Papierkorb", and a group that happens to
+// be called "Trash" holds live entries.
+std::string germanExport(const std::string& recycleBinUUID)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<KeePassFile><Meta>"
+           "<Generator>KeePassXC</Generator><DatabaseName>Passw\xC3\xB6rter</DatabaseName>"
+           "<RecycleBinEnabled>True</RecycleBinEnabled><RecycleBinUUID>" +
+           recycleBinUUID +
+           "</RecycleBinUUID></Meta><Root><Group><UUID>AAECAwQFBgcICQoLDA0ODw==</UUID><Name>Stamm</Name>"
+           "<Entry><UUID>EBESExQVFhcYGRobHB0eHw==</UUID><String><Key>Title</Key><Value>Bank</Value></String></Entry>"
+           "<Group><UUID>ICEiIyQlJicoKSorLC0uLw==</UUID><Name>Trash</Name>"
+           "<Entry><UUID>MDEyMzQ1Njc4OTo7PD0+Pw==</UUID><String><Key>Title</Key><Value>M\xC3\xBCllabfuhr</Value>"
+           "</String></Entry></Group>"
+           "<Group><UUID>QEFCQ0RFRkdISUpLTE1OTw==</UUID><Name>Papierkorb</Name>"
+           "<Entry><UUID>UFFSU1RVVldYWVpbXF1eXw==</UUID><String><Key>Title</Key><Value>Gel\xC3\xB6scht</Value>"
+           "</String></Entry><Group><UUID>YGFiY2RlZmdoaWprbG1ubw==</UUID><Name>Alt</Name>"
+           "<Entry><String><Key>Title</Key><Value>Auch gel\xC3\xB6scht</Value></String></Entry></Group>"
+           "</Group></Group></Root></KeePassFile>";
+}
+
+} // namespace
+
+TEST_F(KeePassXMLImporterTest, RecycleBinIsTheGroupTheDatabaseNames)
+{
+    const std::vector<VaultItem> items = import(germanExport("QEFCQ0RFRkdISUpLTE1OTw=="));
+    EXPECT_EQ(titlesOf(items), (std::vector<std::string>{"Bank", "M\xC3\xBCllabfuhr"}));
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(items[1].tags, (std::vector<std::string>{"Stamm", "Trash"}));
+
+    // A database whose recycle bin is disabled names no group: everything is live.
+    EXPECT_EQ(import(germanExport("AAAAAAAAAAAAAAAAAAAAAA==")).size(), 4U);
+}
+
+TEST_F(KeePassXMLImporterTest, DeepGroupNestingKeepsEveryEntryAndItsPath)
+{
+    // Ten thousand nested groups, an entry in each; only a few groups carry a name.
+    constexpr int depth = 10000;
+    std::string xml = "<KeePassFile><Root>";
+    for (int level = 0; level < depth; ++level) {
+        xml += "<Group>";
+        if (level % 2500 == 1) {
+            xml += "<Name>G" + std::to_string(level) + "</Name>";
+        }
+        xml += entry(string("Title", "e"));
+    }
+    for (int level = 0; level < depth; ++level) {
+        xml += "</Group>";
+    }
+    xml += "</Root></KeePassFile>";
+    const std::vector<VaultItem> items = import(xml);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(depth));
+    EXPECT_TRUE(items[0].tags.empty());
+    EXPECT_EQ(items[2500].tags, (std::vector<std::string>{"G1"}));
+    EXPECT_EQ(items.back().tags, (std::vector<std::string>{"G1", "G2501", "G5001", "G7501"}));
+}
+
+TEST_F(KeePassXMLImporterTest, NestingBeyondAnyDatabaseIsRefused)
+{
+    std::string unclosed = "<KeePassFile><Root>";
+    for (int level = 0; level < 70000; ++level) {
+        unclosed += "<a>";
+    }
+    const auto error = thrown<ExternalVaultImportError>([&] { (void)import(unclosed); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ExternalVaultImportError::Case::invalidKeePassXML);
+    EXPECT_NE(error->location().find("nested"), std::string::npos) << error->location();
+}

@@ -62,6 +62,12 @@ TEST(KeloURLCommandTest, ParsesTheCommandTable)
         {"lock", std::nullopt},
         {"", std::nullopt},
         {"vornkelo://search?q=%zz", std::nullopt},
+        // Escapes that spell no text: a NUL, a lone or overlong byte sequence, a surrogate.
+        {"vornkelo://search?q=a%00b", std::nullopt},
+        {"vornkelo://search?q=caf%E9", std::nullopt},
+        {"vornkelo://search?q=%C0%AF", std::nullopt},
+        {"vornkelo://totp?id=%ED%A0%80", std::nullopt},
+        {"vornkelo://totp?id=github&x%FF=1", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

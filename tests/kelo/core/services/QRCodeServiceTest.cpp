@@ -95,6 +95,65 @@ TEST(QRCodeServiceTest, RenderedCodesScanBackAtEverySize)
     }
 }
 
+namespace {
+
+// An otpauth URI of exactly `length` characters (at least 80), padded in the account name.
+std::string otpURIOfLength(std::size_t length)
+{
+    const std::string head = "otpauth://totp/Example:";
+    const std::string tail = "?secret=JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP&issuer=Example";
+    std::string account;
+    for (std::size_t i = 0; head.size() + account.size() + tail.size() < length; ++i) {
+        account += static_cast<char>('a' + i % 26);
+    }
+    return head + account + tail;
+}
+
+// Pixels a module: the width of the top-left finder pattern's dark top edge, which is seven modules.
+std::uint32_t pixelsPerModule(const VornRGBAImage& image)
+{
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            if (!isWhite(image, x, y)) {
+                std::uint32_t run = 0;
+                while (x + run < image.width && !isWhite(image, x + run, y)) {
+                    ++run;
+                }
+                return run / 7;
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(QRCodeServiceTest, LongURIsScanBackUpToTheLargestTheCanvasHolds)
+{
+    for (const double size : {220.0, 300.0, 400.0}) {
+        std::size_t longest = 0;
+        for (std::size_t length = 100;; length += 100) {
+            const std::string uri = otpURIOfLength(length);
+            const std::optional<VornRGBAImage> image = QRCodeService::generateQRCodeImage(uri, size);
+            if (!image) {
+                break;
+            }
+            SCOPED_TRACE(std::to_string(size) + " px, " + std::to_string(length) + " characters");
+            const std::uint32_t modulePixels = pixelsPerModule(*image);
+            ASSERT_GE(modulePixels, 1U);
+            try {
+                EXPECT_EQ(QRCodeService::scanQRCodes(*image), std::vector<std::string>{uri});
+            } catch (const QRCodeError& error) {
+                ADD_FAILURE() << error.what();
+            }
+            longest = length;
+        }
+        SCOPED_TRACE(size);
+        // The lengths that did not scan when modules were drawn at a fractional scale.
+        EXPECT_GE(longest, 700U);
+    }
+}
+
 TEST(QRCodeServiceTest, CanvasAndMarginFollowTheRequestedSize)
 {
     struct Case {

@@ -1,5 +1,8 @@
 #include "vornkit/desktop/clipboard/VornQtClipboard.h"
 
+#include <chrono>
+#include <vector>
+
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -125,4 +128,27 @@ TEST_F(VornQtClipboardTest, TimerTicksUntilDroppedEvenFromItsOwnTick)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(VornQtClipboardTest, TimerNeverTicksBeforeItsInterval)
+{
+    // A countdown of whole seconds must not run fast: tick n comes no sooner than n intervals after the start.
+    VornQtTimer timers;
+    constexpr auto interval = std::chrono::milliseconds(200);
+    std::vector<std::chrono::steady_clock::duration> ticks;
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<VornTimerPort::Timer> timer = timers.scheduleRepeating(interval, [&] {
+        ticks.push_back(std::chrono::steady_clock::now() - start);
+        if (ticks.size() == 5) {
+            timer.reset();
+        }
+    });
+    const QDeadlineTimer deadline(10000);
+    while (timer && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_EQ(ticks.size(), 5U);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_GE(ticks[i], interval * static_cast<int>(i + 1)) << "tick " << i + 1;
+    }
 }

@@ -1,0 +1,25 @@
+// Bitwarden JSON import: any input gives items or ImportExportError; the items export and import again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "kelo/core/services/BitwardenExporter.h"
+#include "kelo/core/services/BitwardenImporter.h"
+#include "kelo/core/services/ImportExportError.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    try {
+        const auto items = ImportExportEngine::importBitwardenJSON(std::span<const std::uint8_t>(data, size));
+        if (items.empty()) {
+            return 0;
+        }
+        const auto exported = ImportExportEngine::exportBitwardenJSON(items);
+        if (ImportExportEngine::importBitwardenJSON(std::span<const std::uint8_t>(exported)).size() != items.size()) {
+            std::abort();
+        }
+    } catch (const ImportExportError&) {
+    }
+    return 0;
+}

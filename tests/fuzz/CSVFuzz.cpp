@@ -1,0 +1,20 @@
+// CSV import: any input gives items or ImportExportError; the items export and import again.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "kelo/core/services/CSVImportExport.h"
+#include "kelo/core/services/ImportExportError.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    (void)ImportExportEngine::parseCSVRows(text);
+    try {
+        const auto items = ImportExportEngine::importCSV(text);
+        const auto exported = ImportExportEngine::exportCSV(items);
+        (void)ImportExportEngine::importCSV(exported);
+    } catch (const ImportExportError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,18 @@
+// KeePassXC XML import: any input gives items or one of the import errors.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "kelo/core/services/ExternalVaultImportError.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/KeePassXMLImporter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    try {
+        (void)ImportExportEngine::importKeePassXMLReport(std::span<const std::uint8_t>(data, size));
+    } catch (const ImportExportError&) {
+    } catch (const ExternalVaultImportError&) {
+    }
+    return 0;
+}
