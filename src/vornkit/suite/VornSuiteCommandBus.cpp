@@ -143,3 +143,15 @@ std::unique_ptr<VornSuiteCommandBus::Listener> VornSuiteCommandBus::startListeni
     });
     return listener;
 }
+
+VornSuiteNotifier::Token VornSuiteCommandBus::observeDataChanged(VornSuiteApp app, VornSuiteNotifier& notifier,
+                                                                 std::function<void()> handler)
+{
+    return notifier.observe(VornSuiteSignals::dataChanged,
+                            [raw = std::string(VornSuiteApps::rawValue(app)), handler = std::move(handler)](
+                                const std::string& argument) {
+                                if (argument == raw) {
+                                    handler();
+                                }
+                            });
+}

@@ -80,6 +80,11 @@ public:
                                                            VornTimerPort& timers, const VornClock& clock,
                                                            Handler handler);
 
+    // Calls `handler` on each "datachanged" signal for `app`; nothing is read or polled. Remove the token
+    // from the notifier to stop.
+    [[nodiscard]] static VornSuiteNotifier::Token observeDataChanged(VornSuiteApp app, VornSuiteNotifier& notifier,
+                                                                     std::function<void()> handler);
+
     // Whose files are trusted; the current user unless a test says otherwise.
     void setTrustedOwner(uid_t owner) { m_owner = owner; }
 

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
+#include "ScopedEnvironmentVariable.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/suite/VornSuiteAppRuntime.h"
+#include "vornkit/suite/VornSuiteCLIBridge.h"
+#include "vornkit/suite/VornSuiteCommandBus.h"
+#include "vornkit/suite/VornSuiteLocalNotifier.h"
 #include "vornkit/suite/VornSuiteCommandEnvelope.h"
 #include "vornkit/suite/VornSuiteRecordError.h"
 
@@ -127,6 +132,57 @@ TEST(VornSuiteCommandEnvelopeTest, AFractionOfASecondIsNotWritten)
     EXPECT_NE(back, envelope);
     envelope.timestamp = stamp;
     EXPECT_EQ(back, envelope);
+}
+
+} // namespace
+
+namespace {
+
+class VornSuiteAppRuntimeTest : public VornTempHomeTest {};
+
+TEST_F(VornSuiteAppRuntimeTest, AnAppIsInstalledWhenItsDesktopEntryExists)
+{
+    VornSuiteAppRuntime runtime;
+    EXPECT_FALSE(runtime.isInstalled(VornSuiteApp::vornShell));
+    const auto system = root() / "system";
+    std::filesystem::create_directories(system / "applications");
+    VornTestFiles::writeText(system / "applications" / "com.zarquelon.vornshell.desktop", "[Desktop Entry]\n");
+    ScopedEnvironmentVariable dirs("XDG_DATA_DIRS", ("relative:" + system.string()).c_str());
+    EXPECT_EQ(runtime.installedEntry(VornSuiteApp::vornShell), system / "applications" / "com.zarquelon.vornshell.desktop");
+
+    // The user's own entry comes first.
+    std::filesystem::create_directories(dataHome() / "applications");
+    VornTestFiles::writeText(dataHome() / "applications" / "com.zarquelon.vornshell.desktop", "[Desktop Entry]\n");
+    EXPECT_EQ(runtime.installedEntry(VornSuiteApp::vornShell), dataHome() / "applications" / "com.zarquelon.vornshell.desktop");
+    // Neither running nor startable here: launching does nothing but report it.
+    EXPECT_TRUE(runtime.launch(VornSuiteApp::vornShell));
+    EXPECT_FALSE(runtime.launch(VornSuiteApp::vornAtlas));
+}
+
+TEST_F(VornSuiteAppRuntimeTest, AnAppRunsWhenAProcessOfThisUserCarriesItsNameInAnyCase)
+{
+    const auto proc = root() / "proc";
+    std::filesystem::create_directories(proc / "4242");
+    std::filesystem::create_symlink("/opt/suite/vorngauge", proc / "4242" / "exe");
+    std::filesystem::create_directories(proc / "self");
+    std::filesystem::create_directories(proc / "77");
+    VornTestFiles::writeText(proc / "77" / "comm", "VornTune\n");
+    EXPECT_TRUE(VornSuiteAppRuntime::hasProcessNamed(VornSuiteApp::vornGauge, proc));
+    EXPECT_TRUE(VornSuiteAppRuntime::hasProcessNamed(VornSuiteApp::vornTune, proc));
+    EXPECT_FALSE(VornSuiteAppRuntime::hasProcessNamed(VornSuiteApp::vornKelo, proc));
+}
+
+TEST(VornSuiteDataChangedTest, ObserversHearOnlyTheirApp)
+{
+    VornSuiteLocalNotifier notifier;
+    int heard = 0;
+    const auto token = VornSuiteCommandBus::observeDataChanged(VornSuiteApp::vornAgenda, notifier, [&] { ++heard; });
+    VornSuiteCLIBridge::postDataChanged(notifier, VornSuiteApp::vornCalm);
+    VornSuiteCLIBridge::postDataChanged(notifier, VornSuiteApp::vornAgenda);
+    notifier.removeObserver(token);
+    VornSuiteCLIBridge::postDataChanged(notifier, VornSuiteApp::vornAgenda);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(VornSuiteCLIBridge::dataChangedNotificationName(VornSuiteApp::vornAgenda), "com.zarquelon.suite.datachanged.vornagenda");
 }
 
 } // namespace
