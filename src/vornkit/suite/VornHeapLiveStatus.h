@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vornkit/json/VornJson.h"
+
+// A memory-offload run of the memory app, as its snapshot reports it. Decoding keeps values as written; the
+// factory puts `totalSteps` (at least 1) and `fractionCompleted` (0 to 1, not-a-number as 0) in range.
+struct VornHeapOffloadLiveProgress {
+    std::chrono::system_clock::time_point timestamp;
+    bool isRunning = false;
+    bool isCompletedSummary = false;
+    std::int64_t stepIndex = 0;
+    std::int64_t totalSteps = 1;
+    double fractionCompleted = 0;
+    std::string phaseTitleEN;
+    std::string phaseTitleTR;
+    std::string detailEN;
+    std::string detailTR;
+    std::int64_t allocatedBytes = 0;
+    std::int64_t targetBytes = 0;
+    std::vector<std::string> frozenAppNames;
+    std::string livePressure;
+
+    [[nodiscard]] static VornHeapOffloadLiveProgress make(VornHeapOffloadLiveProgress values);
+
+    bool operator==(const VornHeapOffloadLiveProgress&) const = default;
+    [[nodiscard]] VornJson::Json toJson() const;
+    [[nodiscard]] static VornHeapOffloadLiveProgress fromJson(const VornJson::Json& value);
+};
+
+// The memory app's live snapshot ("vornheap-live.json"). Every field is required but `offloadProgress`.
+struct VornHeapLiveStatus {
+    std::chrono::system_clock::time_point timestamp;
+    std::int32_t senderPID = 0;
+    std::int64_t physicalTotalBytes = 0;
+    std::int64_t physicalUsedBytes = 0;
+    std::int64_t compressedBytes = 0;
+    double usedPercent = 0;
+    std::int64_t swapTotalBytes = 0;
+    std::int64_t swapUsedBytes = 0;
+    std::int64_t swapFileCount = 0;
+    bool swapEncrypted = false;
+    std::string pressureLevel;
+    std::int64_t healthScore = 0;
+    std::int64_t activeDiskPoolCount = 0;
+    std::int64_t diskPoolVirtualBytes = 0;
+    std::int64_t diskPoolActualDiskBytes = 0;
+    std::vector<std::string> diskPoolNames;
+    std::int64_t mountedSparseDiskCount = 0;
+    std::int64_t sparseDiskVirtualBytes = 0;
+    std::int64_t sparseDiskActualBytes = 0;
+    std::vector<std::string> sparseDiskNames;
+    std::int64_t mountedRAMDiskCount = 0;
+    std::int64_t ramDiskTotalBytes = 0;
+    std::vector<std::string> ramDiskNames;
+    std::int64_t frozenAppCount = 0;
+    std::vector<std::int32_t> frozenPIDs;
+    std::int64_t reclaimedFromFrozenBytes = 0;
+    std::optional<VornHeapOffloadLiveProgress> offloadProgress;
+
+    bool operator==(const VornHeapLiveStatus&) const = default;
+
+    [[nodiscard]] bool hasVirtualDiskExpansion() const;
+    // Sums of two counts from another app's file: held at the int64 range.
+    [[nodiscard]] std::int64_t totalVirtualPoolCapacityBytes() const;
+    [[nodiscard]] std::int64_t totalVirtualDiskActualBytes() const;
+    [[nodiscard]] bool isFresh(std::chrono::system_clock::time_point now, double maxAgeSeconds) const;
+
+    // Throws VornSuiteRecordError (unencodable) for a non-finite number.
+    [[nodiscard]] VornJson::Json toJson() const;
+    [[nodiscard]] std::string encode() const;
+    // Throws VornSuiteRecordError (malformed) naming the first wrong key.
+    [[nodiscard]] static VornHeapLiveStatus fromJson(const VornJson::Json& value);
+    [[nodiscard]] static VornHeapLiveStatus decode(std::string_view json);
+};

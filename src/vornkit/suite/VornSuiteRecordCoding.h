@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vornkit/json/VornJson.h"
+
+// Shared pieces of the suite records' JSON: strict field readers that fail with VornSuiteRecordError, dates
+// in whole seconds, the freshness rule and saturating byte sums.
+namespace VornSuiteRecordCoding {
+
+using Json = VornJson::Json;
+using TimePoint = std::chrono::system_clock::time_point;
+
+// Parses one JSON object; anything else is a malformed record.
+[[nodiscard]] Json parseObject(std::string_view text);
+
+// Runs `read` and turns the strict reader's errors into VornSuiteRecordError naming `context` + key.
+template <class Read>
+auto strictly(std::string_view context, Read&& read) -> decltype(read());
+
+[[noreturn]] void fail(std::string_view key, std::string_view problem);
+
+[[nodiscard]] TimePoint requireDate(const Json& object, std::string_view key);
+[[nodiscard]] std::int32_t requireInt32(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<std::int32_t> optionalInt32(const Json& object, std::string_view key);
+[[nodiscard]] std::vector<std::int32_t> requireInt32Array(const Json& object, std::string_view key);
+[[nodiscard]] std::vector<std::string> requireStringArray(const Json& object, std::string_view key);
+[[nodiscard]] const Json& requireObjectValue(const Json& object, std::string_view key);
+
+[[nodiscard]] std::string dateText(TimePoint time);
+// A finite double as a JSON number; a non-finite one makes the record unencodable under `key`.
+[[nodiscard]] Json finite(double value, std::string_view key);
+
+// True when the process exists (signal 0 succeeds or is refused with EPERM) and its id is above 0.
+[[nodiscard]] bool isPIDAlive(pid_t pid);
+// |timestamp - now| <= maxAgeSeconds (false for a not-a-number age) and the sender is alive.
+[[nodiscard]] bool isFresh(TimePoint timestamp, std::int32_t senderPID, TimePoint now, double maxAgeSeconds);
+// |timestamp - now| in seconds.
+[[nodiscard]] double distanceSeconds(TimePoint a, TimePoint b);
+
+// a + b, held at the int64 range instead of overflowing (the values come from other apps' files).
+[[nodiscard]] std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept;
+
+} // namespace VornSuiteRecordCoding
+
+#include "vornkit/suite/VornSuiteRecordError.h"
+
+template <class Read>
+auto VornSuiteRecordCoding::strictly(std::string_view context, Read&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const VornJson::Error& e) {
+        throw VornSuiteRecordError(VornSuiteRecordError::Case::malformed,
+                                   context.empty() ? e.key() : std::string(context) + "." + e.key(), e.problem());
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// One picture of the machine's memory: physical memory, compression, swap, pressure, and the memory app's
+// virtual expansion (disk pools, sparse disks, RAM disks) and frozen apps. Sums saturate at the int64 range,
+// since the memory app's values come from another process's file.
+struct VornVirtualMemorySummary {
+    std::int64_t physicalTotalBytes = 0;
+    std::int64_t physicalUsedBytes = 0;
+    std::int64_t compressedBytes = 0;
+    std::int64_t swapTotalBytes = 0;
+    std::int64_t swapUsedBytes = 0;
+    std::int64_t swapFileCount = 0;
+    bool swapEncrypted = false;
+    std::string pressureLevel = "normal";
+    bool isVornHeapRunning = false;
+    std::int64_t activeDiskPoolCount = 0;
+    std::int64_t diskPoolVirtualBytes = 0;
+    std::int64_t diskPoolActualDiskBytes = 0;
+    std::vector<std::string> diskPoolNames;
+    std::int64_t mountedSparseDiskCount = 0;
+    std::int64_t sparseDiskVirtualBytes = 0;
+    std::int64_t sparseDiskActualBytes = 0;
+    std::vector<std::string> sparseDiskNames;
+    std::int64_t mountedRAMDiskCount = 0;
+    std::int64_t ramDiskTotalBytes = 0;
+    std::vector<std::string> ramDiskNames;
+    std::int64_t frozenAppCount = 0;
+    std::vector<std::int32_t> frozenPIDs;
+    std::int64_t reclaimedFromFrozenBytes = 0;
+
+    bool operator==(const VornVirtualMemorySummary&) const = default;
+
+    [[nodiscard]] bool isSwapActive() const;
+    [[nodiscard]] bool isVornHeapVirtualExpansionActive() const;
+    [[nodiscard]] bool isAnyVirtualMemoryActive() const;
+    [[nodiscard]] double physicalUsedPercent() const;
+    [[nodiscard]] double swapUsedPercent() const;
+    [[nodiscard]] std::int64_t totalVornHeapVirtualCapacityBytes() const;
+    [[nodiscard]] std::int64_t totalVirtualAllocatedBytes() const;
+    [[nodiscard]] std::int64_t totalVirtualUsedBytes() const;
+    [[nodiscard]] double virtualUsedPercent() const;
+    [[nodiscard]] std::int64_t totalEffectiveMemoryCapacityBytes() const;
+    [[nodiscard]] std::int64_t totalEffectiveUsedBytes() const;
+    // "used / allocated", or "0 B" when nothing is allocated.
+    [[nodiscard]] std::string virtualSpaceUsageText() const;
+    // "512M", "1.5G", "150G", "0G".
+    [[nodiscard]] std::string compactVirtualUsedToken() const;
+    // "Pool 12.00 GB + Swap 1.50 GB"; empty when there is nothing to show.
+    [[nodiscard]] std::string compactBadgeText() const;
+};
+
+// The kernel's side of the summary, read from /proc: meminfo (total, used = total - available, compressed =
+// zswap), swaps (sizes and use; encrypted when every swap area is a device-mapper device) and pressure/memory
+// ("critical" when full avg10 >= 10, "warning" when some avg10 >= 10, else "normal").
+struct VornKernelMemoryReading {
+    std::int64_t physicalTotalBytes = 0;
+    std::int64_t physicalUsedBytes = 0;
+    std::int64_t compressedBytes = 0;
+    std::int64_t swapTotalBytes = 0;
+    std::int64_t swapUsedBytes = 0;
+    bool swapEncrypted = true;
+    std::string pressureLevel = "normal";
+
+    [[nodiscard]] static VornKernelMemoryReading read(const std::filesystem::path& procDirectory);
+};

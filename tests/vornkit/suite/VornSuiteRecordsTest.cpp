@@ -1,0 +1,300 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "VornTestEnvironment.h"
+#include "vornkit/suite/VornFocusLiveStatus.h"
+#include "vornkit/suite/VornHeapLiveStatus.h"
+#include "vornkit/suite/VornMediaLiveStatus.h"
+#include "vornkit/suite/VornMonitorLiveStatus.h"
+#include "vornkit/suite/VornSuiteRecordCoding.h"
+#include "vornkit/suite/VornSuiteRecordError.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = VornJson::Json;
+const auto stamp = std::chrono::system_clock::time_point(std::chrono::seconds(1'772'360'130));
+
+Json fixture(const std::string& name)
+{
+    return VornJson::parse(VornTestFiles::readText(VornTestFiles::dataPath("suite/" + name)));
+}
+
+template <class Record>
+void expectMalformed(const Json& json, const std::string& key)
+{
+    try {
+        (void)Record::decode(json.dump());
+        ADD_FAILURE() << "decoded " << json.dump();
+    } catch (const VornSuiteRecordError& e) {
+        EXPECT_EQ(e.errorCase(), VornSuiteRecordError::Case::malformed);
+        EXPECT_EQ(e.key(), key) << e.what();
+    }
+}
+
+pid_t exitedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(VornHeapLiveStatusTest, DecodesTheSnapshotAndItsFigures)
+{
+    const auto heap = VornHeapLiveStatus::decode(fixture("heap-live.json").dump());
+    EXPECT_EQ(heap.timestamp, stamp);
+    EXPECT_EQ(heap.senderPID, 4242);
+    EXPECT_EQ(heap.physicalTotalBytes, 17179869184);
+    EXPECT_DOUBLE_EQ(heap.usedPercent, 69.8);
+    EXPECT_EQ(heap.pressureLevel, "warning");
+    EXPECT_EQ(heap.diskPoolNames, std::vector<std::string> {"pool-a"});
+    EXPECT_EQ(heap.frozenPIDs, std::vector<std::int32_t> {777});
+    EXPECT_TRUE(heap.hasVirtualDiskExpansion());
+    EXPECT_EQ(heap.totalVirtualPoolCapacityBytes(), 12000000000);
+    EXPECT_EQ(heap.totalVirtualDiskActualBytes(), 3000000000);
+    ASSERT_TRUE(heap.offloadProgress);
+    // Decoding keeps what was written, out of range or not.
+    EXPECT_EQ(heap.offloadProgress->totalSteps, 0);
+    EXPECT_DOUBLE_EQ(heap.offloadProgress->fractionCompleted, 1.7);
+    EXPECT_EQ(heap.offloadProgress->frozenAppNames, (std::vector<std::string> {"Foo", "Bar"}));
+    EXPECT_EQ(VornHeapLiveStatus::decode(heap.encode()), heap);
+}
+
+TEST(VornHeapLiveStatusTest, RequiredKeysNullsAndNestedProgress)
+{
+    const Json good = fixture("heap-live.json");
+    Json missing = good;
+    missing.erase("healthScore");
+    expectMalformed<VornHeapLiveStatus>(missing, "healthScore");
+    Json null = good;
+    null["healthScore"] = nullptr;
+    expectMalformed<VornHeapLiveStatus>(null, "healthScore");
+    Json incomplete = good;
+    incomplete["offloadProgress"].erase("livePressure");
+    expectMalformed<VornHeapLiveStatus>(incomplete, "offloadProgress.livePressure");
+    Json wrongCase = good;
+    wrongCase.erase("senderPID");
+    wrongCase["senderpid"] = 1;
+    expectMalformed<VornHeapLiveStatus>(wrongCase, "senderPID");
+    Json tooBig = good;
+    tooBig["senderPID"] = 2147483648LL;
+    expectMalformed<VornHeapLiveStatus>(tooBig, "senderPID");
+    Json badPid = good;
+    badPid["frozenPIDs"] = Json::array({1, 3000000000LL});
+    expectMalformed<VornHeapLiveStatus>(badPid, "frozenPIDs");
+
+    Json noProgress = good;
+    noProgress["offloadProgress"] = nullptr;
+    EXPECT_FALSE(VornHeapLiveStatus::decode(noProgress.dump()).offloadProgress);
+    noProgress.erase("offloadProgress");
+    const auto heap = VornHeapLiveStatus::decode(noProgress.dump());
+    EXPECT_FALSE(heap.offloadProgress);
+    EXPECT_FALSE(VornJson::parse(heap.encode()).contains("offloadProgress"));
+}
+
+TEST(VornHeapLiveStatusTest, MadeProgressIsNormalisedButDecodedProgressIsNot)
+{
+    VornHeapOffloadLiveProgress values;
+    values.totalSteps = 0;
+    values.fractionCompleted = 1.7;
+    auto made = VornHeapOffloadLiveProgress::make(values);
+    EXPECT_EQ(made.totalSteps, 1);
+    EXPECT_EQ(made.fractionCompleted, 1.0);
+    values.fractionCompleted = -0.2;
+    EXPECT_EQ(VornHeapOffloadLiveProgress::make(values).fractionCompleted, 0.0);
+    values.fractionCompleted = std::nan("");
+    EXPECT_EQ(VornHeapOffloadLiveProgress::make(values).fractionCompleted, 0.0);
+}
+
+TEST(VornHeapLiveStatusTest, ByteSumsSaturateAndEqualityFollowsTheValues)
+{
+    VornHeapLiveStatus heap;
+    heap.diskPoolVirtualBytes = std::numeric_limits<std::int64_t>::max();
+    heap.sparseDiskVirtualBytes = 10;
+    heap.diskPoolActualDiskBytes = std::numeric_limits<std::int64_t>::min();
+    heap.sparseDiskActualBytes = -10;
+    EXPECT_EQ(heap.totalVirtualPoolCapacityBytes(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(heap.totalVirtualDiskActualBytes(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_FALSE(heap.hasVirtualDiskExpansion());
+    heap.mountedRAMDiskCount = 1;
+    EXPECT_TRUE(heap.hasVirtualDiskExpansion());
+
+    heap.usedPercent = std::nan("");
+    EXPECT_FALSE(heap == heap);
+    EXPECT_THROW((void)heap.encode(), VornSuiteRecordError);
+}
+
+TEST(VornSuiteFreshnessTest, AgeAndSenderLiveness)
+{
+    VornReapLiveStatus reap = VornReapLiveStatus::decode(fixture("reap-live.json").dump());
+    reap.senderPID = static_cast<std::int32_t>(::getpid());
+    EXPECT_TRUE(reap.isFresh(stamp - 5s, 10));
+    EXPECT_TRUE(reap.isFresh(stamp + 10s, 10));
+    EXPECT_FALSE(reap.isFresh(stamp + 10s + 500ms, 10));
+    EXPECT_FALSE(reap.isFresh(stamp, std::nan("")));
+    reap.senderPID = 0;
+    EXPECT_FALSE(reap.isFresh(stamp, 10));
+    reap.senderPID = -5;
+    EXPECT_FALSE(reap.isFresh(stamp, 10));
+    reap.senderPID = exitedProcess();
+    EXPECT_FALSE(reap.isFresh(stamp, 10));
+    // Process 1 belongs to another user unless the tests run as root; either way it exists.
+    reap.senderPID = 1;
+    EXPECT_TRUE(reap.isFresh(stamp, 10));
+}
+
+TEST(VornGaugeLiveStatusTest, OptionalReadingsAndTheHeadlineTemperature)
+{
+    const auto gauge = VornGaugeLiveStatus::decode(fixture("gauge-live.json").dump());
+    EXPECT_EQ(gauge.cpuTotalPercent, 42.0);
+    EXPECT_FALSE(gauge.cpuTempCelsius);
+    EXPECT_FALSE(gauge.fanMaxRPM);
+    EXPECT_EQ(gauge.headlineTempCelsius(), 47.5);
+    const auto json = VornJson::parse(gauge.encode());
+    for (const char* key : {"cpuTempCelsius", "fanMaxRPM", "systemWatts", "nvmeHealthPercent"}) {
+        EXPECT_FALSE(json.contains(key)) << key;
+    }
+    VornGaugeLiveStatus bare;
+    EXPECT_FALSE(bare.headlineTempCelsius());
+    bare.gpuTempCelsius = 60;
+    EXPECT_EQ(bare.headlineTempCelsius(), 60);
+    bare.cpuTempCelsius = 70;
+    EXPECT_EQ(bare.headlineTempCelsius(), 70);
+
+    Json fraction = fixture("gauge-live.json");
+    fraction["healthScore"] = 2.5;
+    expectMalformed<VornGaugeLiveStatus>(fraction, "healthScore");
+}
+
+TEST(VornReapLiveStatusTest, DecodesAndRefusesAFractionalCount)
+{
+    const auto reap = VornReapLiveStatus::decode(fixture("reap-live.json").dump());
+    EXPECT_EQ(reap.problematicCount, 3);
+    EXPECT_EQ(reap.autoFrozenPIDs, (std::vector<std::int32_t> {900, 901}));
+    EXPECT_EQ(reap.activeFocusProfileName, "Deep work");
+    EXPECT_EQ(VornReapLiveStatus::decode(reap.encode()), reap);
+    Json bad = fixture("reap-live.json");
+    bad["totalProcessCount"] = 2.5;
+    expectMalformed<VornReapLiveStatus>(bad, "totalProcessCount");
+}
+
+TEST(VornFaderLiveStatusTest, ReadsValuesAsWrittenAndCountsChannels)
+{
+    const auto fader = VornFaderLiveStatus::decode(fixture("fader-live.json").dump());
+    EXPECT_EQ(fader.masterVolume, 1.5);
+    EXPECT_EQ(fader.channels.at(1).volume, 2.5);
+    EXPECT_EQ(fader.activePlayingCount(), 1);
+    EXPECT_EQ(fader.mutedCount(), 2);
+    EXPECT_EQ(VornFaderLiveStatus::decode(fader.encode()), fader);
+    EXPECT_EQ(VornFaderLiveStatus::make(fader).masterVolume, 1.0);
+
+    VornFaderAudioAppItem item;
+    item.volume = 2.5;
+    item.rmsLevel = -0.2f;
+    EXPECT_EQ(VornFaderAudioAppItem::make(item).volume, 2.0);
+    EXPECT_EQ(VornFaderAudioAppItem::make(item).rmsLevel, 0.0f);
+    item.volume = -0.1;
+    EXPECT_EQ(VornFaderAudioAppItem::make(item).volume, 0.0);
+
+    Json noChannels = fixture("fader-live.json");
+    noChannels.erase("channels");
+    expectMalformed<VornFaderLiveStatus>(noChannels, "channels");
+    Json badChannel = fixture("fader-live.json");
+    badChannel["channels"][0].erase("rmsLevel");
+    expectMalformed<VornFaderLiveStatus>(badChannel, "channels.rmsLevel");
+    Json empty = fixture("fader-live.json");
+    empty["channels"] = Json::array();
+    const auto silent = VornFaderLiveStatus::decode(empty.dump());
+    EXPECT_EQ(silent.activePlayingCount(), 0);
+    EXPECT_EQ(silent.mutedCount(), 0);
+}
+
+TEST(VornTuneLiveStatusTest, Progress)
+{
+    auto tune = VornTuneLiveStatus::decode(fixture("tune-live.json").dump());
+    EXPECT_DOUBLE_EQ(tune.progress(), 0.25);
+    tune.elapsedSeconds = 500;
+    EXPECT_EQ(tune.progress(), 1.0);
+    tune.durationSeconds = 0;
+    EXPECT_EQ(tune.progress(), 0.0);
+    tune.volume = 3;
+    tune.elapsedSeconds = -1;
+    const auto made = VornTuneLiveStatus::make(tune);
+    EXPECT_EQ(made.volume, 1.0);
+    EXPECT_EQ(made.elapsedSeconds, 0.0);
+}
+
+TEST(VornCalmLiveStatusTest, MissingKeysTakeDefaultsAndValuesAreForcedIntoRange)
+{
+    const auto bare = VornCalmLiveStatus::decode(fixture("calm-minimal.json").dump());
+    VornCalmLiveStatus expected;
+    expected.timestamp = stamp;
+    expected.senderPID = 4242;
+    EXPECT_EQ(bare, expected);
+    EXPECT_EQ(bare.sessionModeRaw, "pomodoro25");
+    EXPECT_EQ(bare.remainingSeconds, 1500);
+    EXPECT_EQ(bare.progress(), 0.0);
+
+    const auto calm = VornCalmLiveStatus::decode(fixture("calm-live.json").dump());
+    EXPECT_EQ(calm.sessionModeRaw, "pomodoro25");
+    EXPECT_EQ(calm.focusScorePercent, 100);
+    EXPECT_EQ(calm.todayProductiveSeconds, 0.0);
+    EXPECT_EQ(calm.lockedAppsCount, 0);
+    EXPECT_DOUBLE_EQ(calm.progress(), 0.75);
+    const auto json = VornJson::parse(calm.encode());
+    EXPECT_TRUE(json.contains("activeTaskTitle"));
+    EXPECT_FALSE(json.contains("activeTaskID"));
+
+    VornCalmLiveStatus values;
+    values.remainingSeconds = -30;
+    values.totalSeconds = 0;
+    values.focusScorePercent = -5;
+    const auto made = VornCalmLiveStatus::make(values);
+    EXPECT_EQ(made.remainingSeconds, 0);
+    EXPECT_EQ(made.totalSeconds, 1);
+    EXPECT_EQ(made.focusScorePercent, 0);
+    EXPECT_EQ(made.progress(), 1.0);
+
+    Json wrongType = fixture("calm-minimal.json");
+    wrongType["lockedAppsCount"] = "3";
+    expectMalformed<VornCalmLiveStatus>(wrongType, "lockedAppsCount");
+    Json bigPid = fixture("calm-minimal.json");
+    bigPid["senderPID"] = 3000000000LL;
+    expectMalformed<VornCalmLiveStatus>(bigPid, "senderPID");
+    Json noStamp = fixture("calm-minimal.json");
+    noStamp.erase("timestamp");
+    expectMalformed<VornCalmLiveStatus>(noStamp, "timestamp");
+}
+
+TEST(VornAgendaLiveStatusTest, DefaultsRangesAndFrames)
+{
+    const auto agenda = VornAgendaLiveStatus::decode(fixture("agenda-live.json").dump());
+    EXPECT_EQ(agenda.openTodayCount, 4);
+    EXPECT_EQ(agenda.overdueCount, 0);
+    EXPECT_EQ(agenda.dailyCapacityMinutes, 30);
+    EXPECT_EQ(agenda.nextBestTaskMinutes, 5);
+    ASSERT_TRUE(agenda.miniPanelFrame);
+    EXPECT_EQ(agenda.miniPanelFrame->width, -10); // read as written
+    EXPECT_FALSE(agenda.studioWindowFrame);
+    EXPECT_EQ(VornScreenRect::make(0, 0, -10, 5).width, 0);
+    const auto json = VornJson::parse(agenda.encode());
+    EXPECT_FALSE(json.contains("studioWindowFrame"));
+    EXPECT_EQ(VornAgendaLiveStatus::decode(agenda.encode()), agenda);
+
+    const auto bare = VornAgendaLiveStatus::decode(fixture("calm-minimal.json").dump());
+    EXPECT_EQ(bare.dailyCapacityMinutes, 360);
+    EXPECT_EQ(bare.nextBestTaskMinutes, 25);
+    Json noHeight = fixture("agenda-live.json");
+    noHeight["miniPanelFrame"].erase("height");
+    expectMalformed<VornAgendaLiveStatus>(noHeight, "miniPanelFrame.height");
+}
+
+} // namespace
