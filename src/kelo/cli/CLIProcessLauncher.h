@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vornkit/process/VornChildEnvironment.h"
+
 // Starts `run`'s child with the tool's own standard output and error, waits for it and gives its status.
 // Tests substitute a recorder.
 class CLIProcessLauncher {
@@ -13,12 +15,10 @@ public:
         std::filesystem::path executable;
         // The whole argument vector, argv[0] included.
         std::vector<std::string> arguments;
-        // The complete environment, "NAME=value" each.
-        std::vector<std::string> environment;
+        // Laid over the tool's own environment, whose withheld variables the child never inherits.
+        VornEnvironmentOverlay environment;
         // Standard input from the null device instead of the tool's own.
         bool standardInputFromNullDevice = false;
-
-        bool operator==(const Request&) const = default;
     };
 
     virtual ~CLIProcessLauncher() = default;

@@ -1,45 +1,20 @@
 #include "kelo/cli/RunCommand.h"
 
-#include <map>
 #include <optional>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "kelo/cli/CLIExitCode.h"
 #include "kelo/cli/CLIGlobalFlags.h"
 #include "kelo/cli/ItemLookup.h"
 #include "kelo/cli/VaultResolution.h"
-#include "kelo/core/models/UnicodeText.h"
-
-extern char** environ;
+#include "kelo/core/services/BundleEnvironment.h"
+#include "kelo/core/services/SSHAndEnvError.h"
 
 namespace RunCommand {
 
 namespace {
 
 constexpr const char* usageText = "Usage: vornkelo run --bundle <name-or-id> -- <command> [args...]";
-
-std::string_view variableName(std::string_view pair)
-{
-    const std::size_t equals = pair.find('=');
-    return equals == std::string_view::npos ? pair : pair.substr(0, equals);
-}
-
-bool fitsEnvironment(const EnvEntry& entry)
-{
-    return entry.key.find('=') == std::string::npos && entry.key.find('\0') == std::string::npos &&
-           entry.value.find('\0') == std::string::npos;
-}
-
-std::vector<std::string> processEnvironment()
-{
-    std::vector<std::string> pairs;
-    for (char** pair = environ; pair != nullptr && *pair != nullptr; ++pair) {
-        pairs.emplace_back(*pair);
-    }
-    return pairs;
-}
 
 } // namespace
 
@@ -56,36 +31,6 @@ CLIProcessLauncher::Request commandRequest(const std::vector<std::string>& comma
     request.arguments.emplace_back("--");
     request.arguments.insert(request.arguments.end(), commandArgs.begin(), commandArgs.end());
     return request;
-}
-
-std::vector<std::string> childEnvironment(const std::vector<std::string>& inherited,
-                                          const std::vector<EnvEntry>& entries)
-{
-    std::map<std::string, std::string> overlay;
-    std::vector<std::string> order;
-    for (const EnvEntry& entry : entries) {
-        if (UnicodeText::isBlank(entry.key) || !fitsEnvironment(entry)) {
-            continue;
-        }
-        if (overlay.find(entry.key) == overlay.end()) {
-            order.push_back(entry.key);
-        }
-        overlay[entry.key] = entry.value;
-    }
-
-    std::vector<std::string> environment;
-    environment.reserve(inherited.size() + order.size());
-    for (const std::string& pair : inherited) {
-        const std::string_view name = variableName(pair);
-        if (name == masterPasswordVariable || overlay.find(std::string(name)) != overlay.end()) {
-            continue;
-        }
-        environment.push_back(pair);
-    }
-    for (const std::string& key : order) {
-        environment.push_back(key + "=" + overlay[key]);
-    }
-    return environment;
 }
 
 std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::string>& args,
@@ -123,8 +68,13 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         return context.fail("No .env bundle matched '" + *bundle + "'.", CLIExitCode::failure);
     }
 
+    BundleEnvironment::withholdApplicationSecrets();
     CLIProcessLauncher::Request request = commandRequest(commandArgs);
-    request.environment = childEnvironment(processEnvironment(), item->envEntries);
+    try {
+        request.environment = BundleEnvironment::overlay(item->envEntries);
+    } catch (const SSHAndEnvError& refused) {
+        return context.fail(refused.description(), CLIExitCode::failure);
+    }
     // Standard input already gave the password; the child must not wait on what is left of it.
     request.standardInputFromNullDevice = flags.passwordStdin;
 

@@ -7,15 +7,16 @@
 
 #include "kelo/cli/CLIProcessLauncher.h"
 #include "kelo/cli/VornKeloCLIContext.h"
-#include "kelo/core/models/EnvEntry.h"
+#include "kelo/core/services/BundleEnvironment.h"
 
-// `run`: starts a program with the entries of a .env bundle in its environment, never through a shell, sharing
-// the tool's output streams, and ends with the program's status.
+// `run`: starts a program with the entries of a .env bundle in its environment (BundleEnvironment::overlay: an
+// entry no environment can hold is refused), never through a shell, sharing the tool's output streams, and ends
+// with the program's status. The tool's own VORNKELO_MASTER_PASSWORD is never inherited; a bundle may give one.
 namespace RunCommand {
 
 // Programs not named by an absolute path are found by env on the PATH of the child's environment.
 inline constexpr std::string_view environmentLauncher = "/usr/bin/env";
-inline constexpr std::string_view masterPasswordVariable = "VORNKELO_MASTER_PASSWORD";
+inline constexpr std::string_view masterPasswordVariable = BundleEnvironment::masterPasswordVariable;
 
 [[nodiscard]] std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::string>& args,
                                const std::vector<std::string>& commandArgs);
@@ -23,11 +24,5 @@ inline constexpr std::string_view masterPasswordVariable = "VORNKELO_MASTER_PASS
 // The executable and argument vector for the command words: an absolute first word is the program itself;
 // anything else goes to env after "--", so that no word is taken as one of env's own options.
 [[nodiscard]] CLIProcessLauncher::Request commandRequest(const std::vector<std::string>& commandArgs);
-
-// `inherited` ("NAME=value" each) without VORNKELO_MASTER_PASSWORD, with every entry whose trimmed key is not
-// blank laid over it (the key exactly as stored; a later entry wins). Entries that no environment can hold (a
-// key with "=" or NUL, a value with NUL) are left out.
-[[nodiscard]] std::vector<std::string> childEnvironment(const std::vector<std::string>& inherited,
-                                                        const std::vector<EnvEntry>& entries);
 
 } // namespace RunCommand

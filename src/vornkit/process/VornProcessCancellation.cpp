@@ -6,9 +6,7 @@ void VornProcessCancellation::cancel()
 {
     const std::lock_guard guard(m_lock);
     m_cancelled = true;
-    if (m_child > 0) {
-        ::kill(m_child, SIGTERM);
-    }
+    terminate();
 }
 
 bool VornProcessCancellation::isCancelled() const
@@ -17,12 +15,13 @@ bool VornProcessCancellation::isCancelled() const
     return m_cancelled;
 }
 
-void VornProcessCancellation::attach(pid_t child)
+void VornProcessCancellation::attach(pid_t child, bool wholeGroup)
 {
     const std::lock_guard guard(m_lock);
     m_child = child;
-    if (m_cancelled && child > 0) {
-        ::kill(child, SIGTERM);
+    m_wholeGroup = wholeGroup;
+    if (m_cancelled) {
+        terminate();
     }
 }
 
@@ -31,5 +30,12 @@ void VornProcessCancellation::detach(pid_t child)
     const std::lock_guard guard(m_lock);
     if (m_child == child) {
         m_child = 0;
+    }
+}
+
+void VornProcessCancellation::terminate() const
+{
+    if (m_child > 0) {
+        ::kill(m_wholeGroup ? -m_child : m_child, SIGTERM);
     }
 }

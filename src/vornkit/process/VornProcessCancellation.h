@@ -19,12 +19,16 @@ public:
     [[nodiscard]] bool isCancelled() const;
 
     // Used by the runner: remember the child while it runs (terminating it at once when already cancelled),
-    // and forget it before it is reaped, so a signal never reaches a recycled process id.
-    void attach(pid_t child);
+    // and forget it before it is reaped, so a signal never reaches a recycled process id. With `wholeGroup`
+    // the signal goes to the child's process group (the child leads it), reaching what it started too.
+    void attach(pid_t child, bool wholeGroup);
     void detach(pid_t child);
 
 private:
+    void terminate() const;
+
     mutable std::mutex m_lock;
     bool m_cancelled = false;
     pid_t m_child = 0;
+    bool m_wholeGroup = false;
 };

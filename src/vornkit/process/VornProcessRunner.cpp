@@ -6,10 +6,12 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -28,7 +30,7 @@ extern char** environ;
 namespace VornProcessRunner {
 namespace {
 
-constexpr std::string_view masterPasswordVariable = "VORNKELO_MASTER_PASSWORD";
+constexpr std::size_t terminalScreenBytes = 4096;
 constexpr std::size_t readChunkBytes = 65536;
 // How often a run with a cancellation, or a run waiting on a child without pipes, looks again.
 constexpr int pollIntervalMilliseconds = 25;
@@ -77,55 +79,83 @@ bool hasEmbeddedNul(std::string_view text)
     return text.find('\0') != std::string_view::npos;
 }
 
-// The child's environment as NAME=value strings. Held in wiping storage: values may be injected secrets.
-std::vector<VornSecureBuffer> childEnvironment(const VornProcessRequest& request)
-{
-    for (const auto& [name, value] : request.environmentSet) {
-        if (name.empty() || name.find('=') != std::string::npos || hasEmbeddedNul(name) || hasEmbeddedNul(value)) {
-            throw std::invalid_argument("environment variable names must be non-empty without '=' or NUL");
+// Ignores the keyboard's signals here while a foreground child runs, as a shell does, so Ctrl-C ends the child
+// and we still see how it ended; the previous actions come back after.
+class KeyboardSignalsIgnored {
+public:
+    KeyboardSignalsIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &m_interrupt);
+        ::sigaction(SIGQUIT, &ignore, &m_quit);
+    }
+    ~KeyboardSignalsIgnored()
+    {
+        ::sigaction(SIGINT, &m_interrupt, nullptr);
+        ::sigaction(SIGQUIT, &m_quit, nullptr);
+    }
+    KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
+    KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+
+private:
+    struct sigaction m_interrupt {};
+    struct sigaction m_quit {};
+};
+
+// A pseudo-terminal whose other side the child opens by name (after starting its session, so it becomes the
+// child's controlling terminal). Only LF ends a line and no byte is special (no signals, erase, kill, EOF, flow
+// control), so an answer without CR, LF or NUL arrives as typed.
+struct PseudoTerminal {
+    VornFileDescriptor master;
+    std::array<char, 128> slaveName {};
+
+    PseudoTerminal()
+    {
+        master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!master.isOpen() || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0 ||
+            ::ptsname_r(master.get(), slaveName.data(), slaveName.size()) != 0) {
+            throwSystemError(errno, "cannot create a pseudo-terminal for the child");
+        }
+        moveAboveStandardDescriptors(master);
+        const VornFileDescriptor slave(::open(slaveName.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        termios settings {};
+        if (!slave.isOpen() || ::tcgetattr(slave.get(), &settings) != 0) {
+            throwSystemError(errno, "cannot set up a pseudo-terminal for the child");
+        }
+        settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | IUCLC);
+        settings.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN | ECHO);
+        settings.c_lflag |= ICANON;
+        for (cc_t* c : {&settings.c_cc[VEOF], &settings.c_cc[VEOL], &settings.c_cc[VEOL2], &settings.c_cc[VERASE],
+                        &settings.c_cc[VWERASE], &settings.c_cc[VKILL], &settings.c_cc[VREPRINT],
+                        &settings.c_cc[VINTR], &settings.c_cc[VQUIT], &settings.c_cc[VSUSP], &settings.c_cc[VLNEXT],
+                        &settings.c_cc[VDISCARD], &settings.c_cc[VSTART], &settings.c_cc[VSTOP]}) {
+            *c = _POSIX_VDISABLE;
+        }
+        if (::tcsetattr(slave.get(), TCSANOW, &settings) != 0) {
+            throwSystemError(errno, "cannot set up a pseudo-terminal for the child");
         }
     }
-    const auto removed = [&](std::string_view name) {
-        if (name == masterPasswordVariable || request.environmentSet.contains(std::string(name))) {
-            return true;
-        }
-        for (const auto& other : request.environmentRemove) {
-            if (other == name) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::vector<VornSecureBuffer> entries;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        if (!removed(text.substr(0, text.find('=')))) {
-            entries.emplace_back(text);
-        }
-    }
-    for (const auto& [name, value] : request.environmentSet) {
-        VornSecureBuffer line(name);
-        line.push_back('=');
-        line.append(value);
-        entries.push_back(std::move(line));
-    }
-    for (auto& line : entries) {
-        line.push_back('\0');
-    }
-    return entries;
-}
+};
 
 // Reaps the child on every path; on an early exit (an exception) the child is killed first.
 class ChildGuard {
 public:
-    ChildGuard(pid_t pid, VornProcessCancellation* cancellation) : m_pid(pid), m_cancellation(cancellation) {}
+    ChildGuard(pid_t pid, bool leadsGroup, VornProcessCancellation* cancellation)
+        : m_pid(pid), m_leadsGroup(leadsGroup), m_cancellation(cancellation)
+    {
+    }
     ~ChildGuard()
     {
         if (!m_reaped) {
-            ::kill(m_pid, SIGKILL);
+            signal(SIGKILL);
             reap();
         }
     }
+
+    // Until the child is reaped its process id, and so its group's, cannot be reused.
+    void signal(int number) const noexcept { ::kill(m_leadsGroup ? -m_pid : m_pid, number); }
     ChildGuard(const ChildGuard&) = delete;
     ChildGuard& operator=(const ChildGuard&) = delete;
 
@@ -152,6 +182,7 @@ public:
 
 private:
     pid_t m_pid;
+    bool m_leadsGroup;
     VornProcessCancellation* m_cancellation;
     bool m_reaped = false;
 };
@@ -159,7 +190,8 @@ private:
 // Hands output text to the callback, holding back a UTF-8 sequence that a read cut in two.
 class TextForwarder {
 public:
-    explicit TextForwarder(const std::function<void(std::string_view)>& callback) : m_callback(callback) {}
+    using Callback = std::function<void(VornOutputStream, std::string_view)>;
+    TextForwarder(const Callback& callback, VornOutputStream stream) : m_callback(callback), m_stream(stream) {}
 
     void feed(std::string_view bytes)
     {
@@ -170,7 +202,7 @@ public:
         const std::size_t held = VornUtf8::incompleteTailLength(m_carry);
         const std::string_view whole(m_carry.data(), m_carry.size() - held);
         if (!whole.empty()) {
-            m_callback(VornUtf8::isValid(whole) ? std::string(whole) : VornUtf8::repaired(whole));
+            m_callback(m_stream, VornUtf8::isValid(whole) ? std::string(whole) : VornUtf8::repaired(whole));
         }
         m_carry.erase(0, m_carry.size() - held);
     }
@@ -179,13 +211,14 @@ public:
     void finish()
     {
         if (m_callback && !m_carry.empty()) {
-            m_callback(VornUtf8::repaired(m_carry));
+            m_callback(m_stream, VornUtf8::repaired(m_carry));
         }
         m_carry.clear();
     }
 
 private:
-    const std::function<void(std::string_view)>& m_callback;
+    const Callback& m_callback;
+    VornOutputStream m_stream;
     std::string m_carry;
 };
 
@@ -260,6 +293,50 @@ int openPidDescriptor(pid_t pid)
     return -1;
 }
 
+
+// Reads what the terminal shows; at a prompt types the next answer, or ends the child when the answers are
+// used up (an unexpected question: a mismatch, an overwrite). Closes the terminal once the child's side is
+// gone (EIO).
+void answerPrompts(PseudoTerminal& terminal, const VornTerminalAnswers& answers, std::string& screen, int& answered,
+                   const ChildGuard& child, std::vector<char>& scratch)
+{
+    const ssize_t count = ::read(terminal.master.get(), scratch.data(), scratch.size());
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
+    if (count <= 0) {
+        terminal.master.reset();
+        return;
+    }
+    screen.append(scratch.data(), static_cast<std::size_t>(count));
+    if (screen.size() > terminalScreenBytes) {
+        screen.erase(0, screen.size() - terminalScreenBytes);
+    }
+    if (!screen.ends_with(": ")) {
+        return;
+    }
+    vornSecureWipe(screen.data(), screen.size());
+    screen.clear();
+    if (answered >= answers.count) {
+        child.signal(SIGKILL);
+        return;
+    }
+    ++answered;
+    VornSecureBuffer line(answers.answer.view());
+    line.push_back('\n');
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        const ssize_t n = ::write(terminal.master.get(), line.data() + sent, line.size() - sent);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
 } // namespace
 
 VornProcessResult run(const VornProcessRequest& request)
@@ -282,7 +359,12 @@ VornProcessResult run(const VornProcessRequest& request)
             throw std::invalid_argument("a program argument holds a NUL byte");
         }
     }
-    std::vector<VornSecureBuffer> environment = childEnvironment(request);
+    if (request.terminal.has_value() &&
+        request.terminal->answer.view().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+        throw std::invalid_argument("a terminal answer cannot hold CR, LF or NUL");
+    }
+    std::vector<VornSecureBuffer> environment =
+        VornChildEnvironment::compose(request.environmentSet, request.environmentRemove);
     std::vector<char*> envp;
     envp.reserve(environment.size() + 1);
     for (auto& entry : environment) {
@@ -297,53 +379,81 @@ VornProcessResult run(const VornProcessRequest& request)
     }
     argv.push_back(nullptr);
 
+    const bool captured = request.streams == VornChildStreams::captured;
+    const bool feedsInput = request.standardInput.has_value() && !request.terminal.has_value();
     VornFileDescriptor inputRead, inputWrite, outputRead, outputWrite, errorRead, errorWrite;
-    const bool feedsInput = request.standardInput.has_value();
     if (feedsInput) {
         makePipe(inputRead, inputWrite);
     }
-    makePipe(outputRead, outputWrite);
-    makePipe(errorRead, errorWrite);
+    if (captured) {
+        makePipe(outputRead, outputWrite);
+        makePipe(errorRead, errorWrite);
+    }
+    std::optional<PseudoTerminal> terminal;
+    if (request.terminal.has_value()) {
+        terminal.emplace();
+    }
 
     VornSpawnSettings settings;
-    if (feedsInput) {
+    if (terminal.has_value()) {
+        // Opened after the new session starts and without O_NOCTTY: it becomes the controlling terminal.
+        settings.open(0, terminal->slaveName.data(), O_RDWR);
+    } else if (feedsInput) {
         settings.duplicate(inputRead.get(), 0);
-    } else {
+    } else if (captured || request.standardInputFromNullDevice) {
         settings.open(0, "/dev/null", O_RDONLY);
     }
-    settings.duplicate(outputWrite.get(), 1);
-    settings.duplicate(errorWrite.get(), 2);
+    if (captured) {
+        settings.duplicate(outputWrite.get(), 1);
+        settings.duplicate(errorWrite.get(), 2);
+    }
     if (request.workingDirectory.has_value()) {
         settings.changeDirectory(*request.workingDirectory);
     }
     // Whatever another thread opened without close-on-exec stays with us, not the child.
     settings.closeFrom(3);
+    // Signals we ignore (SIGPIPE, the keyboard's while a foreground child runs) would stay ignored in the child.
     sigset_t defaultSignals;
-    sigemptyset(&defaultSignals);
-    sigaddset(&defaultSignals, SIGPIPE);
+    sigfillset(&defaultSignals);
+    sigdelset(&defaultSignals, SIGKILL);
+    sigdelset(&defaultSignals, SIGSTOP);
     settings.resetSignals(defaultSignals);
+    const bool leadsGroup = request.grouping != VornProcessGrouping::foreground || terminal.has_value();
+    if (request.grouping == VornProcessGrouping::newSession || terminal.has_value()) {
+        settings.newSession();
+    } else if (leadsGroup) {
+        settings.newProcessGroup();
+    }
 
+    std::optional<KeyboardSignalsIgnored> keyboardSignals;
+    if (!leadsGroup) {
+        keyboardSignals.emplace();
+    }
     pid_t pid = 0;
+    // glibc reports a failed exec here, so a missing or non-executable program never looks like a run.
     if (int rc = ::posix_spawn(&pid, executable.c_str(), settings.actions(), settings.attributes(), argv.data(),
                                envp.data());
         rc != 0) {
         throwSystemError(rc, "cannot start " + executable.filename().string());
     }
-    ChildGuard child(pid, cancellation);
+    ChildGuard child(pid, leadsGroup, cancellation);
     environment.clear();
     inputRead.reset();
     outputWrite.reset();
     errorWrite.reset();
     if (cancellation != nullptr) {
-        cancellation->attach(pid);
+        cancellation->attach(pid, leadsGroup);
     }
 
     VornProcessResult result;
     OutputStream out {std::move(outputRead), &result.standardOutput, !request.captureFullStdout,
-                      TextForwarder(request.onOutput)};
-    OutputStream err {std::move(errorRead), &result.standardError, true, TextForwarder(request.onOutput)};
-    makeNonBlocking(out.fd.get());
-    makeNonBlocking(err.fd.get());
+                      TextForwarder(request.onOutput, VornOutputStream::standardOutput)};
+    OutputStream err {std::move(errorRead), &result.standardError, true,
+                      TextForwarder(request.onOutput, VornOutputStream::standardError)};
+    if (captured) {
+        makeNonBlocking(out.fd.get());
+        makeNonBlocking(err.fd.get());
+    }
     std::span<const std::uint8_t> pendingInput = feedsInput ? *request.standardInput : std::span<const std::uint8_t> {};
     std::optional<VornBrokenPipeGuard> brokenPipeGuard;
     if (feedsInput) {
@@ -356,34 +466,33 @@ VornProcessResult run(const VornProcessRequest& request)
     VornFileDescriptor exitWatch(openPidDescriptor(pid));
 
     std::vector<char> scratch(readChunkBytes);
+    std::string screen;
+    int answered = 0;
     bool exited = false;
     bool cancelSeen = false;
     bool killed = false;
     std::chrono::steady_clock::time_point cancelTime;
     while (true) {
         exited = exited || child.hasExited();
+        const auto now = std::chrono::steady_clock::now();
+        // The cancellation may already have ended the child: a cancel is acted on whether or not it still runs.
+        if (cancellation != nullptr && !cancelSeen && cancellation->isCancelled()) {
+            cancelSeen = true;
+            cancelTime = now;
+            child.signal(SIGTERM);
+        }
         if (exited) {
             inputWrite.reset();
-            if (!out.fd.isOpen() && !err.fd.isOpen()) {
-                break;
+            const bool streamsOpen = out.fd.isOpen() || err.fd.isOpen() || (terminal && terminal->master.isOpen());
+            if (!streamsOpen || cancelSeen) {
+                break; // after a cancel the output is discarded anyway; a grandchild may hold the pipes for ever
             }
-            if (cancelSeen) {
-                break; // the output is discarded anyway; a grandchild may hold the pipes for ever
-            }
-        }
-        if (cancellation != nullptr && cancellation->isCancelled() && !exited) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!cancelSeen) {
-                cancelSeen = true;
-                cancelTime = now;
-                ::kill(pid, SIGTERM);
-            } else if (!killed && now - cancelTime >= request.terminationGracePeriod) {
-                killed = true;
-                ::kill(pid, SIGKILL);
-            }
+        } else if (cancelSeen && !killed && now - cancelTime >= request.terminationGracePeriod) {
+            killed = true;
+            child.signal(SIGKILL);
         }
 
-        std::array<pollfd, 4> fds {};
+        std::array<pollfd, 5> fds {};
         nfds_t count = 0;
         const auto watch = [&](int fd, short events) {
             fds[count++] = pollfd {fd, events, 0};
@@ -393,6 +502,9 @@ VornProcessResult run(const VornProcessRequest& request)
         }
         if (err.fd.isOpen()) {
             watch(err.fd.get(), POLLIN);
+        }
+        if (terminal && terminal->master.isOpen()) {
+            watch(terminal->master.get(), POLLIN);
         }
         if (inputWrite.isOpen()) {
             watch(inputWrite.get(), POLLOUT);
@@ -413,6 +525,8 @@ VornProcessResult run(const VornProcessRequest& request)
                 drain(out, scratch);
             } else if (fds[i].fd == err.fd.get()) {
                 drain(err, scratch);
+            } else if (terminal && fds[i].fd == terminal->master.get()) {
+                answerPrompts(*terminal, *request.terminal, screen, answered, child, scratch);
             } else if (fds[i].fd == inputWrite.get()) {
                 if ((fds[i].revents & POLLOUT) == 0 || !feedInput(inputWrite, pendingInput)) {
                     inputWrite.reset();
@@ -420,6 +534,7 @@ VornProcessResult run(const VornProcessRequest& request)
             }
         }
     }
+    vornSecureWipe(screen.data(), screen.size());
 
     const int status = child.reap();
     if (cancellation != nullptr && cancellation->isCancelled()) {

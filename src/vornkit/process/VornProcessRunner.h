@@ -5,12 +5,13 @@
 #include "vornkit/process/VornProcessRequest.h"
 #include "vornkit/process/VornProcessResult.h"
 
-// Runs one external program to completion on the calling thread.
+// Runs one external program to completion on the calling thread; the one way this system starts programs.
 //
-// The child gets only descriptors 0, 1 and 2: standard input is /dev/null or a pipe fed with the request's
-// bytes, standard output and error are pipes that are drained while it runs (so a chatty child never blocks),
-// and every other descriptor of this process is closed in the child. SIGPIPE and the signal mask are reset
-// to their defaults in the child. No shell is involved anywhere.
+// With captured streams (the default) the child gets only descriptors 0, 1 and 2: standard input is /dev/null,
+// a pipe fed with the request's bytes, or a private pseudo-terminal; standard output and error are pipes that
+// are drained while it runs (so a chatty child never blocks). Every other descriptor of this process is closed
+// in the child. The signal mask is emptied and every signal's action reset to its default in the child. No
+// shell is involved anywhere.
 namespace VornProcessRunner {
 
 inline constexpr std::size_t tailLimitBytes = 32768;
@@ -19,9 +20,12 @@ inline constexpr std::size_t tailLimitBytes = 32768;
 // for the pipes once the child itself has exited), then returns its result; a non-zero exit is a result.
 // Throws:
 // - VornProcessError (case `cancelled`) when the request's cancellation is set before the start (nothing is
-//   started) or during the run (the child is terminated and reaped first; its output is discarded);
+//   started) or during the run (the child, and with its own group what it started, is terminated; the child is
+//   reaped first; its output is discarded);
 // - std::system_error with the system's error code when the program cannot be started (missing file, not
-//   executable, bad working folder, no pipes): never VornProcessError::binaryNotFound.
+//   executable, bad working folder, no pipes): never VornProcessError::binaryNotFound;
+// - std::invalid_argument for a NUL in the program, an argument or the environment, or a terminal answer
+//   holding CR, LF or NUL.
 [[nodiscard]] VornProcessResult run(const VornProcessRequest& request);
 
 } // namespace VornProcessRunner

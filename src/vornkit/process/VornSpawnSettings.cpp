@@ -54,6 +54,22 @@ void VornSpawnSettings::resetSignals(const sigset_t& defaults, short extraFlags)
     sigemptyset(&noSignals);
     check(::posix_spawnattr_setsigmask(&m_attributes, &noSignals));
     check(::posix_spawnattr_setsigdefault(&m_attributes, &defaults));
-    check(::posix_spawnattr_setflags(&m_attributes,
-                                     static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extraFlags)));
+    addFlags(static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extraFlags));
+}
+
+void VornSpawnSettings::newProcessGroup()
+{
+    check(::posix_spawnattr_setpgroup(&m_attributes, 0));
+    addFlags(POSIX_SPAWN_SETPGROUP);
+}
+
+void VornSpawnSettings::newSession()
+{
+    addFlags(POSIX_SPAWN_SETSID);
+}
+
+void VornSpawnSettings::addFlags(short flags)
+{
+    m_flags = static_cast<short>(m_flags | flags);
+    check(::posix_spawnattr_setflags(&m_attributes, m_flags));
 }

@@ -24,6 +24,10 @@ public:
     // The child starts with an empty signal mask and the default action for every signal in `defaults`;
     // `extraFlags` adds spawn flags such as POSIX_SPAWN_SETSID.
     void resetSignals(const sigset_t& defaults, short extraFlags = 0);
+    // The child leads a new process group of its own.
+    void newProcessGroup();
+    // The child leads a new session (and so a new process group) without a controlling terminal.
+    void newSession();
 
     [[nodiscard]] const posix_spawn_file_actions_t* actions() const noexcept { return &m_actions; }
     [[nodiscard]] const posix_spawnattr_t* attributes() const noexcept { return &m_attributes; }
@@ -31,4 +35,7 @@ public:
 private:
     posix_spawn_file_actions_t m_actions {};
     posix_spawnattr_t m_attributes {};
+    short m_flags = 0;
+
+    void addFlags(short flags);
 };

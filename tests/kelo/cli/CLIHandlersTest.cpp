@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -9,9 +15,11 @@
 
 #include "CLITestVault.h"
 #include "ManualClock.h"
+#include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
 #include "kelo/cli/CLIExitCode.h"
 #include "kelo/cli/CLIGlobalFlags.h"
+#include "kelo/cli/CLIPosixSpawnLauncher.h"
 #include "kelo/cli/GenerateCommand.h"
 #include "kelo/cli/ItemLookup.h"
 #include "kelo/cli/RunCommand.h"
@@ -54,13 +62,23 @@ public:
 
 class RecordingLauncher final : public CLIProcessLauncher {
 public:
-    std::optional<Request> request;
+    // What a request asked for, its variables as "NAME=value".
+    struct Recorded {
+        std::filesystem::path executable;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        bool standardInputFromNullDevice = false;
+    };
+    std::optional<Recorded> request;
     std::int32_t status = 0;
     std::optional<std::errc> startFailure;
 
     [[nodiscard]] std::int32_t run(const Request& given) override
     {
-        request = given;
+        request = Recorded {given.executable, given.arguments, {}, given.standardInputFromNullDevice};
+        for (const auto& [name, value] : given.environment.values()) {
+            request->environment.push_back(name + "=" + std::string(value.view()));
+        }
         if (startFailure.has_value()) {
             throw std::system_error(std::make_error_code(*startFailure));
         }
@@ -387,24 +405,70 @@ TEST_F(CLIHandlersTest, RunReportsALaunchFailure)
     EXPECT_EQ(m_out.str(), "");
 }
 
-TEST(RunCommandTest, ChildEnvironmentLaysTheBundleOverTheInheritedOne)
+TEST_F(CLIHandlersTest, ChildEnvironmentLaysTheBundleOverTheInheritedOne)
 {
-    const Words inherited = {"PATH=/usr/bin", "PORT=1", "VORNKELO_MASTER_PASSWORD=leak", "KEEP=yes", "NOEQUALS"};
-    const std::vector<EnvEntry> entries = {
+    // The real launcher; the child shares our standard output, which goes to a file meanwhile.
+    const ScopedEnvironmentVariable port("PORT", "1");
+    const ScopedEnvironmentVariable keep("KEEP", "yes");
+    const ScopedEnvironmentVariable master("VORNKELO_MASTER_PASSWORD", "leak");
+    const std::filesystem::path listing = root() / "environment";
+    const auto childEnvironment = [&](const std::vector<EnvEntry>& entries) {
+        CLIProcessLauncher::Request request = RunCommand::commandRequest({"/usr/bin/env"});
+        request.environment = BundleEnvironment::overlay(entries);
+        request.standardInputFromNullDevice = true;
+        std::cout << std::flush;
+        const int savedOutput = ::dup(STDOUT_FILENO);
+        const int file = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDOUT_FILENO);
+        ::close(file);
+        CLIPosixSpawnLauncher launcher;
+        const std::int32_t status = launcher.run(request);
+        ::dup2(savedOutput, STDOUT_FILENO);
+        ::close(savedOutput);
+        EXPECT_EQ(status, 0);
+        std::ifstream written(listing);
+        Words lines;
+        for (std::string line; std::getline(written, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const auto has = [](const Words& lines, const std::string& line) {
+        return std::count(lines.begin(), lines.end(), line) == 1;
+    };
+
+    const Words environment = childEnvironment({
         CLITestVault::envEntry("PORT", "3000"),
         CLITestVault::envEntry("  ", "blank key"),
-        CLITestVault::envEntry("A=B", "cannot be a name"),
         CLITestVault::envEntry(" SPACED", "as stored"),
         CLITestVault::envEntry("PORT", "4000"),
         CLITestVault::envEntry("EMPTY", ""),
-    };
-    const Words environment = RunCommand::childEnvironment(inherited, entries);
-    EXPECT_EQ(environment, (Words{"PATH=/usr/bin", "KEEP=yes", "NOEQUALS", "PORT=4000", " SPACED=as stored", "EMPTY="}));
+    });
+    for (const char* line : {"KEEP=yes", "PORT=4000", " SPACED=as stored", "EMPTY="}) {
+        EXPECT_TRUE(has(environment, line)) << line;
+    }
+    EXPECT_FALSE(has(environment, "PORT=1"));
+    EXPECT_FALSE(has(environment, "VORNKELO_MASTER_PASSWORD=leak"));
 
-    // A bundle may deliberately carry the variable; only the inherited one is removed.
-    const Words withOwn = RunCommand::childEnvironment(inherited, {CLITestVault::envEntry("VORNKELO_MASTER_PASSWORD", "own")});
-    EXPECT_EQ(std::count(withOwn.begin(), withOwn.end(), "VORNKELO_MASTER_PASSWORD=own"), 1);
-    EXPECT_EQ(std::count(withOwn.begin(), withOwn.end(), "VORNKELO_MASTER_PASSWORD=leak"), 0);
+    // A bundle may deliberately carry the variable; only the inherited one is withheld.
+    const Words withOwn = childEnvironment({CLITestVault::envEntry("VORNKELO_MASTER_PASSWORD", "own")});
+    EXPECT_TRUE(has(withOwn, "VORNKELO_MASTER_PASSWORD=own"));
+    EXPECT_FALSE(has(withOwn, "VORNKELO_MASTER_PASSWORD=leak"));
+}
+
+TEST_F(CLIHandlersTest, RunRefusesABundleEntryNoEnvironmentCanHold)
+{
+    VaultDocument document = CLITestVault::document();
+    VaultItem odd = CLITestVault::item("BE2F3A4B-5C6D-4E7F-8A9B-0C1D2E3F4A5B", VaultItemKind::envSecret, "odd",
+                                       SecretEnvironment::development);
+    odd.envEntries = {CLITestVault::envEntry("GOOD", "1"), CLITestVault::envEntry("A=B", "cannot be a name")};
+    document.items.push_back(odd);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).saveVault(document, CLITestVault::password);
+
+    EXPECT_EQ(execute({"run", "-b", "odd", "--", "make"}), CLIExitCode::failure);
+    EXPECT_FALSE(m_launcher.request.has_value());
+    EXPECT_NE(m_err.str().find("A=B"), std::string::npos) << m_err.str();
+    EXPECT_EQ(m_out.str(), "");
 }
 
 TEST_F(CLIHandlersTest, FailuresWriteOneLineAndNothingOnStandardOutput)

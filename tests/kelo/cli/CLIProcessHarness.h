@@ -50,7 +50,9 @@ inline Outcome run(const Invocation& invocation)
     VornProcessRequest request;
     request.executable = binaryPath();
     request.arguments = invocation.arguments;
-    request.environmentSet = invocation.environment;
+    for (const auto& [name, value] : invocation.environment) {
+        request.environmentSet.set(name, value);
+    }
     request.environmentRemove = invocation.removeFromEnvironment;
     request.workingDirectory = invocation.workingDirectory;
     if (invocation.standardInput.has_value()) {

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -17,6 +20,7 @@
 #include "VornTestEnvironment.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
+#include "vornkit/process/VornChildEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -125,6 +129,8 @@ TEST_F(VornProcessRunnerTest, InvalidUtf8IsKeptAsBytesAndRepairedAsText)
 
 TEST_F(VornProcessRunnerTest, EnvironmentIsInheritedWithChangesAndWithoutTheMasterPassword)
 {
+    const std::array<std::string_view, 1> secrets = {"VORNKELO_MASTER_PASSWORD"};
+    VornChildEnvironment::withhold(secrets);
     const ScopedEnvironmentVariable inherited("VORN_TEST_INHERITED", "kept");
     const ScopedEnvironmentVariable overridden("VORN_TEST_OVERRIDDEN", "old");
     const ScopedEnvironmentVariable removed("VORN_TEST_REMOVED", "gone");
@@ -227,7 +233,7 @@ TEST_F(VornProcessRunnerTest, StreamsTextFromBothStreams)
 {
     Collected collected;
     VornProcessRequest request = shell("echo one; echo two >&2");
-    request.onOutput = [&](std::string_view piece) {
+    request.onOutput = [&](VornOutputStream, std::string_view piece) {
         const std::lock_guard guard(collected.lock);
         collected.pieces.emplace_back(piece);
     };
@@ -250,7 +256,7 @@ TEST_F(VornProcessRunnerTest, CharacterSplitAcrossReadsIsCarriedOver)
     request.arguments.push_back("sh");
     request.arguments.push_back(fifo.string());
     bool released = false;
-    request.onOutput = [&](std::string_view piece) {
+    request.onOutput = [&](VornOutputStream, std::string_view piece) {
         {
             const std::lock_guard guard(collected.lock);
             collected.pieces.emplace_back(piece);
@@ -294,7 +300,7 @@ TEST_F(VornProcessRunnerTest, CancelFromAnotherThreadStopsSleep)
     VornProcessRequest request = shell("echo ready; exec sleep 60");
     request.cancellation = cancellation;
     std::thread canceller;
-    request.onOutput = [&](std::string_view) {
+    request.onOutput = [&](VornOutputStream, std::string_view) {
         if (!canceller.joinable()) {
             canceller = std::thread([cancellation] { cancellation->cancel(); });
         }
@@ -314,7 +320,7 @@ TEST_F(VornProcessRunnerTest, ChildIgnoringTerminationIsKilledAfterGrace)
     request.cancellation = cancellation;
     request.terminationGracePeriod = std::chrono::milliseconds(100);
     std::thread canceller;
-    request.onOutput = [&](std::string_view) {
+    request.onOutput = [&](VornOutputStream, std::string_view) {
         if (!canceller.joinable()) {
             canceller = std::thread([cancellation] { cancellation->cancel(); });
         }
@@ -339,4 +345,89 @@ TEST_F(VornProcessRunnerTest, CancellationServesSeveralRunsUntilCancelled)
     EXPECT_EQ(VornProcessRunner::run(request).exitCode, 0);
     cancellation->cancel();
     EXPECT_THROW((void)VornProcessRunner::run(request), VornProcessError);
+}
+
+TEST_F(VornProcessRunnerTest, CancelEndsARunWhoseBackgroundChildHoldsThePipes)
+{
+    // The shell leaves a sleep behind that keeps both output pipes open; the cancellation's own SIGTERM ends
+    // the shell before the runner notices the cancel.
+    const fs::path pidFile = root() / "sleeper";
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    VornProcessRequest request = shell("sleep 20 & echo $! > \"$1\"; echo ready; wait");
+    request.arguments.push_back("sh");
+    request.arguments.push_back(pidFile.string());
+    request.cancellation = cancellation;
+    request.onOutput = [&](VornOutputStream, std::string_view) { cancellation->cancel(); };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW((void)VornProcessRunner::run(request), VornProcessError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    // The whole group was asked to stop, the sleep included.
+    std::ifstream file(pidFile);
+    pid_t sleeper = 0;
+    ASSERT_TRUE(file >> sleeper);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
+        std::string line;
+        gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+        if (!gone) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    EXPECT_TRUE(gone);
+}
+
+TEST_F(VornProcessRunnerTest, OutputPiecesNameTheirStream)
+{
+    std::string out;
+    std::string err;
+    VornProcessRequest request = shell("printf one; printf two >&2; printf three");
+    request.onOutput = [&](VornOutputStream stream, std::string_view piece) {
+        (stream == VornOutputStream::standardOutput ? out : err).append(piece);
+    };
+    (void)VornProcessRunner::run(request);
+    EXPECT_EQ(out, "onethree");
+    EXPECT_EQ(err, "two");
+}
+
+TEST_F(VornProcessRunnerTest, TerminalPromptsAreAnsweredThenAFurtherOneEndsTheChild)
+{
+    const std::string askTwice = "printf 'Passphrase: ' >/dev/tty; read -r a </dev/tty; echo \"1:$a\";"
+                                 "printf 'Again: ' >/dev/tty; read -r b </dev/tty; echo \"2:$b\"";
+    struct Case {
+        int answers;
+        std::string output;
+        std::int32_t exitCode;
+    };
+    for (const Case& c : {Case {2, "1:sp ace\\x\n2:sp ace\\x\n", 0}, Case {1, "1:sp ace\\x\n", 128 + SIGKILL}}) {
+        SCOPED_TRACE(c.answers);
+        VornProcessRequest request = shell(askTwice);
+        request.terminal = VornTerminalAnswers {VornSecureBuffer(std::string_view("sp ace\\x")), c.answers};
+        const VornProcessResult result = VornProcessRunner::run(request);
+        EXPECT_EQ(result.stdoutString(), c.output);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+    }
+
+    VornProcessRequest request = shell("true");
+    request.terminal = VornTerminalAnswers {VornSecureBuffer(std::string_view("two\nlines")), 1};
+    EXPECT_THROW((void)VornProcessRunner::run(request), std::invalid_argument);
+}
+
+TEST_F(VornProcessRunnerTest, ForegroundChildSharesOurStreamsAndKeyboardSignals)
+{
+    char ownOutput[256] = {};
+    const ssize_t length = ::readlink("/proc/self/fd/1", ownOutput, sizeof ownOutput - 1);
+    ASSERT_GT(length, 0);
+    VornProcessRequest request = shell("[ \"$(readlink /proc/$$/fd/1)\" = \"$1\" ] || exit 3;"
+                                       "[ \"$(cut -d' ' -f5 /proc/$$/stat)\" = \"$(cut -d' ' -f5 /proc/$PPID/stat)\" ] || exit 4;"
+                                       "kill -INT $PPID; kill -INT $$; sleep 5");
+    request.arguments.push_back("sh");
+    request.arguments.push_back(ownOutput);
+    request.grouping = VornProcessGrouping::foreground;
+    request.streams = VornChildStreams::inherited;
+    // The child is in our process group; we ignore the interrupt while it runs.
+    const VornProcessResult result = VornProcessRunner::run(request);
+    EXPECT_EQ(result.exitCode, 128 + SIGINT);
+    EXPECT_TRUE(result.standardOutput.empty());
 }

@@ -89,7 +89,7 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     request.environmentRemove = {"UNZIP", "UNZIPOPT"};
     request.captureFullStdout = true;
     std::size_t outputSeen = 0;
-    request.onOutput = [&outputSeen](std::string_view text) {
+    request.onOutput = [&outputSeen](VornOutputStream, std::string_view text) {
         // Text is never shorter than the bytes it came from (an invalid byte becomes a longer U+FFFD), so this
         // count bounds what the runner has kept.
         outputSeen += text.size();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "kelo/core/models/UnicodeText.h"
 
 namespace {
@@ -9,6 +12,23 @@ namespace {
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+}
+
+// The decomposed spelling; the text itself when it is not valid UTF-8 or ICU cannot help.
+std::string decomposed(const std::string& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || normalizer == nullptr) {
+        return text;
+    }
+    const icu::UnicodeString out = normalizer->normalize(icu::UnicodeString::fromUTF8(text), status);
+    if (U_FAILURE(status)) {
+        return text;
+    }
+    std::string bytes;
+    out.toUTF8String(bytes);
+    return bytes;
 }
 
 } // namespace
@@ -28,7 +48,16 @@ OutputRedactor::OutputRedactor(std::span<const EnvEntry> entries)
         if (characters < minimumSecretCharacters) {
             continue;
         }
-        candidates.push_back({characters, Secret{UnicodeText::nfc(entry.value), "[REDACTED:" + entry.key + "]"}});
+        // The output is left as the child wrote it, so each canonical spelling of the value is sought.
+        const std::string marker = "[REDACTED:" + entry.key + "]";
+        std::vector<std::string> forms = {entry.value, UnicodeText::nfc(entry.value), decomposed(entry.value)};
+        std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
+            return a.size() != b.size() ? a.size() > b.size() : a < b;
+        });
+        forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+        for (std::string& form : forms) {
+            candidates.push_back({characters, Secret {std::move(form), marker}});
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.characters > b.characters; });
@@ -43,7 +72,7 @@ std::string OutputRedactor::redact(std::string_view text) const
     if (text.empty() || m_secrets.empty()) {
         return std::string(text);
     }
-    std::string current = UnicodeText::nfc(text);
+    std::string current(text);
     for (const Secret& secret : m_secrets) {
         if (current.find(secret.value) == std::string::npos) {
             continue;
@@ -68,7 +97,7 @@ std::string OutputRedactor::feed(std::string_view piece)
     if (m_secrets.empty()) {
         return std::string(piece);
     }
-    m_pending = UnicodeText::nfc(m_pending + std::string(piece));
+    m_pending.append(piece);
     if (m_pending.size() <= m_holdBytes) {
         return {};
     }

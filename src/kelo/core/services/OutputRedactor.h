@@ -10,8 +10,9 @@
 
 // Blots out the secret values of an env bundle in a command's output, as "[REDACTED:KEY]". Only entries marked
 // secret whose value has at least 4 characters count; longer values are replaced first, so a secret that
-// contains a shorter one disappears whole. Matching is case-sensitive and treats canonically equivalent text
-// as equal (the text is compared in NFC).
+// contains a shorter one disappears whole. Matching is case-sensitive; a value is found as stored and in its
+// composed (NFC) and decomposed (NFD) spellings. Only a secret's bytes change: the rest of the output is kept
+// exactly as written.
 //
 // For streamed output, `feed` holds back the last bytes of each piece (the longest secret's length minus one)
 // until the next piece arrives, so a secret split across two pieces is still found; `finish` releases the rest.
@@ -33,13 +34,13 @@ public:
 
 private:
     struct Secret {
-        std::string value; // NFC
+        std::string value; // one spelling of the value
         std::string marker;
     };
 
     std::vector<Secret> m_secrets; // longest first
     std::size_t m_holdBytes = 0;
-    std::string m_pending; // NFC
+    std::string m_pending;
 };
 
 namespace SSHKeyAndEnvService {

@@ -7,7 +7,6 @@
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "kelo/core/services/SSHKeyLineFields.h"
 #include "kelo/core/services/SSHToolProcess.h"
-#include "vornkit/process/VornProcessRunner.h"
 #include "vornkit/security/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
 
@@ -78,6 +77,13 @@ bool saysNoAgent(std::string_view standardError)
            lower.find("error connecting to agent") != std::string::npos;
 }
 
+// With no terminal and askpass refused, ssh-add gives up on an encrypted key right after its prompt
+// ("Enter passphrase for (stdin): ").
+bool asksForPassphrase(std::string_view standardError)
+{
+    return UnicodeText::lowercased(standardError).find("enter passphrase") != std::string::npos;
+}
+
 } // namespace
 
 std::vector<SSHAgentIdentity> parseSSHAddListOutput(std::string_view output)
@@ -123,18 +129,12 @@ std::vector<SSHAgentIdentity> listAgentIdentities(const std::filesystem::path& p
     if (!SSHToolProcess::isExecutableFile(program)) {
         return {};
     }
-    VornProcessRequest request;
-    request.executable = program;
-    request.arguments = {"-l"};
-    request.environmentSet = {{"SSH_ASKPASS_REQUIRE", "never"}};
-    request.environmentRemove = {"DISPLAY", "WAYLAND_DISPLAY", "VORNKELO_MASTER_PASSWORD"};
-    request.captureFullStdout = true;
     try {
-        const VornProcessResult result = VornProcessRunner::run(request);
-        if (result.exitCode != 0) {
+        const SSHToolProcess::Outcome outcome = SSHToolProcess::run(program, {"-l"});
+        if (outcome.exitCode != 0) {
             return {};
         }
-        return parseSSHAddListOutput(result.stdoutString());
+        return parseSSHAddListOutput(outcome.standardOutput);
     } catch (const std::exception&) {
         // Listing is a best effort for the SSH studio: a tool that cannot start lists nothing.
         return {};
@@ -170,6 +170,9 @@ void loadKeyIntoSSHAgent(std::string_view privateKeyPEM, std::optional<long long
     const std::string message = UnicodeText::trimmed(outcome.standardError);
     if (saysNoAgent(message)) {
         throw SSHAndEnvError::sshAgentUnavailable();
+    }
+    if (asksForPassphrase(message)) {
+        throw SSHAndEnvError::keyNeedsPassphrase();
     }
     throw SSHAndEnvError::operationFailed(message.empty() ? "ssh-add exited with status " + VornPlainText::decimal(outcome.exitCode)
                                                           : message);

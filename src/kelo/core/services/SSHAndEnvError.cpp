@@ -60,6 +60,11 @@ SSHAndEnvError SSHAndEnvError::invalidEnvironmentEntry(std::string key)
     return {Case::invalidEnvironmentEntry, std::move(key), std::move(log)};
 }
 
+SSHAndEnvError SSHAndEnvError::keyNeedsPassphrase()
+{
+    return {Case::keyNeedsPassphrase, {}, "ssh-add asked for the key's passphrase"};
+}
+
 std::string SSHAndEnvError::description() const
 {
     switch (m_case) {
@@ -82,6 +87,9 @@ std::string SSHAndEnvError::description() const
                         "“" + name + "” değişkeni komuta aktarılamıyor: adında “=” ya da NUL karakteri, ya da "
                                      "değerinde NUL karakteri var.");
     }
+    case Case::keyNeedsPassphrase:
+        return vornText("This key is protected by a passphrase, so it cannot be loaded into ssh-agent from here.",
+                        "Bu anahtar bir parola ile korunuyor; bu yüzden buradan ssh-agent'a yüklenemiyor.");
     }
     return {};
 }
@@ -95,6 +103,7 @@ std::string_view rawValue(SSHAndEnvError::Case errorCase) noexcept
     case SSHAndEnvError::Case::sshAddUnavailable: return "sshAddUnavailable";
     case SSHAndEnvError::Case::sshAgentUnavailable: return "sshAgentUnavailable";
     case SSHAndEnvError::Case::invalidEnvironmentEntry: return "invalidEnvironmentEntry";
+    case SSHAndEnvError::Case::keyNeedsPassphrase: return "keyNeedsPassphrase";
     }
     return "unknown";
 }

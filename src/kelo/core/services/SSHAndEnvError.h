@@ -17,6 +17,8 @@ public:
         // A variable that would silently change the child's environment: a name holding "=" or NUL, or a
         // value holding NUL. The payload is the variable's name (never its value).
         invalidEnvironmentEntry,
+        // The private key is encrypted: ssh-add would have to ask for its passphrase, which nobody can type.
+        keyNeedsPassphrase,
     };
 
     [[nodiscard]] static SSHAndEnvError operationFailed(std::string message);
@@ -25,6 +27,7 @@ public:
     [[nodiscard]] static SSHAndEnvError sshAddUnavailable();
     [[nodiscard]] static SSHAndEnvError sshAgentUnavailable();
     [[nodiscard]] static SSHAndEnvError invalidEnvironmentEntry(std::string key);
+    [[nodiscard]] static SSHAndEnvError keyNeedsPassphrase();
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }
     // The carried message of `operationFailed`, or the variable name of `invalidEnvironmentEntry`.

@@ -157,21 +157,11 @@ GeneratedSSHKeyPair generateSSHKeyPair(SSHKeyType type, std::string_view comment
 
     std::int32_t exitCode = 0;
     std::string standardError;
-    if (passphrase.empty()) {
-        VornProcessRequest request;
-        request.executable = program;
-        request.arguments = arguments;
-        request.environmentRemove = {"VORNKELO_MASTER_PASSWORD"};
-        request.captureFullStdout = true;
-        const VornProcessResult result = VornProcessRunner::run(request);
-        exitCode = result.exitCode;
-        standardError = result.stderrString();
-    } else {
-        const SSHToolProcess::Outcome outcome =
-            SSHToolProcess::runAnsweringPrompts(program, arguments, passphrase, passphrasePrompts);
-        exitCode = outcome.exitCode;
-        standardError = outcome.standardError;
-    }
+    const SSHToolProcess::Outcome outcome =
+        passphrase.empty() ? SSHToolProcess::run(program, arguments)
+                           : SSHToolProcess::runAnsweringPrompts(program, arguments, passphrase, passphrasePrompts);
+    exitCode = outcome.exitCode;
+    standardError = outcome.standardError;
     if (exitCode != 0) {
         std::string message = UnicodeText::trimmed(standardError);
         throw SSHAndEnvError::operationFailed(message.empty() ? exitMessage(exitCode) : std::move(message));

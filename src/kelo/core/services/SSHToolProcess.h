@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// Starts the system's ssh tools where the general process runner cannot: in a session of their own (so no
-// controlling terminal of ours can be opened to ask for a passphrase), with askpass disabled, and with secrets
-// passed through a pipe or a private pseudo-terminal, never through argv or the environment.
+// Starts the system's ssh tools through the process runner: in a session of their own (so no controlling
+// terminal of ours can be opened to ask for a passphrase), with askpass disabled and no display, and with
+// secrets passed through a pipe or a private pseudo-terminal, never through argv or the environment.
 namespace SSHToolProcess {
 
 struct Outcome {
@@ -17,12 +17,12 @@ struct Outcome {
     std::int32_t exitCode = 0;
     // Standard error as UTF-8, empty when it was not valid UTF-8; at most its last 32768 bytes.
     std::string standardError;
-    // True when the child closed its standard input before taking all of it (EPIPE).
-    bool inputCut = false;
+    // Standard output as UTF-8 (an invalid sequence becomes U+FFFD).
+    std::string standardOutput;
 };
 
 // Runs `program` with `arguments`, writes `input` to its standard input and closes it, and waits for the exit.
-// SIGPIPE is blocked on the writing thread, so a child that goes away early only sets `inputCut`.
+// A child that goes away before taking all of it is not an error; its exit status tells why.
 // Throws std::system_error when the program cannot be started.
 [[nodiscard]] Outcome runWithInput(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                    std::span<const std::uint8_t> input);
@@ -34,6 +34,9 @@ struct Outcome {
 [[nodiscard]] Outcome runAnsweringPrompts(const std::filesystem::path& program,
                                           const std::vector<std::string>& arguments, std::string_view answer,
                                           int answers);
+
+// Runs `program` with `arguments` and standard input from /dev/null.
+[[nodiscard]] Outcome run(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 // True when `path` is a regular file this process may execute.
 [[nodiscard]] bool isExecutableFile(const std::filesystem::path& path);

@@ -4,39 +4,21 @@
 #include <cstdlib>
 
 #include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/BundleEnvironment.h"
 #include "kelo/core/services/CommandLineTokenizer.h"
 #include "kelo/core/services/OutputRedactor.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/process/VornProcessRunner.h"
 
 namespace SSHKeyAndEnvService {
-namespace {
 
-// The vault's master password must never reach a child, even when this process was given it.
-constexpr std::string_view masterPasswordVariable = "VORNKELO_MASTER_PASSWORD";
-
-bool holdsNul(std::string_view text)
+VornEnvironmentOverlay environmentOverlay(std::span<const EnvEntry> entries)
 {
-    return text.find('\0') != std::string_view::npos;
-}
-
-} // namespace
-
-std::map<std::string, std::string> environmentOverlay(std::span<const EnvEntry> entries)
-{
-    std::map<std::string, std::string> overlay;
-    const char* ownPath = std::getenv("PATH");
-    overlay["PATH"] = std::string(searchPathPrefix) + (ownPath != nullptr ? ownPath : std::string(fallbackSearchPath));
-    for (const EnvEntry& entry : entries) {
-        if (UnicodeText::isBlank(entry.key)) {
-            continue;
-        }
-        // A "=" in a name or a NUL anywhere would be cut or split by the C environment, handing the child a
-        // different variable than the one shown to the user.
-        if (entry.key.find('=') != std::string::npos || holdsNul(entry.key) || holdsNul(entry.value)) {
-            throw SSHAndEnvError::invalidEnvironmentEntry(entry.key);
-        }
-        overlay[entry.key] = entry.value;
+    VornEnvironmentOverlay overlay = BundleEnvironment::overlay(entries);
+    if (!overlay.contains("PATH")) {
+        const char* ownPath = std::getenv("PATH");
+        overlay.set("PATH", std::string(searchPathPrefix) +
+                                (ownPath != nullptr ? ownPath : std::string(fallbackSearchPath)));
     }
     return overlay;
 }
@@ -45,13 +27,14 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
                                               const std::filesystem::path& workingDirectory,
                                               std::span<const EnvEntry> envEntries,
                                               std::shared_ptr<VornProcessCancellation> cancellation,
-                                              const std::function<void(std::string_view)>& onRedactedOutput)
+                                              const RedactedOutputHandler& onRedactedOutput)
 {
     std::vector<std::string> words = tokenizeCommand(UnicodeText::trimmed(commandLine));
     if (words.empty()) {
         throw SSHAndEnvError::emptyCommand();
     }
 
+    BundleEnvironment::withholdApplicationSecrets();
     VornProcessRequest request;
     if (words.front().starts_with('/')) {
         request.executable = words.front();
@@ -63,18 +46,24 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
         request.arguments.insert(request.arguments.end(), words.begin(), words.end());
     }
     request.environmentSet = environmentOverlay(envEntries);
-    request.environmentSet.erase(std::string(masterPasswordVariable));
-    request.environmentRemove.emplace_back(masterPasswordVariable);
+    // Not even a bundle hands the vault's master password to a command run from the vault.
+    request.environmentSet.erase(BundleEnvironment::masterPasswordVariable);
     request.workingDirectory = workingDirectory;
     request.captureFullStdout = true;
     request.cancellation = std::move(cancellation);
 
-    OutputRedactor streamRedactor(envEntries);
+    // One redactor per stream: pieces of the two streams interleave, and a secret split across them must
+    // never be handed on whole.
+    OutputRedactor outRedactor(envEntries);
+    OutputRedactor errRedactor(envEntries);
+    const auto redactorFor = [&](VornOutputStream stream) -> OutputRedactor& {
+        return stream == VornOutputStream::standardOutput ? outRedactor : errRedactor;
+    };
     if (onRedactedOutput) {
-        request.onOutput = [&streamRedactor, &onRedactedOutput](std::string_view piece) {
-            std::string ready = streamRedactor.feed(piece);
+        request.onOutput = [&redactorFor, &onRedactedOutput](VornOutputStream stream, std::string_view piece) {
+            std::string ready = redactorFor(stream).feed(piece);
             if (!ready.empty()) {
-                onRedactedOutput(ready);
+                onRedactedOutput(stream, ready);
             }
         };
     }
@@ -84,8 +73,10 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
 
     if (onRedactedOutput) {
-        if (std::string rest = streamRedactor.finish(); !rest.empty()) {
-            onRedactedOutput(rest);
+        for (const VornOutputStream stream : {VornOutputStream::standardOutput, VornOutputStream::standardError}) {
+            if (std::string rest = redactorFor(stream).finish(); !rest.empty()) {
+                onRedactedOutput(stream, rest);
+            }
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,6 +10,8 @@
 
 #include "kelo/core/models/EnvEntry.h"
 #include "kelo/core/services/EnvCommandRunResult.h"
+#include "vornkit/process/VornChildEnvironment.h"
+#include "vornkit/process/VornProcessRequest.h"
 
 class VornProcessCancellation;
 
@@ -22,24 +23,27 @@ namespace SSHKeyAndEnvService {
 // that none of them is taken as an option of its own.
 inline constexpr std::string_view environmentLauncherPath = "/usr/bin/env";
 // Put in front of this process's PATH (or of `fallbackSearchPath` when it has none).
-inline constexpr std::string_view searchPathPrefix = "/opt/homebrew/bin:/usr/local/bin:";
+inline constexpr std::string_view searchPathPrefix = "/usr/local/bin:";
 inline constexpr std::string_view fallbackSearchPath = "/usr/bin:/bin:/usr/sbin:/sbin";
 
-// The environment laid over this process's own for the child: PATH composed as above, then every entry whose
-// key is not blank (a later entry wins, an entry named PATH replaces the composed one). Throws
-// SSHAndEnvError::invalidEnvironmentEntry for a key holding "=" or NUL or a value holding NUL.
-[[nodiscard]] std::map<std::string, std::string> environmentOverlay(std::span<const EnvEntry> entries);
+// The environment laid over this process's own for the child: the bundle's variables (BundleEnvironment::overlay,
+// which refuses an entry no environment can hold), and PATH composed as above unless the bundle names one.
+[[nodiscard]] VornEnvironmentOverlay environmentOverlay(std::span<const EnvEntry> entries);
+
+// Receives redacted output as it arrives, with the stream it came from.
+using RedactedOutputHandler = std::function<void(VornOutputStream stream, std::string_view text)>;
 
 // Splits `commandLine` with tokenizeCommand and runs it in `workingDirectory`: a first word starting with "/"
 // is the program itself, anything else is looked up through /usr/bin/env. Blocks until the child exits.
-// `onRedactedOutput` (optional) receives the output as it arrives, redacted; a secret split between two pieces
-// is held back until it can be redacted whole, and the rest is delivered before the function returns.
+// `onRedactedOutput` (optional) receives the output as it arrives, redacted, each stream through a redactor of
+// its own; a secret split between two pieces of a stream is held back until it can be redacted whole, and the
+// rest is delivered before the function returns.
 // Throws SSHAndEnvError::emptyCommand (nothing started) or invalidEnvironmentEntry, and passes the process
 // runner's errors on unchanged: std::system_error when the program or the folder is missing,
 // VornProcessError::cancelled when `cancellation` was or is set.
 [[nodiscard]] EnvCommandRunResult runCommandWithInjectedEnv(
     std::string_view commandLine, const std::filesystem::path& workingDirectory, std::span<const EnvEntry> envEntries,
     std::shared_ptr<VornProcessCancellation> cancellation = nullptr,
-    const std::function<void(std::string_view)>& onRedactedOutput = nullptr);
+    const RedactedOutputHandler& onRedactedOutput = nullptr);
 
 } // namespace SSHKeyAndEnvService

@@ -301,10 +301,18 @@ void VornX11HotkeyBackend::dispatch(const xcb_generic_event_t* event)
         readModifierMasks();
         return;
     }
+    if (type == XCB_KEY_RELEASE) {
+        const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+        m_repeats.released(release->detail, release->time);
+        return;
+    }
     if (type != XCB_KEY_PRESS || !m_handler) {
         return;
     }
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    if (!m_repeats.isNewPress(press->detail, press->time)) {
+        return;
+    }
     const std::uint16_t locks = XCB_MOD_MASK_LOCK | m_masks.numLock | m_masks.scrollLock;
     const auto pressed = static_cast<std::uint16_t>(press->state & significantModifiers & ~locks);
     for (const auto& [handle, registration] : m_registrations) {

@@ -11,6 +11,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include "vornkit/hotkeys/VornHotkeyBackend.h"
+#include "vornkit/hotkeys/VornHotkeyRepeatFilter.h"
 
 class QSocketNotifier;
 
@@ -18,7 +19,8 @@ class QSocketNotifier;
 // combination of the lock modifiers (Caps Lock, Num Lock, Scroll Lock) so the key works whatever locks are on.
 // A grab that another client already holds is a refusal, and the grabs taken before it are released.
 // Presses are read from the X connection by a socket notifier, so they arrive on the thread that owns the
-// backend (the main thread, which needs a running Qt event loop). Without an X display, or in a Wayland
+// backend (the main thread, which needs a running Qt event loop). Holding a combination acts once: the
+// server's auto-repeat (a release and a press with the same timestamp) is not a new press. Without an X display, or in a Wayland
 // session, every registration is refused.
 class VornX11HotkeyBackend final : public VornHotkeyBackend {
 public:
@@ -75,6 +77,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     ModifierMasks m_masks;
     PressHandler m_handler;
+    // A held combination acts once, not on every auto-repeat.
+    VornHotkeyRepeatFilter m_repeats;
     std::map<Handle, Registration> m_registrations;
     Handle m_nextHandle = 1;
 };

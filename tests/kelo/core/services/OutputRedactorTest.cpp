@@ -30,6 +30,9 @@ TEST(OutputRedactorTest, ReplacesSecretValuesLongestFirst)
         {"case-sensitive", {entry("API_KEY", "Secret")}, "secret SECRET Secret", "secret SECRET [REDACTED:API_KEY]"},
         {"canonically equivalent text matches", {entry("PASS", "caf\u00E9!")}, "x cafe\u0301! y",
          "x [REDACTED:PASS] y"},
+        {"decomposed value found composed", {entry("PASS", "cafe\u0301!")}, "x caf\u00E9! y", "x [REDACTED:PASS] y"},
+        {"text around a secret kept as written", {entry("PASS", "caf\u00E9!")},
+         "e\u0301 A\u030A \u212B cafe\u0301! \xFF", "e\u0301 A\u030A \u212B [REDACTED:PASS] \xFF"},
         {"four characters counted as graphemes", {entry("PASS", "e\u0301e\u0301e\u0301")}, "e\u0301e\u0301e\u0301",
          "e\u0301e\u0301e\u0301"},
         {"shorter value sought inside inserted markers",
@@ -60,6 +63,15 @@ TEST(OutputRedactorTest, StreamedSecretSplitAtAnyPointIsRedacted)
             EXPECT_EQ(out, whole);
         }
     }
+}
+
+TEST(OutputRedactorTest, StreamedTextIsKeptAsWritten)
+{
+    OutputRedactor redactor(std::vector<EnvEntry>{entry("PASS", "caf\u00E9!")});
+    std::string out = redactor.feed("e\u0301 cafe");
+    out += redactor.feed("\u0301! A\u030A");
+    out += redactor.finish();
+    EXPECT_EQ(out, "e\u0301 [REDACTED:PASS] A\u030A");
 }
 
 TEST(OutputRedactorTest, StreamingWithoutSecretsPassesPiecesOnAtOnce)

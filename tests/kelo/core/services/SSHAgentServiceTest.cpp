@@ -149,8 +149,14 @@ TEST_F(AgentEnvironment, BadOrEncryptedKeysFailWithoutWaiting)
     startAgent();
     expectCase([] { loadKeyIntoSSHAgent("not a key", 3600); }, SSHAndEnvError::Case::operationFailed);
     const GeneratedSSHKeyPair encrypted = generateSSHKeyPair(SSHKeyType::ed25519, "enc", "a passphrase");
-    // No terminal and askpass refused: ssh-add cannot ask, so it fails instead of hanging.
-    expectCase([&] { loadKeyIntoSSHAgent(encrypted.privateKeyPEM, 3600); }, SSHAndEnvError::Case::operationFailed);
+    // No terminal and askpass refused: ssh-add cannot ask, so it fails instead of hanging, and says why.
+    expectCase([&] { loadKeyIntoSSHAgent(encrypted.privateKeyPEM, 3600); }, SSHAndEnvError::Case::keyNeedsPassphrase);
+    try {
+        loadKeyIntoSSHAgent(encrypted.privateKeyPEM, 3600);
+    } catch (const SSHAndEnvError& error) {
+        EXPECT_NE(error.description().find("passphrase"), std::string::npos) << error.description();
+        EXPECT_EQ(error.description().find("Enter"), std::string::npos) << error.description();
+    }
     EXPECT_TRUE(listAgentIdentities().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "kelo/core/services/SecretEnvironmentRunner.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -144,12 +145,12 @@ TEST_F(SecretEnvironmentRunnerTest, PathIsComposedAndAnEntryNamedPathReplacesIt)
     {
         ScopedEnvironmentVariable path("PATH", "/usr/bin:/bin");
         EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {}).stdoutRedacted,
-                  "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin\n");
+                  "/usr/local/bin:/usr/bin:/bin\n");
     }
     {
         ScopedEnvironmentVariable path("PATH", nullptr);
         EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {}).stdoutRedacted,
-                  "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n");
+                  "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin\n");
     }
     EXPECT_EQ(runCommandWithInjectedEnv(probe, work(), {{entry("PATH", "/custom", false)}}).stdoutRedacted,
               "/custom\n");
@@ -170,9 +171,29 @@ TEST_F(SecretEnvironmentRunnerTest, StreamedOutputNeverShowsASecretSplitBetweenW
     std::string streamed;
     const EnvCommandRunResult result = runCommandWithInjectedEnv(
         "sh -c 'printf \"%s\" \"${API_KEY%??????????}\"; sleep 0.1; printf \"%s\\n\" \"${API_KEY#????????}\"'", work(),
-        entries, nullptr, [&streamed](std::string_view piece) { streamed += piece; });
+        entries, nullptr, [&streamed](VornOutputStream, std::string_view piece) { streamed += piece; });
     EXPECT_EQ(result.stdoutRedacted, "[REDACTED:API_KEY]\n");
     EXPECT_EQ(streamed, "[REDACTED:API_KEY]\n");
+}
+
+TEST_F(SecretEnvironmentRunnerTest, InterleavedStreamsNeverHandOnASecretInPieces)
+{
+    const std::vector<EnvEntry> entries = {entry("API_KEY", "sk-live-0123456789abcdef")};
+    std::string out;
+    std::string err;
+    std::string everything;
+    const EnvCommandRunResult result = runCommandWithInjectedEnv(
+        "sh -c 'printf sk-live-0123; echo x >&2; printf 456789abcdef'", work(), entries, nullptr,
+        [&](VornOutputStream stream, std::string_view piece) {
+            (stream == VornOutputStream::standardOutput ? out : err).append(piece);
+            everything.append(piece);
+        });
+    EXPECT_EQ(out, "[REDACTED:API_KEY]");
+    EXPECT_EQ(err, "x\n");
+    EXPECT_EQ(everything.find("0123"), std::string::npos) << everything;
+    EXPECT_EQ(everything.find("abcdef"), std::string::npos) << everything;
+    EXPECT_EQ(result.stdoutRedacted, "[REDACTED:API_KEY]");
+    EXPECT_EQ(result.stderrRedacted, "x\n");
 }
 
 TEST_F(SecretEnvironmentRunnerTest, CancellingStopsTheChild)
@@ -180,7 +201,7 @@ TEST_F(SecretEnvironmentRunnerTest, CancellingStopsTheChild)
     auto cancellation = std::make_shared<VornProcessCancellation>();
     try {
         (void)runCommandWithInjectedEnv("sh -c 'echo ready; exec sleep 60'", work(), {}, cancellation,
-                                        [&cancellation](std::string_view piece) {
+                                        [&cancellation](VornOutputStream, std::string_view piece) {
                                             if (piece.find("ready") != std::string_view::npos) {
                                                 cancellation->cancel();
                                             }
@@ -189,6 +210,18 @@ TEST_F(SecretEnvironmentRunnerTest, CancellingStopsTheChild)
     } catch (const VornProcessError& error) {
         EXPECT_EQ(error.errorCase(), VornProcessError::Case::cancelled);
     }
+}
+
+TEST_F(SecretEnvironmentRunnerTest, CancellingEndsACommandThatLeftABackgroundChild)
+{
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW((void)runCommandWithInjectedEnv("sh -c 'sleep 30 & echo ready; wait'", work(), {}, cancellation,
+                                                 [&cancellation](VornOutputStream, std::string_view) {
+                                                     cancellation->cancel();
+                                                 }),
+                 VornProcessError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(SecretEnvironmentRunnerTest, CancelledBeforeTheStartRunsNothing)

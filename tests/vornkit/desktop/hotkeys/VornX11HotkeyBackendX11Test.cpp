@@ -143,6 +143,25 @@ TEST_F(VornX11HotkeyBackendTest, AKeystrokeRunsTheActionExactlyOnce)
     EXPECT_EQ(pressesOfPDeliveredByOneKeystroke(), 1);
 }
 
+TEST_F(VornX11HotkeyBackendTest, AHeldCombinationRunsTheActionOnce)
+{
+    int pCount = 0;
+    int markerCount = 0;
+    ASSERT_TRUE(manager->registerHotkey({virtualKeyP, shiftControlOption}, [&] { ++pCount; }));
+    ASSERT_TRUE(manager->registerHotkey({virtualKeyQ, shiftControlOption}, [&] { ++markerCount; }));
+    // The server repeats a held key after its delay; hold well past it.
+    xdotool({"keydown", "shift+ctrl+alt+p"});
+    const QDeadlineTimer held(1500);
+    while (!held.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    xdotool({"keyup", "p"});
+    xdotool({"key", "shift+ctrl+alt+q"});
+    xdotool({"keyup", "shift+ctrl+alt"});
+    EXPECT_TRUE(waitUntil([&] { return markerCount > 0; }));
+    EXPECT_EQ(pCount, 1);
+}
+
 TEST_F(VornX11HotkeyBackendTest, AKeystrokeRunsTheActionOnceWhateverLockIsOn)
 {
     struct Case {

@@ -1,0 +1,37 @@
+#include "kelo/core/services/BundleEnvironment.h"
+
+#include <array>
+#include <mutex>
+
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/SSHAndEnvError.h"
+
+namespace BundleEnvironment {
+
+void withholdApplicationSecrets()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::array<std::string_view, 1> names = {masterPasswordVariable};
+        VornChildEnvironment::withhold(names);
+    });
+}
+
+VornEnvironmentOverlay overlay(std::span<const EnvEntry> entries)
+{
+    VornEnvironmentOverlay variables;
+    for (const EnvEntry& entry : entries) {
+        if (UnicodeText::isBlank(entry.key)) {
+            continue;
+        }
+        // Cut or split by the C environment, such an entry would hand the child a different variable than the
+        // one the user sees.
+        if (!VornChildEnvironment::isValidName(entry.key) || entry.value.find('\0') != std::string::npos) {
+            throw SSHAndEnvError::invalidEnvironmentEntry(entry.key);
+        }
+        variables.set(entry.key, entry.value);
+    }
+    return variables;
+}
+
+} // namespace BundleEnvironment
