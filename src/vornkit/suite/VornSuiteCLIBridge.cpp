@@ -353,7 +353,7 @@ VornSuiteCommandResult runExecutable(const std::filesystem::path& executable, co
     request.captureFullStdout = true;
     request.cancellation = cancellation;
     std::size_t seen = 0;
-    request.onOutput = [&seen](std::string_view text) {
+    request.onOutput = [&seen](VornOutputStream, std::string_view text) {
         seen += text.size();
         if (seen > maxOutputBytes) {
             throw OutputFlood();
