@@ -106,6 +106,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
 
     VaultCryptoEngine::DocumentOpenResult opened = m_store.loadVaultWithSessionKey(vault, currentPassword);
     opened.sessionKey->zeroize();
+    const VaultSessionKey::Salt vaultSalt = opened.sessionKey->salt();
     VaultDocument document = std::move(opened.document);
     document.updatedAt = wholeSeconds(m_store.clock().now());
 
@@ -121,14 +122,13 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
         recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
         const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword(
             newPassword, *recoveryKey, m_store.kdfRounds(), m_store.randomSource());
-        std::optional<std::vector<std::uint8_t>> previous;
-        if (m_keyslots.hasRecoveryKeyslot(vault)) {
-            previous = std::move(m_keyslots.readSlots(vault).front().bytes);
-        }
+        // Not simply the file in the keyslot's place: after an interrupted change that may already hold a
+        // password the vault never got, while the kept copy still opens it.
+        const std::optional<std::vector<std::uint8_t>> current = m_keyslots.keyslotOpeningVault(vault, vaultSalt);
         prepareReplacement(vault);
         VaultRecoveryCommit::replaceVaultAndKeyslot(
             vault, sealed, keyslot,
-            previous.has_value() ? std::optional<std::span<const std::uint8_t>>(*previous) : std::nullopt,
+            current.has_value() ? std::optional(VaultRecoveryCommit::CurrentKeyslot{*current, vaultSalt}) : std::nullopt,
             m_commitHook);
     }
     barrier.commit();
@@ -167,7 +167,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotateMa
     return rotate(m_store.resolve(vault), currentPassword, newPassword, true, updateBiometricKeychain, pendingSaves);
 }
 
-std::pair<VaultDocument, std::size_t> VaultMasterPasswordRotation::openThroughKeyslots(
+VaultMasterPasswordRotation::OpenedThroughKeyslot VaultMasterPasswordRotation::openThroughKeyslots(
     const Path& vault, const std::vector<VaultRecoveryKeyslot::Slot>& slots, std::string_view recoveryKey) const
 {
     std::exception_ptr keyslotError;
@@ -193,7 +193,7 @@ std::pair<VaultDocument, std::size_t> VaultMasterPasswordRotation::openThroughKe
             VaultCryptoEngine::DocumentOpenResult opened =
                 VaultCryptoEngine::decryptWithSessionKey(*vaultBytes, password.view());
             opened.sessionKey->zeroize();
-            return {std::move(opened.document), index};
+            return {std::move(opened.document), index, opened.sessionKey->salt()};
         } catch (const VaultCryptoError& error) {
             // A keyslot whose password no longer opens the vault (kept from before a change): try the next one.
             if (error.errorCase() != VaultCryptoError::Case::authenticationFailed) {
@@ -221,7 +221,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
     SaveBarrier barrier(pendingSaves);
 
     const std::vector<VaultRecoveryKeyslot::Slot> slots = m_keyslots.readSlots(path);
-    auto [document, matchingSlot] = openThroughKeyslots(path, slots, recoveryKey);
+    auto [document, matchingSlot, vaultSalt] = openThroughKeyslots(path, slots, recoveryKey);
     document.updatedAt = wholeSeconds(m_store.clock().now());
 
     std::shared_ptr<VaultSessionKey> key = VaultCryptoEngine::deriveSessionKey(
@@ -240,9 +240,8 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
         RecoveryKeyCodec::wrapMasterPassword(newMasterPassword, keyslotKey, m_store.kdfRounds(), m_store.randomSource());
 
     prepareReplacement(path);
-    VaultRecoveryCommit::replaceVaultAndKeyslot(path, sealed, keyslot,
-                                                std::span<const std::uint8_t>(slots[matchingSlot].bytes),
-                                                m_commitHook);
+    VaultRecoveryCommit::replaceVaultAndKeyslot(
+        path, sealed, keyslot, VaultRecoveryCommit::CurrentKeyslot{slots[matchingSlot].bytes, vaultSalt}, m_commitHook);
     barrier.commit();
 
     updateBiometricItem(path, newMasterPassword);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/keychain/VornSecretServiceKeychain.h"
+#include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/presence/VornFprintdPresenceCheck.h"
 
 namespace {
@@ -80,6 +82,17 @@ void appendPadded(std::string& out, int value, int width)
     return backupName.substr(backupName.size() - extensionLength - stampLength, stampLength);
 }
 
+// A write that put its file in place but could not sync the folder is a success; its warning goes to the log.
+void routeFileWarningsToTheLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VornPrivateFile::setWarningHandler([](const std::string& message) {
+            VornAppLogger::shared(std::string(VaultStore::applicationName))->warn(message, "files");
+        });
+    });
+}
+
 struct BackupEntry {
     Path path;
     std::string name;
@@ -98,6 +111,7 @@ VaultStore::VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRound
       m_clock(clock),
       m_random(random)
 {
+    routeFileWarningsToTheLog();
 }
 
 VaultStore::VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups,
