@@ -113,7 +113,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
     std::shared_ptr<VaultSessionKey> key =
         VaultCryptoEngine::deriveSessionKey(newPassword, std::nullopt, m_store.kdfRounds(), m_store.randomSource());
 
-    std::optional<std::string> recoveryKey;
+    std::optional<VornSecureBuffer> recoveryKey;
     if (!withNewRecoveryKey) {
         static_cast<void>(m_store.saveVault(document, *key, vault, true));
     } else {
@@ -121,7 +121,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
         const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, *key, m_store.randomSource());
         recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
         const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword(
-            newPassword, *recoveryKey, m_store.kdfRounds(), m_store.randomSource());
+            newPassword, recoveryKey->view(), m_store.kdfRounds(), m_store.randomSource());
         // Not simply the file in the keyslot's place: after an interrupted change that may already hold a
         // password the vault never got, while the kept copy still opens it.
         const std::optional<std::vector<std::uint8_t>> current = m_keyslots.keyslotOpeningVault(vault, vaultSalt);
@@ -228,14 +228,12 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
         newMasterPassword, std::nullopt, m_store.kdfRounds(), m_store.randomSource());
     const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, *key, m_store.randomSource());
     // Without a new key the same key keeps working: its keyslot is rewritten to hold the new password.
-    std::optional<std::string> newRecoveryKey;
-    std::string keyslotKey;
+    std::optional<VornSecureBuffer> newRecoveryKey;
     if (generateNewRecoveryKey) {
         newRecoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
-        keyslotKey = *newRecoveryKey;
-    } else {
-        keyslotKey = RecoveryKeyCodec::normalize(recoveryKey).value_or(std::string(recoveryKey));
     }
+    // Wrapping takes the key in any accepted spelling and uses its canonical form.
+    const std::string_view keyslotKey = newRecoveryKey.has_value() ? newRecoveryKey->view() : recoveryKey;
     const std::vector<std::uint8_t> keyslot =
         RecoveryKeyCodec::wrapMasterPassword(newMasterPassword, keyslotKey, m_store.kdfRounds(), m_store.randomSource());
 
@@ -248,14 +246,14 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
     return ResealedVault{std::move(document), std::move(key), std::move(newRecoveryKey)};
 }
 
-std::string VaultMasterPasswordRotation::regenerateRecoveryKey(const std::optional<Path>& vault,
-                                                               std::string_view currentMasterPassword) const
+VornSecureBuffer VaultMasterPasswordRotation::regenerateRecoveryKey(const std::optional<Path>& vault,
+                                                                    std::string_view currentMasterPassword) const
 {
     const Path path = m_store.resolve(vault);
     // Opened only to prove the password; the document is dropped and the key zeroised.
     static_cast<void>(m_store.loadVault(path, currentMasterPassword));
-    std::string recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
-    static_cast<void>(m_keyslots.saveRecoveryKeyslot(currentMasterPassword, recoveryKey, path));
+    VornSecureBuffer recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
+    static_cast<void>(m_keyslots.saveRecoveryKeyslot(currentMasterPassword, recoveryKey.view(), path));
     // The new keyslot holds a password proven to open the vault: a kept one from an interrupted change is moot.
     VaultRecoveryKeyslot::dropPreviousKeyslot(path);
     return recoveryKey;

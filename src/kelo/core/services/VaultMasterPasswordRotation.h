@@ -40,7 +40,7 @@ public:
     struct ResealedVault {
         VaultDocument document;
         std::shared_ptr<VaultSessionKey> sessionKey;
-        std::optional<std::string> newRecoveryKey;
+        std::optional<VornSecureBuffer> newRecoveryKey;
     };
 
     // `commitHook` is called between the steps that replace vault and keyslot together (for tests).
@@ -79,7 +79,7 @@ public:
 
     // Proves the password by opening the vault, then writes a keyslot for it under a new recovery key and returns
     // that key. Any failure before the write leaves the old keyslot and key valid.
-    [[nodiscard]] std::string regenerateRecoveryKey(const std::optional<Path>& vault,
+    [[nodiscard]] VornSecureBuffer regenerateRecoveryKey(const std::optional<Path>& vault,
                                                     std::string_view currentMasterPassword) const;
 
 private:

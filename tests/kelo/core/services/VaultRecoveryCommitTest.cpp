@@ -58,14 +58,14 @@ protected:
             m_keyslotBefore = VornTestFiles::readBytes(keyslotPath());
         }
         FakeRandomSource fixed({fixedRandomByte});
-        m_newRecoveryKey = RecoveryKeyCodec::generate(fixed);
+        m_newRecoveryKey = std::string(RecoveryKeyCodec::generate(fixed).view());
     }
 
     // Runs the case's operation with a store whose random source is the fixed one.
     void runOperation(VaultRecoveryCommit::StepHook hook)
     {
         FakeRandomSource fixed({fixedRandomByte});
-        const VaultStore store(m_base, testRounds, 10, m_clock, fixed);
+        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
         const VaultMasterPasswordRotation rotation(store, m_biometric, std::move(hook));
         if (GetParam().operation == Operation::recoverWithNewKey) {
             static_cast<void>(rotation.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true));
@@ -239,7 +239,7 @@ protected:
                 const VaultRecoveryCommit::StepHook& hook) const
     {
         FakeRandomSource fixed({randomByte});
-        const VaultStore store(m_base, testRounds, 10, m_clock, fixed);
+        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
         const VaultMasterPasswordRotation rotation(store, m_biometric, hook);
         static_cast<void>(rotation.rotateMasterPasswordAndRecoveryKey(m_vault, from, to, false));
     }
@@ -269,7 +269,7 @@ protected:
     [[nodiscard]] static std::string keyMadeWith(std::uint8_t randomByte)
     {
         FakeRandomSource fixed({randomByte});
-        return RecoveryKeyCodec::generate(fixed);
+        return std::string(RecoveryKeyCodec::generate(fixed).view());
     }
 };
 
