@@ -1,11 +1,17 @@
 #include "vornkit/files/VornPrivateFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <utility>
 
 #include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/security/VornHash.h"
@@ -14,11 +20,40 @@
 namespace VornPrivateFile {
 namespace {
 
+constexpr std::size_t temporarySuffixBytes = 8;
+constexpr std::string_view temporaryExtension = ".tmp";
+
+std::mutex warningMutex;
+WarningHandler warningHandler;
+std::atomic<detail::FolderSync> folderSyncOverride{nullptr};
+
+void warn(const std::string& message) noexcept
+{
+    try {
+        WarningHandler handler;
+        {
+            const std::lock_guard lock(warningMutex);
+            handler = warningHandler;
+        }
+        if (handler) {
+            handler(message);
+        }
+    } catch (...) {
+        // A warning that cannot be delivered must not turn a finished write into a failure.
+    }
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& target)
+{
+    const std::filesystem::path parent = target.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
 std::filesystem::path temporarySibling(const std::filesystem::path& target)
 {
-    std::uint8_t suffix[8];
+    std::uint8_t suffix[temporarySuffixBytes];
     VornSystemRandomSource::shared().fill(suffix);
-    return target.parent_path() / ("." + target.filename().string() + "." + VornHash::hex(suffix) + ".tmp");
+    return folderOf(target) / ("." + target.filename().string() + "." + VornHash::hex(suffix) + ".tmp");
 }
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
@@ -36,15 +71,47 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem
     }
 }
 
-void syncFolder(const std::filesystem::path& folder)
+int lockRetryingInterrupts(int fd, int operation) noexcept
 {
-    VornFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw FileError(folder, "open folder", errno);
+    int result = 0;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// Leftovers of writers that died between staging and renaming. Only called under the folder's exclusive lock.
+void removeStaleTemporaries(const std::filesystem::path& folder) noexcept
+{
+    std::error_code error;
+    std::filesystem::directory_iterator iterator(folder, error);
+    for (; !error && iterator != std::filesystem::directory_iterator(); iterator.increment(error)) {
+        const std::filesystem::path& path = iterator->path();
+        if (!isTemporaryFileName(path.filename().native())) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            static_cast<void>(::unlink(path.c_str()));
+        }
     }
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) {
-        throw FileError(folder, "sync folder", errno);
+}
+
+// A shared lock on the folder, held while a temporary file of ours exists in it. When no other writer holds
+// one, the folder's stale temporaries are removed first. A folder that cannot be locked is written unlocked and
+// not cleaned.
+VornFileDescriptor lockFolderForStaging(const std::filesystem::path& folder)
+{
+    VornFileDescriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!lock.isOpen()) {
+        return lock;
     }
+    if (lockRetryingInterrupts(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+        removeStaleTemporaries(folder);
+    }
+    // Converting the exclusive lock (or taking a new one) waits only for another writer's clean-up.
+    static_cast<void>(lockRetryingInterrupts(lock.get(), LOCK_SH));
+    return lock;
 }
 
 } // namespace
@@ -56,14 +123,36 @@ FileError::FileError(const std::filesystem::path& path, std::string_view operati
 {
 }
 
-void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode)
+void setWarningHandler(WarningHandler handler)
+{
+    const std::lock_guard lock(warningMutex);
+    warningHandler = std::move(handler);
+}
+
+bool isTemporaryFileName(std::string_view name) noexcept
+{
+    // ".<name>.<16 lower-case hex digits>.tmp"
+    constexpr std::size_t hexLength = 2 * temporarySuffixBytes;
+    constexpr std::size_t tailLength = 1 + hexLength + temporaryExtension.size();
+    if (name.size() < 2 + tailLength || name.front() != '.' || !name.ends_with(temporaryExtension)) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - tailLength);
+    return tail.front() == '.' && std::all_of(tail.begin() + 1, tail.begin() + 1 + hexLength, [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode)
+    : m_target(target), m_folderLock(lockFolderForStaging(folderOf(target)))
 {
     const std::filesystem::path temporary = temporarySibling(target);
     VornFileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             static_cast<mode_t>(mode)));
+                                 static_cast<mode_t>(mode)));
     if (fd.get() < 0) {
         throw FileError(temporary, "create", errno);
     }
+    m_temporary = temporary;
     try {
         // The umask may have narrowed the mode; never widen it beyond what was asked.
         if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) {
@@ -76,14 +165,55 @@ void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8
         if (::close(fd.release()) != 0) {
             throw FileError(temporary, "close", errno);
         }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            throw FileError(target, "rename", errno);
-        }
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
     }
-    syncFolder(target.parent_path());
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_committed && !m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+    }
+}
+
+void StagedFile::commit()
+{
+    if (m_committed) {
+        return;
+    }
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        throw FileError(m_target, "rename", errno);
+    }
+    m_committed = true;
+    m_folderLock.reset();
+}
+
+void syncFolder(const std::filesystem::path& folder)
+{
+    VornFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw FileError(folder, "open folder", errno);
+    }
+    const detail::FolderSync sync = folderSyncOverride.load();
+    if ((sync != nullptr ? sync(fd.get()) : ::fsync(fd.get())) != 0 && errno != EINVAL) {
+        throw FileError(folder, "sync folder", errno);
+    }
+}
+
+void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode)
+{
+    {
+        StagedFile staged(target, bytes, mode);
+        staged.commit();
+    }
+    try {
+        syncFolder(folderOf(target));
+    } catch (const FileError& error) {
+        // The new file is in place and readable; only its survival of a power cut is in doubt.
+        warn(std::string("wrote ") + target.string() + " but could not make it durable: " + error.what());
+    }
 }
 
 void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode)
@@ -153,5 +283,12 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::
     }
     return bytes;
 }
+
+namespace detail {
+void setFolderSyncForTesting(FolderSync sync) noexcept
+{
+    folderSyncOverride.store(sync);
+}
+} // namespace detail
 
 } // namespace VornPrivateFile

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vornkit/files/VornFileDescriptor.h"
 
 // Private files: written whole or not at all, readable by the owner only.
 namespace VornPrivateFile {
@@ -24,9 +27,45 @@ private:
     int m_errno;
 };
 
-// Writes `bytes` to a new temporary file in the target's folder (created O_EXCL|O_NOFOLLOW with `mode`),
-// syncs it, renames it over `target` and syncs the folder. On any failure the temporary file is removed and
-// the old target is left as it was. The folder must exist.
+// Receives what went wrong after a write had already put its new file in place (English, names a path, never
+// contents). The last handler set wins; without one such warnings are dropped.
+using WarningHandler = std::function<void(const std::string& message)>;
+void setWarningHandler(WarningHandler handler);
+
+// The complete new content of `target`, written and synced in a hidden ".<name>.<16 hex digits>.tmp" beside it
+// (created O_EXCL|O_NOFOLLOW with `mode`), waiting for `commit()` to rename it over the target. Dropped
+// uncommitted, the temporary file is removed. A writer killed before either leaves its temporary behind, so
+// staging first removes such leftovers from the folder. While a staged file exists it holds a shared lock on its
+// folder and the clean-up runs only under an exclusive one, so no live writer's temporary is ever taken.
+class StagedFile {
+public:
+    StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode = 0600);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Renames the temporary over the target; the folder is not synced. On failure the file stays staged.
+    void commit();
+
+    [[nodiscard]] const std::filesystem::path& temporaryPath() const noexcept { return m_temporary; }
+    [[nodiscard]] bool isCommitted() const noexcept { return m_committed; }
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    VornFileDescriptor m_folderLock;
+    bool m_committed = false;
+};
+
+// Whether a file name has the form of a staged file's temporary.
+[[nodiscard]] bool isTemporaryFileName(std::string_view name) noexcept;
+
+// Makes the folder's entries (a rename, a new file) durable. Throws FileError.
+void syncFolder(const std::filesystem::path& folder);
+
+// Stages `bytes`, commits them over `target` and syncs the folder. On a failure before the rename the temporary
+// file is removed and the old target is left as it was. Once the rename is done the write has succeeded: a
+// folder that cannot be synced then goes to the warning handler instead. The folder must exist.
 void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode = 0600);
 void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode = 0600);
 
@@ -41,5 +80,11 @@ void ensureOwnedPrivateDirectory(const std::filesystem::path& folder);
 // Returns nothing when the file is larger than `maxBytes`; throws FileError when it cannot be read.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path,
                                                                        std::uint64_t maxBytes);
+
+namespace detail {
+// Replaces the folder sync (fsync on the folder's descriptor) for tests; null restores it.
+using FolderSync = int (*)(int fd);
+void setFolderSyncForTesting(FolderSync sync) noexcept;
+} // namespace detail
 
 } // namespace VornPrivateFile

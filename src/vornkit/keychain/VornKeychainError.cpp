@@ -3,7 +3,7 @@
 #include "vornkit/localization/VornText.h"
 
 VornKeychainError::VornKeychainError(int status, std::string detail)
-    : VornError("keyring write failed with status " + std::to_string(status) + ": " + detail),
+    : VornError("keyring operation failed with status " + std::to_string(status) + ": " + detail),
       m_status(status),
       m_detail(std::move(detail))
 {

@@ -4,7 +4,7 @@
 
 #include "vornkit/core/VornError.h"
 
-// A keyring write that failed, with the keyring's own status code and message.
+// A keyring operation (a write, or a read the keyring could not answer) that failed, with the keyring's own status code and message.
 class VornKeychainError : public VornError {
 public:
     VornKeychainError(int status, std::string detail);

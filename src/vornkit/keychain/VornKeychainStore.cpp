@@ -9,7 +9,7 @@ void save(std::string_view secret, std::string_view service, std::string_view ac
     VornSecretServiceKeychain::shared().save(secret, service, account);
 }
 
-std::optional<std::string> load(std::string_view service, std::string_view account)
+std::optional<VornSecureBuffer> load(std::string_view service, std::string_view account)
 {
     return VornSecretServiceKeychain::shared().load(service, account);
 }

@@ -22,14 +22,14 @@ void VornMemoryKeychain::save(std::string_view secret, std::string_view service,
     m_items.emplace(std::move(key), std::string(secret));
 }
 
-std::optional<std::string> VornMemoryKeychain::load(std::string_view service, std::string_view account)
+std::optional<VornSecureBuffer> VornMemoryKeychain::load(std::string_view service, std::string_view account)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_items.find({std::string(service), std::string(account)});
     if (it == m_items.end()) {
         return std::nullopt;
     }
-    return it->second;
+    return VornSecureBuffer(std::string_view(it->second));
 }
 
 void VornMemoryKeychain::remove(std::string_view service, std::string_view account) noexcept

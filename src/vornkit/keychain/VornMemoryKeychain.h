@@ -10,7 +10,7 @@
 class VornMemoryKeychain final : public VornKeychain {
 public:
     void save(std::string_view secret, std::string_view service, std::string_view account) override;
-    [[nodiscard]] std::optional<std::string> load(std::string_view service, std::string_view account) override;
+    [[nodiscard]] std::optional<VornSecureBuffer> load(std::string_view service, std::string_view account) override;
     void remove(std::string_view service, std::string_view account) noexcept override;
     [[nodiscard]] bool contains(std::string_view service, std::string_view account) noexcept override;
     [[nodiscard]] std::size_t count() const;

@@ -68,7 +68,7 @@ void VornSecretServiceKeychain::save(std::string_view secret, std::string_view s
     }
 }
 
-std::optional<std::string> VornSecretServiceKeychain::load(std::string_view service, std::string_view account)
+std::optional<VornSecureBuffer> VornSecretServiceKeychain::load(std::string_view service, std::string_view account)
 {
     const std::string serviceText(service);
     const std::string accountText(account);
@@ -77,11 +77,15 @@ std::optional<std::string> VornSecretServiceKeychain::load(std::string_view serv
                                                             serviceText.c_str(), "account", accountText.c_str(),
                                                             nullptr);
     if (secret == nullptr) {
+        if (holder.error != nullptr) {
+            throw VornKeychainError(holder.error->code, holder.error->message);
+        }
         return std::nullopt;
     }
-    std::optional<std::string> result;
+    // Freed by libsecret, which wipes it; the copy is a wiping buffer.
+    std::optional<VornSecureBuffer> result;
     if (g_utf8_validate(secret, -1, nullptr)) {
-        result = std::string(secret);
+        result.emplace(std::string_view(secret));
     }
     secret_password_free(secret);
     return result;

@@ -2,6 +2,28 @@
 
 #include <openssl/crypto.h>
 
+#include <atomic>
+
+namespace {
+std::atomic<VornSecureWipeTesting::ReleaseObserver> releaseObserver{nullptr};
+} // namespace
+
+namespace VornSecureWipeTesting {
+
+void setReleaseObserver(ReleaseObserver observer) noexcept
+{
+    releaseObserver.store(observer);
+}
+
+void released(const void* data, std::size_t size) noexcept
+{
+    if (const ReleaseObserver observer = releaseObserver.load(std::memory_order_relaxed); observer != nullptr) {
+        observer(static_cast<const std::uint8_t*>(data), size);
+    }
+}
+
+} // namespace VornSecureWipeTesting
+
 void vornSecureWipe(void* data, std::size_t size) noexcept
 {
     if (data != nullptr && size > 0) {

@@ -2,12 +2,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
-// Wipes every block it frees, so a reallocation never leaves an old copy of a secret behind.
+// Overwrites the bytes with zeros in a way the optimiser may not remove. The one wiping function; secrets are
+// normally held in VornSecureBuffer, whose storage is wiped whenever it is freed.
 void vornSecureWipe(void* data, std::size_t size) noexcept;
+
+namespace VornSecureWipeTesting {
+// Sees every block a wiping allocator frees, after the wipe and just before the free, so a test can prove the
+// bytes were wiped. Null (the default) turns it off.
+using ReleaseObserver = void (*)(const std::uint8_t* data, std::size_t size);
+void setReleaseObserver(ReleaseObserver observer) noexcept;
+void released(const void* data, std::size_t size) noexcept;
+} // namespace VornSecureWipeTesting
+
+// Wipes every block it frees, so a reallocation never leaves an old copy of a secret behind.
 
 template <typename T>
 struct VornWipingAllocator {
@@ -19,6 +31,7 @@ struct VornWipingAllocator {
     void deallocate(T* p, std::size_t n) noexcept
     {
         vornSecureWipe(p, n * sizeof(T));
+        VornSecureWipeTesting::released(p, n * sizeof(T));
         std::allocator<T>{}.deallocate(p, n);
     }
     template <typename U>
@@ -80,6 +93,10 @@ public:
 
     // Constant-time comparison, for check values and MACs.
     [[nodiscard]] bool equals(std::span<const std::uint8_t> other) const noexcept;
+    friend bool operator==(const VornSecureBuffer& buffer, std::string_view text) noexcept
+    {
+        return buffer.equals({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    }
 
 private:
     Storage m_bytes;

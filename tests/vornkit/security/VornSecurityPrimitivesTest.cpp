@@ -2,6 +2,12 @@
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "FakeRandomSource.h"
@@ -44,4 +50,58 @@ TEST(VornRandomSourceTest, UniformStaysInRangeAndFailureIsLoud)
     }
     FakeRandomSource broken = FakeRandomSource::failing();
     EXPECT_THROW((void)broken.uniform(10), VornRandomFailure);
+}
+
+namespace {
+
+// Every byte of every block the wiping allocator freed while a case ran.
+std::vector<std::uint8_t> g_releasedBytes;
+
+void recordRelease(const std::uint8_t* data, std::size_t size)
+{
+    g_releasedBytes.insert(g_releasedBytes.end(), data, data + size);
+}
+
+class WipedOnReleaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_releasedBytes.clear();
+        VornSecureWipeTesting::setReleaseObserver(recordRelease);
+    }
+    void TearDown() override { VornSecureWipeTesting::setReleaseObserver(nullptr); }
+
+    // Whether the freed blocks held anything but zeros when they were handed back.
+    [[nodiscard]] static bool everyReleasedByteIsZero()
+    {
+        return std::all_of(g_releasedBytes.begin(), g_releasedBytes.end(), [](std::uint8_t b) { return b == 0; });
+    }
+};
+
+} // namespace
+
+TEST_F(WipedOnReleaseTest, ABufferIsZeroWhenItsStorageIsFreedOnEveryPath)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> paths = {
+        {"destroyed", [] { VornSecureBuffer secret(std::string_view("correct horse battery staple")); }},
+        {"grown", [] {
+             VornSecureBuffer secret(std::string_view("correct horse"));
+             secret.append(std::string_view(" battery staple and a much longer tail that forces a reallocation"));
+         }},
+        {"moved over", [] {
+             VornSecureBuffer first(std::string_view("correct horse battery staple"));
+             VornSecureBuffer second(std::string_view("another secret entirely"));
+             second = std::move(first);
+         }},
+        {"copied", [] {
+             const VornSecureBuffer secret(std::string_view("correct horse battery staple"));
+             const VornSecureBuffer copy = secret.copy();
+         }},
+    };
+    for (const auto& [name, path] : paths) {
+        g_releasedBytes.clear();
+        path();
+        EXPECT_GE(g_releasedBytes.size(), 13u) << name;
+        EXPECT_TRUE(everyReleasedByteIsZero()) << name;
+    }
 }

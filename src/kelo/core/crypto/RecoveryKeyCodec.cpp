@@ -1,5 +1,6 @@
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 
+#include <unicode/bytestream.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -7,7 +8,6 @@
 
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
-#include "kelo/core/crypto/VaultMemoryHygiene.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -19,15 +19,54 @@ constexpr std::size_t checksumCharacterCount = 16;
 constexpr std::size_t checksumSourceBytes = 10;
 static_assert(canonicalLength == 44);
 
-[[nodiscard]] std::string format(std::string_view rawCharacters)
+// Crockford Base32 of the bytes, most significant bit first, the last group padded with zero bits.
+template <typename Append>
+void encodeBase32(std::span<const std::uint8_t> bytes, Append&& append)
 {
-    std::string text(prefix);
-    for (std::size_t offset = 0; offset < rawCharacters.size(); offset += groupSize) {
-        text += '-';
-        text += rawCharacters.substr(offset, groupSize);
+    std::uint32_t accumulator = 0;
+    int pending = 0;
+    for (const std::uint8_t byte : bytes) {
+        accumulator = ((accumulator << 8) | byte) & 0xfffU;
+        pending += 8;
+        while (pending >= 5) {
+            append(alphabet[(accumulator >> (pending - 5)) & 31U]);
+            pending -= 5;
+        }
     }
+    if (pending > 0) {
+        append(alphabet[(static_cast<std::uint32_t>(bytes.back()) << (5 - pending)) & 31U]);
+    }
+}
+
+// "VORN-XXXX-...": the canonical text of the 20 key bytes, in a wiping buffer since it is the key itself.
+[[nodiscard]] VornSecureBuffer canonicalText(std::span<const std::uint8_t> keyBytes)
+{
+    VornSecureBuffer text;
+    text.reserve(canonicalLength);
+    text.append(prefix);
+    std::size_t written = 0;
+    encodeBase32(keyBytes, [&](char character) {
+        if (written % groupSize == 0) {
+            text.push_back('-');
+        }
+        text.push_back(static_cast<std::uint8_t>(character));
+        ++written;
+    });
     return text;
 }
+
+// Receives ICU's UTF-8 output straight into a wiping buffer.
+class SecureByteSink final : public icu::ByteSink {
+public:
+    explicit SecureByteSink(VornSecureBuffer& out) : m_out(out) {}
+    void Append(const char* bytes, std::int32_t n) override
+    {
+        m_out.append(std::string_view(bytes, static_cast<std::size_t>(n)));
+    }
+
+private:
+    VornSecureBuffer& m_out;
+};
 
 [[nodiscard]] std::optional<std::uint8_t> alphabetIndex(char character)
 {
@@ -50,12 +89,14 @@ static_assert(canonicalLength == 44);
 }
 
 // Full Unicode upper-casing, so every letter a user may type is treated the way the key's text is compared.
-[[nodiscard]] std::string upperCased(std::string_view text)
+[[nodiscard]] VornSecureBuffer upperCased(std::string_view text)
 {
-    std::string result;
+    VornSecureBuffer result;
+    result.reserve(text.size() + 16);
+    SecureByteSink sink(result);
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
         .toUpper(icu::Locale::getRoot())
-        .toUTF8String(result);
+        .toUTF8(sink);
     return result;
 }
 
@@ -65,14 +106,16 @@ static_assert(canonicalLength == 44);
     if (text.size() > 4096) {
         return std::nullopt;
     }
-    std::string compact;
-    for (const char character : upperCased(text)) {
+    const VornSecureBuffer upper = upperCased(text);
+    VornSecureBuffer compact;
+    compact.reserve(upper.size());
+    for (const char character : upper.view()) {
         // Only U+0020 and "-" are separators; tabs and line breaks stay and make the key invalid.
         if (character != ' ' && character != '-') {
-            compact += character;
+            compact.push_back(static_cast<std::uint8_t>(character));
         }
     }
-    std::string_view rest = compact;
+    std::string_view rest = compact.view();
     if (rest.starts_with(prefix)) {
         rest.remove_prefix(prefix.size());
     }
@@ -80,6 +123,7 @@ static_assert(canonicalLength == 44);
         return std::nullopt;
     }
     VornSecureBuffer bytes;
+    bytes.reserve(keyByteCount);
     std::uint32_t accumulator = 0;
     int pending = 0;
     for (const char character : rest) {
@@ -112,10 +156,7 @@ static_assert(canonicalLength == 44);
     if (!bytes.has_value()) {
         throw VaultCryptoError::invalidRecoveryKey();
     }
-    std::string text = format(detail::encodeCrockfordBase32(bytes->bytes()));
-    VornSecureBuffer canonical(text);
-    VaultMemoryHygiene::secureZero(text);
-    return canonical;
+    return canonicalText(bytes->bytes());
 }
 
 } // namespace
@@ -126,30 +167,23 @@ std::string encodeCrockfordBase32(std::span<const std::uint8_t> bytes)
 {
     std::string out;
     out.reserve((bytes.size() * 8 + 4) / 5);
-    std::uint32_t accumulator = 0;
-    int pending = 0;
-    for (const std::uint8_t byte : bytes) {
-        accumulator = ((accumulator << 8) | byte) & 0xfffU;
-        pending += 8;
-        while (pending >= 5) {
-            out += alphabet[(accumulator >> (pending - 5)) & 31U];
-            pending -= 5;
-        }
-    }
-    if (pending > 0) {
-        out += alphabet[(static_cast<std::uint32_t>(bytes.back()) << (5 - pending)) & 31U];
-    }
+    encodeBase32(bytes, [&](char character) { out += character; });
     return out;
 }
 
 } // namespace detail
 
-std::string generate(VornRandomSource& random)
+VornSecureBuffer generate(VornRandomSource& random)
 {
-    std::vector<std::uint8_t> payload = VaultCryptoEngine::randomBytes(randomByteCount, random);
-    const auto digest = VornHash::sha256(payload);
-    payload.insert(payload.end(), digest.begin(), digest.begin() + checksumByteCount);
-    return format(detail::encodeCrockfordBase32(payload));
+    VornSecureBuffer payload(keyByteCount);
+    try {
+        random.fill(payload.mutableBytes().first(randomByteCount));
+    } catch (const VornRandomFailure&) {
+        throw VaultCryptoError::randomGenerationFailed(-1);
+    }
+    const auto digest = VornHash::sha256(payload.bytes().first(randomByteCount));
+    std::copy_n(digest.begin(), checksumByteCount, payload.mutableBytes().begin() + randomByteCount);
+    return canonicalText(payload.bytes());
 }
 
 bool validate(std::string_view text)
@@ -163,7 +197,7 @@ std::optional<std::string> normalize(std::string_view text)
     if (!bytes.has_value()) {
         return std::nullopt;
     }
-    return format(detail::encodeCrockfordBase32(bytes->bytes()));
+    return std::string(canonicalText(bytes->bytes()).view());
 }
 
 std::vector<std::uint8_t> wrapMasterPassword(std::string_view masterPassword, std::string_view recoveryKey,

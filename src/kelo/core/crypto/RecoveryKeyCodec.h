@@ -24,8 +24,8 @@ inline constexpr std::size_t keyCharacterCount = 32;
 // "VORN" plus eight groups of four, joined by dashes.
 inline constexpr std::size_t canonicalLength = prefix.size() + keyCharacterCount + keyCharacterCount / 4;
 
-// A new key in canonical form; randomGenerationFailed when the random source fails.
-[[nodiscard]] std::string generate(VornRandomSource& random = VornSystemRandomSource::shared());
+// A new key in canonical form, in a wiping buffer; randomGenerationFailed when the random source fails.
+[[nodiscard]] VornSecureBuffer generate(VornRandomSource& random = VornSystemRandomSource::shared());
 
 // Whether the text is a well-formed key with a matching checksum. Case, spaces, dashes, a missing prefix and the
 // letters O, I and L (read as 0, 1, 1) are tolerated. Never fails.

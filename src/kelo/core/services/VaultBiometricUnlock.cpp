@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/keychain/VornKeychainError.h"
 #include "vornkit/security/VornHash.h"
 
 namespace {
@@ -90,11 +91,14 @@ VornSecureBuffer VaultBiometricUnlock::authenticateAndRetrieveBiometricPassword(
     }
 
     // The secret is read only here, after the check said verified.
-    std::optional<std::string> stored = m_keychain.load(keychainService, account);
+    std::optional<VornSecureBuffer> stored;
+    try {
+        stored = m_keychain.load(keychainService, account);
+    } catch (const VornKeychainError& error) {
+        throw VaultStoreError::keychainReadFailed(error.detail());
+    }
     if (!stored.has_value() || stored->empty()) {
         throw VaultStoreError::biometricNotEnrolledForVault();
     }
-    VornSecureBuffer password{std::string_view(*stored)};
-    vornSecureWipe(stored->data(), stored->size());
-    return password;
+    return std::move(*stored);
 }

@@ -52,7 +52,7 @@ public:
     // Probe (biometricNotEnrolledForVault without any prompt when there is no item), availability
     // (biometricUnavailable), the fingerprint check with `reason` shown to the user (biometricFailed when refused
     // or failed; biometricUnavailable when it could not run), and only then the read (biometricNotEnrolledForVault
-    // when the item is gone or empty). Blocks the calling thread while the user answers.
+    // when the item is gone or empty, keychainReadFailed when the keyring cannot answer). Blocks the calling thread while the user answers.
     [[nodiscard]] VornSecureBuffer authenticateAndRetrieveBiometricPassword(const Path& vault,
                                                                           const std::string& reason) const;
 

@@ -106,13 +106,14 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
 
     VaultCryptoEngine::DocumentOpenResult opened = m_store.loadVaultWithSessionKey(vault, currentPassword);
     opened.sessionKey->zeroize();
+    const VaultSessionKey::Salt vaultSalt = opened.sessionKey->salt();
     VaultDocument document = std::move(opened.document);
     document.updatedAt = wholeSeconds(m_store.clock().now());
 
     std::shared_ptr<VaultSessionKey> key =
         VaultCryptoEngine::deriveSessionKey(newPassword, std::nullopt, m_store.kdfRounds(), m_store.randomSource());
 
-    std::optional<std::string> recoveryKey;
+    std::optional<VornSecureBuffer> recoveryKey;
     if (!withNewRecoveryKey) {
         static_cast<void>(m_store.saveVault(document, *key, vault, true));
     } else {
@@ -120,15 +121,14 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
         const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, *key, m_store.randomSource());
         recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
         const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword(
-            newPassword, *recoveryKey, m_store.kdfRounds(), m_store.randomSource());
-        std::optional<std::vector<std::uint8_t>> previous;
-        if (m_keyslots.hasRecoveryKeyslot(vault)) {
-            previous = std::move(m_keyslots.readSlots(vault).front().bytes);
-        }
+            newPassword, recoveryKey->view(), m_store.kdfRounds(), m_store.randomSource());
+        // Not simply the file in the keyslot's place: after an interrupted change that may already hold a
+        // password the vault never got, while the kept copy still opens it.
+        const std::optional<std::vector<std::uint8_t>> current = m_keyslots.keyslotOpeningVault(vault, vaultSalt);
         prepareReplacement(vault);
         VaultRecoveryCommit::replaceVaultAndKeyslot(
             vault, sealed, keyslot,
-            previous.has_value() ? std::optional<std::span<const std::uint8_t>>(*previous) : std::nullopt,
+            current.has_value() ? std::optional(VaultRecoveryCommit::CurrentKeyslot{*current, vaultSalt}) : std::nullopt,
             m_commitHook);
     }
     barrier.commit();
@@ -167,7 +167,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotateMa
     return rotate(m_store.resolve(vault), currentPassword, newPassword, true, updateBiometricKeychain, pendingSaves);
 }
 
-std::pair<VaultDocument, std::size_t> VaultMasterPasswordRotation::openThroughKeyslots(
+VaultMasterPasswordRotation::OpenedThroughKeyslot VaultMasterPasswordRotation::openThroughKeyslots(
     const Path& vault, const std::vector<VaultRecoveryKeyslot::Slot>& slots, std::string_view recoveryKey) const
 {
     std::exception_ptr keyslotError;
@@ -193,7 +193,7 @@ std::pair<VaultDocument, std::size_t> VaultMasterPasswordRotation::openThroughKe
             VaultCryptoEngine::DocumentOpenResult opened =
                 VaultCryptoEngine::decryptWithSessionKey(*vaultBytes, password.view());
             opened.sessionKey->zeroize();
-            return {std::move(opened.document), index};
+            return {std::move(opened.document), index, opened.sessionKey->salt()};
         } catch (const VaultCryptoError& error) {
             // A keyslot whose password no longer opens the vault (kept from before a change): try the next one.
             if (error.errorCase() != VaultCryptoError::Case::authenticationFailed) {
@@ -221,42 +221,39 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
     SaveBarrier barrier(pendingSaves);
 
     const std::vector<VaultRecoveryKeyslot::Slot> slots = m_keyslots.readSlots(path);
-    auto [document, matchingSlot] = openThroughKeyslots(path, slots, recoveryKey);
+    auto [document, matchingSlot, vaultSalt] = openThroughKeyslots(path, slots, recoveryKey);
     document.updatedAt = wholeSeconds(m_store.clock().now());
 
     std::shared_ptr<VaultSessionKey> key = VaultCryptoEngine::deriveSessionKey(
         newMasterPassword, std::nullopt, m_store.kdfRounds(), m_store.randomSource());
     const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, *key, m_store.randomSource());
     // Without a new key the same key keeps working: its keyslot is rewritten to hold the new password.
-    std::optional<std::string> newRecoveryKey;
-    std::string keyslotKey;
+    std::optional<VornSecureBuffer> newRecoveryKey;
     if (generateNewRecoveryKey) {
         newRecoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
-        keyslotKey = *newRecoveryKey;
-    } else {
-        keyslotKey = RecoveryKeyCodec::normalize(recoveryKey).value_or(std::string(recoveryKey));
     }
+    // Wrapping takes the key in any accepted spelling and uses its canonical form.
+    const std::string_view keyslotKey = newRecoveryKey.has_value() ? newRecoveryKey->view() : recoveryKey;
     const std::vector<std::uint8_t> keyslot =
         RecoveryKeyCodec::wrapMasterPassword(newMasterPassword, keyslotKey, m_store.kdfRounds(), m_store.randomSource());
 
     prepareReplacement(path);
-    VaultRecoveryCommit::replaceVaultAndKeyslot(path, sealed, keyslot,
-                                                std::span<const std::uint8_t>(slots[matchingSlot].bytes),
-                                                m_commitHook);
+    VaultRecoveryCommit::replaceVaultAndKeyslot(
+        path, sealed, keyslot, VaultRecoveryCommit::CurrentKeyslot{slots[matchingSlot].bytes, vaultSalt}, m_commitHook);
     barrier.commit();
 
     updateBiometricItem(path, newMasterPassword);
     return ResealedVault{std::move(document), std::move(key), std::move(newRecoveryKey)};
 }
 
-std::string VaultMasterPasswordRotation::regenerateRecoveryKey(const std::optional<Path>& vault,
-                                                               std::string_view currentMasterPassword) const
+VornSecureBuffer VaultMasterPasswordRotation::regenerateRecoveryKey(const std::optional<Path>& vault,
+                                                                    std::string_view currentMasterPassword) const
 {
     const Path path = m_store.resolve(vault);
     // Opened only to prove the password; the document is dropped and the key zeroised.
     static_cast<void>(m_store.loadVault(path, currentMasterPassword));
-    std::string recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
-    static_cast<void>(m_keyslots.saveRecoveryKeyslot(currentMasterPassword, recoveryKey, path));
+    VornSecureBuffer recoveryKey = RecoveryKeyCodec::generate(m_store.randomSource());
+    static_cast<void>(m_keyslots.saveRecoveryKeyslot(currentMasterPassword, recoveryKey.view(), path));
     // The new keyslot holds a password proven to open the vault: a kept one from an interrupted change is moot.
     VaultRecoveryKeyslot::dropPreviousKeyslot(path);
     return recoveryKey;

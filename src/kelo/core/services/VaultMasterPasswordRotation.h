@@ -40,7 +40,7 @@ public:
     struct ResealedVault {
         VaultDocument document;
         std::shared_ptr<VaultSessionKey> sessionKey;
-        std::optional<std::string> newRecoveryKey;
+        std::optional<VornSecureBuffer> newRecoveryKey;
     };
 
     // `commitHook` is called between the steps that replace vault and keyslot together (for tests).
@@ -79,15 +79,21 @@ public:
 
     // Proves the password by opening the vault, then writes a keyslot for it under a new recovery key and returns
     // that key. Any failure before the write leaves the old keyslot and key valid.
-    [[nodiscard]] std::string regenerateRecoveryKey(const std::optional<Path>& vault,
+    [[nodiscard]] VornSecureBuffer regenerateRecoveryKey(const std::optional<Path>& vault,
                                                     std::string_view currentMasterPassword) const;
 
 private:
     [[nodiscard]] ResealedVault rotate(const Path& vault, std::string_view currentPassword,
                                        std::string_view newPassword, bool withNewRecoveryKey,
                                        bool updateBiometricKeychain, const PendingSaves& pendingSaves) const;
-    // The document of the vault opened through the first keyslot whose password opens it, and that keyslot's index.
-    [[nodiscard]] std::pair<VaultDocument, std::size_t> openThroughKeyslots(
+    // The document of the vault opened through the first keyslot whose password opens it, that keyslot's index
+    // and the salt of the vault's key.
+    struct OpenedThroughKeyslot {
+        VaultDocument document;
+        std::size_t slotIndex = 0;
+        VaultSessionKey::Salt vaultSalt{};
+    };
+    [[nodiscard]] OpenedThroughKeyslot openThroughKeyslots(
         const Path& vault, const std::vector<VaultRecoveryKeyslot::Slot>& slots, std::string_view recoveryKey) const;
     // Folder made private, backup of the old file (a failed backup never stops the change).
     void prepareReplacement(const Path& vault) const;

@@ -1,25 +1,22 @@
 #include "kelo/core/services/VaultRecoveryCommit.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/security/VornHash.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace VaultRecoveryCommit {
 namespace {
 
 using Path = std::filesystem::path;
-using VornPrivateFile::FileError;
+using VornPrivateFile::StagedFile;
 
 constexpr unsigned privateFileMode = 0600;
-constexpr std::size_t temporarySuffixBytes = 8;
 
 [[nodiscard]] Path folderOf(const Path& file)
 {
@@ -27,25 +24,11 @@ constexpr std::size_t temporarySuffixBytes = 8;
     return parent.empty() ? Path(".") : parent;
 }
 
-void syncFolder(const Path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        throw FileError(folder, "open folder", errno);
-    }
-    const int result = ::fsync(fd);
-    const int syncError = errno;
-    ::close(fd);
-    if (result != 0 && syncError != EINVAL) {
-        throw FileError(folder, "sync folder", syncError);
-    }
-}
-
 // After the commit point the change has happened; a failed sync must not report it as failed.
 void syncFolderQuietly(const Path& folder) noexcept
 {
     try {
-        syncFolder(folder);
+        VornPrivateFile::syncFolder(folder);
     } catch (...) {
     }
 }
@@ -57,66 +40,17 @@ void notify(const StepHook& hook, Step step)
     }
 }
 
-// A synced hidden 0600 file beside its target holding the complete new content, removed again unless it was
-// moved onto the target.
-class StagedFile {
-public:
-    StagedFile(const Path& target, std::span<const std::uint8_t> bytes)
-    {
-        std::uint8_t suffix[temporarySuffixBytes];
-        VornSystemRandomSource::shared().fill(suffix);
-        const Path path = folderOf(target) / ("." + target.filename().string() + "." + VornHash::hex(suffix) + ".tmp");
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode);
-        if (fd < 0) {
-            throw FileError(path, "create", errno);
-        }
-        m_path = path;
-        try {
-            if (::fchmod(fd, privateFileMode) != 0) {
-                throw FileError(path, "chmod", errno);
-            }
-            std::size_t written = 0;
-            while (written < bytes.size()) {
-                const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n < 0) {
-                    throw FileError(path, "write", errno);
-                }
-                written += static_cast<std::size_t>(n);
-            }
-            if (::fsync(fd) != 0) {
-                throw FileError(path, "sync", errno);
-            }
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        if (::close(fd) != 0) {
-            throw FileError(path, "close", errno);
-        }
+// Whether the file holds exactly these bytes; false when it cannot be read.
+[[nodiscard]] bool fileHolds(const Path& path, std::span<const std::uint8_t> bytes) noexcept
+{
+    try {
+        const std::optional<std::vector<std::uint8_t>> content =
+            VornPrivateFile::readRegularFile(path, VaultRecoveryKeyslot::maximumKeyslotFileSize);
+        return content.has_value() && std::equal(content->begin(), content->end(), bytes.begin(), bytes.end());
+    } catch (...) {
+        return false;
     }
-    ~StagedFile()
-    {
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
-        }
-    }
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    void moveTo(const Path& target)
-    {
-        if (::rename(m_path.c_str(), target.c_str()) != 0) {
-            throw FileError(target, "rename", errno);
-        }
-        m_path.clear();
-    }
-
-private:
-    Path m_path;
-};
+}
 
 } // namespace
 
@@ -134,45 +68,52 @@ std::string_view rawValue(Step step) noexcept
 
 void replaceVaultAndKeyslot(const Path& vault, std::span<const std::uint8_t> vaultBytes,
                             std::span<const std::uint8_t> keyslotBytes,
-                            std::optional<std::span<const std::uint8_t>> previousKeyslot, const StepHook& hook)
+                            const std::optional<CurrentKeyslot>& currentKeyslot, const StepHook& hook)
 {
     const Path folder = folderOf(vault);
     const Path keyslot = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
     const Path kept = VaultRecoveryKeyslot::previousKeyslotURL(vault);
 
-    StagedFile stagedVault(vault, vaultBytes);
+    StagedFile stagedVault(vault, vaultBytes, privateFileMode);
     notify(hook, Step::beforeStagingKeyslot);
-    StagedFile stagedKeyslot(keyslot, keyslotBytes);
+    StagedFile stagedKeyslot(keyslot, keyslotBytes, privateFileMode);
 
-    if (!previousKeyslot.has_value()) {
+    if (!currentKeyslot.has_value()) {
         notify(hook, Step::beforeReplacingVault);
-        stagedVault.moveTo(vault);
+        stagedVault.commit();
         syncFolderQuietly(folder);
         notify(hook, Step::beforeReplacingKeyslot);
-        stagedKeyslot.moveTo(keyslot);
+        stagedKeyslot.commit();
         syncFolderQuietly(folder);
         return;
     }
 
     notify(hook, Step::beforeKeepingPreviousKeyslot);
-    VornPrivateFile::atomicWrite(kept, *previousKeyslot, privateFileMode);
+    VornPrivateFile::atomicWrite(
+        kept, VaultRecoveryKeyslot::encodeKeptKeyslot(currentKeyslot->bytes, currentKeyslot->vaultSalt),
+        privateFileMode);
     bool keyslotReplaced = false;
     try {
         notify(hook, Step::beforeReplacingKeyslot);
-        stagedKeyslot.moveTo(keyslot);
+        stagedKeyslot.commit();
         keyslotReplaced = true;
-        syncFolder(folder);
+        VornPrivateFile::syncFolder(folder);
         notify(hook, Step::beforeReplacingVault);
-        stagedVault.moveTo(vault);
+        stagedVault.commit();
     } catch (...) {
-        // The vault is still the old one: put the keyslot that opens it back. Should that fail too, the kept
-        // copy stays where the recovery code looks for it.
+        // The vault is still the old one. Put the keyslot that opens it back in place; should that fail too, the
+        // kept copy stays where recovery looks for it.
         if (keyslotReplaced) {
-            if (::rename(kept.c_str(), keyslot.c_str()) == 0) {
+            try {
+                VornPrivateFile::atomicWrite(keyslot, currentKeyslot->bytes, privateFileMode);
+                VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
                 syncFolderQuietly(folder);
+            } catch (...) {
             }
-        } else {
-            ::unlink(kept.c_str());
+        } else if (fileHolds(keyslot, currentKeyslot->bytes)) {
+            // The keyslot in place opens the vault: the kept copy is redundant. Otherwise (an earlier change was
+            // interrupted after replacing the keyslot) the kept copy is the only one that does, and stays.
+            VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
         }
         throw;
     }

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
@@ -42,6 +45,32 @@ using Path = std::filesystem::path;
 }
 
 } // namespace
+
+std::vector<std::uint8_t> VaultRecoveryKeyslot::encodeKeptKeyslot(std::span<const std::uint8_t> keyslot,
+                                                                  const VaultSessionKey::Salt& vaultSalt)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(keptMagic.size() + vaultSalt.size() + keyslot.size());
+    bytes.insert(bytes.end(), keptMagic.begin(), keptMagic.end());
+    bytes.insert(bytes.end(), vaultSalt.begin(), vaultSalt.end());
+    bytes.insert(bytes.end(), keyslot.begin(), keyslot.end());
+    return bytes;
+}
+
+VaultRecoveryKeyslot::KeptKeyslot VaultRecoveryKeyslot::decodeKeptKeyslot(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t prefixSize = keptMagic.size() + std::tuple_size_v<VaultSessionKey::Salt>;
+    const bool prefixed = bytes.size() >= prefixSize && std::equal(keptMagic.begin(), keptMagic.end(), bytes.begin(),
+                                                                   [](char a, std::uint8_t b) {
+                                                                       return static_cast<std::uint8_t>(a) == b;
+                                                                   });
+    if (!prefixed) {
+        return {std::nullopt, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+    }
+    VaultSessionKey::Salt salt{};
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(keptMagic.size()), salt.size(), salt.begin());
+    return {salt, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(prefixSize), bytes.end())};
+}
 
 VaultRecoveryKeyslot::VaultRecoveryKeyslot(const VaultStore& store) noexcept : m_store(store) {}
 
@@ -96,12 +125,33 @@ std::vector<VaultRecoveryKeyslot::Slot> VaultRecoveryKeyslot::readSlots(const Pa
     const Path previous = previousKeyslotURL(vault);
     if (fileExists(previous)) {
         try {
-            slots.push_back({previous, readKeyslotFile(previous)});
+            slots.push_back({previous, decodeKeptKeyslot(readKeyslotFile(previous)).keyslot});
         } catch (const std::exception&) {
             // Only a fallback: an unreadable leftover must not stop the current keyslot from working.
         }
     }
     return slots;
+}
+
+std::optional<std::vector<std::uint8_t>> VaultRecoveryKeyslot::keyslotOpeningVault(
+    const Path& vault, const VaultSessionKey::Salt& vaultSalt) const
+{
+    const Path keyslot = recoveryKeyslotURL(vault);
+    if (!fileExists(keyslot)) {
+        return std::nullopt;
+    }
+    const Path previous = previousKeyslotURL(vault);
+    if (fileExists(previous)) {
+        try {
+            KeptKeyslot kept = decodeKeptKeyslot(readKeyslotFile(previous));
+            if (kept.vaultSalt == vaultSalt) {
+                return std::move(kept.keyslot);
+            }
+        } catch (const std::exception&) {
+            // An unreadable kept copy cannot be the one to keep; the keyslot in place is.
+        }
+    }
+    return readKeyslotFile(keyslot);
 }
 
 VornSecureBuffer VaultRecoveryKeyslot::unwrapMasterPasswordFromRecoveryKeyslot(std::string_view recoveryKey,

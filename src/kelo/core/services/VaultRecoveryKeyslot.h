@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 // The recovery keyslot beside a vault file ("work.vornvault" -> "work.vornrecovery"): the master password sealed
 // in a vault envelope under a key derived from the recovery key. While a password change swaps vault and keyslot,
 // the keyslot that matched the old vault is kept as a hidden ".<keyslot name>.previous" beside it, so a crash
-// between the two replacements never strands the recovery key the user holds.
+// between the two replacements never strands the recovery key the user holds. The kept copy records the salt of
+// the vault key it belongs to, so a later change can tell whether it or the keyslot in place opens the vault.
 class VaultRecoveryKeyslot {
 public:
     using Path = std::filesystem::path;
@@ -28,6 +30,18 @@ public:
         Path path;
         std::vector<std::uint8_t> bytes;
     };
+
+    // A kept keyslot as stored: "VKKP", the 32-byte salt of the vault key whose password the keyslot holds, then
+    // the keyslot itself. A kept file without that prefix (an older copy) is a bare keyslot that names no vault.
+    static constexpr std::string_view keptMagic = "VKKP";
+    struct KeptKeyslot {
+        std::optional<VaultSessionKey::Salt> vaultSalt;
+        std::vector<std::uint8_t> keyslot;
+    };
+    [[nodiscard]] static std::vector<std::uint8_t> encodeKeptKeyslot(std::span<const std::uint8_t> keyslot,
+                                                                     const VaultSessionKey::Salt& vaultSalt);
+    // Never fails: bytes without the prefix are taken as a bare keyslot.
+    [[nodiscard]] static KeptKeyslot decodeKeptKeyslot(std::span<const std::uint8_t> bytes);
 
     explicit VaultRecoveryKeyslot(const VaultStore& store) noexcept;
 
@@ -54,6 +68,12 @@ public:
 
     // The keyslot, then the kept previous one when present; recoveryKeyslotNotFound when the keyslot is missing.
     [[nodiscard]] std::vector<Slot> readSlots(const Path& vault) const;
+
+    // The keyslot to keep aside before the vault, whose key has `vaultSalt`, is replaced: the kept copy when it
+    // records that salt (a change was interrupted before the vault was replaced, so the keyslot in place may
+    // already be the new one), else the keyslot in place. Nothing when the vault has no keyslot.
+    [[nodiscard]] std::optional<std::vector<std::uint8_t>> keyslotOpeningVault(
+        const Path& vault, const VaultSessionKey::Salt& vaultSalt) const;
 
     // Rethrows the error of a keyslot that refused a recovery key, a wrong key as invalidRecoveryKey (the
     // envelope's authenticationFailed would speak of the master password).

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -14,8 +15,7 @@
 #include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/keychain/VornSecretServiceKeychain.h"
-#include "vornkit/presence/VornFprintdPresenceCheck.h"
+#include "vornkit/logging/VornAppLogger.h"
 
 namespace {
 
@@ -80,6 +80,17 @@ void appendPadded(std::string& out, int value, int width)
     return backupName.substr(backupName.size() - extensionLength - stampLength, stampLength);
 }
 
+// A write that put its file in place but could not sync the folder is a success; its warning goes to the log.
+void routeFileWarningsToTheLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VornPrivateFile::setWarningHandler([](const std::string& message) {
+            VornAppLogger::shared(std::string(VaultStore::applicationName))->warn(message, "files");
+        });
+    });
+}
+
 struct BackupEntry {
     Path path;
     std::string name;
@@ -88,25 +99,16 @@ struct BackupEntry {
 
 } // namespace
 
-VaultStore::VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups,
-                       const VornClock& clock, VornRandomSource& random)
+VaultStore::VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups, Ports ports)
     : m_baseDirectory(baseDirectory.has_value() ? std::move(*baseDirectory) : defaultDirectory()),
       m_defaultVaultURL(m_baseDirectory / defaultVaultFileName),
       m_backupsDirectory(m_baseDirectory / backupsFolderName),
       m_kdfRounds(kdfRounds),
       m_maxBackups(std::max(1, maxBackups)),
-      m_clock(clock),
-      m_random(random)
+      m_clock(ports.clock),
+      m_random(ports.random)
 {
-}
-
-VaultStore::VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups,
-                       const VornClock& clock, VornRandomSource& random, VornKeychain& keychain,
-                       VornPresenceCheck& presence)
-    : VaultStore(std::move(baseDirectory), kdfRounds, maxBackups, clock, random)
-{
-    m_keychain = &keychain;
-    m_presence = &presence;
+    routeFileWarningsToTheLog();
 }
 
 VaultStore::Path VaultStore::defaultDirectory()
@@ -318,55 +320,4 @@ std::vector<VaultStore::Path> VaultStore::listBackups() const
         paths.push_back(std::move(entry.path));
     }
     return paths;
-}
-
-VaultBiometricUnlock VaultStore::biometricUnlock() const
-{
-    VornKeychain& keychain = m_keychain != nullptr ? *m_keychain : VornSecretServiceKeychain::shared();
-    VornPresenceCheck& presence = m_presence != nullptr ? *m_presence : VornFprintdPresenceCheck::shared();
-    return VaultBiometricUnlock(keychain, presence);
-}
-
-std::string VaultStore::biometricAccountKey(const Path& vault)
-{
-    return VaultBiometricUnlock::biometricAccountKey(vault);
-}
-
-bool VaultStore::isTouchIDAvailable() const
-{
-    return biometricUnlock().isTouchIDAvailable();
-}
-
-bool VaultStore::hasBiometricCredentialNonBlocking(const std::optional<Path>& vault) const noexcept
-{
-    try {
-        return biometricUnlock().hasBiometricCredentialNonBlocking(resolve(vault));
-    } catch (...) {
-        return false; // a probe answers false instead of failing
-    }
-}
-
-bool VaultStore::hasBiometricCredential(const std::optional<Path>& vault) const noexcept
-{
-    return hasBiometricCredentialNonBlocking(vault);
-}
-
-void VaultStore::storeBiometricMasterPassword(std::string_view masterPassword, const std::optional<Path>& vault) const
-{
-    biometricUnlock().storeBiometricMasterPassword(masterPassword, resolve(vault));
-}
-
-void VaultStore::removeBiometricMasterPassword(const std::optional<Path>& vault) const noexcept
-{
-    try {
-        biometricUnlock().removeBiometricMasterPassword(resolve(vault));
-    } catch (...) {
-        // Removing never reports anything.
-    }
-}
-
-VornSecureBuffer VaultStore::authenticateAndRetrieveBiometricPassword(const std::optional<Path>& vault,
-                                                                     const std::string& reason) const
-{
-    return biometricUnlock().authenticateAndRetrieveBiometricPassword(resolve(vault), reason);
 }

@@ -12,12 +12,16 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
-#include "kelo/core/services/VaultBiometricUnlock.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/keychain/VornKeychain.h"
-#include "vornkit/presence/VornPresenceCheck.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
+
+// What the vault store reaches outside the file system: the clock that stamps backups and the source of salts
+// and nonces. The fingerprint unlock item is not the store's: see VaultBiometricUnlock.
+struct VaultStorePorts {
+    const VornClock& clock = VornSystemClock::shared();
+    VornRandomSource& random = VornSystemRandomSource::shared();
+};
 
 // The one way both programs reach vault files: where they live (the data folder, default.vornvault and
 // Backups/ in it), the round count for every new key, and how many backups stay. Its fields never change after
@@ -39,15 +43,12 @@ public:
         std::shared_ptr<VaultSessionKey> sessionKey;
     };
 
+    using Ports = VaultStorePorts;
+
     // `baseDirectory` none means `defaultDirectory()`; `maxBackups` below 1 becomes 1. Touches no file.
     explicit VaultStore(std::optional<Path> baseDirectory = std::nullopt,
                         std::uint32_t kdfRounds = VaultCryptoEngine::defaultKDFRounds,
-                        int maxBackups = defaultMaxBackups, const VornClock& clock = VornSystemClock::shared(),
-                        VornRandomSource& random = VornSystemRandomSource::shared());
-    // The same, with the keyring and the presence check behind the fingerprint unlock item. The constructor
-    // above uses the session's Secret Service and fprintd, reached only when an item operation runs.
-    VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups, const VornClock& clock,
-               VornRandomSource& random, VornKeychain& keychain, VornPresenceCheck& presence);
+                        int maxBackups = defaultMaxBackups, Ports ports = {});
 
     // <data home>/ZarquelOn/VornKelo; not created here.
     [[nodiscard]] static Path defaultDirectory();
@@ -103,21 +104,7 @@ public:
     // Whether a file name has the form of a backup this store writes.
     [[nodiscard]] static bool isBackupFileName(std::string_view name);
 
-    // The fingerprint unlock item of a vault (the given one, else the default vault); see VaultBiometricUnlock.
-    static constexpr std::string_view keychainService = VaultBiometricUnlock::keychainService;
-    [[nodiscard]] static std::string biometricAccountKey(const Path& vault);
-    [[nodiscard]] bool isTouchIDAvailable() const;
-    [[nodiscard]] bool hasBiometricCredentialNonBlocking(const std::optional<Path>& vault = std::nullopt) const noexcept;
-    [[nodiscard]] bool hasBiometricCredential(const std::optional<Path>& vault = std::nullopt) const noexcept;
-    void storeBiometricMasterPassword(std::string_view masterPassword,
-                                      const std::optional<Path>& vault = std::nullopt) const;
-    void removeBiometricMasterPassword(const std::optional<Path>& vault = std::nullopt) const noexcept;
-    [[nodiscard]] VornSecureBuffer authenticateAndRetrieveBiometricPassword(const std::optional<Path>& vault,
-                                                                          const std::string& reason) const;
-
 private:
-    [[nodiscard]] VaultBiometricUnlock biometricUnlock() const;
-
     // Folder, seal, backup, write: the steps every save shares.
     std::vector<std::uint8_t> sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
                                            const Path& target, bool createBackupSnapshot) const;
@@ -130,7 +117,4 @@ private:
     int m_maxBackups;
     const VornClock& m_clock;
     VornRandomSource& m_random;
-    // Null: the session's Secret Service and fprintd.
-    VornKeychain* m_keychain = nullptr;
-    VornPresenceCheck* m_presence = nullptr;
 };

@@ -33,6 +33,8 @@ struct Texts {
     case Case::biometricNotEnrolledForVault:
         return {"Enable Touch ID in Settings while unlocked to enroll this vault.",
                 "Bu kasa için Touch ID'yi etkinleştirmek üzere kilit açıkken Ayarlar'dan açın."};
+    case Case::keychainReadFailed:
+        return {"The keyring could not be read: " + detail, "Anahtarlık okunamadı: " + detail};
     }
     return {"Vault store error.", "Kasa deposu hatası."}; // unreachable
 }

@@ -17,6 +17,7 @@ public:
         biometricFailed,
         permissionHardeningFailed,
         biometricNotEnrolledForVault,
+        keychainReadFailed,
     };
 
     // The vault file's path.
@@ -42,6 +43,11 @@ public:
         return {Case::permissionHardeningFailed, file, {}};
     }
     [[nodiscard]] static VaultStoreError biometricNotEnrolledForVault() { return {Case::biometricNotEnrolledForVault, {}, {}}; }
+    // The keyring's own message.
+    [[nodiscard]] static VaultStoreError keychainReadFailed(std::string detail)
+    {
+        return {Case::keychainReadFailed, {}, std::move(detail)};
+    }
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }

@@ -33,7 +33,7 @@ std::string keyContaining(char wanted)
 {
     for (std::uint8_t seed = 0; seed < 255; ++seed) {
         FakeRandomSource random({seed, static_cast<std::uint8_t>(seed * 7 + 3), 0x5A});
-        const std::string key = RecoveryKeyCodec::generate(random);
+        const std::string key = std::string(RecoveryKeyCodec::generate(random).view());
         if (keyCharacters(key).find(wanted) != std::string::npos) {
             return key;
         }
@@ -46,7 +46,7 @@ std::string keyContaining(char wanted)
 
 TEST(RecoveryKeyCodecTest, GeneratedKeyHasTheCanonicalShapeAndChecksum)
 {
-    const std::string key = RecoveryKeyCodec::generate();
+    const std::string key = std::string(RecoveryKeyCodec::generate().view());
     ASSERT_EQ(key.size(), 44u);
     EXPECT_TRUE(key.starts_with("VORN-"));
     for (std::size_t group = 0; group < 8; ++group) {
@@ -57,13 +57,13 @@ TEST(RecoveryKeyCodecTest, GeneratedKeyHasTheCanonicalShapeAndChecksum)
     }
     EXPECT_TRUE(RecoveryKeyCodec::validate(key));
     EXPECT_EQ(RecoveryKeyCodec::normalize(key), key);
-    EXPECT_NE(RecoveryKeyCodec::generate(), key);
+    EXPECT_NE(std::string(RecoveryKeyCodec::generate().view()), key);
 }
 
 TEST(RecoveryKeyCodecTest, KeyTextEncodesRandomBytesAndTheirDigestPrefix)
 {
     FakeRandomSource random({0x00, 0xFF, 0x10});
-    const std::string key = RecoveryKeyCodec::generate(random);
+    const std::string key = std::string(RecoveryKeyCodec::generate(random).view());
     std::vector<std::uint8_t> payload;
     for (std::size_t i = 0; i < 18; ++i) {
         payload.push_back(std::vector<std::uint8_t>{0x00, 0xFF, 0x10}[i % 3]);
@@ -86,7 +86,7 @@ TEST(RecoveryKeyCodecTest, Base32ReadsBitsMostSignificantFirstAndPadsTheLastRun)
 
 TEST(RecoveryKeyCodecTest, TypedFormsNormaliseToTheCanonicalText)
 {
-    const std::string key = RecoveryKeyCodec::generate();
+    const std::string key = std::string(RecoveryKeyCodec::generate().view());
     std::string lower = key;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string spaced = key;
@@ -129,7 +129,7 @@ TEST(RecoveryKeyCodecTest, LookAlikeLettersReadAsDigits)
 
 TEST(RecoveryKeyCodecTest, RejectsMalformedKeys)
 {
-    const std::string key = RecoveryKeyCodec::generate();
+    const std::string key = std::string(RecoveryKeyCodec::generate().view());
     const std::string raw = keyCharacters(key);
     std::string withU = key;
     withU[5] = 'U';
@@ -162,7 +162,7 @@ TEST(RecoveryKeyCodecTest, RejectsMalformedKeys)
 
 TEST(RecoveryKeyCodecTest, UnwrapsTheMasterPasswordWithAnyTypedFormOfTheKey)
 {
-    const std::string key = RecoveryKeyCodec::generate();
+    const std::string key = std::string(RecoveryKeyCodec::generate().view());
     const std::string master = "Ünïcødé ✓ pässwörd";
     const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword(master, key, testRounds);
     EXPECT_EQ(VaultCryptoEngine::inspectHeader(keyslot).kdfRounds, testRounds);
@@ -180,7 +180,7 @@ TEST(RecoveryKeyCodecTest, UnwrapsTheMasterPasswordWithAnyTypedFormOfTheKey)
 
 TEST(RecoveryKeyCodecTest, WrappingAndUnwrappingReportTheirFaults)
 {
-    const std::string key = RecoveryKeyCodec::generate();
+    const std::string key = std::string(RecoveryKeyCodec::generate().view());
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", "VORN-bad", testRounds)); }),
               VaultCryptoError::invalidRecoveryKey());
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", key, testRounds)); }),
@@ -192,7 +192,7 @@ TEST(RecoveryKeyCodecTest, WrappingAndUnwrappingReportTheirFaults)
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, "nonsense")); }),
               VaultCryptoError::invalidRecoveryKey());
     EXPECT_EQ(captureCryptoError([&] {
-                  static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, RecoveryKeyCodec::generate()));
+                  static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, std::string(RecoveryKeyCodec::generate().view())));
               }),
               VaultCryptoError::authenticationFailed());
     EXPECT_EQ(captureCryptoError([&] {
@@ -225,4 +225,24 @@ TEST(RecoveryKeyCodecTest, BackupChecksumIsFourGroupsOfTheDigestPrefix)
     const std::string characters = RecoveryKeyCodec::detail::encodeCrockfordBase32(digestPrefix);
     EXPECT_EQ(empty, characters.substr(0, 4) + "-" + characters.substr(4, 4) + "-" + characters.substr(8, 4) + "-" +
                          characters.substr(12, 4));
+}
+
+namespace {
+std::vector<std::uint8_t> g_freedKeyBytes;
+} // namespace
+
+TEST(RecoveryKeyCodecWipeTest, AGeneratedKeyAndItsKeyslotKeyLeaveOnlyZerosWhenFreed)
+{
+    g_freedKeyBytes.clear();
+    VornSecureWipeTesting::setReleaseObserver(
+        [](const std::uint8_t* data, std::size_t size) { g_freedKeyBytes.insert(g_freedKeyBytes.end(), data, data + size); });
+    {
+        const VornSecureBuffer key = RecoveryKeyCodec::generate();
+        const std::vector<std::uint8_t> keyslot =
+            RecoveryKeyCodec::wrapMasterPassword("pässword", key.view(), VaultCryptoEngine::minimumKDFRounds);
+        EXPECT_EQ(RecoveryKeyCodec::unwrapMasterPassword(keyslot, key.view()), std::string_view("pässword"));
+    }
+    VornSecureWipeTesting::setReleaseObserver(nullptr);
+    EXPECT_GE(g_freedKeyBytes.size(), RecoveryKeyCodec::canonicalLength);
+    EXPECT_TRUE(std::all_of(g_freedKeyBytes.begin(), g_freedKeyBytes.end(), [](std::uint8_t b) { return b == 0; }));
 }

@@ -11,6 +11,7 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/keychain/VornKeychainError.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
 
 namespace {
@@ -27,9 +28,12 @@ public:
         ++saves;
         inner.save(secret, service, account);
     }
-    [[nodiscard]] std::optional<std::string> load(std::string_view service, std::string_view account) override
+    [[nodiscard]] std::optional<VornSecureBuffer> load(std::string_view service, std::string_view account) override
     {
         ++loads;
+        if (loadFailure.has_value()) {
+            throw *loadFailure;
+        }
         return inner.load(service, account);
     }
     void remove(std::string_view service, std::string_view account) noexcept override { inner.remove(service, account); }
@@ -43,6 +47,7 @@ public:
     int saves = 0;
     int loads = 0;
     int probes = 0;
+    std::optional<VornKeychainError> loadFailure;
 };
 
 class VaultBiometricUnlockTest : public VornTempHomeTest {
@@ -275,19 +280,35 @@ TEST_F(VaultBiometricUnlockTest, ItemBelongsToTheVaultPathNotToItsContent)
               "secret");
 }
 
-TEST_F(VaultBiometricUnlockTest, StoreForwardsToTheItemOfTheResolvedVault)
+TEST_F(VaultBiometricUnlockTest, TheDefaultVaultsItemIsReachedThroughTheUnlockObject)
 {
-    const VaultStore store(m_vault.parent_path(), 10000, 10, VornSystemClock::shared(), VornSystemRandomSource::shared(),
-                           m_keychain, m_presence);
-    EXPECT_EQ(VaultStore::keychainService, "com.zarquelon.vornkelo.biometric");
-    EXPECT_FALSE(store.hasBiometricCredentialNonBlocking());
-    store.storeBiometricMasterPassword("default secret");
-    EXPECT_TRUE(store.hasBiometricCredential(store.defaultVaultURL()));
-    EXPECT_EQ(m_keychain.inner.load(service, VaultStore::biometricAccountKey(store.defaultVaultURL())), "default secret");
-    EXPECT_EQ(store.authenticateAndRetrieveBiometricPassword(std::nullopt, "Unlock").view(), "default secret");
-    EXPECT_TRUE(store.isTouchIDAvailable());
-    store.removeBiometricMasterPassword();
-    EXPECT_FALSE(store.hasBiometricCredentialNonBlocking(store.defaultVaultURL()));
+    const VaultStore store(m_vault.parent_path(), 10000, 10);
+    EXPECT_EQ(VaultBiometricUnlock::keychainService, "com.zarquelon.vornkelo.biometric");
+    EXPECT_FALSE(m_unlock.hasBiometricCredentialNonBlocking(store.defaultVaultURL()));
+    m_unlock.storeBiometricMasterPassword("default secret", store.defaultVaultURL());
+    EXPECT_TRUE(m_unlock.hasBiometricCredential(store.defaultVaultURL()));
+    EXPECT_EQ(m_keychain.inner.load(service, VaultBiometricUnlock::biometricAccountKey(store.defaultVaultURL()))->view(),
+              "default secret");
+    EXPECT_EQ(m_unlock.authenticateAndRetrieveBiometricPassword(store.defaultVaultURL(), "Unlock").view(),
+              "default secret");
+    EXPECT_TRUE(m_unlock.isTouchIDAvailable());
+    m_unlock.removeBiometricMasterPassword(store.defaultVaultURL());
+    EXPECT_FALSE(m_unlock.hasBiometricCredentialNonBlocking(store.defaultVaultURL()));
+}
+
+TEST_F(VaultBiometricUnlockTest, AKeyringThatCannotBeReadAfterTheCheckIsAKeyringFailure)
+{
+    m_unlock.storeBiometricMasterPassword("secret", m_vault);
+    m_keychain.loadFailure = VornKeychainError(2, "Cannot autolaunch D-Bus without X11 $DISPLAY");
+    try {
+        static_cast<void>(m_unlock.authenticateAndRetrieveBiometricPassword(m_vault, "Unlock"));
+        FAIL() << "expected keychainReadFailed";
+    } catch (const VaultStoreError& error) {
+        EXPECT_EQ(error.errorCase(), VaultStoreError::Case::keychainReadFailed);
+        EXPECT_EQ(error.description(VornLanguage::en),
+                  "The keyring could not be read: Cannot autolaunch D-Bus without X11 $DISPLAY");
+    }
+    EXPECT_EQ(m_keychain.loads, 1);
 }
 
 } // namespace

@@ -19,8 +19,9 @@ protected:
     void enrolBiometric(std::string_view password) { m_biometric.storeBiometricMasterPassword(password, m_vault); }
     [[nodiscard]] std::optional<std::string> biometricItem() const
     {
-        return const_cast<VornMemoryKeychain&>(m_keychain)
+        const std::optional<VornSecureBuffer> item = const_cast<VornMemoryKeychain&>(m_keychain)
             .load(VaultBiometricUnlock::keychainService, VaultBiometricUnlock::biometricAccountKey(m_vault));
+        return item.has_value() ? std::optional<std::string>(item->view()) : std::nullopt;
     }
 };
 
@@ -38,8 +39,8 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithNewRecoveryKeyMovesEverySecr
     EXPECT_FALSE(vaultOpensWith(oldPassword));
     EXPECT_TRUE(vaultOpensWith(newPassword));
     ASSERT_TRUE(rotated.newRecoveryKey.has_value());
-    EXPECT_TRUE(RecoveryKeyCodec::validate(*rotated.newRecoveryKey));
-    EXPECT_EQ(keyslotPassword(*rotated.newRecoveryKey), std::string(newPassword));
+    EXPECT_TRUE(RecoveryKeyCodec::validate(rotated.newRecoveryKey->view()));
+    EXPECT_EQ(keyslotPassword(rotated.newRecoveryKey->view()), std::string(newPassword));
     EXPECT_EQ(keyslotPassword(m_oldRecoveryKey), std::nullopt);
 
     EXPECT_GT(rotated.document.updatedAt, before.updatedAt);
@@ -139,7 +140,7 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithoutAKeyslotAddsOne)
     createVault(false);
     const auto rotated = rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false);
     EXPECT_TRUE(vaultOpensWith(newPassword));
-    EXPECT_EQ(keyslotPassword(*rotated.newRecoveryKey), std::string(newPassword));
+    EXPECT_EQ(keyslotPassword(rotated.newRecoveryKey->view()), std::string(newPassword));
 }
 
 // --- rotation and the save actor ---
@@ -147,7 +148,7 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithoutAKeyslotAddsOne)
 TEST_F(VaultMasterPasswordRotationTest, RotationWaitsForQueuedSavesAndRetiresTheOldKey)
 {
     createVault();
-    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, m_clock);
+    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock});
     VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
     VaultPersistenceCoordinator saves;
 
@@ -182,13 +183,13 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWaitsForQueuedSavesAndRetiresThe
     EXPECT_TRUE(session.sessionKey->isZeroized());
     EXPECT_FALSE(vaultOpensWith(oldPassword));
     EXPECT_EQ(m_store->loadVault(m_vault, newPassword).vaultName, "Edited before rotation");
-    EXPECT_EQ(keyslotPassword(*rotated.newRecoveryKey), std::string(newPassword));
+    EXPECT_EQ(keyslotPassword(rotated.newRecoveryKey->view()), std::string(newPassword));
 }
 
 TEST_F(VaultMasterPasswordRotationTest, FailedRotationKeepsTheSessionKeyAndLetsHeldSavesRun)
 {
     createVault();
-    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, m_clock);
+    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock});
     VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
     VaultPersistenceCoordinator saves;
     EXPECT_THROW(static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(
@@ -212,8 +213,8 @@ TEST_F(VaultMasterPasswordRotationTest, RecoveryWithANewKeyResetsPasswordKeyslot
     EXPECT_TRUE(vaultOpensWith(newPassword));
     EXPECT_FALSE(vaultOpensWith(oldPassword));
     ASSERT_TRUE(recovered.newRecoveryKey.has_value());
-    EXPECT_NE(*recovered.newRecoveryKey, m_oldRecoveryKey);
-    EXPECT_EQ(keyslotPassword(*recovered.newRecoveryKey), std::string(newPassword));
+    EXPECT_NE(recovered.newRecoveryKey->view(), m_oldRecoveryKey);
+    EXPECT_EQ(keyslotPassword(recovered.newRecoveryKey->view()), std::string(newPassword));
     EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
                   static_cast<void>(
                       VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault));
@@ -241,7 +242,7 @@ TEST_F(VaultMasterPasswordRotationTest, WrongRecoveryKeyLeavesBothFilesByteIdent
     createVault();
     const Bytes vaultBefore = VornTestFiles::readBytes(m_vault);
     const Bytes keyslotBefore = VornTestFiles::readBytes(keyslotPath());
-    for (const std::string& key : {RecoveryKeyCodec::generate(), std::string("VORN-0000-0000"),
+    for (const std::string& key : {std::string(RecoveryKeyCodec::generate().view()), std::string("VORN-0000-0000"),
                                    std::string("VORN-UUUU-UUUU-UUUU-UUUU-UUUU-UUUU-UUUU-UUUU")}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
@@ -266,7 +267,7 @@ TEST_F(VaultMasterPasswordRotationTest, RecoveryRefusesEarlyWhatCannotWork)
     createVault(false);
     try {
         static_cast<void>(
-            rotation().recoverVaultAndResetMasterPassword(m_vault, RecoveryKeyCodec::generate(), newPassword, true));
+            rotation().recoverVaultAndResetMasterPassword(m_vault, std::string(RecoveryKeyCodec::generate().view()), newPassword, true));
         FAIL() << "expected recoveryKeyslotNotFound";
     } catch (const VaultStoreError& error) {
         EXPECT_EQ(error.errorCase(), VaultStoreError::Case::recoveryKeyslotNotFound);
@@ -307,7 +308,7 @@ TEST_F(VaultMasterPasswordRotationTest, RegenerationNeedsTheRightPasswordAndRepl
     EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore);
 
     const Bytes vaultBefore = VornTestFiles::readBytes(m_vault);
-    const std::string fresh = rotation().regenerateRecoveryKey(m_vault, oldPassword);
+    const std::string fresh(rotation().regenerateRecoveryKey(m_vault, oldPassword).view());
     EXPECT_TRUE(RecoveryKeyCodec::validate(fresh));
     EXPECT_EQ(keyslotPassword(fresh), std::string(oldPassword));
     EXPECT_EQ(keyslotPassword(m_oldRecoveryKey), std::nullopt);

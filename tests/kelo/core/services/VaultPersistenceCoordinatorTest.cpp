@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        m_store = std::make_shared<VaultStore>(root() / "vaults", testRounds, 10, m_clock);
+        m_store = std::make_shared<VaultStore>(root() / "vaults", testRounds, 10, VaultStore::Ports{m_clock});
         m_key = m_store->createAndSaveVault(VaultTestDocuments::sample("Created"), password).sessionKey;
     }
 

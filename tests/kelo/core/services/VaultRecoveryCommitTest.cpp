@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <ostream>
 #include <stdexcept>
 
@@ -57,14 +58,14 @@ protected:
             m_keyslotBefore = VornTestFiles::readBytes(keyslotPath());
         }
         FakeRandomSource fixed({fixedRandomByte});
-        m_newRecoveryKey = RecoveryKeyCodec::generate(fixed);
+        m_newRecoveryKey = std::string(RecoveryKeyCodec::generate(fixed).view());
     }
 
     // Runs the case's operation with a store whose random source is the fixed one.
     void runOperation(VaultRecoveryCommit::StepHook hook)
     {
         FakeRandomSource fixed({fixedRandomByte});
-        const VaultStore store(m_base, testRounds, 10, m_clock, fixed);
+        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
         const VaultMasterPasswordRotation rotation(store, m_biometric, std::move(hook));
         if (GetParam().operation == Operation::recoverWithNewKey) {
             static_cast<void>(rotation.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true));
@@ -188,6 +189,127 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingVault, false},
                       StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingKeyslot, true}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return caseName(info.param); });
+
+
+// Two rotations in a row, the first killed at one step and the second killed or failing at another: whatever is
+// left, the vault opens with one of the three passwords and the recovery key made with that password resets it.
+struct TwoStops {
+    Step first;
+    Step second;
+    bool secondFails; // an ordinary error (a full disk) instead of a kill
+};
+
+std::string twoStopsName(const TwoStops& c)
+{
+    return std::string(VaultRecoveryCommit::rawValue(c.first)) + "_then_" +
+           std::string(VaultRecoveryCommit::rawValue(c.second)) + (c.secondFails ? "_fails" : "_killed");
+}
+
+void PrintTo(const TwoStops& c, std::ostream* out)
+{
+    *out << twoStopsName(c);
+}
+
+std::vector<TwoStops> everyPairOfStops()
+{
+    const Step steps[] = {Step::beforeStagingKeyslot, Step::beforeKeepingPreviousKeyslot, Step::beforeReplacingKeyslot,
+                          Step::beforeReplacingVault, Step::beforeDroppingPreviousKeyslot};
+    std::vector<TwoStops> cases;
+    for (const Step first : steps) {
+        // An ordinary failure is undone in the same process: it matters after the first crash left the keyslot
+        // or the vault replaced.
+        const bool withFailures = first == Step::beforeReplacingVault || first == Step::beforeDroppingPreviousKeyslot;
+        for (const Step second : steps) {
+            cases.push_back({first, second, false});
+            if (withFailures) {
+                cases.push_back({first, second, true});
+            }
+        }
+    }
+    return cases;
+}
+
+class TwoInterruptedRotationsTest : public VaultRecoveryFixture, public ::testing::WithParamInterface<TwoStops> {
+protected:
+    static constexpr std::string_view thirdPassword = "third pässword 3";
+    static constexpr std::uint8_t firstRandomByte = 0x5A;
+    static constexpr std::uint8_t secondRandomByte = 0x6B;
+
+    void rotate(std::string_view from, std::string_view to, std::uint8_t randomByte,
+                const VaultRecoveryCommit::StepHook& hook) const
+    {
+        FakeRandomSource fixed({randomByte});
+        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
+        const VaultMasterPasswordRotation rotation(store, m_biometric, hook);
+        static_cast<void>(rotation.rotateMasterPasswordAndRecoveryKey(m_vault, from, to, false));
+    }
+
+    // A real crash at `step`: no destructor, no clean-up, no rollback runs after it.
+    void rotateAndKillAt(Step step, std::string_view from, std::string_view to, std::uint8_t randomByte) const
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                rotate(from, to, randomByte, [step](Step reached) {
+                    if (reached == step) {
+                        ::raise(SIGKILL);
+                    }
+                });
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child never reached the step";
+    }
+
+    [[nodiscard]] static std::string keyMadeWith(std::uint8_t randomByte)
+    {
+        FakeRandomSource fixed({randomByte});
+        return std::string(RecoveryKeyCodec::generate(fixed).view());
+    }
+};
+
+TEST_P(TwoInterruptedRotationsTest, TheRecoveryKeyOfThePasswordThatOpensTheVaultStillResetsIt)
+{
+    createVault();
+    rotateAndKillAt(GetParam().first, oldPassword, newPassword, firstRandomByte);
+    const std::string_view current = vaultOpensWith(oldPassword) ? oldPassword : newPassword;
+    ASSERT_TRUE(vaultOpensWith(current));
+
+    if (GetParam().secondFails) {
+        const Step failAt = GetParam().second;
+        try {
+            rotate(current, thirdPassword, secondRandomByte, [failAt](Step reached) {
+                if (reached == failAt) {
+                    throw std::runtime_error("No space left on device");
+                }
+            });
+        } catch (const std::runtime_error&) {
+        }
+    } else {
+        rotateAndKillAt(GetParam().second, current, thirdPassword, secondRandomByte);
+    }
+
+    std::string recoveryKey;
+    if (vaultOpensWith(oldPassword)) {
+        recoveryKey = m_oldRecoveryKey;
+    } else if (vaultOpensWith(newPassword)) {
+        recoveryKey = keyMadeWith(firstRandomByte);
+    } else {
+        ASSERT_TRUE(vaultOpensWith(thirdPassword)) << "the vault opens with none of the passwords";
+        recoveryKey = keyMadeWith(secondRandomByte);
+    }
+    EXPECT_NO_THROW(static_cast<void>(
+        rotation().recoverVaultAndResetMasterPassword(m_vault, recoveryKey, "fourth", false)));
+    EXPECT_TRUE(vaultOpensWith("fourth"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPairOfSteps, TwoInterruptedRotationsTest, ::testing::ValuesIn(everyPairOfStops()),
+                         [](const ::testing::TestParamInfo<TwoStops>& info) { return twoStopsName(info.param); });
 
 class VaultRecoveryCommitFileTest : public VaultRecoveryFixture {};
 

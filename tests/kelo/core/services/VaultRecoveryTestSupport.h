@@ -35,7 +35,7 @@ protected:
         VornTempHomeTest::SetUp();
         m_base = root() / "data" / "ZarquelOn" / "VornKelo";
         m_vault = m_base / "work.vornvault";
-        m_store = std::make_unique<VaultStore>(m_base, testRounds, 10, m_clock);
+        m_store = std::make_unique<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock});
     }
 
     // Writes the vault under the old password and, when asked, its keyslot under a fresh recovery key.
@@ -43,7 +43,7 @@ protected:
     {
         static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vault));
         if (withKeyslot) {
-            m_oldRecoveryKey = RecoveryKeyCodec::generate();
+            m_oldRecoveryKey = std::string(RecoveryKeyCodec::generate().view());
             static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(oldPassword, m_oldRecoveryKey, m_vault));
         }
     }

@@ -51,7 +51,7 @@ protected:
 
     [[nodiscard]] VaultStore makeStore(int maxBackups = 10) const
     {
-        return VaultStore(m_base, testRounds, maxBackups, m_clock);
+        return VaultStore(m_base, testRounds, maxBackups, {m_clock});
     }
 
     [[nodiscard]] static std::vector<std::string> hiddenFilesIn(const fs::path& folder)
@@ -231,7 +231,7 @@ TEST_F(VaultStoreTest, ListsBackupsNewestFirst)
     }
     EXPECT_EQ(listed, (std::vector<std::string>{names[1], names[2], names[0]}));
     EXPECT_TRUE(makeStore().listBackups().size() == 3);
-    EXPECT_TRUE(VaultStore(root() / "nowhere", testRounds, 10, m_clock).listBackups().empty());
+    EXPECT_TRUE(VaultStore(root() / "nowhere", testRounds, 10, {m_clock}).listBackups().empty());
 }
 
 TEST_F(VaultStoreTest, BackupFailureDoesNotStopTheSave)
