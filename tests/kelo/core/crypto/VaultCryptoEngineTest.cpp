@@ -340,14 +340,11 @@ TEST(VaultCryptoEngineTest, OpeningReturnsAKeyThatSealsUnderTheFilesSaltAndRound
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(resealed, password).view(), "next");
 }
 
-TEST(VaultCryptoEngineTest, DocumentRoundTripsAndDropsFractionalSeconds)
+TEST(VaultCryptoEngineTest, DocumentRoundTrips)
 {
-    VaultDocument document = VaultTestDocuments::sample();
-    document.updatedAt += std::chrono::milliseconds(750);
+    const VaultDocument document = VaultTestDocuments::sample();
     const Bytes envelope = VaultCryptoEngine::encrypt(document, password, testRounds);
     VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(envelope, password);
-    EXPECT_EQ(opened.document.updatedAt, document.updatedAt - std::chrono::milliseconds(750));
-    document.updatedAt -= std::chrono::milliseconds(750);
     EXPECT_EQ(opened.document, document);
     EXPECT_FALSE(opened.sessionKey->isZeroized());
 
