@@ -89,7 +89,8 @@ double s_listPeakMiB = 0;
 void BM_DeriveKeyOurs(benchmark::State& state)
 {
     for (auto _ : state) {
-        VornSecureBuffer key = VaultCryptoEngine::detail::deriveKey(password, salt, VaultCryptoEngine::defaultKDFRounds);
+        VornSecureBuffer key =
+            VaultCryptoEngine::detail::deriveKeyPrecomputed(password, salt, VaultCryptoEngine::defaultKDFRounds);
         benchmark::DoNotOptimize(key.data());
     }
 }

@@ -212,8 +212,8 @@ private:
 
 } // namespace
 
-VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t rounds,
-                           std::size_t outputSize)
+VornSecureBuffer deriveKeyPrecomputed(std::string_view password, std::span<const std::uint8_t> salt,
+                                      std::uint32_t rounds, std::size_t outputSize)
 {
     if (rounds == 0 || rounds > INT_MAX || salt.size() > INT_MAX || outputSize > INT_MAX) {
         throw VaultCryptoError::keyDerivationFailed(-1);
@@ -244,7 +244,7 @@ VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8
     return output;
 }
 
-VornSecureBuffer deriveKeyReference(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t rounds,
+VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t rounds,
                            std::size_t outputSize)
 {
     if (rounds == 0 || rounds > INT_MAX || salt.size() > INT_MAX || outputSize > INT_MAX) {

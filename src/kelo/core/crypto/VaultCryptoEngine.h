@@ -85,14 +85,15 @@ struct DocumentOpenResult {
                                                               std::string_view masterPassword);
 
 namespace detail {
-// The bare PBKDF2-HMAC-SHA256 step: no checks on the salt's length or the round count (published vectors use
-// short salts and one round). Rounds above INT_MAX fail keyDerivationFailed. The HMAC key states are computed
-// once, so each round is two SHA-256 compressions.
+// The bare PBKDF2-HMAC-SHA256 step (OpenSSL's PKCS5_PBKDF2_HMAC): no checks on the salt's length or the round
+// count (published vectors use short salts and one round). Rounds above INT_MAX fail keyDerivationFailed.
 [[nodiscard]] VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8_t> salt,
                                          std::uint32_t rounds, std::size_t outputSize = VaultHeader::keySize);
-// The same through OpenSSL's PKCS5_PBKDF2_HMAC: the reference the above is checked and measured against.
-[[nodiscard]] VornSecureBuffer deriveKeyReference(std::string_view password, std::span<const std::uint8_t> salt,
-                                                  std::uint32_t rounds, std::size_t outputSize = VaultHeader::keySize);
+// The same result with the HMAC key states computed once, so each round is two SHA-256 compressions. Not used
+// for vaults until a benchmark on an idle machine shows it at least twice as fast as deriveKey.
+[[nodiscard]] VornSecureBuffer deriveKeyPrecomputed(std::string_view password, std::span<const std::uint8_t> salt,
+                                                    std::uint32_t rounds,
+                                                    std::size_t outputSize = VaultHeader::keySize);
 
 // Bare AES-256-GCM, for published vectors. `open` returns nothing when the tag does not verify.
 struct SealedParts {

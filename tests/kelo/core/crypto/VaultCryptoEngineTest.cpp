@@ -89,6 +89,10 @@ TEST(VaultCryptoEngineTest, DerivationMatchesPublishedPBKDF2Vectors)
             vector.at("password"), bytesOf(vector.at("salt")),
             static_cast<std::uint32_t>(std::stoul(vector.at("rounds"))), expected.size());
         EXPECT_EQ(Bytes(derived.bytes().begin(), derived.bytes().end()), expected);
+        const VornSecureBuffer precomputed = VaultCryptoEngine::detail::deriveKeyPrecomputed(
+            vector.at("password"), bytesOf(vector.at("salt")),
+            static_cast<std::uint32_t>(std::stoul(vector.at("rounds"))), expected.size());
+        EXPECT_EQ(Bytes(precomputed.bytes().begin(), precomputed.bytes().end()), expected);
         // The vault key is the first 32 bytes of the same stream.
         const VornSecureBuffer key = VaultCryptoEngine::detail::deriveKey(
             vector.at("password"), bytesOf(vector.at("salt")), static_cast<std::uint32_t>(std::stoul(vector.at("rounds"))));

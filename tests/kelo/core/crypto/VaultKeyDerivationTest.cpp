@@ -1,4 +1,4 @@
-// Our PBKDF2-HMAC-SHA256 against OpenSSL's own function, over inputs chosen to cross every boundary of the
+// PBKDF2-HMAC-SHA256 on precomputed HMAC states against OpenSSL's own function, over inputs chosen to cross every boundary of the
 // HMAC key (empty, one block, longer than a block and hashed) and of the output (part of a block, several).
 #include <random>
 #include <string>
@@ -35,8 +35,8 @@ TEST(VaultKeyDerivationTest, MatchesOpenSSLOverRandomPasswordsSaltsAndRounds)
         const std::size_t outputSize = 1 + below(100);
         SCOPED_TRACE(testing::Message() << "trial " << trial << ": password " << password.size() << " bytes, salt "
                                         << salt.size() << ", rounds " << rounds << ", output " << outputSize);
-        EXPECT_EQ(toVector(VaultCryptoEngine::detail::deriveKey(password, salt, rounds, outputSize)),
-                  toVector(VaultCryptoEngine::detail::deriveKeyReference(password, salt, rounds, outputSize)));
+        EXPECT_EQ(toVector(VaultCryptoEngine::detail::deriveKeyPrecomputed(password, salt, rounds, outputSize)),
+                  toVector(VaultCryptoEngine::detail::deriveKey(password, salt, rounds, outputSize)));
     }
 }
 
@@ -45,7 +45,7 @@ TEST(VaultKeyDerivationTest, RefusesWhatTheReferenceCannotTake)
     const std::vector<std::uint8_t> salt(32, 1);
     for (const std::uint32_t rounds : {0u, 0x80000000u}) {
         SCOPED_TRACE(rounds);
+        EXPECT_THROW((void)VaultCryptoEngine::detail::deriveKeyPrecomputed("pw", salt, rounds), VaultCryptoError);
         EXPECT_THROW((void)VaultCryptoEngine::detail::deriveKey("pw", salt, rounds), VaultCryptoError);
-        EXPECT_THROW((void)VaultCryptoEngine::detail::deriveKeyReference("pw", salt, rounds), VaultCryptoError);
     }
 }
