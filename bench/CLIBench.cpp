@@ -36,7 +36,7 @@ public:
         m_folder = ::mkdtemp(pattern);
         VaultDocument document;
         document.vaultName = "bench";
-        document.createdAt = std::chrono::system_clock::now();
+        document.createdAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         document.updatedAt = document.createdAt;
         document.items.reserve(itemCount);
         for (int index = 0; index < itemCount; ++index) {

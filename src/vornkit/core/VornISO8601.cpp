@@ -44,17 +44,14 @@ void expect(std::string_view text, std::size_t pos, char wanted, char alternativ
 
 } // namespace
 
-TimePoint wholeSeconds(TimePoint time) noexcept
+std::string format(Seconds time)
 {
-    return time_point_cast<system_clock::duration>(floor<seconds>(time));
-}
-
-std::string format(TimePoint time)
-{
-    const auto secondsSinceEpoch = floor<seconds>(time);
-    const auto day = floor<days>(secondsSinceEpoch);
+    const auto day = floor<days>(time);
     const year_month_day date(day);
-    const hh_mm_ss<seconds> clock(secondsSinceEpoch - day);
+    if (static_cast<int>(date.year()) < 0 || static_cast<int>(date.year()) > latestYear) {
+        throw std::logic_error("ISO 8601 date: the year does not have four digits");
+    }
+    const hh_mm_ss<seconds> clock(time - day);
     std::string out;
     out.reserve(20);
     putDigits(out, static_cast<int>(date.year()), 4);
@@ -72,7 +69,7 @@ std::string format(TimePoint time)
     return out;
 }
 
-TimePoint parse(std::string_view text)
+Seconds parse(std::string_view text)
 {
     const int y = readDigits(text, 0, 4, "year");
     expect(text, 4, '-');
@@ -85,6 +82,9 @@ TimePoint parse(std::string_view text)
     const int mi = readDigits(text, 14, 2, "minute");
     expect(text, 16, ':');
     const int s = readDigits(text, 17, 2, "second");
+    if (y < earliestYear) {
+        throw ParseError("the year 0000 is not a date");
+    }
     const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!date.ok()) {
         throw ParseError("the calendar date does not exist");
@@ -123,17 +123,16 @@ TimePoint parse(std::string_view text)
     if (pos != text.size()) {
         throw ParseError("unexpected characters after the time zone");
     }
-    const sys_seconds instant = sys_days{date} + hours{h} + minutes{mi} + seconds{s} - offset;
-    // The clock's nanosecond ticks span only the years 1677 to 2262.
-    const auto earliest = ceil<seconds>(TimePoint::min());
-    const auto latest = floor<seconds>(TimePoint::max());
-    if (instant < earliest || instant > latest) {
-        throw ParseError("the date is outside the supported range");
+    const Seconds instant = sys_days{date} + hours{h} + minutes{mi} + seconds{s} - offset;
+    // An offset can carry the first or last day across the range; the UTC date must stay writable.
+    const int utcYear = static_cast<int>(year_month_day(floor<days>(instant)).year());
+    if (utcYear < earliestYear || utcYear > latestYear) {
+        throw ParseError("the date is outside the years 0001 to 9999");
     }
-    return time_point_cast<system_clock::duration>(instant);
+    return instant;
 }
 
-std::optional<TimePoint> tryParse(std::string_view text) noexcept
+std::optional<Seconds> tryParse(std::string_view text) noexcept
 {
     try {
         return parse(text);

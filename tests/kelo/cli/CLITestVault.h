@@ -54,7 +54,7 @@ inline VaultDocument document()
 {
     VaultDocument document;
     document.vaultName = "CLI test vault";
-    document.createdAt = std::chrono::system_clock::now();
+    document.createdAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     document.updatedAt = document.createdAt;
 
     VaultItem github = item(githubId, VaultItemKind::login, "GitHub", SecretEnvironment::development);
@@ -86,7 +86,7 @@ inline VaultDocument document()
 
     VaultItem trashed = item(trashedId, VaultItemKind::login, "Trashed login", SecretEnvironment::personal);
     trashed.password = "trashed-secret";
-    trashed.deletedAt = std::chrono::system_clock::now();
+    trashed.deletedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     document.items.push_back(trashed);
 
     VaultItem fbPrefix = item(fbPrefixId, VaultItemKind::login, "Other site", SecretEnvironment::personal);
@@ -123,7 +123,7 @@ inline VaultDocument allTrashed()
 {
     VaultDocument trashed = document();
     for (VaultItem& each : trashed.items) {
-        each.deletedAt = std::chrono::system_clock::now();
+        each.deletedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     }
     return trashed;
 }

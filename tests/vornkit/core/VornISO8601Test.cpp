@@ -53,15 +53,27 @@ TEST(VornISO8601Test, RefusesMalformedDates)
         "2025-01-05T09:00:00+24:00",
         "+025-01-05T09:00:00Z",
         "2025-01-05T09:00:00\xC2\xA0Z",
-        "9999-12-31T23:59:59Z", // beyond what the clock holds
-        "2262-04-12T00:00:00Z",
-        "0001-01-01T00:00:00Z",
+        "0000-01-01T00:00:00Z",      // no year 0 in the calendar the files use
+        "0001-01-01T00:00:00+00:01", // an offset carrying the instant before year 1
+        "9999-12-31T23:59:59-00:01", // or after year 9999
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         EXPECT_THROW((void)VornISO8601::parse(text), VornISO8601::ParseError);
         EXPECT_FALSE(VornISO8601::tryParse(text).has_value());
     }
+}
+
+TEST(VornISO8601Test, HoldsEveryYearTheFourDigitFormWrites)
+{
+    // Far beyond what a nanosecond clock holds (1677 to 2262): a date another tool wrote must read and write back.
+    for (const char* text : {"0001-01-01T00:00:00Z", "1066-10-14T09:00:00Z", "2262-04-12T00:00:00Z",
+                             "3000-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(VornISO8601::format(VornISO8601::parse(text)), text);
+    }
+    EXPECT_LT(VornISO8601::parse("0001-01-01T00:00:00Z"), VornISO8601::parse("1677-01-01T00:00:00Z"));
+    EXPECT_EQ(VornISO8601::parse("3000-01-01T00:00:00Z") - VornISO8601::parse("2999-12-31T00:00:00Z"), hours(24));
 }
 
 TEST(VornISO8601Test, AcceptsTheWholeRangeOfTheClock)

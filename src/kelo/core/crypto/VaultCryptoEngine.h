@@ -12,6 +12,8 @@
 #include "kelo/core/crypto/VaultHeader.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentFastDecoder.h"
+#include "vornkit/files/VornSecureFileReader.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
@@ -23,6 +25,8 @@ namespace VaultCryptoEngine {
 inline constexpr std::uint32_t defaultKDFRounds = VaultHeader::defaultKDFRounds;
 inline constexpr std::uint32_t minimumKDFRounds = VaultHeader::minimumKDFRounds;
 inline constexpr std::uint32_t maximumKDFRounds = VaultHeader::maximumKDFRounds;
+// Zero bytes to read after a vault file, so its plaintext can be decoded where it is opened.
+inline constexpr std::size_t readPadding = VaultDocumentFastDecoder::padding;
 
 struct RawOpenResult {
     VornSecureBuffer plaintext;
@@ -59,6 +63,10 @@ struct DocumentOpenResult {
 // the box with the file's own header bytes as associated data.
 [[nodiscard]] RawOpenResult decryptRawWithSessionKey(std::span<const std::uint8_t> data, std::string_view masterPassword);
 [[nodiscard]] VornSecureBuffer decryptRaw(std::span<const std::uint8_t> data, std::string_view masterPassword);
+// The same checks and key, opening the box where it lies: on return the plaintext is the part of `data` between
+// the header and the tag. On failure that part is wiped.
+[[nodiscard]] std::shared_ptr<VaultSessionKey> openInPlace(std::span<std::uint8_t> data,
+                                                           std::string_view masterPassword);
 
 // The document's compact JSON (sorted keys, whole-second UTC dates), sealed; the JSON is wiped either way.
 [[nodiscard]] std::vector<std::uint8_t> encrypt(const VaultDocument& document, const VaultSessionKey& key,
@@ -70,12 +78,22 @@ struct DocumentOpenResult {
 [[nodiscard]] DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data,
                                                        std::string_view masterPassword);
 [[nodiscard]] VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword);
+// The same for an envelope read with padding (VornSecureFileReader::read with readPadding): the box
+// is opened where it lies and the document decoded from the plaintext there, so the vault's bytes are never
+// copied. The buffer holds plaintext afterwards only until this returns: it is wiped on every path.
+[[nodiscard]] DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
+                                                              std::string_view masterPassword);
 
 namespace detail {
-// The bare PBKDF2-HMAC-SHA256 step: no checks on the salt's length or the round count (published vectors use
-// short salts and one round). Rounds above INT_MAX fail keyDerivationFailed.
+// The bare PBKDF2-HMAC-SHA256 step (OpenSSL's PKCS5_PBKDF2_HMAC): no checks on the salt's length or the round
+// count (published vectors use short salts and one round). Rounds above INT_MAX fail keyDerivationFailed.
 [[nodiscard]] VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8_t> salt,
                                          std::uint32_t rounds, std::size_t outputSize = VaultHeader::keySize);
+// The same result with the HMAC key states computed once, so each round is two SHA-256 compressions. Not used
+// for vaults until a benchmark on an idle machine shows it at least twice as fast as deriveKey.
+[[nodiscard]] VornSecureBuffer deriveKeyPrecomputed(std::string_view password, std::span<const std::uint8_t> salt,
+                                                    std::uint32_t rounds,
+                                                    std::size_t outputSize = VaultHeader::keySize);
 
 // Bare AES-256-GCM, for published vectors. `open` returns nothing when the tag does not verify.
 struct SealedParts {
@@ -90,6 +108,11 @@ struct SealedParts {
                                                             std::span<const std::uint8_t> associatedData,
                                                             std::span<const std::uint8_t> ciphertext,
                                                             std::span<const std::uint8_t> tag);
+// The same opened in place: `data` holds the ciphertext and, when this returns true, the plaintext. On false its
+// bytes are unauthenticated and must be wiped.
+[[nodiscard]] bool openAES256GCMInPlace(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                                        std::span<const std::uint8_t> associatedData, std::span<std::uint8_t> data,
+                                        std::span<const std::uint8_t> tag);
 } // namespace detail
 
 } // namespace VaultCryptoEngine

@@ -31,21 +31,75 @@ std::vector<std::uint8_t> encrypt(const VaultDocument& document, std::string_vie
     }
 }
 
+namespace {
+
+// Why an authentic plaintext is not a document, for the log: the JSON path and the reason, never a value.
+std::string decodingFailure(const VaultDecodingError& error)
+{
+    std::string detail = std::string(rawValue(error.errorCase()));
+    if (!error.path().empty()) {
+        detail += " at " + error.path();
+    }
+    if (!error.problem().empty()) {
+        detail += ": " + error.problem();
+    }
+    return detail;
+}
+
+// Decodes an authentic plaintext; a plaintext that is not a document is corruptedPayload naming why.
+template <typename Decode>
+VaultDocument decodeOpened(Decode&& decode)
+{
+    try {
+        return decode();
+    } catch (const VaultDecodingError& error) {
+        throw VaultCryptoError::corruptedPayload(decodingFailure(error));
+    } catch (const VornJson::Error& error) {
+        throw VaultCryptoError::corruptedPayload("notJSON: " + error.problem());
+    } catch (const nlohmann::json::exception& error) {
+        // nlohmann's own texts can quote the input; only its number is kept.
+        throw VaultCryptoError::corruptedPayload("JSON library error " + std::to_string(error.id));
+    }
+}
+
+} // namespace
+
 DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data, std::string_view masterPassword)
 {
     RawOpenResult opened = decryptRawWithSessionKey(data, masterPassword);
     try {
-        VaultDocument document = VaultDocument::decode(opened.plaintext.bytes());
+        VaultDocument document = decodeOpened([&] { return VaultDocument::decode(opened.plaintext.bytes()); });
         opened.plaintext.wipe();
         return DocumentOpenResult{std::move(document), std::move(opened.sessionKey)};
-    } catch (const VaultDecodingError&) {
-    } catch (const VornJson::Error&) {
-    } catch (const nlohmann::json::exception&) {
+    } catch (...) {
+        // An authentic box whose content is not a document: the file is damaged, the password was right.
+        opened.sessionKey->zeroize();
+        opened.plaintext.wipe();
+        throw;
     }
-    // An authentic box whose content is not a document: the file is damaged, the password was right.
-    opened.sessionKey->zeroize();
-    opened.plaintext.wipe();
-    throw VaultCryptoError::corruptedPayload();
+}
+
+DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope, std::string_view masterPassword)
+{
+    try {
+        const std::span<std::uint8_t> data = envelope.mutableBytes();
+        std::shared_ptr<VaultSessionKey> key = openInPlace(data, masterPassword);
+        try {
+            // The tag and the read padding follow the plaintext: the parser may read into them.
+            const std::span<const std::uint8_t> plaintext = data.subspan(VaultHeader::headerSize,
+                                                                         data.size() - VaultHeader::headerSize - VaultHeader::tagSize);
+            const std::size_t readable = plaintext.size() + VaultHeader::tagSize + envelope.padding();
+            VaultDocument document = decodeOpened([&] { return VaultDocument::decodePadded(plaintext, readable); });
+            envelope.wipe();
+            return DocumentOpenResult{std::move(document), std::move(key)};
+        } catch (...) {
+            key->zeroize();
+            throw;
+        }
+    } catch (...) {
+        envelope.wipe();
+        throw;
+    }
 }
 
 VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword)

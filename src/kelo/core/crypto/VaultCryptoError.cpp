@@ -62,8 +62,11 @@ constexpr std::array<std::pair<VaultCryptoError::Case, std::string_view>, 10> ca
 
 } // namespace
 
-VaultCryptoError::VaultCryptoError(Case errorCase, std::int64_t value)
-    : VornError(textsFor(errorCase, value).en), m_case(errorCase), m_value(value)
+VaultCryptoError::VaultCryptoError(Case errorCase, std::int64_t value, std::string detail)
+    : VornError(detail.empty() ? textsFor(errorCase, value).en : textsFor(errorCase, value).en + " (" + detail + ")"),
+      m_case(errorCase),
+      m_value(value),
+      m_detail(std::move(detail))
 {
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vornkit/core/VornError.h"
 #include "vornkit/localization/VornLanguage.h"
@@ -37,7 +38,11 @@ public:
     }
     [[nodiscard]] static VaultCryptoError emptyMasterPassword() { return {Case::emptyMasterPassword, 0}; }
     [[nodiscard]] static VaultCryptoError invalidMagicHeader() { return {Case::invalidMagicHeader, 0}; }
-    [[nodiscard]] static VaultCryptoError corruptedPayload() { return {Case::corruptedPayload, 0}; }
+    // `detail` says why, for the log (a JSON path and a reason, never content); the user's text stays general.
+    [[nodiscard]] static VaultCryptoError corruptedPayload(std::string detail = {})
+    {
+        return {Case::corruptedPayload, 0, std::move(detail)};
+    }
     [[nodiscard]] static VaultCryptoError authenticationFailed() { return {Case::authenticationFailed, 0}; }
     [[nodiscard]] static VaultCryptoError invalidRecoveryKey() { return {Case::invalidRecoveryKey, 0}; }
     [[nodiscard]] static VaultCryptoError sessionKeyZeroized() { return {Case::sessionKeyZeroized, 0}; }
@@ -45,6 +50,8 @@ public:
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }
     // The version byte, round count or status; 0 for the cases without a payload.
     [[nodiscard]] std::int64_t value() const noexcept { return m_value; }
+    // Why, for the log; empty when there is nothing to add to the case.
+    [[nodiscard]] const std::string& detail() const noexcept { return m_detail; }
     // Resolved in the current interface language.
     [[nodiscard]] std::string description() const override;
     [[nodiscard]] std::string description(VornLanguage language) const;
@@ -55,10 +62,11 @@ public:
     }
 
 private:
-    VaultCryptoError(Case errorCase, std::int64_t value);
+    VaultCryptoError(Case errorCase, std::int64_t value, std::string detail = {});
 
     Case m_case;
     std::int64_t m_value;
+    std::string m_detail;
 };
 
 // The case's name as written in code ("authenticationFailed").

@@ -11,7 +11,7 @@
 struct PasswordHistoryEntry {
     VornUUID id;
     std::string value;
-    std::chrono::system_clock::time_point changedAt;
+    std::chrono::sys_seconds changedAt;
 
     [[nodiscard]] bool operator==(const PasswordHistoryEntry& other) const;
 

@@ -122,7 +122,7 @@ std::string VaultAttachment::mimeTypeForFilename(std::string_view filename)
 
 VaultAttachment VaultAttachment::create(VornUUID id, std::string filename, std::string mimeType,
                                         std::optional<std::int64_t> sizeBytes, std::optional<std::string> sha256,
-                                        std::vector<std::uint8_t> data, std::chrono::system_clock::time_point addedAt)
+                                        std::vector<std::uint8_t> data, std::chrono::sys_seconds addedAt)
 {
     if (data.empty()) {
         throw VaultAttachmentError::emptyFile();

@@ -28,7 +28,7 @@ struct VaultAttachment {
     std::int64_t sizeBytes = 0;
     std::string sha256; // 64 lower-case hexadecimal digits of the content's SHA-256
     std::vector<std::uint8_t> data;
-    std::chrono::system_clock::time_point addedAt;
+    std::chrono::sys_seconds addedAt;
 
     // Reads a regular file (never more than the limit plus one byte, so a FIFO or device cannot hang or
     // exhaust memory). Throws VornPrivateFile::FileError when the file cannot be read, VaultAttachmentError
@@ -42,7 +42,7 @@ struct VaultAttachment {
     [[nodiscard]] static VaultAttachment create(VornUUID id, std::string filename, std::string mimeType,
                                                 std::optional<std::int64_t> sizeBytes,
                                                 std::optional<std::string> sha256, std::vector<std::uint8_t> data,
-                                                std::chrono::system_clock::time_point addedAt);
+                                                std::chrono::sys_seconds addedAt);
 
     [[nodiscard]] static std::string computeSHA256(std::span<const std::uint8_t> bytes);
     // MIME type for a file name's extension from a built-in table (case-insensitive); the default type for

@@ -120,7 +120,7 @@ VornUUID asUUID(const Json& value, const std::string& path)
     return *uuid;
 }
 
-TimePoint asDate(const Json& value, const std::string& path)
+Date asDate(const Json& value, const std::string& path)
 {
     const std::string text = asString(value, path);
     try {
@@ -139,7 +139,7 @@ std::vector<std::uint8_t> asBase64(const Json& value, const std::string& path)
     return std::move(*bytes);
 }
 
-Json fromDate(TimePoint time) { return VornISO8601::format(time); }
+Json fromDate(Date time) { return VornISO8601::format(time); }
 
 Json fromUUID(const VornUUID& uuid) { return uuid.string(); }
 

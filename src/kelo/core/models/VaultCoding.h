@@ -17,6 +17,8 @@ namespace VaultCoding {
 
 using Json = nlohmann::json;
 using TimePoint = std::chrono::system_clock::time_point;
+// A stored date: whole seconds, over every year the date form can write.
+using Date = std::chrono::sys_seconds;
 
 [[nodiscard]] std::string keyPath(const std::string& parent, std::string_view key);
 [[nodiscard]] std::string indexPath(const std::string& parent, std::size_t index);
@@ -34,10 +36,10 @@ void requireObject(const Json& value, const std::string& path);
 [[nodiscard]] const Json& asArray(const Json& value, const std::string& path);
 [[nodiscard]] std::vector<std::string> asStringArray(const Json& value, const std::string& path);
 [[nodiscard]] VornUUID asUUID(const Json& value, const std::string& path);
-[[nodiscard]] TimePoint asDate(const Json& value, const std::string& path);
+[[nodiscard]] Date asDate(const Json& value, const std::string& path);
 [[nodiscard]] std::vector<std::uint8_t> asBase64(const Json& value, const std::string& path);
 
-[[nodiscard]] Json fromDate(TimePoint time);
+[[nodiscard]] Json fromDate(Date time);
 [[nodiscard]] Json fromUUID(const VornUUID& uuid);
 
 // Decodes every element of an array with `decodeElement(json, path)`.

@@ -17,13 +17,14 @@
 // decode leniently); unknown keys are ignored. Encoding writes compact JSON with sorted keys.
 struct VaultDocument {
     using TimePoint = std::chrono::system_clock::time_point;
+    using Date = VaultCoding::Date;
 
     static constexpr std::int64_t currentSchemaVersion = 1;
 
     std::int64_t schemaVersion = currentSchemaVersion;
     std::string vaultName;
-    TimePoint createdAt;
-    TimePoint updatedAt; // set by the code that saves
+    Date createdAt;
+    Date updatedAt; // set by the code that saves
     std::vector<VaultItem> items;
     std::vector<std::string> folders;
 
@@ -47,6 +48,11 @@ struct VaultDocument {
     [[nodiscard]] static VaultDocument decode(std::span<const std::uint8_t> bytes,
                                               const VornClock& clock = VornSystemClock::shared(),
                                               VornRandomSource& random = VornSystemRandomSource::shared());
+    // The same for text followed by readable bytes up to `readable` past its start, at least 64 more than the
+    // text (a file read with padding): decoded where it lies, without a copy.
+    [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
+                                                    const VornClock& clock = VornSystemClock::shared(),
+                                                    VornRandomSource& random = VornSystemRandomSource::shared());
 };
 
 void to_json(nlohmann::json& json, const VaultDocument& document);

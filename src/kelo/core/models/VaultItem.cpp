@@ -27,7 +27,8 @@ std::string decimal(std::int64_t value)
     return std::string(buffer, result.ptr);
 }
 
-double secondsSinceEpoch(std::chrono::system_clock::time_point time)
+template <typename Duration>
+double secondsSinceEpoch(std::chrono::sys_time<Duration> time)
 {
     return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
@@ -136,7 +137,7 @@ VaultItem VaultItem::makeNew(VaultItemKind kind, std::string title, SecretEnviro
     item.title = std::move(title);
     item.kind = kind;
     item.environment = environment;
-    const TimePoint now = VornISO8601::wholeSeconds(clock.now());
+    const Date now = VornISO8601::wholeSeconds(clock.now());
     item.createdAt = now;
     item.updatedAt = now;
     item.passwordChangedAt = now;
@@ -162,15 +163,17 @@ bool VaultItem::operator==(const VaultItem& o) const
 
 void VaultItem::updatePassword(const std::string& newPassword, TimePoint at, VornRandomSource& random)
 {
+    // Stored dates are whole seconds, as the file keeps them.
+    const Date when = VornISO8601::wholeSeconds(at);
     if (!password.empty() && !UnicodeText::canonicallyEqual(password, newPassword)) {
-        passwordHistory.insert(passwordHistory.begin(), PasswordHistoryEntry{VornUUID::random(random), password, at});
+        passwordHistory.insert(passwordHistory.begin(), PasswordHistoryEntry{VornUUID::random(random), password, when});
         if (passwordHistory.size() > maxPasswordHistory) {
             passwordHistory.resize(maxPasswordHistory);
         }
-        passwordChangedAt = at;
+        passwordChangedAt = when;
     }
     password = newPassword;
-    updatedAt = at;
+    updatedAt = when;
 }
 
 bool VaultItem::hasTOTP() const { return !UnicodeText::isBlank(totpURI); }
@@ -474,7 +477,7 @@ VaultItem VaultItem::fromJson(const Json& json, const std::string& path, const V
             field = value->is_string() ? value->get_ref<const std::string&>() : asString(*value, at(key));
         }
     };
-    const auto date = [&](std::string_view key, TimePoint& field) {
+    const auto date = [&](std::string_view key, Date& field) {
         if (const Json* value = lenientKey(json, key)) {
             field = asDate(*value, at(key));
         } else {

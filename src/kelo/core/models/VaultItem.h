@@ -25,6 +25,7 @@
 // inside a part fails the item.
 struct VaultItem {
     using TimePoint = std::chrono::system_clock::time_point;
+    using Date = VaultCoding::Date;
 
     static constexpr std::size_t maxPasswordHistory = 20;
     static constexpr std::int64_t defaultDBPort = 5432;
@@ -60,11 +61,11 @@ struct VaultItem {
     std::vector<std::string> tags;
     SecretEnvironment environment = SecretEnvironment::personal;
     bool isFavorite = false;
-    TimePoint createdAt;
-    TimePoint updatedAt;
-    TimePoint passwordChangedAt;
+    Date createdAt;
+    Date updatedAt;
+    Date passwordChangedAt;
     std::vector<PasswordHistoryEntry> passwordHistory; // newest first
-    std::optional<TimePoint> deletedAt;                // set while the item is in the trash
+    std::optional<Date> deletedAt;                     // set while the item is in the trash
 
     // A new item as every creator makes one: a fresh id, the field defaults, all three dates at the clock's
     // whole second, not trashed.

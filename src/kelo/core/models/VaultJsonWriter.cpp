@@ -4,10 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "kelo/core/models/VaultEncodingError.h"
 #include "vornkit/core/VornISO8601.h"
-#include "vornkit/json/VornJson.h"
 
 namespace {
 
@@ -44,13 +42,6 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) noexcept
     return 0;
 }
 
-// nlohmann's own message for bad UTF-8 is the contract callers see; let it produce the error.
-[[noreturn]] void rejectInvalidUtf8(std::string_view text)
-{
-    (void)VornJson::dumpCompact(nlohmann::json(std::string(text)));
-    throw std::logic_error("invalid UTF-8 was not rejected"); // unreachable
-}
-
 } // namespace
 
 void VaultJsonWriter::raw(std::string_view bytes)
@@ -75,6 +66,24 @@ void VaultJsonWriter::separate()
         raw(',');
     }
     m_needsComma = false;
+    if (!m_isObject.empty() && !m_isObject.back()) {
+        ++m_elementCounts.back(); // a value starts in an array
+    }
+}
+
+std::string VaultJsonWriter::currentPath() const
+{
+    std::string path;
+    for (std::size_t level = 0; level < m_isObject.size(); ++level) {
+        if (m_isObject[level]) {
+            if (m_lastKeys[level].data() != nullptr) {
+                path += (path.empty() ? "" : ".") + std::string(m_lastKeys[level]);
+            }
+        } else if (m_elementCounts[level] > 0) {
+            path += "[" + std::to_string(m_elementCounts[level] - 1) + "]";
+        }
+    }
+    return path;
 }
 
 void VaultJsonWriter::beginObject()
@@ -83,6 +92,7 @@ void VaultJsonWriter::beginObject()
     raw('{');
     m_lastKeys.emplace_back();
     m_isObject.push_back(true);
+    m_elementCounts.push_back(0);
 }
 
 void VaultJsonWriter::endObject()
@@ -92,6 +102,7 @@ void VaultJsonWriter::endObject()
     }
     m_isObject.pop_back();
     m_lastKeys.pop_back();
+    m_elementCounts.pop_back();
     raw('}');
     m_needsComma = true;
 }
@@ -102,6 +113,7 @@ void VaultJsonWriter::beginArray()
     raw('[');
     m_lastKeys.emplace_back();
     m_isObject.push_back(false);
+    m_elementCounts.push_back(0);
 }
 
 void VaultJsonWriter::endArray()
@@ -111,6 +123,7 @@ void VaultJsonWriter::endArray()
     }
     m_isObject.pop_back();
     m_lastKeys.pop_back();
+    m_elementCounts.pop_back();
     raw(']');
     m_needsComma = true;
 }
@@ -142,7 +155,7 @@ void VaultJsonWriter::string(std::string_view text)
         if (byte >= 0x80) {
             const std::size_t length = sequenceLength(text, i);
             if (length == 0) {
-                rejectInvalidUtf8(text);
+                throw VaultEncodingError(currentPath());
             }
             i += length;
             continue;
@@ -189,7 +202,7 @@ void VaultJsonWriter::boolean(bool value)
     m_needsComma = true;
 }
 
-void VaultJsonWriter::date(std::chrono::system_clock::time_point time) { string(VornISO8601::format(time)); }
+void VaultJsonWriter::date(std::chrono::sys_seconds time) { string(VornISO8601::format(time)); }
 
 void VaultJsonWriter::uuid(const VornUUID& value) { string(value.string()); }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,11 +29,11 @@ public:
     // `name` must outlive the object being written (a literal).
     void key(std::string_view name);
 
-    // Invalid UTF-8 throws nlohmann's type_error 316, as dumpCompact does.
+    // Invalid UTF-8 throws VaultEncodingError naming where it is (never the bytes).
     void string(std::string_view text);
     void integer(std::int64_t value);
     void boolean(bool value);
-    void date(std::chrono::system_clock::time_point time);
+    void date(std::chrono::sys_seconds time);
     void uuid(const VornUUID& value);
     void stringArray(const std::vector<std::string>& values);
 
@@ -53,6 +54,7 @@ private:
     void raw(std::string_view bytes);
     void raw(char byte);
     void separate();
+    [[nodiscard]] std::string currentPath() const;
 
     VornSecureBuffer* m_out = nullptr;
     std::size_t m_size = 0;
@@ -60,4 +62,6 @@ private:
     // The last key of each open object; empty for arrays.
     std::vector<std::string_view> m_lastKeys;
     std::vector<bool> m_isObject;
+    // Values begun so far in each open array (unused for objects).
+    std::vector<std::size_t> m_elementCounts;
 };

@@ -20,9 +20,9 @@ constexpr std::string_view deployPublicKey =
     "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIPdCIRY6VbOUOlcWWEAaQSSCHRPZ75TnrXDrjIIrMvHn deploy@zarquelon.dev";
 constexpr std::string_view fallbackFingerprint = "SHA256:demoFingerprint";
 
-[[nodiscard]] TimePoint daysBefore(TimePoint now, int days)
+[[nodiscard]] std::chrono::sys_seconds daysBefore(TimePoint now, int days)
 {
-    return now - std::chrono::seconds(std::int64_t{86400} * days);
+    return std::chrono::floor<std::chrono::seconds>(now) - std::chrono::seconds(std::int64_t{86400} * days);
 }
 
 [[nodiscard]] std::string generated(std::int64_t length, bool symbols, VornRandomSource& random)
@@ -50,7 +50,7 @@ struct Dates {
     item.isFavorite = favorite;
     item.tags = std::move(tags);
     item.createdAt = daysBefore(now, dates.createdDaysAgo);
-    item.updatedAt = now;
+    item.updatedAt = daysBefore(now, 0);
     // Without a fixed age, the password dates from the clock's reading at creation (set by makeNew).
     if (dates.passwordChangedDaysAgo) {
         item.passwordChangedAt = daysBefore(now, *dates.passwordChangedDaysAgo);
@@ -181,8 +181,8 @@ VaultDocument makeDemoDocument(TimePoint now, const VornClock& clock, VornRandom
 
     return VaultDocument{VaultDocument::currentSchemaVersion,
                          std::string(vaultName),
-                         now,
-                         now,
+                         daysBefore(now, 0),
+                         daysBefore(now, 0),
                          std::move(items),
                          {"Personal", "Work", "Infrastructure", "Finance"}};
 }

@@ -33,7 +33,7 @@ using Path = std::filesystem::path;
 }
 
 // The vault JSON keeps whole seconds; stamping whole seconds makes the returned document equal the saved one.
-[[nodiscard]] VaultDocument::TimePoint wholeSeconds(VaultDocument::TimePoint time)
+[[nodiscard]] VaultDocument::Date wholeSeconds(VaultDocument::TimePoint time)
 {
     return std::chrono::floor<std::chrono::seconds>(time);
 }
@@ -172,7 +172,7 @@ VaultMasterPasswordRotation::OpenedThroughKeyslot VaultMasterPasswordRotation::o
 {
     std::exception_ptr keyslotError;
     std::exception_ptr vaultError;
-    std::optional<std::vector<std::uint8_t>> vaultBytes;
+    std::optional<VornPaddedSecureBytes> vaultBytes;
     for (std::size_t index = 0; index < slots.size(); ++index) {
         VornSecureBuffer password;
         try {

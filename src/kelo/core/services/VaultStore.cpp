@@ -199,16 +199,14 @@ VaultStore::CreatedVault VaultStore::createAndSaveVault(const VaultDocument& doc
     return CreatedVault{std::move(data), std::move(key)};
 }
 
-std::vector<std::uint8_t> VaultStore::readVaultFile(const Path& vault) const
+VornPaddedSecureBytes VaultStore::readVaultFile(const Path& vault) const
 {
     if (!vaultExists(vault)) {
         throw VaultStoreError::vaultNotFound(vault);
     }
-    std::optional<std::vector<std::uint8_t>> bytes = VornPrivateFile::readRegularFile(vault, maximumVaultFileSize);
-    if (!bytes.has_value()) {
-        throw VaultCryptoError::corruptedPayload();
-    }
-    return std::move(*bytes);
+    // Sized from the open file before any byte is read, so a huge file or a FIFO is refused at once; the
+    // padding lets the document be decoded where it is decrypted.
+    return VornSecureFileReader::read(vault, maximumVaultFileSize, VaultCryptoEngine::readPadding);
 }
 
 VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::string_view masterPassword) const
@@ -221,8 +219,8 @@ VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::stri
 VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const std::optional<Path>& source,
                                                                           std::string_view masterPassword) const
 {
-    const std::vector<std::uint8_t> data = readVaultFile(resolve(source));
-    return VaultCryptoEngine::decryptWithSessionKey(data, masterPassword);
+    VornPaddedSecureBytes data = readVaultFile(resolve(source));
+    return VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword);
 }
 
 std::string VaultStore::backupFileName(const Path& vault) const

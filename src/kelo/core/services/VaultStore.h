@@ -91,8 +91,9 @@ public:
     // The key is derived from the file's own salt and rounds and belongs to the caller.
     [[nodiscard]] VaultCryptoEngine::DocumentOpenResult loadVaultWithSessionKey(const std::optional<Path>& source,
                                                                                 std::string_view masterPassword) const;
-    // The whole vault file; vaultNotFound when nothing is there, corruptedPayload when it is implausibly large.
-    [[nodiscard]] std::vector<std::uint8_t> readVaultFile(const Path& vault) const;
+    // The whole vault file with VaultCryptoEngine::readPadding zero bytes after it; vaultNotFound when nothing is
+    // there, VornFileReadError when it is not a regular file or is implausibly large.
+    [[nodiscard]] VornPaddedSecureBytes readVaultFile(const Path& vault) const;
 
     // Copies the file as it is on disk into the backups folder as "<name>-yyyyMMdd-HHmmss.vornvault" (local
     // time), then prunes backups beyond `maxBackups`, oldest last. Pruning failures are ignored.

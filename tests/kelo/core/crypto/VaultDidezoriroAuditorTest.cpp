@@ -14,7 +14,7 @@
 namespace {
 
 using namespace std::chrono;
-using TimePoint = system_clock::time_point;
+using TimePoint = sys_seconds;
 namespace Auditor = VaultDidezoriroAuditor;
 
 TimePoint utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0)

@@ -15,6 +15,7 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "vornkit/files/VornSecureFileReader.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {
@@ -156,4 +157,73 @@ TEST(VaultFixtureTest, EveryIndependentlyWrittenVaultOpensAsExpected)
         }
     }
     EXPECT_GT(opened, 0u);
+}
+
+TEST(VaultFixtureTest, OpeningAFileWhereItWasReadGivesTheSameOutcome)
+{
+    // The file is read into one padded buffer, opened and decoded there; each outcome equals the copying path's.
+    const std::filesystem::path folder = VornTestFiles::dataPath("vault");
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".vornvault") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        std::filesystem::path expectPath = entry.path();
+        const Expectation expectation = readExpectation(expectPath.replace_extension(".expect"));
+        const std::vector<std::uint8_t> data = VornTestFiles::readBytes(entry.path());
+        VornPaddedSecureBytes read =
+            VornSecureFileReader::read(entry.path(), std::uint64_t{1} << 30, VaultCryptoEngine::readPadding);
+        std::optional<VaultDocument> copied;
+        std::optional<VaultCryptoError> copiedError;
+        try {
+            copied = VaultCryptoEngine::decryptWithSessionKey(data, expectation.password).document;
+        } catch (const VaultCryptoError& error) {
+            copiedError = error;
+        }
+        try {
+            VaultCryptoEngine::DocumentOpenResult opened =
+                VaultCryptoEngine::decryptInPlaceWithSessionKey(read, expectation.password);
+            ASSERT_TRUE(copied.has_value()) << "opened in place only";
+            EXPECT_EQ(opened.document, *copied);
+        } catch (const VaultCryptoError& error) {
+            ASSERT_TRUE(copiedError.has_value()) << "failed in place only: " << error.what();
+            EXPECT_EQ(error, *copiedError);
+            EXPECT_EQ(error.detail(), copiedError->detail());
+        }
+        // Plaintext never outlives the call in the file buffer.
+        EXPECT_EQ(read.size(), 0u);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20u);
+}
+
+TEST(VaultFixtureTest, AnAuthenticDocumentThatDoesNotDecodeSaysWhereAndWhy)
+{
+    const struct {
+        const char* file;
+        const char* detail;
+        const char* field;
+    } cases[] = {
+        {"missing-folders", "keyNotFound at folders", ""},
+        {"port-as-text", "typeMismatch at items[", "].dbPort: expected integer, found string"},
+        {"unknown-kind", "dataCorrupted at items[", "].kind: not an item kind"},
+        {"not-json", "notJSON", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::uint8_t> data =
+            VornTestFiles::readBytes(VornTestFiles::dataPath("vault") / (std::string(c.file) + ".vornvault"));
+        try {
+            (void)VaultCryptoEngine::decrypt(data, "correct horse battery staple");
+            ADD_FAILURE() << "opened";
+        } catch (const VaultCryptoError& error) {
+            EXPECT_EQ(error, VaultCryptoError::corruptedPayload());
+            EXPECT_NE(error.detail().find(c.detail), std::string::npos) << error.detail();
+            EXPECT_NE(error.detail().find(c.field), std::string::npos) << error.detail();
+            EXPECT_NE(std::string(error.what()).find(c.detail), std::string::npos) << error.what();
+            // The user's text stays the general one.
+            EXPECT_EQ(error.description(VornLanguage::en), "Vault file is truncated or corrupted.");
+        }
+    }
 }

@@ -15,7 +15,8 @@ namespace VaultTestDocuments {
 inline VaultDocument sample(const std::string& vaultName = "Work", std::size_t loginCount = 2)
 {
     static const ManualClock clock(std::chrono::system_clock::time_point(std::chrono::seconds(1'760'000'000)));
-    VaultDocument document{VaultDocument::currentSchemaVersion, vaultName, clock.now(), clock.now(), {}, {"Personal", "Work"}};
+    VaultDocument document{VaultDocument::currentSchemaVersion, vaultName, std::chrono::floor<std::chrono::seconds>(clock.now()),
+                           std::chrono::floor<std::chrono::seconds>(clock.now()), {}, {"Personal", "Work"}};
     for (std::size_t i = 0; i < loginCount; ++i) {
         VaultItem login = VaultItem::makeNew(VaultItemKind::login, "Mail " + std::to_string(i), SecretEnvironment::personal, clock);
         login.username = "me" + std::to_string(i) + "@mail.example";

@@ -18,7 +18,7 @@ namespace ModelTest {
 using Json = VaultCoding::Json;
 using TimePoint = std::chrono::system_clock::time_point;
 
-inline TimePoint date(std::string_view text) { return VornISO8601::parse(text); }
+inline VornISO8601::Seconds date(std::string_view text) { return VornISO8601::parse(text); }
 
 inline VornUUID uuid(std::string_view text) { return *VornUUID::parse(text); }
 

@@ -137,7 +137,7 @@ TEST(VaultAttachmentMimeTest, TypeComesFromTheExtensionTable)
 
 TEST(VaultAttachmentCreateTest, FullConstructorDerivesOrKeepsSizeAndDigest)
 {
-    const TimePoint when = date("2025-01-01T00:00:00Z");
+    const auto when = date("2025-01-01T00:00:00Z");
     const VaultAttachment derived =
         VaultAttachment::create(VornUUID::random(), "x", "text/plain", std::nullopt, std::nullopt, {'a', 'b', 'c'}, when);
     EXPECT_EQ(derived.sizeBytes, 3);

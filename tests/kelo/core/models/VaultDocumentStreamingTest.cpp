@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ModelTestSupport.h"
+#include "kelo/core/models/VaultEncodingError.h"
 #include "vornkit/json/VornJson.h"
 
 using namespace ModelTest;
@@ -43,7 +44,7 @@ TEST(VaultDocumentStreamingTest, EncodingMatchesTheTreeDumpByteForByte)
     }
 }
 
-TEST(VaultDocumentStreamingTest, InvalidUtf8FailsAsTheTreeDumpDoes)
+TEST(VaultDocumentStreamingTest, InvalidUtf8FailsNamingWhereWithoutTheBytes)
 {
     struct Case {
         const char* name;
@@ -57,18 +58,13 @@ TEST(VaultDocumentStreamingTest, InvalidUtf8FailsAsTheTreeDumpDoes)
         SCOPED_TRACE(c.name);
         VaultDocument document = richDocument();
         document.items[1].password = c.text;
-        std::string expected;
-        try {
-            (void)VornJson::dumpCompact(document.toJson());
-        } catch (const nlohmann::json::type_error& e) {
-            expected = e.what();
-        }
-        ASSERT_FALSE(expected.empty());
         try {
             (void)VaultDocument::encode(document);
             ADD_FAILURE() << "no error";
-        } catch (const nlohmann::json::type_error& e) {
-            EXPECT_EQ(std::string(e.what()), expected);
+        } catch (const VaultEncodingError& e) {
+            // The library's own error quoted the offending byte of the password; this names only the field.
+            EXPECT_EQ(e.path(), "items[1].password");
+            EXPECT_EQ(std::string(e.what()).find(c.text.back()), std::string::npos) << e.what();
         }
     }
 }

@@ -268,7 +268,7 @@ TEST(VaultDocumentTest, PurgeRemovesOnlyItemsTrashedBeforeTheCutoff)
     const TimePoint now = clock.now();
     const auto trashedAt = [](TimePoint when) {
         VaultItem item = taggedItem({});
-        item.deletedAt = when;
+        item.deletedAt = VornISO8601::wholeSeconds(when);
         return item;
     };
     const struct {

@@ -196,7 +196,7 @@ TEST(VaultItemCodingTest, EqualityCoversEveryField)
 TEST(VaultItemCodingTest, UpdatePasswordKeepsHistory)
 {
     FakeRandomSource random({0x5A});
-    const TimePoint t0 = date("2025-01-01T00:00:00Z");
+    const auto t0 = date("2025-01-01T00:00:00Z");
     const TimePoint t1 = date("2025-02-01T00:00:00Z");
 
     VaultItem first;

@@ -81,7 +81,7 @@ TEST(VaultItemDerivedValuesTest, DaysUntilAutoPurgeCountsWholeDaysLeft)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const VaultItem item = itemOf(VaultItemKind::login, [&](VaultItem& i) { i.deletedAt = c.deletedAt; });
+        const VaultItem item = itemOf(VaultItemKind::login, [&](VaultItem& i) { i.deletedAt = VornISO8601::wholeSeconds(c.deletedAt); });
         EXPECT_EQ(item.daysUntilAutoPurge(clock.now(), c.retention), c.expected);
     }
     EXPECT_EQ(itemOf(VaultItemKind::login).daysUntilAutoPurge(now, 30), std::nullopt);

@@ -22,7 +22,7 @@
 // imported item is a fresh, untouched record.
 namespace ImportTestSupport {
 
-inline const VornClock::TimePoint importTime{std::chrono::seconds(1'710'000'000)};
+inline const std::chrono::sys_seconds importTime{std::chrono::seconds(1'710'000'000)};
 
 [[nodiscard]] inline std::string fixtureText(const std::string& name)
 {

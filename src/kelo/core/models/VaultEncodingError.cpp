@@ -1,0 +1,16 @@
+#include "kelo/core/models/VaultEncodingError.h"
+
+#include <utility>
+
+#include "vornkit/localization/VornText.h"
+
+VaultEncodingError::VaultEncodingError(std::string path)
+    : VornError("vault data: the text at " + path + " is not valid UTF-8"), m_path(std::move(path))
+{
+}
+
+std::string VaultEncodingError::description() const
+{
+    return vornText("A text of the item is not valid UTF-8 and cannot be saved (" + m_path + ").",
+                    "Kaydın bir metni geçerli UTF-8 değil ve kaydedilemiyor (" + m_path + ").");
+}

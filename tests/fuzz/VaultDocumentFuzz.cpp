@@ -1,0 +1,74 @@
+// Vault document decoding: any plaintext either decodes or gives VaultDecodingError, never another exception.
+// The one-pass decoding must agree with the tree decoding on every text it accepts, and a document that decodes
+// must encode and decode again to an equal document.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+
+#include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentFastDecoder.h"
+#include "vornkit/json/VornJson.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+namespace {
+
+class FixedClock final : public VornClock {
+public:
+    [[nodiscard]] TimePoint now() const override { return TimePoint(std::chrono::seconds(1'760'000'000)); }
+};
+
+// The same bytes on every run, so two decodings draw the same ids for items without one.
+class CountingRandom final : public VornRandomSource {
+public:
+    void fill(std::span<std::uint8_t> out) override
+    {
+        for (std::uint8_t& byte : out) {
+            byte = static_cast<std::uint8_t>(m_next++ * 97 + 13);
+        }
+    }
+
+private:
+    std::uint32_t m_next = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const FixedClock clock;
+    VornSecureBuffer padded(size + VaultDocumentFastDecoder::padding);
+    std::copy(data, data + size, padded.data());
+    CountingRandom fastRandom;
+    const std::optional<VaultDocument> fast =
+        VaultDocumentFastDecoder::decode(padded.data(), size, padded.size(), clock, fastRandom);
+    if (fast.has_value()) {
+        // What the one-pass decoding accepts, the tree decoding accepts with the same result.
+        CountingRandom treeRandom;
+        try {
+            const VaultDocument tree = VaultDocument::fromJson(
+                VornJson::parse(std::string_view(reinterpret_cast<const char*>(data), size)), clock, treeRandom);
+            if (!(tree == *fast)) {
+                std::abort();
+            }
+        } catch (const VaultDecodingError&) {
+            std::abort();
+        } catch (const VornJson::Error&) {
+            std::abort();
+        }
+    }
+    try {
+        CountingRandom random;
+        const VaultDocument document = VaultDocument::decode(std::span<const std::uint8_t>(data, size), clock, random);
+        const VornSecureBuffer encoded = VaultDocument::encode(document);
+        const VaultDocument again = VaultDocument::decode(encoded.bytes(), clock, random);
+        if (!(again == document)) {
+            std::abort();
+        }
+    } catch (const VaultDecodingError&) {
+    }
+    return 0;
+}

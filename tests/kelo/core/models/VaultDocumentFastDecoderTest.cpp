@@ -1,0 +1,161 @@
+// The one-pass decoding against the tree decoding: whatever it accepts must decode to the same document, and
+// whatever it leaves alone must still give the tree decoding's exact error.
+#include "kelo/core/models/VaultDocumentFastDecoder.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "FakeRandomSource.h"
+#include "ManualClock.h"
+#include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultEncodingError.h"
+#include "vornkit/json/VornJson.h"
+
+namespace {
+
+const ManualClock fixedClock(std::chrono::system_clock::time_point(std::chrono::seconds(1'760'000'000)));
+
+std::string documentWith(const std::string& items, const std::string& extra = "")
+{
+    return R"({"createdAt":"2025-01-01T00:00:00Z","folders":["Work"],"items":[)" + items +
+           R"(],"schemaVersion":1,"updatedAt":"2025-01-02T00:00:00Z","vaultName":"V")" + extra + "}";
+}
+
+const std::string anItem =
+    R"({"id":"11111111-1111-4111-8111-111111111111","kind":"login","title":"T","password":"p"})";
+
+std::optional<VaultDocument> fastDecode(const std::string& text)
+{
+    VornSecureBuffer padded(text.size() + VaultDocumentFastDecoder::padding);
+    std::copy(text.begin(), text.end(), padded.data());
+    FakeRandomSource random({7});
+    return VaultDocumentFastDecoder::decode(padded.data(), text.size(), padded.size(), fixedClock, random);
+}
+
+// The tree decoding's outcome: a document, or the error's case and path.
+struct Outcome {
+    std::optional<VaultDocument> document;
+    std::string error;
+};
+
+Outcome treeDecode(const std::string& text)
+{
+    FakeRandomSource random({7});
+    try {
+        return {VaultDocument::fromJson(VornJson::parse(text), fixedClock, random), ""};
+    } catch (const VaultDecodingError& error) {
+        return {std::nullopt, std::string(rawValue(error.errorCase())) + " " + error.path()};
+    } catch (const VornJson::Error&) {
+        return {std::nullopt, "notJSON "};
+    } catch (const nlohmann::json::exception&) {
+        return {std::nullopt, "notJSON "};
+    }
+}
+
+Outcome decode(const std::string& text)
+{
+    FakeRandomSource random({7});
+    try {
+        return {VaultDocument::decode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                      fixedClock, random),
+                ""};
+    } catch (const VaultDecodingError& error) {
+        return {std::nullopt, std::string(rawValue(error.errorCase())) + " " + error.path()};
+    }
+}
+
+} // namespace
+
+TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool fastDecides; // the one-pass decoding accepts it itself
+    } cases[] = {
+        {"plain", documentWith(anItem), true},
+        {"lenient item", documentWith(R"({"title":"only a title"})"), true},
+        {"nulls take defaults", documentWith(R"({"title":null,"dbPort":null,"tags":null,"deletedAt":null})"), true},
+        {"year 3000 expiry", documentWith(R"({"deletedAt":"3000-01-01T00:00:00Z"})"), true},
+        {"unknown keys of every type", documentWith(anItem, R"(,"x":[1,-2,3.5e10,true,null,{"a":"\u00e9"}])"), true},
+        {"escapes in text", documentWith(R"({"title":"a\"b\\c\/d\n\u0131\ud83d\ude00"})"), true},
+        {"repeated item key: the last wins", documentWith(R"({"title":"a","title":"b"})"), false},
+        {"repeated document key", documentWith(anItem, R"(,"vaultName":"W")"), false},
+        {"null then value", documentWith(R"({"title":null,"title":"b"})"), false},
+        {"trailing content", documentWith(anItem) + " {}", false},
+        {"trailing garbage", documentWith(anItem) + "x", false},
+        {"raw control character", documentWith(R"({"title":"a)" + std::string(1, '\x01') + R"("})"), false},
+        {"lone surrogate", documentWith(R"({"title":"\ud800"})"), false},
+        {"invalid UTF-8", documentWith("{\"title\":\"\xC3\x28\"}"), false},
+        {"bad literal in an unknown key", documentWith(anItem, R"(,"x":tru)"), false},
+        {"number too large for a double", documentWith(anItem, R"(,"x":1e770)"), false},
+        {"integer beyond 64 bits", documentWith(anItem, R"(,"x":123456789012345678901234567890)"), false},
+        {"port with a fraction", documentWith(R"({"dbPort":5432.0})"), false},
+        {"port as text", documentWith(R"({"dbPort":"5432"})"), false},
+        {"port above int64", documentWith(R"({"dbPort":9223372036854775808})"), false},
+        {"boolean as number", documentWith(R"({"isFavorite":1})"), false},
+        {"unknown kind", documentWith(R"({"kind":"wallet"})"), false},
+        {"bad date", documentWith(R"({"createdAt":"2025-02-30T00:00:00Z"})"), false},
+        {"year 0", documentWith(R"({"createdAt":"0000-01-01T00:00:00Z"})"), false},
+        {"missing document key", R"({"createdAt":"2025-01-01T00:00:00Z","items":[],"schemaVersion":1,"updatedAt":"2025-01-02T00:00:00Z","vaultName":"V"})", false},
+        {"env entry without comment", documentWith(R"({"envEntries":[{"id":"11111111-1111-4111-8111-111111111111","isSecret":true,"key":"K","value":"v"}]})"), false},
+        {"history entry with null", documentWith(R"({"passwordHistory":[{"changedAt":null,"id":"11111111-1111-4111-8111-111111111111","value":"v"}]})"), false},
+        {"items not an array", documentWith("").replace(documentWith("").find("[]"), 2, "{}"), false},
+        {"document not an object", "[1]", false},
+        {"empty", "", false},
+        {"deep unknown value", documentWith(anItem, ",\"x\":" + std::string(300, '[') + std::string(300, ']')), false},
+        {"unknown value as deep as the fast path walks", documentWith(anItem, ",\"x\":" + std::string(64, '[') + std::string(64, ']')), true},
+        {"one level deeper", documentWith(anItem, ",\"x\":" + std::string(65, '[') + std::string(65, ']')), false},
+        {"deep inside an item", documentWith([] {
+             std::string nested = "1";
+             for (int level = 0; level < 200; ++level) {
+                 nested = R"({"a":)" + nested + "}";
+             }
+             return R"({"title":"deep","x":)" + nested + "}";
+         }()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<VaultDocument> fast = fastDecode(c.text);
+        const Outcome tree = treeDecode(c.text);
+        const Outcome decoded = decode(c.text);
+        EXPECT_EQ(fast.has_value(), c.fastDecides);
+        if (fast.has_value()) {
+            ASSERT_TRUE(tree.document.has_value()) << "only the one-pass decoding accepted it";
+            EXPECT_EQ(*fast, *tree.document);
+        }
+        EXPECT_EQ(decoded.error, tree.error);
+        EXPECT_EQ(decoded.document.has_value(), tree.document.has_value());
+        if (decoded.document && tree.document) {
+            EXPECT_EQ(*decoded.document, *tree.document);
+        }
+    }
+}
+
+TEST(VaultDocumentFastDecoderTest, AFarFutureDateReadsAndWritesBackTheSame)
+{
+    const std::string text = documentWith(R"({"attachments":[],"cardCVV":"","cardExpiry":"","cardHolder":"","cardNumber":"","createdAt":"0001-01-01T00:00:00Z","customFields":[],"dbEngine":"postgresql","dbHost":"127.0.0.1","dbName":"","dbPort":5432,"deletedAt":"9999-12-31T23:59:59Z","envEntries":[],"environment":"personal","id":"11111111-1111-4111-8111-111111111111","isFavorite":false,"kind":"login","notes":"","passkeyCredentialID":"","passkeyRPID":"","password":"p","passwordChangedAt":"3000-01-01T00:00:00Z","passwordHistory":[],"sshFingerprint":"","sshKeyType":"ed25519","sshPrivateKey":"","sshPublicKey":"","tags":[],"title":"T","totpURI":"","updatedAt":"2262-04-12T00:00:00Z","url":"","username":""})");
+    const Outcome decoded = decode(text);
+    ASSERT_TRUE(decoded.document.has_value()) << decoded.error;
+    const VornSecureBuffer written = VaultDocument::encode(*decoded.document);
+    EXPECT_EQ(std::string(written.view()), text);
+}
+
+TEST(VaultDocumentFastDecoderTest, TextThatIsNotUTF8IsRefusedWithoutItsBytes)
+{
+    VaultDocument document{1, "V", {}, {}, {}, {}};
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "T", SecretEnvironment::personal, fixedClock);
+    item.password = "hunter\xFF\xFE";
+    document.items = {VaultItem::makeNew(VaultItemKind::login, "first", SecretEnvironment::personal, fixedClock), item};
+    try {
+        (void)VaultDocument::encode(document);
+        ADD_FAILURE() << "encoded";
+    } catch (const VaultEncodingError& error) {
+        EXPECT_EQ(error.path(), "items[1].password");
+        const std::string text = std::string(error.what()) + error.description();
+        EXPECT_EQ(text.find("hunter"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\xFF'), std::string::npos) << text;
+    }
+}
