@@ -252,17 +252,19 @@ void VornUserDefaults::setValue(std::string_view key, nlohmann::json value)
     // Read afresh rather than from the cache, so that a write never rests on a stale copy.
     entry.cachedIdentity.reset();
     auto [state, object] = readFile(file);
-    if (state == FileState::damaged) {
-        // Keep what could not be read beside the new file instead of silently dropping it.
-        std::error_code ignored;
-        std::filesystem::rename(file, std::filesystem::path(file) += ".damaged", ignored);
-    }
     if (value.is_null()) {
         object.erase(std::string(key));
     } else {
         object[std::string(key)] = std::move(value);
     }
-    VornPrivateFile::atomicWrite(file, VornJson::dumpPretty(object) + "\n", 0600);
+    // Serialised first: a value that cannot be written leaves everything as it was.
+    const std::string text = VornJson::dumpPretty(object) + "\n";
+    if (state == FileState::damaged) {
+        // Keep what could not be read beside the new file instead of silently dropping it.
+        std::error_code ignored;
+        std::filesystem::rename(file, std::filesystem::path(file) += ".damaged", ignored);
+    }
+    VornPrivateFile::atomicWrite(file, text, 0600);
     entry.cachedIdentity = identityOf(file);
     entry.cachedObject = std::move(object);
 }
