@@ -1,5 +1,7 @@
 #include "vornkit/compression/VornLZFSE.h"
 
+#include <cstdint>
+
 #include "vornkit/compression/VornLZFSEBlock.h"
 #include "vornkit/compression/VornLZFSEError.h"
 #include "vornkit/compression/VornLZVN.h"
@@ -24,6 +26,11 @@ std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> input, std::s
 {
     std::vector<std::uint8_t> output;
     std::size_t at = 0;
+    // Every match that adds a byte is paid for by the output limit; this also bounds the ones that add none,
+    // so that a chain of blocks full of empty matches cannot spin for long.
+    std::size_t matchesLeft = maximumOutput > SIZE_MAX - VornLZFSEBlock::maximumMatches
+                                  ? SIZE_MAX
+                                  : maximumOutput + VornLZFSEBlock::maximumMatches;
     const auto reserveOutput = [&](std::size_t rawBytes) {
         if (rawBytes > maximumOutput - output.size()) {
             throw VornLZFSEError(Case::outputTooLarge, at, "");
@@ -82,6 +89,10 @@ std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> input, std::s
                 throw VornLZFSEError(Case::truncated, at, "LZFSE payload");
             }
             reserveOutput(parsed.header.rawBytes);
+            if (parsed.header.matchCount > matchesLeft) {
+                throw VornLZFSEError(Case::corruptBlock, at, "more matches than the output limit allows");
+            }
+            matchesLeft -= parsed.header.matchCount;
             VornLZFSEBlock::decode(parsed.header, block.subspan(parsed.headerBytes, payloadBytes), output, at);
             at += parsed.headerBytes + payloadBytes;
             break;

@@ -118,6 +118,9 @@ void validate(const Header& header, std::size_t offset)
     if (header.literalCount > maximumLiterals) {
         corrupt("too many literals");
     }
+    if (header.matchCount > maximumMatches) {
+        corrupt("too many matches");
+    }
     if (header.literalBits < -7 || header.literalBits > 0 || header.lmdBits < -7 || header.lmdBits > 0) {
         corrupt("final bit count out of range");
     }
@@ -319,7 +322,9 @@ void decode(const Header& h, std::span<const std::uint8_t> payload, std::vector<
         if (static_cast<std::size_t>(l) + m > end - position) {
             corrupt("match runs past the block's size");
         }
-        std::memcpy(output.data() + position, literals.data() + literalPosition, l);
+        if (l != 0) { // both buffers may be empty, and memcpy must not see their null pointers
+            std::memcpy(output.data() + position, literals.data() + literalPosition, l);
+        }
         position += l;
         literalPosition += l;
         if (m == 0) {

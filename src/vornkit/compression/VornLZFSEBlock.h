@@ -17,6 +17,7 @@ inline constexpr std::size_t v1HeaderBytes = 772;               // 770 bytes of 
 inline constexpr std::size_t v2FixedHeaderBytes = 32;
 inline constexpr std::size_t v2MaximumHeaderBytes = 32 + 720;  // every frequency on 16 bits at most
 inline constexpr std::uint32_t maximumLiterals = 40000;
+inline constexpr std::uint32_t maximumMatches = 10000;
 
 inline constexpr std::size_t lSymbols = 20;
 inline constexpr std::size_t mSymbols = 20;

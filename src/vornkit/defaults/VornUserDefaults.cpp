@@ -1,12 +1,15 @@
 #include "vornkit/defaults/VornUserDefaults.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -26,16 +29,58 @@ std::string& standardDomainStorage()
     return domain;
 }
 
-// One lock per defaults file, shared by every object that names it, so read-modify-write cycles of different
-// threads never lose each other's keys.
-std::mutex& lockFor(const std::filesystem::path& file)
+// What stat(2) says about a defaults file; any change means it was written since it was last read. Writes
+// replace the file by renaming a new one over it, which gives a new inode and ctime.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Nothing when the file cannot be looked at (its content is then never cached).
+std::optional<FileIdentity> identityOf(const std::filesystem::path& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return FileIdentity {};
+        }
+        return std::nullopt;
+    }
+    return FileIdentity {true,
+                         info.st_dev,
+                         info.st_ino,
+                         info.st_size,
+                         static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                         info.st_mtim.tv_nsec,
+                         static_cast<std::int64_t>(info.st_ctim.tv_sec),
+                         info.st_ctim.tv_nsec};
+}
+
+// One entry per defaults file, shared by every object that names it: the lock, so read-modify-write cycles of
+// different threads never lose each other's keys, and the parsed content with the identity it was read at,
+// so that reads cost one stat(2) until the file changes.
+struct DomainFile {
+    std::mutex lock;
+    std::optional<FileIdentity> cachedIdentity;
+    nlohmann::json cachedObject = nlohmann::json::object();
+};
+
+DomainFile& domainFileFor(const std::filesystem::path& file)
 {
     static std::mutex registryLock;
-    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    static std::map<std::string, std::unique_ptr<DomainFile>> files;
     const std::lock_guard guard(registryLock);
-    auto& slot = locks[file.lexically_normal().string()];
+    auto& slot = files[file.lexically_normal().string()];
     if (!slot) {
-        slot = std::make_unique<std::mutex>();
+        slot = std::make_unique<DomainFile>();
     }
     return *slot;
 }
@@ -107,11 +152,35 @@ std::filesystem::path VornUserDefaults::filePath() const
     return (m_folder ? *m_folder : VornPaths::defaultsDirectory()) / (m_domain + ".json");
 }
 
-nlohmann::json VornUserDefaults::readObject() const
+namespace {
+
+// The file's object, read again only when the file changed since the cached read. Call with the entry locked.
+const nlohmann::json& currentObject(DomainFile& entry, const std::filesystem::path& file)
+{
+    // Look before reading: a write that lands in between leaves a newer identity, and the next read sees it.
+    const std::optional<FileIdentity> identity = identityOf(file);
+    if (identity && entry.cachedIdentity == identity) {
+        return entry.cachedObject;
+    }
+    entry.cachedObject = readFile(file).second;
+    entry.cachedIdentity = identity;
+    return entry.cachedObject;
+}
+
+} // namespace
+
+template <typename Reader>
+auto VornUserDefaults::withObject(Reader&& reader) const
 {
     const std::filesystem::path file = filePath();
-    const std::lock_guard lock(lockFor(file));
-    return readFile(file).second;
+    DomainFile& entry = domainFileFor(file);
+    const std::lock_guard lock(entry.lock);
+    return reader(currentObject(entry, file));
+}
+
+nlohmann::json VornUserDefaults::readObject() const
+{
+    return withObject([](const nlohmann::json& object) { return object; });
 }
 
 bool VornUserDefaults::contains(std::string_view key) const
@@ -121,12 +190,13 @@ bool VornUserDefaults::contains(std::string_view key) const
 
 std::optional<nlohmann::json> VornUserDefaults::value(std::string_view key) const
 {
-    nlohmann::json object = readObject();
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) {
-        return std::nullopt;
-    }
-    return std::move(*found);
+    return withObject([key](const nlohmann::json& object) -> std::optional<nlohmann::json> {
+        const auto found = object.find(key);
+        if (found == object.end() || found->is_null()) {
+            return std::nullopt;
+        }
+        return *found;
+    });
 }
 
 std::optional<std::string> VornUserDefaults::string(std::string_view key) const
@@ -176,20 +246,27 @@ nlohmann::json VornUserDefaults::dictionary() const
 void VornUserDefaults::setValue(std::string_view key, nlohmann::json value)
 {
     const std::filesystem::path file = filePath();
-    const std::lock_guard lock(lockFor(file));
+    DomainFile& entry = domainFileFor(file);
+    const std::lock_guard lock(entry.lock);
     VornPrivateFile::ensureOwnedPrivateDirectory(file.parent_path());
+    // Read afresh rather than from the cache, so that a write never rests on a stale copy.
+    entry.cachedIdentity.reset();
     auto [state, object] = readFile(file);
-    if (state == FileState::damaged) {
-        // Keep what could not be read beside the new file instead of silently dropping it.
-        std::error_code ignored;
-        std::filesystem::rename(file, std::filesystem::path(file) += ".damaged", ignored);
-    }
     if (value.is_null()) {
         object.erase(std::string(key));
     } else {
         object[std::string(key)] = std::move(value);
     }
-    VornPrivateFile::atomicWrite(file, VornJson::dumpPretty(object) + "\n", 0600);
+    // Serialised first: a value that cannot be written leaves everything as it was.
+    const std::string text = VornJson::dumpPretty(object) + "\n";
+    if (state == FileState::damaged) {
+        // Keep what could not be read beside the new file instead of silently dropping it.
+        std::error_code ignored;
+        std::filesystem::rename(file, std::filesystem::path(file) += ".damaged", ignored);
+    }
+    VornPrivateFile::atomicWrite(file, text, 0600);
+    entry.cachedIdentity = identityOf(file);
+    entry.cachedObject = std::move(object);
 }
 
 void VornUserDefaults::setString(std::string_view key, std::string_view value)

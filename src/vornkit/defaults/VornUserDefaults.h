@@ -9,10 +9,12 @@
 #include <nlohmann/json.hpp>
 
 // One user-defaults domain: a JSON object of keys to values in "<folder>/<domain>.json" (the folder defaults to
-// the suite's defaults folder, looked up on every access). Every read goes to the file; every write reads it,
-// changes one key and replaces the file atomically (mode 0600, folder 0700). Safe to use from several threads;
+// the suite's defaults folder, looked up on every access). The file's content is kept in memory, shared by
+// every object for that file, and read again only when stat(2) shows the file changed (another process wrote
+// it); every write reads the file, changes one key and replaces it atomically (mode 0600, folder 0700). Safe to use from several threads;
 // two objects for the same file share one lock. Typed readers answer nothing when the key is absent or holds
-// a value of another type. Writes throw VornPrivateFile::FileError when the file cannot be written.
+// a value of another type; reads never throw. Writes throw VornPrivateFile::FileError when the file cannot be
+// written and VornJson::Error when a string in the value is not UTF-8.
 class VornUserDefaults {
 public:
     static constexpr std::string_view defaultStandardDomain = "com.zarquelon.vornkelo";
@@ -50,6 +52,8 @@ public:
 
 private:
     [[nodiscard]] nlohmann::json readObject() const;
+    template <typename Reader>
+    auto withObject(Reader&& reader) const;
 
     std::string m_domain;
     std::optional<std::filesystem::path> m_folder;

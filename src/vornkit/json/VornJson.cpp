@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace VornJson {
@@ -39,27 +40,28 @@ std::int64_t integerOf(const Json& value, std::string_view key)
 
 Json parse(std::string_view text)
 {
-    std::size_t depth = 0;
-    bool tooDeep = false;
-    const Json::parser_callback_t limitDepth = [&](int level, Json::parse_event_t event, Json&) {
-        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
-            depth = static_cast<std::size_t>(level);
-            if (depth > maximumDepth) {
-                tooDeep = true;
-            }
+    // Thrown from inside the parser so that nesting is refused as soon as it goes too deep, before a tree
+    // (or the parser's own stacks) grows with the input.
+    struct TooDeep {};
+    const Json::parser_callback_t limitDepth = [](int level, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            static_cast<std::size_t>(level) > maximumDepth) {
+            throw TooDeep {};
         }
         return true;
     };
-    Json value;
     try {
-        value = Json::parse(text.begin(), text.end(), limitDepth);
+        return Json::parse(text.begin(), text.end(), limitDepth);
+    } catch (const TooDeep&) {
+        throw Error("", "nested too deeply");
     } catch (const nlohmann::json::parse_error& e) {
         throw Error("", std::string("not valid JSON at byte ") + std::to_string(e.byte));
+    } catch (const nlohmann::json::out_of_range&) {
+        // 1e999 and the like: valid JSON text, but no double holds it.
+        throw Error("", "number too large");
+    } catch (const nlohmann::json::exception&) {
+        throw Error("", "not valid JSON");
     }
-    if (tooDeep) {
-        throw Error("", "nested too deeply");
-    }
-    return value;
 }
 
 const Json& requireObject(const Json& value, std::string_view context)
@@ -216,14 +218,33 @@ std::vector<std::string> asStringArray(const Json& value, std::string_view what)
     return out;
 }
 
+namespace {
+
+std::string dumped(const Json& value, int indent)
+{
+    try {
+        return value.dump(indent, ' ', false, Json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception&) {
+        // nlohmann's message quotes the offending byte, which may be part of a secret.
+        throw Error("", "a string is not valid UTF-8");
+    }
+}
+
+} // namespace
+
+std::string Error::description() const
+{
+    return vornText("The data is damaged or not in the expected form.", "Veri bozuk ya da beklenen biçimde değil.");
+}
+
 std::string dumpCompact(const Json& value)
 {
-    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+    return dumped(value, -1);
 }
 
 std::string dumpPretty(const Json& value)
 {
-    return value.dump(2, ' ', false, Json::error_handler_t::strict);
+    return dumped(value, 2);
 }
 
 void appendQuotedString(std::string& out, std::string_view raw)

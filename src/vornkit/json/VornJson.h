@@ -2,26 +2,28 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "vornkit/core/VornError.h"
+
 // Strict reading of JSON values. nlohmann converts silently (2.5 to 2, true to 1, -1 to a huge unsigned);
 // these helpers refuse every such case and name the key that was wrong. Areas translate the error into
 // their own. "Optional" readers treat a missing key and null alike.
 namespace VornJson {
 
-class Error : public std::runtime_error {
+class Error : public VornError {
 public:
     Error(std::string key, std::string problem)
-        : std::runtime_error("JSON key \"" + key + "\": " + problem), m_key(std::move(key)), m_problem(std::move(problem))
+        : VornError("JSON key \"" + key + "\": " + problem), m_key(std::move(key)), m_problem(std::move(problem))
     {
     }
     [[nodiscard]] const std::string& key() const noexcept { return m_key; }
     [[nodiscard]] const std::string& problem() const noexcept { return m_problem; }
+    [[nodiscard]] std::string description() const override;
 
 private:
     std::string m_key;
@@ -56,7 +58,8 @@ using Json = nlohmann::json;
 [[nodiscard]] std::int64_t asInt64(const Json& value, std::string_view what);
 [[nodiscard]] std::vector<std::string> asStringArray(const Json& value, std::string_view what);
 
-// Serialises with sorted keys (nlohmann's object is ordered by key), no spaces, UTF-8 kept as is.
+// Serialises with sorted keys (nlohmann's object is ordered by key), no spaces, UTF-8 kept as is. A string that
+// is not valid UTF-8 gives Error (whose text never holds the string).
 [[nodiscard]] std::string dumpCompact(const Json& value);
 // Two-space indentation with sorted keys.
 [[nodiscard]] std::string dumpPretty(const Json& value);

@@ -1,6 +1,8 @@
 #include "vornkit/localization/VornLocalizationStore.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -9,8 +11,20 @@
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornLocalizationPackFile.h"
+#include "vornkit/logging/VornAppLogger.h"
+#include "vornkit/system/VornLaunchAtLogin.h"
 
 namespace {
+
+void reportSkippedPack(const std::filesystem::path& file, std::string_view reason)
+{
+    // Texts are resolved from anywhere, Qt slots included: reporting must never throw in turn.
+    try {
+        VornAppLogger::shared(std::string(VornLaunchAtLogin::applicationName))
+            ->warn("Skipped language pack " + file.string() + ": " + std::string(reason), "localization");
+    } catch (...) {
+    }
+}
 
 void mergeInto(VornStringMap& target, VornStringMap&& source)
 {
@@ -194,9 +208,11 @@ LoadedLanguageCatalog VornLocalizationStore::loadCatalogFromDisk(std::string_vie
                 if (auto entries = VornLocalizationPackFile::decodeCatalogEntries(json)) {
                     mergeInto(strings, std::move(entries->strings));
                     mergeInto(templates, std::move(entries->templates));
+                } else {
+                    reportSkippedPack(file, "not a language pack");
                 }
-            } catch (const VornPrivateFile::FileError&) {
-            } catch (const VornLZFSEError&) {
+            } catch (const std::exception& error) {
+                reportSkippedPack(file, error.what());
             }
         }
     }

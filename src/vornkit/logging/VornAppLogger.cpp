@@ -142,7 +142,7 @@ VornAppLogger::VornAppLogger(std::string appName, std::optional<std::filesystem:
                              const VornClock& clock)
     : m_appName(std::move(appName)),
       m_logDirectory(directory ? *directory : VornPaths::applicationSupportDirectory(m_appName) / "logs"),
-      m_currentLogFile(m_logDirectory / (fileStem(m_appName) + ".log")),
+      m_currentLogFile(m_logDirectory / (fileStem(m_appName) + ".log")), m_ownsDirectory(!directory),
       m_maxFileBytes(maxFileBytes <= minimumFileBytes ? minimumFileBytes : maxFileBytes),
       m_maxRotatedFiles(maxRotatedFiles <= minimumRotatedFiles ? minimumRotatedFiles : maxRotatedFiles),
       m_subsystem(subsystemPrefix + fileStem(m_appName)),
@@ -206,13 +206,22 @@ void VornAppLogger::log(VornLogLevel level, std::string_view category, std::stri
     }
     const std::lock_guard guard(m_lock);
     try {
-        VornPrivateFile::ensureOwnedPrivateDirectory(m_logDirectory);
+        prepareDirectory();
     } catch (const std::exception& error) {
         reportWriteFailure(error.what());
         return;
     }
     rotateIfNeeded();
     append(line);
+}
+
+void VornAppLogger::prepareDirectory() const
+{
+    if (m_ownsDirectory) {
+        VornPrivateFile::ensureOwnedPrivateDirectory(m_logDirectory);
+    } else {
+        VornPrivateFile::ensurePrivateDirectory(m_logDirectory);
+    }
 }
 
 void VornAppLogger::rotateIfNeeded() const
@@ -319,7 +328,7 @@ void VornAppLogger::clear()
 void VornAppLogger::revealInFileManager()
 {
     try {
-        VornPrivateFile::ensureOwnedPrivateDirectory(m_logDirectory);
+        prepareDirectory();
     } catch (const std::exception&) {
         // Showing is best effort; the revealer falls back to what exists.
     }

@@ -21,8 +21,9 @@
 // Messages are redacted before they are stored or mirrored. Safe to use from any thread.
 //
 // Each line is appended with one write(2) on a descriptor opened with O_APPEND, so processes logging into the
-// same file never overwrite each other's lines (nothing else is coordinated between processes). The folder is
-// kept at mode 0700 and the files at 0600.
+// same file never overwrite each other's lines (nothing else is coordinated between processes). The default
+// folder is kept at mode 0700; a folder the caller gives is made 0700 when missing and otherwise used as it is.
+// The files are kept at 0600.
 class VornAppLogger {
 public:
     using VersionProvider = std::function<VornAppVersion()>;
@@ -84,10 +85,12 @@ private:
     void rotateIfNeeded() const;
     void append(const std::string& line) const;
     void reportWriteFailure(std::string_view reason) const;
+    void prepareDirectory() const;
 
     std::string m_appName;
     std::filesystem::path m_logDirectory;
     std::filesystem::path m_currentLogFile;
+    bool m_ownsDirectory; // the default folder, not one the caller chose
     std::uint64_t m_maxFileBytes;
     int m_maxRotatedFiles;
     std::string m_subsystem;

@@ -214,3 +214,48 @@ TEST(VornLZFSEErrorTest, DescriptionIsUserFacingAndWhatNamesThePosition)
 }
 
 } // namespace
+
+// A bvx1 block whose tables are all zero frequencies: every state decodes L = M = D = 0 and reads no bits, so
+// each match costs a loop turn and adds nothing. Both bit streams are eight zero bytes.
+Bytes emptyMatchBlock(std::uint32_t matchCount)
+{
+    VornLZFSEBlock::Header header;
+    header.matchCount = matchCount;
+    header.literalPayloadBytes = 8;
+    header.lmdPayloadBytes = 8;
+    header.literalBits = -1;
+    header.lmdBits = -1;
+    Bytes block = VornLZFSEBlock::encodeV1(header);
+    block.resize(block.size() + 16, 0);
+    return block;
+}
+
+Bytes streamOf(const Bytes& block, std::size_t copies)
+{
+    Bytes stream;
+    for (std::size_t i = 0; i < copies; ++i) {
+        stream.insert(stream.end(), block.begin(), block.end());
+    }
+    for (const std::uint8_t byte : {'b', 'v', 'x', '$'}) {
+        stream.push_back(byte);
+    }
+    return stream;
+}
+
+TEST(VornLZFSEWorkTest, MatchCountIsBoundedPerBlock)
+{
+    const Bytes huge = streamOf(emptyMatchBlock(0xFFFFFFFF), 1);
+    EXPECT_EQ(huge.size(), 792U);
+    EXPECT_EQ(failureOf(huge), Case::corruptBlock);
+    EXPECT_EQ(failureOf(streamOf(emptyMatchBlock(VornLZFSEBlock::maximumMatches + 1), 1)), Case::corruptBlock);
+    // The largest count the format allows decodes (to nothing, and with no output buffer at all).
+    EXPECT_EQ(VornLZFSE::decompress(streamOf(emptyMatchBlock(VornLZFSEBlock::maximumMatches), 1)), Bytes {});
+}
+
+TEST(VornLZFSEWorkTest, ChainedBlocksOfEmptyMatchesAreBoundedByTheOutputLimit)
+{
+    const Bytes block = emptyMatchBlock(VornLZFSEBlock::maximumMatches);
+    EXPECT_EQ(VornLZFSE::decompress(streamOf(block, 3), 2 * VornLZFSEBlock::maximumMatches), Bytes {});
+    EXPECT_EQ(failureOf(streamOf(block, 4), 2 * VornLZFSEBlock::maximumMatches), Case::corruptBlock);
+    EXPECT_EQ(failureOf(streamOf(block, 2), 0), Case::corruptBlock);
+}

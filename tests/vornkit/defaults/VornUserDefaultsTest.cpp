@@ -1,5 +1,9 @@
 #include "vornkit/defaults/VornUserDefaults.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -8,8 +12,24 @@
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
+#include "vornkit/core/VornError.h"
 
 namespace {
+
+// Read system calls this process has made so far (reads of files, pipes and so on).
+std::uint64_t readCallsSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "syscr:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no syscr in /proc/self/io";
+    return 0;
+}
 
 class VornUserDefaultsTest : public VornTempHomeTest {
 protected:
@@ -119,6 +139,79 @@ TEST_F(VornUserDefaultsTest, ConcurrentWritersFromSeveralObjectsLoseNoKey)
     const nlohmann::json all = VornUserDefaults("com.example.concurrent").dictionary();
     EXPECT_EQ(all.size(), static_cast<std::size_t>(threads * keysPerThread));
     EXPECT_EQ(all.at("t7-19"), 719);
+}
+
+TEST_F(VornUserDefaultsTest, RepeatedReadsDoNotReadTheFileAgain)
+{
+    VornUserDefaults defaults("com.example.cached");
+    defaults.setString("language", "de");
+    (void)defaults.string("language");
+    const std::uint64_t before = readCallsSoFar();
+    for (int i = 0; i < 500; ++i) {
+        const VornUserDefaults another("com.example.cached"); // shares the same file's copy
+        ASSERT_EQ(another.string("language"), "de");
+    }
+    EXPECT_LT(readCallsSoFar() - before, 20U);
+}
+
+TEST_F(VornUserDefaultsTest, AChangeByAnotherProcessIsSeenOnTheNextRead)
+{
+    VornUserDefaults defaults("com.example.shared");
+    defaults.setString("language", "de");
+    ASSERT_EQ(defaults.string("language"), "de");
+
+    for (const char* language : {"fr", "ja"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            VornUserDefaults("com.example.shared").setString("language", language);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(defaults.string("language"), language);
+    }
+
+    // An edit in place, with a different size, is seen too; so is the file going away.
+    VornTestFiles::writeText(fileOf("com.example.shared"), R"({"language": "pt-BR"})");
+    EXPECT_EQ(defaults.string("language"), "pt-BR");
+    std::filesystem::remove(fileOf("com.example.shared"));
+    EXPECT_FALSE(defaults.contains("language"));
+}
+
+TEST_F(VornUserDefaultsTest, UnreadableContentReadsAsEmptyWithoutThrowing)
+{
+    std::filesystem::create_directories(configHome() / "ZarquelOn");
+    const std::string contents[] = {
+        R"({"language": "de", "big": 1e999})",
+        R"({"language": "de", "small": -1e770})",
+        std::string(8U * 1024U * 1024U - 16U, '['),
+        std::string("{\"language\": ") + std::string(100000, '[') + "\"de\"",
+    };
+    for (const std::string& content : contents) {
+        SCOPED_TRACE(content.substr(0, 40));
+        VornTestFiles::writeText(fileOf("com.example.odd"), content);
+        const VornUserDefaults defaults("com.example.odd");
+        EXPECT_NO_THROW(EXPECT_EQ(defaults.string("language"), std::nullopt));
+        EXPECT_NO_THROW(EXPECT_TRUE(defaults.dictionary().empty()));
+        EXPECT_NO_THROW(EXPECT_EQ(defaults.number("big"), std::nullopt));
+    }
+}
+
+TEST_F(VornUserDefaultsTest, AValueThatIsNotUTF8IsRefusedWithTheAreasErrorAndChangesNothing)
+{
+    VornUserDefaults defaults("com.example.utf8");
+    defaults.setString("name", "kept");
+    const std::string before = VornTestFiles::readText(fileOf("com.example.utf8"));
+    try {
+        defaults.setString("name", "bad\xff");
+        FAIL();
+    } catch (const VornError& error) {
+        EXPECT_EQ(std::string(error.what()).find("bad"), std::string::npos);
+    }
+    EXPECT_EQ(defaults.string("name"), "kept");
+    EXPECT_EQ(VornTestFiles::readText(fileOf("com.example.utf8")), before);
 }
 
 } // namespace

@@ -52,3 +52,52 @@ TEST(VornJsonTest, RejectsBadSyntaxAndDeepNesting)
     EXPECT_THROW((void)VornJson::parse(std::string(100000, '[')), VornJson::Error);
     EXPECT_EQ(VornJson::dumpCompact(VornJson::parse(R"({"b":1,"a":"ü"})")), R"({"a":"ü","b":1})");
 }
+
+TEST(VornJsonTest, NumbersNoDoubleHoldsAreItsOwnError)
+{
+    for (const char* text : {"1e770", "[1e999]", R"({"a":-1e999})", "123456789e400"}) {
+        SCOPED_TRACE(text);
+        try {
+            (void)VornJson::parse(text);
+            FAIL();
+        } catch (const VornJson::Error& e) {
+            EXPECT_EQ(e.key(), "");
+            EXPECT_EQ(e.problem(), "number too large");
+        }
+    }
+    EXPECT_EQ(VornJson::parse("1e308").get<double>(), 1e308);
+}
+
+TEST(VornJsonTest, DepthIsRefusedWhileParsingNotAfter)
+{
+    // 257 levels parse; one more is refused where it opens, before the damaged tail is ever reached.
+    const auto nested = [](std::size_t levels, char open, const std::string& inner, char close) {
+        return std::string(levels, open) + inner + std::string(levels, close);
+    };
+    EXPECT_NO_THROW((void)VornJson::parse(nested(257, '[', "1", ']')));
+    for (const std::string& text : {std::string(258, '[') + "x", nested(258, '[', "", ']'),
+                                    std::string("{\"a\":").append(300, '[') + "@"}) {
+        try {
+            (void)VornJson::parse(text);
+            FAIL();
+        } catch (const VornJson::Error& e) {
+            EXPECT_EQ(e.problem(), "nested too deeply");
+        }
+    }
+}
+
+TEST(VornJsonTest, DumpingTextThatIsNotUTF8IsItsOwnErrorAndDoesNotQuoteTheText)
+{
+    const Json value = {{"password", std::string("hunter\xff\xfe")}};
+    for (const auto dump : {&VornJson::dumpCompact, &VornJson::dumpPretty}) {
+        try {
+            (void)dump(value);
+            FAIL();
+        } catch (const VornError& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.find("hunter"), std::string::npos) << text;
+            EXPECT_EQ(text.find('\xff'), std::string::npos) << text;
+            EXPECT_FALSE(e.description().empty());
+        }
+    }
+}

@@ -1,6 +1,8 @@
 #include "vornkit/localization/VornLanguage.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "vornkit/localization/VornLanguagePersistenceGuard.h"
 #include "vornkit/localization/VornLanguageSelection.h"
 #include "vornkit/localization/VornSystemLanguages.h"
+#include "vornkit/localization/VornText.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
 
 namespace {
@@ -117,6 +120,40 @@ TEST_F(VornLanguagePreferenceTest, StoredValueDecidesTheCurrentLanguage)
 
     store("   ");
     EXPECT_TRUE(VornLanguages::isFollowingSystem());
+}
+
+TEST_F(VornLanguagePreferenceTest, TextsInTheCurrentLanguageDoNotReadTheDefaultsFileEachTime)
+{
+    // Read system calls of the whole process, from /proc/self/io.
+    const auto readCalls = [] {
+        std::ifstream io("/proc/self/io");
+        std::string name;
+        std::uint64_t value = 0;
+        while (io >> name >> value && name != "syscr:") {
+        }
+        return value;
+    };
+    store("tr");
+    ASSERT_EQ(vornText("Copy", "Kopyala"), "Kopyala");
+    const std::uint64_t before = readCalls();
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(vornText("Copy", "Kopyala"), "Kopyala");
+    }
+    EXPECT_LT(readCalls() - before, 30U);
+
+    // A change by another writer of the same file is still seen at once.
+    VornUserDefaults("com.zarquelon.vornkelo").setString(VornLanguages::defaultsKey, "en");
+    EXPECT_EQ(vornText("Copy", "Kopyala"), "Copy");
+}
+
+TEST_F(VornLanguagePreferenceTest, ANumberNoDoubleHoldsInTheDefaultsFileIsNotFatal)
+{
+    setSystem("fr");
+    const auto file = configHome() / "ZarquelOn" / "com.zarquelon.vornkelo.json";
+    std::filesystem::create_directories(file.parent_path());
+    VornTestFiles::writeText(file, "{\"" + std::string(VornLanguages::defaultsKey) + R"(": "tr", "zoom": 1e999})");
+    EXPECT_NO_THROW(EXPECT_EQ(VornLanguages::current(), L::fr));
+    EXPECT_NO_THROW(EXPECT_EQ(vornText("Copy", "Kopyala"), "Copy"));
 }
 
 TEST_F(VornLanguagePreferenceTest, ChoicePersistsInTheDefaultsFileAndNotifies)

@@ -1,5 +1,6 @@
 #include "vornkit/localization/VornLocalizationStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "vornkit/compression/VornLZFSEError.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/logging/VornAppLogger.h"
 
 namespace {
 
@@ -135,6 +137,31 @@ TEST_F(VornLocalizationStoreTest, DamagedOrWrongShapedPacksContributeNothing)
     EXPECT_EQ(store.resolve(std::nullopt, "A", "", L::fr), "A");
     EXPECT_EQ(store.resolve(std::nullopt, "code", "", L::it), "it");
     EXPECT_EQ(store.resolve(std::nullopt, "A", "", L::es), "A");
+}
+
+TEST_F(VornLocalizationStoreTest, PacksThatAreNotJSONWeCanHoldAreSkippedAndLogged)
+{
+    pack(second, "de.json", R"({"A": "from the sound pack"})");
+    pack(first, "de.json", R"({"strings": {"A": "never"}, "count": 1e999})");
+    pack(first, "ja.json", std::string(400, '[') + std::string(400, ']'));
+    VornLocalizationStore store({first, second});
+    EXPECT_NO_THROW(EXPECT_EQ(store.resolve(std::nullopt, "A", "", L::de), "from the sound pack"));
+    EXPECT_NO_THROW(EXPECT_EQ(store.resolve(std::nullopt, "A", "", L::ja), "A"));
+
+    std::vector<std::string> logged;
+    for (const VornLogEntry& entry : VornAppLogger::shared("VornKelo")->recentEntries(50, VornLogLevel::warn)) {
+        if (entry.category == "localization") {
+            logged.push_back(entry.message);
+        }
+    }
+    const auto mentions = [&](const std::filesystem::path& file) {
+        return std::any_of(logged.begin(), logged.end(), [&](const std::string& message) {
+            return message.find(file.string()) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(mentions(first / "de.json"));
+    EXPECT_TRUE(mentions(first / "ja.json"));
+    EXPECT_FALSE(mentions(second / "de.json"));
 }
 
 TEST_F(VornLocalizationStoreTest, DiskIsSearchedOncePerLanguageUntilReload)

@@ -114,6 +114,23 @@ TEST_F(VornAppLoggerTest, LivesInTheAppsPrivateFolder)
     EXPECT_EQ(VornTestFiles::modeOf(logger->currentLogFile()), 0600u);
 }
 
+TEST_F(VornAppLoggerTest, AFolderTheCallerGivesKeepsItsMode)
+{
+    // An existing folder is the caller's: its mode stays. A missing one is made private.
+    const fs::path shared = dataHome() / "shared-logs";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms(0755));
+    makeLogger(shared)->info("hello", "lifecycle");
+    EXPECT_EQ(VornTestFiles::modeOf(shared), 0755u);
+    EXPECT_EQ(VornTestFiles::modeOf(shared / "vornkelo.log"), 0600u);
+    makeLogger(shared)->revealInFileManager();
+    EXPECT_EQ(VornTestFiles::modeOf(shared), 0755u);
+
+    const fs::path fresh = dataHome() / "new-logs";
+    makeLogger(fresh)->info("hello", "lifecycle");
+    EXPECT_EQ(VornTestFiles::modeOf(fresh), 0700u);
+}
+
 TEST_F(VornAppLoggerTest, ClampsSizesToTheirFloors)
 {
     struct Case {
