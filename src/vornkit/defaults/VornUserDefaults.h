@@ -14,7 +14,7 @@
 // it); every write reads the file, changes one key and replaces it atomically (mode 0600, folder 0700). Safe to use from several threads;
 // two objects for the same file share one lock. Typed readers answer nothing when the key is absent or holds
 // a value of another type; reads never throw. Writes throw VornPrivateFile::FileError when the file cannot be
-// written and VornJson::Error when a string in the value is not UTF-8.
+// written.
 class VornUserDefaults {
 public:
     static constexpr std::string_view defaultStandardDomain = "com.zarquelon.vornkelo";

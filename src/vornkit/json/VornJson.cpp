@@ -222,12 +222,7 @@ namespace {
 
 std::string dumped(const Json& value, int indent)
 {
-    try {
-        return value.dump(indent, ' ', false, Json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        // nlohmann's message quotes the offending byte, which may be part of a secret.
-        throw Error("", "a string is not valid UTF-8");
-    }
+    return value.dump(indent, ' ', false, Json::error_handler_t::strict);
 }
 
 } // namespace

@@ -58,8 +58,7 @@ using Json = nlohmann::json;
 [[nodiscard]] std::int64_t asInt64(const Json& value, std::string_view what);
 [[nodiscard]] std::vector<std::string> asStringArray(const Json& value, std::string_view what);
 
-// Serialises with sorted keys (nlohmann's object is ordered by key), no spaces, UTF-8 kept as is. A string that
-// is not valid UTF-8 gives Error (whose text never holds the string).
+// Serialises with sorted keys (nlohmann's object is ordered by key), no spaces, UTF-8 kept as is.
 [[nodiscard]] std::string dumpCompact(const Json& value);
 // Two-space indentation with sorted keys.
 [[nodiscard]] std::string dumpPretty(const Json& value);

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
-#include "vornkit/core/VornError.h"
 
 namespace {
 
@@ -197,21 +196,6 @@ TEST_F(VornUserDefaultsTest, UnreadableContentReadsAsEmptyWithoutThrowing)
         EXPECT_NO_THROW(EXPECT_TRUE(defaults.dictionary().empty()));
         EXPECT_NO_THROW(EXPECT_EQ(defaults.number("big"), std::nullopt));
     }
-}
-
-TEST_F(VornUserDefaultsTest, AValueThatIsNotUTF8IsRefusedWithTheAreasErrorAndChangesNothing)
-{
-    VornUserDefaults defaults("com.example.utf8");
-    defaults.setString("name", "kept");
-    const std::string before = VornTestFiles::readText(fileOf("com.example.utf8"));
-    try {
-        defaults.setString("name", "bad\xff");
-        FAIL();
-    } catch (const VornError& error) {
-        EXPECT_EQ(std::string(error.what()).find("bad"), std::string::npos);
-    }
-    EXPECT_EQ(defaults.string("name"), "kept");
-    EXPECT_EQ(VornTestFiles::readText(fileOf("com.example.utf8")), before);
 }
 
 } // namespace

@@ -85,19 +85,3 @@ TEST(VornJsonTest, DepthIsRefusedWhileParsingNotAfter)
         }
     }
 }
-
-TEST(VornJsonTest, DumpingTextThatIsNotUTF8IsItsOwnErrorAndDoesNotQuoteTheText)
-{
-    const Json value = {{"password", std::string("hunter\xff\xfe")}};
-    for (const auto dump : {&VornJson::dumpCompact, &VornJson::dumpPretty}) {
-        try {
-            (void)dump(value);
-            FAIL();
-        } catch (const VornError& e) {
-            const std::string text = e.what();
-            EXPECT_EQ(text.find("hunter"), std::string::npos) << text;
-            EXPECT_EQ(text.find('\xff'), std::string::npos) << text;
-            EXPECT_FALSE(e.description().empty());
-        }
-    }
-}
