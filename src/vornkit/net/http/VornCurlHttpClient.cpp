@@ -178,7 +178,10 @@ VornHttpResponse perform(const VornHttpRequest& request, bool streaming, const V
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    if (!streaming) {
+        // A compressed stream would hold lines back until the compressor flushes.
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    }
     const bool follow = request.followRedirects && !request.carriesCredential;
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
     if (follow) {
