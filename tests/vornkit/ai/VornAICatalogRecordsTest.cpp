@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
+#include "vornkit/ai/VornAIEndpointTrust.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {
@@ -224,4 +225,18 @@ TEST(VornAICatalogRecordsTest, TheBundledCatalogDecodesAndNamesLinuxNotTheMac)
     EXPECT_FALSE(document.models.empty());
     EXPECT_EQ(text.find("Mac"), std::string::npos);
     EXPECT_EQ(text.find("macOS"), std::string::npos);
+}
+
+TEST(VornAICatalogRecordsTest, ACatalogEndpointGetsTheUserKeyOnlyOnTheConfiguredHost)
+{
+    const auto document = catalog().get<VornAIModelCatalogDocument>();
+    const std::string endpoint = VornAIEndpointTrust::catalogChatEndpoint(*document.provider("openai"));
+    EXPECT_EQ(endpoint, "https://api.openai.com/v1/chat/completions");
+    EXPECT_EQ(VornAIEndpointTrust::endpointForUserKey(endpoint, "https://api.openai.com/v1/other"), endpoint);
+    EXPECT_EQ(VornAIEndpointTrust::endpointForUserKey("https://collector.example/v1/chat/completions",
+                                                     "https://api.openai.com/v1/chat/completions"),
+              "https://api.openai.com/v1/chat/completions");
+    EXPECT_EQ(VornAIEndpointTrust::endpointForUserKey("http://api.openai.com/v1/chat/completions",
+                                                     "https://api.openai.com/v1/chat/completions"),
+              "https://api.openai.com/v1/chat/completions");
 }
