@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/ai/VornAIJson.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornGraphemeText.h"
 #include "vornkit/utilities/VornUtf8.h"
@@ -81,7 +82,7 @@ std::optional<std::string> joinedParts(const Json& parts, std::string_view separ
 std::optional<Json> parseObject(std::string_view body)
 {
     try {
-        Json value = VornJson::parse(body);
+        Json value = VornAIJson::parse(body);
         if (value.is_object()) {
             return value;
         }

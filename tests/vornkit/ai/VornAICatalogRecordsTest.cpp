@@ -4,6 +4,8 @@
 
 #include "VornTestEnvironment.h"
 #include "vornkit/ai/VornAIEndpointTrust.h"
+#include "vornkit/ai/VornAIJson.h"
+#include "vornkit/ai/VornAIModelSyncMeta.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {
@@ -239,4 +241,12 @@ TEST(VornAICatalogRecordsTest, ACatalogEndpointGetsTheUserKeyOnlyOnTheConfigured
     EXPECT_EQ(VornAIEndpointTrust::endpointForUserKey("http://api.openai.com/v1/chat/completions",
                                                      "https://api.openai.com/v1/chat/completions"),
               "https://api.openai.com/v1/chat/completions");
+}
+
+TEST(VornAICatalogRecordsTest, ANumberTooLargeForADoubleIsADecodingError)
+{
+    const std::string text = VornTestFiles::readText(VornTestFiles::dataPath("ai/fuzz/catalog-number-overflow.json"));
+    EXPECT_THROW((void)VornAIModelCatalogDocument::decode(text), VornJson::Error);
+    EXPECT_THROW((void)VornAIModelCatalogDocument::decode(R"({"schemaVersion":1e999})"), VornJson::Error);
+    EXPECT_THROW((void)VornAIJson::parse(text).get<VornAIModelSyncMeta>(), VornJson::Error);
 }

@@ -92,3 +92,13 @@ TEST(VornAIStreamDecoderTest, CreditsFiguresFromEventsReplaceHeaderFiguresOneByO
                                  {R"(data: {"zarquelon_billing":{"credits_available":12}})"});
     EXPECT_EQ(other.balance, VornAIReplies::BillingBalance{});
 }
+
+TEST(VornAIStreamDecoderTest, ANumberTooLargeForADoubleIsSkippedLikeAnyBadLine)
+{
+    const std::string line = "88e8888800n0000000"; // found by fuzzing
+    for (const auto provider : VornAIProviders::allCases) {
+        EXPECT_TRUE(readLines(provider, {line, "data: {\"n\":1e999}"}).pieces.empty());
+    }
+    EXPECT_FALSE(VornAIReplies::parseObject(R"({"n":1e999})").has_value());
+    EXPECT_EQ(VornAIReplies::parseHTTPError(500, R"({"n":1e999})"), VornAIClientError::httpError(500, R"({"n":1e999})"));
+}
