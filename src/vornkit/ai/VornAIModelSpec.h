@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "vornkit/ai/VornAILocalizedText.h"
+#include "vornkit/ai/VornAIModelDescriptors.h"
+
+// How well a local model fits the host's memory; `cloud` for models that do not run locally.
+enum class VornAIRamFit { comfortable, tight, exceeds, cloud };
+
+namespace VornAIRamFits {
+[[nodiscard]] std::string_view rawValue(VornAIRamFit fit) noexcept;
+// Exact, case-sensitive; nothing for any other text.
+[[nodiscard]] std::optional<VornAIRamFit> fromRaw(std::string_view text) noexcept;
+} // namespace VornAIRamFits
+
+// What running a model locally takes. Every key is optional.
+struct VornAILocalModelSpecs {
+    std::optional<double> parameterSizeB;
+    std::optional<double> activeParametersB;
+    std::optional<std::string> architecture;
+    std::optional<std::string> quantizationDefault;
+    std::optional<std::vector<std::string>> quantizations;
+    std::optional<double> minRamGb;
+    std::optional<double> recommendedRamGb;
+    std::optional<double> diskSizeGb;
+    std::optional<std::int64_t> kvCacheMbPer4k;
+    std::optional<bool> appleSiliconOptimized;
+    std::optional<std::string> ollamaTag;
+    std::optional<std::string> lmStudioId;
+    std::optional<std::string> mlxRepo;
+    std::optional<std::string> huggingFaceRepo;
+    bool operator==(const VornAILocalModelSpecs&) const = default;
+};
+
+// One model entry of the catalog.
+struct VornAIModelSpec {
+    static constexpr double defaultMinimumRamGB = 8.0;
+    static constexpr double recommendedRamFactor = 1.5;
+
+    std::string id;
+    std::string providerId;
+    std::string apiModelId;
+    std::vector<std::string> aliases;
+    std::string displayName;
+    std::string family;
+    std::string vendor;
+    std::string tier;
+    std::string deployment;
+    std::string status;
+    std::optional<std::string> releaseDate;
+    std::optional<std::string> knowledgeCutoff;
+    std::optional<std::string> license;
+    std::int64_t contextWindow = 0;
+    std::int64_t maxOutputTokens = 0;
+    std::int64_t defaultMaxOutputTokens = 0;
+    double defaultTemperature = 0;
+    bool supportsTemperature = false;
+    bool usesMaxCompletionTokens = false;
+    VornAIModelModalities modalities;
+    VornAIModelCapabilities capabilities;
+    std::vector<std::string> reasoningEffortLevels;
+    std::optional<VornAIModelPricing> pricing;
+    std::optional<VornAIModelPerformance> performance;
+    std::optional<VornAILocalModelSpecs> localSpecs;
+    std::vector<std::string> recommendedFor;
+    std::vector<std::string> tags;
+    std::int64_t sortOrder = 0;
+    VornAILocalizedText summary;
+    VornAILocalizedList strengths;
+    VornAILocalizedList limitations;
+
+    [[nodiscard]] bool isLocal() const;
+    // `hostRamGB` in gigabytes of 2^30 bytes.
+    [[nodiscard]] VornAIRamFit ramFit(double hostRamGB) const;
+    bool operator==(const VornAIModelSpec&) const = default;
+};
+
+// The machine's physical memory in gigabytes of 2^30 bytes (0 when it cannot be read).
+[[nodiscard]] double vornHostPhysicalMemoryGB();
+
+void to_json(nlohmann::json& json, const VornAILocalModelSpecs& value);
+void from_json(const nlohmann::json& json, VornAILocalModelSpecs& value);
+void to_json(nlohmann::json& json, const VornAIModelSpec& value);
+void from_json(const nlohmann::json& json, VornAIModelSpec& value);
