@@ -1,6 +1,6 @@
 // otpauth URIs and bare secrets: any input gives a configuration or OTPError; a configuration's own URI reads
-// back with the same secret and code parameters (the period only for TOTP: an HOTP URI carries the counter
-// instead), and labels never hold NUL or invalid UTF-8.
+// back with the same secret and code parameters (the period only for TOTP, the counter only for HOTP: each
+// kind's URI carries only its own), and labels never hold NUL or invalid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto again = OTPAuthURI::parse(OTPAuthURI::build(configuration));
         if (again.secretBase32 != configuration.secretBase32 || again.digits != configuration.digits ||
             (!configuration.isHOTP && again.period != configuration.period) || again.algorithm != configuration.algorithm ||
-            again.isHOTP != configuration.isHOTP || again.counter != configuration.counter) {
+            again.isHOTP != configuration.isHOTP || (configuration.isHOTP && again.counter != configuration.counter)) {
             std::abort();
         }
     } catch (const OTPError&) {

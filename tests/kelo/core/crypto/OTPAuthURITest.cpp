@@ -111,6 +111,18 @@ TEST(OTPAuthURITest, HOTPBuiltFromAURIWithAPeriodKeepsItsCodeParameters)
     EXPECT_EQ(again.accountName, "alice@example.com");
 }
 
+TEST(OTPAuthURITest, TOTPBuiltFromAURIWithACounterKeepsItsCodeParameters)
+{
+    // Found by fuzzing: the counter of a TOTP URI is read but never written, the period is.
+    const OTPConfiguration parsed = OTPEngine::parseURI("otpauth://totp/DCotp/:b?secret=VGY3&counter=007");
+    const OTPConfiguration again = OTPEngine::parseURI(OTPEngine::buildURI(parsed));
+    EXPECT_EQ(again.secretBase32, parsed.secretBase32);
+    EXPECT_EQ(again.period, parsed.period);
+    EXPECT_FALSE(again.isHOTP);
+    EXPECT_EQ(again.issuer, parsed.issuer);
+    EXPECT_EQ(again.accountName, parsed.accountName);
+}
+
 TEST(OTPAuthURITest, ReportsTheFirstFailingStep)
 {
     struct Case {
