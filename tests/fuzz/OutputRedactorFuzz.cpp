@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     std::vector<EnvEntry> entries;
     for (int i = 0; i < 2; ++i) {
-        const std::size_t length = std::min<std::size_t>(data[at++] % 12, size - at);
+        const std::size_t wanted = data[at] % 12;
+        ++at;
+        const std::size_t length = std::min<std::size_t>(wanted, size - at);
         EnvEntry entry;
         entry.key = "K" + std::to_string(i);
         entry.value = spell(data + at, length);
