@@ -17,6 +17,7 @@
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
 #include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/suite/VornSuiteRecordCoding.h"
 
 namespace VornSuiteCLIBridge {
 namespace {
@@ -195,7 +196,7 @@ std::optional<std::pair<std::string, std::string>> parsePathAndSQL(const std::op
     }
     if (text->front() == '{') {
         try {
-            const auto object = VornJson::parse(*text);
+            const auto object = VornSuiteRecordCoding::parseJson(*text);
             if (object.is_object()) {
                 const auto pick = [&](const char* first, const char* second) -> std::string {
                     for (const char* key : {first, second}) {
@@ -387,7 +388,7 @@ std::string extractSummary(std::string_view stdoutText, std::string_view stderrT
                            std::int32_t exitCode)
 {
     try {
-        const auto value = VornJson::parse(stdoutText);
+        const auto value = VornSuiteRecordCoding::parseJson(stdoutText);
         if (value.is_object()) {
             for (const char* key : {"summary", "message", "error"}) {
                 const auto it = value.find(key);

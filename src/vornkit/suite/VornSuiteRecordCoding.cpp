@@ -15,11 +15,21 @@ void fail(std::string_view key, std::string_view problem)
     throw VornSuiteRecordError(VornSuiteRecordError::Case::malformed, std::string(key), std::string(problem));
 }
 
+Json parseJson(std::string_view text)
+{
+    try {
+        return VornJson::parse(text);
+    } catch (const nlohmann::json::out_of_range&) {
+        // The strict parser lets an overflowing number ("1E999") through as this; it is bad input all the same.
+        throw VornJson::Error("", "number out of range");
+    }
+}
+
 Json parseObject(std::string_view text)
 {
     Json value;
     try {
-        value = VornJson::parse(text);
+        value = parseJson(text);
     } catch (const VornJson::Error& e) {
         fail("", e.problem());
     }

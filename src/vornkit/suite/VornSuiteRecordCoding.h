@@ -18,6 +18,8 @@ namespace VornSuiteRecordCoding {
 using Json = VornJson::Json;
 using TimePoint = std::chrono::system_clock::time_point;
 
+// Parses JSON text; every fault (a number too large for a double included) is VornJson::Error.
+[[nodiscard]] Json parseJson(std::string_view text);
 // Parses one JSON object; anything else is a malformed record.
 [[nodiscard]] Json parseObject(std::string_view text);
 

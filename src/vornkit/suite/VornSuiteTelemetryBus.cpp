@@ -210,7 +210,7 @@ VornSuiteTelemetryBus::SparseDisks VornSuiteTelemetryBus::detectMountedVornHeapS
     std::vector<std::filesystem::path> folders {m_sources.cacheDirectory / "VornHeap" / "Pools"};
     if (const auto config = VornSuiteSharedFolder::readTrusted(m_sources.heapConfigFile, maxConfigBytes, m_owner)) {
         try {
-            const auto object = VornJson::parse(*config);
+            const auto object = VornSuiteRecordCoding::parseJson(*config);
             if (object.is_object()) {
                 const auto it = object.find("customPoolDirectory");
                 if (it != object.end() && it->is_string()) {

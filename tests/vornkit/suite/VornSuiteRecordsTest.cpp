@@ -8,6 +8,9 @@
 
 #include "VornTestEnvironment.h"
 #include "vornkit/suite/VornFocusLiveStatus.h"
+#include "vornkit/suite/VornLiveActivityTile.h"
+#include "vornkit/suite/VornSuiteCLIBridge.h"
+#include "vornkit/suite/VornSuiteCommandEnvelope.h"
 #include "vornkit/suite/VornHeapLiveStatus.h"
 #include "vornkit/suite/VornMediaLiveStatus.h"
 #include "vornkit/suite/VornMonitorLiveStatus.h"
@@ -295,6 +298,23 @@ TEST(VornAgendaLiveStatusTest, DefaultsRangesAndFrames)
     Json noHeight = fixture("agenda-live.json");
     noHeight["miniPanelFrame"].erase("height");
     expectMalformed<VornAgendaLiveStatus>(noHeight, "miniPanelFrame.height");
+}
+
+} // namespace
+
+namespace {
+
+// Inputs the fuzzers found: a number too large for a double once escaped the decoders as a foreign exception.
+TEST(VornSuiteRecordFuzzFindingsTest, OverflowingNumbersAreMalformedRecords)
+{
+    const auto text = [](const char* name) { return VornTestFiles::readText(VornTestFiles::dataPath(std::string("suite/fuzz/") + name)); };
+    EXPECT_THROW((void)VornSuiteCommandEnvelope::decode(text("envelope-number-overflow.json")), VornSuiteRecordError);
+    EXPECT_THROW((void)VornLiveActivityTile::decode(text("tile-number-overflow.json")), VornSuiteRecordError);
+    EXPECT_THROW((void)VornHeapLiveStatus::decode(text("record-number-overflow.json")), VornSuiteRecordError);
+    EXPECT_THROW((void)VornCalmLiveStatus::decode(R"({"timestamp":"2026-03-01T10:15:30Z","senderPID":1,"x":1E999})"),
+                 VornSuiteRecordError);
+    EXPECT_EQ(VornSuiteCLIBridge::extractSummary("1E999", "", "tool", 0), "1E999");
+    EXPECT_FALSE(VornSuiteCLIBridge::parsePathAndSQL(R"({"path":1E999})", std::nullopt));
 }
 
 } // namespace
