@@ -181,7 +181,7 @@ VornAIModelRegistry::SyncResult VornAIModelRegistry::syncIfNeeded(bool force)
         const auto now = m_clock->now();
         if (!force) {
             if (current.meta.lastCheckedAt) {
-                if (const auto checked = VornISO8601::tryParse(*current.meta.lastCheckedAt)) {
+                if (const auto checked = VornISO8601::tryParseTimePoint(*current.meta.lastCheckedAt)) {
                     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - *checked).count();
                     const std::int64_t interval = std::max(current.document.ttlSeconds, minimumSyncIntervalSeconds);
                     if (elapsed < interval) {

@@ -143,4 +143,22 @@ std::optional<Seconds> tryParse(std::string_view text) noexcept
     }
 }
 
+std::optional<TimePoint> toTimePoint(Seconds time) noexcept
+{
+    using Ticks = TimePoint::duration;
+    constexpr auto earliest = std::chrono::floor<std::chrono::seconds>(TimePoint::min()).time_since_epoch().count() + 1;
+    constexpr auto latest = std::chrono::floor<std::chrono::seconds>(TimePoint::max()).time_since_epoch().count();
+    const auto count = time.time_since_epoch().count();
+    if (count < earliest || count > latest) {
+        return std::nullopt;
+    }
+    return TimePoint(std::chrono::duration_cast<Ticks>(time.time_since_epoch()));
+}
+
+std::optional<TimePoint> tryParseTimePoint(std::string_view text) noexcept
+{
+    const auto parsed = tryParse(text);
+    return parsed ? toTimePoint(*parsed) : std::nullopt;
+}
+
 } // namespace VornISO8601

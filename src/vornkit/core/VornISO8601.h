@@ -45,4 +45,9 @@ template <typename Duration>
 [[nodiscard]] Seconds parse(std::string_view text);
 [[nodiscard]] std::optional<Seconds> tryParse(std::string_view text) noexcept;
 
+// The date on the system clock's nanosecond ticks, or nothing when it lies outside 1677-2262, which that clock
+// cannot hold: records compared with the clock read dates through this rather than converting blindly.
+[[nodiscard]] std::optional<TimePoint> toTimePoint(Seconds time) noexcept;
+[[nodiscard]] std::optional<TimePoint> tryParseTimePoint(std::string_view text) noexcept;
+
 } // namespace VornISO8601

@@ -42,9 +42,9 @@ Json parseObject(std::string_view text)
 TimePoint requireDate(const Json& object, std::string_view key)
 {
     const std::string text = strictly({}, [&] { return VornJson::requireString(object, key); });
-    const auto time = VornISO8601::tryParse(text);
+    const auto time = VornISO8601::tryParseTimePoint(text);
     if (!time) {
-        fail(key, "not an ISO 8601 date");
+        fail(key, "not an ISO 8601 date between 1678 and 2262");
     }
     return *time;
 }

@@ -102,3 +102,21 @@ TEST(VornISO8601Test, WholeSecondsMakesWrittenAndReadDatesEqual)
     EXPECT_NE(VornISO8601::parse(VornISO8601::format(reading)), reading);
     EXPECT_EQ(VornISO8601::wholeSeconds(TimePoint{} - milliseconds(1)), TimePoint{} - seconds(1));
 }
+
+TEST(VornISO8601TimePointTest, OnlyDatesTheNanosecondClockHoldsConvert)
+{
+    struct Case {
+        const char* text;
+        bool converts;
+    };
+    for (const Case& c : {Case {"1677-09-21T00:12:43Z", false}, Case {"1677-09-21T00:12:44Z", true},
+                          Case {"2026-01-02T03:04:05Z", true}, Case {"2262-04-11T23:47:16Z", true},
+                          Case {"2262-04-11T23:47:17Z", false}, Case {"0001-01-01T00:00:00Z", false},
+                          Case {"9999-12-31T23:59:59Z", false}, Case {"not a date", false}}) {
+        const auto time = VornISO8601::tryParseTimePoint(c.text);
+        EXPECT_EQ(time.has_value(), c.converts) << c.text;
+        if (time) {
+            EXPECT_EQ(VornISO8601::format(*time), c.text);
+        }
+    }
+}

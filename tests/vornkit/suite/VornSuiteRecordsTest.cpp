@@ -317,4 +317,20 @@ TEST(VornSuiteRecordFuzzFindingsTest, OverflowingNumbersAreMalformedRecords)
     EXPECT_FALSE(VornSuiteCLIBridge::parsePathAndSQL(R"({"path":1E999})", std::nullopt));
 }
 
+// Dates read as years 0001-9999; the clock the records are compared with holds only 1677-2262.
+TEST(VornSuiteRecordFuzzFindingsTest, DatesTheClockCannotHoldAreMalformedRecords)
+{
+    const auto text = [](const char* name) { return VornTestFiles::readText(VornTestFiles::dataPath(std::string("suite/fuzz/") + name)); };
+    EXPECT_THROW((void)VornSuiteCommandEnvelope::decode(text("envelope-year-1013.json")), VornSuiteRecordError);
+    EXPECT_THROW((void)VornLiveActivityTile::decode(text("tile-year-4052.json")), VornSuiteRecordError);
+    for (const char* date : {"0001-01-01T00:00:00Z", "1677-09-21T00:12:43Z", "2262-04-11T23:47:17Z", "9999-12-31T23:59:59Z"}) {
+        Json heap = fixture("heap-live.json");
+        heap["timestamp"] = date;
+        expectMalformed<VornHeapLiveStatus>(heap, "timestamp");
+    }
+    Json heap = fixture("heap-live.json");
+    heap["timestamp"] = "2262-04-11T23:47:16Z";
+    EXPECT_NO_THROW((void)VornHeapLiveStatus::decode(heap.dump()));
+}
+
 } // namespace
