@@ -7,7 +7,6 @@
 
 #include "vornkit/ai/VornAIModelCatalogDocument.h"
 #include "vornkit/ai/VornAIModelSyncMeta.h"
-#include "vornkit/ai/VornAIJson.h"
 #include "vornkit/json/VornJson.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -24,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const VornJson::Error&) {
     }
     try {
-        const auto meta = VornAIJson::parse(text).get<VornAIModelSyncMeta>();
-        const auto again = VornAIJson::parse(VornJson::dumpPretty(nlohmann::json(meta))).get<VornAIModelSyncMeta>();
+        const auto meta = VornJson::parse(text).get<VornAIModelSyncMeta>();
+        const auto again = VornJson::parse(VornJson::dumpPretty(nlohmann::json(meta))).get<VornAIModelSyncMeta>();
         if (!(again == meta)) {
             std::abort();
         }

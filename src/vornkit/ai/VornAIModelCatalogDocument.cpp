@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "vornkit/ai/VornAIText.h"
-#include "vornkit/ai/VornAIJson.h"
 #include "vornkit/json/VornJson.h"
 
 VornAIModelCatalogDocument VornAIModelCatalogDocument::decode(std::string_view bytes)
 {
-    return VornAIJson::parse(bytes).get<VornAIModelCatalogDocument>();
+    return VornJson::parse(bytes).get<VornAIModelCatalogDocument>();
 }
 
 std::optional<VornAIProviderSpec> VornAIModelCatalogDocument::provider(std::string_view id) const

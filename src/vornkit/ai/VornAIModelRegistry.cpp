@@ -8,7 +8,6 @@
 #include "vornkit/defaults/VornUserDefaults.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/ai/VornAIJson.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/net/http/VornCurlHttpClient.h"
@@ -135,7 +134,7 @@ VornAIModelRegistry::Current VornAIModelRegistry::loadCurrentLocked()
     std::optional<VornAIModelSyncMeta> storedMeta;
     if (const auto bytes = readSmallFile(metaFileURL(), maximumCatalogBytes)) {
         try {
-            storedMeta = VornAIJson::parse(*bytes).get<VornAIModelSyncMeta>();
+            storedMeta = VornJson::parse(*bytes).get<VornAIModelSyncMeta>();
         } catch (const VornJson::Error&) {
             storedMeta.reset();
         }
@@ -292,7 +291,7 @@ std::optional<nlohmann::json> VornAIModelRegistry::fetchLocalList(const std::str
         if (!isSuccess(response.status)) {
             return std::nullopt;
         }
-        nlohmann::json value = VornAIJson::parse(response.body);
+        nlohmann::json value = VornJson::parse(response.body);
         if (!value.is_object()) {
             return std::nullopt;
         }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "vornkit/ai/VornAIText.h"
-#include "vornkit/ai/VornAIJson.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornGraphemeText.h"
 #include "vornkit/utilities/VornUtf8.h"
@@ -82,7 +81,7 @@ std::optional<std::string> joinedParts(const Json& parts, std::string_view separ
 std::optional<Json> parseObject(std::string_view body)
 {
     try {
-        Json value = VornAIJson::parse(body);
+        Json value = VornJson::parse(body);
         if (value.is_object()) {
             return value;
         }

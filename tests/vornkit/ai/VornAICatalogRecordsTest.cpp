@@ -4,7 +4,6 @@
 
 #include "VornTestEnvironment.h"
 #include "vornkit/ai/VornAIEndpointTrust.h"
-#include "vornkit/ai/VornAIJson.h"
 #include "vornkit/ai/VornAIModelSyncMeta.h"
 #include "vornkit/json/VornJson.h"
 
@@ -248,5 +247,5 @@ TEST(VornAICatalogRecordsTest, ANumberTooLargeForADoubleIsADecodingError)
     const std::string text = VornTestFiles::readText(VornTestFiles::dataPath("ai/fuzz/catalog-number-overflow.json"));
     EXPECT_THROW((void)VornAIModelCatalogDocument::decode(text), VornJson::Error);
     EXPECT_THROW((void)VornAIModelCatalogDocument::decode(R"({"schemaVersion":1e999})"), VornJson::Error);
-    EXPECT_THROW((void)VornAIJson::parse(text).get<VornAIModelSyncMeta>(), VornJson::Error);
+    EXPECT_THROW((void)VornJson::parse(text).get<VornAIModelSyncMeta>(), VornJson::Error);
 }
