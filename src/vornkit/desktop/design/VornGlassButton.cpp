@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -58,7 +59,7 @@ void VornGlassButton::paintEvent(QPaintEvent*)
     painter.setOpacity(isEnabled() ? look.opacity : look.opacity * 0.5);
     const QRectF bounds = QRectF(rect());
     VornGlassPainting::fillWithHairline(painter, bounds, cornerRadius, look.fill, look.hairline);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         // Keyboard focus shows as a second, inner ring so the hairline keeps its meaning.
         painter.setPen(QPen(VornGlassTokens::textMuted(), 1.0));
         painter.setBrush(Qt::NoBrush);
@@ -69,4 +70,17 @@ void VornGlassButton::paintEvent(QPaintEvent*)
     painter.setPen(VornGlassTokens::textPrimary());
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+void VornGlassButton::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(event);
+}
+
+void VornGlassButton::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QPushButton::focusOutEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -75,7 +76,7 @@ void VornPrimaryButton::paintEvent(QPaintEvent*)
     QColor fill(Qt::white);
     fill.setAlphaF(static_cast<float>(currentFillOpacity()));
     painter.fillPath(VornGlassPainting::roundedRect(bounds, cornerRadius), fill);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         QColor ring(Qt::black);
         ring.setAlphaF(0.35F);
         painter.setPen(QPen(ring, 1.0));
@@ -89,4 +90,17 @@ void VornPrimaryButton::paintEvent(QPaintEvent*)
     const QRectF textRect = bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
                      QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+void VornPrimaryButton::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(event);
+}
+
+void VornPrimaryButton::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QPushButton::focusOutEvent(event);
 }

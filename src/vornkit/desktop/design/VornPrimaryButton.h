@@ -29,8 +29,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The focus ring shows only when the keyboard brought focus here, not after a click or on opening.
+    bool m_keyboardFocus = false;
     void animateTo(double target);
 
     QVariantAnimation m_animation;

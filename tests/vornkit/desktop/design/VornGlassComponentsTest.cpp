@@ -71,6 +71,25 @@ TEST_F(VornGlassComponentsTest, GlassButtonPaintsItsFillAndHairlineOverTheGround
     EXPECT_NEAR(qRed(pressed.pixel(4, middle)), greyOf(0.16 * 0.78), 2);
 }
 
+TEST_F(VornGlassComponentsTest, GlassButtonShowsAFocusRingOnlyForKeyboardFocus)
+{
+    QWidget window;
+    auto* button = new VornGlassButton(QStringLiteral("Copy"), &window);
+    button->resize(button->sizeHint());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const int middle = button->height() / 2;
+    button->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    const int clicked = qRed(renderOver(*button).pixel(2, middle));
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    const int tabbed = qRed(renderOver(*button).pixel(2, middle));
+    EXPECT_NEAR(clicked, greyOf(0.10), 2);
+    EXPECT_GT(tabbed, clicked + 20);
+}
+
 TEST_F(VornGlassComponentsTest, GlassButtonKeepsOneLineAndItsPadding)
 {
     VornGlassButton button(QStringLiteral("Kasaya kaydet"));
