@@ -174,10 +174,10 @@ void drawVornSign(QPainter& p, const VornEmblemTone& tone)
 void drawVornWrite(QPainter& p, const VornEmblemTone& tone)
 {
     const S::Rotated rotated(p, {50, 50}, -45);
-    S::fill(p, S::roundRect(24, 42, 40, 16, 4), tone.primary());
-    S::fill(p, S::polygon({{64, 42}, {78, 50}, {64, 58}}), tone.mid());
-    S::fill(p, S::roundRect(33, 42, 3, 16, 0), tone.cutout(0.9));
-    S::fill(p, S::roundRect(38, 48, 22, 4, 2), tone.onPrimaryAccent());
+    S::fill(p, S::roundRect(22, 41, 42, 18, 4), tone.primary());
+    S::fill(p, S::polygon({{64, 41}, {80, 50}, {64, 59}}), tone.mid());
+    S::fill(p, S::roundRect(32, 41, 3, 18, 0), tone.cutout(0.9));
+    S::fill(p, S::roundRect(39, 48, 21, 4, 2), tone.onPrimaryAccent());
 }
 
 // An open book: two pages, text on the left one.

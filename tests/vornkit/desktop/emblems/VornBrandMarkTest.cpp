@@ -104,10 +104,6 @@ TEST_F(VornBrandMarkTest, ContactSheet)
     sheet.setAutoFillBackground(true);
     auto* sections = new QVBoxLayout(&sheet);
     sections->setSpacing(14);
-    auto* small = new QWidget;
-    auto* smallRows = new QVBoxLayout(small);
-    smallRows->setContentsMargins(0, 0, 0, 0);
-    sections->addWidget(small);
     const auto addGrid = [&](QBoxLayout* into, double size, int perRow, bool labelled) {
         auto* grid = new QGridLayout;
         grid->setSpacing(labelled ? 10 : 6);
@@ -129,8 +125,8 @@ TEST_F(VornBrandMarkTest, ContactSheet)
         }
         into->addLayout(grid);
     };
-    addGrid(smallRows, 16, 38, false);
-    addGrid(smallRows, 32, 38, false);
+    addGrid(sections, 16, 38, false);
+    addGrid(sections, 32, 38, false);
     addGrid(sections, 128, 10, true);
     auto* marks = new QHBoxLayout;
     marks->setSpacing(16);
@@ -149,10 +145,18 @@ TEST_F(VornBrandMarkTest, ContactSheet)
     sheet.adjustSize();
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(sheet.grab().save(QDir(folder).filePath("emblems.png")));
-    // The 16 and 32 point rows enlarged pixel for pixel, to judge them at the size they are shown.
-    const QPixmap rows = small->grab();
-    EXPECT_TRUE(rows.scaled(rows.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                    .save(QDir(folder).filePath("emblems-small-x3.png")));
+    // The 16 and 32 point emblems enlarged pixel for pixel, to judge them at the size they are shown.
+    for (const auto& [size, zoom] : {std::pair{16.0, 4}, std::pair{32.0, 2}}) {
+        QWidget plate;
+        plate.setPalette(palette);
+        plate.setAutoFillBackground(true);
+        auto* rows = new QVBoxLayout(&plate);
+        addGrid(rows, size, 13, false);
+        plate.adjustSize();
+        const QPixmap shot = plate.grab();
+        EXPECT_TRUE(shot.scaled(shot.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                        .save(QDir(folder).filePath(QString("emblems-%1px-x%2.png").arg(size).arg(zoom))));
+    }
 }
 
 } // namespace
