@@ -11,9 +11,14 @@ namespace {
 
 constexpr double fixedScale = 2;
 
+// The side in whole points, bounded like the image behind it: not a number or below 1 gives the smallest
+// emblem, anything above the largest image the largest.
 int sidePixels(double size)
 {
-    return static_cast<int>(std::ceil(VornEmblemRenderer::clampedPointSize(size)));
+    if (std::isnan(size) || size < 1) {
+        return static_cast<int>(VornEmblemRenderer::minimumPointSize);
+    }
+    return static_cast<int>(std::ceil(std::min(size, static_cast<double>(VornEmblemRenderer::maximumPixelSize))));
 }
 
 } // namespace
@@ -29,9 +34,7 @@ VornAppEmblemView::VornAppEmblemView(VornAppIdentity app, double size, bool asTe
 
 QSize VornAppEmblemView::sizeHint() const
 {
-    const int side = std::isfinite(m_size) && m_size > 0
-                         ? std::min(static_cast<int>(std::ceil(m_size)), VornEmblemRenderer::maximumPixelSize)
-                         : sidePixels(m_size);
+    const int side = sidePixels(m_size);
     return {side, side};
 }
 

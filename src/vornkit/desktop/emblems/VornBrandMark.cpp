@@ -98,7 +98,9 @@ std::optional<VornAppIdentity> VornBrandMark::shownIdentity() const
 
 QSize VornBrandMark::sizeHint() const
 {
-    const double size = std::isfinite(m_size) ? std::clamp(m_size, 1.0, double(VornEmblemRenderer::maximumPixelSize)) : 1.0;
+    // Bounded like the emblem images, so a wild size never reaches the widget system or an allocation.
+    const double size = std::isnan(m_size) ? VornEmblemRenderer::minimumPointSize
+                                           : std::clamp(m_size, 1.0, double(VornEmblemRenderer::maximumPixelSize));
     const int side = static_cast<int>(std::ceil(size));
     return {side, side};
 }

@@ -7,6 +7,7 @@
 
 #include "VornEmblemTestSupport.h"
 #include "vornkit/desktop/emblems/VornAppEmblemView.h"
+#include "vornkit/desktop/emblems/VornBrandMark.h"
 
 namespace {
 
@@ -150,6 +151,28 @@ TEST_F(VornEmblemRendererTest, EmblemViewShowsTheImageScaledToItsSizeAndTintsTem
     const QRgb tintedBar = green.pixel(20, 9);
     EXPECT_GT(qGreen(tintedBar), 150);
     EXPECT_LT(qRed(tintedBar), 40);
+}
+
+TEST_F(VornEmblemRendererTest, EmblemViewsAndBrandMarksBoundWildSizes)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double size;
+        int side;
+    };
+    for (const Case c : {Case{nan, 10}, Case{-5, 10}, Case{0, 10}, Case{0.5, 10}, Case{20.2, 21}, Case{inf, 2048},
+                         Case{1e12, 2048}}) {
+        SCOPED_TRACE(c.size);
+        const VornAppEmblemView view(VornAppIdentity::vornKelo, c.size, false);
+        EXPECT_EQ(view.sizeHint(), QSize(c.side, c.side));
+    }
+    for (const double size : {nan, -inf, inf, 1e12}) {
+        SCOPED_TRACE(size);
+        const VornBrandMark mark(size, VornBrandMarkStyle::zarquelSuite());
+        EXPECT_GE(mark.sizeHint().width(), 1);
+        EXPECT_LE(mark.sizeHint().width(), R::maximumPixelSize);
+    }
 }
 
 } // namespace
