@@ -109,10 +109,10 @@ void drawVornBackup(QPainter& p, const VornEmblemTone& tone)
 // Sync: two arrows chasing each other round a circle.
 void drawVornSync(QPainter& p, const VornEmblemTone& tone)
 {
-    S::stroke(p, S::arc(50, 50, 23, 200, 320), tone.primary(), 5.5);
-    S::fill(p, S::arrowHead(S::polar({50, 50}, 23, 340), 70, 13, 8), tone.primary());
-    S::stroke(p, S::arc(50, 50, 23, 20, 140), tone.mid(), 5.5);
-    S::fill(p, S::arrowHead(S::polar({50, 50}, 23, 160), 250, 13, 8), tone.mid());
+    S::stroke(p, S::arc(50, 50, 23, 200, 320), tone.primary(), 6.5);
+    S::fill(p, S::arrowHead(S::polar({50, 50}, 23, 342), 72, 14, 8.5), tone.primary());
+    S::stroke(p, S::arc(50, 50, 23, 20, 140), tone.primaryAlpha(0.8), 6.5);
+    S::fill(p, S::arrowHead(S::polar({50, 50}, 23, 162), 252, 14, 8.5), tone.primaryAlpha(0.8));
 }
 
 // Cloud: a cloud with an upload arrow cut through it.
