@@ -1,0 +1,191 @@
+#include <map>
+#include <set>
+#include <string>
+
+#include <QCryptographicHash>
+#include <gtest/gtest.h>
+
+#include "VornEmblemTestSupport.h"
+#include "vornkit/desktop/emblems/VornEmblemArtworkProductivity.h"
+#include "vornkit/desktop/emblems/VornEmblemArtworkSystemNet.h"
+#include "vornkit/desktop/emblems/VornEmblemRenderer.h"
+
+namespace {
+
+using VornEmblemTestSupport::alphaAt;
+using VornEmblemTestSupport::drawOnCanvas;
+using VornEmblemTestSupport::pixelAt;
+namespace R = VornEmblemRenderer;
+
+const VornEmblemTone flat = VornEmblemTone::flatLight(QColor(20, 90, 200), QColor(240, 120, 30));
+
+std::string nameOf(VornAppIdentity identity)
+{
+    return std::string(VornAppIdentities::rawValue(identity));
+}
+
+// The painter's state as the drawings may change it.
+struct PainterState {
+    QPen pen;
+    QBrush brush;
+    QPainter::CompositionMode mode;
+    QTransform transform;
+    double opacity;
+    QPainter::RenderHints hints;
+
+    static PainterState of(const QPainter& painter)
+    {
+        return {painter.pen(), painter.brush(), painter.compositionMode(), painter.worldTransform(),
+                painter.opacity(), painter.renderHints()};
+    }
+    bool operator==(const PainterState& o) const
+    {
+        return pen == o.pen && brush == o.brush && mode == o.mode && transform == o.transform &&
+               opacity == o.opacity && hints == o.hints;
+    }
+};
+
+class VornEmblemArtworkTest : public ::testing::Test {
+protected:
+    void SetUp() override { VornEmblemTestSupport::application(); }
+};
+
+TEST_F(VornEmblemArtworkTest, EveryDrawingHandsThePainterBackAsItWasGiven)
+{
+    for (const VornEmblemTone* tone : {&VornEmblemTone::whiteGlass(), &flat}) {
+        for (const VornAppIdentity identity : VornAppIdentities::allCases()) {
+            SCOPED_TRACE(nameOf(identity));
+            QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            const PainterState outer = PainterState::of(painter);
+            painter.save();
+            R::setUpCanvas(painter, 96);
+            painter.setPen(QPen(QColor(1, 2, 3), 7, Qt::DashLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.setBrush(QColor(4, 5, 6, 7));
+            painter.setOpacity(0.93);
+            const PainterState given = PainterState::of(painter);
+
+            EXPECT_TRUE(R::drawFlatEmblem(identity, *&painter, *tone));
+            EXPECT_TRUE(PainterState::of(painter) == given);
+            // A save left open or a restore too many shows here: ours must bring back the outer state.
+            painter.restore();
+            EXPECT_TRUE(PainterState::of(painter) == outer);
+        }
+    }
+}
+
+TEST_F(VornEmblemArtworkTest, EveryIdentityDrawsItsOwnGlyphInsideTheCentralSquare)
+{
+    constexpr int side = 200;
+    std::map<QByteArray, std::string> seen;
+    for (const VornAppIdentity identity : VornAppIdentities::allCases()) {
+        SCOPED_TRACE(nameOf(identity));
+        // The whole canvas at two pixels a unit, inside a layer as the renderer draws it.
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(2, 2);
+        (void)R::drawFlatEmblem(identity, painter, VornEmblemTone::whiteGlass());
+        painter.end();
+
+        int painted = 0;
+        int outside = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                if (qAlpha(image.pixel(x, y)) == 0) {
+                    continue;
+                }
+                ++painted;
+                // Canvas 19 to 81: the 20-to-80 square and an antialiased edge pixel.
+                outside += (x < 38 || x >= 162 || y < 38 || y >= 162) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(painted, 1500);
+        EXPECT_EQ(outside, 0);
+
+        const QImage small = R::makeBitmap(identity, 32);
+        const QByteArray digest = QCryptographicHash::hash(
+            QByteArrayView(small.constBits(), small.sizeInBytes()), QCryptographicHash::Sha256);
+        const auto [it, inserted] = seen.emplace(digest, nameOf(identity));
+        EXPECT_TRUE(inserted) << "looks the same as " << it->second;
+    }
+}
+
+TEST_F(VornEmblemArtworkTest, DispatchersAnswerOnlyForTheirOwnRangeAndDrawNothingElse)
+{
+    for (const VornAppIdentity identity : VornAppIdentities::allCases()) {
+        SCOPED_TRACE(nameOf(identity));
+        const std::size_t index = VornAppIdentities::caseIndex(identity);
+        bool productivity = false;
+        const QImage productivityImage = drawOnCanvas(48, [&](QPainter& p) {
+            productivity = VornEmblemArtworkProductivity::draw(identity, p, VornEmblemTone::whiteGlass());
+        });
+        bool systemNet = false;
+        const QImage systemNetImage = drawOnCanvas(48, [&](QPainter& p) {
+            systemNet = VornEmblemArtworkSystemNet::draw(identity, p, VornEmblemTone::whiteGlass());
+        });
+        EXPECT_EQ(productivity, index <= 26);
+        EXPECT_EQ(systemNet, index >= 43);
+        QImage empty(48, 48, QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::transparent);
+        if (!productivity) {
+            EXPECT_EQ(productivityImage, empty);
+        }
+        if (!systemNet) {
+            EXPECT_EQ(systemNetImage, empty);
+        }
+    }
+}
+
+TEST_F(VornEmblemArtworkTest, DatabaseGlyphHasHolesForLightsAKeptSlotAndEmptyGaps)
+{
+    const QImage glass = R::makeBitmap(VornAppIdentity::vornQuery, 256);
+    EXPECT_NEAR(alphaAt(glass, 55, 31), 250, 1);
+    EXPECT_EQ(alphaAt(glass, 35, 31), 0);
+    EXPECT_EQ(alphaAt(glass, 35, 50), 0);
+    EXPECT_NEAR(alphaAt(glass, 39, 69), 0.14 * 250, 2);
+    EXPECT_EQ(alphaAt(glass, 50, 40.5), 0);
+    EXPECT_EQ(alphaAt(glass, 50, 59.5), 0);
+
+    const QImage painted = drawOnCanvas(256, [](QPainter& p) { R::drawFlatEmblem(VornAppIdentity::vornQuery, p, flat); });
+    EXPECT_EQ(pixelAt(painted, 35, 31), qRgb(238, 241, 247));
+    EXPECT_EQ(pixelAt(painted, 39, 69), flat.accentColor().rgba());
+}
+
+TEST_F(VornEmblemArtworkTest, TerminalGlyphUsesTheTonesPlateOutlineAndAccent)
+{
+    const QImage glass = R::makeBitmap(VornAppIdentity::vornShell, 256);
+    EXPECT_NEAR(alphaAt(glass, 70, 40), 0.16 * 255, 2);
+    EXPECT_NEAR(alphaAt(glass, 50, 25.3), 0.42 * 255 + 0.16 * 255 * 0.58, 3);
+    EXPECT_NEAR(alphaAt(glass, 44, 50), 250, 2);
+    EXPECT_NEAR(alphaAt(glass, 60, 59.4), 0.72 * 255 + 0.16 * 255 * 0.28, 3);
+
+    const QImage painted = drawOnCanvas(256, [](QPainter& p) { R::drawFlatEmblem(VornAppIdentity::vornShell, p, flat); });
+    EXPECT_NEAR(alphaAt(painted, 70, 40), 0.11 * 255, 2);
+    EXPECT_EQ(pixelAt(painted, 60, 59.4), flat.accentColor().rgba());
+}
+
+TEST_F(VornEmblemArtworkTest, PlayerAndBroadcastGlyphsFaceTheRightWay)
+{
+    const QImage player = R::makeBitmap(VornAppIdentity::vornPlay, 256);
+    EXPECT_NEAR(alphaAt(player, 47, 44.5), 250, 2);
+    EXPECT_NEAR(alphaAt(player, 58, 38), 0.16 * 255, 1);
+    EXPECT_NEAR(alphaAt(player, 31, 33.5), 0.72 * 255 + 0.16 * 255 * 0.28, 3);
+
+    // The broadcast arcs open downward, over the speaker's head.
+    const QImage cast = R::makeBitmap(VornAppIdentity::vornCast, 256);
+    EXPECT_GT(alphaAt(cast, 50, 23), 100);
+    EXPECT_EQ(alphaAt(cast, 62.5, 69.6), 0);
+}
+
+TEST_F(VornEmblemArtworkTest, FlatToneErasesNothingFromTheOwnEmblem)
+{
+    const QImage painted = drawOnCanvas(256, [](QPainter& p) { R::drawFlatEmblem(VornAppIdentity::vornKelo, p, flat); });
+    EXPECT_EQ(pixelAt(painted, 50, 39.5), qRgb(238, 241, 247));
+    EXPECT_EQ(pixelAt(painted, 50, 57), qRgb(238, 241, 247));
+    EXPECT_EQ(pixelAt(painted, 50, 45), flat.accentColor().rgba());
+}
+
+} // namespace
