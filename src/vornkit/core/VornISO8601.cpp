@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "vornkit/localization/VornText.h"
+
 namespace VornISO8601 {
 
 namespace {
@@ -42,9 +44,8 @@ void expect(std::string_view text, std::size_t pos, char wanted, char alternativ
     }
 }
 
-} // namespace
-
-std::string format(Seconds time)
+// "YYYY-MM-DDTHH:MM:SS" of the whole second, without the zone.
+void putDateTime(std::string& out, Seconds time)
 {
     const auto day = floor<days>(time);
     const year_month_day date(day);
@@ -52,8 +53,6 @@ std::string format(Seconds time)
         throw std::logic_error("ISO 8601 date: the year does not have four digits");
     }
     const hh_mm_ss<seconds> clock(time - day);
-    std::string out;
-    out.reserve(20);
     putDigits(out, static_cast<int>(date.year()), 4);
     out.push_back('-');
     putDigits(out, static_cast<unsigned>(date.month()), 2);
@@ -65,6 +64,28 @@ std::string format(Seconds time)
     putDigits(out, clock.minutes().count(), 2);
     out.push_back(':');
     putDigits(out, clock.seconds().count(), 2);
+}
+
+} // namespace
+
+std::string format(Seconds time)
+{
+    std::string out;
+    out.reserve(20);
+    putDateTime(out, time);
+    out.push_back('Z');
+    return out;
+}
+
+std::string formatWithMilliseconds(TimePoint time)
+{
+    const auto milliseconds = floor<std::chrono::milliseconds>(time);
+    const auto second = floor<seconds>(milliseconds);
+    std::string out;
+    out.reserve(24);
+    putDateTime(out, second);
+    out.push_back('.');
+    putDigits(out, (milliseconds - second).count(), 3);
     out.push_back('Z');
     return out;
 }
@@ -159,6 +180,11 @@ std::optional<TimePoint> tryParseTimePoint(std::string_view text) noexcept
 {
     const auto parsed = tryParse(text);
     return parsed ? toTimePoint(*parsed) : std::nullopt;
+}
+
+std::string ParseError::description() const
+{
+    return vornText("The date is not in the expected form.", "Tarih beklenen biçimde değil.");
 }
 
 } // namespace VornISO8601

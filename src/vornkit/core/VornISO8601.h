@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "vornkit/core/VornError.h"
+
 // Dates as the vault files write them: ISO 8601 in UTC to the whole second, "2026-01-02T03:04:05Z". Dates are
 // held as whole seconds, which span every year the four-digit form can write (the system clock's nanosecond
 // ticks reach only 1677 to 2262).
@@ -17,9 +19,10 @@ using Seconds = std::chrono::sys_seconds;
 inline constexpr int earliestYear = 1;
 inline constexpr int latestYear = 9999;
 
-class ParseError : public std::runtime_error {
+class ParseError : public VornError {
 public:
-    explicit ParseError(const std::string& problem) : std::runtime_error("ISO 8601 date: " + problem) {}
+    explicit ParseError(const std::string& problem) : VornError("ISO 8601 date: " + problem) {}
+    [[nodiscard]] std::string description() const override;
 };
 
 // Drops the fraction of a second (towards the past), so a date written and read back is the same instant.
@@ -37,6 +40,9 @@ template <typename Duration>
 {
     return format(wholeSeconds(time));
 }
+
+// "YYYY-MM-DDTHH:MM:SS.mmmZ": log lines keep the millisecond (towards the past).
+[[nodiscard]] std::string formatWithMilliseconds(TimePoint time);
 
 // Reads "YYYY-MM-DDTHH:MM:SS" followed by "Z" or an offset "+HH:MM" / "-HH:MM" (also "+HHMM"), as internet
 // date-times are written; lower-case "t" and "z" are accepted. Fractions of a second are refused, as the vault's

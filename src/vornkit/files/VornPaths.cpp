@@ -94,4 +94,21 @@ std::filesystem::path resourceDirectory()
     return installed;
 }
 
+namespace {
+
+[[nodiscard]] std::filesystem::path comparable(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
+} // namespace
+
+bool isSameOrInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    const std::filesystem::path relative = comparable(path).lexically_relative(comparable(folder));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 } // namespace VornPaths

@@ -23,4 +23,8 @@ namespace VornPaths {
 // Read-only resources: <exe dir>/../share/vornkelo when installed, else the build tree's share/vornkelo.
 [[nodiscard]] std::filesystem::path resourceDirectory();
 
+// `path` is `folder` itself or lies below it, both resolved through symbolic links where they exist (the
+// lexical form where they do not), so "a/../b" and a link into the folder are judged by where they lead.
+[[nodiscard]] bool isSameOrInside(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 } // namespace VornPaths

@@ -13,6 +13,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "vornkit/core/VornISO8601.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -25,44 +26,6 @@ namespace {
 constexpr const char* subsystemPrefix = "com.zarquelon.";
 // A reader loads at most this much beyond the rotation size (a file another process kept growing).
 constexpr std::uint64_t readSlackBytes = 1024 * 1024;
-
-void appendPadded(std::string& out, long long value, int width)
-{
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    if (value < 0) {
-        out.push_back('-');
-    }
-    if (static_cast<int>(digits.size()) < width) {
-        out.append(static_cast<std::size_t>(width) - digits.size(), '0');
-    }
-    out += digits;
-}
-
-// "2026-01-02T03:04:05.678Z": ISO 8601 in UTC with milliseconds.
-std::string timestampText(VornClock::TimePoint time)
-{
-    using namespace std::chrono;
-    const auto milliseconds = floor<std::chrono::milliseconds>(time);
-    const auto day = floor<days>(milliseconds);
-    const year_month_day date(day);
-    const hh_mm_ss clock(milliseconds - day);
-    std::string text;
-    appendPadded(text, static_cast<int>(date.year()), 4);
-    text.push_back('-');
-    appendPadded(text, static_cast<unsigned>(date.month()), 2);
-    text.push_back('-');
-    appendPadded(text, static_cast<unsigned>(date.day()), 2);
-    text.push_back('T');
-    appendPadded(text, clock.hours().count(), 2);
-    text.push_back(':');
-    appendPadded(text, clock.minutes().count(), 2);
-    text.push_back(':');
-    appendPadded(text, clock.seconds().count(), 2);
-    text.push_back('.');
-    appendPadded(text, clock.subseconds().count(), 3);
-    text.push_back('Z');
-    return text;
-}
 
 std::string systemReason(int errnoValue)
 {
@@ -183,7 +146,7 @@ VornLogEntry VornAppLogger::makeEntry(VornLogLevel level, std::string_view categ
     const VornAppVersion version = m_versionProvider();
     VornLogEntry entry;
     entry.id = VornUUID::random().string();
-    entry.timestamp = timestampText(m_clock.now());
+    entry.timestamp = VornISO8601::formatWithMilliseconds(m_clock.now());
     entry.level = level;
     entry.category = std::string(category);
     entry.message = redactSecrets(message);

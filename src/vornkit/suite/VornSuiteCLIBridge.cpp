@@ -18,6 +18,7 @@
 #include "vornkit/process/VornProcessError.h"
 #include "vornkit/process/VornProcessRunner.h"
 #include "vornkit/suite/VornSuiteRecordCoding.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace VornSuiteCLIBridge {
 namespace {
@@ -25,22 +26,9 @@ namespace {
 using Kind = VornSuiteCommandKind;
 using Text = std::optional<std::string>;
 
-bool isWhitespace(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string trimmed(std::string_view text)
 {
-    std::size_t start = 0;
-    std::size_t end = text.size();
-    while (start < end && isWhitespace(static_cast<unsigned char>(text[start]))) {
-        ++start;
-    }
-    while (end > start && isWhitespace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return std::string(text.substr(start, end - start));
+    return std::string(VornPlainText::trimASCIIWhitespace(text));
 }
 
 Text present(const Text& text)

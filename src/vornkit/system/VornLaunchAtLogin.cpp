@@ -7,6 +7,7 @@
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/utilities/VornUtf8.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace VornLaunchAtLogin {
 namespace {
@@ -27,12 +28,7 @@ bool isValidUTF8WithoutControls(std::string_view text)
 
 std::string trimmed(std::string_view text)
 {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(VornPlainText::trimASCIIWhitespace(text));
 }
 
 // The keys of the [Desktop Entry] group, values as written (only compared with plain words here).

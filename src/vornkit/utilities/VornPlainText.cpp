@@ -65,6 +65,15 @@ std::string_view trimASCIIWhitespace(std::string_view text) noexcept
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+std::string_view trimByte(std::string_view text, char byte) noexcept
+{
+    const auto first = text.find_first_not_of(byte);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(byte) - first + 1);
+}
+
 std::string_view trimBlanks(std::string_view text)
 {
     return trimWith(text, [](UChar32 c) { return u_isblank(c) != 0; });

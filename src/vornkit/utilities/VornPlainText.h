@@ -14,6 +14,8 @@ namespace VornPlainText {
 [[nodiscard]] std::string_view trimASCIIWhitespace(std::string_view text) noexcept;
 // Drops leading and trailing spaces and tabs (Unicode space separators and TAB), keeping line breaks.
 [[nodiscard]] std::string_view trimBlanks(std::string_view text);
+// Drops every leading and trailing occurrence of one ASCII byte ("/" around a URL path or a base address).
+[[nodiscard]] std::string_view trimByte(std::string_view text, char byte) noexcept;
 // ASCII letters upper- or lower-cased; every other byte kept.
 [[nodiscard]] std::string asciiUpper(std::string_view text);
 [[nodiscard]] std::string asciiLower(std::string_view text);

@@ -120,3 +120,12 @@ TEST(VornISO8601TimePointTest, OnlyDatesTheNanosecondClockHoldsConvert)
         }
     }
 }
+
+TEST(VornISO8601MillisecondsTest, KeepsTheMillisecondTowardsThePast)
+{
+    using namespace std::chrono;
+    const TimePoint base = sys_days {year {2026} / 1 / 2} + hours {3} + minutes {4} + seconds {5};
+    EXPECT_EQ(VornISO8601::formatWithMilliseconds(base), "2026-01-02T03:04:05.000Z");
+    EXPECT_EQ(VornISO8601::formatWithMilliseconds(base + microseconds {6999}), "2026-01-02T03:04:05.006Z");
+    EXPECT_EQ(VornISO8601::formatWithMilliseconds(TimePoint {} - microseconds {1}), "1969-12-31T23:59:59.999Z");
+}

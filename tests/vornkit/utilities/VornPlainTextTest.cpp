@@ -31,6 +31,14 @@ TEST(VornPlainTextTest, TrimsOnlyTheWhiteSpaceEachStepNames)
     }
 }
 
+TEST(VornPlainTextTest, TrimsOneByteAtBothEndsOnly)
+{
+    EXPECT_EQ(VornPlainText::trimByte("//a/b//", '/'), "a/b");
+    EXPECT_EQ(VornPlainText::trimByte("///", '/'), "");
+    EXPECT_EQ(VornPlainText::trimByte("", '/'), "");
+    EXPECT_EQ(VornPlainText::trimByte(" /a/ ", '/'), " /a/ ");
+}
+
 TEST(VornPlainTextTest, ChangesTheCaseOfASCIILettersOnly)
 {
     EXPECT_EQ(VornPlainText::asciiUpper("otpauth://Ä-z9"), "OTPAUTH://Ä-Z9");

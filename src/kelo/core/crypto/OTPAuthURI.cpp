@@ -52,17 +52,6 @@ template <typename Integer>
     return VornPlainText::removing(VornPlainText::asciiUpper(secret), " ");
 }
 
-[[nodiscard]] std::string_view trimSlashes(std::string_view text)
-{
-    while (!text.empty() && text.front() == '/') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == '/') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Authenticator apps write labels and issuers with raw spaces and raw UTF-8; the URL splitter takes only
 // escaped forms, so those bytes are escaped first. Decoding gives back the same bytes.
 [[nodiscard]] std::string escapingRawBytes(std::string_view text)
@@ -146,7 +135,7 @@ OTPConfiguration parse(std::string_view text)
     (void)OTPEngine::decodeBase32(*secret);
 
     // Some writers escape the label twice; decode once more when that is well-formed.
-    std::string label(trimSlashes(url->path));
+    std::string label(VornPlainText::trimByte(url->path, '/'));
     if (auto twice = VornPercent::decode(label)) {
         label = std::move(*twice);
     }

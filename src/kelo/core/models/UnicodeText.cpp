@@ -1,5 +1,7 @@
 #include "kelo/core/models/UnicodeText.h"
 
+#include "vornkit/utilities/VornPlainText.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -60,11 +62,8 @@ bool isAscii(std::string_view text) noexcept
 
 bool isWhitespaceOrNewline(char32_t c) noexcept
 {
-    if (c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85) {
-        return true;
-    }
-    const auto category = u_charType(static_cast<UChar32>(c));
-    return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+    // The same set the trims use: Unicode's White_Space property.
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
 std::u32string scalars(std::string_view text)
@@ -102,30 +101,7 @@ std::string utf8(std::u32string_view text)
 
 std::string trimmed(std::string_view text)
 {
-    // Work on byte offsets so valid text comes back byte for byte.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(c))) {
-            break;
-        }
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, 0, previous, c);
-        if (c < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(c))) {
-            break;
-        }
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    return std::string(VornPlainText::trimWhitespaceAndNewlines(text));
 }
 
 bool isBlank(std::string_view text) { return trimmed(text).empty(); }

@@ -5,21 +5,11 @@
 #include "kelo/core/models/UnicodeText.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/utilities/VornUtf8.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
 
 constexpr std::string_view scheme = "vornkelo";
-
-[[nodiscard]] std::string_view trimSlashes(std::string_view text)
-{
-    while (!text.empty() && text.front() == '/') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == '/') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // Escapes can spell any byte; a command's words and values must be text a search field or an item lookup can
 // hold.
@@ -76,7 +66,8 @@ std::optional<KeloURLCommand> KeloURLCommand::parse(std::string_view text)
     if (!url || url->scheme != scheme || !holdsOnlyText(*url)) {
         return std::nullopt;
     }
-    const std::string word = UnicodeText::lowercased(url->host ? std::string_view(*url->host) : trimSlashes(url->path));
+    const std::string word =
+        UnicodeText::lowercased(url->host ? std::string_view(*url->host) : VornPlainText::trimByte(url->path, '/'));
     const Parameters parameters(*url);
 
     if (word == "lock") {

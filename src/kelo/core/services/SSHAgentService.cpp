@@ -15,12 +15,7 @@ namespace {
 
 std::string trimmedBlanks(std::string_view text)
 {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(VornPlainText::trimASCIIWhitespace(text));
 }
 
 std::optional<std::int64_t> parseBitLength(std::string_view field)

@@ -7,6 +7,7 @@
 
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "vornkit/files/VornPaths.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 namespace {
@@ -17,19 +18,6 @@ using Path = std::filesystem::path;
 {
     const Path parent = file.parent_path();
     return parent.empty() ? Path(".") : parent;
-}
-
-[[nodiscard]] Path comparable(const Path& folder)
-{
-    std::error_code error;
-    Path resolved = std::filesystem::weakly_canonical(folder, error);
-    return error ? folder.lexically_normal() : resolved;
-}
-
-[[nodiscard]] bool isSameOrInside(const Path& folder, const Path& owner)
-{
-    const Path relative = comparable(folder).lexically_relative(comparable(owner));
-    return !relative.empty() && *relative.begin() != "..";
 }
 
 // The vault JSON keeps whole seconds; stamping whole seconds makes the returned document equal the saved one.
@@ -72,7 +60,7 @@ VaultMasterPasswordRotation::VaultMasterPasswordRotation(const VaultStore& store
 void VaultMasterPasswordRotation::prepareReplacement(const Path& vault) const
 {
     const Path folder = folderOf(vault);
-    if (isSameOrInside(folder, m_store.baseDirectory())) {
+    if (VornPaths::isSameOrInside(folder, m_store.baseDirectory())) {
         VaultStore::ensureOwnedPrivateDirectory(folder);
     } else {
         VaultStore::ensurePrivateDirectory(folder);

@@ -9,6 +9,7 @@
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpLineSplitter.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
 
@@ -68,12 +69,7 @@ struct Exchange {
 
 std::string trimmed(std::string_view text)
 {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(VornPlainText::trimASCIIWhitespace(text));
 }
 
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user)
