@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "vornkit/files/VornFileDescriptor.h"
+#include "vornkit/localization/VornText.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/security/VornRandomSource.h"
 
@@ -117,10 +118,17 @@ VornFileDescriptor lockFolderForStaging(const std::filesystem::path& folder)
 } // namespace
 
 FileError::FileError(const std::filesystem::path& path, std::string_view operation, int errnoValue)
-    : std::runtime_error(std::string(operation) + " failed for " + path.string() + ": " + std::strerror(errnoValue)),
+    : VornError(std::string(operation) + " failed for " + path.string() + ": " + std::strerror(errnoValue)),
       m_path(path),
       m_errno(errnoValue)
 {
+}
+
+std::string FileError::description() const
+{
+    const std::string reason = std::system_category().message(m_errno);
+    return vornText("The file " + m_path.string() + " could not be used: " + reason + ".",
+                    m_path.string() + " dosyası kullanılamadı: " + reason + ".");
 }
 
 void setWarningHandler(WarningHandler handler)

@@ -10,15 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "vornkit/core/VornError.h"
 #include "vornkit/files/VornFileDescriptor.h"
 
 // Private files: written whole or not at all, readable by the owner only.
 namespace VornPrivateFile {
 
 // Failure of a file operation; `what()` names the path and the system's reason, never the contents.
-class FileError : public std::runtime_error {
+class FileError : public VornError {
 public:
     FileError(const std::filesystem::path& path, std::string_view operation, int errnoValue);
+    // "The file … could not be used: <reason>", in the interface language.
+    [[nodiscard]] std::string description() const override;
     [[nodiscard]] int errnoValue() const noexcept { return m_errno; }
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
 

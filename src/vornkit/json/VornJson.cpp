@@ -222,7 +222,12 @@ namespace {
 
 std::string dumped(const Json& value, int indent)
 {
-    return value.dump(indent, ' ', false, Json::error_handler_t::strict);
+    try {
+        return value.dump(indent, ' ', false, Json::error_handler_t::strict);
+    } catch (const nlohmann::json::type_error&) {
+        // The library's message quotes the offending byte, which may belong to a password.
+        throw Error("", "a text is not valid UTF-8");
+    }
 }
 
 } // namespace
@@ -242,48 +247,74 @@ std::string dumpPretty(const Json& value)
     return dumped(value, 2);
 }
 
-void appendQuotedString(std::string& out, std::string_view raw)
+namespace {
+
+void put(std::string& out, char c) { out.push_back(c); }
+void put(VornSecureBuffer& out, char c) { out.push_back(static_cast<std::uint8_t>(c)); }
+void put(std::string& out, std::string_view text) { out.append(text); }
+void put(VornSecureBuffer& out, std::string_view text) { out.append(text); }
+
+template <typename Out>
+void appendQuoted(Out& out, std::string_view raw)
 {
     static constexpr char hexDigits[] = "0123456789abcdef";
-    const std::string text = VornUtf8::isValid(raw) ? std::string(raw) : VornUtf8::repaired(raw);
-    out.push_back('"');
+    // Only text that is not UTF-8 is copied (repaired); valid text is escaped straight from where it is.
+    std::string repaired;
+    std::string_view text = raw;
+    if (!VornUtf8::isValid(raw)) {
+        repaired = VornUtf8::repaired(raw);
+        text = repaired;
+    }
+    put(out, '"');
     for (const char c : text) {
         switch (c) {
         case '"':
-            out += "\\\"";
+            put(out, "\\\"");
             break;
         case '\\':
-            out += "\\\\";
+            put(out, "\\\\");
             break;
         case '/':
-            out += "\\/";
+            put(out, "\\/");
             break;
         case '\b':
-            out += "\\b";
+            put(out, "\\b");
             break;
         case '\f':
-            out += "\\f";
+            put(out, "\\f");
             break;
         case '\n':
-            out += "\\n";
+            put(out, "\\n");
             break;
         case '\r':
-            out += "\\r";
+            put(out, "\\r");
             break;
         case '\t':
-            out += "\\t";
+            put(out, "\\t");
             break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out.push_back(hexDigits[(c >> 4) & 0x0F]);
-                out.push_back(hexDigits[c & 0x0F]);
+                put(out, "\\u00");
+                put(out, hexDigits[(c >> 4) & 0x0F]);
+                put(out, hexDigits[c & 0x0F]);
             } else {
-                out.push_back(c);
+                put(out, c);
             }
         }
     }
-    out.push_back('"');
+    put(out, '"');
+}
+
+} // namespace
+
+void appendQuotedString(std::string& out, std::string_view raw)
+{
+    appendQuoted(out, raw);
+}
+
+void appendQuotedString(VornSecureBuffer& out, std::string_view raw)
+{
+    appendQuoted(out, raw);
 }
 
 } // namespace VornJson

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vornkit/core/VornError.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // Strict reading of JSON values. nlohmann converts silently (2.5 to 2, true to 1, -1 to a huge unsigned);
 // these helpers refuse every such case and name the key that was wrong. Areas translate the error into
@@ -58,12 +59,15 @@ using Json = nlohmann::json;
 [[nodiscard]] std::int64_t asInt64(const Json& value, std::string_view what);
 [[nodiscard]] std::vector<std::string> asStringArray(const Json& value, std::string_view what);
 
-// Serialises with sorted keys (nlohmann's object is ordered by key), no spaces, UTF-8 kept as is.
+// Serialises with sorted keys (nlohmann's object is ordered by key), no spaces, UTF-8 kept as is. A text that is
+// not UTF-8 is Error, whose message holds none of its bytes.
 [[nodiscard]] std::string dumpCompact(const Json& value);
-// Two-space indentation with sorted keys.
+// Two-space indentation with sorted keys; fails as dumpCompact does.
 [[nodiscard]] std::string dumpPretty(const Json& value);
 // Appends `text` as a quoted JSON string the way the suite's hand-written JSON spells it: '/' escaped as "\/",
 // other control characters as \u00XX, and each invalid UTF-8 sequence replaced by U+FFFD.
 void appendQuotedString(std::string& out, std::string_view text);
+// The same into a wiping buffer, for documents that carry secrets.
+void appendQuotedString(VornSecureBuffer& out, std::string_view text);
 
 } // namespace VornJson

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "vornkit/localization/VornText.h"
+
 std::uint32_t VornRandomSource::uniform(std::uint32_t upperBound)
 {
     if (upperBound == 0) {
@@ -37,4 +39,10 @@ VornSystemRandomSource& VornSystemRandomSource::shared()
 {
     static VornSystemRandomSource source;
     return source;
+}
+
+std::string VornRandomFailure::description() const
+{
+    return vornText("The system's random number generator failed; nothing was changed.",
+                    "Sistemin rastgele sayı üreteci başarısız oldu; hiçbir şey değiştirilmedi.");
 }

@@ -4,6 +4,8 @@
 #include <span>
 #include <stdexcept>
 
+#include "vornkit/core/VornError.h"
+
 // Where every secret's randomness comes from. The real source is the operating system's cryptographic
 // generator; when it fails the caller gets an exception, never bytes from a weaker generator.
 class VornRandomSource {
@@ -16,9 +18,10 @@ public:
     [[nodiscard]] std::uint32_t uniform(std::uint32_t upperBound);
 };
 
-class VornRandomFailure : public std::runtime_error {
+class VornRandomFailure : public VornError {
 public:
-    VornRandomFailure() : std::runtime_error("the system's random generator failed") {}
+    VornRandomFailure() : VornError("the system's random generator failed") {}
+    [[nodiscard]] std::string description() const override;
 };
 
 class VornSystemRandomSource final : public VornRandomSource {

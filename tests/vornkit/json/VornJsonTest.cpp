@@ -85,3 +85,18 @@ TEST(VornJsonTest, DepthIsRefusedWhileParsingNotAfter)
         }
     }
 }
+
+TEST(VornJsonDumpTest, TextThatIsNotUTF8FailsWithoutQuotingItsBytes)
+{
+    const VornJson::Json value = {{"password", std::string("pa\xC3(ss")}};
+    for (const auto dump : {&VornJson::dumpCompact, &VornJson::dumpPretty}) {
+        try {
+            static_cast<void>(dump(value));
+            ADD_FAILURE() << "dumped";
+        } catch (const VornJson::Error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.find("C3"), std::string::npos) << message;
+            EXPECT_EQ(message.find("c3"), std::string::npos) << message;
+        }
+    }
+}

@@ -21,18 +21,17 @@ namespace {
 
 using Path = std::filesystem::path;
 
-// The folder as the system resolves it, for comparing; the lexical form when it cannot be resolved.
-[[nodiscard]] Path comparable(const Path& folder)
+// Writes report the store's own error; the system's reason stays in its detail for the log.
+template <typename Operation>
+decltype(auto) translatingFileErrors(Operation&& operation)
 {
-    std::error_code error;
-    Path resolved = std::filesystem::weakly_canonical(folder, error);
-    return error ? folder.lexically_normal() : resolved;
-}
-
-[[nodiscard]] bool isSameOrInside(const Path& folder, const Path& owner)
-{
-    const Path relative = comparable(folder).lexically_relative(comparable(owner));
-    return !relative.empty() && *relative.begin() != "..";
+    try {
+        return operation();
+    } catch (const VornPrivateFile::FileError& error) {
+        throw VaultStoreError::fileAccessFailed(error.path(), std::system_category().message(error.errnoValue()));
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw VaultStoreError::fileAccessFailed(error.path1(), error.code().message());
+    }
 }
 
 void setPrivateMode(const Path& folder) noexcept
@@ -119,7 +118,7 @@ VaultStore::Path VaultStore::defaultDirectory()
 void VaultStore::ensurePrivateDirectory(const Path& folder)
 {
     VornPrivateFile::ensurePrivateDirectory(folder);
-    if (isSameOrInside(folder, defaultDirectory())) {
+    if (VornPaths::isSameOrInside(folder, defaultDirectory())) {
         setPrivateMode(folder);
     }
 }
@@ -150,7 +149,7 @@ bool VaultStore::vaultExists(const std::optional<Path>& vault) const
 void VaultStore::ensureFolderFor(const Path& target) const
 {
     const Path folder = parentFolder(target);
-    if (isSameOrInside(folder, m_baseDirectory)) {
+    if (VornPaths::isSameOrInside(folder, m_baseDirectory)) {
         ensureOwnedPrivateDirectory(folder);
     } else {
         ensurePrivateDirectory(folder);
@@ -160,7 +159,7 @@ void VaultStore::ensureFolderFor(const Path& target) const
 std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
                                                    const Path& target, bool createBackupSnapshot) const
 {
-    ensureFolderFor(target);
+    translatingFileErrors([&] { ensureFolderFor(target); });
     // Seal before the backup, so a save that cannot seal (a cleared key) leaves the backups folder alone.
     std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, sessionKey, m_random);
     if (createBackupSnapshot && vaultExists(target)) {
@@ -170,7 +169,7 @@ std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document
             // A failed backup never stops the save: the new content matters more than one more copy of the old.
         }
     }
-    VornPrivateFile::atomicWrite(target, sealed, 0600);
+    translatingFileErrors([&] { VornPrivateFile::atomicWrite(target, sealed, 0600); });
     return sealed;
 }
 
@@ -261,6 +260,11 @@ bool VaultStore::isBackupFileName(std::string_view name)
 }
 
 void VaultStore::writeBackupSnapshot(const Path& vault) const
+{
+    translatingFileErrors([&] { writeBackupSnapshotFile(vault); });
+}
+
+void VaultStore::writeBackupSnapshotFile(const Path& vault) const
 {
     ensureOwnedPrivateDirectory(m_backupsDirectory);
     // A byte copy of the envelope as it is on disk now, before the save replaces it.

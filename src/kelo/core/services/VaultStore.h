@@ -110,6 +110,7 @@ private:
     std::vector<std::uint8_t> sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
                                            const Path& target, bool createBackupSnapshot) const;
     void ensureFolderFor(const Path& target) const;
+    void writeBackupSnapshotFile(const Path& vault) const;
 
     Path m_baseDirectory;
     Path m_defaultVaultURL;

@@ -35,6 +35,9 @@ struct Texts {
                 "Bu kasa için Touch ID'yi etkinleştirmek üzere kilit açıkken Ayarlar'dan açın."};
     case Case::keychainReadFailed:
         return {"The keyring could not be read: " + detail, "Anahtarlık okunamadı: " + detail};
+    case Case::fileAccessFailed:
+        return {"The file " + fullPath + " could not be used: " + detail + ".",
+                fullPath + " dosyası kullanılamadı: " + detail + "."};
     }
     return {"Vault store error.", "Kasa deposu hatası."}; // unreachable
 }

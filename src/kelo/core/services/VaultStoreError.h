@@ -6,8 +6,8 @@
 #include "vornkit/core/VornError.h"
 #include "vornkit/localization/VornLanguage.h"
 
-// The one error of the vault store. Platform file failures are not wrapped: they reach the caller as
-// VornPrivateFile::FileError or std::filesystem::filesystem_error.
+// The one error of the vault store. A file the store cannot read or write is `fileAccessFailed`, with the
+// system's reason kept in `detail` for the log.
 class VaultStoreError final : public VornError {
 public:
     enum class Case {
@@ -18,6 +18,7 @@ public:
         permissionHardeningFailed,
         biometricNotEnrolledForVault,
         keychainReadFailed,
+        fileAccessFailed,
     };
 
     // The vault file's path.
@@ -47,6 +48,12 @@ public:
     [[nodiscard]] static VaultStoreError keychainReadFailed(std::string detail)
     {
         return {Case::keychainReadFailed, {}, std::move(detail)};
+    }
+
+    // The file's path and the system's reason.
+    [[nodiscard]] static VaultStoreError fileAccessFailed(const std::filesystem::path& file, std::string reason)
+    {
+        return {Case::fileAccessFailed, file, std::move(reason)};
     }
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }

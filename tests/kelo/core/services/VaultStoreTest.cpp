@@ -279,14 +279,23 @@ TEST_F(VaultStoreTest, FailedWritesLeaveTheOldVaultReadableAndNoTemporaryFile)
     const VaultStore store = makeStore();
     const Bytes old = store.saveVault(VaultTestDocuments::sample("Old"), password);
 
+    // Both failures below are the store's own error, naming the path and keeping the system's reason.
+    const auto expectFileAccessFailed = [&](const fs::path& target) {
+        try {
+            static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password, target));
+            ADD_FAILURE() << "saved to " << target;
+        } catch (const VaultStoreError& error) {
+            EXPECT_EQ(error.errorCase(), VaultStoreError::Case::fileAccessFailed) << error.what();
+            EXPECT_FALSE(error.detail().empty());
+            EXPECT_NE(error.description().find(error.path().string()), std::string::npos);
+        }
+    };
     // A folder under a regular file cannot be created: nothing is written anywhere.
-    EXPECT_THROW(static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password,
-                                                   store.defaultVaultURL() / "inner.vornvault")),
-                 std::exception);
+    expectFileAccessFailed(store.defaultVaultURL() / "inner.vornvault");
     // A folder in the target's place: the rename fails after the temporary file was written.
     const fs::path occupied = m_base / "occupied.vornvault";
     fs::create_directories(occupied);
-    EXPECT_THROW(static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password, occupied)), std::exception);
+    expectFileAccessFailed(occupied);
     EXPECT_TRUE(fs::is_directory(occupied));
 
     // A write that stops half-way (the file-size limit is reached): the old vault stays whole.
