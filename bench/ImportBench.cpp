@@ -130,8 +130,8 @@ void BM_ExportCSVAndBitwarden(benchmark::State& state)
 {
     const std::vector<VaultItem> items = ImportExportEngine::importBitwardenJSON(bitwardenDocument());
     for (auto _ : state) {
-        const std::string csv = ImportExportEngine::exportCSV(items);
-        const std::vector<std::uint8_t> json = ImportExportEngine::exportBitwardenJSON(items);
+        const VornSecureBuffer csv = ImportExportEngine::exportCSV(items);
+        const VornSecureBuffer json = ImportExportEngine::exportBitwardenJSON(items);
         benchmark::DoNotOptimize(csv.data());
         benchmark::DoNotOptimize(json.data());
     }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         const auto exported = ImportExportEngine::exportBitwardenJSON(items);
-        if (ImportExportEngine::importBitwardenJSON(std::span<const std::uint8_t>(exported)).size() != items.size()) {
+        if (ImportExportEngine::importBitwardenJSON(exported.bytes()).size() != items.size()) {
             std::abort();
         }
     } catch (const ImportExportError&) {

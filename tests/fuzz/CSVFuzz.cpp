@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto items = ImportExportEngine::importCSV(text);
         const auto exported = ImportExportEngine::exportCSV(items);
-        (void)ImportExportEngine::importCSV(exported);
+        (void)ImportExportEngine::importCSV(exported.view());
     } catch (const ImportExportError&) {
     }
     return 0;

@@ -24,57 +24,57 @@ constexpr int hiddenFieldType = 1;
 constexpr int textFieldType = 0;
 constexpr std::string_view indentUnit = "  ";
 
-void newline(std::string& out, int depth)
+void newline(VornSecureBuffer& out, int depth)
 {
-    out += '\n';
+    out.push_back('\n');
     for (int i = 0; i < depth; ++i) {
-        out += indentUnit;
+        out.append(indentUnit);
     }
 }
 
 // The document holds only objects (keys kept sorted by nlohmann's map), arrays, texts, integers and booleans.
-void writeValue(std::string& out, const Json& value, int depth)
+void writeValue(VornSecureBuffer& out, const Json& value, int depth)
 {
     if (value.is_object()) {
         if (value.empty()) {
-            out += "{}";
+            out.append("{}");
             return;
         }
-        out += '{';
+        out.push_back('{');
         bool first = true;
         for (const auto& [key, member] : value.items()) {
             if (!first) {
-                out += ',';
+                out.push_back(',');
             }
             first = false;
             newline(out, depth + 1);
             VornJson::appendQuotedString(out, key);
-            out += ": ";
+            out.append(": ");
             writeValue(out, member, depth + 1);
         }
         newline(out, depth);
-        out += '}';
+        out.push_back('}');
     } else if (value.is_array()) {
         if (value.empty()) {
-            out += "[]";
+            out.append("[]");
             return;
         }
-        out += '[';
+        out.push_back('[');
         for (std::size_t i = 0; i < value.size(); ++i) {
             if (i > 0) {
-                out += ',';
+                out.push_back(',');
             }
             newline(out, depth + 1);
             writeValue(out, value[i], depth + 1);
         }
         newline(out, depth);
-        out += ']';
+        out.push_back(']');
     } else if (value.is_string()) {
         VornJson::appendQuotedString(out, value.get_ref<const std::string&>());
     } else if (value.is_boolean()) {
-        out += value.get<bool>() ? "true" : "false";
+        out.append(value.get<bool>() ? "true" : "false");
     } else {
-        out += std::to_string(value.get<std::int64_t>());
+        out.append(std::to_string(value.get<std::int64_t>()));
     }
 }
 
@@ -157,21 +157,21 @@ Json exportedItem(const VaultItem& item)
 
 namespace ImportExportEngine {
 
-std::vector<std::uint8_t> exportBitwardenJSON(const std::vector<VaultItem>& items)
+VornSecureBuffer exportBitwardenJSON(const std::vector<VaultItem>& items)
 {
     Json document = {{"encrypted", false}, {"folders", Json::array()}, {"items", Json::array()}};
     for (const VaultItem& item : items) {
         document["items"].push_back(exportedItem(item));
     }
-    std::string text;
+    VornSecureBuffer text;
     writeValue(text, document, 0);
-    return std::vector<std::uint8_t>(text.begin(), text.end());
+    return text;
 }
 
 void exportBitwardenJSONFile(const std::vector<VaultItem>& items, const std::filesystem::path& target)
 {
-    const std::vector<std::uint8_t> bytes = exportBitwardenJSON(items);
-    VornPrivateFile::atomicWrite(target, std::span<const std::uint8_t>(bytes), 0600);
+    const VornSecureBuffer bytes = exportBitwardenJSON(items);
+    VornPrivateFile::atomicWrite(target, bytes.bytes(), 0600);
 }
 
 } // namespace ImportExportEngine

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // Export in the unencrypted JSON format of the Bitwarden password manager.
 namespace ImportExportEngine {
@@ -14,7 +15,7 @@ namespace ImportExportEngine {
 // with two-space indentation, keys in ascending order, "/" written as "\/", non-ASCII characters unescaped.
 // Tags, environment, dates, history, attachments and SSH, database and passkey fields are not written.
 // Cannot fail.
-[[nodiscard]] std::vector<std::uint8_t> exportBitwardenJSON(const std::vector<VaultItem>& items);
+[[nodiscard]] VornSecureBuffer exportBitwardenJSON(const std::vector<VaultItem>& items);
 
 // Writes exportBitwardenJSON(items) to `target` as a new owner-only (0600) file that replaces the target
 // atomically; the folder keeps its mode. Throws VornPrivateFile::FileError when it cannot be written.

@@ -270,6 +270,7 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
         invalid(keyPath(rootPath, "items"), "expected an array");
     }
     std::vector<VaultItem> items;
+    ImportExportError::requireImportableItemCount(entries->size());
     items.reserve(entries->size());
     forEachObject(root, "items", rootPath, [&](const Json& entry, const std::string& path) {
         items.push_back(readItem(entry, path, folders, clock, random));

@@ -206,10 +206,11 @@ private:
 
 namespace ImportExportEngine {
 
-std::string exportCSV(const std::vector<VaultItem>& items)
+VornSecureBuffer exportCSV(const std::vector<VaultItem>& items)
 {
-    std::string text(csvExportHeader);
-    text += '\n';
+    VornSecureBuffer text;
+    text.append(csvExportHeader);
+    text.push_back('\n');
     for (const VaultItem& item : items) {
         const std::array<std::string, 9> values = {item.title,
                                                    std::string(rawValue(item.kind)),
@@ -222,18 +223,18 @@ std::string exportCSV(const std::vector<VaultItem>& items)
                                                    item.notes};
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (i > 0) {
-                text += ',';
+                text.push_back(',');
             }
-            text += VornByteFormatter::csvSafeField(values[i]);
+            text.append(VornByteFormatter::csvSafeField(values[i]));
         }
-        text += '\n';
+        text.push_back('\n');
     }
     return text;
 }
 
 void exportCSVFile(const std::vector<VaultItem>& items, const std::filesystem::path& target)
 {
-    VornPrivateFile::atomicWrite(target, exportCSV(items), 0600);
+    VornPrivateFile::atomicWrite(target, exportCSV(items).bytes(), 0600);
 }
 
 std::vector<std::vector<std::string>> parseCSVRows(std::string_view text)
@@ -260,6 +261,7 @@ std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, 
     }
     const std::vector<std::string> headerCells = std::move(row);
     const std::size_t dataRows = reader.countRemaining();
+    ImportExportError::requireImportableItemCount(dataRows);
     if (!reader.next(row)) {
         throw ImportExportError(ImportExportError::Case::invalidCSV, "no data row after the header");
     }

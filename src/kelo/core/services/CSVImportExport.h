@@ -8,6 +8,7 @@
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/security/VornRandomSource.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // CSV exchange: an export for spreadsheets and other password managers, and an import that recognises
 // columns by their header words.
@@ -18,7 +19,7 @@ inline constexpr std::string_view csvExportHeader = "Title,Kind,URL,Username,Pas
 
 // The header line and one line per item, in order, each ended by LF. Every field is quoted and guarded
 // against formula evaluation (a leading "=", "+", "-", "@", tab or CR gets an apostrophe). Cannot fail.
-[[nodiscard]] std::string exportCSV(const std::vector<VaultItem>& items);
+[[nodiscard]] VornSecureBuffer exportCSV(const std::vector<VaultItem>& items);
 
 // Writes exportCSV(items) to `target` as a new owner-only (0600) file that replaces the target atomically;
 // the folder keeps its mode. Throws VornPrivateFile::FileError when it cannot be written.

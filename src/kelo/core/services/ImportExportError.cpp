@@ -1,32 +1,41 @@
 #include "kelo/core/services/ImportExportError.h"
 
+#include <array>
+
+#include "vornkit/core/VornErrorTable.h"
 #include "vornkit/localization/VornText.h"
 
 namespace {
 
-std::string logText(ImportExportError::Case errorCase, const std::string& location)
+using Case = ImportExportError::Case;
+using Row = VornErrorCaseRow<Case>;
+
+constexpr std::array<Row, 7> rows {{
+    {Case::invalidJSON, "invalidJSON", "the Bitwarden JSON does not have the expected structure",
+     "Could not parse Bitwarden JSON structure.", "Bitwarden JSON yapısı ayrıştırılamadı."},
+    {Case::emptyInput, "emptyInput", "the input is empty", "Input file is empty.", "Girdi dosyası boş."},
+    {Case::invalidCSV, "invalidCSV", "the CSV has no valid header row", "CSV file has no valid header row.",
+     "CSV dosyasında geçerli başlık satırı yok."},
+    {Case::inputTooLarge, "inputTooLarge", "the input is larger than the import limit",
+     "Input file is larger than 64 MiB.", "Girdi dosyası 64 MiB'tan büyük."},
+    {Case::invalidTextEncoding, "invalidTextEncoding", "the input is not UTF-8 text", "Input file is not UTF-8 text.",
+     "Girdi dosyası UTF-8 metni değil."},
+    {Case::encryptedExport, "encryptedExport", "the Bitwarden export is encrypted",
+     "This Bitwarden export is encrypted. Export the vault again as unencrypted JSON.",
+     "Bu Bitwarden dışa aktarımı şifrelenmiş. Kasayı şifrelenmemiş JSON olarak yeniden dışa aktarın."},
+    {Case::tooManyItems, "tooManyItems", "the input holds more items than one import takes",
+     "The file holds more than 100,000 items. Split it and import the parts one by one.",
+     "Dosyada 100.000'den fazla öğe var. Dosyayı bölüp parçaları tek tek içe aktarın."},
+}};
+
+[[nodiscard]] const Row& rowOf(Case errorCase)
 {
-    std::string text = "import failed: ";
-    switch (errorCase) {
-    case ImportExportError::Case::invalidJSON:
-        text += "the Bitwarden JSON does not have the expected structure";
-        break;
-    case ImportExportError::Case::emptyInput:
-        text += "the input is empty";
-        break;
-    case ImportExportError::Case::invalidCSV:
-        text += "the CSV has no valid header row";
-        break;
-    case ImportExportError::Case::inputTooLarge:
-        text += "the input is larger than the import limit";
-        break;
-    case ImportExportError::Case::invalidTextEncoding:
-        text += "the input is not UTF-8 text";
-        break;
-    case ImportExportError::Case::encryptedExport:
-        text += "the Bitwarden export is encrypted";
-        break;
-    }
+    return vornErrorRow<Case>(rows, errorCase);
+}
+
+std::string logText(Case errorCase, const std::string& location)
+{
+    std::string text = "import failed: " + std::string(rowOf(errorCase).logText);
     if (!location.empty()) {
         text += " (" + location + ")";
     }
@@ -45,6 +54,13 @@ void ImportExportError::requireImportableSize(std::size_t size)
     }
 }
 
+void ImportExportError::requireImportableItemCount(std::size_t count)
+{
+    if (count > maxImportItems) {
+        throw ImportExportError(Case::tooManyItems);
+    }
+}
+
 ImportExportError::ImportExportError(Case errorCase, std::string location)
     : VornError(logText(errorCase, location)), m_case(errorCase), m_location(std::move(location))
 {
@@ -52,39 +68,11 @@ ImportExportError::ImportExportError(Case errorCase, std::string location)
 
 std::string ImportExportError::description() const
 {
-    switch (m_case) {
-    case Case::invalidJSON:
-        return vornText("Could not parse Bitwarden JSON structure.", "Bitwarden JSON yapısı ayrıştırılamadı.");
-    case Case::emptyInput:
-        return vornText("Input file is empty.", "Girdi dosyası boş.");
-    case Case::invalidCSV:
-        return vornText("CSV file has no valid header row.", "CSV dosyasında geçerli başlık satırı yok.");
-    case Case::inputTooLarge:
-        return vornText("Input file is larger than 64 MiB.", "Girdi dosyası 64 MiB'tan büyük.");
-    case Case::invalidTextEncoding:
-        return vornText("Input file is not UTF-8 text.", "Girdi dosyası UTF-8 metni değil.");
-    case Case::encryptedExport:
-        return vornText("This Bitwarden export is encrypted. Export the vault again as unencrypted JSON.",
-                        "Bu Bitwarden dışa aktarımı şifrelenmiş. Kasayı şifrelenmemiş JSON olarak yeniden dışa aktarın.");
-    }
-    return {}; // unreachable
+    const Row& row = rowOf(m_case);
+    return vornText(row.en, row.tr);
 }
 
 std::string_view rawValue(ImportExportError::Case errorCase) noexcept
 {
-    switch (errorCase) {
-    case ImportExportError::Case::invalidJSON:
-        return "invalidJSON";
-    case ImportExportError::Case::emptyInput:
-        return "emptyInput";
-    case ImportExportError::Case::invalidCSV:
-        return "invalidCSV";
-    case ImportExportError::Case::inputTooLarge:
-        return "inputTooLarge";
-    case ImportExportError::Case::invalidTextEncoding:
-        return "invalidTextEncoding";
-    case ImportExportError::Case::encryptedExport:
-        return "encryptedExport";
-    }
-    return {}; // unreachable
+    return rowOf(errorCase).name;
 }

@@ -23,12 +23,19 @@ public:
         invalidTextEncoding,
         // A Bitwarden export whose `encrypted` flag is true holds cipher strings, not passwords.
         encryptedExport,
+        // More items than one import takes; refused before any item is made.
+        tooManyItems,
     };
 
     // Every import refuses input above this size before parsing it.
     static constexpr std::size_t maxInputBytes = std::size_t{64} * 1024 * 1024;
     // The check every importer makes first: `emptyInput` for no bytes, `inputTooLarge` above `maxInputBytes`.
     static void requireImportableSize(std::size_t size);
+    // Imports make at most this many items: a vault item costs far more memory than its row or record does, so
+    // the byte limit alone would let a file of tiny rows exhaust memory.
+    static constexpr std::size_t maxImportItems = 100'000;
+    // `tooManyItems` above `maxImportItems`.
+    static void requireImportableItemCount(std::size_t count);
 
     explicit ImportExportError(Case errorCase, std::string location = {});
 

@@ -1,5 +1,9 @@
 #include "kelo/core/services/CSVImportExport.h"
 
+#include <set>
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
@@ -78,12 +82,12 @@ std::vector<VaultItem> goldenItems()
 
 TEST_F(CSVImportExportTest, ExportMatchesTheGoldenFileByteForByte)
 {
-    EXPECT_EQ(ImportExportEngine::exportCSV(goldenItems()), fixtureText("export-golden.csv"));
+    EXPECT_EQ(ImportExportEngine::exportCSV(goldenItems()).view(), fixtureText("export-golden.csv"));
 }
 
 TEST_F(CSVImportExportTest, ExportOfNoItemsIsTheHeaderLine)
 {
-    EXPECT_EQ(ImportExportEngine::exportCSV({}), "Title,Kind,URL,Username,Password,OTPAuth,Environment,Tags,Notes\n");
+    EXPECT_EQ(ImportExportEngine::exportCSV({}).view(), "Title,Kind,URL,Username,Password,OTPAuth,Environment,Tags,Notes\n");
 }
 
 TEST_F(CSVImportExportTest, ExportFileIsPrivateAndLeavesTheFolderMode)
@@ -273,7 +277,7 @@ TEST_F(CSVImportExportTest, RefusesInputAboveTheSizeLimit)
 TEST_F(CSVImportExportTest, ExportThenImportKeepsTheLoginColumns)
 {
     const std::vector<VaultItem> exported = goldenItems();
-    const std::vector<VaultItem> imported = import(ImportExportEngine::exportCSV(exported));
+    const std::vector<VaultItem> imported = import(ImportExportEngine::exportCSV(exported).view());
 
     ASSERT_EQ(imported.size(), exported.size());
     for (std::size_t i = 0; i < imported.size(); ++i) {
@@ -325,10 +329,17 @@ TEST_F(CSVImportExportTest, ImportExportErrorTextsAndEquality)
         EXPECT_EQ(error.description(), c.turkish);
     }
     VornLanguages::setCurrent(VornLanguage::en);
-    for (const auto errorCase : {ImportExportError::Case::inputTooLarge, ImportExportError::Case::invalidTextEncoding,
-                                 ImportExportError::Case::encryptedExport}) {
-        EXPECT_FALSE(ImportExportError(errorCase).description().empty());
+    // Every case has its own name and texts in both languages.
+    std::set<std::string_view> names;
+    for (int raw = 0; raw <= static_cast<int>(ImportExportError::Case::tooManyItems); ++raw) {
+        const auto errorCase = static_cast<ImportExportError::Case>(raw);
+        EXPECT_TRUE(names.insert(rawValue(errorCase)).second) << raw;
+        for (const auto language : {VornLanguage::en, VornLanguage::tr}) {
+            VornLanguages::setCurrent(language);
+            EXPECT_FALSE(ImportExportError(errorCase).description().empty()) << raw;
+        }
     }
+    VornLanguages::setCurrent(VornLanguage::en);
     // Equality and hashing look at the case alone, not at where the fault was found.
     EXPECT_EQ(ImportExportError(ImportExportError::Case::invalidCSV, "a"),
               ImportExportError(ImportExportError::Case::invalidCSV, "b"));
@@ -336,6 +347,22 @@ TEST_F(CSVImportExportTest, ImportExportErrorTextsAndEquality)
               std::hash<ImportExportError>{}(ImportExportError(ImportExportError::Case::invalidCSV)));
     EXPECT_FALSE(ImportExportError(ImportExportError::Case::invalidCSV) ==
                  ImportExportError(ImportExportError::Case::invalidJSON));
+}
+
+// A file of tiny rows is refused by its row count before any item is made: each item costs far more memory
+// than its row.
+TEST(CSVImportTest, RefusesMoreRowsThanOneImportTakes)
+{
+    std::string text = "title,password\n";
+    for (std::size_t row = 0; row <= ImportExportError::maxImportItems; ++row) {
+        text += "a,b\n";
+    }
+    try {
+        static_cast<void>(ImportExportEngine::importCSV(text));
+        ADD_FAILURE() << "imported";
+    } catch (const ImportExportError& error) {
+        EXPECT_EQ(error.errorCase(), ImportExportError::Case::tooManyItems);
+    }
 }
 
 } // namespace

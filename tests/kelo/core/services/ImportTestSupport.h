@@ -17,6 +17,7 @@
 #include "ManualClock.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/models/VaultItem.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // Shared pieces of the import and export tests: a fixed import time, fixture access and checks that every
 // imported item is a fresh, untouched record.
@@ -32,6 +33,11 @@ inline const std::chrono::sys_seconds importTime{std::chrono::seconds(1'710'000'
 [[nodiscard]] inline std::vector<std::uint8_t> bytesOf(std::string_view text)
 {
     return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+[[nodiscard]] inline std::string textOf(const VornSecureBuffer& bytes)
+{
+    return std::string(bytes.view());
 }
 
 [[nodiscard]] inline std::string textOf(const std::vector<std::uint8_t>& bytes)
