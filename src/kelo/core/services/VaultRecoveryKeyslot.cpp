@@ -49,11 +49,13 @@ using Path = std::filesystem::path;
 std::vector<std::uint8_t> VaultRecoveryKeyslot::encodeKeptKeyslot(std::span<const std::uint8_t> keyslot,
                                                                   const VaultSessionKey::Salt& vaultSalt)
 {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(keptMagic.size() + vaultSalt.size() + keyslot.size());
-    bytes.insert(bytes.end(), keptMagic.begin(), keptMagic.end());
-    bytes.insert(bytes.end(), vaultSalt.begin(), vaultSalt.end());
-    bytes.insert(bytes.end(), keyslot.begin(), keyslot.end());
+    // Sized once and filled by copy: g++ 12 at -O3 misreads growing inserts as overflowing (a false
+    // -Wstringop-overflow).
+    std::vector<std::uint8_t> bytes(keptMagic.size() + vaultSalt.size() + keyslot.size());
+    auto out = std::transform(keptMagic.begin(), keptMagic.end(), bytes.begin(),
+                              [](char c) { return static_cast<std::uint8_t>(c); });
+    out = std::copy(vaultSalt.begin(), vaultSalt.end(), out);
+    std::copy(keyslot.begin(), keyslot.end(), out);
     return bytes;
 }
 
