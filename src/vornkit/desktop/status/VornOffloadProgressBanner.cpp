@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "vornkit/desktop/status/VornStatusColors.h"
@@ -62,12 +63,13 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
     chipLook.verticalPadding = 2;
     m_stepChip = new VornStatusChip(q(VornStatusGeometry::offloadStepChipText(p, language)), chipLook, false, this);
     m_stepChip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_stepChip->setMinimumWidth(m_stepChip->sizeHint().width());
     header->addWidget(m_stepChip, 0, Qt::AlignVCenter);
 
     m_title = new VornStatusText(q(vornText(p.phaseTitleEN, p.phaseTitleTR, language)),
                                  VornStatusParts::font(pick(compact, 12.5, 11), QFont::DemiBold), Colors::textPrimary(), this);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_title->setMinimumWidth(24);
+    m_title->setMinimumWidth(40);
     header->addWidget(m_title, 1, Qt::AlignVCenter);
     header->addSpacing(4);
 
@@ -109,6 +111,7 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
         connect(m_control, &QAbstractButton::clicked, this, [this] { m_onDismiss(); });
     }
     if (m_control) {
+        m_control->setMinimumWidth(m_control->sizeHint().width());
         header->addWidget(m_control, 0, Qt::AlignVCenter);
     }
     column->addLayout(header);
@@ -124,11 +127,8 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
     if (!detail.empty()) {
         m_detail = new VornStatusText(q(detail), VornStatusParts::font(pick(compact, 10.5, 9.5), QFont::Normal, true),
                                       Colors::textSecondary(), this);
+        m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         m_detail->setMaximumLines(compact ? 2 : 1);
-        m_detail->setSizePolicy(QSizePolicy::Ignored, m_detail->sizePolicy().verticalPolicy());
-        QSizePolicy policy = m_detail->sizePolicy();
-        policy.setHeightForWidth(compact);
-        m_detail->setSizePolicy(policy);
         column->addWidget(m_detail);
     }
 
@@ -160,7 +160,23 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
         }
         column->addWidget(grid);
     }
-    setMinimumWidth(220);
+}
+
+void VornOffloadProgressBanner::resizeEvent(QResizeEvent* event)
+{
+    // On a narrow banner the byte counter gives way before the title is cut to nothing.
+    if (m_byteCounter) {
+        const int side = m_compact ? 10 : 14;
+        int needed = 2 * side + 40 + 4 + m_percent->sizeHint().width() + m_stepChip->sizeHint().width() + 16 + 5 * 8;
+        if (m_control) {
+            needed += m_control->sizeHint().width() + 8;
+        }
+        const bool fits = needed + 8 + m_byteCounter->sizeHint().width() <= event->size().width();
+        if (m_byteCounter->isVisibleTo(this) != fits) {
+            m_byteCounter->setVisible(fits);
+        }
+    }
+    QWidget::resizeEvent(event);
 }
 
 QColor VornOffloadProgressBanner::accentColor() const

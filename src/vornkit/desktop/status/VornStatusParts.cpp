@@ -188,7 +188,8 @@ VornStatusText::VornStatusText(QString text, QFont font, QColor color, QWidget* 
 void VornStatusText::setMaximumLines(int lines)
 {
     m_maxLines = std::max(1, lines);
-    QSizePolicy policy = sizePolicy();
+    // A text of several lines grows to the height its width needs.
+    QSizePolicy policy(sizePolicy().horizontalPolicy(), m_maxLines > 1 ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     policy.setHeightForWidth(m_maxLines > 1);
     setSizePolicy(policy);
     updateGeometry();

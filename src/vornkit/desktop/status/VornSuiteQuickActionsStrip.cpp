@@ -47,6 +47,8 @@ VornSuiteQuickActionsStrip::VornSuiteQuickActionsStrip(VornSuiteApp currentApp,
     if (!VornSuiteQuickActions::isAnyGroupShown(currentApp, available)) {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFixedSize(0, 0);
+        // Hidden, a layout gives it no room and no spacing either.
+        hide();
         return;
     }
     const std::optional<std::int64_t> frozen =
@@ -99,6 +101,9 @@ VornSuiteQuickActionsStrip::VornSuiteQuickActionsStrip(VornSuiteApp currentApp,
     }
     row->addStretch(1);
     m_scroll->setWidget(m_row);
+    // The scroll area fills what it holds with the window colour; the strip's own ground must show through.
+    m_row->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setFixedHeight(m_row->sizeHint().height());
     outer->addWidget(m_scroll);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

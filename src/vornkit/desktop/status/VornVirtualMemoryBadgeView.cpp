@@ -300,10 +300,7 @@ VornVirtualMemoryGaugeCard::VornVirtualMemoryGaugeCard(VornVirtualMemorySummary 
     VornSuiteAppRuntime& runtime = m_dispatcher->runtime();
     const bool installed = runtime.isInstalled(VornSuiteApp::vornHeap);
     if ((cliAvailable && cliAvailable(VornSuiteApp::vornHeap)) || installed) {
-        m_buttonRow = new QWidget(this);
-        auto* row = new QHBoxLayout(m_buttonRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
+        m_buttonRow = new VornStatusFlow(6, 6, this);
         auto* offload = new VornStatusChip(text("Smart Offload", "Akıllı RAM Aç"), glassButtonLook(true, "bolt.fill"), true);
         connect(offload, &QAbstractButton::clicked, this, [this] { smartOffload(); });
         m_buttons.push_back(offload);
@@ -322,7 +319,7 @@ VornVirtualMemoryGaugeCard::VornVirtualMemoryGaugeCard(VornVirtualMemorySummary 
         }
         for (auto* button : m_buttons) {
             button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            row->addWidget(button);
+            m_buttonRow->addChild(button);
         }
     }
 
@@ -392,7 +389,8 @@ int VornVirtualMemoryGaugeCard::layoutContent(int width, bool apply)
 {
     const int inner = std::max(1, width - 2 * cardPadding);
     int y = cardPadding;
-    const QSize buttons = m_buttonRow ? m_buttonRow->sizeHint() : QSize(0, 0);
+    const QSize buttons = m_buttonRow ? QSize(m_buttonRow->singleLineWidth(), m_buttonRow->heightForWidth(inner))
+                                      : QSize(0, 0);
     const int flowLine = m_badgeFlow->singleLineWidth();
     const bool row = m_buttonRow ? flowLine + 8 + buttons.width() <= inner : flowLine <= inner;
     if (row) {
@@ -415,9 +413,9 @@ int VornVirtualMemoryGaugeCard::layoutContent(int width, bool apply)
         y += flowHeight;
         if (m_buttonRow) {
             y += 8;
-            // The buttons keep their width; a card narrower than them cuts the last ones' texts.
+            // The buttons wrap to further lines on a narrow card.
             if (apply) {
-                m_buttonRow->setGeometry(cardPadding, y, std::min(buttons.width(), inner), buttons.height());
+                m_buttonRow->setGeometry(cardPadding, y, inner, buttons.height());
             }
             y += buttons.height();
         }
@@ -450,7 +448,8 @@ QSize VornVirtualMemoryGaugeCard::sizeHint() const
 
 QSize VornVirtualMemoryGaugeCard::minimumSizeHint() const
 {
-    return {200, layoutContent(200)};
+    // The height follows the width (heightForWidth); a narrow card's height must not become every width's minimum.
+    return {200, 0};
 }
 
 void VornVirtualMemoryGaugeCard::resizeEvent(QResizeEvent* event)

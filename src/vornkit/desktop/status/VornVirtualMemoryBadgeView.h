@@ -117,7 +117,7 @@ private:
     std::function<void(const std::string&)> m_onFeedback;
     std::shared_ptr<VornSuiteQuickActionDispatcher> m_dispatcher;
     VornStatusFlow* m_badgeFlow = nullptr;
-    QWidget* m_buttonRow = nullptr;
+    VornStatusFlow* m_buttonRow = nullptr;
     std::vector<VornStatusChip*> m_badges;
     std::vector<VornStatusChip*> m_buttons;
     VornStatusGrid* m_gaugeGrid = nullptr;
