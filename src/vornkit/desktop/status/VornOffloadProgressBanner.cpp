@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/status/VornStatusColors.h"
 #include "vornkit/desktop/status/VornStatusGeometry.h"
 #include "vornkit/desktop/status/VornStatusParts.h"
@@ -86,15 +87,9 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
     header->addWidget(m_percent, 0, Qt::AlignVCenter);
 
     if (p.isRunning && m_onCancel) {
-        VornStatusChip::Look look;
-        look.font = VornStatusParts::font(pick(compact, 10.5, 9.5), QFont::DemiBold);
-        look.content = Colors::textPrimary();
-        look.fill = Colors::surface2();
-        look.border = Colors::borderSubtle();
-        look.horizontalPadding = 11;
-        look.verticalPadding = compact ? 3 : 4;
-        look.cornerRadius = 8;
-        m_control = new VornStatusChip(q(vornText("Cancel", "İptal", language)), look, true, this);
+        auto* cancel = new VornGlassButton(q(vornText("Cancel", "İptal", language)), this);
+        cancel->setFont(VornStatusParts::font(pick(compact, 10.5, 9.5), QFont::DemiBold));
+        m_control = cancel;
         m_control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(m_control, &QAbstractButton::clicked, this, [this] { m_onCancel(); });
     } else if (!p.isRunning && m_onDismiss) {

@@ -8,6 +8,7 @@
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/suite/VornHeapLiveStatus.h"
 
+class QAbstractButton;
 class VornStatusChip;
 class VornStatusText;
 
@@ -30,7 +31,7 @@ public:
     [[nodiscard]] VornStatusText* byteCounter() const { return m_byteCounter; }
     [[nodiscard]] VornStatusText* detailText() const { return m_detail; }
     [[nodiscard]] VornStatusText* phaseTitle() const { return m_title; }
-    [[nodiscard]] VornStatusChip* control() const { return m_control; }
+    [[nodiscard]] QAbstractButton* control() const { return m_control; }
     [[nodiscard]] bool showsSpinner() const { return m_spinner != nullptr; }
     [[nodiscard]] const std::array<VornStatusChip*, 4>& stepPills() const { return m_pills; }
     // The bar's track and the width of its fill, in the banner's coordinates.
@@ -52,7 +53,7 @@ private:
     VornStatusText* m_byteCounter = nullptr;
     VornStatusText* m_percent = nullptr;
     VornStatusText* m_detail = nullptr;
-    VornStatusChip* m_control = nullptr;
+    QAbstractButton* m_control = nullptr;
     QWidget* m_spinner = nullptr;
     QWidget* m_bar = nullptr;
     std::array<VornStatusChip*, 4> m_pills {};

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/status/VornStatusColors.h"
 #include "vornkit/desktop/status/VornStatusGeometry.h"
 #include "vornkit/localization/VornText.h"
@@ -77,11 +79,13 @@ VornStatusChip::Look glassButtonLook(bool active, std::string symbol)
     look.symbol = std::move(symbol);
     look.symbolSize = 10;
     look.content = Colors::textPrimary();
-    look.fill = active ? Colors::surface3() : Colors::surface2();
-    look.border = active ? Colors::borderStrong() : Colors::borderSubtle();
-    look.horizontalPadding = 11;
-    look.verticalPadding = 6;
-    look.cornerRadius = 8;
+    // The glass button's own look, with a symbol before the text.
+    const auto appearance = VornGlassButton::appearanceFor(active, false);
+    look.fill = appearance.fill;
+    look.border = appearance.hairline;
+    look.horizontalPadding = VornGlassButton::horizontalPadding;
+    look.verticalPadding = VornGlassButton::verticalPadding;
+    look.cornerRadius = VornGlassButton::cornerRadius;
     return look;
 }
 
@@ -462,12 +466,7 @@ void VornVirtualMemoryGaugeCard::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), 13, 13);
-    painter.fillPath(card, Colors::surface1());
-    painter.setPen(QPen(Colors::borderSubtle(), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12.5, 12.5);
+    VornGlassPainting::fillWithHairline(painter, QRectF(rect()), 13, Colors::surface1(), Colors::borderSubtle());
 }
 
 void VornVirtualMemoryGaugeCard::runHeadless(int which)
