@@ -13,7 +13,7 @@
 class QPainter;
 class QTimer;
 
-// Small painted pieces the status widgets are built from. Every text is drawn as plain text: what other apps
+// Small painted parts the status widgets are built from. Every text is drawn as plain text: what other apps
 // wrote is never read as markup.
 namespace VornStatusParts {
 
