@@ -279,6 +279,16 @@ std::optional<VornSuiteCLIInvocation> invocation(const VornSuiteCommandEnvelope&
     case Kind::keloQuickSearch:
     case Kind::keloCopyTOTP:
     case Kind::keloInjectEnv:
+    // The status widgets' kinds have no tool form: they reach a running sibling through its slot.
+    case Kind::heapSmartOffload:
+    case Kind::heapThawAll:
+    case Kind::heapOpenDiskLab:
+    case Kind::reapAllFrozen:
+    case Kind::reapOpenCrosshair:
+    case Kind::reapToggleQuickHUD:
+    case Kind::reapOpenAnalytics24h:
+    case Kind::gaugeToggleHUD:
+    case Kind::gaugeOpenThermalsPower:
         return std::nullopt;
     }
     return std::nullopt;

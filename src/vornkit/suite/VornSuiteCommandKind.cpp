@@ -37,6 +37,15 @@ constexpr std::array rows {
     Row {Kind::keloQuickSearch, "keloQuickSearch", Style::openUI, App::vornKelo},
     Row {Kind::keloCopyTOTP, "keloCopyTOTP", Style::headlessFeature, App::vornKelo},
     Row {Kind::keloInjectEnv, "keloInjectEnv", Style::headlessFeature, App::vornKelo},
+    Row {Kind::heapSmartOffload, "heapSmartOffload", Style::headlessFeature, App::vornHeap},
+    Row {Kind::heapThawAll, "heapThawAll", Style::headlessFeature, App::vornHeap},
+    Row {Kind::heapOpenDiskLab, "heapOpenDiskLab", Style::openUI, App::vornHeap},
+    Row {Kind::reapAllFrozen, "reapAllFrozen", Style::headlessFeature, App::vornReap},
+    Row {Kind::reapOpenCrosshair, "reapOpenCrosshair", Style::overlayOrMiniUI, App::vornReap},
+    Row {Kind::reapToggleQuickHUD, "reapToggleQuickHUD", Style::overlayOrMiniUI, App::vornReap},
+    Row {Kind::reapOpenAnalytics24h, "reapOpenAnalytics24h", Style::openUI, App::vornReap},
+    Row {Kind::gaugeToggleHUD, "gaugeToggleHUD", Style::overlayOrMiniUI, App::vornGauge},
+    Row {Kind::gaugeOpenThermalsPower, "gaugeOpenThermalsPower", Style::openUI, App::vornGauge},
 };
 
 constexpr std::array<Kind, rows.size()> kinds = [] {

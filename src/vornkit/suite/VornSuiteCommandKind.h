@@ -31,6 +31,15 @@ enum class VornSuiteCommandKind {
     keloQuickSearch,
     keloCopyTOTP,
     keloInjectEnv,
+    heapSmartOffload,
+    heapThawAll,
+    heapOpenDiskLab,
+    reapAllFrozen,
+    reapOpenCrosshair,
+    reapToggleQuickHUD,
+    reapOpenAnalytics24h,
+    gaugeToggleHUD,
+    gaugeOpenThermalsPower,
 };
 
 namespace VornSuiteCommandKinds {
