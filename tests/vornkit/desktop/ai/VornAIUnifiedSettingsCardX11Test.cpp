@@ -139,7 +139,7 @@ protected:
     }
 
     // Saved only when asked: VORNKELO_SHOTS_DIR names the folder.
-    void shot(const char* name)
+    void shot(const char* name, int width = 640)
     {
         const char* dir = std::getenv("VORNKELO_SHOTS_DIR");
         if (!dir) {
@@ -147,7 +147,7 @@ protected:
         }
         settle();
         m_card->adjustSize();
-        m_card->resize(640, m_card->sizeHint().height());
+        m_card->resize(width, m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height());
         settle();
         constexpr int margin = 16;
         QImage image(m_card->size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32);
@@ -280,6 +280,7 @@ TEST_F(VornAIUnifiedSettingsCardX11Test, SignedInTurkishCardShowsBalanceAndError
     QTest::mouseClick(find<QPushButton>("Çıkış"), Qt::LeftButton);
     EXPECT_EQ(credits.calls.back(), "signOut");
     shot("card-tr-signed-in");
+    shot("card-tr-signed-in-narrow", 440);
 }
 
 TEST_F(VornAIUnifiedSettingsCardX11Test, FollowsTheInterfaceLanguageWithoutOverride)
