@@ -88,6 +88,22 @@ std::string encode(std::string_view bytes)
     return encode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+std::string encodeURL(std::span<const std::uint8_t> bytes)
+{
+    std::string text = encode(bytes);
+    while (!text.empty() && text.back() == '=') {
+        text.pop_back();
+    }
+    for (char& c : text) {
+        if (c == '+') {
+            c = '-';
+        } else if (c == '/') {
+            c = '_';
+        }
+    }
+    return text;
+}
+
 std::optional<std::vector<std::uint8_t>> decode(std::string_view text)
 {
     std::vector<std::uint8_t> out;

@@ -15,6 +15,8 @@ namespace VornBase64 {
 // Padded text, no line breaks.
 [[nodiscard]] std::string encode(std::span<const std::uint8_t> bytes);
 [[nodiscard]] std::string encode(std::string_view bytes);
+// The URL-safe alphabet ("-" and "_") without padding (RFC 4648, section 5), as PKCE and tokens use it.
+[[nodiscard]] std::string encodeURL(std::span<const std::uint8_t> bytes);
 
 // Strict: the length is a multiple of four, only alphabet characters, padding only at the end (one or two
 // "="), and the unused bits of the last character are zero; anything else (whitespace and line breaks

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The account token file "account.json": one JSON object of strings, one bearer token per gateway under the key
+// "account-token <gateway base URL>". Members this code does not know survive every change, because a change
+// reads the whole object, changes one member and writes it all back (0600, folder 0700, atomically).
+//
+// A file whose content does not decode is never silently replaced: before a token is saved over it, it is moved
+// aside to "account.json.damaged-<seconds>", so tokens of other gateways can still be recovered by hand. A file that
+// cannot be read at all is left untouched.
+class VornCreditsAccountFile {
+public:
+    static constexpr std::string_view fileName = "account.json";
+    static constexpr std::string_view accountDirectoryVariable = "ZARQUELON_ACCOUNT_DIR";
+    // The older sibling app's variable and folder; both lead only to its account file.
+    static constexpr std::string_view legacyAccountDirectoryVariable = "ZARQUELON_LEGACY_ACCOUNT_DIR";
+    static constexpr std::string_view legacyFolderName = "ZarquelOnCredits";
+    // Larger files are treated as damaged.
+    static constexpr std::uint64_t maximumFileBytes = 1024U * 1024U;
+
+    explicit VornCreditsAccountFile(std::filesystem::path primary,
+                                    std::optional<std::filesystem::path> legacy = std::nullopt);
+
+    // The files for an explicit folder (and legacy folder); else $ZARQUELON_ACCOUNT_DIR (untrimmed, when not blank;
+    // the legacy variable only when the first is unset); else <data home>/ZarquelOn/account.json with the sibling
+    // app's file as the legacy one.
+    [[nodiscard]] static VornCreditsAccountFile resolve(std::optional<std::filesystem::path> accountDirectory = std::nullopt,
+                                                        std::optional<std::filesystem::path> legacyAccountDirectory = std::nullopt);
+
+    [[nodiscard]] static std::string tokenKey(std::string_view gatewayBaseURL) { return "account-token " + std::string(gatewayBaseURL); }
+
+    // The trimmed, non-blank token under `key` from the primary file, else the legacy file; nothing otherwise.
+    [[nodiscard]] std::optional<std::string> token(std::string_view key) const;
+    // Stores the trimmed token in both files; a blank token changes nothing. Failures are silent.
+    void saveToken(std::string_view key, std::string_view token) const;
+    // Removes `key` from each file that holds it; other files are left untouched.
+    void clearToken(std::string_view key) const;
+
+    [[nodiscard]] const std::filesystem::path& primaryPath() const noexcept { return m_primary; }
+    [[nodiscard]] const std::optional<std::filesystem::path>& legacyPath() const noexcept { return m_legacy; }
+
+    // How a file reads: missing, unreadable (an I/O or permission failure), damaged (not an object of strings,
+    // or too large), or its members.
+    enum class ReadState { missing, unreadable, damaged, ok };
+    struct Contents {
+        ReadState state = ReadState::missing;
+        std::map<std::string, std::string> members;
+    };
+    [[nodiscard]] static Contents read(const std::filesystem::path& file);
+    // Decodes file content; nothing when it is not one JSON object whose members are all strings.
+    [[nodiscard]] static std::optional<std::map<std::string, std::string>> decode(std::string_view text);
+    // Pretty-printed, keys sorted, "/" written as "\/".
+    [[nodiscard]] static std::string encode(const std::map<std::string, std::string>& members);
+
+private:
+    void saveInto(const std::filesystem::path& file, const std::string& key, const std::string& token) const;
+    static bool persist(const std::filesystem::path& file, const std::map<std::string, std::string>& members);
+
+    std::filesystem::path m_primary;
+    std::optional<std::filesystem::path> m_legacy;
+};

@@ -1,0 +1,40 @@
+#include "vornkit/credits/VornCreditsPortal.h"
+
+#include "vornkit/system/VornURLOpener.h"
+
+namespace VornCreditsPortal {
+
+namespace {
+
+std::optional<std::string> page(std::string_view portalBase, std::string_view path)
+{
+    std::string url = withoutSlashes(portalBase) + std::string(path);
+    if (!VornURLOpener::isOpenable(url)) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+} // namespace
+
+std::string withoutSlashes(std::string_view text)
+{
+    const auto first = text.find_first_not_of('/');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of('/');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::optional<std::string> topUpURL(std::string_view portalBase, VornLanguage language)
+{
+    return page(portalBase, language == VornLanguage::tr ? "/kredi" : "/en/credits");
+}
+
+std::optional<std::string> budgetsURL(std::string_view portalBase, VornLanguage language)
+{
+    return page(portalBase, language == VornLanguage::tr ? "/kullanim" : "/en/usage");
+}
+
+} // namespace VornCreditsPortal

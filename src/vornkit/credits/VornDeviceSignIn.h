@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// The gateway's reply to a device-code start; every key is required.
+struct VornDeviceSignInStart {
+    std::string deviceCode;
+    std::string userCode;
+    std::string verificationURI;
+    std::string verificationURIComplete;
+    std::int64_t expiresIn = 0; // seconds until the device code expires
+    std::int64_t interval = 0;  // seconds the gateway asks between polls
+
+    bool operator==(const VornDeviceSignInStart&) const = default;
+};
+
+void to_json(nlohmann::json& json, const VornDeviceSignInStart& start);
+void from_json(const nlohmann::json& json, VornDeviceSignInStart& start);
+
+// The outcome of one device poll. `token` is set only for `approved` (the token is already saved).
+struct VornDevicePollResult {
+    enum class Kind { approved, pending, slowDown, denied, expired };
+    Kind kind = Kind::pending;
+    std::string token;
+
+    [[nodiscard]] static VornDevicePollResult approved(std::string token) { return {Kind::approved, std::move(token)}; }
+    [[nodiscard]] static VornDevicePollResult of(Kind kind) { return {kind, {}}; }
+
+    bool operator==(const VornDevicePollResult& other) const
+    {
+        return kind == other.kind && (kind != Kind::approved || token == other.token);
+    }
+};

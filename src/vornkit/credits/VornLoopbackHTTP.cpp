@@ -1,0 +1,358 @@
+#include "vornkit/credits/VornLoopbackHTTP.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "vornkit/ai/VornAIText.h"
+#include "vornkit/localization/VornText.h"
+#include "vornkit/net/VornURL.h"
+
+VornLoopbackCancelSignal::VornLoopbackCancelSignal()
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_readFD = fds[0];
+        m_writeFD = fds[1];
+    }
+}
+
+VornLoopbackCancelSignal::~VornLoopbackCancelSignal() { close(); }
+
+void VornLoopbackCancelSignal::cancel()
+{
+    std::lock_guard lock(m_lock);
+    m_cancelled = true;
+    if (m_writeFD >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_writeFD, &byte, 1);
+    }
+}
+
+void VornLoopbackCancelSignal::close()
+{
+    std::lock_guard lock(m_lock);
+    if (m_readFD >= 0) {
+        ::close(m_readFD);
+        m_readFD = -1;
+    }
+    if (m_writeFD >= 0) {
+        ::close(m_writeFD);
+        m_writeFD = -1;
+    }
+}
+
+bool VornLoopbackCancelSignal::isCancelled() const
+{
+    std::lock_guard lock(m_lock);
+    return m_cancelled;
+}
+
+int VornLoopbackCancelSignal::readFD() const
+{
+    std::lock_guard lock(m_lock);
+    return m_readFD;
+}
+
+namespace VornLoopbackHTTP {
+
+namespace {
+
+bool isUTF8(std::string_view bytes)
+{
+    // Plain text keeps the length of valid UTF-8 (a control becomes one blank) and drops invalid bytes.
+    return vornCreditsPlainText(bytes, bytes.size()).size() == bytes.size();
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0;
+}
+
+void setSocketTimeouts(int fd)
+{
+    timeval timeout{};
+    timeout.tv_sec = connectionTimeoutSeconds;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+std::string invalidRequestResponse(VornLanguage language)
+{
+    return htmlResponse(400, "#ff647c", vornText("Invalid request", "Geçersiz istek", language),
+                        vornText("You can close this tab and try again.",
+                                 "Bu sekmeyi kapatıp yeniden deneyebilirsiniz.", language));
+}
+
+} // namespace
+
+Listener bindEphemeralLoopback()
+{
+    VornFileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.isOpen()) {
+        throw VornCreditsError::signInFailed(
+            vornText("Could not open local loopback socket.", "Yerel bağlantı soketi açılamadı."));
+    }
+    const int one = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        throw VornCreditsError::signInFailed(
+            vornText("Could not bind loopback callback port.", "Yerel geri çağrı portu bağlanamadı."));
+    }
+    if (::listen(fd.get(), 8) != 0) {
+        throw VornCreditsError::signInFailed(
+            vornText("Could not listen on loopback callback port.", "Yerel geri çağrı portu dinlenemedi."));
+    }
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0 || ntohs(bound.sin_port) == 0) {
+        throw VornCreditsError::signInFailed(
+            vornText("Could not determine assigned loopback port.", "Atanan yerel port okunamadı."));
+    }
+    Listener listener;
+    listener.port = ntohs(bound.sin_port);
+    listener.fd = std::move(fd);
+    return listener;
+}
+
+std::optional<std::string> requestTarget(std::string_view bytes)
+{
+    if (!isUTF8(bytes)) {
+        return std::nullopt;
+    }
+    const auto end = bytes.find("\r\n");
+    const std::string_view line = end == std::string_view::npos ? bytes : bytes.substr(0, end);
+    std::size_t position = 0;
+    int word = 0;
+    while (position < line.size()) {
+        const auto start = line.find_first_not_of(' ', position);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const auto stop = std::min(line.find(' ', start), line.size());
+        if (++word == 2) {
+            return std::string(line.substr(start, stop - start));
+        }
+        position = stop;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readRequestTarget(int fd)
+{
+    std::string buffer;
+    char chunk[maximumRequestBytes];
+    while (buffer.size() < maximumRequestBytes) {
+        const ssize_t n = ::recv(fd, chunk, maximumRequestBytes - buffer.size(), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        if (buffer.find("\r\n") != std::string::npos) {
+            break;
+        }
+    }
+    return requestTarget(buffer);
+}
+
+void writeRawResponse(int fd, std::string_view text)
+{
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::string escapeHTML(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string htmlResponse(int status, std::string_view colour, std::string_view title, std::string_view message)
+{
+    const std::string escapedTitle = escapeHTML(title);
+    std::string body = "<!doctype html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>" + escapedTitle +
+                       "</title></head>\n"
+                       "<body style=\"font-family:-apple-system,BlinkMacSystemFont,system-ui,sans-serif;"
+                       "background:#0d0e1a;color:#f8fafc;padding:48px;text-align:center;line-height:1.5\">\n"
+                       "<div style=\"max-width:460px;margin:0 auto;padding:28px;border-radius:16px;"
+                       "background:rgba(255,255,255,0.06);border:1px solid rgba(255,255,255,0.14)\">\n"
+                       "<h2 style=\"color:" +
+                       std::string(colour) + ";margin:0 0 12px 0\">" + escapedTitle +
+                       "</h2>\n<p style=\"color:rgba(255,255,255,0.78);margin:0\">" + escapeHTML(message) +
+                       "</p>\n</div>\n</body>\n</html>";
+    const std::string reason = status == 200 ? "OK" : "Bad Request";
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string noContentResponse() { return "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"; }
+
+std::string redeemFailedResponse(VornLanguage language)
+{
+    return htmlResponse(400, "#ff647c",
+                        vornText("Connection code expired or invalid", "Bağlantı kodu geçersiz veya süresi doldu", language),
+                        vornText("Please return to your ZarquelOn app and click Connect again.",
+                                 "Lütfen ZarquelOn uygulamanıza dönüp yeniden Bağlan düğmesine tıklayın.", language));
+}
+
+std::string signedInResponse(VornLanguage language)
+{
+    return htmlResponse(200, "#3ee6a8",
+                        vornText("✓ ZarquelOn Account Connected", "✓ ZarquelOn Hesabı Bağlandı", language),
+                        vornText("Your shared credits are ready across all ZarquelOn apps. You can close this browser tab.",
+                                 "Ortak kredileriniz tüm ZarquelOn uygulamalarında kullanıma hazır. Bu tarayıcı sekmesini "
+                                 "kapatabilirsiniz.",
+                                 language));
+}
+
+Decision decide(std::string_view target, std::string_view expectedState, VornLanguage language)
+{
+    Decision decision;
+    // Only an origin-form target: anything else could change what the URL's host means.
+    std::optional<VornURL> url;
+    if (!target.empty() && target.front() == '/') {
+        url = VornURL::parse("http://127.0.0.1" + std::string(target));
+    }
+    if (!url || url->host != "127.0.0.1" || url->port) {
+        decision.response = invalidRequestResponse(language);
+        return decision;
+    }
+    if (url->path == "/favicon.ico" || url->path == "/robots.txt") {
+        decision.response = noContentResponse();
+        return decision;
+    }
+    std::map<std::string, std::string> items;
+    for (const auto& item : url->queryItems) {
+        if (item.value) {
+            items[item.name] = *item.value;
+        }
+    }
+    const auto errorIt = items.find("error");
+    if (errorIt != items.end() && !errorIt->second.empty()) {
+        const auto descriptionIt = items.find("error_description");
+        const std::string text =
+            vornCreditsPlainText(descriptionIt != items.end() ? descriptionIt->second : errorIt->second);
+        decision.action = Decision::Action::answerAndFail;
+        decision.response = htmlResponse(400, "#ff647c", vornText("Connection declined", "Bağlantı reddedildi", language), text);
+        decision.error = VornCreditsError::signInFailed(text);
+        return decision;
+    }
+    const std::string code = VornAIText::trimmed(items.count("code") != 0 ? items["code"] : std::string());
+    const std::string state = VornAIText::trimmed(items.count("state") != 0 ? items["state"] : std::string());
+    if (code.empty()) {
+        decision.response = htmlResponse(
+            400, "#ffb84d", vornText("Missing authorization code", "Yetkilendirme kodu eksik", language),
+            vornText("You can close this tab and try connecting again.",
+                     "Bu sekmeyi kapatıp yeniden bağlanmayı deneyebilirsiniz.", language));
+        return decision;
+    }
+    if (state.empty() || !constantTimeEquals(state, expectedState)) {
+        decision.action = Decision::Action::answerAndFail;
+        decision.response = htmlResponse(
+            400, "#ff647c", vornText("Connection verification failed", "Bağlantı doğrulanamadı", language),
+            vornText("Security state mismatch. Please close this tab and try again.",
+                     "Güvenlik durumu uyuşmadı. Bu sekmeyi kapatıp yeniden deneyebilirsiniz.", language));
+        decision.error = VornCreditsError::signInFailed(vornText("OAuth state mismatch during loopback sign-in.",
+                                                                 "Geri çağrı güvenlik doğrulaması başarısız oldu.", language));
+        return decision;
+    }
+    decision.action = Decision::Action::accept;
+    decision.code = code;
+    return decision;
+}
+
+VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expectedState,
+                                           std::chrono::milliseconds timeout, VornLoopbackCancelSignal& cancel)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(1000));
+    const VornLanguage language = VornLanguages::current();
+    if (cancel.isCancelled()) {
+        throw VornCreditsError::signInCancelled();
+    }
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            throw VornCreditsError::signInTimedOut();
+        }
+        pollfd fds[2] = {{listenFD, POLLIN, 0}, {cancel.readFD(), POLLIN, 0}};
+        const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+        const int wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 100, 60000));
+        const int ready = ::poll(fds, count, wait);
+        if (ready < 0) {
+            if (errno != EINTR) {
+                throw VornCreditsError::signInFailed("Loopback poll error (" + std::to_string(errno) + ").");
+            }
+        } else {
+            if (cancel.isCancelled() || (count == 2 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0)) {
+                throw VornCreditsError::signInCancelled();
+            }
+            if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+                VornFileDescriptor client(::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC));
+                if (!client.isOpen()) {
+                    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
+                        throw VornCreditsError::signInFailed("Loopback accept error (" + std::to_string(errno) + ").");
+                    }
+                } else {
+                    setSocketTimeouts(client.get());
+                    const auto target = readRequestTarget(client.get());
+                    if (target) {
+                        Decision decision = decide(*target, expectedState, language);
+                        if (decision.action == Decision::Action::accept) {
+                            return VornLoopbackCallbackHit{std::move(decision.code), std::move(client)};
+                        }
+                        writeRawResponse(client.get(), decision.response);
+                        client.reset();
+                        if (decision.action == Decision::Action::answerAndFail) {
+                            throw *decision.error;
+                        }
+                    }
+                }
+            }
+        }
+        if (cancel.isCancelled()) {
+            throw VornCreditsError::signInCancelled();
+        }
+    }
+}
+
+} // namespace VornLoopbackHTTP

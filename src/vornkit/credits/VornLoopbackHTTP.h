@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vornkit/credits/VornCreditsError.h"
+#include "vornkit/files/VornFileDescriptor.h"
+#include "vornkit/localization/VornLanguage.h"
+
+// Wakes and ends a browser sign-in's accept loop from another thread: a flag for the loop's checks and a byte in
+// a pipe for a poll in progress.
+class VornLoopbackCancelSignal {
+public:
+    VornLoopbackCancelSignal();
+    ~VornLoopbackCancelSignal();
+    VornLoopbackCancelSignal(const VornLoopbackCancelSignal&) = delete;
+    VornLoopbackCancelSignal& operator=(const VornLoopbackCancelSignal&) = delete;
+
+    void cancel();
+    void close();
+    [[nodiscard]] bool isCancelled() const;
+    [[nodiscard]] int readFD() const;
+
+private:
+    mutable std::mutex m_lock;
+    int m_readFD = -1;
+    int m_writeFD = -1;
+    bool m_cancelled = false;
+};
+
+// The accepted callback: the trimmed authorization code and the still open connection for the final page.
+struct VornLoopbackCallbackHit {
+    std::string code;
+    VornFileDescriptor client;
+};
+
+// The one-shot HTTP server on 127.0.0.1 that receives the browser's return from the portal.
+namespace VornLoopbackHTTP {
+
+// A request line is looked for within this many bytes.
+inline constexpr std::size_t maximumRequestBytes = 8192;
+// Silence on an accepted connection ends its read or write after this long.
+inline constexpr int connectionTimeoutSeconds = 5;
+
+struct Listener {
+    VornFileDescriptor fd;
+    std::uint16_t port = 0;
+};
+
+// A listening socket on 127.0.0.1 at a port the system picks; throws VornCreditsError(signInFailed).
+[[nodiscard]] Listener bindEphemeralLoopback();
+
+// The request target of the first request line in `bytes` (text up to the first CR LF, or all of it); nothing
+// when the bytes are not UTF-8 or the line has fewer than two words.
+[[nodiscard]] std::optional<std::string> requestTarget(std::string_view bytes);
+// Reads up to the first CR LF (at most maximumRequestBytes) and returns its target.
+[[nodiscard]] std::optional<std::string> readRequestTarget(int fd);
+// Writes all of `text`, stopping quietly on an error.
+void writeRawResponse(int fd, std::string_view text);
+
+// "&", "<", ">" and '"' as entities, in that order.
+[[nodiscard]] std::string escapeHTML(std::string_view text);
+// A complete HTTP response carrying the result page.
+[[nodiscard]] std::string htmlResponse(int status, std::string_view colour, std::string_view title,
+                                       std::string_view message);
+[[nodiscard]] std::string noContentResponse();
+[[nodiscard]] std::string redeemFailedResponse(VornLanguage language);
+[[nodiscard]] std::string signedInResponse(VornLanguage language);
+
+// What to do with one request target.
+struct Decision {
+    enum class Action {
+        answerAndWait, // send `response`, close, keep waiting
+        answerAndFail, // send `response`, close, end the sign-in with `error`
+        accept,        // `code` is the authorization code; the connection stays open
+    };
+    Action action = Action::answerAndWait;
+    std::string response;
+    std::optional<VornCreditsError> error;
+    std::string code;
+};
+// Judges a callback. Only a request whose "state" equals `expectedState` is accepted; a missing, empty or different
+// state ends the sign-in. A request without a code, a stray "/favicon.ico" or "/robots.txt", or a target that is
+// no URL path is answered and the wait goes on.
+[[nodiscard]] Decision decide(std::string_view target, std::string_view expectedState, VornLanguage language);
+
+// Serves the listening socket until one callback is accepted (returned), the sign-in fails (VornCreditsError:
+// signInFailed, signInTimedOut, signInCancelled), the timeout passes (at least one second) or `cancel` fires.
+[[nodiscard]] VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expectedState,
+                                                         std::chrono::milliseconds timeout,
+                                                         VornLoopbackCancelSignal& cancel);
+
+} // namespace VornLoopbackHTTP

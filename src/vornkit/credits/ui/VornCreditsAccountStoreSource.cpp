@@ -1,0 +1,129 @@
+#include "vornkit/credits/ui/VornCreditsAccountStoreSource.h"
+
+VornCreditsAccountStoreSource::VornCreditsAccountStoreSource(VornCreditsAccountStore& store) : m_store(store)
+{
+    m_observerId = m_store.addObserver([this](const VornCreditsAccountState&) {
+        std::function<void()> observer;
+        {
+            std::lock_guard lock(m_observerMutex);
+            observer = m_observer;
+        }
+        if (observer) {
+            observer();
+        }
+    });
+    m_worker = std::thread([this] { run(); });
+}
+
+VornCreditsAccountStoreSource::~VornCreditsAccountStoreSource()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_queueChanged.notify_all();
+    m_worker.join();
+    m_store.removeObserver(m_observerId);
+}
+
+VornCreditsCardSnapshot VornCreditsAccountStoreSource::snapshot() const
+{
+    const VornCreditsAccountState state = m_store.state();
+    VornCreditsCardSnapshot snapshot;
+    snapshot.isSignedIn = state.isSignedIn;
+    snapshot.hasProfile = state.profile.has_value();
+    if (state.profile) {
+        snapshot.email = state.profile->email;
+        snapshot.availableMicros = state.profile->availableMicros;
+        snapshot.creditUnitMicros = state.profile->creditUnitMicros;
+    }
+    snapshot.isRefreshing = state.isRefreshing;
+    snapshot.isSigningIn = state.isSigningIn;
+    snapshot.lastError = state.lastError;
+    snapshot.currentAppName = m_store.currentAppName();
+    switch (state.healthStatus(snapshot.currentAppName)) {
+    case VornCreditsHealthStatus::disconnected: snapshot.health = VornCreditsHealth::disconnected; break;
+    case VornCreditsHealthStatus::healthy: snapshot.health = VornCreditsHealth::healthy; break;
+    case VornCreditsHealthStatus::warning: snapshot.health = VornCreditsHealth::warning; break;
+    case VornCreditsHealthStatus::critical: snapshot.health = VornCreditsHealth::critical; break;
+    }
+    snapshot.hasCurrentAppBudget = state.currentAppBudget(snapshot.currentAppName).has_value();
+    snapshot.budgetWarningCount = state.budgetWarnings().size();
+    return snapshot;
+}
+
+void VornCreditsAccountStoreSource::setObserver(std::function<void()> observer)
+{
+    std::lock_guard lock(m_observerMutex);
+    m_observer = std::move(observer);
+}
+
+void VornCreditsAccountStoreSource::refreshIfStale(int maxAgeSeconds)
+{
+    enqueue([this, maxAgeSeconds] { m_store.refreshIfStale(maxAgeSeconds); });
+}
+
+void VornCreditsAccountStoreSource::refresh()
+{
+    enqueue([this] { m_store.refresh(); });
+}
+
+void VornCreditsAccountStoreSource::signOut()
+{
+    enqueue([this] { m_store.signOut(); });
+}
+
+void VornCreditsAccountStoreSource::signInViaBrowser(VornLanguage)
+{
+    // The store runs the sign-in on a thread of its own.
+    m_store.startOneClickSignIn();
+}
+
+void VornCreditsAccountStoreSource::openTopUpPage(VornLanguage language)
+{
+    enqueue([this, language] { m_store.openTopUpPage(language); });
+}
+
+void VornCreditsAccountStoreSource::openBudgetsPage(VornLanguage language)
+{
+    enqueue([this, language] { m_store.openBudgetsPage(language); });
+}
+
+void VornCreditsAccountStoreSource::waitUntilIdle()
+{
+    std::unique_lock lock(m_queueMutex);
+    m_queueChanged.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+}
+
+void VornCreditsAccountStoreSource::enqueue(std::function<void()> task)
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queue.push_back(std::move(task));
+    }
+    m_queueChanged.notify_all();
+}
+
+void VornCreditsAccountStoreSource::run()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping) {
+                return;
+            }
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_busy = true;
+        }
+        task();
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_busy = false;
+        }
+        m_queueChanged.notify_all();
+    }
+}

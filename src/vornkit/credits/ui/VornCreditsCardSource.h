@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "vornkit/localization/VornLanguage.h"
+
+// The connection health a status dot shows.
+enum class VornCreditsHealth { disconnected, healthy, warning, critical };
+
+// What the credits views read of the credits account, taken at one moment.
+struct VornCreditsCardSnapshot {
+    bool isSignedIn = false;
+    bool hasProfile = false;
+    std::optional<std::string> email;
+    std::int64_t availableMicros = 0;
+    std::int64_t creditUnitMicros = 1000;
+    bool isRefreshing = false;
+    bool isSigningIn = false;
+    std::optional<std::string> lastError;
+    VornCreditsHealth health = VornCreditsHealth::disconnected;
+    std::string currentAppName;
+    // A budget record for the running app, and how many warnings the gateway gave.
+    bool hasCurrentAppBudget = false;
+    std::size_t budgetWarningCount = 0;
+
+    bool operator==(const VornCreditsCardSnapshot&) const = default;
+};
+
+// The credits account as the settings views see it: state and the actions they may start. The views never
+// reach the gateway, the account file or the browser themselves; the account does, and reports back through
+// the observer (on the UI thread).
+class VornCreditsCardSource {
+public:
+    virtual ~VornCreditsCardSource() = default;
+
+    [[nodiscard]] virtual VornCreditsCardSnapshot snapshot() const = 0;
+    virtual void setObserver(std::function<void()> observer) = 0;
+
+    virtual void refreshIfStale(int maxAgeSeconds) = 0;
+    virtual void refresh() = 0;
+    virtual void signOut() = 0;
+    virtual void signInViaBrowser(VornLanguage language) = 0;
+    virtual void openTopUpPage(VornLanguage language) = 0;
+    virtual void openBudgetsPage(VornLanguage language) = 0;
+};

@@ -1,0 +1,142 @@
+#include "vornkit/desktop/ai/VornAICreditsSection.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "vornkit/ai/ui/VornAIUnifiedSettingsModel.h"
+#include "vornkit/desktop/ai/VornAIFlowLayout.h"
+#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+
+using namespace VornAISettingsStyle;
+
+namespace {
+
+QColor healthColor(VornCreditsHealth health)
+{
+    switch (health) {
+    case VornCreditsHealth::disconnected: return textMuted();
+    case VornCreditsHealth::healthy: return success();
+    case VornCreditsHealth::warning: return warning();
+    case VornCreditsHealth::critical: return danger();
+    }
+    return textMuted();
+}
+
+} // namespace
+
+VornAICreditsSection::VornAICreditsSection(VornAIUnifiedSettingsModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new VornAIGlassBox(14, surface1(), VornGlassTokens::borderSubtle());
+    outer->addWidget(box);
+    m_layout = new QVBoxLayout(box);
+    m_layout->setContentsMargins(16, 16, 16, 16);
+}
+
+void VornAICreditsSection::refresh()
+{
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = new QWidget;
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(12);
+    const auto t = [this](std::string_view en, std::string_view tr) { return qs(m_model.t(en, tr)); };
+    const VornCreditsCardSnapshot snapshot = m_model.creditsSnapshot();
+    VornCreditsCardSource* source = m_model.credits();
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* dot = new QLabel;
+    dot->setFixedSize(9, 9);
+    dot->setAccessibleName(QStringLiteral("Connection status"));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(css(healthColor(snapshot.health))));
+    header->addWidget(dot);
+    header->addWidget(label(t("1. ZarquelOn Account (Easiest Way)", "1. ZarquelOn Hesabı (En Kolay Yol)"), 13.5,
+                            QFont::Bold, VornGlassTokens::textPrimary()));
+    header->addStretch(1);
+    if (snapshot.isSignedIn) {
+        auto* refreshButton = glassButton(snapshot.isRefreshing ? QStringLiteral("…")
+                                                                : QStringLiteral("↻ ") + t("Refresh", "Yenile"));
+        refreshButton->setAccessibleName(t("Refresh", "Yenile"));
+        refreshButton->setEnabled(!snapshot.isRefreshing && source);
+        connect(refreshButton, &QPushButton::clicked, this, [source] { source->refresh(); });
+        header->addWidget(refreshButton);
+    } else {
+        auto* status = label(t("Not connected", "Bağlı değil"), 11, QFont::Medium, VornGlassTokens::textSecondary());
+        status->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 3px 9px;")
+                                  .arg(css(VornGlassTokens::textSecondary()), css(VornGlassTokens::surface2())));
+        header->addWidget(status);
+    }
+    body->addLayout(header);
+
+    if (snapshot.isSignedIn && snapshot.hasProfile) {
+        auto* balance = new QHBoxLayout;
+        balance->setSpacing(12);
+        auto* figures = new QVBoxLayout;
+        figures->setSpacing(3);
+        auto* amounts = new QHBoxLayout;
+        amounts->setSpacing(8);
+        amounts->addWidget(label(qs(m_model.creditsAmountText(snapshot)), 21, QFont::Bold,
+                                 VornGlassTokens::textPrimary()),
+                           0, Qt::AlignBaseline);
+        amounts->addWidget(label(qs(VornAIUnifiedSettingsModel::dollarsText(snapshot.availableMicros)), 12,
+                                 QFont::Normal, VornGlassTokens::textSecondary()),
+                           0, Qt::AlignBaseline);
+        amounts->addStretch(1);
+        figures->addLayout(amounts);
+        if (snapshot.email && !snapshot.email->empty()) {
+            figures->addWidget(label(qs(*snapshot.email), 11.5, QFont::Normal, VornGlassTokens::textSecondary()));
+        }
+        balance->addLayout(figures, 1);
+        auto* buttonsHolder = new QWidget;
+        auto* buttons = new VornAIFlowLayout(6, 6, buttonsHolder);
+        auto* topUp = primaryButton(t("Top Up ↗", "Kredi Yükle ↗"));
+        auto* spending = glassButton(t("Spending ↗", "Harcama Özeti ↗"));
+        auto* signOut = glassButton(t("Sign Out", "Çıkış"));
+        const VornLanguage language = m_model.language();
+        connect(topUp, &QPushButton::clicked, this, [source, language] { source->openTopUpPage(language); });
+        connect(spending, &QPushButton::clicked, this, [source, language] { source->openBudgetsPage(language); });
+        connect(signOut, &QPushButton::clicked, this, [source] { source->signOut(); });
+        buttons->addWidget(topUp);
+        buttons->addWidget(spending);
+        buttons->addWidget(signOut);
+        balance->addWidget(buttonsHolder, 0, Qt::AlignVCenter);
+        body->addLayout(balance);
+    } else {
+        auto* intro = label(t("Use all AI models right away with one account — no API keys or technical setup needed.",
+                              "API anahtarı veya teknik kurulum gerekmeden tek hesapla tüm AI modellerini hemen kullanın."),
+                            12, QFont::Normal, VornGlassTokens::textSecondary());
+        intro->setWordWrap(true);
+        body->addWidget(intro);
+        auto* signIn = primaryButton(snapshot.isSigningIn ? t("Waiting for the browser…", "Tarayıcı bekleniyor…")
+                                                          : t("Sign In via Browser ↗", "Tarayıcıyla Giriş Yap ↗"));
+        signIn->setEnabled(source && !snapshot.isSigningIn);
+        const VornLanguage language = m_model.language();
+        connect(signIn, &QPushButton::clicked, this, [source, language] { source->signInViaBrowser(language); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(signIn);
+        row->addStretch(1);
+        body->addLayout(row);
+    }
+
+    if (snapshot.lastError && !snapshot.lastError->empty()) {
+        auto* banner = new VornAIGlassBox(8, withAlpha(danger(), 0.16), Qt::transparent);
+        auto* row = new QHBoxLayout(banner);
+        row->setContentsMargins(9, 9, 9, 9);
+        row->setSpacing(6);
+        row->addWidget(label(QStringLiteral("⚠"), 11, QFont::Normal, warning()), 0, Qt::AlignTop);
+        auto* message = label(qs(*snapshot.lastError), 11.5, QFont::Normal, VornGlassTokens::textPrimary());
+        message->setWordWrap(true);
+        row->addWidget(message, 1);
+        body->addWidget(banner);
+    }
+    m_layout->addWidget(m_body);
+}

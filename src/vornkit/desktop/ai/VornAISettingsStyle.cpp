@@ -1,0 +1,204 @@
+#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+#include "vornkit/desktop/design/VornGlassTokens.h"
+
+namespace VornAISettingsStyle {
+
+namespace {
+QColor white(double alpha)
+{
+    QColor c(Qt::white);
+    c.setAlphaF(static_cast<float>(alpha));
+    return c;
+}
+} // namespace
+
+QColor surface1() { return white(0.06); }
+QColor surface3() { return white(0.16); }
+QColor borderStrong() { return white(0.28); }
+QColor textMuted() { return white(0.50); }
+QColor success() { return QColor(0x3E, 0xE6, 0xA8); }
+QColor warning() { return QColor(0xFF, 0xB8, 0x4D); }
+QColor danger() { return QColor(0xFF, 0x64, 0x7C); }
+QColor accentCyan() { return QColor(0x38, 0xE8, 0xFF); }
+
+QColor tint(VornAITint tint, const QColor& accent)
+{
+    switch (tint) {
+    case VornAITint::accent: return accent;
+    case VornAITint::success: return success();
+    case VornAITint::warning: return warning();
+    case VornAITint::danger: return danger();
+    case VornAITint::accentCyan: return accentCyan();
+    case VornAITint::textPrimary: return VornGlassTokens::textPrimary();
+    case VornAITint::textSecondary: return VornGlassTokens::textSecondary();
+    case VornAITint::textMuted: return textMuted();
+    }
+    return VornGlassTokens::textSecondary();
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
+    return color;
+}
+
+QString css(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QLabel* label(const QString& text, double pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPixelSize(static_cast<int>(pixelSize + 0.5));
+    f.setWeight(weight);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    return l;
+}
+
+QLabel* chip(const QString& text, const QColor& tint, double pixelSize, double padH, double padV)
+{
+    auto* l = label(text, pixelSize, QFont::Medium, tint);
+    const int height = static_cast<int>(pixelSize + 2 * padV + 6);
+    l->setFixedHeight(height);
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 0px %5px; margin: 0px;%4")
+                         .arg(css(tint), css(withAlpha(tint, 0.14)))
+                         .arg(height / 2)
+                         .arg(QString())
+                         .arg(static_cast<int>(padH)));
+    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return l;
+}
+
+QString buttonText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QPushButton* glassButton(const QString& text, bool isActive)
+{
+    auto* b = new QPushButton(buttonText(text));
+    b->setAccessibleName(text);
+    b->setCursor(Qt::PointingHandCursor);
+    QFont f = b->font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::Medium);
+    b->setFont(f);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
+                                    " padding: 6px 11px; }"
+                                    "QPushButton:pressed { background: %4; }"
+                                    "QPushButton:disabled { color: %5; }")
+                         .arg(css(VornGlassTokens::textPrimary()),
+                              css(isActive ? surface3() : VornGlassTokens::surface2()),
+                              css(isActive ? borderStrong() : VornGlassTokens::borderSubtle()), css(surface1()),
+                              css(textMuted())));
+    return b;
+}
+
+QPushButton* primaryButton(const QString& text)
+{
+    auto* b = new QPushButton(buttonText(text));
+    b->setAccessibleName(text);
+    b->setCursor(Qt::PointingHandCursor);
+    QFont f = b->font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::DemiBold);
+    b->setFont(f);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: rgba(0, 0, 0, 0.9); background: rgba(255, 255, 255, 0.96);"
+                                    " border: none; border-radius: 8px; padding: 6px 12px; }"
+                                    "QPushButton:pressed { background: rgba(255, 255, 255, 0.82); }"
+                                    "QPushButton:disabled { background: rgba(255, 255, 255, 0.35); }"));
+    return b;
+}
+
+} // namespace VornAISettingsStyle
+
+VornAIGlassBox::VornAIGlassBox(double radius, QColor fill, QColor stroke, QWidget* parent)
+    : QFrame(parent), m_radius(radius), m_fill(std::move(fill)), m_stroke(std::move(stroke))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void VornAIGlassBox::setColors(QColor fill, QColor stroke)
+{
+    m_fill = std::move(fill);
+    m_stroke = std::move(stroke);
+    update();
+}
+
+void VornAIGlassBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(r, m_radius, m_radius);
+    p.fillPath(path, m_fill);
+    p.setPen(QPen(m_stroke, 1));
+    p.drawPath(path);
+}
+
+VornAIClickableBox::VornAIClickableBox(double radius, QColor fill, QColor stroke, const QString& accessibleName,
+                                       QWidget* parent)
+    : VornAIGlassBox(radius, std::move(fill), std::move(stroke), parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(accessibleName);
+}
+
+void VornAIClickableBox::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    update();
+}
+
+void VornAIClickableBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool fire = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    update();
+    if (fire) {
+        emit clicked();
+    }
+}
+
+void VornAIClickableBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    VornAIGlassBox::keyPressEvent(event);
+}
+
+void VornAIClickableBox::paintEvent(QPaintEvent* event)
+{
+    VornAIGlassBox::paintEvent(event);
+    if (m_pressed || hasFocus()) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, m_pressed ? 20 : 8));
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+}

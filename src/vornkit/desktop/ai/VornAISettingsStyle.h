@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+
+#include <string_view>
+
+#include "vornkit/ai/ui/VornAIUnifiedSettingsModel.h"
+
+class QPushButton;
+
+// Colours and small building blocks shared by the AI and credits settings widgets. Colours the framework's
+// token set does not carry yet are defined here with the design's values.
+namespace VornAISettingsStyle {
+
+[[nodiscard]] QColor surface1();
+[[nodiscard]] QColor surface3();
+[[nodiscard]] QColor borderStrong();
+[[nodiscard]] QColor textMuted();
+[[nodiscard]] QColor success();
+[[nodiscard]] QColor warning();
+[[nodiscard]] QColor danger();
+[[nodiscard]] QColor accentCyan();
+[[nodiscard]] QColor tint(VornAITint tint, const QColor& accent);
+[[nodiscard]] QColor withAlpha(QColor color, double alpha);
+// "rgba(r, g, b, a)" for style sheets.
+[[nodiscard]] QString css(const QColor& color);
+
+[[nodiscard]] QString qs(std::string_view text);
+// A label for texts that may come from the catalog or a server: plain text, never rich text.
+[[nodiscard]] QLabel* label(const QString& text, double pixelSize, QFont::Weight weight, const QColor& color,
+                            QWidget* parent = nullptr);
+// A capsule with text in `tint` on the tint at low opacity.
+[[nodiscard]] QLabel* chip(const QString& text, const QColor& tint, double pixelSize = 10, double padH = 6,
+                           double padV = 2);
+// Button text with "&" shown as itself rather than as a shortcut marker.
+[[nodiscard]] QString buttonText(QString text);
+// The glass secondary button and the primary (white) button.
+[[nodiscard]] QPushButton* glassButton(const QString& text, bool isActive = false);
+[[nodiscard]] QPushButton* primaryButton(const QString& text);
+
+} // namespace VornAISettingsStyle
+
+// A rounded panel drawn with a fill and a 1-point inner outline.
+class VornAIGlassBox : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit VornAIGlassBox(double radius, QColor fill, QColor stroke, QWidget* parent = nullptr);
+    void setColors(QColor fill, QColor stroke);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_radius;
+    QColor m_fill;
+    QColor m_stroke;
+};
+
+// A glass box that acts as one button: click, Space or Return emit `clicked`.
+class VornAIClickableBox : public VornAIGlassBox {
+    Q_OBJECT
+
+public:
+    VornAIClickableBox(double radius, QColor fill, QColor stroke, const QString& accessibleName,
+                       QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_pressed = false;
+};

@@ -1,0 +1,204 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ScopedEnvironmentVariable.h"
+#include "VornTestEnvironment.h"
+#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/credits/VornCreditsAccountFile.h"
+#include "vornkit/credits/VornCreditsPortal.h"
+#include "vornkit/json/VornJson.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class VornCreditsAccountFileTest : public VornTempHomeTest {
+protected:
+    fs::path primary() const { return dataHome() / "ZarquelOn" / "account.json"; }
+    fs::path legacy() const { return dataHome() / "Old" / "account.json"; }
+    static std::string readMember(const fs::path& file, const std::string& key)
+    {
+        const auto members = VornCreditsAccountFile::decode(VornTestFiles::readText(file));
+        if (!members || members->count(key) == 0) {
+            return "<none>";
+        }
+        return members->at(key);
+    }
+    static std::size_t entriesIn(const fs::path& folder)
+    {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(VornCreditsAccountFileTest, TokensOfOtherGatewaysAndUnknownMembersSurviveSaveAndClear)
+{
+    fs::create_directories(primary().parent_path());
+    VornTestFiles::writeText(primary(), R"({"account-token https://other.example":"other","note":"keep"})");
+    const VornCreditsAccountFile file(primary());
+    const std::string key = VornCreditsAccountFile::tokenKey("https://api.zarquelon.com");
+
+    file.saveToken(key, "  tok-1\n");
+    EXPECT_EQ(file.token(key), "tok-1");
+    EXPECT_EQ(readMember(primary(), "account-token https://other.example"), "other");
+    EXPECT_EQ(readMember(primary(), "note"), "keep");
+    EXPECT_EQ(VornTestFiles::modeOf(primary()), 0600U);
+    EXPECT_EQ(VornTestFiles::modeOf(primary().parent_path()), 0700U);
+    EXPECT_EQ(entriesIn(primary().parent_path()), 1U); // no temporary left behind
+    // Keys are sorted and "/" is escaped as the suite's other writers spell it.
+    const std::string text = VornTestFiles::readText(primary());
+    EXPECT_NE(text.find(R"("account-token https:\/\/api.zarquelon.com" : "tok-1")"), std::string::npos) << text;
+    EXPECT_LT(text.find("account-token https:\\/\\/api"), text.find("account-token https:\\/\\/other"));
+
+    file.clearToken(key);
+    EXPECT_FALSE(file.token(key));
+    EXPECT_EQ(readMember(primary(), "account-token https://other.example"), "other");
+    EXPECT_EQ(readMember(primary(), "note"), "keep");
+}
+
+TEST_F(VornCreditsAccountFileTest, TokensAreKeptPerGateway)
+{
+    const VornCreditsAccountFile file(primary());
+    const auto a = VornCreditsAccountFile::tokenKey("https://a.example");
+    const auto b = VornCreditsAccountFile::tokenKey("https://b.example");
+    file.saveToken(a, "token-a");
+    EXPECT_FALSE(file.token(b));
+    file.clearToken(b);
+    EXPECT_EQ(file.token(a), "token-a");
+}
+
+TEST_F(VornCreditsAccountFileTest, BlankTokenChangesNothing)
+{
+    const VornCreditsAccountFile file(primary(), legacy());
+    file.saveToken("k", " \n\t ");
+    EXPECT_FALSE(fs::exists(primary()));
+    EXPECT_FALSE(fs::exists(legacy()));
+}
+
+TEST_F(VornCreditsAccountFileTest, LegacyFileIsReadAsFallbackAndKeptInStep)
+{
+    fs::create_directories(primary().parent_path());
+    fs::create_directories(legacy().parent_path());
+    VornTestFiles::writeText(primary(), R"({"k":"   "})");
+    VornTestFiles::writeText(legacy(), R"({"k":"legacy-token"})");
+    const VornCreditsAccountFile file(primary(), legacy());
+    EXPECT_EQ(file.token("k"), "legacy-token");
+
+    file.saveToken("k", "new");
+    EXPECT_EQ(readMember(primary(), "k"), "new");
+    EXPECT_EQ(readMember(legacy(), "k"), "new");
+    file.clearToken("k");
+    EXPECT_EQ(readMember(primary(), "k"), "<none>");
+    EXPECT_EQ(readMember(legacy(), "k"), "<none>");
+}
+
+TEST_F(VornCreditsAccountFileTest, DamagedFileIsKeptAsideNotOverwritten)
+{
+    fs::create_directories(primary().parent_path());
+    fs::create_directories(legacy().parent_path());
+    const std::string damaged = R"({"account-token https://other.example":"other", "broken": )";
+    VornTestFiles::writeText(primary(), damaged);
+    VornTestFiles::writeText(legacy(), R"({"k":"legacy-token"})");
+    const VornCreditsAccountFile file(primary(), legacy());
+
+    EXPECT_EQ(file.token("k"), "legacy-token"); // falls back
+    file.clearToken("k");                       // leaves the damaged file as it is
+    EXPECT_EQ(VornTestFiles::readText(primary()), damaged);
+
+    file.saveToken("k", "fresh");
+    EXPECT_EQ(readMember(primary(), "k"), "fresh");
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(primary().parent_path())) {
+        if (entry.path().filename().string().rfind("account.json.damaged-", 0) == 0) {
+            keptAside = VornTestFiles::readText(entry.path()) == damaged;
+        }
+    }
+    EXPECT_TRUE(keptAside);
+}
+
+TEST_F(VornCreditsAccountFileTest, ContentThatIsNotAnObjectOfStringsIsDamaged)
+{
+    for (const char* text : {"[]", R"({"k":1})", R"({"k":null})", "not json", "", "\"k\""}) {
+        EXPECT_FALSE(VornCreditsAccountFile::decode(text)) << text;
+    }
+    const auto members = VornCreditsAccountFile::decode(VornCreditsAccountFile::encode({{"a/b", "x\"y"}, {"c", ""}}));
+    ASSERT_TRUE(members);
+    EXPECT_EQ(members->at("a/b"), "x\"y");
+    EXPECT_EQ(members->at("c"), "");
+    EXPECT_EQ(VornCreditsAccountFile::decode(VornCreditsAccountFile::encode({}))->size(), 0U);
+}
+
+TEST_F(VornCreditsAccountFileTest, UnreadableFileIsNeverReplaced)
+{
+    // Something that cannot be read as a file (here a FIFO, which even root cannot read as one) stays in place.
+    fs::create_directories(primary().parent_path());
+    ASSERT_EQ(::mkfifo(primary().c_str(), 0600), 0);
+    const VornCreditsAccountFile file(primary());
+    EXPECT_FALSE(file.token("k"));
+    file.saveToken("k", "t");
+    EXPECT_TRUE(fs::is_fifo(primary()));
+    EXPECT_EQ(entriesIn(primary().parent_path()), 1U);
+}
+
+TEST_F(VornCreditsAccountFileTest, LocationFromArgumentsEnvironmentOrDataHome)
+{
+    ScopedEnvironmentVariable noLegacy("ZARQUELON_LEGACY_ACCOUNT_DIR", nullptr);
+    {
+        ScopedEnvironmentVariable unset("ZARQUELON_ACCOUNT_DIR", nullptr);
+        const auto file = VornCreditsAccountFile::resolve();
+        EXPECT_EQ(file.primaryPath(), dataHome() / "ZarquelOn" / "account.json");
+        ASSERT_TRUE(file.legacyPath());
+        const auto given = VornCreditsAccountFile::resolve(root() / "a", root() / "b");
+        EXPECT_EQ(given.primaryPath(), root() / "a" / "account.json");
+        EXPECT_EQ(given.legacyPath(), root() / "b" / "account.json");
+        // A legacy folder counts only beside an explicit account folder.
+        EXPECT_NE(VornCreditsAccountFile::resolve(std::nullopt, root() / "b").legacyPath(), root() / "b" / "account.json");
+    }
+    {
+        const std::string padded = " " + (root() / "dir").string() + " ";
+        ScopedEnvironmentVariable set("ZARQUELON_ACCOUNT_DIR", padded.c_str());
+        const auto file = VornCreditsAccountFile::resolve();
+        EXPECT_EQ(file.primaryPath(), fs::path(padded) / "account.json");
+        EXPECT_FALSE(file.legacyPath());
+    }
+    {
+        // A blank variable counts as none and does not fall through to the legacy one.
+        ScopedEnvironmentVariable blank("ZARQUELON_ACCOUNT_DIR", "   ");
+        ScopedEnvironmentVariable legacyVariable("ZARQUELON_LEGACY_ACCOUNT_DIR", (root() / "l").c_str());
+        EXPECT_EQ(VornCreditsAccountFile::resolve().primaryPath(), dataHome() / "ZarquelOn" / "account.json");
+    }
+    {
+        ScopedEnvironmentVariable unset("ZARQUELON_ACCOUNT_DIR", nullptr);
+        ScopedEnvironmentVariable legacyVariable("ZARQUELON_LEGACY_ACCOUNT_DIR", (root() / "l").c_str());
+        EXPECT_EQ(VornCreditsAccountFile::resolve().primaryPath(), root() / "l" / "account.json");
+    }
+}
+
+TEST(VornCreditsGatewayConfiguration, GatewayResolution)
+{
+    ScopedEnvironmentVariable noVariable("ZARQUELON_API_URL", nullptr);
+    EXPECT_EQ(VornAICreditsGateway::resolvedGatewayURL(), VornAICreditsGateway::builtInGatewayURL);
+    EXPECT_EQ(VornAICreditsGateway::resolvedGatewayURL(std::string_view(" https://x.example/ \n")), "https://x.example");
+    EXPECT_EQ(VornAICreditsGateway::resolvedGatewayURL(std::string_view("///")), "");
+    ScopedEnvironmentVariable variable("ZARQUELON_API_URL", "https://env.example/");
+    EXPECT_EQ(VornAICreditsGateway::resolvedGatewayURL(std::string_view("  ")), "https://env.example");
+}
+
+TEST(VornCreditsPortal, PagesPerLanguage)
+{
+    EXPECT_EQ(VornCreditsPortal::topUpURL("https://p.example/", VornLanguage::tr), "https://p.example/kredi");
+    EXPECT_EQ(VornCreditsPortal::topUpURL("https://p.example", VornLanguage::de), "https://p.example/en/credits");
+    EXPECT_EQ(VornCreditsPortal::budgetsURL("https://p.example/", VornLanguage::tr), "https://p.example/kullanim");
+    EXPECT_EQ(VornCreditsPortal::budgetsURL("https://p.example", VornLanguage::en), "https://p.example/en/usage");
+    EXPECT_FALSE(VornCreditsPortal::topUpURL("", VornLanguage::en));
+    EXPECT_FALSE(VornCreditsPortal::topUpURL("javascript:alert(1)//", VornLanguage::en));
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "../../ai/ui/FakeCatalogSource.h"
+#include "VornTestEnvironment.h"
+#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/ai/VornAIUnifiedSettingsCard.h"
+#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/notifications/VornNotificationCenter.h"
+
+namespace {
+
+VornAIModelPricing pricing(std::optional<double> input, std::optional<double> output)
+{
+    VornAIModelPricing p;
+    p.currency = "USD";
+    p.inputPer1M = input;
+    p.outputPer1M = output;
+    return p;
+}
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "test_vornkit_desktop_ai";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own globals may be gone by the time static objects are.
+    static QApplication* const app = new QApplication(argc, argv);
+    return *app;
+}
+
+class FakeCreditsSource final : public VornCreditsCardSource {
+public:
+    VornCreditsCardSnapshot state;
+    std::vector<std::string> calls;
+    std::function<void()> observer;
+
+    [[nodiscard]] VornCreditsCardSnapshot snapshot() const override { return state; }
+    void setObserver(std::function<void()> o) override { observer = std::move(o); }
+    void refreshIfStale(int maxAgeSeconds) override { calls.push_back("refreshIfStale " + std::to_string(maxAgeSeconds)); }
+    void refresh() override { calls.push_back("refresh"); }
+    void signOut() override { calls.push_back("signOut"); }
+    void signInViaBrowser(VornLanguage language) override { calls.push_back("signIn " + std::string(rawValue(language))); }
+    void openTopUpPage(VornLanguage) override { calls.push_back("topUp"); }
+    void openBudgetsPage(VornLanguage) override { calls.push_back("budgets"); }
+};
+
+VornAIModelSpec catalogModel(std::string id, std::string provider, std::string apiModelId, std::string name,
+                             std::string deployment, std::int64_t order)
+{
+    VornAIModelSpec s;
+    s.id = std::move(id);
+    s.providerId = std::move(provider);
+    s.apiModelId = std::move(apiModelId);
+    s.displayName = std::move(name);
+    s.deployment = std::move(deployment);
+    s.vendor = s.providerId == "ollama" ? "Meta" : "Anthropic";
+    s.sortOrder = order;
+    s.contextWindow = 200000;
+    s.capabilities.reasoning = true;
+    s.summary = {"Uzun ve karmaşık işler için güçlü bir model.", "A strong model for long, complex work."};
+    return s;
+}
+
+class VornAIUnifiedSettingsCardX11Test : public VornTempHomeTest {
+protected:
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        application();
+        catalog.doc.catalogVersion = "2026.12.1";
+        auto claude = catalogModel("anthropic/claude-sonnet-4-5", "anthropic", "claude-sonnet-4-5",
+                                   "Claude Sonnet 4.5", "cloud", 1);
+        claude.pricing = pricing(3.0, 15.0);
+        claude.capabilities.vision = true;
+        auto llama = catalogModel("ollama/llama3.2", "ollama", "llama3.2", "Llama 3.2", "local", 2);
+        llama.localSpecs = VornAILocalModelSpecs{};
+        llama.localSpecs->minRamGb = 7.5;
+        llama.localSpecs->ollamaTag = "llama3.2";
+        catalog.doc.models = {claude, llama};
+    }
+
+    VornAIUnifiedSettingsCard& card(std::optional<VornLanguage> language = VornLanguage::en)
+    {
+        VornAIUnifiedSettingsModel::Inputs inputs;
+        inputs.config = {[this] { return config; }, [this](const VornAIConfig& c) { config = c; }};
+        inputs.hasSavedAPIKey = hasSavedKey;
+        inputs.keyActions.save = [this](const std::string& key) {
+            savedKeys.push_back(key);
+            return keyringWorks;
+        };
+        inputs.keyActions.clear = [] { return true; };
+        inputs.languageOverride = language;
+        inputs.catalog = &catalog;
+        inputs.credits = &credits;
+        m_card = std::make_unique<VornAIUnifiedSettingsCard>(std::move(inputs), QColor(0x8B, 0x7C, 0xFF));
+        m_card->resize(640, 900);
+        return *m_card;
+    }
+
+    template <typename T>
+    T* find(const QString& accessibleName)
+    {
+        for (T* widget : m_card->findChildren<T*>()) {
+            if (widget->accessibleName() == accessibleName && widget->isVisibleTo(m_card.get())) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    bool showsText(const QString& text)
+    {
+        for (QLabel* l : m_card->findChildren<QLabel*>()) {
+            if (l->text().contains(text) && l->isVisibleTo(m_card.get())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Saved only when asked: VORNKELO_SHOTS_DIR names the folder.
+    void shot(const char* name, int width = 640)
+    {
+        const char* dir = std::getenv("VORNKELO_SHOTS_DIR");
+        if (!dir) {
+            return;
+        }
+        settle();
+        m_card->adjustSize();
+        m_card->resize(width, m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height());
+        settle();
+        constexpr int margin = 16;
+        QImage image(m_card->size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32);
+        image.fill(QColor(0x1B, 0x1E, 0x2B));
+        QPainter painter(&image);
+        m_card->render(&painter, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        std::filesystem::create_directories(dir);
+        image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    }
+
+    FakeCatalogSource catalog;
+    FakeCreditsSource credits;
+    VornAIConfig config{VornAIProvider::zarquelOnCredits, "https://api.zarquelon.com/v1/ai/chat/completions",
+                        "zarquelon-auto"};
+    bool hasSavedKey = false;
+    bool keyringWorks = true;
+    std::vector<std::string> savedKeys;
+    std::unique_ptr<VornAIUnifiedSettingsCard> m_card;
+};
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, ShowingTheCardRefreshesBothStores)
+{
+    auto& c = card();
+    c.show();
+    settle();
+    EXPECT_EQ(credits.calls, std::vector<std::string>{"refreshIfStale 300"});
+    EXPECT_EQ(catalog.refreshes, (std::vector<std::pair<bool, bool>>{{false, true}}));
+    EXPECT_TRUE(showsText("✓ Selected")) << "the Auto tile shows the configured router as selected";
+    EXPECT_TRUE(showsText("Active: ZarquelOn Auto (Smart Cost Router)"));
+    EXPECT_TRUE(showsText("Not connected"));
+    shot("card-en-signed-out");
+}
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, TappingAQuickPickWritesTheConfiguration)
+{
+    auto& c = card();
+    c.show();
+    settle();
+    auto* tile = find<VornAIClickableBox>("Most Capable: Claude Sonnet 4.5");
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(config.model, "anthropic/claude-sonnet-4-5");
+    EXPECT_EQ(config.provider, VornAIProvider::zarquelOnCredits);
+    EXPECT_TRUE(showsText("Active: Claude Sonnet 4.5"));
+}
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, OwnKeyPanelSavesThroughTheKeyringAndReportsFailure)
+{
+    config = {VornAIProvider::openAI, "https://api.openai.com/v1/chat/completions", "gpt-4o-mini"};
+    auto& c = card();
+    c.model().uiState().showOwnKeySection = true;
+    c.refresh();
+    c.show();
+    settle();
+    auto* field = find<QLineEdit>("API key");
+    auto* save = find<QPushButton>("Save Key");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(showsText("API Key (system keyring)"));
+    QTest::keyClicks(field, "  sk-live-1 ");
+    EXPECT_TRUE(save->isEnabled());
+    keyringWorks = false;
+    QTest::mouseClick(save, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(savedKeys, std::vector<std::string>{"sk-live-1"});
+    EXPECT_FALSE(showsText("API key saved."));
+    EXPECT_TRUE(showsText("could not be saved"));
+    EXPECT_EQ(field->text(), "  sk-live-1 ");
+    keyringWorks = true;
+    QTest::mouseClick(save, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(showsText("API key saved."));
+    EXPECT_TRUE(field->text().isEmpty());
+    shot("card-en-own-key");
+}
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, BrowserFiltersAndEndpointRefusesPlainHttp)
+{
+    auto& c = card();
+    c.model().uiState().showAllModels = true;
+    c.model().uiState().showAdvancedSettings = true;
+    c.refresh();
+    c.show();
+    settle();
+    EXPECT_NE(find<VornAIClickableBox>("Llama 3.2"), nullptr);
+    auto* search = find<QLineEdit>("Search models");
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search, "zzz");
+    settle();
+    EXPECT_TRUE(showsText("No models match this filter."));
+    EXPECT_EQ(find<VornAIClickableBox>("Llama 3.2"), nullptr);
+    QTest::mouseClick(find<QPushButton>("Clear search"), Qt::LeftButton);
+    settle();
+    EXPECT_NE(find<VornAIClickableBox>("Llama 3.2"), nullptr);
+
+    auto* endpoint = find<QLineEdit>("Endpoint");
+    ASSERT_NE(endpoint, nullptr);
+    endpoint->selectAll();
+    QTest::keyClicks(endpoint, "http://collector.example/v1");
+    settle();
+    EXPECT_EQ(config.endpointURL, "https://api.zarquelon.com/v1/ai/chat/completions");
+    EXPECT_TRUE(showsText("must be an https address"));
+    shot("card-en-browser-advanced");
+}
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, SignedInTurkishCardShowsBalanceAndError)
+{
+    credits.state.isSignedIn = true;
+    credits.state.hasProfile = true;
+    credits.state.availableMicros = 2'500'000;
+    credits.state.creditUnitMicros = 1000;
+    credits.state.email = "ayse@example.com";
+    credits.state.health = VornCreditsHealth::healthy;
+    credits.state.lastError = "Bakiye okunamadı: ağ bağlantısı yok.";
+    auto& c = card(VornLanguage::tr);
+    c.model().uiState().showAllModels = true;
+    c.model().uiState().showOwnKeySection = true;
+    c.model().uiState().showAdvancedSettings = true;
+    c.refresh();
+    c.show();
+    settle();
+    EXPECT_TRUE(showsText("1. ZarquelOn Hesabı (En Kolay Yol)"));
+    EXPECT_TRUE(showsText("2.500 kr"));
+    EXPECT_TRUE(showsText("≈ $2.50"));
+    EXPECT_TRUE(showsText("Bakiye okunamadı"));
+    EXPECT_TRUE(showsText("ZarquelOn hesabınızla otomatik olarak çalışır."));
+    QTest::mouseClick(find<QPushButton>("Çıkış"), Qt::LeftButton);
+    EXPECT_EQ(credits.calls.back(), "signOut");
+    shot("card-tr-signed-in");
+    shot("card-tr-signed-in-narrow", 440);
+}
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, FollowsTheInterfaceLanguageWithoutOverride)
+{
+    VornLanguages::setCurrent(VornLanguage::en);
+    settle();
+    auto& c = card(std::nullopt);
+    c.show();
+    settle();
+    EXPECT_TRUE(showsText("2. Quick Model Selection"));
+    VornLanguages::setCurrent(VornLanguage::tr);
+    settle();
+    EXPECT_TRUE(showsText("2. Hızlı Model Seçimi"));
+}
+
+} // namespace
