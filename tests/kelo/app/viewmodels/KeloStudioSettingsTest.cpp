@@ -200,4 +200,44 @@ TEST_F(KeloStudioSettingsTest, FingerprintUnlockEnrolDisable)
                                     VaultBiometricUnlock::biometricAccountKey(vm.activeVaultURL())));
 }
 
+// A keyring that refuses to delete anything, as a locked or broken one does.
+class StickyKeychain final : public VornKeychain {
+public:
+    void save(std::string_view secret, std::string_view service, std::string_view account) override
+    {
+        m_inner.save(secret, service, account);
+    }
+    std::optional<VornSecureBuffer> load(std::string_view service, std::string_view account) override
+    {
+        return m_inner.load(service, account);
+    }
+    void remove(std::string_view, std::string_view) noexcept override {}
+    bool contains(std::string_view service, std::string_view account) noexcept override
+    {
+        return m_inner.contains(service, account);
+    }
+
+private:
+    VornMemoryKeychain m_inner;
+};
+
+TEST_F(KeloStudioSettingsTest, DisablingFingerprintUnlockSaysRemovedOnlyWhenTheItemIsGone)
+{
+    auto sticky = std::make_shared<StickyKeychain>();
+    KeloStudioPorts p = ports();
+    p.keychain = sticky;
+    model = std::make_unique<KeloStudioViewModel>(store, settingsStore, p);
+    KeloStudioViewModel& vm = *model;
+    createVault();
+    std::optional<bool> enrolled;
+    vm.enrollTouchID("correct horse", [&](bool ok, std::optional<std::string>) { enrolled = ok; });
+    ASSERT_TRUE(waitUntil([&] { return enrolled.has_value(); }));
+    ASSERT_TRUE(*enrolled);
+
+    vm.disableTouchID();
+    ASSERT_TRUE(waitUntil([&] { return vm.toastIsError(); }));
+    EXPECT_EQ(vm.toastMessage(), "Fingerprint unlock is off, but its keyring entry could not be removed.");
+    EXPECT_FALSE(vm.settings().enableTouchID);
+}
+
 } // namespace
