@@ -49,6 +49,36 @@ TEST_F(KeloStudioSettingsTest, StartsOnTheStoredActiveVaultEvenWhenItIsMissing)
     EXPECT_EQ(vm.recentVaultURLs()[1], vaultFolder / "one.vornvault");
 }
 
+TEST_F(KeloStudioSettingsTest, ALanguageNeverChosenFollowsTheSystemWithoutRewritingTheFile)
+{
+    KeloSettings settings;
+    settings.language = VornLanguage::tr;
+    writeSettings(settings);
+    ASSERT_TRUE(VornLanguages::isFollowingSystem());
+    KeloStudioViewModel& vm = makeModel();
+    EXPECT_EQ(vm.language(), VornLanguages::current());
+    EXPECT_EQ(vm.settings().language, VornLanguages::current());
+    EXPECT_NE(vm.language(), VornLanguage::tr);
+    model.reset();
+    EXPECT_EQ(settingsStore->load().language, VornLanguage::tr);
+}
+
+TEST_F(KeloStudioSettingsTest, TerminationLocksWithItsReasonAndRemovesTheTile)
+{
+    KeloStudioPorts p = ports();
+    const auto tile = p.telemetryBus->liveTilePath(VornSuiteApp::vornKelo);
+    model = std::make_unique<KeloStudioViewModel>(store, settingsStore, p);
+    std::filesystem::create_directories(tile.parent_path());
+    VornTestFiles::writeText(tile, "{}");
+    model->prepareForTermination();
+    EXPECT_FALSE(std::filesystem::exists(tile));
+    EXPECT_EQ(logMessages("security").front(), "Vault locked (app termination)");
+
+    // A lock without a reason writes nothing.
+    model->lockVault(std::nullopt);
+    EXPECT_EQ(logMessages("security").size(), 1u);
+}
+
 TEST_F(KeloStudioSettingsTest, PersistSettingsWritesPathsCallsTheDockCallbackAndTheLastSaveWins)
 {
     KeloStudioViewModel& vm = makeModel();
