@@ -337,14 +337,15 @@ void KeloStudioViewModel::persistVault(bool createBackup)
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
     auto pending = std::make_shared<std::future<std::vector<std::uint8_t>>>(
         m_persistenceCoordinator->save(m_document, key, m_activeVaultURL, m_vaultStore, createBackup));
-    runInBackground([this, pending, key]() {
+    runInBackground([this, pending]() {
         try {
             (void)pending->get();
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, key]() {
-                // A save queued under a key that a rotation retired is superseded by the save with the new key.
-                if (key != m_sessionKey && isZeroizedKeyError(error)) {
+            postToSelf([this, error]() {
+                // Only a rotation or recovery wipes a key while saves under it may still be queued; they are superseded
+                // by what is sealed with the new key.
+                if (isZeroizedKeyError(error)) {
                     return;
                 }
                 showToast(KeloErrorText::describe(error, m_language), true);

@@ -233,7 +233,10 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
     EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
     EXPECT_TRUE(fileHasItem("battery staple", "Before"));
 
-    // An edit made while the rotation works is written under the new password, never the old one.
+    // An edit made while the rotation works is written under the new password, never the old one, and the
+    // refused save under the retired key is no error for the user.
+    int errorToasts = 0;
+    QObject::connect(&vm, &KeloStudioViewModel::toastIsErrorChanged, [&] { errorToasts += vm.toastIsError() ? 1 : 0; });
     oldKey = vm.currentSessionKey();
     hold = vm.persistenceCoordinator().holdSaves();
     vm.rotateMasterPassword("battery staple", "third one");
@@ -246,7 +249,7 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
     EXPECT_THROW((void)readVaultFile("battery staple"), VaultCryptoError);
     EXPECT_TRUE(fileHasItem("third one", "Before"));
     EXPECT_TRUE(fileHasItem("third one", "During"));
-    EXPECT_FALSE(vm.toastIsError());
+    EXPECT_EQ(errorToasts, 0);
 }
 
 TEST_F(KeloStudioSessionTest, RotationRefusesAnEmptyPasswordAndAWrongCurrentOne)
