@@ -252,6 +252,35 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
     EXPECT_EQ(errorToasts, 0);
 }
 
+TEST_F(KeloStudioSessionTest, ALockDuringRotationEndsWithNoKeyAndNoOpenVault)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    const auto oldKey = vm.currentSessionKey();
+    auto hold = vm.persistenceCoordinator().holdSaves();
+    vm.rotateMasterPassword("correct horse", "battery staple");
+    vm.lockVault(std::string("toolbar button"));
+    hold.release();
+
+    // The rotation still re-seals the file; its result finds the session gone.
+    ASSERT_TRUE(waitUntil([&] {
+        try {
+            (void)readVaultFile("battery staple");
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }));
+    ASSERT_TRUE(waitUntil([&] { return oldKey->isZeroized(); }));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(vm.isUnlocked());
+    EXPECT_EQ(vm.currentSessionKey(), nullptr);
+    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+    EXPECT_NE(vm.toastMessage(), "Master password & recovery key rotated");
+}
+
 TEST_F(KeloStudioSessionTest, RotationRefusesAnEmptyPasswordAndAWrongCurrentOne)
 {
     KeloStudioViewModel& vm = makeModel();
