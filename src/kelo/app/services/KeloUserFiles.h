@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "kelo/core/services/ExposedEnvScanner.h"
+
 // Files the user names for one action: read only when they are regular and small, written privately into the
 // folder the user picked without changing that folder. Both block: call them off the main thread.
 namespace KeloUserFiles {
 
-// A .env file found in the workspace and imported on request.
-inline constexpr std::uint64_t maxDotEnvBytes = 1024 * 1024;
+// A .env file found in the workspace and imported on request: the most the workspace scan reads of one.
+inline constexpr std::uint64_t maxDotEnvBytes = SSHKeyAndEnvService::maximumEnvFileBytes;
 
 // The whole file as text. Throws VornFileReadError (not a regular file, above `maxBytes`, unreadable) before
 // reading a byte of anything that is not a small regular file.
