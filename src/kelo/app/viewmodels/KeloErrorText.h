@@ -1,0 +1,14 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "vornkit/localization/VornLanguage.h"
+
+// The text a screen shows for a failure: the area's own description in the given language where it has one,
+// else the error's English text. Never throws.
+namespace KeloErrorText {
+
+[[nodiscard]] std::string describe(const std::exception_ptr& error, VornLanguage language) noexcept;
+
+} // namespace KeloErrorText

@@ -1,0 +1,360 @@
+#include "KeloStudioViewModelFixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kelo/core/crypto/VaultCryptoError.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class KeloStudioSessionTest : public KeloStudioViewModelFixture {
+protected:
+    VaultItem makeLogin(const std::string& title, const std::string& password = "pw-1")
+    {
+        VaultItem item = VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock);
+        item.password = password;
+        return item;
+    }
+
+    bool fileHasItem(const std::string& password, const std::string& title)
+    {
+        const VaultDocument onDisk = readVaultFile(password);
+        return std::any_of(onDisk.items.begin(), onDisk.items.end(),
+                           [&](const VaultItem& item) { return item.title == title; });
+    }
+
+    // Makes every unlock wait at the gate, remembering the keys it hands out.
+    void slowDownUnlocks(Gate& gate, std::vector<std::shared_ptr<VaultSessionKey>>& keys, std::mutex& keysMutex)
+    {
+        opener = [&gate, &keys, &keysMutex](const VaultStore& vaultStore, const std::filesystem::path& vault,
+                                            std::string_view password) {
+            gate.wait();
+            auto opened = vaultStore.loadVaultWithSessionKey(vault, password);
+            std::lock_guard lock(keysMutex);
+            keys.push_back(opened.sessionKey);
+            return opened;
+        };
+    }
+};
+
+TEST_F(KeloStudioSessionTest, CreateUnlockEditSaveLockUnlockWithRealFiles)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    EXPECT_TRUE(vm.vaultExists());
+    EXPECT_TRUE(vm.hasRecoveryKeyslot());
+    EXPECT_TRUE(vm.generatedRecoveryKey().has_value());
+    EXPECT_EQ(vm.toastMessage(), "Vault created & encrypted (AES-256-GCM)");
+    EXPECT_EQ(vm.document().vaultName, "Test Vault");
+
+    vm.upsertItem(makeLogin("GitHub"));
+    flushSaves();
+    EXPECT_TRUE(fileHasItem("correct horse", "GitHub"));
+
+    const std::shared_ptr<VaultSessionKey> key = vm.currentSessionKey();
+    ASSERT_NE(key, nullptr);
+    vm.lockVault(std::string("toolbar button"));
+    EXPECT_FALSE(vm.isUnlocked());
+    EXPECT_EQ(vm.currentSessionKey(), nullptr);
+    EXPECT_TRUE(vm.document().items.empty());
+    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+    ASSERT_TRUE(waitUntil([&] { return key->isZeroized(); }));
+    const auto security = logMessages("security");
+    ASSERT_FALSE(security.empty());
+    EXPECT_EQ(security.front(), "Vault locked (toolbar button)");
+
+    unlock("wrong horse");
+    EXPECT_FALSE(vm.isUnlocked());
+    ASSERT_TRUE(vm.lockErrorMessage().has_value());
+    EXPECT_EQ(*vm.lockErrorMessage(),
+              VaultCryptoError::authenticationFailed().description(vm.language()));
+
+    unlock("correct horse");
+    ASSERT_TRUE(vm.isUnlocked());
+    EXPECT_FALSE(vm.lockErrorMessage().has_value());
+    ASSERT_EQ(vm.filteredItems().size(), 1u);
+    EXPECT_EQ(vm.filteredItems()[0].title, "GitHub");
+    EXPECT_EQ(vm.selectedItemID(), vm.filteredItems()[0].id);
+    EXPECT_EQ(logMessages("vault").front(), "Vault unlocked (1 items)");
+}
+
+TEST_F(KeloStudioSessionTest, EmptyPasswordsStartNothing)
+{
+    KeloStudioViewModel& vm = makeModel();
+    vm.unlockVault("");
+    EXPECT_EQ(vm.lockErrorMessage(), "Enter your master password.");
+    EXPECT_FALSE(vm.isUnlocking());
+    vm.createNewVault("x", "", false, std::nullopt);
+    EXPECT_EQ(vm.lockErrorMessage(), "Master password cannot be empty.");
+    EXPECT_FALSE(vm.isUnlocking());
+    EXPECT_FALSE(std::filesystem::exists(vm.activeVaultURL()));
+}
+
+TEST_F(KeloStudioSessionTest, CreateNeverReplacesWhatIsAlreadyThere)
+{
+    KeloStudioViewModel& vm = makeModel();
+    const auto url = vm.activeVaultURL();
+    std::filesystem::create_directories(url.parent_path());
+
+    // A file that appeared after the start-up probe, and a link pointing elsewhere.
+    VornTestFiles::writeText(url, "precious");
+    vm.createNewVault("New", "pw", false, std::nullopt);
+    settle(vm);
+    EXPECT_FALSE(vm.isUnlocked());
+    ASSERT_TRUE(vm.lockErrorMessage().has_value());
+    EXPECT_EQ(VornTestFiles::readText(url), "precious");
+    EXPECT_TRUE(vm.vaultExists());
+
+    std::filesystem::remove(url);
+    const auto target = root() / "elsewhere.vornvault";
+    std::filesystem::create_symlink(target, url);
+    vm.createNewVault("New", "pw", false, std::nullopt);
+    settle(vm);
+    EXPECT_FALSE(vm.isUnlocked());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(url));
+}
+
+TEST_F(KeloStudioSessionTest, VaultSwitchDuringASlowUnlockDropsTheResultAndWipesItsKey)
+{
+    Gate gate;
+    std::vector<std::shared_ptr<VaultSessionKey>> keys;
+    std::mutex keysMutex;
+    slowDownUnlocks(gate, keys, keysMutex);
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    vm.lockVault(std::nullopt);
+
+    vm.unlockVault("correct horse");
+    ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
+    const auto other = vaultFolder / "other.vornvault";
+    vm.switchVaultFile(other);
+    gate.open();
+
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(keysMutex);
+        return !keys.empty() && keys[0]->isZeroized();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.isUnlocked());
+    EXPECT_FALSE(vm.isUnlocking());
+    EXPECT_EQ(vm.activeVaultURL(), other);
+    EXPECT_FALSE(vm.vaultExists());
+    EXPECT_TRUE(vm.document().items.empty());
+    EXPECT_EQ(vm.currentSessionKey(), nullptr);
+    EXPECT_EQ(vm.recentVaultURLs().front(), other);
+}
+
+TEST_F(KeloStudioSessionTest, LockDuringAPendingUnlockEndsLocked)
+{
+    Gate gate;
+    std::vector<std::shared_ptr<VaultSessionKey>> keys;
+    std::mutex keysMutex;
+    slowDownUnlocks(gate, keys, keysMutex);
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    vm.lockVault(std::nullopt);
+
+    vm.unlockVault("correct horse");
+    ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
+    vm.lockVault(std::string("menu bar action"));
+    EXPECT_FALSE(vm.isUnlocking());
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(keysMutex);
+        return !keys.empty() && keys[0]->isZeroized();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.isUnlocked());
+}
+
+TEST_F(KeloStudioSessionTest, AChangeFollowedAtOnceByALockReachesTheDisk)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    for (int i = 0; i < 5; ++i) {
+        vm.upsertItem(makeLogin("Item " + std::to_string(i)));
+    }
+    vm.lockVault(std::nullopt);
+    flushSaves();
+    const VaultDocument onDisk = readVaultFile();
+    EXPECT_EQ(onDisk.items.size(), 5u);
+    EXPECT_TRUE(waitUntil([&] { return logMessages("vault").size() >= 1; }));
+}
+
+TEST_F(KeloStudioSessionTest, TrashOlderThanThirtyDaysIsPurgedAtUnlockAndSavedOnce)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    const VaultItem old = makeLogin("Old");
+    const VaultItem recent = makeLogin("Recent");
+    vm.upsertItem(old);
+    vm.upsertItem(recent);
+    vm.moveToTrash(old);
+    clock->advance(std::chrono::hours(24 * 2));
+    vm.moveToTrash(recent);
+    vm.lockVault(std::nullopt);
+    flushSaves();
+
+    clock->advance(std::chrono::hours(24 * 29));
+    unlock();
+    ASSERT_TRUE(vm.isUnlocked());
+    EXPECT_EQ(vm.trashedCount(), 1);
+    EXPECT_EQ(logMessages("trash").front(), "Auto-purged 1 trashed items older than 30 days");
+    EXPECT_EQ(logMessages("vault").front(), "Vault unlocked (2 items)");
+    flushSaves();
+    const VaultDocument onDisk = readVaultFile();
+    ASSERT_EQ(onDisk.items.size(), 1u);
+    EXPECT_EQ(onDisk.items[0].title, "Recent");
+}
+
+TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    const auto oldKey = vm.currentSessionKey();
+
+    // Saves pile up behind a hold, the rotation queues behind them, and more edits arrive while it works.
+    auto hold = vm.persistenceCoordinator().holdSaves();
+    vm.upsertItem(makeLogin("Before"));
+    vm.rotateMasterPassword("correct horse", "battery staple");
+    vm.upsertItem(makeLogin("During"));
+    hold.release();
+
+    ASSERT_TRUE(waitUntil([&] { return vm.currentSessionKey() != oldKey; }));
+    EXPECT_TRUE(oldKey->isZeroized());
+    EXPECT_EQ(vm.toastMessage(), "Master password & recovery key rotated");
+    EXPECT_TRUE(vm.generatedRecoveryKey().has_value());
+    flushSaves();
+    QCoreApplication::processEvents();
+    flushSaves();
+
+    EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
+    EXPECT_TRUE(fileHasItem("battery staple", "Before"));
+    EXPECT_TRUE(fileHasItem("battery staple", "During"));
+    EXPECT_FALSE(vm.toastIsError());
+}
+
+TEST_F(KeloStudioSessionTest, RotationRefusesAnEmptyPasswordAndAWrongCurrentOne)
+{
+    KeloStudioViewModel& vm = makeModel();
+    vm.rotateMasterPassword("a", "b");
+    EXPECT_FALSE(vm.toastMessage().has_value());
+
+    createVault();
+    vm.rotateMasterPassword("correct horse", "");
+    EXPECT_EQ(vm.toastMessage(), "New master password cannot be empty.");
+    EXPECT_TRUE(vm.toastIsError());
+
+    const auto key = vm.currentSessionKey();
+    vm.rotateMasterPassword("not it", "battery staple");
+    ASSERT_TRUE(waitUntil([&] { return vm.toastMessage() != "New master password cannot be empty."; }));
+    EXPECT_TRUE(vm.toastIsError());
+    EXPECT_EQ(vm.currentSessionKey(), key);
+    EXPECT_FALSE(key->isZeroized());
+    EXPECT_NO_THROW((void)readVaultFile("correct horse"));
+}
+
+TEST_F(KeloStudioSessionTest, RecoveryResetsThePasswordAndOpensTheVault)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    vm.upsertItem(makeLogin("Kept"));
+    const std::string recoveryKey(vm.generatedRecoveryKey()->view());
+    vm.lockVault(std::nullopt);
+    flushSaves();
+
+    std::optional<std::pair<bool, std::optional<std::string>>> answer;
+    const auto record = [&](bool ok, std::optional<std::string> message) { answer.emplace(ok, std::move(message)); };
+
+    vm.recoverVaultWithRecoveryKey("   ", "new pw", record);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, std::make_pair(false, std::optional<std::string>("Enter your VORN-XXXX recovery key.")));
+    answer.reset();
+    vm.recoverVaultWithRecoveryKey(recoveryKey, "", record);
+    EXPECT_EQ(*answer, std::make_pair(false, std::optional<std::string>("Enter a new master password.")));
+    answer.reset();
+
+    vm.recoverVaultWithRecoveryKey("VORN-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA", "new pw", record);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->first);
+    EXPECT_FALSE(vm.isUnlocked());
+    answer.reset();
+
+    vm.recoverVaultWithRecoveryKey(recoveryKey, "new pw", record);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->first) << answer->second.value_or("");
+    EXPECT_TRUE(vm.isUnlocked());
+    ASSERT_TRUE(vm.generatedRecoveryKey().has_value());
+    EXPECT_NE(std::string(vm.generatedRecoveryKey()->view()), recoveryKey);
+    EXPECT_EQ(logMessages("security").front(), "Recovered vault via offline recovery keyslot");
+    EXPECT_TRUE(fileHasItem("new pw", "Kept"));
+    EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
+}
+
+TEST_F(KeloStudioSessionTest, RegeneratingTheRecoveryKeyNeedsAnOpenVaultAndTheRightPassword)
+{
+    KeloStudioViewModel& vm = makeModel();
+    std::optional<std::pair<bool, std::optional<std::string>>> answer;
+    const auto record = [&](bool ok, std::optional<std::string> message) { answer.emplace(ok, std::move(message)); };
+    vm.regenerateRecoveryKey("something", record);
+    EXPECT_EQ(*answer, std::make_pair(false, std::optional<std::string>("Enter your current master password.")));
+    answer.reset();
+
+    createVault();
+    vm.setGeneratedRecoveryKey(std::nullopt);
+    vm.regenerateRecoveryKey("wrong", record);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->first);
+    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+    answer.reset();
+
+    vm.regenerateRecoveryKey("correct horse", record);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->first);
+    ASSERT_TRUE(vm.generatedRecoveryKey().has_value());
+    const std::string fresh(vm.generatedRecoveryKey()->view());
+    vm.lockVault(std::nullopt);
+    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+
+    answer.reset();
+    vm.recoverVaultWithRecoveryKey(fresh, "after regen", record);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->first) << answer->second.value_or("");
+}
+
+TEST_F(KeloStudioSessionTest, InstantDemoVaultOpensWithThePasswordSetting)
+{
+    KeloStudioViewModel& vm = makeModel();
+    EXPECT_EQ(vm.demoVaultPassword(), KeloStudioViewModel::defaultDemoVaultPassword());
+    EXPECT_EQ(KeloStudioViewModel::defaultDemoVaultPassword().size(), 13u);
+    vm.setDemoVaultPassword("my own demo pw");
+    vm.createInstantDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return vm.isUnlocked() || vm.lockErrorMessage().has_value(); }));
+    ASSERT_TRUE(vm.isUnlocked());
+    EXPECT_EQ(vm.demoPasswordBanner(), "my own demo pw");
+    EXPECT_EQ(vm.document().vaultName, "VornKelo Developer Demo Vault");
+    EXPECT_GT(vm.activeItemCount(), 0);
+    EXPECT_EQ(vm.toastMessage(), "Demo Vault created & encrypted (AES-256-GCM)");
+    EXPECT_NO_THROW((void)readVaultFile("my own demo pw"));
+    vm.lockVault(std::nullopt);
+    EXPECT_FALSE(vm.demoPasswordBanner().has_value());
+}
+
+TEST_F(KeloStudioSessionTest, PersistWhileLockedDoesNothing)
+{
+    KeloStudioViewModel& vm = makeModel();
+    const auto before = vm.document().updatedAt;
+    clock->advance(1h);
+    vm.persistVault(true);
+    EXPECT_EQ(vm.document().updatedAt, before);
+    EXPECT_FALSE(std::filesystem::exists(vm.activeVaultURL()));
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+
+#include "vornkit/core/VornClipboardPort.h"
+#include "vornkit/core/VornTimerPort.h"
+#include "vornkit/presence/VornPresenceCheck.h"
+#include "vornkit/system/VornFileDialogs.h"
+
+// The one application object the view model's queued calls need; made on first use, kept for the program.
+inline void ensureCoreApplication()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "test_kelo_app_viewmodels";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication* app = new QCoreApplication(argc, argv);
+        (void)app;
+    }
+}
+
+// Runs the event loop until `done` holds or the time is up; returns `done()` at the end.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count()) {
+            return done();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Timers that tick only when the test says so.
+class ManualTimers final : public VornTimerPort {
+public:
+    struct Entry {
+        std::chrono::milliseconds interval;
+        std::function<void()> onTick;
+        bool alive = true;
+    };
+
+    class Handle final : public Timer {
+    public:
+        explicit Handle(std::shared_ptr<Entry> entry) : m_entry(std::move(entry)) {}
+        ~Handle() override { m_entry->alive = false; }
+
+    private:
+        std::shared_ptr<Entry> m_entry;
+    };
+
+    std::unique_ptr<Timer> scheduleRepeating(std::chrono::milliseconds interval, std::function<void()> onTick) override
+    {
+        auto entry = std::make_shared<Entry>(Entry{interval, std::move(onTick)});
+        m_entries.push_back(entry);
+        return std::make_unique<Handle>(entry);
+    }
+
+    // Live timers with this interval.
+    [[nodiscard]] int liveCount(std::chrono::milliseconds interval) const
+    {
+        int count = 0;
+        for (const auto& entry : m_entries) {
+            count += (entry->alive && entry->interval == interval) ? 1 : 0;
+        }
+        return count;
+    }
+
+    // One tick of every live timer with this interval (a tick may stop its own timer).
+    void fire(std::chrono::milliseconds interval)
+    {
+        const auto entries = m_entries;
+        for (const auto& entry : entries) {
+            if (entry->alive && entry->interval == interval) {
+                auto tick = entry->onTick;
+                tick();
+            }
+        }
+    }
+
+private:
+    std::vector<std::shared_ptr<Entry>> m_entries;
+};
+
+// A clipboard whose content the test can read; `otherProgramCopies` stands for another program's write.
+class RecordingClipboard final : public VornClipboardPort {
+public:
+    void clearContents() override
+    {
+        m_text.clear();
+        m_types.clear();
+        ++m_changeCount;
+    }
+    void writeItem(std::vector<Representation> representations) override
+    {
+        m_text.clear();
+        m_types.clear();
+        for (const auto& representation : representations) {
+            m_types.push_back(representation.type);
+            if (representation.type == plainTextType) {
+                m_text = std::string(representation.data.view());
+            }
+        }
+        ++m_changeCount;
+    }
+    [[nodiscard]] std::int64_t changeCount() const override { return m_changeCount; }
+
+    void otherProgramCopies(const std::string& text)
+    {
+        m_text = text;
+        m_types = {std::string(plainTextType)};
+        ++m_changeCount;
+    }
+    [[nodiscard]] const std::string& text() const { return m_text; }
+    [[nodiscard]] const std::vector<std::string>& types() const { return m_types; }
+
+private:
+    std::string m_text;
+    std::vector<std::string> m_types;
+    std::int64_t m_changeCount = 0;
+};
+
+// Panels answered by the test: the next path, or cancelled when none is set.
+class ScriptedFileDialogs final : public VornFileDialogs {
+public:
+    std::optional<std::filesystem::path> nextOpen;
+    std::optional<std::filesystem::path> nextSave;
+    std::vector<std::string> titles;
+
+    std::optional<std::filesystem::path> chooseFile(const OpenRequest& request) override
+    {
+        titles.push_back(request.title);
+        return std::exchange(nextOpen, std::nullopt);
+    }
+    std::optional<std::filesystem::path> chooseSaveLocation(const SaveRequest& request) override
+    {
+        titles.push_back(request.title);
+        return std::exchange(nextSave, std::nullopt);
+    }
+};
+
+// A fingerprint check that is available and answers as told.
+class ScriptedPresence final : public VornPresenceCheck {
+public:
+    bool available = true;
+    Outcome answer = Outcome::verified;
+    Availability availability() override { return {available, {}}; }
+    Result verify(const std::string&) override { return {answer, {}}; }
+};
+
+// A gate a background job waits at until the test opens it.
+class Gate {
+public:
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    [[nodiscard]] int waitingCount()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_waiting = 0;
+};

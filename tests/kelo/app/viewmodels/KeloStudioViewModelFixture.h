@@ -1,0 +1,116 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+// The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+#include "KeloStudioTestSupport.h"
+#include "ManualClock.h"
+#include "VornTestEnvironment.h"
+#include "vornkit/keychain/VornMemoryKeychain.h"
+
+// A view model over real vault files (10000 rounds) in a temporary home, with a manual clock and timers, a
+// recording clipboard, scripted panels and a keyring in memory.
+class KeloStudioViewModelFixture : public VornTempHomeTest {
+protected:
+    static constexpr std::uint32_t testRounds = 10'000;
+
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        ensureCoreApplication();
+        clock = std::make_shared<ManualClock>();
+        timers = std::make_shared<ManualTimers>();
+        clipboard = std::make_shared<RecordingClipboard>();
+        dialogs = std::make_shared<ScriptedFileDialogs>();
+        keychain = std::make_shared<VornMemoryKeychain>();
+        presence = std::make_shared<ScriptedPresence>();
+        vaultFolder = makeFolder("vaults");
+        store = std::make_shared<VaultStore>(vaultFolder, testRounds);
+        settingsStore = std::make_shared<KeloSettingsStore>(makeFolder("settings"));
+        logger = std::make_shared<VornAppLogger>("VornKelo", root() / "logs", 1 << 20, 1);
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        VornTempHomeTest::TearDown();
+    }
+
+    KeloStudioPorts ports()
+    {
+        KeloStudioPorts p;
+        p.clipboard = clipboard;
+        p.timers = timers;
+        p.clock = clock;
+        p.fileDialogs = dialogs;
+        p.keychain = keychain;
+        p.presence = presence;
+        p.logger = logger;
+        p.telemetryBus = std::make_shared<VornSuiteTelemetryBus>(root() / "telemetry");
+        p.homeDirectory = home();
+        p.openVault = opener;
+        return p;
+    }
+
+    KeloStudioViewModel& makeModel()
+    {
+        model = std::make_unique<KeloStudioViewModel>(store, settingsStore, ports());
+        return *model;
+    }
+
+    // Waits for the background jobs of the model to come back.
+    static void settle(KeloStudioViewModel& vm)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !vm.isUnlocking(); }));
+    }
+
+    void createVault(const std::string& password = "correct horse")
+    {
+        model->createNewVault("Test Vault", password, false, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return model->isUnlocked() || model->lockErrorMessage().has_value(); }));
+        ASSERT_TRUE(model->isUnlocked()) << model->lockErrorMessage().value_or("");
+    }
+
+    void unlock(const std::string& password = "correct horse")
+    {
+        model->unlockVault(password);
+        ASSERT_TRUE(waitUntil([&] { return !model->isUnlocking(); }));
+    }
+
+    // Every save asked for so far has reached the disk.
+    void flushSaves() { model->persistenceCoordinator().waitForIdle(); QCoreApplication::processEvents(); }
+
+    VaultDocument readVaultFile(const std::string& password = "correct horse")
+    {
+        return store->loadVault(model->activeVaultURL(), password);
+    }
+
+    [[nodiscard]] std::vector<std::string> logMessages(const std::string& category) const
+    {
+        std::vector<std::string> messages;
+        for (const auto& entry : logger->recentEntries(1000, VornLogLevel::debug)) {
+            if (entry.category == category) {
+                messages.push_back(entry.message);
+            }
+        }
+        return messages;
+    }
+
+    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualTimers> timers;
+    std::shared_ptr<RecordingClipboard> clipboard;
+    std::shared_ptr<ScriptedFileDialogs> dialogs;
+    std::shared_ptr<VornMemoryKeychain> keychain;
+    std::shared_ptr<ScriptedPresence> presence;
+    std::shared_ptr<VaultStore> store;
+    std::shared_ptr<KeloSettingsStore> settingsStore;
+    std::shared_ptr<VornAppLogger> logger;
+    KeloStudioPorts::VaultOpener opener;
+    std::filesystem::path vaultFolder;
+    std::unique_ptr<KeloStudioViewModel> model;
+};
