@@ -13,6 +13,7 @@
 #include "ScopedEnvironmentVariable.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/services/DotEnvText.h"
+#include "vornkit/process/VornProcessRunner.h"
 
 namespace {
 
@@ -390,6 +391,97 @@ TEST_F(KeloStudioViewModelToolsTest, LinkAndShellHandOffs)
     db.password = "pg-secret";
     vm.openInVornQuery(db);
     EXPECT_EQ(clipboard->text(), "pg-secret");
+}
+
+TEST_F(KeloStudioViewModelToolsTest, AuditScansOnlyWhenAskedAndALockDropsALateReport)
+{
+    KeloStudioViewModel& vm = openVault();
+    const fs::path workspace = makeFolder("workspace");
+    fs::create_directories(workspace / "api");
+    VornTestFiles::writeText(workspace / "api" / ".env", "API_KEY=abc123456\n");
+    KeloStudioToolPorts toolPorts;
+    toolPorts.workspaceRoots = std::vector<fs::path>{workspace};
+    vm.setToolPorts(toolPorts);
+
+    vm.refreshDidezoriroAudit(true);
+    EXPECT_TRUE(vm.isScanningDidezoriro());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isScanningDidezoriro(); }));
+    ASSERT_TRUE(vm.didezoriroReport());
+    ASSERT_EQ(vm.didezoriroReport()->exposedEnvFiles.size(), 1U);
+
+    // A save re-audits without a scan and keeps the findings of the last scan, even with the file gone.
+    fs::remove(workspace / "api" / ".env");
+    add(vm, VaultItemKind::login, "one");
+    flushSaves();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return vm.didezoriroReport() && vm.didezoriroReport()->totalItems == 1; }));
+    EXPECT_EQ(vm.didezoriroReport()->exposedEnvFiles.size(), 1U);
+
+    // Locked during a scan: no report afterwards, and the scanning flag comes down.
+    vm.refreshDidezoriroAudit(true);
+    vm.lockVault(std::string("test"));
+    EXPECT_FALSE(vm.didezoriroReport());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isScanningDidezoriro(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.didezoriroReport());
+
+    // Locked: nothing at all.
+    vm.refreshDidezoriroAudit(true);
+    EXPECT_FALSE(vm.isScanningDidezoriro());
+}
+
+TEST_F(KeloStudioViewModelToolsTest, LockStopsARunningCommandAndClearsTheConsole)
+{
+    KeloStudioViewModel& vm = openVault();
+    const VaultItem bundle = add(vm, VaultItemKind::envSecret, "api");
+    vm.setEnvRunnerItemID(bundle.id);
+    vm.setEnvRunnerCommand("sleep 30");
+    vm.runSecretEnvCommand();
+    ASSERT_TRUE(vm.isRunningEnvCommand());
+    const auto began = std::chrono::steady_clock::now();
+    vm.lockVault(std::string("test"));
+    ASSERT_TRUE(waitUntil([&] { return !vm.envRunnerOutput().empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_TRUE(vm.envRunnerOutput().starts_with("\nError: ")) << vm.envRunnerOutput();
+    EXPECT_FALSE(vm.isRunningEnvCommand());
+    EXPECT_FALSE(vm.envRunnerLastExitCode());
+}
+
+TEST_F(KeloStudioViewModelToolsTest, LocalKeysAreListedAndImported)
+{
+    KeloStudioViewModel& vm = openVault();
+    const fs::path sshFolder = makeFolder("dot-ssh");
+    VornProcessRequest request;
+    request.executable = "/usr/bin/ssh-keygen";
+    request.arguments = {"-q", "-t", "ed25519", "-N", "", "-C", "me@box", "-f", (sshFolder / "id_ed25519").string()};
+    const VornProcessResult keygen = VornProcessRunner::run(request);
+    ASSERT_EQ(keygen.exitCode, 0);
+    KeloStudioToolPorts toolPorts;
+    toolPorts.sshDirectory = sshFolder;
+    vm.setToolPorts(toolPorts);
+
+    vm.refreshSSHStudio();
+    ASSERT_TRUE(waitUntil([&] { return vm.localSSHKeys().size() == 1; }));
+    const LocalSSHKeyFile key = vm.localSSHKeys().front();
+    vm.importLocalSSHKey(key);
+    ASSERT_TRUE(waitUntil([&] { return vm.toastMessage().has_value(); }));
+    EXPECT_EQ(vm.toastMessage(), "Imported 'id_ed25519' into vault");
+    const auto item = vm.selectedItem();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "id_ed25519");
+    EXPECT_EQ(item->sshKeyType, "ed25519");
+    EXPECT_EQ(item->username, "me@box");
+    EXPECT_EQ(item->sshPrivateKey, VornTestFiles::readText(sshFolder / "id_ed25519"));
+    EXPECT_EQ(item->tags, (std::vector<std::string>{"ssh", "local"}));
+
+    // Without its private half the item keeps only the public one.
+    fs::remove(sshFolder / "id_ed25519");
+    vm.setToastMessage(std::nullopt);
+    vm.importLocalSSHKey(key);
+    ASSERT_TRUE(waitUntil([&] { return vm.toastMessage().has_value(); }));
+    ASSERT_TRUE(vm.selectedItem());
+    EXPECT_EQ(vm.selectedItem()->sshPrivateKey, "");
+    EXPECT_NE(vm.selectedItem()->id, item->id);
 }
 
 } // namespace
