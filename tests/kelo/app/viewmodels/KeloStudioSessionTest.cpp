@@ -218,26 +218,34 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    const auto oldKey = vm.currentSessionKey();
 
-    // Saves pile up behind a hold, the rotation queues behind them, and more edits arrive while it works.
+    // A save waits behind a hold when the rotation starts: it must land before the file is re-sealed.
+    auto oldKey = vm.currentSessionKey();
     auto hold = vm.persistenceCoordinator().holdSaves();
     vm.upsertItem(makeLogin("Before"));
     vm.rotateMasterPassword("correct horse", "battery staple");
-    vm.upsertItem(makeLogin("During"));
     hold.release();
-
     ASSERT_TRUE(waitUntil([&] { return vm.currentSessionKey() != oldKey; }));
     EXPECT_TRUE(oldKey->isZeroized());
     EXPECT_EQ(vm.toastMessage(), "Master password & recovery key rotated");
     EXPECT_TRUE(vm.generatedRecoveryKey().has_value());
     flushSaves();
-    QCoreApplication::processEvents();
-    flushSaves();
-
     EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
     EXPECT_TRUE(fileHasItem("battery staple", "Before"));
-    EXPECT_TRUE(fileHasItem("battery staple", "During"));
+
+    // An edit made while the rotation works is written under the new password, never the old one.
+    oldKey = vm.currentSessionKey();
+    hold = vm.persistenceCoordinator().holdSaves();
+    vm.rotateMasterPassword("battery staple", "third one");
+    vm.upsertItem(makeLogin("During"));
+    hold.release();
+    ASSERT_TRUE(waitUntil([&] { return vm.currentSessionKey() != oldKey; }));
+    flushSaves();
+    QCoreApplication::processEvents();
+    flushSaves();
+    EXPECT_THROW((void)readVaultFile("battery staple"), VaultCryptoError);
+    EXPECT_TRUE(fileHasItem("third one", "Before"));
+    EXPECT_TRUE(fileHasItem("third one", "During"));
     EXPECT_FALSE(vm.toastIsError());
 }
 

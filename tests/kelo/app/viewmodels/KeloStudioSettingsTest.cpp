@@ -49,6 +49,36 @@ TEST_F(KeloStudioSettingsTest, StartsOnTheStoredActiveVaultEvenWhenItIsMissing)
     EXPECT_EQ(vm.recentVaultURLs()[1], vaultFolder / "one.vornvault");
 }
 
+TEST_F(KeloStudioSettingsTest, ALanguageNeverChosenFollowsTheSystemWithoutRewritingTheFile)
+{
+    KeloSettings settings;
+    settings.language = VornLanguage::tr;
+    writeSettings(settings);
+    ASSERT_TRUE(VornLanguages::isFollowingSystem());
+    KeloStudioViewModel& vm = makeModel();
+    EXPECT_EQ(vm.language(), VornLanguages::current());
+    EXPECT_EQ(vm.settings().language, VornLanguages::current());
+    EXPECT_NE(vm.language(), VornLanguage::tr);
+    model.reset();
+    EXPECT_EQ(settingsStore->load().language, VornLanguage::tr);
+}
+
+TEST_F(KeloStudioSettingsTest, TerminationLocksWithItsReasonAndRemovesTheTile)
+{
+    KeloStudioPorts p = ports();
+    const auto tile = p.telemetryBus->liveTilePath(VornSuiteApp::vornKelo);
+    model = std::make_unique<KeloStudioViewModel>(store, settingsStore, p);
+    std::filesystem::create_directories(tile.parent_path());
+    VornTestFiles::writeText(tile, "{}");
+    model->prepareForTermination();
+    EXPECT_FALSE(std::filesystem::exists(tile));
+    EXPECT_EQ(logMessages("security").front(), "Vault locked (app termination)");
+
+    // A lock without a reason writes nothing.
+    model->lockVault(std::nullopt);
+    EXPECT_EQ(logMessages("security").size(), 1u);
+}
+
 TEST_F(KeloStudioSettingsTest, PersistSettingsWritesPathsCallsTheDockCallbackAndTheLastSaveWins)
 {
     KeloStudioViewModel& vm = makeModel();
@@ -198,6 +228,46 @@ TEST_F(KeloStudioSettingsTest, FingerprintUnlockEnrolDisable)
     ASSERT_TRUE(waitUntil([&] { return vm.toastMessage() == "Fingerprint unlock disabled & keyring entry removed"; }));
     EXPECT_FALSE(keychain->contains(VaultBiometricUnlock::keychainService,
                                     VaultBiometricUnlock::biometricAccountKey(vm.activeVaultURL())));
+}
+
+// A keyring that refuses to delete anything, as a locked or broken one does.
+class StickyKeychain final : public VornKeychain {
+public:
+    void save(std::string_view secret, std::string_view service, std::string_view account) override
+    {
+        m_inner.save(secret, service, account);
+    }
+    std::optional<VornSecureBuffer> load(std::string_view service, std::string_view account) override
+    {
+        return m_inner.load(service, account);
+    }
+    void remove(std::string_view, std::string_view) noexcept override {}
+    bool contains(std::string_view service, std::string_view account) noexcept override
+    {
+        return m_inner.contains(service, account);
+    }
+
+private:
+    VornMemoryKeychain m_inner;
+};
+
+TEST_F(KeloStudioSettingsTest, DisablingFingerprintUnlockSaysRemovedOnlyWhenTheItemIsGone)
+{
+    auto sticky = std::make_shared<StickyKeychain>();
+    KeloStudioPorts p = ports();
+    p.keychain = sticky;
+    model = std::make_unique<KeloStudioViewModel>(store, settingsStore, p);
+    KeloStudioViewModel& vm = *model;
+    createVault();
+    std::optional<bool> enrolled;
+    vm.enrollTouchID("correct horse", [&](bool ok, std::optional<std::string>) { enrolled = ok; });
+    ASSERT_TRUE(waitUntil([&] { return enrolled.has_value(); }));
+    ASSERT_TRUE(*enrolled);
+
+    vm.disableTouchID();
+    ASSERT_TRUE(waitUntil([&] { return vm.toastIsError(); }));
+    EXPECT_EQ(vm.toastMessage(), "Fingerprint unlock is off, but its keyring entry could not be removed.");
+    EXPECT_FALSE(vm.settings().enableTouchID);
 }
 
 } // namespace
