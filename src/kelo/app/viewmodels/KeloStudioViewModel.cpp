@@ -468,7 +468,7 @@ void KeloStudioViewModel::prepareForTermination()
 {
     m_autoLockTimer.reset();
     lockVault(std::string("app termination"));
-    m_ports.telemetryBus->clearLiveTile(VornSuiteApp::vornKelo);
+    withdrawLiveTile();
 }
 
 // ---- Derived lists.

@@ -15,6 +15,7 @@
 #include "kelo/app/viewmodels/KeloSortMode.h"
 #include "kelo/app/viewmodels/KeloStudioPorts.h"
 #include "kelo/app/viewmodels/KeloTaskHandle.h"
+#include "kelo/app/viewmodels/KeloStudioToolsSupport.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/KeloSettings.h"
 #include "kelo/core/models/SecretEnvironment.h"
@@ -470,6 +471,58 @@ private:
     std::unique_ptr<QThreadPool> m_workers;
 
     // Tools, commands, live tile and links
+public:
+    // Ports of the tool actions; set by the application (or a test) right after creation.
+    void setToolPorts(KeloStudioToolPorts ports);
+
+    // URL and suite commands.
+    void handleURLCommand(const KeloURLCommand& command);
+    void handleSuiteCommand(const VornSuiteCommandEnvelope& envelope);
+
+    // The live tile: written in the background, newest last; withdrawn at termination.
+    void withdrawLiveTile();
+    // Returns once every tile handed to the writer so far is on disk (tests, termination).
+    void waitForLiveTileWrites();
+
+    // Exposed .env files.
+    void importExposedEnvFile(const ExposedEnvFileFinding& finding);
+
+    // SSH studio.
+    void generateAndSaveSSHKey(std::string title, SSHKeyType keyType, std::string comment);
+    void loadSSHKeyIntoAgent(const VaultItem& item, long long lifetimeSeconds);
+    void importLocalSSHKey(const LocalSSHKeyFile& key);
+
+    // Environment runner.
+    void runSecretEnvCommand();
+    void stopEnvCommand();
+    // Returns once no runner command is going (tests).
+    void waitForEnvCommand();
+
+    // Vault file panels, import, export and backups.
+    void presentOpenVaultPanel();
+    void presentCreateNewVaultFilePanel();
+    void importItems(const std::vector<VaultItem>& items, std::string_view sourceLabel);
+    void exportDotEnvFile(const VaultItem& item);
+    void exportEncryptedBackup();
+
+    // Command-line link and sibling apps.
+    [[nodiscard]] static Path cliSymlinkURL();
+    [[nodiscard]] bool isCLISymlinkInstalled() const;
+    void installOrRepairCLISymlink();
+    void openInVornQuery(const VaultItem& item);
+    void openInVornShell(const VaultItem& item);
+
+private:
+    void carryOut(const KeloCommandPlan& plan);
+    [[nodiscard]] KeloCommandLineLink commandLineLink() const;
+    [[nodiscard]] KeloLiveTilePublisher& liveTilePublisher();
+
+    KeloStudioToolPorts m_toolPorts;
+    // The audit run that set `isScanningDidezoriro`; it clears the flag however it ends.
+    std::shared_ptr<KeloTaskHandle> m_scanningAudit;
+    // Declared after the pools: destroyed before them, each waiting for its own thread.
+    std::unique_ptr<KeloLiveTilePublisher> m_liveTilePublisher;
+    std::unique_ptr<KeloRunnerSession> m_runnerSession;
 };
 
 template <typename T>

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "VornTestEnvironment.h"
+#include "kelo/app/services/KeloLiveTilePublisher.h"
+#include "vornkit/suite/VornSuiteTelemetryBus.h"
+
+namespace {
+
+using Tone = VornLiveActivityTile::Tone;
+const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+
+TEST(KeloLiveTileTest, LockedTileCarriesNoVaultFacts)
+{
+    const auto tile = KeloLiveTilePublisher::makeTile({false, 12, 40}, now, 77);
+    EXPECT_EQ(tile.app, VornSuiteApp::vornKelo);
+    EXPECT_EQ(tile.timestamp, now);
+    EXPECT_EQ(tile.senderPID, 77);
+    EXPECT_EQ(tile.titleEN, "Vault Locked");
+    EXPECT_EQ(tile.titleTR, "Kasa Kilitli");
+    EXPECT_EQ(tile.primaryMetric, "AES-256-GCM");
+    EXPECT_EQ(tile.secondaryMetric, "VKV1");
+    EXPECT_FALSE(tile.progress);
+    EXPECT_EQ(tile.tone, Tone::neutral);
+    EXPECT_EQ(tile.priority, 40);
+    EXPECT_FALSE(tile.symbolName.empty()); // the app's own symbol
+}
+
+TEST(KeloLiveTileTest, UnlockedTileFollowsTheScoreBands)
+{
+    struct Case {
+        std::optional<std::int64_t> score;
+        std::string secondary;
+        double progress;
+        Tone tone;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "Health 100%", 1.0, Tone::success}, {80, "Health 80%", 0.8, Tone::success},
+        {79, "Health 79%", 0.79, Tone::warning},           {55, "Health 55%", 0.55, Tone::warning},
+        {54, "Health 54%", 0.54, Tone::danger},            {0, "Health 0%", 0.0, Tone::danger},
+    };
+    for (const Case& c : cases) {
+        const auto tile = KeloLiveTilePublisher::makeTile({true, c.score, 3}, now, 1);
+        EXPECT_EQ(tile.titleEN, "Vault Unlocked");
+        EXPECT_EQ(tile.titleTR, "Kasa Açık");
+        EXPECT_EQ(tile.primaryMetric, "3 items");
+        EXPECT_EQ(tile.secondaryMetric, c.secondary);
+        ASSERT_TRUE(tile.progress);
+        EXPECT_DOUBLE_EQ(*tile.progress, c.progress);
+        EXPECT_EQ(tile.tone, c.tone);
+        EXPECT_EQ(tile.priority, 55);
+    }
+}
+
+class KeloLiveTilePublisherTest : public VornTempHomeTest {
+protected:
+    [[nodiscard]] std::optional<VornLiveActivityTile> storedTile() const
+    {
+        const auto path = bus.liveTilePath(VornSuiteApp::vornKelo);
+        if (!std::filesystem::exists(path)) {
+            return std::nullopt;
+        }
+        return VornLiveActivityTile::decode(VornTestFiles::readText(path));
+    }
+
+    VornSuiteTelemetryBus bus{std::filesystem::path(dataHome() / "SuiteTelemetry")};
+};
+
+TEST_F(KeloLiveTilePublisherTest, TheLastTileHandedInIsTheOneOnDisk)
+{
+    KeloLiveTilePublisher publisher(bus);
+    for (int round = 0; round < 20; ++round) {
+        for (std::int64_t count = 0; count <= 50; ++count) {
+            publisher.publish(KeloLiveTilePublisher::makeTile({true, std::nullopt, round * 100 + count}, now, getpid()));
+        }
+        publisher.waitForIdle();
+        const auto tile = storedTile();
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->primaryMetric, std::to_string(round * 100 + 50) + " items");
+    }
+    publisher.publish(KeloLiveTilePublisher::makeTile({false, std::nullopt, 0}, now, getpid()));
+    publisher.waitForIdle();
+    EXPECT_EQ(storedTile()->titleEN, "Vault Locked");
+}
+
+TEST_F(KeloLiveTilePublisherTest, WithdrawRemovesTheTileAndOutlastsLaterPublications)
+{
+    {
+        KeloLiveTilePublisher publisher(bus);
+        publisher.publish(KeloLiveTilePublisher::makeTile({true, 90, 4}, now, getpid()));
+        publisher.waitForIdle();
+        ASSERT_TRUE(storedTile());
+
+        // The termination lock schedules a locked tile just before the removal: it must not come back.
+        publisher.publish(KeloLiveTilePublisher::makeTile({false, std::nullopt, 0}, now, getpid()));
+        publisher.withdraw();
+        EXPECT_FALSE(storedTile());
+        publisher.publish(KeloLiveTilePublisher::makeTile({false, std::nullopt, 0}, now, getpid()));
+        publisher.waitForIdle();
+        EXPECT_FALSE(storedTile());
+    }
+    EXPECT_FALSE(storedTile());
+}
+
+TEST_F(KeloLiveTilePublisherTest, DestructionWritesTheTileStillWaiting)
+{
+    {
+        KeloLiveTilePublisher publisher(bus);
+        publisher.publish(KeloLiveTilePublisher::makeTile({true, 70, 9}, now, getpid()));
+    }
+    const auto tile = storedTile();
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->primaryMetric, "9 items");
+}
+
+} // namespace
