@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+#include "vornkit/desktop/design/VornProductPalette.h"
+
+class QPainter;
+
+// The palette's ground behind a window: a diagonal three-stop gradient with a faint white glow from the top-left
+// corner. As a child it fills its parent, follows its size, stays at the back and lets every click through.
+class VornGroundBackground : public QWidget {
+public:
+    static constexpr double glowOpacity = 0.09;
+    static constexpr double glowStartRadius = 20;
+    static constexpr double glowEndRadius = 520;
+
+    explicit VornGroundBackground(VornProductPalette palette, QWidget* parent = nullptr);
+
+    [[nodiscard]] VornProductPalette palette() const noexcept { return m_palette; }
+    void setPalette(VornProductPalette palette);
+
+    // For widgets that draw the ground in their own paint event.
+    static void paint(QPainter& painter, const QRectF& rect, VornProductPalette palette);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    VornProductPalette m_palette;
+};

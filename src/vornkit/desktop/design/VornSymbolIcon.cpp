@@ -1,0 +1,113 @@
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+
+#include "vornkit/files/VornPaths.h"
+
+namespace VornSymbolIcon {
+namespace {
+
+constexpr int maximumPixelSize = 1024;
+
+// One renderer per name for the life of the process; an invalid entry remembers a missing or broken file.
+QSvgRenderer* rendererFor(const QString& name)
+{
+    static std::map<QString, std::unique_ptr<QSvgRenderer>> renderers;
+    auto found = renderers.find(name);
+    if (found == renderers.end()) {
+        std::unique_ptr<QSvgRenderer> renderer;
+        if (isSymbolName(name)) {
+            const auto path = VornPaths::resourceDirectory() / "icons" / (name.toStdString() + ".svg");
+            renderer = std::make_unique<QSvgRenderer>(QString::fromStdString(path.string()));
+        }
+        found = renderers.emplace(name, std::move(renderer)).first;
+    }
+    QSvgRenderer* renderer = found->second.get();
+    return renderer != nullptr && renderer->isValid() ? renderer : nullptr;
+}
+
+void paintPlaceholder(QPainter& painter, const QRectF& rect, const QColor& colour)
+{
+    const double side = std::min(rect.width(), rect.height());
+    const QRectF square(rect.center().x() - side * 0.35, rect.center().y() - side * 0.35, side * 0.7, side * 0.7);
+    QPen pen(colour, std::max(1.0, side / 12));
+    pen.setStyle(Qt::DashLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(square, side * 0.12, side * 0.12);
+}
+
+} // namespace
+
+bool isSymbolName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9]+(\\.[a-z0-9]+)*$"));
+    return name.size() <= 100 && pattern.match(name).hasMatch();
+}
+
+bool hasSymbol(const QString& name)
+{
+    return rendererFor(name) != nullptr;
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& colour)
+{
+    if (rect.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QSvgRenderer* renderer = rendererFor(name);
+    if (renderer == nullptr) {
+        paintPlaceholder(painter, rect, colour);
+        painter.restore();
+        return;
+    }
+    // Render white, then keep only the colour where the symbol has coverage.
+    const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const int width = std::clamp(static_cast<int>(std::ceil(rect.width() * ratio)), 1, maximumPixelSize);
+    const int height = std::clamp(static_cast<int>(std::ceil(rect.height() * ratio)), 1, maximumPixelSize);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHint(QPainter::Antialiasing);
+        renderer->render(&imagePainter, QRectF(0, 0, width, height));
+        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        imagePainter.fillRect(image.rect(), colour);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect, image);
+    painter.restore();
+}
+
+QPixmap pixmap(const QString& name, int size, const QColor& colour, double devicePixelRatio)
+{
+    const int side = std::clamp(size, 1, maximumPixelSize);
+    const double ratio = std::isfinite(devicePixelRatio) ? std::clamp(devicePixelRatio, 1.0, 4.0) : 1.0;
+    QPixmap result(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio)));
+    result.setDevicePixelRatio(ratio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    paint(painter, QRectF(0, 0, side, side), name, colour);
+    return result;
+}
+
+QIcon icon(const QString& name, const QColor& colour)
+{
+    QIcon result;
+    for (const int size : {16, 24, 32, 48})
+        result.addPixmap(pixmap(name, size, colour));
+    return result;
+}
+
+} // namespace VornSymbolIcon

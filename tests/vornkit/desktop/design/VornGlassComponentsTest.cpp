@@ -1,0 +1,293 @@
+#include <cstdlib>
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "DesignTestSupport.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+#include "vornkit/desktop/design/VornGlassInputField.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornToastBanner.h"
+
+namespace {
+
+using DesignTestSupport::greyOf;
+using DesignTestSupport::renderOver;
+
+class VornGlassComponentsTest : public ::testing::Test {
+protected:
+    void SetUp() override { DesignTestSupport::application(); }
+};
+
+TEST_F(VornGlassComponentsTest, GlassButtonFillAndHairlineFollowActiveWhilePressOnlyDims)
+{
+    struct Case {
+        bool active;
+        bool pressed;
+        const QColor& fill;
+        const QColor& hairline;
+        double opacity;
+    };
+    using namespace VornGlassTokens;
+    for (const Case& c : {Case{true, true, surface3(), borderStrong(), 0.78}, Case{false, true, surface2(), borderSubtle(), 0.78},
+             Case{true, false, surface3(), borderStrong(), 1.0}, Case{false, false, surface2(), borderSubtle(), 1.0}}) {
+        VornGlassButton button(QStringLiteral("Copy"));
+        button.setActive(c.active);
+        button.setDown(c.pressed);
+        const auto look = button.appearance();
+        EXPECT_EQ(look.fill, c.fill) << c.active << c.pressed;
+        EXPECT_EQ(look.hairline, c.hairline) << c.active << c.pressed;
+        EXPECT_DOUBLE_EQ(look.opacity, c.opacity);
+    }
+}
+
+TEST_F(VornGlassComponentsTest, GlassButtonPaintsItsFillAndHairlineOverTheGround)
+{
+    VornGlassButton button(QStringLiteral("Copy"));
+    button.resize(button.sizeHint());
+    const int middle = button.height() / 2;
+    // Left padding column: fill only; the outermost column is the hairline over the fill.
+    QImage resting = renderOver(button);
+    EXPECT_NEAR(qRed(resting.pixel(4, middle)), greyOf(0.10), 2);
+    EXPECT_NEAR(qRed(resting.pixel(0, middle)), greyOf(0.10 + 0.14 * 0.90), 3);
+
+    button.setActive(true);
+    QImage active = renderOver(button);
+    EXPECT_NEAR(qRed(active.pixel(4, middle)), greyOf(0.16), 2);
+
+    button.setDown(true);
+    QImage pressed = renderOver(button);
+    EXPECT_NEAR(qRed(pressed.pixel(4, middle)), greyOf(0.16 * 0.78), 2);
+}
+
+TEST_F(VornGlassComponentsTest, GlassButtonKeepsOneLineAndItsPadding)
+{
+    VornGlassButton button(QStringLiteral("Kasaya kaydet"));
+    const QFontMetricsF metrics(button.font());
+    EXPECT_DOUBLE_EQ(button.font().pointSizeF(), 12.5);
+    EXPECT_EQ(button.font().weight(), QFont::Medium);
+    EXPECT_EQ(button.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(button.text()) + 22)));
+    EXPECT_EQ(button.sizeHint().height(), static_cast<int>(std::ceil(metrics.height() + 12)));
+    EXPECT_LT(button.minimumSizeHint().width(), button.sizeHint().width());
+}
+
+TEST_F(VornGlassComponentsTest, PrimaryButtonShrinksAndDimsOnlyWhilePressed)
+{
+    VornPrimaryButton button(QStringLiteral("Unlock"));
+    button.resize(button.sizeHint());
+    button.show();
+    EXPECT_DOUBLE_EQ(button.currentScale(), 1.0);
+    EXPECT_DOUBLE_EQ(button.currentFillOpacity(), 0.96);
+    const QImage rest = renderOver(button);
+    EXPECT_NEAR(qRed(rest.pixel(3, button.height() / 2)), greyOf(0.96), 2);
+
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_LT(button.pressProgress(), 1.0); // eases in, no jump
+    QTest::qWait(VornPrimaryButton::pressDurationMs + 80);
+    EXPECT_DOUBLE_EQ(button.currentScale(), 0.98);
+    EXPECT_DOUBLE_EQ(button.currentFillOpacity(), 0.82);
+    const QImage pressed = renderOver(button);
+    // The shrunken shape leaves most of the outermost column uncovered.
+    EXPECT_LT(qRed(pressed.pixel(0, button.height() / 2)), qRed(rest.pixel(0, button.height() / 2)) / 2);
+    EXPECT_NEAR(qRed(pressed.pixel(6, button.height() / 2)), greyOf(0.82), 3);
+
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    QTest::qWait(VornPrimaryButton::pressDurationMs + 80);
+    EXPECT_DOUBLE_EQ(button.pressProgress(), 0.0);
+}
+
+TEST_F(VornGlassComponentsTest, CardInsetsItsContentAndPaintsTheFaintestSurface)
+{
+    VornGlassCard card(12, 10);
+    auto* label = new QLabel(QStringLiteral("Inside"));
+    card.setContent(label);
+    card.resize(200, 80);
+    card.contentLayout()->activate();
+    EXPECT_EQ(label->geometry().topLeft(), QPoint(12, 12));
+    EXPECT_EQ(label->geometry().right(), 200 - 12 - 1);
+
+    const QImage image = renderOver(card);
+    EXPECT_NEAR(qRed(image.pixel(5, 40)), greyOf(0.06), 2);
+    EXPECT_NEAR(qRed(image.pixel(0, 40)), greyOf(0.06 + 0.14 * 0.94), 3);
+    EXPECT_EQ(qAlpha(renderOver(card, Qt::transparent).pixel(0, 0)), 0); // rounded corner
+}
+
+TEST_F(VornGlassComponentsTest, GroundFillsItsParentAndLetsClicksThrough)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* button = new QPushButton(QStringLiteral("Behind"), &window);
+    button->setGeometry(10, 10, 80, 30);
+    auto* ground = new VornGroundBackground(VornProductPalette::deepEmerald, &window);
+    EXPECT_EQ(ground->geometry(), window.rect());
+    window.show();
+    window.resize(420, 260);
+    EXPECT_EQ(ground->geometry(), QRect(0, 0, 420, 260));
+
+    EXPECT_TRUE(ground->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(window.childAt(20, 20), button);
+    EXPECT_EQ(window.childAt(300, 200), nullptr);
+
+    const QImage image = ground->grab().toImage();
+    const QColor bottomRight = VornProductPalettes::groundStops(VornProductPalette::deepEmerald).bottomRight;
+    const QColor corner = image.pixelColor(image.width() - 1, image.height() - 1);
+    EXPECT_NEAR(corner.red(), bottomRight.red(), 2);
+    EXPECT_NEAR(corner.green(), bottomRight.green(), 2);
+    EXPECT_NEAR(corner.blue(), bottomRight.blue(), 2);
+    // The top-left stop, lifted by the glow.
+    EXPECT_GT(image.pixelColor(1, 1).green(), VornProductPalettes::groundStops(VornProductPalette::deepEmerald).topLeft.green());
+}
+
+TEST_F(VornGlassComponentsTest, InputFieldShowsTheGlassSurfaceAndPrimaryText)
+{
+    QLineEdit field;
+    vornGlassInputField(&field, 8, 10, 7);
+    field.resize(220, 32);
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), VornGlassTokens::textMuted());
+    const QImage empty = renderOver(field);
+    EXPECT_NEAR(qRed(empty.pixel(5, 16)), greyOf(0.10), 2);
+    EXPECT_GT(qRed(empty.pixel(0, 16)), greyOf(0.10) + 10) << "the hairline";
+
+    field.setText(QStringLiteral("██████"));
+    const QImage filled = renderOver(field);
+    int brightest = 0;
+    for (int x = 0; x < 20; ++x)
+        brightest = std::max(brightest, qRed(filled.pixel(x, 16)));
+    EXPECT_NEAR(brightest, greyOf(0.10 + 0.96 * 0.90), 12) << "the text starts inside the padding";
+    EXPECT_LT(qRed(filled.pixel(8, 16)), greyOf(0.3));
+}
+
+TEST_F(VornGlassComponentsTest, ToastShowsTheWarningTriangleForErrorsAndTheCheckOtherwise)
+{
+    VornToastBanner error(QStringLiteral("Could not save"), true);
+    EXPECT_EQ(error.symbolName(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(error.symbolColour(), VornGlassTokens::warning());
+    EXPECT_NE(error.symbolColour(), VornGlassTokens::danger());
+    VornToastBanner done(QStringLiteral("Copied"), false);
+    EXPECT_EQ(done.symbolName(), "checkmark.circle.fill");
+    EXPECT_EQ(done.symbolColour(), VornGlassTokens::success());
+
+    // The icon really is drawn in its colour: look for warning-coloured pixels in the icon column. The shadow is a
+    // graphics effect, which draws only inside a shown window.
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background: black;"));
+    host.resize(error.sizeHint() + QSize(40, 40));
+    auto* shown = new VornToastBanner(error.message(), true, &host);
+    shown->setGeometry(QRect(QPoint(20, 20), shown->sizeHint()));
+    host.show();
+    QApplication::processEvents();
+    const QImage image = host.grab().toImage().copy(shown->geometry());
+    const int iconLeft = static_cast<int>(VornToastBanner::horizontalPadding);
+    int warningPixels = 0;
+    int dangerPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = iconLeft; x < iconLeft + 14; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - 255) < 30 && std::abs(pixel.green() - 184) < 30 && pixel.blue() < 120)
+                ++warningPixels;
+            if (std::abs(pixel.red() - 255) < 30 && std::abs(pixel.green() - 100) < 30 && pixel.blue() > 90)
+                ++dangerPixels;
+        }
+    }
+    EXPECT_EQ(dangerPixels, 0);
+    EXPECT_GT(warningPixels, 20);
+    EXPECT_LT(qRed(image.pixel(image.width() / 2, image.height() / 2 + 7)), 40) << "dark capsule, not a light one";
+    EXPECT_GT(VornToastBanner(QStringLiteral("Copied to the clipboard"), false).sizeHint().width(), done.sizeHint().width());
+    EXPECT_EQ(error.accessibleName(), "Could not save");
+}
+
+TEST_F(VornGlassComponentsTest, SymbolsDrawTheirShapeInTheGivenColourAndUnknownNamesAPlaceholder)
+{
+    EXPECT_TRUE(VornSymbolIcon::hasSymbol(QStringLiteral("checkmark.circle.fill")));
+    EXPECT_TRUE(VornSymbolIcon::hasSymbol(QStringLiteral("exclamationmark.triangle.fill")));
+    for (const char* bad : {"../icons/checkmark.circle.fill", "Checkmark", "", "a..b", "a/b", ".hidden"})
+        EXPECT_FALSE(VornSymbolIcon::isSymbolName(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(VornSymbolIcon::hasSymbol(QStringLiteral("no.such.symbol")));
+
+    const QColor red(255, 0, 0);
+    const QImage check = VornSymbolIcon::pixmap(QStringLiteral("checkmark.circle.fill"), 48, red).toImage();
+    EXPECT_EQ(check.pixelColor(10, 24), red);                 // disc
+    EXPECT_EQ(qAlpha(check.pixel(22, 30)), 0);               // the check is cut out
+    EXPECT_EQ(qAlpha(check.pixel(1, 1)), 0);                 // outside the disc
+
+    const QImage placeholder = VornSymbolIcon::pixmap(QStringLiteral("no.such.symbol"), 48, red).toImage();
+    int painted = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            painted += qAlpha(placeholder.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(painted, 40);
+    EXPECT_EQ(qAlpha(placeholder.pixel(24, 24)), 0); // an outline, never a solid block
+}
+
+// Writes a gallery of every component when VORNKELO_SHOTS_DIR is set, for a person to look at.
+TEST_F(VornGlassComponentsTest, RendersAGalleryForReview)
+{
+    const QByteArray folder = qgetenv("VORNKELO_SHOTS_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VORNKELO_SHOTS_DIR not set";
+    QDir().mkpath(QString::fromUtf8(folder));
+    for (const bool turkish : {false, true}) {
+        QWidget window;
+        new VornGroundBackground(VornProductPalette::deepEmerald, &window);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(16);
+        auto* card = new VornGlassCard(16, 14);
+        auto* title = new QLabel(turkish ? QStringLiteral("Kasa ayarları") : QStringLiteral("Vault settings"));
+        title->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.96); font-weight: 600;"));
+        card->contentLayout()->addWidget(title);
+        auto* field = new QLineEdit;
+        field->setPlaceholderText(turkish ? QStringLiteral("Ana parola") : QStringLiteral("Master password"));
+        vornGlassInputField(field);
+        card->contentLayout()->addWidget(field);
+        auto* filled = new QLineEdit(QStringLiteral("correct horse battery staple"));
+        vornGlassInputField(filled);
+        card->contentLayout()->addWidget(filled);
+        auto* chips = new QWidget;
+        auto* river = new VornRiverLayout(chips, 8, 8);
+        for (const QString& name : turkish ? QStringList{"Tümü", "Sık kullanılanlar", "Girişler", "Kartlar", "Notlar", "SSH anahtarları", "API anahtarları"}
+                                           : QStringList{"All", "Favourites", "Logins", "Cards", "Notes", "SSH keys", "API keys", "A rather long chip label"}) {
+            auto* chip = new VornGlassButton(name);
+            chip->setActive(name == "All" || name == "Tümü");
+            river->addWidget(chip);
+        }
+        card->contentLayout()->addWidget(chips);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(new VornGlassButton(turkish ? QStringLiteral("Vazgeç") : QStringLiteral("Cancel")));
+        auto* pressed = new VornGlassButton(turkish ? QStringLiteral("Basılı") : QStringLiteral("Pressed"));
+        pressed->setDown(true);
+        buttons->addWidget(pressed);
+        buttons->addWidget(new VornPrimaryButton(turkish ? QStringLiteral("Kilidi aç") : QStringLiteral("Unlock")));
+        card->contentLayout()->addLayout(buttons);
+        column->addWidget(card);
+        auto* toasts = new QHBoxLayout;
+        toasts->addWidget(new VornToastBanner(turkish ? QStringLiteral("Panoya kopyalandı") : QStringLiteral("Copied to clipboard"), false));
+        toasts->addWidget(new VornToastBanner(turkish ? QStringLiteral("Kaydedilemedi: disk dolu") : QStringLiteral("Could not save: disk full"), true));
+        toasts->addStretch();
+        column->addLayout(toasts);
+        auto* empty = new VornGlassCard(16, 14);
+        empty->setMinimumHeight(40);
+        column->addWidget(empty);
+        window.resize(520, 420);
+        window.show();
+        QApplication::processEvents();
+        window.grab().save(QString::fromUtf8(folder) + (turkish ? "/glass-components-tr.png" : "/glass-components-en.png"));
+        window.resize(360, 300);
+        QApplication::processEvents();
+        window.grab().save(QString::fromUtf8(folder) + (turkish ? "/glass-components-tr-min.png" : "/glass-components-en-min.png"));
+    }
+}
+
+} // namespace
