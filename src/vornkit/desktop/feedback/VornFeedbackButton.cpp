@@ -7,7 +7,6 @@
 #include <QPainterPath>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/feedback/VornFeedbackBrowserOpener.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/localization/VornText.h"
@@ -25,7 +24,7 @@ VornFeedbackButton::VornFeedbackButton(std::string appName, VornAppVersion versi
                                        std::optional<std::string> baseURL, QWidget* parent, VornURLOpener* opener)
     : QPushButton(parent), m_appName(std::move(appName)), m_version(std::move(version)), m_kind(kind),
       m_language(language), m_style(style), m_baseURL(std::move(baseURL)),
-      m_opener(opener != nullptr ? opener : &VornFeedbackBrowserOpener::shared())
+      m_opener(opener != nullptr ? opener : &VornFeedbackLook::desktopBrowser())
 {
     setToolTip(tooltipText(language));
     setCursor(Qt::PointingHandCursor);
@@ -38,14 +37,14 @@ VornFeedbackButton::VornFeedbackButton(std::string appName, VornAppVersion versi
         setFlat(true);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     } else {
-        setText(VornFeedbackLook::withSymbol(symbol, titleText(language)));
+        setText(VornFeedbackLook::buttonText(VornFeedbackLook::withSymbol(symbol, titleText(language))));
         setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
                                      " padding: 6px 11px; font-size: %4pt; font-weight: 500; }"
                                      "QPushButton:pressed { background: %5; }")
                           .arg(VornFeedbackLook::css(VornGlassTokens::textPrimary()),
                                VornFeedbackLook::css(VornGlassTokens::surface2()),
                                VornFeedbackLook::css(VornGlassTokens::borderSubtle()),
-                               QString::number(VornFeedbackLook::caption), VornFeedbackLook::css(VornFeedbackLook::surface3())));
+                               QString::number(VornFeedbackLook::caption), VornFeedbackLook::css(VornGlassTokens::surface3())));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     connect(this, &QPushButton::clicked, this, [this] { openPage(); });

@@ -2,34 +2,27 @@
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/system/VornDesktopURLOpener.h"
 
 namespace VornFeedbackLook {
 
-namespace {
-
-QColor whiteAt(double opacity)
+VornURLOpener& desktopBrowser()
 {
-    QColor color(Qt::white);
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
+    static VornDesktopURLOpener opener;
+    return opener;
 }
 
-} // namespace
-
-QColor surface1() { return whiteAt(0.06); }
-QColor surface3() { return whiteAt(0.16); }
-QColor textMuted() { return whiteAt(0.50); }
-QColor borderStrong() { return whiteAt(0.28); }
-QColor success() { return QColor(0x3E, 0xE6, 0xA8); }
-QColor warning() { return QColor(0xFF, 0xB8, 0x4D); }
-QColor danger() { return QColor(0xFF, 0x64, 0x7C); }
-QColor defaultAccent() { return QColor(0x34, 0xD3, 0x99); }
+QString buttonText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 QString css(const QColor& color)
 {
@@ -57,11 +50,11 @@ QString symbolGlyph(std::string_view name)
         {"clock.arrow.circlepath", u"\u21BA"},
         {"doc.text.magnifyingglass", u"\u2630"},
         {"arrow.clockwise", u"\u21BB"},
-        {"doc.on.doc", u"\u2398"},
+        {"doc.on.doc", u"\u2750"},
         {"folder", u"\u25A4"},
         {"trash", u"\u2716"},
         {"photo.on.rectangle.angled", u"\u25A3"},
-        {"doc.on.clipboard", u"\u2398"},
+        {"doc.on.clipboard", u"\u2750"},
         {"plus.circle", u"\u2295"},
         {"safari", u"\u25CE"},
         {"checkmark.seal.fill", u"\u2714"},
@@ -96,41 +89,28 @@ QLabel* label(const QString& text, double points, QFont::Weight weight, const QC
     return result;
 }
 
-Card::Card(int padding, int cornerRadius, int spacing, QWidget* parent)
-    : QFrame(parent), m_cornerRadius(cornerRadius), m_column(new QVBoxLayout(this))
+Card::Card(int padding, int cornerRadius, int spacing, QWidget* parent) : VornGlassCard(padding, cornerRadius, parent)
 {
-    m_column->setContentsMargins(padding, padding, padding, padding);
-    m_column->setSpacing(spacing);
-    setAttribute(Qt::WA_TranslucentBackground);
+    contentLayout()->setSpacing(spacing);
 }
 
-void Card::paintEvent(QPaintEvent* /*event*/)
+QBoxLayout* Card::column() const noexcept
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF inner = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(inner, m_cornerRadius, m_cornerRadius);
-    painter.fillPath(shape, surface1());
-    painter.setPen(QPen(VornGlassTokens::borderSubtle(), 1.0));
-    painter.drawPath(shape);
+    return contentLayout();
 }
 
 GlassButton::GlassButton(const QString& text, bool isActive, QWidget* parent, double points)
-    : QPushButton(text, parent), m_isActive(isActive)
+    : VornGlassButton(buttonText(text), parent)
 {
+    setActive(isActive);
     setCursor(Qt::PointingHandCursor);
-    const QColor fill = isActive ? surface3() : VornGlassTokens::surface2();
-    const QColor edge = isActive ? borderStrong() : VornGlassTokens::borderSubtle();
-    setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
-                                 " padding: 6px 11px; font-size: %4pt; font-weight: 500; }"
-                                 "QPushButton:pressed { background: %5; }"
-                                 "QPushButton:disabled { color: %6; }")
-                      .arg(css(VornGlassTokens::textPrimary()), css(fill), css(edge), QString::number(points),
-                           css(surface3()), css(textMuted())));
+    QFont font = this->font();
+    font.setPointSizeF(points);
+    setFont(font);
 }
 
-ProminentButton::ProminentButton(const QString& text, const QColor& accent, QWidget* parent) : QPushButton(text, parent)
+ProminentButton::ProminentButton(const QString& text, const QColor& accent, QWidget* parent)
+    : QPushButton(buttonText(text), parent)
 {
     setCursor(Qt::PointingHandCursor);
     QColor pressed = accent.darker(125);
@@ -143,24 +123,19 @@ ProminentButton::ProminentButton(const QString& text, const QColor& accent, QWid
                       .arg(css(accent), css(pressed), css(disabled), QString::number(callout)));
 }
 
-Ground::Ground(const QColor& accent, QWidget* parent) : QWidget(parent), m_accent(accent)
+ScrollPage::ScrollPage(QWidget* parent) : QWidget(parent)
 {
-    setAutoFillBackground(false);
 }
 
-void paintGround(QPainter& painter, const QRect& area, const QColor& accent)
+void ScrollPage::resizeEvent(QResizeEvent* event)
 {
-    QLinearGradient gradient(area.topLeft(), area.bottomRight());
-    gradient.setColorAt(0, accent.darker(420));
-    gradient.setColorAt(0.55, accent.darker(650));
-    gradient.setColorAt(1, QColor(0x04, 0x0C, 0x0E));
-    painter.fillRect(area, gradient);
-}
-
-void Ground::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    paintGround(painter, rect(), m_accent);
+    QWidget::resizeEvent(event);
+    if (layout() != nullptr && layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed != minimumHeight()) {
+            setMinimumHeight(needed);
+        }
+    }
 }
 
 BrandMark::BrandMark(const QString& appName, int size, const QColor& accent, QWidget* parent)

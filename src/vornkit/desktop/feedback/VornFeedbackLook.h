@@ -3,18 +3,22 @@
 #include <string_view>
 
 #include <QColor>
-#include <QFrame>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
 
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+#include "vornkit/desktop/design/VornProductPalette.h"
+
 class QBoxLayout;
 class QPainter;
+class VornURLOpener;
 class QLabel;
 
-// The glass look shared by the version, logs and feedback screens: text styles, cards, glass buttons, the
-// ground gradient and the symbols drawn as glyphs of the system font. Colours come from VornGlassTokens; the
-// few the token set does not hold yet are kept here under the same names.
+// The glass look shared by the version, logs and feedback screens, on the suite's glass components: text
+// styles, cards with a column spacing, glass buttons with a text size, the ground, the app mark and the symbols
+// drawn as glyphs of the system font.
 namespace VornFeedbackLook {
 
 // Text styles of the platform, in points.
@@ -24,15 +28,10 @@ inline constexpr double callout = 11.5;
 inline constexpr double subheadline = 11;
 inline constexpr double headline = 12;
 
-[[nodiscard]] QColor surface1();
-[[nodiscard]] QColor surface3();
-[[nodiscard]] QColor textMuted();
-[[nodiscard]] QColor borderStrong();
-[[nodiscard]] QColor success();
-[[nodiscard]] QColor warning();
-[[nodiscard]] QColor danger();
-// The accent of the suite's default product palette.
-[[nodiscard]] QColor defaultAccent();
+// The process's browser opener for the feedback pages.
+[[nodiscard]] VornURLOpener& desktopBrowser();
+// A button text shown as written: "&" is not a keyboard mnemonic.
+[[nodiscard]] QString buttonText(const QString& text);
 
 // "rgba(r, g, b, a)" for a style sheet.
 [[nodiscard]] QString css(const QColor& color);
@@ -45,51 +44,34 @@ inline constexpr double headline = 12;
 // A label of a symbol glyph followed by a text.
 [[nodiscard]] QString withSymbol(std::string_view symbolName, const QString& text);
 
-// A card: a rounded rectangle on surface1 edged by a subtle 1-point line, padding on all sides. Its layout is a
-// vertical box with the given spacing.
-class Card : public QFrame {
+// A glass card whose content column has the given spacing.
+class Card : public VornGlassCard {
 public:
     Card(int padding, int cornerRadius, int spacing, QWidget* parent = nullptr);
-    [[nodiscard]] QBoxLayout* column() const noexcept { return m_column; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int m_cornerRadius;
-    QBoxLayout* m_column;
+    [[nodiscard]] QBoxLayout* column() const noexcept;
 };
 
-// The secondary glass button: 11 by 6 points of padding on a radius-8 rectangle, surface2 (surface3 when
-// active or pressed) with a subtle (strong when active) edge.
-class GlassButton : public QPushButton {
+// The suite's glass button with its label at a given text size.
+class GlassButton : public VornGlassButton {
 public:
-    GlassButton(const QString& text, bool isActive, QWidget* parent = nullptr, double points = 12.5);
-    [[nodiscard]] bool isActive() const noexcept { return m_isActive; }
+    GlassButton(const QString& text, bool isActive, QWidget* parent = nullptr,
+                double points = VornGlassButton::fontPointSize);
+};
 
-private:
-    bool m_isActive;
+// The page inside a vertical scroll area: it keeps at least the height its wrapped texts need at its width,
+// so the area scrolls instead of squeezing rows.
+class ScrollPage : public QWidget {
+public:
+    explicit ScrollPage(QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // A button in the accent colour for a screen's main action.
 class ProminentButton : public QPushButton {
 public:
     ProminentButton(const QString& text, const QColor& accent, QWidget* parent = nullptr);
-};
-
-// Fills `area` with the ground gradient.
-void paintGround(QPainter& painter, const QRect& area, const QColor& accent);
-
-// The ground behind a sheet: a dark gradient tinted by the accent colour.
-class Ground : public QWidget {
-public:
-    explicit Ground(const QColor& accent, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_accent;
 };
 
 // The app's mark: a rounded square in the accent colour with the app's initial.

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/feedback/VornFeedbackBrowserOpener.h"
+#include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/desktop/feedback/VornFeedbackPasteboard.h"
 #include "vornkit/files/VornSecureFileReader.h"
@@ -91,16 +91,16 @@ QString fieldStyle()
     return QStringLiteral("QLineEdit, QPlainTextEdit { color: %1; background: %2; border: 1px solid %3;"
                           " border-radius: 6px; padding: 4px 6px; selection-background-color: %4; }"
                           "QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid %5; }")
-        .arg(Look::css(VornGlassTokens::textPrimary()), Look::css(Look::surface1()),
-             Look::css(VornGlassTokens::borderSubtle()), Look::css(Look::surface3()), Look::css(Look::borderStrong()));
+        .arg(Look::css(VornGlassTokens::textPrimary()), Look::css(VornGlassTokens::surface1()),
+             Look::css(VornGlassTokens::borderSubtle()), Look::css(VornGlassTokens::surface3()), Look::css(VornGlassTokens::borderStrong()));
 }
 
 } // namespace
 
-VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version, QColor accent,
+VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version, VornProductPalette palette,
                                      VornLanguage language, std::optional<std::string> baseURL,
                                      std::function<void()> onClose, QWidget* parent, Services services)
-    : QWidget(parent), m_appName(std::move(appName)), m_version(std::move(version)), m_accent(std::move(accent)),
+    : QWidget(parent), m_appName(std::move(appName)), m_version(std::move(version)), m_palette(palette), m_accent(VornProductPalettes::accentColor(palette)),
       m_language(language), m_baseURL(std::move(baseURL)), m_onClose(std::move(onClose)),
       m_services(std::move(services))
 {
@@ -128,7 +128,7 @@ VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version
         };
     }
     if (m_services.opener == nullptr) {
-        m_services.opener = &VornFeedbackBrowserOpener::shared();
+        m_services.opener = &Look::desktopBrowser();
     }
 
     setMinimumSize(minimumSheetWidth, minimumSheetHeight);
@@ -144,7 +144,7 @@ VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
+    auto* page = new Look::ScrollPage(scroll);
     page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
@@ -157,6 +157,8 @@ VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version
     column->addLayout(m_faces);
     column->addStretch(1);
     scroll->setWidget(page);
+    // The scroll area fills the page it is given; the ground must show through.
+    page->setAutoFillBackground(false);
 
     if (m_onClose) {
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -224,14 +226,14 @@ QWidget* VornFeedbackSheet::buildComposerForm()
     column->addWidget(fieldsCard());
     column->addWidget(screenshotsCard());
 
-    QColor errorFill = Look::danger();
+    QColor errorFill = VornGlassTokens::danger();
     errorFill.setAlphaF(0.22F);
     m_errorRow = new Box(errorFill, 10, form);
     auto* errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(10, 10, 10, 10);
     errorLayout->setSpacing(8);
     errorLayout->addWidget(Look::label(Look::symbolGlyph("exclamationmark.triangle.fill"), Look::caption, QFont::Normal,
-                                       Look::warning(), m_errorRow),
+                                       VornGlassTokens::warning(), m_errorRow),
                            0, Qt::AlignTop);
     m_errorText = Look::label(QString(), Look::caption, QFont::Normal, Qt::white, m_errorRow);
     m_errorText->setWordWrap(true);
@@ -273,7 +275,7 @@ QWidget* VornFeedbackSheet::kindCard()
 QWidget* VornFeedbackSheet::fieldsCard()
 {
     auto* card = new Look::Card(14, 14, 12, this);
-    const auto field = [this, card](const QString& label, QWidget* control) {
+    const auto field = [card](const QString& label, QWidget* control) {
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
         column->addWidget(Look::label(label, Look::caption, QFont::DemiBold, VornGlassTokens::textSecondary(), card));
@@ -312,11 +314,12 @@ QWidget* VornFeedbackSheet::screenshotsCard()
 {
     auto* card = new Look::Card(14, 14, 10, this);
     auto* top = new QHBoxLayout;
-    top->addWidget(Look::label(Look::withSymbol("photo.on.rectangle.angled",
-                                                text("Screenshots (optional, up to 5)",
-                                                     "Ekran Görüntüleri (opsiyonel, en fazla 5)")),
-                               Look::caption, QFont::DemiBold, Qt::white, card),
-                   1);
+    auto* heading = Look::label(Look::withSymbol("photo.on.rectangle.angled",
+                                                 text("Screenshots (optional, up to 5)",
+                                                      "Ekran Görüntüleri (opsiyonel, en fazla 5)")),
+                                Look::caption, QFont::DemiBold, Qt::white, card);
+    heading->setWordWrap(true);
+    top->addWidget(heading, 1);
     m_paste = new Look::GlassButton(Look::withSymbol("doc.on.clipboard", text("Paste Clipboard", "Panodan Yapıştır")),
                                     false, card, Look::caption);
     connect(m_paste, &QPushButton::clicked, this, [this] { pasteFromClipboard(); });
@@ -344,6 +347,7 @@ QWidget* VornFeedbackSheet::screenshotsCard()
     m_tiles->setSpacing(10);
     m_tiles->addStretch(1);
     scroll->setWidget(strip);
+    strip->setAutoFillBackground(false);
     m_tilesArea = scroll;
     card->column()->addWidget(scroll);
     return card;
@@ -364,7 +368,7 @@ QWidget* VornFeedbackSheet::footer()
     layout->addWidget(m_openInBrowser);
     layout->addStretch(1);
     auto* identity = Look::label(q(m_appName + " v" + m_version.shortVersion), Look::caption2, QFont::Normal,
-                                 Look::textMuted(), row, true);
+                                 VornGlassTokens::textMuted(), row, true);
     identity->setObjectName(QStringLiteral("appIdentity"));
     layout->addWidget(identity);
     m_send = new Look::ProminentButton(QString(), m_accent, row);
@@ -375,7 +379,7 @@ QWidget* VornFeedbackSheet::footer()
 
 QWidget* VornFeedbackSheet::tile(const VornFeedbackScreenshot& shot)
 {
-    auto* box = new Box(Look::surface1(), 10, this);
+    auto* box = new Box(VornGlassTokens::surface1(), 10, this);
     box->setObjectName(QStringLiteral("screenshotTile"));
     box->setFixedWidth(tileWidth);
     auto* column = new QVBoxLayout(box);
@@ -392,7 +396,7 @@ QWidget* VornFeedbackSheet::tile(const VornFeedbackScreenshot& shot)
     }
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
-    row->addWidget(Look::label(q(shot.formattedSize()), Look::caption2, QFont::Normal, Look::textMuted(), box, true));
+    row->addWidget(Look::label(q(shot.formattedSize()), Look::caption2, QFont::Normal, VornGlassTokens::textMuted(), box, true));
     row->addStretch(1);
     auto* remove = new QPushButton(Look::symbolGlyph("xmark.circle.fill"), box);
     remove->setObjectName(QStringLiteral("removeScreenshot"));
@@ -400,7 +404,7 @@ QWidget* VornFeedbackSheet::tile(const VornFeedbackScreenshot& shot)
     remove->setCursor(Qt::PointingHandCursor);
     remove->setAccessibleName(text("Remove screenshot", "Ekran görüntüsünü kaldır"));
     remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
-                              .arg(Look::css(Look::danger())));
+                              .arg(Look::css(VornGlassTokens::danger())));
     const VornUUID id = shot.id;
     connect(remove, &QPushButton::clicked, this, [this, id] { removeScreenshot(id); });
     row->addWidget(remove);
@@ -413,7 +417,7 @@ QWidget* VornFeedbackSheet::buildReceiptCard(const VornFeedbackReceipt& receipt)
     auto* card = new Look::Card(20, 14, 12, this);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    auto* seal = Look::label(Look::symbolGlyph("checkmark.seal.fill"), 16, QFont::Normal, Look::success(), card);
+    auto* seal = Look::label(Look::symbolGlyph("checkmark.seal.fill"), 16, QFont::Normal, VornGlassTokens::success(), card);
     top->addWidget(seal);
     top->addWidget(Look::label(text("Thank you for sharing!", "Zaman ayırıp yazdığınız için teşekkürler!"),
                                Look::headline, QFont::DemiBold, Qt::white, card),
@@ -495,7 +499,7 @@ std::string VornFeedbackSheet::mimeTypeForExtension(const std::filesystem::path&
 void VornFeedbackSheet::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    Look::paintGround(painter, rect(), m_accent);
+    VornGroundBackground::paint(painter, QRectF(rect()), m_palette);
 }
 
 void VornFeedbackSheet::pasteFromClipboard()
@@ -668,7 +672,7 @@ void VornFeedbackSheet::refreshKinds()
         QPushButton* button = kindButton(kind);
         const bool selected = kind == m_state.kind;
         button->setChecked(selected);
-        button->setText(Look::symbolGlyph(symbolName(kind)) + QStringLiteral("  ") + q(title(kind, m_language)));
+        button->setText(Look::buttonText(Look::symbolGlyph(symbolName(kind)) + QStringLiteral("  ") + q(title(kind, m_language))));
         QColor edge = selected ? m_accent : VornGlassTokens::borderSubtle();
         if (selected) {
             edge.setAlphaF(0.85F);
@@ -676,7 +680,7 @@ void VornFeedbackSheet::refreshKinds()
         button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2;"
                                              " border-radius: 10px; padding: 8px 10px; text-align: left;"
                                              " font-size: %3pt; font-weight: %4; }")
-                                  .arg(Look::css(selected ? Look::surface3() : Look::surface1()), Look::css(edge),
+                                  .arg(Look::css(selected ? VornGlassTokens::surface3() : VornGlassTokens::surface1()), Look::css(edge),
                                        QString::number(Look::caption), selected ? QStringLiteral("600")
                                                                                 : QStringLiteral("500")));
     }

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "vornkit/desktop/design/VornProductPalette.h"
+
 #include "vornkit/feedback/VornFeedbackService.h"
 
 class QBoxLayout;
@@ -52,7 +54,7 @@ public:
     static constexpr int minimumSheetWidth = 560;
     static constexpr int minimumSheetHeight = 540;
 
-    VornFeedbackSheet(std::string appName, VornAppVersion version, QColor accent, VornLanguage language,
+    VornFeedbackSheet(std::string appName, VornAppVersion version, VornProductPalette palette, VornLanguage language,
                       std::optional<std::string> baseURL, std::function<void()> onClose, QWidget* parent = nullptr,
                       VornFeedbackSheetServices services = VornFeedbackSheetServices());
     ~VornFeedbackSheet() override;
@@ -111,6 +113,7 @@ private:
 
     std::string m_appName;
     VornAppVersion m_version;
+    VornProductPalette m_palette;
     QColor m_accent;
     VornLanguage m_language;
     std::optional<std::string> m_baseURL;

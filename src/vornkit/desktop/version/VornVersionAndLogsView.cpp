@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/feedback/VornFeedbackButton.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/desktop/version/VornVersionBadge.h"
@@ -56,12 +57,12 @@ private:
 QColor levelColor(VornLogLevel level)
 {
     switch (level) {
-    case VornLogLevel::debug: return Look::textMuted();
-    case VornLogLevel::info: return Look::success();
-    case VornLogLevel::warn: return Look::warning();
-    case VornLogLevel::error: return Look::danger();
+    case VornLogLevel::debug: return VornGlassTokens::textMuted();
+    case VornLogLevel::info: return VornGlassTokens::success();
+    case VornLogLevel::warn: return VornGlassTokens::warning();
+    case VornLogLevel::error: return VornGlassTokens::danger();
     }
-    return Look::textMuted();
+    return VornGlassTokens::textMuted();
 }
 
 void clearLayout(QBoxLayout* layout)
@@ -83,12 +84,12 @@ QString q(const std::string& text)
 } // namespace
 
 VornVersionAndLogsView::VornVersionAndLogsView(std::string appName, VornAppVersion version,
-                                               std::shared_ptr<VornAppLogger> logger, QColor accent,
+                                               std::shared_ptr<VornAppLogger> logger, VornProductPalette palette,
                                                VornLanguage language, std::vector<VornReleaseLogRecord> fallbackReleases,
                                                std::function<void()> onClose, QWidget* parent,
                                                std::optional<std::filesystem::path> releaseLogDirectory)
     : QWidget(parent), m_appName(std::move(appName)), m_version(std::move(version)), m_logger(std::move(logger)),
-      m_accent(std::move(accent)), m_language(language), m_fallbackReleases(std::move(fallbackReleases)),
+      m_palette(palette), m_accent(VornProductPalettes::accentColor(palette)), m_language(language), m_fallbackReleases(std::move(fallbackReleases)),
       m_onClose(std::move(onClose)), m_releaseLogDirectory(std::move(releaseLogDirectory))
 {
     if (!m_logger) {
@@ -126,7 +127,7 @@ void VornVersionAndLogsView::build()
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
-    auto* page = new QWidget(scroll);
+    auto* page = new Look::ScrollPage(scroll);
     page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
@@ -139,6 +140,8 @@ void VornVersionAndLogsView::build()
     column->addWidget(runtimeLogsCard());
     column->addStretch(1);
     scroll->setWidget(page);
+    // The scroll area fills the page it is given; the ground must show through.
+    page->setAutoFillBackground(false);
 }
 
 QWidget* VornVersionAndLogsView::headerRow()
@@ -173,7 +176,7 @@ QWidget* VornVersionAndLogsView::infoChip(const QString& title, const QString& v
     auto* layout = new QHBoxLayout(chip);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(4);
-    layout->addWidget(Look::label(title + QStringLiteral(":"), Look::caption2, QFont::Normal, Look::textMuted(), chip));
+    layout->addWidget(Look::label(title + QStringLiteral(":"), Look::caption2, QFont::Normal, VornGlassTokens::textMuted(), chip));
     layout->addWidget(Look::label(value, Look::caption2, QFont::Bold, VornGlassTokens::textPrimary(), chip, true));
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
@@ -184,9 +187,10 @@ QWidget* VornVersionAndLogsView::versionSummaryCard()
     auto* card = new Look::Card(16, 14, 10, this);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(Look::label(Look::withSymbol("tag.fill", text("Version & Release Info", "Sürüm Bilgileri")),
-                               Look::headline, QFont::DemiBold, m_accent, card),
-                   1);
+    auto* title = Look::label(Look::withSymbol("tag.fill", text("Version & Release Info", "Sürüm Bilgileri")),
+                              Look::headline, QFont::DemiBold, m_accent, card);
+    title->setWordWrap(true);
+    top->addWidget(title, 1);
     top->addWidget(new VornVersionBadge(m_version, true, card));
     card->column()->addLayout(top);
 
@@ -206,7 +210,7 @@ QWidget* VornVersionAndLogsView::versionSummaryCard()
     chips->addWidget(new VornFeedbackButton(m_appName, m_version, VornFeedbackKind::feature, m_language,
                                             VornFeedbackButtonStyle::labeledPill, std::nullopt, card));
     auto* file = Look::label(q(m_logger->currentLogFile().filename().string()), Look::caption2, QFont::Normal,
-                             Look::textMuted(), card, true);
+                             VornGlassTokens::textMuted(), card, true);
     file->setObjectName(QStringLiteral("logFileName"));
     chips->addWidget(file);
     card->column()->addLayout(chips);
@@ -227,7 +231,7 @@ QWidget* VornVersionAndLogsView::releaseHistoryCard()
 
 QWidget* VornVersionAndLogsView::releaseBlock(const VornReleaseLogRecord& record)
 {
-    auto* block = new FilledBox(Look::surface1(), 10, this);
+    auto* block = new FilledBox(VornGlassTokens::surface1(), 10, this);
     block->setObjectName(QStringLiteral("releaseBlock"));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(10, 10, 10, 10);
@@ -238,7 +242,7 @@ QWidget* VornVersionAndLogsView::releaseBlock(const VornReleaseLogRecord& record
     top->addWidget(Look::label(q("Build " + std::to_string(record.toBuild) + " · " + record.bumpKind + "/" + record.section),
                                Look::caption2, QFont::Normal, VornGlassTokens::textSecondary(), block, true));
     top->addStretch(1);
-    top->addWidget(Look::label(q(record.shortDate()), Look::caption2, QFont::Normal, Look::textMuted(), block, true));
+    top->addWidget(Look::label(q(record.shortDate()), Look::caption2, QFont::Normal, VornGlassTokens::textMuted(), block, true));
     column->addLayout(top);
     if (const std::string summary = record.localizedSummary(m_language); !summary.empty()) {
         auto* line = Look::label(q(summary), Look::caption, QFont::Medium, VornGlassTokens::textPrimary(), block);
@@ -260,10 +264,14 @@ QWidget* VornVersionAndLogsView::runtimeLogsCard()
     auto* card = new Look::Card(16, 14, 12, this);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(Look::label(Look::withSymbol("doc.text.magnifyingglass",
-                                                text("Rotating Runtime Logs", "Uygulama Çalışma Logları")),
-                               Look::headline, QFont::DemiBold, VornGlassTokens::textPrimary(), card),
-                   1);
+    auto* title = Look::label(Look::withSymbol("doc.text.magnifyingglass",
+                                               text("Rotating Runtime Logs", "Uygulama Çalışma Logları")),
+                              Look::headline, QFont::DemiBold, VornGlassTokens::textPrimary(), card);
+    title->setWordWrap(true);
+    card->column()->addWidget(title);
+    // The filter and the four actions take a line of their own under the title, so that none of them is cut
+    // at the sheet's smallest width.
+    top->addStretch(1);
 
     auto* filter = new QWidget(card);
     filter->setFixedWidth(filterWidth);
@@ -282,9 +290,9 @@ QWidget* VornVersionAndLogsView::runtimeLogsCard()
         choice->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
                                              " padding: 4px 2px; font-size: %4pt; }"
                                              "QPushButton:checked { background: %5; color: %6; font-weight: 600; }")
-                                  .arg(Look::css(VornGlassTokens::textSecondary()), Look::css(Look::surface1()),
+                                  .arg(Look::css(VornGlassTokens::textSecondary()), Look::css(VornGlassTokens::surface1()),
                                        Look::css(VornGlassTokens::borderSubtle()), QString::number(Look::caption),
-                                       Look::css(Look::surface3()), Look::css(VornGlassTokens::textPrimary())));
+                                       Look::css(VornGlassTokens::surface3()), Look::css(VornGlassTokens::textPrimary())));
         group->addButton(choice);
         filterRow->addWidget(choice, 1);
         const VornLogLevel level = allVornLogLevels[i];
@@ -320,7 +328,7 @@ QWidget* VornVersionAndLogsView::runtimeLogsCard()
 
 QWidget* VornVersionAndLogsView::logRow(const VornLogEntry& entry)
 {
-    QColor fill = Look::surface1();
+    QColor fill = VornGlassTokens::surface1();
     fill.setAlphaF(fill.alphaF() * 0.65F);
     auto* row = new FilledBox(fill, 6, this);
     row->setObjectName(QStringLiteral("logRow"));
@@ -329,7 +337,7 @@ QWidget* VornVersionAndLogsView::logRow(const VornLogEntry& entry)
     layout->setSpacing(8);
     layout->setAlignment(Qt::AlignTop);
 
-    auto* time = Look::label(q(timeCell(entry.timestamp)), 10, QFont::Normal, Look::textMuted(), row, true);
+    auto* time = Look::label(q(timeCell(entry.timestamp)), 10, QFont::Normal, VornGlassTokens::textMuted(), row, true);
     time->setFixedWidth(timeWidth);
     auto* level = Look::label(QString::fromUtf8(label(entry.level).data(), static_cast<int>(label(entry.level).size())),
                               9.5, QFont::Bold, levelColor(entry.level), row, true);
@@ -373,7 +381,7 @@ void VornVersionAndLogsView::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter painter(this);
-    Look::paintGround(painter, rect(), m_accent);
+    VornGroundBackground::paint(painter, QRectF(rect()), m_palette);
 }
 
 void VornVersionAndLogsView::reloadAll()

@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "vornkit/desktop/design/VornProductPalette.h"
+
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/logging/VornLogEntry.h"
 #include "vornkit/logging/VornLogLevel.h"
@@ -33,7 +35,7 @@ public:
 
     // `releaseLogDirectory`: where "release-log.jsonl" lies; the program's resource folder when nothing.
     VornVersionAndLogsView(std::string appName, VornAppVersion version, std::shared_ptr<VornAppLogger> logger,
-                           QColor accent, VornLanguage language, std::vector<VornReleaseLogRecord> fallbackReleases,
+                           VornProductPalette palette, VornLanguage language, std::vector<VornReleaseLogRecord> fallbackReleases,
                            std::function<void()> onClose, QWidget* parent = nullptr,
                            std::optional<std::filesystem::path> releaseLogDirectory = std::nullopt);
     ~VornVersionAndLogsView() override;
@@ -80,6 +82,7 @@ private:
     std::string m_appName;
     VornAppVersion m_version;
     std::shared_ptr<VornAppLogger> m_logger;
+    VornProductPalette m_palette;
     QColor m_accent;
     VornLanguage m_language;
     std::vector<VornReleaseLogRecord> m_fallbackReleases;

@@ -14,11 +14,11 @@
 #include "vornkit/logging/VornAppLogger.h"
 
 VornVersionBadgeButton::VornVersionBadgeButton(std::string appName, VornAppVersion version,
-                                               std::shared_ptr<VornAppLogger> logger, QColor accent,
+                                               std::shared_ptr<VornAppLogger> logger, VornProductPalette palette,
                                                VornLanguage language, bool showBuild, bool showFeedbackButton,
                                                QWidget* parent)
     : QWidget(parent), m_appName(std::move(appName)), m_version(std::move(version)),
-      m_logger(logger ? std::move(logger) : VornAppLogger::shared(m_appName)), m_accent(std::move(accent)),
+      m_logger(logger ? std::move(logger) : VornAppLogger::shared(m_appName)), m_palette(palette), m_accent(VornProductPalettes::accentColor(palette)),
       m_language(language)
 {
     auto* row = new QHBoxLayout(this);
@@ -69,7 +69,7 @@ void VornVersionBadgeButton::present()
     sheet->setWindowTitle(QString::fromStdString(m_appName));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new VornVersionAndLogsView(m_appName, m_version, m_logger, m_accent, m_language, {},
+    auto* page = new VornVersionAndLogsView(m_appName, m_version, m_logger, m_palette, m_language, {},
                                             [this] { dismiss(); }, sheet);
     layout->addWidget(page);
     m_sheet = sheet;

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "vornkit/desktop/design/VornProductPalette.h"
+
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/version/VornAppVersion.h"
 
@@ -27,7 +29,7 @@ public:
 
     // A null `logger` takes the process-wide logger registered under `appName`.
     VornVersionBadgeButton(std::string appName, VornAppVersion version, std::shared_ptr<VornAppLogger> logger,
-                           QColor accent, VornLanguage language, bool showBuild, bool showFeedbackButton,
+                           VornProductPalette palette, VornLanguage language, bool showBuild, bool showFeedbackButton,
                            QWidget* parent = nullptr);
 
     [[nodiscard]] const std::shared_ptr<VornAppLogger>& logger() const noexcept { return m_logger; }
@@ -50,6 +52,7 @@ private:
     std::string m_appName;
     VornAppVersion m_version;
     std::shared_ptr<VornAppLogger> m_logger;
+    VornProductPalette m_palette;
     QColor m_accent;
     VornLanguage m_language;
     QPushButton* m_badgeButton = nullptr;

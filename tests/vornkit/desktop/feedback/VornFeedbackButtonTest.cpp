@@ -32,7 +32,7 @@ TEST_F(VornFeedbackButtonTest, CompactIconHasNoTextAndCarriesTheTooltipAsItsName
 
     VornFeedbackButton pill("VornKelo", version, VornFeedbackKind::feature, VornLanguage::tr,
                             VornFeedbackButtonStyle::labeledPill, std::nullopt, nullptr, &opener);
-    EXPECT_TRUE(pill.text().endsWith("Geri Bildirim & Fikir Gönder"));
+    EXPECT_TRUE(pill.text().endsWith("Geri Bildirim && Fikir Gönder")); // "&" is no mnemonic
     EXPECT_EQ(pill.toolTip(), "Sizi dinliyoruz — Hata bildir veya fikir paylaş");
     EXPECT_TRUE(pill.accessibleName().isEmpty());
 }

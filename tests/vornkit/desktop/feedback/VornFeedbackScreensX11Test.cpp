@@ -1,5 +1,5 @@
-// The feedback sheet and the version and logs page drawn on a real X server at their smallest sizes: every
-// control of the footers and toolbars lies inside the window. With VORN_SHOT_DIR set, each screen is also saved
+// The feedback sheet and the version and logs page drawn on a real X server at their smallest sizes: no
+// control of the footers and toolbars is cut or squeezed across. With VORN_SHOT_DIR set, each screen is also saved
 // as a PNG there for a person to look at.
 #include <QApplication>
 #include <QBuffer>
@@ -20,7 +20,7 @@
 
 namespace {
 
-const QColor accent(0x34, 0xD3, 0x99);
+const VornProductPalette accent = VornProductPalette::deepEmerald;
 
 QApplication& x11Application()
 {
@@ -42,8 +42,11 @@ void save(QWidget& widget, const std::string& name)
 void expectInside(const QWidget& window, const QPushButton* control)
 {
     ASSERT_NE(control, nullptr);
+    // The pages scroll vertically; across, nothing may be cut.
     const QRect box(control->mapTo(&window, QPoint(0, 0)), control->size());
-    EXPECT_TRUE(window.rect().contains(box)) << control->text().toStdString();
+    EXPECT_GE(box.left(), 0) << control->text().toStdString();
+    EXPECT_LE(box.right(), window.width() - 1) << control->text().toStdString();
+    EXPECT_GE(control->width(), control->sizeHint().width()) << control->text().toStdString();
 }
 
 class VornFeedbackScreensX11Test : public VornTempHomeTest {

@@ -43,7 +43,7 @@ protected:
         if (closable) {
             onClose = [this] { ++closes; };
         }
-        return std::make_unique<VornFeedbackSheet>("VornKelo", VornAppVersion {"1.2.0", "120"}, QColor(0x34, 0xD3, 0x99),
+        return std::make_unique<VornFeedbackSheet>("VornKelo", VornAppVersion {"1.2.0", "120"}, VornProductPalette::deepEmerald,
                                                    language, std::string("https://fb.example"), onClose, nullptr,
                                                    services);
     }

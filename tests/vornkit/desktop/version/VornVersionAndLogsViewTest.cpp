@@ -56,7 +56,7 @@ protected:
             onClose = [this] { ++closes; };
         }
         auto view = std::make_unique<VornVersionAndLogsView>("Test App", VornAppVersion {"1.2.0", "120"}, logger,
-                                                             QColor(0x34, 0xD3, 0x99), language, std::move(fallback),
+                                                             VornProductPalette::deepEmerald, language, std::move(fallback),
                                                              onClose, nullptr, releases);
         view->resize(760, 600);
         view->show();
@@ -65,9 +65,12 @@ protected:
 
     static std::vector<QString> texts(const QWidget& root, const char* objectName)
     {
+        // Rows are replaced on reloads: let the old ones go and the new ones show first.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::vector<QString> out;
         for (const QLabel* label : root.findChildren<QLabel*>(objectName)) {
-            if (!label->isHidden()) {
+            if (label->isVisibleTo(&root)) {
                 out.push_back(label->text());
             }
         }
@@ -233,7 +236,7 @@ TEST_F(VornVersionAndLogsViewTest, TurkishKeepsTheFixedLabels)
 
 TEST_F(VornVersionAndLogsViewTest, BadgeOpensANewPageEachTimeAndSharesTheRegisteredLogger)
 {
-    VornVersionBadgeButton badge("Badge Test App", {"1.2.0", "120"}, nullptr, QColor(0x34, 0xD3, 0x99),
+    VornVersionBadgeButton badge("Badge Test App", {"1.2.0", "120"}, nullptr, VornProductPalette::deepEmerald,
                                  VornLanguage::en, false, true);
     EXPECT_EQ(badge.logger(), VornAppLogger::shared("Badge Test App"));
     EXPECT_EQ(badge.badge()->text(), "v1.2.0");
@@ -258,7 +261,7 @@ TEST_F(VornVersionAndLogsViewTest, BadgeOpensANewPageEachTimeAndSharesTheRegiste
     EXPECT_EQ(badge.presentedPage()->selectedMinLevel(), VornLogLevel::debug);
     badge.dismiss();
 
-    VornVersionBadgeButton plain("Badge Test App", {"1.2.0", "120"}, logger, QColor(0x34, 0xD3, 0x99),
+    VornVersionBadgeButton plain("Badge Test App", {"1.2.0", "120"}, logger, VornProductPalette::deepEmerald,
                                  VornLanguage::tr, true, false);
     EXPECT_EQ(plain.feedbackButton(), nullptr);
     EXPECT_EQ(plain.badge()->text(), "v1.2.0 (120)");
