@@ -1,5 +1,6 @@
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
@@ -127,9 +128,24 @@ ScrollPage::ScrollPage(QWidget* parent) : QWidget(parent)
 {
 }
 
+bool ScrollPage::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Rows added or removed change the height the page needs without resizing it.
+    if (event->type() == QEvent::LayoutRequest) {
+        keepNeededHeight();
+    }
+    return handled;
+}
+
 void ScrollPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    keepNeededHeight();
+}
+
+void ScrollPage::keepNeededHeight()
+{
     if (layout() != nullptr && layout()->hasHeightForWidth()) {
         const int needed = layout()->totalHeightForWidth(width());
         if (needed != minimumHeight()) {

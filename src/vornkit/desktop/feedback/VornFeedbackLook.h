@@ -65,7 +65,11 @@ public:
     explicit ScrollPage(QWidget* parent = nullptr);
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void keepNeededHeight();
 };
 
 // A button in the accent colour for a screen's main action.
