@@ -17,6 +17,9 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "test_vornkit_desktop_version";
     static char* argv[] = {name, nullptr};
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return *existing;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Never destroyed: Qt's own globals may be gone by the time static objects are.
     static QApplication* const app = new QApplication(argc, argv);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vornkit/core/VornUUID.h"
+
+// One image attached to a submission, held whole in memory.
+struct VornFeedbackScreenshot {
+    VornUUID id;
+    std::string filename;
+    std::string mimeType;
+    std::string data;
+
+    // The byte count for display ("1.5 KB").
+    [[nodiscard]] std::string formattedSize() const;
+
+    bool operator==(const VornFeedbackScreenshot&) const = default;
+};
+
+// What the service answered to an accepted submission.
+struct VornFeedbackReceipt {
+    std::string referenceCode;
+    std::int64_t attachmentsCount = 0;
+    std::string message;
+
+    bool operator==(const VornFeedbackReceipt&) const = default;
+};
