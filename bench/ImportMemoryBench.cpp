@@ -96,10 +96,19 @@ void measure(benchmark::State& state, const std::string& input, Import import)
 }
 
 constexpr std::size_t inputBytes = std::size_t{8} * 1024 * 1024;
+// CSV and Bitwarden imports take at most ImportExportError::maxImportItems items; their tiny-record inputs stop
+// just below that, which is also the most memory such an import can take.
+constexpr std::size_t tinyRecords = 99'000;
+
+std::string repeatedRecords(const std::string& head, const std::string& record, const std::string& separator,
+                            const std::string& tail, std::size_t count)
+{
+    return repeated(head, record, separator, tail, head.size() + count * (record.size() + separator.size()) - 1);
+}
 
 void BM_MemoryCSVTinyRows(benchmark::State& state)
 {
-    measure(state, repeated("title,password\n", "a,b", "\n", "\n", inputBytes),
+    measure(state, repeatedRecords("title,password\n", "a,b", "\n", "\n", tinyRecords),
             [](const std::string& d) { return ImportExportEngine::importCSV(d); });
 }
 BENCHMARK(BM_MemoryCSVTinyRows)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -116,7 +125,8 @@ BENCHMARK(BM_MemoryCSVTypicalRows)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 void BM_MemoryBitwardenTinyItems(benchmark::State& state)
 {
-    measure(state, repeated(R"({"encrypted":false,"items":[)", R"({"type":1,"name":"a"})", ",", "]}", inputBytes),
+    measure(state,
+            repeatedRecords(R"({"encrypted":false,"items":[)", R"({"type":1,"name":"a"})", ",", "]}", tinyRecords),
             [](const std::string& d) { return ImportExportEngine::importBitwardenJSON(d); });
 }
 BENCHMARK(BM_MemoryBitwardenTinyItems)->Unit(benchmark::kMillisecond)->Iterations(1);

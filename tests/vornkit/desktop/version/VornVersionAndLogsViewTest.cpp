@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -206,6 +207,27 @@ TEST_F(VornVersionAndLogsViewTest, ListShowsAtMost120AndCopyExportsAtMost250Olde
     view->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString()); // nothing matches: the empty text
     EXPECT_TRUE(view->copyButton()->text().endsWith("Copied"));
+}
+
+// At the sheet's smallest size the page scrolls; a log row never gets less height than its wrapped text needs.
+TEST_F(VornVersionAndLogsViewTest, LogRowsKeepTheHeightOfTheirWrappedTextAtTheSmallestSize)
+{
+    for (int i = 0; i < 8; ++i) {
+        logger->warn("Clipboard cleared early because another program took it over while the countdown was still "
+                     "running; the copied secret was removed " + std::to_string(i),
+                     "clipboard-and-a-long-category");
+    }
+    const auto view = makeView();
+    view->resize(720, 560);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const auto rows = view->findChildren<QWidget*>(QStringLiteral("logRow"));
+    ASSERT_EQ(rows.size(), 8);
+    for (const QWidget* row : rows) {
+        ASSERT_NE(row->layout(), nullptr);
+        EXPECT_GE(row->height(), row->layout()->totalHeightForWidth(row->width())) << row->width();
+    }
 }
 
 TEST_F(VornVersionAndLogsViewTest, FolderRevealsTheFileOrOpensTheFolder)
