@@ -10,23 +10,7 @@
 
 namespace VornAISettingsStyle {
 
-namespace {
-QColor white(double alpha)
-{
-    QColor c(Qt::white);
-    c.setAlphaF(static_cast<float>(alpha));
-    return c;
-}
-} // namespace
-
-QColor surface1() { return white(0.06); }
-QColor surface3() { return white(0.16); }
-QColor borderStrong() { return white(0.28); }
-QColor textMuted() { return white(0.50); }
-QColor success() { return QColor(0x3E, 0xE6, 0xA8); }
-QColor warning() { return QColor(0xFF, 0xB8, 0x4D); }
-QColor danger() { return QColor(0xFF, 0x64, 0x7C); }
-QColor accentCyan() { return QColor(0x38, 0xE8, 0xFF); }
+using namespace VornGlassTokens;
 
 QColor tint(VornAITint tint, const QColor& accent)
 {

@@ -11,18 +11,10 @@
 
 class QPushButton;
 
-// Colours and small building blocks shared by the AI and credits settings widgets. Colours the framework's
-// token set does not carry yet are defined here with the design's values.
+// Colours and small building blocks shared by the AI and credits settings widgets; the colours themselves are the
+// framework's glass tokens.
 namespace VornAISettingsStyle {
 
-[[nodiscard]] QColor surface1();
-[[nodiscard]] QColor surface3();
-[[nodiscard]] QColor borderStrong();
-[[nodiscard]] QColor textMuted();
-[[nodiscard]] QColor success();
-[[nodiscard]] QColor warning();
-[[nodiscard]] QColor danger();
-[[nodiscard]] QColor accentCyan();
 [[nodiscard]] QColor tint(VornAITint tint, const QColor& accent);
 [[nodiscard]] QColor withAlpha(QColor color, double alpha);
 // "rgba(r, g, b, a)" for style sheets.

@@ -18,6 +18,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
 using namespace VornAISettingsStyle;
+using namespace VornGlassTokens;
 
 namespace {
 
