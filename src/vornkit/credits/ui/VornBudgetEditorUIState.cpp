@@ -1,6 +1,5 @@
 #include "vornkit/credits/ui/VornBudgetEditorUIState.h"
 
-#include "vornkit/credits/VornCreditsAccountStore.h"
 #include "vornkit/credits/ui/VornCreditsUIFormatter.h"
 #include "vornkit/localization/VornText.h"
 
@@ -20,7 +19,7 @@ void VornBudgetEditorUIState::toggle(const VornBudgetEditorSource& source)
     isExpanded = !isExpanded;
 }
 
-void VornBudgetEditorUIState::saveCaps(VornBudgetEditorSource& source, VornLanguage language)
+std::optional<VornBudgetCaps> VornBudgetEditorUIState::beginSave(VornLanguage language)
 {
     validationError.reset();
     savedNotice.reset();
@@ -29,15 +28,20 @@ void VornBudgetEditorUIState::saveCaps(VornBudgetEditorSource& source, VornLangu
     if (!daily.valid || !monthly.valid) {
         validationError = vornText("Enter valid non-negative numbers (or leave blank for unlimited).",
                                    "Geçerli, negatif olmayan sayılar girin (limitsiz için boş bırakın).", language);
-        return;
+        return std::nullopt;
     }
-    if (source.saveAppBudget(daily.value, monthly.value))
+    return VornBudgetCaps{daily.value, monthly.value};
+}
+
+void VornBudgetEditorUIState::finishSave(bool succeeded, VornLanguage language)
+{
+    if (succeeded)
         savedNotice = vornText("App limits updated.", "Uygulama limitleri güncellendi.", language);
 }
 
-void VornBudgetEditorUIState::clearCaps(VornBudgetEditorSource& source, VornLanguage language)
+void VornBudgetEditorUIState::finishClear(bool succeeded, VornLanguage language)
 {
-    if (!source.deleteAppBudget())
+    if (!succeeded)
         return;
     dailyLimitText.clear();
     monthlyLimitText.clear();
@@ -51,25 +55,4 @@ bool VornBudgetEditorUIState::canClear(const std::optional<VornAppBudgetStatus>&
         return false;
     return (budget->dailyLimitCredits && *budget->dailyLimitCredits > 0)
         || (budget->monthlyLimitCredits && *budget->monthlyLimitCredits > 0);
-}
-
-std::optional<VornAppBudgetStatus> VornBudgetEditorStoreSource::currentAppBudget() const
-{
-    return m_store.currentAppBudget();
-}
-
-bool VornBudgetEditorStoreSource::isSavingBudget() const
-{
-    return m_store.state().isSavingBudget;
-}
-
-bool VornBudgetEditorStoreSource::saveAppBudget(std::optional<double> dailyLimitCredits,
-                                                std::optional<double> monthlyLimitCredits)
-{
-    return m_store.saveAppBudget(std::nullopt, dailyLimitCredits, monthlyLimitCredits, std::nullopt);
-}
-
-bool VornBudgetEditorStoreSource::deleteAppBudget()
-{
-    return m_store.deleteAppBudget(std::nullopt);
 }

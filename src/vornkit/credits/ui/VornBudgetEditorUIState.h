@@ -6,16 +6,25 @@
 #include "vornkit/credits/VornCreditAccountProfile.h"
 #include "vornkit/localization/VornLanguage.h"
 
-// The running app's caps as the budget editor reads and writes them. Save and delete return whether the store
-// reported success; a refused or failed request returns false.
+#include <functional>
+#include <utility>
+
+// The running app's caps as the budget editor reads and writes them. Save and delete wait on the gateway, so they
+// report later through `done` (on any thread) whether the store reported success; a refused or failed request
+// reports false.
 class VornBudgetEditorSource {
 public:
+    using Completion = std::function<void(bool succeeded)>;
     virtual ~VornBudgetEditorSource() = default;
     [[nodiscard]] virtual std::optional<VornAppBudgetStatus> currentAppBudget() const = 0;
     [[nodiscard]] virtual bool isSavingBudget() const = 0;
-    virtual bool saveAppBudget(std::optional<double> dailyLimitCredits, std::optional<double> monthlyLimitCredits) = 0;
-    virtual bool deleteAppBudget() = 0;
+    virtual void saveAppBudget(std::optional<double> dailyLimitCredits, std::optional<double> monthlyLimitCredits,
+                               Completion done) = 0;
+    virtual void deleteAppBudget(Completion done) = 0;
 };
+
+// The caps a save sends: absent means no cap.
+using VornBudgetCaps = std::pair<std::optional<double>, std::optional<double>>;
 
 // What the budget editor holds while the user edits: the texts as typed and the two messages. Only the store
 // decides whether a save or clear worked; "saved" is shown on its word alone.
@@ -31,26 +40,14 @@ public:
     void hydrate(const std::optional<VornAppBudgetStatus>& budget);
     // The header tap: opening refills from the source and drops the saved notice; closing keeps everything.
     void toggle(const VornBudgetEditorSource& source);
-    // Validates both fields, then asks the source to save; nothing is sent when a field is unacceptable.
-    void saveCaps(VornBudgetEditorSource& source, VornLanguage language);
-    void clearCaps(VornBudgetEditorSource& source, VornLanguage language);
+    // Drops both messages and validates both fields: the caps to send, or none (and the validation message) when a
+    // field is unacceptable, in which case nothing may be sent.
+    [[nodiscard]] std::optional<VornBudgetCaps> beginSave(VornLanguage language);
+    // The store's answer to a save or a clear; only success changes anything.
+    void finishSave(bool succeeded, VornLanguage language);
+    void finishClear(bool succeeded, VornLanguage language);
 
     // Clear is offered only for a budget with a cap above 0.
     [[nodiscard]] static bool canClear(const std::optional<VornAppBudgetStatus>& budget);
 };
 
-class VornCreditsAccountStore;
-
-// The editor's source on the credits store, always for the running app and never touching the low-balance
-// threshold.
-class VornBudgetEditorStoreSource final : public VornBudgetEditorSource {
-public:
-    explicit VornBudgetEditorStoreSource(VornCreditsAccountStore& store) : m_store(store) {}
-    [[nodiscard]] std::optional<VornAppBudgetStatus> currentAppBudget() const override;
-    [[nodiscard]] bool isSavingBudget() const override;
-    bool saveAppBudget(std::optional<double> dailyLimitCredits, std::optional<double> monthlyLimitCredits) override;
-    bool deleteAppBudget() override;
-
-private:
-    VornCreditsAccountStore& m_store;
-};

@@ -90,6 +90,35 @@ void VornCreditsAccountStoreSource::openBudgetsPage(VornLanguage language)
     enqueue([this, language] { m_store.openBudgetsPage(language); });
 }
 
+std::optional<VornAppBudgetStatus> VornCreditsAccountStoreSource::currentAppBudget() const
+{
+    return m_store.currentAppBudget();
+}
+
+bool VornCreditsAccountStoreSource::isSavingBudget() const
+{
+    return m_store.state().isSavingBudget;
+}
+
+void VornCreditsAccountStoreSource::saveAppBudget(std::optional<double> dailyLimitCredits,
+                                                  std::optional<double> monthlyLimitCredits, Completion done)
+{
+    enqueue([this, dailyLimitCredits, monthlyLimitCredits, done = std::move(done)] {
+        const bool succeeded = m_store.saveAppBudget(std::nullopt, dailyLimitCredits, monthlyLimitCredits, std::nullopt);
+        if (done)
+            done(succeeded);
+    });
+}
+
+void VornCreditsAccountStoreSource::deleteAppBudget(Completion done)
+{
+    enqueue([this, done = std::move(done)] {
+        const bool succeeded = m_store.deleteAppBudget(std::nullopt);
+        if (done)
+            done(succeeded);
+    });
+}
+
 void VornCreditsAccountStoreSource::waitUntilIdle()
 {
     std::unique_lock lock(m_queueMutex);

@@ -1,6 +1,8 @@
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,20 +145,38 @@ void VornAppBudgetEditorBlock::toggle()
     refresh();
 }
 
+VornBudgetEditorSource::Completion VornAppBudgetEditorBlock::onUIThread(void (VornBudgetEditorUIState::*finish)(bool, VornLanguage))
+{
+    // The answer may come from the source's worker thread and after this block is gone.
+    QPointer<VornAppBudgetEditorBlock> self(this);
+    return [self, finish](bool succeeded) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, finish, succeeded] {
+                if (!self)
+                    return;
+                (self->m_state.*finish)(succeeded, self->m_language);
+                self->refresh();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
 void VornAppBudgetEditorBlock::saveCaps()
 {
     if (m_source.isSavingBudget())
         return;
-    m_state.saveCaps(m_source, m_language);
+    const auto caps = m_state.beginSave(m_language);
     refresh();
+    if (caps)
+        m_source.saveAppBudget(caps->first, caps->second, onUIThread(&VornBudgetEditorUIState::finishSave));
 }
 
 void VornAppBudgetEditorBlock::clearCaps()
 {
     if (m_source.isSavingBudget())
         return;
-    m_state.clearCaps(m_source, m_language);
-    refresh();
+    m_source.deleteAppBudget(onUIThread(&VornBudgetEditorUIState::finishClear));
 }
 
 void VornAppBudgetEditorBlock::refresh()

@@ -33,6 +33,9 @@ public:
     void clearCaps();
 
 private:
+    [[nodiscard]] VornBudgetEditorSource::Completion onUIThread(void (VornBudgetEditorUIState::*finish)(bool,
+                                                                                                      VornLanguage));
+
     VornBudgetEditorSource& m_source;
     VornLanguage m_language;
     VornBudgetEditorUIState m_state;

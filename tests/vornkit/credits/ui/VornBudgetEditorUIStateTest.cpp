@@ -9,26 +9,14 @@
 
 namespace {
 
-class FakeBudgetSource final : public VornBudgetEditorSource {
+// Only the reading side is used by toggle.
+class TestBudgetSource final : public VornBudgetEditorSource {
 public:
     std::optional<VornAppBudgetStatus> budget;
-    bool saving = false;
-    bool succeed = true;
-    std::vector<std::pair<std::optional<double>, std::optional<double>>> saves;
-    int deletes = 0;
-
     [[nodiscard]] std::optional<VornAppBudgetStatus> currentAppBudget() const override { return budget; }
-    [[nodiscard]] bool isSavingBudget() const override { return saving; }
-    bool saveAppBudget(std::optional<double> daily, std::optional<double> monthly) override
-    {
-        saves.emplace_back(daily, monthly);
-        return succeed;
-    }
-    bool deleteAppBudget() override
-    {
-        ++deletes;
-        return succeed;
-    }
+    [[nodiscard]] bool isSavingBudget() const override { return false; }
+    void saveAppBudget(std::optional<double>, std::optional<double>, Completion) override {}
+    void deleteAppBudget(Completion) override {}
 };
 
 VornAppBudgetStatus caps(std::optional<double> daily, std::optional<double> monthly)
@@ -42,7 +30,7 @@ VornAppBudgetStatus caps(std::optional<double> daily, std::optional<double> mont
 
 TEST(VornBudgetEditorUIStateTest, OpeningFillsFromTheStoreAndClosingKeepsTheTexts)
 {
-    FakeBudgetSource source;
+    TestBudgetSource source;
     source.budget = caps(25, 12.5);
     VornBudgetEditorUIState state;
     state.savedNotice = "App limits updated.";
@@ -70,60 +58,57 @@ TEST(VornBudgetEditorUIStateTest, OpeningFillsFromTheStoreAndClosingKeepsTheText
     EXPECT_TRUE(VornBudgetEditorUIState::canClear(caps(std::nullopt, 3)));
 }
 
-TEST(VornBudgetEditorUIStateTest, UnacceptableInputSendsNothing)
+TEST(VornBudgetEditorUIStateTest, UnacceptableInputGivesNoCapsToSend)
 {
     for (const char* bad : {"-3", "abc", "inf", "nan", "1e400"}) {
         SCOPED_TRACE(bad);
-        FakeBudgetSource source;
         VornBudgetEditorUIState state;
         state.savedNotice = "App limits updated.";
         state.dailyLimitText = "5";
         state.monthlyLimitText = bad;
-        state.saveCaps(source, VornLanguage::en);
-        EXPECT_TRUE(source.saves.empty());
+        EXPECT_FALSE(state.beginSave(VornLanguage::en));
         EXPECT_EQ(state.validationError, "Enter valid non-negative numbers (or leave blank for unlimited).");
         EXPECT_FALSE(state.savedNotice);
         EXPECT_EQ(state.monthlyLimitText, bad);
     }
-    FakeBudgetSource source;
     VornBudgetEditorUIState state;
     state.dailyLimitText = "x";
-    state.saveCaps(source, VornLanguage::tr);
+    EXPECT_FALSE(state.beginSave(VornLanguage::tr));
     EXPECT_EQ(state.validationError, "Geçerli, negatif olmayan sayılar girin (limitsiz için boş bırakın).");
 }
 
 TEST(VornBudgetEditorUIStateTest, SavedShowsOnlyWhenTheStoreSucceeds)
 {
-    FakeBudgetSource source;
     VornBudgetEditorUIState state;
     state.dailyLimitText = "1,5";
     state.monthlyLimitText = "1 000";
-    state.saveCaps(source, VornLanguage::en);
-    ASSERT_EQ(source.saves.size(), 1U);
-    EXPECT_EQ(source.saves[0].first, 1.5);
-    EXPECT_EQ(source.saves[0].second, 1000);
+    auto caps = state.beginSave(VornLanguage::en);
+    ASSERT_TRUE(caps);
+    EXPECT_EQ(caps->first, 1.5);
+    EXPECT_EQ(caps->second, 1000);
+    EXPECT_FALSE(state.savedNotice);
+    state.finishSave(true, VornLanguage::en);
     EXPECT_EQ(state.savedNotice, "App limits updated.");
     EXPECT_EQ(state.dailyLimitText, "1,5");
 
     state.dailyLimitText = "0";
     state.monthlyLimitText = "";
-    source.succeed = false;
-    state.saveCaps(source, VornLanguage::en);
-    ASSERT_EQ(source.saves.size(), 2U);
-    EXPECT_EQ(source.saves[1].first, std::nullopt);
-    EXPECT_EQ(source.saves[1].second, std::nullopt);
+    caps = state.beginSave(VornLanguage::en);
+    ASSERT_TRUE(caps);
+    EXPECT_EQ(caps->first, std::nullopt);
+    EXPECT_EQ(caps->second, std::nullopt);
+    EXPECT_FALSE(state.savedNotice);
+    state.finishSave(false, VornLanguage::en);
     EXPECT_FALSE(state.savedNotice);
     EXPECT_FALSE(state.validationError);
 
     // A failed clear changes nothing; a successful one empties both fields.
     state.dailyLimitText = "4";
-    state.clearCaps(source, VornLanguage::en);
+    state.finishClear(false, VornLanguage::en);
     EXPECT_EQ(state.dailyLimitText, "4");
     EXPECT_FALSE(state.savedNotice);
-    source.succeed = true;
     state.validationError = "old";
-    state.clearCaps(source, VornLanguage::tr);
-    EXPECT_EQ(source.deletes, 2);
+    state.finishClear(true, VornLanguage::tr);
     EXPECT_EQ(state.dailyLimitText, "");
     EXPECT_EQ(state.monthlyLimitText, "");
     EXPECT_FALSE(state.validationError);

@@ -1,7 +1,9 @@
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,22 +60,31 @@ class FakeBudgetSource final : public VornBudgetEditorSource {
 public:
     std::optional<VornAppBudgetStatus> budget;
     bool saving = false;
-    bool succeed = true;
     std::vector<std::pair<std::optional<double>, std::optional<double>>> saves;
     int deletes = 0;
 
     [[nodiscard]] std::optional<VornAppBudgetStatus> currentAppBudget() const override { return budget; }
     [[nodiscard]] bool isSavingBudget() const override { return saving; }
-    bool saveAppBudget(std::optional<double> daily, std::optional<double> monthly) override
+    // Answers later, as the real store does from its worker thread.
+    void saveAppBudget(std::optional<double> daily, std::optional<double> monthly, Completion done) override
     {
         saves.emplace_back(daily, monthly);
-        return succeed;
+        pending = std::move(done);
     }
-    bool deleteAppBudget() override
+    void deleteAppBudget(Completion done) override
     {
         ++deletes;
-        return succeed;
+        pending = std::move(done);
     }
+    void answer(bool succeeded)
+    {
+        ASSERT_TRUE(pending);
+        auto done = std::move(pending);
+        pending = nullptr;
+        std::thread([&] { done(succeeded); }).join();
+        settle();
+    }
+    Completion pending;
 };
 
 VornAppBudgetStatus caps(std::optional<double> daily, std::optional<double> monthly)
@@ -131,16 +142,19 @@ TEST_F(VornAppBudgetEditorBlockX11Test, OpensFilledAndSavesThroughTheSource)
 
     daily->selectAll();
     QTest::keyClicks(daily, "1,5");
-    source.succeed = false;
     QTest::mouseClick(child<QPushButton>(block, "save"), Qt::LeftButton);
     ASSERT_EQ(source.saves.size(), 1U);
     EXPECT_TRUE(message->text().isEmpty());
+    source.answer(false);
+    EXPECT_TRUE(message->text().isEmpty());
 
-    source.succeed = true;
     QTest::mouseClick(child<QPushButton>(block, "save"), Qt::LeftButton);
     ASSERT_EQ(source.saves.size(), 2U);
     EXPECT_EQ(source.saves[1].first, 1.5);
     EXPECT_EQ(source.saves[1].second, 12.5);
+    // "Saved" waits for the store's word.
+    EXPECT_TRUE(message->text().isEmpty());
+    source.answer(true);
     EXPECT_EQ(message->text(), "App limits updated.");
     EXPECT_EQ(daily->text(), "1,5");
 }
@@ -174,8 +188,16 @@ TEST_F(VornAppBudgetEditorBlockX11Test, BusyStoreDisablesButtonsAndTurkishTexts)
     block.refresh();
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(source.deletes, 1);
+    source.answer(true);
     EXPECT_EQ(child<QLabel>(block, "message")->text(), "Limitler kaldırıldı.");
     EXPECT_EQ(child<QLineEdit>(block, "monthly")->text(), "");
+
+    // An answer that arrives after the block is gone is dropped.
+    auto gone = std::make_unique<VornAppBudgetEditorBlock>(source, VornLanguage::en);
+    gone->toggle();
+    gone->saveCaps();
+    gone.reset();
+    source.answer(true);
 }
 
 } // namespace
