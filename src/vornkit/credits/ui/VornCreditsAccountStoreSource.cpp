@@ -50,6 +50,8 @@ VornCreditsCardSnapshot VornCreditsAccountStoreSource::snapshot() const
     }
     snapshot.hasCurrentAppBudget = state.currentAppBudget(snapshot.currentAppName).has_value();
     snapshot.budgetWarningCount = state.budgetWarnings().size();
+    snapshot.currentAppBudget = state.currentAppBudget(snapshot.currentAppName);
+    snapshot.budgetWarnings = state.budgetWarnings();
     return snapshot;
 }
 

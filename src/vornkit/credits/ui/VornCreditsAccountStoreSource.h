@@ -37,6 +37,7 @@ public:
     void saveAppBudget(std::optional<double> dailyLimitCredits, std::optional<double> monthlyLimitCredits,
                        Completion done) override;
     void deleteAppBudget(Completion done) override;
+    [[nodiscard]] VornBudgetEditorSource* budgetEditor() override { return this; }
 
     // Blocks until every queued action has run (tests).
     void waitUntilIdle();
