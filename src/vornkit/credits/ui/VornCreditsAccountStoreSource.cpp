@@ -50,6 +50,8 @@ VornCreditsCardSnapshot VornCreditsAccountStoreSource::snapshot() const
     }
     snapshot.hasCurrentAppBudget = state.currentAppBudget(snapshot.currentAppName).has_value();
     snapshot.budgetWarningCount = state.budgetWarnings().size();
+    snapshot.currentAppBudget = state.currentAppBudget(snapshot.currentAppName);
+    snapshot.budgetWarnings = state.budgetWarnings();
     return snapshot;
 }
 
@@ -88,6 +90,35 @@ void VornCreditsAccountStoreSource::openTopUpPage(VornLanguage language)
 void VornCreditsAccountStoreSource::openBudgetsPage(VornLanguage language)
 {
     enqueue([this, language] { m_store.openBudgetsPage(language); });
+}
+
+std::optional<VornAppBudgetStatus> VornCreditsAccountStoreSource::currentAppBudget() const
+{
+    return m_store.currentAppBudget();
+}
+
+bool VornCreditsAccountStoreSource::isSavingBudget() const
+{
+    return m_store.state().isSavingBudget;
+}
+
+void VornCreditsAccountStoreSource::saveAppBudget(std::optional<double> dailyLimitCredits,
+                                                  std::optional<double> monthlyLimitCredits, Completion done)
+{
+    enqueue([this, dailyLimitCredits, monthlyLimitCredits, done = std::move(done)] {
+        const bool succeeded = m_store.saveAppBudget(std::nullopt, dailyLimitCredits, monthlyLimitCredits, std::nullopt);
+        if (done)
+            done(succeeded);
+    });
+}
+
+void VornCreditsAccountStoreSource::deleteAppBudget(Completion done)
+{
+    enqueue([this, done = std::move(done)] {
+        const bool succeeded = m_store.deleteAppBudget(std::nullopt);
+        if (done)
+            done(succeeded);
+    });
 }
 
 void VornCreditsAccountStoreSource::waitUntilIdle()

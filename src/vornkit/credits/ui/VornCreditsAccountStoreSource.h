@@ -7,12 +7,13 @@
 #include <thread>
 
 #include "vornkit/credits/VornCreditsAccountStore.h"
+#include "vornkit/credits/ui/VornBudgetEditorUIState.h"
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
 
 // The credits account store as the views' credits source. The store's actions wait on the gateway, so they run
 // one after another on a worker thread of this source, never on the thread that draws; the store's changes reach
 // the observer on the thread that made them.
-class VornCreditsAccountStoreSource final : public VornCreditsCardSource {
+class VornCreditsAccountStoreSource final : public VornCreditsCardSource, public VornBudgetEditorSource {
 public:
     explicit VornCreditsAccountStoreSource(VornCreditsAccountStore& store);
     // Waits for the action under way; actions not yet started are dropped.
@@ -29,6 +30,14 @@ public:
     void signInViaBrowser(VornLanguage language) override;
     void openTopUpPage(VornLanguage language) override;
     void openBudgetsPage(VornLanguage language) override;
+
+    // The running app's caps; save and delete never touch the low-balance threshold.
+    [[nodiscard]] std::optional<VornAppBudgetStatus> currentAppBudget() const override;
+    [[nodiscard]] bool isSavingBudget() const override;
+    void saveAppBudget(std::optional<double> dailyLimitCredits, std::optional<double> monthlyLimitCredits,
+                       Completion done) override;
+    void deleteAppBudget(Completion done) override;
+    [[nodiscard]] VornBudgetEditorSource* budgetEditor() override { return this; }
 
     // Blocks until every queued action has run (tests).
     void waitUntilIdle();

@@ -4,6 +4,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "vornkit/credits/VornCreditAccountProfile.h"
+#include "vornkit/credits/ui/VornBudgetEditorUIState.h"
 
 #include "vornkit/localization/VornLanguage.h"
 
@@ -25,6 +29,8 @@ struct VornCreditsCardSnapshot {
     // A budget record for the running app, and how many warnings the gateway gave.
     bool hasCurrentAppBudget = false;
     std::size_t budgetWarningCount = 0;
+    std::optional<VornAppBudgetStatus> currentAppBudget;
+    std::vector<VornBudgetWarning> budgetWarnings;
 
     bool operator==(const VornCreditsCardSnapshot&) const = default;
 };
@@ -45,4 +51,6 @@ public:
     virtual void signInViaBrowser(VornLanguage language) = 0;
     virtual void openTopUpPage(VornLanguage language) = 0;
     virtual void openBudgetsPage(VornLanguage language) = 0;
+    // Where the budget editor reads and writes the running app's caps; none hides the editor.
+    [[nodiscard]] virtual VornBudgetEditorSource* budgetEditor() { return nullptr; }
 };

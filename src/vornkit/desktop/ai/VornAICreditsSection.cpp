@@ -1,5 +1,7 @@
 #include "vornkit/desktop/ai/VornAICreditsSection.h"
 
+#include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +9,9 @@
 
 #include "vornkit/ai/ui/VornAIUnifiedSettingsModel.h"
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
+#include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
+#include "vornkit/desktop/credits/VornAppBudgetSummaryBlock.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
@@ -39,8 +44,63 @@ VornAICreditsSection::VornAICreditsSection(VornAIUnifiedSettingsModel& model, QW
     m_layout->setContentsMargins(16, 16, 16, 16);
 }
 
+void VornAICreditsSection::addBudgetBlocks(QVBoxLayout& body, const VornCreditsCardSnapshot& snapshot)
+{
+    const VornLanguage language = m_model.language();
+    if (snapshot.currentAppBudget || !snapshot.budgetWarnings.empty()) {
+        auto* divider = new QFrame;
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(VornGlassTokens::borderSubtle())));
+        body.addWidget(divider);
+        body.addWidget(new VornAppBudgetSummaryBlock(snapshot.currentAppName, snapshot.currentAppBudget,
+                                                     snapshot.budgetWarnings, language));
+    }
+    VornBudgetEditorSource* editorSource = m_model.credits() ? m_model.credits()->budgetEditor() : nullptr;
+    if (editorSource == nullptr)
+        return;
+
+    const bool open = m_model.uiState().showBudgetEditor;
+    const QString rowText = qs(m_model.t("Spending limits & low-balance alerts", "Harcama limiti ve düşük bakiye uyarısı"));
+    auto* row = new VornAIClickableBox(6, Qt::transparent, Qt::transparent, rowText);
+    row->setObjectName(QStringLiteral("spendingLimitsRow"));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 2, 0, 2);
+    rowLayout->setSpacing(5);
+    auto* chevron = new QLabel;
+    chevron->setTextFormat(Qt::PlainText);
+    chevron->setPixmap(VornSymbolIcon::pixmap(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                              10, VornGlassTokens::textMuted(),
+                                              qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0));
+    chevron->setFixedSize(10, 10);
+    rowLayout->addWidget(chevron, 0, Qt::AlignVCenter);
+    auto* rowLabel = label(rowText, 11.5, QFont::Medium, VornGlassTokens::textSecondary());
+    rowLabel->setWordWrap(true);
+    rowLayout->addWidget(rowLabel, 1);
+    connect(row, &VornAIClickableBox::clicked, this, [this] {
+        m_model.uiState().showBudgetEditor = !m_model.uiState().showBudgetEditor;
+        refresh();
+    });
+    body.addWidget(row);
+
+    if (!open)
+        return;
+    if (m_budgetEditor && m_budgetEditorLanguage != language)
+        delete m_budgetEditor.data();
+    if (!m_budgetEditor) {
+        m_budgetEditor = new VornAppBudgetEditorBlock(*editorSource, language, this);
+        m_budgetEditorLanguage = language;
+    }
+    body.addWidget(m_budgetEditor);
+    m_budgetEditor->refresh();
+    m_budgetEditor->show();
+}
+
 void VornAICreditsSection::refresh()
 {
+    if (m_budgetEditor) {
+        m_budgetEditor->hide();
+        m_budgetEditor->setParent(this);
+    }
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -111,6 +171,7 @@ void VornAICreditsSection::refresh()
         buttons->addWidget(signOut);
         balance->addWidget(buttonsHolder, 0, Qt::AlignVCenter);
         body->addLayout(balance);
+        addBudgetBlocks(*body, snapshot);
     } else {
         auto* intro = label(t("Use all AI models right away with one account — no API keys or technical setup needed.",
                               "API anahtarı veya teknik kurulum gerekmeden tek hesapla tüm AI modellerini hemen kullanın."),

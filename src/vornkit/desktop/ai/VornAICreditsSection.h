@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include "vornkit/localization/VornLanguage.h"
 
 class VornAIUnifiedSettingsModel;
 class QVBoxLayout;
+class VornAppBudgetEditorBlock;
+struct VornCreditsCardSnapshot;
 
 // The credits wallet at the top of the AI settings card: health dot, balance, portal buttons and sign-out when
 // signed in; the introduction and the browser sign-in otherwise; the account's last error below either.
@@ -15,7 +20,12 @@ public:
     void refresh();
 
 private:
+    void addBudgetBlocks(QVBoxLayout& body, const VornCreditsCardSnapshot& snapshot);
+
     VornAIUnifiedSettingsModel& m_model;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_body = nullptr;
+    // Kept across redraws so the caps being typed survive a store update.
+    QPointer<VornAppBudgetEditorBlock> m_budgetEditor;
+    VornLanguage m_budgetEditorLanguage = VornLanguage::en;
 };

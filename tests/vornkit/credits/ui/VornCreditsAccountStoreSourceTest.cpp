@@ -1,5 +1,7 @@
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,37 @@ TEST_F(VornCreditsAccountStoreSourceTest, RunsTheStoresActionsOffTheCallerAndMap
     source.signOut();
     source.waitUntilIdle();
     EXPECT_FALSE(source.snapshot().isSignedIn);
+}
+
+TEST_F(VornCreditsAccountStoreSourceTest, BudgetChangesReportTheStoresAnswerFromTheWorker)
+{
+    gateway().answer("GET /v1/me", 200, R"({"available_micros":1000,"credit_unit_micros":1000})");
+    gateway().answer("GET /v1/ai/models", 200, R"({"providers":[]})");
+    gateway().answers("PUT /v1/app-budgets", {{200, R"({"app":"VornKelo","daily_limit_credits":5})"}, {500, "{}"}});
+    gateway().answer("DELETE /v1/app-budgets/VornKelo", 500, "{}");
+    VornCreditsAccountStore store(manager(), m_clock);
+    VornCreditsAccountStoreSource source(store);
+    manager().saveToken("tok");
+
+    std::vector<bool> answers;
+    source.saveAppBudget(5, std::nullopt, [&](bool ok) { answers.push_back(ok); });
+    source.waitUntilIdle();
+    source.saveAppBudget(7, 70, [&](bool ok) { answers.push_back(ok); });
+    source.waitUntilIdle();
+    source.deleteAppBudget([&](bool ok) { answers.push_back(ok); });
+    source.waitUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(source.isSavingBudget());
+
+    bool sawPut = false;
+    for (const SeenRequest& request : gateway().seen()) {
+        if (request.method != "PUT")
+            continue;
+        sawPut = true;
+        EXPECT_NE(request.body.find("VornKelo"), std::string::npos) << request.body;
+        EXPECT_EQ(request.body.find("low_balance"), std::string::npos) << request.body;
+    }
+    EXPECT_TRUE(sawPut);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "VornTestEnvironment.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/ai/VornAIUnifiedSettingsCard.h"
+#include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
 
@@ -54,6 +55,17 @@ public:
     void signInViaBrowser(VornLanguage language) override { calls.push_back("signIn " + std::string(rawValue(language))); }
     void openTopUpPage(VornLanguage) override { calls.push_back("topUp"); }
     void openBudgetsPage(VornLanguage) override { calls.push_back("budgets"); }
+    [[nodiscard]] VornBudgetEditorSource* budgetEditor() override { return &editor; }
+
+    class Editor final : public VornBudgetEditorSource {
+    public:
+        std::optional<VornAppBudgetStatus> budget;
+        int saves = 0;
+        [[nodiscard]] std::optional<VornAppBudgetStatus> currentAppBudget() const override { return budget; }
+        [[nodiscard]] bool isSavingBudget() const override { return false; }
+        void saveAppBudget(std::optional<double>, std::optional<double>, Completion) override { ++saves; }
+        void deleteAppBudget(Completion) override {}
+    } editor;
 };
 
 VornAIModelSpec catalogModel(std::string id, std::string provider, std::string apiModelId, std::string name,
@@ -281,6 +293,49 @@ TEST_F(VornAIUnifiedSettingsCardX11Test, SignedInTurkishCardShowsBalanceAndError
     EXPECT_EQ(credits.calls.back(), "signOut");
     shot("card-tr-signed-in");
     shot("card-tr-signed-in-narrow", 440);
+}
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, CreditsSectionShowsTheBudgetAndKeepsTypedCapsAcrossUpdates)
+{
+    credits.state.isSignedIn = true;
+    credits.state.hasProfile = true;
+    credits.state.availableMicros = 2'500'000;
+    credits.state.currentAppName = "VornKelo";
+    VornAppBudgetStatus budget;
+    budget.app = "VornKelo";
+    budget.dailyLimitCredits = 10;
+    budget.spentTodayCredits = 8;
+    credits.state.currentAppBudget = budget;
+    credits.editor.budget = budget;
+    auto& c = card(VornLanguage::en);
+    c.show();
+    settle();
+    EXPECT_TRUE(showsText("VornKelo Spending"));
+    EXPECT_TRUE(showsText("8 / 10 cr (80%)"));
+    EXPECT_FALSE(showsText("App Spending Caps"));
+
+    QTest::mouseClick(c.findChild<QWidget*>(QStringLiteral("spendingLimitsRow")), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(c.model().uiState().showBudgetEditor);
+    auto* editor = c.findChild<VornAppBudgetEditorBlock*>();
+    ASSERT_NE(editor, nullptr);
+    editor->toggle();
+    auto* daily = editor->findChild<QLineEdit*>(QStringLiteral("daily"));
+    ASSERT_NE(daily, nullptr);
+    EXPECT_EQ(daily->text(), "10");
+    daily->selectAll();
+    QTest::keyClicks(daily, "42");
+
+    // A store update redraws the section; the caps being typed stay.
+    credits.state.availableMicros = 3'000'000;
+    credits.observer();
+    c.refresh();
+    settle();
+    auto* again = c.findChild<VornAppBudgetEditorBlock*>();
+    ASSERT_EQ(again, editor);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(again->findChild<QLineEdit*>(QStringLiteral("daily"))->text(), "42");
+    shot("card-en-budget");
 }
 
 TEST_F(VornAIUnifiedSettingsCardX11Test, FollowsTheInterfaceLanguageWithoutOverride)
