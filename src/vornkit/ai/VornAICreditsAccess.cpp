@@ -5,19 +5,15 @@
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/defaults/VornUserDefaults.h"
 #include "vornkit/version/VornAppVersion.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace VornAICreditsGateway {
 
 namespace {
 
-std::string withoutSlashes(std::string text)
+std::string withoutSlashes(std::string_view text)
 {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
+    return std::string(VornPlainText::trimByte(text, '/'));
 }
 
 std::optional<std::string> nonBlank(std::optional<std::string> text)

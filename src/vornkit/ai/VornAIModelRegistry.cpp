@@ -12,6 +12,7 @@
 #include "vornkit/net/VornURL.h"
 #include "vornkit/net/http/VornCurlHttpClient.h"
 #include "vornkit/net/http/VornHttpError.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ std::optional<VornAIModelCatalogDocument> decodeDocument(std::string_view bytes)
 
 std::string withoutSlashes(std::string_view text)
 {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of('/');
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(VornPlainText::trimByte(text, '/'));
 }
 
 bool isSuccess(int status)

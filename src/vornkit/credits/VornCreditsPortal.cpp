@@ -1,6 +1,7 @@
 #include "vornkit/credits/VornCreditsPortal.h"
 
 #include "vornkit/system/VornURLOpener.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace VornCreditsPortal {
 
@@ -19,12 +20,7 @@ std::optional<std::string> page(std::string_view portalBase, std::string_view pa
 
 std::string withoutSlashes(std::string_view text)
 {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of('/');
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(VornPlainText::trimByte(text, '/'));
 }
 
 std::optional<std::string> topUpURL(std::string_view portalBase, VornLanguage language)
