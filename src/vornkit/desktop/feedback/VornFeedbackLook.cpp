@@ -7,6 +7,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
@@ -126,6 +128,24 @@ ProminentButton::ProminentButton(const QString& text, const QColor& accent, QWid
 
 ScrollPage::ScrollPage(QWidget* parent) : QWidget(parent)
 {
+}
+
+ScrollPage* ScrollPage::fill(QWidget* host)
+{
+    auto* outer = new QVBoxLayout(host);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(host);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* page = new ScrollPage(scroll);
+    scroll->setWidget(page);
+    // The scroll area fills the page it is given; the ground must show through.
+    page->setAutoFillBackground(false);
+    return page;
 }
 
 bool ScrollPage::event(QEvent* event)

@@ -64,6 +64,10 @@ class ScrollPage : public QWidget {
 public:
     explicit ScrollPage(QWidget* parent = nullptr);
 
+    // Fills `host` with a frameless vertical scroll area that lets the host's ground show through, and returns
+    // the page inside it, ready for its layout.
+    static ScrollPage* fill(QWidget* host);
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

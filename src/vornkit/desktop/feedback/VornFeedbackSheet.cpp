@@ -135,17 +135,7 @@ VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version
     setLayoutDirection(isRTL(language) ? Qt::RightToLeft : Qt::LeftToRight);
     setStyleSheet(fieldStyle());
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* page = new Look::ScrollPage(scroll);
-    page->setAutoFillBackground(false);
+    auto* page = Look::ScrollPage::fill(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -156,9 +146,6 @@ VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version
     m_faces->addWidget(m_form);
     column->addLayout(m_faces);
     column->addStretch(1);
-    scroll->setWidget(page);
-    // The scroll area fills the page it is given; the ground must show through.
-    page->setAutoFillBackground(false);
 
     if (m_onClose) {
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -117,18 +116,7 @@ std::string VornVersionAndLogsView::timeCell(std::string_view timestamp)
 
 void VornVersionAndLogsView::build()
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
-    auto* page = new Look::ScrollPage(scroll);
-    page->setAutoFillBackground(false);
+    auto* page = Look::ScrollPage::fill(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
     column->setSpacing(pageSpacing);
@@ -139,9 +127,6 @@ void VornVersionAndLogsView::build()
     column->addWidget(releaseHistoryCard());
     column->addWidget(runtimeLogsCard());
     column->addStretch(1);
-    scroll->setWidget(page);
-    // The scroll area fills the page it is given; the ground must show through.
-    page->setAutoFillBackground(false);
 }
 
 QWidget* VornVersionAndLogsView::headerRow()
