@@ -1,3 +1,38 @@
+# Unity builds compile a target's files in groups: each group parses the shared headers once, which roughly halves a
+# cold build on two cores. A group is one folder's files, at most VORNKELO_UNITY_BATCH of them in name order, so a
+# file added elsewhere never changes which names meet in a group.
+function(vorn_unity_build target)
+  if(NOT VORNKELO_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(SORT sources)
+  set(previous "")
+  set(count 0)
+  set(chunk 0)
+  foreach(source IN LISTS sources)
+    get_filename_component(folder ${source} DIRECTORY)
+    if(NOT folder STREQUAL previous)
+      set(previous ${folder})
+      set(count 0)
+      set(chunk 0)
+    elseif(count EQUAL VORNKELO_UNITY_BATCH)
+      set(count 0)
+      math(EXPR chunk "${chunk} + 1")
+    endif()
+    math(EXPR count "${count} + 1")
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${folder})
+    string(MAKE_C_IDENTIFIER "${relative}_${chunk}" group)
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${group})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A test fixture in an anonymous namespace is fine in its own file; in a group g++ would warn of it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # Every library is the set of sources under its folder, so adding a file needs no edit here.
 
 function(vorn_collect_sources out dir)
@@ -20,6 +55,7 @@ function(vorn_add_library name dir)
   if(cpp)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    vorn_unity_build(${name})
   else()
     # Headers only, or not begun yet: an interface target keeps dependants linking.
     add_library(${name} INTERFACE ${sources})

@@ -12,7 +12,7 @@ namespace {
 
 class SilentSink : public VornLogSink {
 public:
-    void emit(VornLogLevel, std::string_view, std::string_view) override {}
+    void write(VornLogLevel, std::string_view, std::string_view) override {}
 };
 
 } // namespace

@@ -160,7 +160,7 @@ void VornAppLogger::log(VornLogLevel level, std::string_view category, std::stri
     std::string line;
     try {
         const VornLogEntry entry = makeEntry(level, category, message);
-        m_sink->emit(level, entry.category, entry.message);
+        m_sink->write(level, entry.category, entry.message);
         line = entry.jsonLine();
         line.push_back('\n');
     } catch (const std::exception& error) {

@@ -9,5 +9,5 @@ class VornLogSink {
 public:
     virtual ~VornLogSink() = default;
     // `message` is already redacted. Must be safe to call from any thread.
-    virtual void emit(VornLogLevel level, std::string_view category, std::string_view message) = 0;
+    virtual void write(VornLogLevel level, std::string_view category, std::string_view message) = 0;
 };

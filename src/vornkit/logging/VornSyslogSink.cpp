@@ -8,7 +8,7 @@
 
 VornSyslogSink::VornSyslogSink(std::string ident) : m_ident(std::move(ident)) {}
 
-void VornSyslogSink::emit(VornLogLevel level, std::string_view category, std::string_view message)
+void VornSyslogSink::write(VornLogLevel level, std::string_view category, std::string_view message)
 {
     // openlog(3) keeps the ident pointer and is process-wide: idents live in a set that is never shrunk, and
     // the ident is switched under one lock when loggers of several apps share the process.

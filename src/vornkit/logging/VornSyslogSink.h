@@ -9,7 +9,7 @@
 class VornSyslogSink final : public VornLogSink {
 public:
     explicit VornSyslogSink(std::string ident);
-    void emit(VornLogLevel level, std::string_view category, std::string_view message) override;
+    void write(VornLogLevel level, std::string_view category, std::string_view message) override;
     [[nodiscard]] const std::string& ident() const noexcept { return m_ident; }
 
 private:

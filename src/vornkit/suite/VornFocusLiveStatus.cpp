@@ -9,14 +9,6 @@ using namespace VornSuiteRecordCoding;
 
 namespace {
 
-const Json& object(const Json& value)
-{
-    if (!value.is_object()) {
-        fail("", "not a JSON object");
-    }
-    return value;
-}
-
 std::int64_t atLeast(std::int64_t value, std::int64_t low)
 {
     return std::max(value, low);
@@ -120,7 +112,7 @@ std::string VornCalmLiveStatus::encode() const
 
 VornCalmLiveStatus VornCalmLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     VornCalmLiveStatus s;
     s.timestamp = requireDate(o, "timestamp");
     s.senderPID = requireInt32(o, "senderPID");
@@ -165,7 +157,7 @@ Json VornScreenRect::toJson() const
 
 VornScreenRect VornScreenRect::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     return strictly({}, [&] {
         return VornScreenRect {VornJson::requireDouble(o, "x"), VornJson::requireDouble(o, "y"),
                                VornJson::requireDouble(o, "width"), VornJson::requireDouble(o, "height")};
@@ -223,7 +215,7 @@ std::string VornAgendaLiveStatus::encode() const
 
 VornAgendaLiveStatus VornAgendaLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     VornAgendaLiveStatus s;
     s.timestamp = requireDate(o, "timestamp");
     s.senderPID = requireInt32(o, "senderPID");

@@ -24,14 +24,6 @@ std::string text(const Json& o, std::string_view key)
 {
     return strictly({}, [&] { return VornJson::requireString(o, key); });
 }
-const Json& object(const Json& value)
-{
-    if (!value.is_object()) {
-        fail("", "not a JSON object");
-    }
-    return value;
-}
-
 } // namespace
 
 VornHeapOffloadLiveProgress VornHeapOffloadLiveProgress::make(VornHeapOffloadLiveProgress values)
@@ -65,7 +57,7 @@ Json VornHeapOffloadLiveProgress::toJson() const
 
 VornHeapOffloadLiveProgress VornHeapOffloadLiveProgress::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     VornHeapOffloadLiveProgress p;
     p.timestamp = requireDate(o, "timestamp");
     p.isRunning = flag(o, "isRunning");
@@ -145,7 +137,7 @@ std::string VornHeapLiveStatus::encode() const
 
 VornHeapLiveStatus VornHeapLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     VornHeapLiveStatus s;
     s.timestamp = requireDate(o, "timestamp");
     s.senderPID = requireInt32(o, "senderPID");

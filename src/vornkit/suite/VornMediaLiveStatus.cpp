@@ -9,14 +9,6 @@ using namespace VornSuiteRecordCoding;
 
 namespace {
 
-const Json& object(const Json& value)
-{
-    if (!value.is_object()) {
-        fail("", "not a JSON object");
-    }
-    return value;
-}
-
 double clamp(double value, double low, double high)
 {
     if (std::isnan(value)) {
@@ -49,7 +41,7 @@ Json VornFaderAudioAppItem::toJson() const
 
 VornFaderAudioAppItem VornFaderAudioAppItem::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     return strictly({}, [&] {
         VornFaderAudioAppItem item;
         item.id = VornJson::requireString(o, "id");
@@ -104,7 +96,7 @@ std::string VornFaderLiveStatus::encode() const
 
 VornFaderLiveStatus VornFaderLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     VornFaderLiveStatus s;
     s.timestamp = requireDate(o, "timestamp");
     s.senderPID = requireInt32(o, "senderPID");
@@ -172,7 +164,7 @@ std::string VornTuneLiveStatus::encode() const
 
 VornTuneLiveStatus VornTuneLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     return strictly({}, [&] {
         VornTuneLiveStatus s;
         s.timestamp = requireDate(o, "timestamp");

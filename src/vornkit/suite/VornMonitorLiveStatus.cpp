@@ -6,14 +6,6 @@ using namespace VornSuiteRecordCoding;
 
 namespace {
 
-const Json& object(const Json& value)
-{
-    if (!value.is_object()) {
-        fail("", "not a JSON object");
-    }
-    return value;
-}
-
 template <class T>
 void putOptional(Json& o, const char* key, const std::optional<T>& value)
 {
@@ -70,7 +62,7 @@ std::string VornGaugeLiveStatus::encode() const
 
 VornGaugeLiveStatus VornGaugeLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     return strictly({}, [&] {
         VornGaugeLiveStatus s;
         s.timestamp = requireDate(o, "timestamp");
@@ -124,7 +116,7 @@ std::string VornReapLiveStatus::encode() const
 
 VornReapLiveStatus VornReapLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = object(value);
+    const Json& o = requireObject(value);
     return strictly({}, [&] {
         VornReapLiveStatus s;
         s.timestamp = requireDate(o, "timestamp");

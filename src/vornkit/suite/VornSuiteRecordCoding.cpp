@@ -15,6 +15,14 @@ void fail(std::string_view key, std::string_view problem)
     throw VornSuiteRecordError(VornSuiteRecordError::Case::malformed, std::string(key), std::string(problem));
 }
 
+const Json& requireObject(const Json& value)
+{
+    if (!value.is_object()) {
+        fail("", "not a JSON object");
+    }
+    return value;
+}
+
 Json parseJson(std::string_view text)
 {
     try {

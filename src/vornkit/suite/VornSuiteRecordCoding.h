@@ -28,6 +28,8 @@ template <class Read>
 auto strictly(std::string_view context, Read&& read) -> decltype(read());
 
 [[noreturn]] void fail(std::string_view key, std::string_view problem);
+// `value` itself when it is a JSON object; anything else is a malformed record.
+[[nodiscard]] const Json& requireObject(const Json& value);
 
 [[nodiscard]] TimePoint requireDate(const Json& object, std::string_view key);
 [[nodiscard]] std::int32_t requireInt32(const Json& object, std::string_view key);

@@ -22,7 +22,7 @@ const char* profileJSON = R"({"available_micros":5000000,"email":"u@example.com"
 const char* providersJSON =
     R"({"credit_unit_micros":1000,"providers":[{"id":"p","name":"P","description":"","status":"ok","price_multiplier":1,"hold_usd":0.1,"models":["m"]}],"aliases":[]})";
 
-std::string deviceStart(int expiresIn, int interval)
+std::string deviceStartReply(int expiresIn, int interval)
 {
     return R"({"device_code":"dev-1","user_code":"AB-CD","verification_uri":"https://p.example/device","verification_uri_complete":"https://p.example/device?code=AB-CD","expires_in":)" +
            std::to_string(expiresIn) + R"(,"interval":)" + std::to_string(interval) + "}";
@@ -209,7 +209,7 @@ TEST_F(VornCreditsAccountStoreTest, BudgetChangesFallBackToTheAppNameAndRefresh)
 
 TEST_F(VornCreditsAccountStoreTest, DevicePollingSlowsDownAndSignsIn)
 {
-    gateway().answer("POST /v1/device/code", 200, deviceStart(600, 5));
+    gateway().answer("POST /v1/device/code", 200, deviceStartReply(600, 5));
     gateway().answers("POST /v1/device/token", {{400, R"({"error":"authorization_pending"})"},
                                                 {400, R"({"error":"slow_down"})"},
                                                 {400, R"({"error":"slow_down"})"},
@@ -235,7 +235,7 @@ TEST_F(VornCreditsAccountStoreTest, DevicePollingSlowsDownAndSignsIn)
 
 TEST_F(VornCreditsAccountStoreTest, DeviceCodeExpiresAtTheShortestLifetime)
 {
-    gateway().answer("POST /v1/device/code", 200, deviceStart(30, 1));
+    gateway().answer("POST /v1/device/code", 200, deviceStartReply(30, 1));
     gateway().answer("POST /v1/device/token", 400, R"({"error":"authorization_pending"})");
     RecordingSleeper sleeper(m_clock);
     auto store = makeStore(sleeper.sleeper());
@@ -252,7 +252,7 @@ TEST_F(VornCreditsAccountStoreTest, DeviceDeniedAndFailuresEndWithTheirText)
 {
     RecordingSleeper sleeper(m_clock);
     auto store = makeStore(sleeper.sleeper());
-    gateway().answer("POST /v1/device/code", 200, deviceStart(600, 5));
+    gateway().answer("POST /v1/device/code", 200, deviceStartReply(600, 5));
     gateway().answer("POST /v1/device/token", 403, R"({"error":"access_denied"})");
     store->startDeviceSignIn();
     store->waitForSignInThreads();
@@ -263,7 +263,7 @@ TEST_F(VornCreditsAccountStoreTest, DeviceDeniedAndFailuresEndWithTheirText)
     store->waitForSignInThreads();
     EXPECT_EQ(store->state().lastError, "HTTP 500: boom");
 
-    gateway().answer("POST /v1/device/code", 200, deviceStart(600, 5) + "garbage");
+    gateway().answer("POST /v1/device/code", 200, deviceStartReply(600, 5) + "garbage");
     store->startDeviceSignIn();
     store->waitForSignInThreads();
     EXPECT_TRUE(store->state().lastError);
@@ -272,7 +272,7 @@ TEST_F(VornCreditsAccountStoreTest, DeviceDeniedAndFailuresEndWithTheirText)
 
 TEST_F(VornCreditsAccountStoreTest, CancelledDeviceSignInLeavesNoErrorAndNeverClearsANewerOne)
 {
-    gateway().answer("POST /v1/device/code", 200, deviceStart(600, 5));
+    gateway().answer("POST /v1/device/code", 200, deviceStartReply(600, 5));
     gateway().answer("POST /v1/device/token", 400, R"({"error":"authorization_pending"})");
     std::mutex mutex;
     std::condition_variable released;
@@ -318,7 +318,7 @@ TEST_F(VornCreditsAccountStoreTest, CancelledDeviceSignInLeavesNoErrorAndNeverCl
 
 TEST_F(VornCreditsAccountStoreTest, PastedTokens)
 {
-    gateway().answer("POST /v1/device/code", 200, deviceStart(600, 5));
+    gateway().answer("POST /v1/device/code", 200, deviceStartReply(600, 5));
     gateway().answer("POST /v1/device/token", 400, R"({"error":"authorization_pending"})");
     auto store = makeStore([](std::chrono::seconds, VornCreditsSignInCancellation& c) { return c.waitFor(60s); });
     store->startDeviceSignIn();

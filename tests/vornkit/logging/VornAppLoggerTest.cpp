@@ -27,7 +27,7 @@ struct RecordingSink final : VornLogSink {
     };
     std::mutex lock;
     std::vector<Line> lines;
-    void emit(VornLogLevel level, std::string_view category, std::string_view message) override
+    void write(VornLogLevel level, std::string_view category, std::string_view message) override
     {
         const std::lock_guard guard(lock);
         lines.push_back({level, std::string(category), std::string(message)});

@@ -75,11 +75,11 @@ TEST(VornSuiteCommandKindTest, ThisApplicationsKindsAndTheirStyles)
     }
 }
 
-const auto stamp = std::chrono::system_clock::time_point(std::chrono::seconds(1'772'360'130));
+const auto catalogueStamp = std::chrono::system_clock::time_point(std::chrono::seconds(1'772'360'130));
 
 TEST(VornSuiteCommandEnvelopeTest, WritesOnlyTheKeysThatArePresent)
 {
-    const VornSuiteCommandEnvelope envelope {*VornUUID::parse("8956ADDE-87F9-49F8-9501-5B27B414E7A2"), stamp,
+    const VornSuiteCommandEnvelope envelope {*VornUUID::parse("8956ADDE-87F9-49F8-9501-5B27B414E7A2"), catalogueStamp,
                                              VornSuiteApp::vornReap, VornSuiteApp::vornKelo,
                                              VornSuiteCommandKind::keloLockVault, std::nullopt, std::nullopt, std::nullopt};
     const auto json = VornJson::parse(envelope.encode());
@@ -126,11 +126,11 @@ TEST(VornSuiteCommandEnvelopeTest, RefusesWhatIsNotAnEnvelope)
 
 TEST(VornSuiteCommandEnvelopeTest, AFractionOfASecondIsNotWritten)
 {
-    VornSuiteCommandEnvelope envelope {VornUUID::random(), stamp + 250ms, VornSuiteApp::vornReap, VornSuiteApp::vornKelo,
+    VornSuiteCommandEnvelope envelope {VornUUID::random(), catalogueStamp + 250ms, VornSuiteApp::vornReap, VornSuiteApp::vornKelo,
                                        VornSuiteCommandKind::keloQuickSearch, 77, "name", "text"};
     const auto back = VornSuiteCommandEnvelope::decode(envelope.encode());
     EXPECT_NE(back, envelope);
-    envelope.timestamp = stamp;
+    envelope.timestamp = catalogueStamp;
     EXPECT_EQ(back, envelope);
 }
 

@@ -17,7 +17,7 @@ using Kind = VornSuiteCommandKind;
 using Outcome = VornSuiteQuickActionDispatcher::InterfaceOutcome;
 
 // A machine where the test decides which siblings run, are installed, and whether a start request succeeds.
-class FakeRuntime final : public VornSuiteAppRuntime {
+class QuickActionsRuntime final : public VornSuiteAppRuntime {
 public:
     std::set<App> running;
     std::set<App> installed;
@@ -146,7 +146,7 @@ TEST(VornSuiteQuickActionsCatalogueTest, CountsDecorateTheThawAndKillChips)
 
 TEST(VornSuiteQuickActionsCatalogueTest, AvailabilityAsksTheToolFirstAndTheInstallationOnlyWithoutOne)
 {
-    FakeRuntime runtime;
+    QuickActionsRuntime runtime;
     runtime.installed.insert(App::vornGauge);
     std::vector<App> toolAsked;
     const auto available = VornSuiteQuickActions::availability(runtime, [&](App app) {
@@ -209,7 +209,7 @@ protected:
 
     ManualClock clock;
     VornSuiteLocalNotifier notifier;
-    FakeRuntime runtime;
+    QuickActionsRuntime runtime;
     std::unique_ptr<VornSuiteCommandBus> bus;
     std::unique_ptr<VornSuiteQuickActionDispatcher> dispatcher;
     VornSuiteNotifier::Token signals {};

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = VornJson::Json;
-const auto stamp = std::chrono::system_clock::time_point(std::chrono::seconds(1'772'360'130));
+const auto recordStamp = std::chrono::system_clock::time_point(std::chrono::seconds(1'772'360'130));
 
 Json fixture(const std::string& name)
 {
@@ -53,7 +53,7 @@ pid_t exitedProcess()
 TEST(VornHeapLiveStatusTest, DecodesTheSnapshotAndItsFigures)
 {
     const auto heap = VornHeapLiveStatus::decode(fixture("heap-live.json").dump());
-    EXPECT_EQ(heap.timestamp, stamp);
+    EXPECT_EQ(heap.timestamp, recordStamp);
     EXPECT_EQ(heap.senderPID, 4242);
     EXPECT_EQ(heap.physicalTotalBytes, 17179869184);
     EXPECT_DOUBLE_EQ(heap.usedPercent, 69.8);
@@ -139,19 +139,19 @@ TEST(VornSuiteFreshnessTest, AgeAndSenderLiveness)
 {
     VornReapLiveStatus reap = VornReapLiveStatus::decode(fixture("reap-live.json").dump());
     reap.senderPID = static_cast<std::int32_t>(::getpid());
-    EXPECT_TRUE(reap.isFresh(stamp - 5s, 10));
-    EXPECT_TRUE(reap.isFresh(stamp + 10s, 10));
-    EXPECT_FALSE(reap.isFresh(stamp + 10s + 500ms, 10));
-    EXPECT_FALSE(reap.isFresh(stamp, std::nan("")));
+    EXPECT_TRUE(reap.isFresh(recordStamp - 5s, 10));
+    EXPECT_TRUE(reap.isFresh(recordStamp + 10s, 10));
+    EXPECT_FALSE(reap.isFresh(recordStamp + 10s + 500ms, 10));
+    EXPECT_FALSE(reap.isFresh(recordStamp, std::nan("")));
     reap.senderPID = 0;
-    EXPECT_FALSE(reap.isFresh(stamp, 10));
+    EXPECT_FALSE(reap.isFresh(recordStamp, 10));
     reap.senderPID = -5;
-    EXPECT_FALSE(reap.isFresh(stamp, 10));
+    EXPECT_FALSE(reap.isFresh(recordStamp, 10));
     reap.senderPID = exitedProcess();
-    EXPECT_FALSE(reap.isFresh(stamp, 10));
+    EXPECT_FALSE(reap.isFresh(recordStamp, 10));
     // Process 1 belongs to another user unless the tests run as root; either way it exists.
     reap.senderPID = 1;
-    EXPECT_TRUE(reap.isFresh(stamp, 10));
+    EXPECT_TRUE(reap.isFresh(recordStamp, 10));
 }
 
 TEST(VornGaugeLiveStatusTest, OptionalReadingsAndTheHeadlineTemperature)
@@ -239,7 +239,7 @@ TEST(VornCalmLiveStatusTest, MissingKeysTakeDefaultsAndValuesAreForcedIntoRange)
 {
     const auto bare = VornCalmLiveStatus::decode(fixture("calm-minimal.json").dump());
     VornCalmLiveStatus expected;
-    expected.timestamp = stamp;
+    expected.timestamp = recordStamp;
     expected.senderPID = 4242;
     EXPECT_EQ(bare, expected);
     EXPECT_EQ(bare.sessionModeRaw, "pomodoro25");

@@ -14,10 +14,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-const auto stamp = std::chrono::system_clock::time_point(std::chrono::seconds(1'772'360'130));
+const auto telemetryStamp = std::chrono::system_clock::time_point(std::chrono::seconds(1'772'360'130));
 const std::int32_t self = static_cast<std::int32_t>(::getpid());
 
-VornLiveActivityTile tile(VornSuiteApp app, std::int64_t priority, std::chrono::system_clock::time_point when = stamp,
+VornLiveActivityTile tile(VornSuiteApp app, std::int64_t priority, std::chrono::system_clock::time_point when = telemetryStamp,
                           std::optional<double> progress = std::nullopt)
 {
     return VornLiveActivityTile::make(app, when, self, "Title", "Başlık", "3 items", std::nullopt, progress, std::nullopt,
@@ -56,28 +56,28 @@ TEST_F(VornSuiteTelemetryBusTest, SnapshotsArePrivateFilesReadWhileFreshAndFromA
 {
     EXPECT_EQ(VornSuiteTelemetryBus().baseDirectory(), dataHome() / "ZarquelOn" / "SuiteTelemetry");
     VornCalmLiveStatus calm;
-    calm.timestamp = stamp;
+    calm.timestamp = telemetryStamp;
     calm.senderPID = self;
     bus->publishCalmStatus(calm, true);
     EXPECT_EQ(posted, 1);
     const auto file = root() / "shared" / "vorncalm-live.json";
     EXPECT_EQ(VornTestFiles::modeOf(file), 0600u);
     EXPECT_EQ(VornTestFiles::modeOf(root() / "shared"), 0700u);
-    EXPECT_EQ(bus->readCalmStatus(stamp + 15s, 15), calm);
-    EXPECT_EQ(bus->readCalmStatus(stamp - 15s, 15), calm);
-    EXPECT_FALSE(bus->readCalmStatus(stamp + 15s + 500ms, 15));
+    EXPECT_EQ(bus->readCalmStatus(telemetryStamp + 15s, 15), calm);
+    EXPECT_EQ(bus->readCalmStatus(telemetryStamp - 15s, 15), calm);
+    EXPECT_FALSE(bus->readCalmStatus(telemetryStamp + 15s + 500ms, 15));
 
     calm.senderPID = 0;
     bus->publishCalmStatus(calm, false);
     EXPECT_EQ(posted, 1);
-    EXPECT_FALSE(bus->readCalmStatus(stamp, 15));
+    EXPECT_FALSE(bus->readCalmStatus(telemetryStamp, 15));
     EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST_F(VornSuiteTelemetryBusTest, AnUnencodableRecordIsNotWrittenButPeersAreStillTold)
 {
     VornTuneLiveStatus tune;
-    tune.timestamp = stamp;
+    tune.timestamp = telemetryStamp;
     tune.senderPID = self;
     tune.volume = std::nan("");
     bus->publishTuneStatus(tune, true);
@@ -88,12 +88,12 @@ TEST_F(VornSuiteTelemetryBusTest, AnUnencodableRecordIsNotWrittenButPeersAreStil
 TEST_F(VornSuiteTelemetryBusTest, GaugeAndReapNeverNotifyAndClearingTouchesOnlyTheSevenSnapshots)
 {
     VornGaugeLiveStatus gauge;
-    gauge.timestamp = stamp;
+    gauge.timestamp = telemetryStamp;
     gauge.senderPID = self;
     bus->publishGaugeStatus(gauge);
-    bus->publishHeapStatus(heapSnapshot(stamp), false);
+    bus->publishHeapStatus(heapSnapshot(telemetryStamp), false);
     EXPECT_EQ(posted, 0);
-    EXPECT_EQ(bus->readGaugeStatus(stamp, 5), gauge);
+    EXPECT_EQ(bus->readGaugeStatus(telemetryStamp, 5), gauge);
     bus->clearStatus(VornSuiteApp::vornKelo);
     bus->clearStatus(VornSuiteApp::vornHeap);
     EXPECT_FALSE(std::filesystem::exists(root() / "shared" / "vornheap-live.json"));
@@ -103,21 +103,21 @@ TEST_F(VornSuiteTelemetryBusTest, GaugeAndReapNeverNotifyAndClearingTouchesOnlyT
 
 TEST_F(VornSuiteTelemetryBusTest, SnapshotsThatAreLinksOrTooLargeAreNotRead)
 {
-    bus->publishHeapStatus(heapSnapshot(stamp), false);
+    bus->publishHeapStatus(heapSnapshot(telemetryStamp), false);
     const auto file = root() / "shared" / "vornheap-live.json";
     std::filesystem::rename(file, root() / "real.json");
     std::filesystem::create_symlink(root() / "real.json", file);
-    EXPECT_FALSE(bus->readHeapStatus(stamp, 5));
+    EXPECT_FALSE(bus->readHeapStatus(telemetryStamp, 5));
     std::filesystem::remove(file);
     VornTestFiles::writeText(file, std::string(VornSuiteTelemetryBus::maxSnapshotBytes + 1, ' '));
-    EXPECT_FALSE(bus->readHeapStatus(stamp, 5));
+    EXPECT_FALSE(bus->readHeapStatus(telemetryStamp, 5));
 }
 
 TEST_F(VornSuiteTelemetryBusTest, TilesAreClampedAndTakeTheirAppsSymbol)
 {
-    EXPECT_EQ(tile(VornSuiteApp::vornKelo, 0, stamp, 1.7).progress, 1.0);
-    EXPECT_EQ(tile(VornSuiteApp::vornKelo, 0, stamp, -0.2).progress, 0.0);
-    EXPECT_EQ(tile(VornSuiteApp::vornKelo, 0, stamp, std::nan("")).progress, 0.0);
+    EXPECT_EQ(tile(VornSuiteApp::vornKelo, 0, telemetryStamp, 1.7).progress, 1.0);
+    EXPECT_EQ(tile(VornSuiteApp::vornKelo, 0, telemetryStamp, -0.2).progress, 0.0);
+    EXPECT_EQ(tile(VornSuiteApp::vornKelo, 0, telemetryStamp, std::nan("")).progress, 0.0);
     EXPECT_EQ(tile(VornSuiteApp::vornKelo, 0).symbolName, "key.viewfinder");
     EXPECT_FALSE(VornJson::parse(tile(VornSuiteApp::vornKelo, 0).encode()).contains("progress"));
 
@@ -133,13 +133,13 @@ TEST_F(VornSuiteTelemetryBusTest, TilesAreClampedAndTakeTheirAppsSymbol)
 
 TEST_F(VornSuiteTelemetryBusTest, TilesAreReadFreshAndInPriorityThenTimeOrder)
 {
-    EXPECT_TRUE(bus->readLiveTiles(stamp, 60).empty());
+    EXPECT_TRUE(bus->readLiveTiles(telemetryStamp, 60).empty());
     EXPECT_FALSE(std::filesystem::exists(root() / "shared" / "LiveTiles"));
 
-    bus->publishLiveTile(tile(VornSuiteApp::vornHeap, 5, stamp - 2s), false);
-    bus->publishLiveTile(tile(VornSuiteApp::vornTune, 5, stamp), false);
-    bus->publishLiveTile(tile(VornSuiteApp::vornKelo, 10, stamp - 5s), false);
-    auto stale = tile(VornSuiteApp::vornCalm, 99, stamp - 61s);
+    bus->publishLiveTile(tile(VornSuiteApp::vornHeap, 5, telemetryStamp - 2s), false);
+    bus->publishLiveTile(tile(VornSuiteApp::vornTune, 5, telemetryStamp), false);
+    bus->publishLiveTile(tile(VornSuiteApp::vornKelo, 10, telemetryStamp - 5s), false);
+    auto stale = tile(VornSuiteApp::vornCalm, 99, telemetryStamp - 61s);
     bus->publishLiveTile(stale, false);
     auto orphan = tile(VornSuiteApp::vornFader, 99);
     orphan.senderPID = 0;
@@ -154,7 +154,7 @@ TEST_F(VornSuiteTelemetryBusTest, TilesAreReadFreshAndInPriorityThenTimeOrder)
     VornTestFiles::writeText(folder / "big.json", std::string(VornSuiteTelemetryBus::maxTileBytes + 1, ' '));
 
     std::vector<VornSuiteApp> order;
-    for (const auto& t : bus->readLiveTiles(stamp, 60)) {
+    for (const auto& t : bus->readLiveTiles(telemetryStamp, 60)) {
         order.push_back(t.app);
     }
     EXPECT_EQ(order, (std::vector<VornSuiteApp> {VornSuiteApp::vornKelo, VornSuiteApp::vornGauge, VornSuiteApp::vornTune,
@@ -173,7 +173,7 @@ TEST_F(VornSuiteTelemetryBusTest, AFloodedTileFolderIsReadOnlyUpToItsBound)
     for (std::size_t i = 0; i < VornSuiteTelemetryBus::maxTileFiles + 50; ++i) {
         VornTestFiles::writeText(folder / ("t" + std::to_string(i) + ".json"), tile(VornSuiteApp::vornGauge, 1).encode());
     }
-    EXPECT_LE(bus->readLiveTiles(stamp, 60).size(), VornSuiteTelemetryBus::maxTileFiles);
+    EXPECT_LE(bus->readLiveTiles(telemetryStamp, 60).size(), VornSuiteTelemetryBus::maxTileFiles);
 }
 
 TEST_F(VornSuiteTelemetryBusTest, KernelReadingComesFromProc)
@@ -195,11 +195,11 @@ TEST_F(VornSuiteTelemetryBusTest, KernelReadingComesFromProc)
 
 TEST_F(VornSuiteTelemetryBusTest, SummaryMergesAFreshHeapSnapshot)
 {
-    auto heap = heapSnapshot(stamp - 18s);
+    auto heap = heapSnapshot(telemetryStamp - 18s);
     heap.swapTotalBytes = 1; // smaller than the kernel's: the kernel's stays
     heap.physicalTotalBytes = 0; // not positive: the kernel's stays
     bus->publishHeapStatus(heap, false);
-    const auto summary = bus->readVirtualMemorySummary(stamp);
+    const auto summary = bus->readVirtualMemorySummary(telemetryStamp);
     EXPECT_TRUE(summary.isVornHeapRunning);
     EXPECT_EQ(summary.physicalTotalBytes, 16'384'000'000);
     EXPECT_EQ(summary.physicalUsedBytes, 12'000'000'000);
@@ -210,8 +210,8 @@ TEST_F(VornSuiteTelemetryBusTest, SummaryMergesAFreshHeapSnapshot)
     EXPECT_EQ(summary.frozenPIDs, std::vector<std::int32_t> {777});
     EXPECT_EQ(summary.compactBadgeText(), "Pool 12.00 GB + Swap 1.50 GB");
 
-    bus->publishHeapStatus(heapSnapshot(stamp - 19s), false);
-    const auto fallback = bus->readVirtualMemorySummary(stamp);
+    bus->publishHeapStatus(heapSnapshot(telemetryStamp - 19s), false);
+    const auto fallback = bus->readVirtualMemorySummary(telemetryStamp);
     EXPECT_FALSE(fallback.isVornHeapRunning);
     EXPECT_EQ(fallback.swapFileCount, 0);
     EXPECT_EQ(fallback.activeDiskPoolCount, 0);
@@ -239,7 +239,7 @@ TEST_F(VornSuiteTelemetryBusTest, WithoutASnapshotMountedSparseDisksAreFoundOnce
     EXPECT_EQ(disks.names, (std::vector<std::string> {"alpha", "beta"}));
     EXPECT_GT(disks.capacityBytes, 0);
 
-    const auto summary = bus->readVirtualMemorySummary(stamp);
+    const auto summary = bus->readVirtualMemorySummary(telemetryStamp);
     EXPECT_EQ(summary.mountedSparseDiskCount, 2);
     EXPECT_EQ(summary.sparseDiskNames, disks.names);
 }

@@ -240,6 +240,15 @@ void KeloStudioViewModel::setDocument(VaultDocument document)
     publish(m_document, std::move(document), &KeloStudioViewModel::documentChanged);
 }
 
+void KeloStudioViewModel::changeDocument(const std::function<void(VaultDocument&)>& change)
+{
+    emit willChange();
+    ++m_documentRevision;
+    change(m_document);
+    emit documentChanged();
+    recomputeAllCaches();
+}
+
 void KeloStudioViewModel::setDestination(KeloSidebarDestination destination)
 {
     const KeloSidebarDestination previous = m_destination;

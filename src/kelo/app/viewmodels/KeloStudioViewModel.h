@@ -367,6 +367,9 @@ private:
 
     void publishLanguage(VornLanguage language);
     void setFilteredItems(std::vector<VaultItem> items);
+    // Changes the open document where it lies (a vault of many items is never copied for one edit), announces
+    // it like an assignment, and recomputes the derived lists.
+    void changeDocument(const std::function<void(VaultDocument&)>& change);
     void checkAutoLockIdleTimeout();
     void wipeGeneratedRecoveryKey();
     [[nodiscard]] VaultDocument makePlaceholderDocument() const;

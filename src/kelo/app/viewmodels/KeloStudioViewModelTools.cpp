@@ -473,10 +473,9 @@ void KeloStudioViewModel::importItems(const std::vector<VaultItem>& items, std::
         return;
     }
     touchActivity();
-    VaultDocument document = m_document;
-    document.items.insert(document.items.begin(), items.begin(), items.end());
-    setDocument(std::move(document));
-    recomputeAllCaches();
+    changeDocument([&](VaultDocument& document) {
+        document.items.insert(document.items.begin(), items.begin(), items.end());
+    });
     setSelectedItemID(items.front().id);
     persistVault(true);
     const std::string count = std::to_string(items.size());

@@ -385,32 +385,31 @@ void KeloStudioViewModel::upsertItem(const VaultItem& item)
     const VaultItem::Date stamp = nowDate();
     copy.updatedAt = stamp;
 
-    VaultDocument document = m_document;
-    auto stored = std::find_if(document.items.begin(), document.items.end(),
-                               [&](const VaultItem& candidate) { return candidate.id == copy.id; });
-    if (stored != document.items.end()) {
-        if (stored->password.empty() || stored->password == copy.password) {
-            copy.passwordHistory = stored->passwordHistory;
-            copy.passwordChangedAt = stored->passwordChangedAt;
-        } else {
-            std::vector<PasswordHistoryEntry> history = stored->passwordHistory;
-            PasswordHistoryEntry entry;
-            entry.id = VornUUID::random(*m_random);
-            entry.value = stored->password;
-            entry.changedAt = stamp;
-            history.insert(history.begin(), std::move(entry));
-            if (history.size() > VaultItem::maxPasswordHistory) {
-                history.resize(VaultItem::maxPasswordHistory);
+    changeDocument([&](VaultDocument& document) {
+        auto stored = std::find_if(document.items.begin(), document.items.end(),
+                                   [&](const VaultItem& candidate) { return candidate.id == copy.id; });
+        if (stored != document.items.end()) {
+            if (stored->password.empty() || stored->password == copy.password) {
+                copy.passwordHistory = stored->passwordHistory;
+                copy.passwordChangedAt = stored->passwordChangedAt;
+            } else {
+                std::vector<PasswordHistoryEntry> history = stored->passwordHistory;
+                PasswordHistoryEntry entry;
+                entry.id = VornUUID::random(*m_random);
+                entry.value = stored->password;
+                entry.changedAt = stamp;
+                history.insert(history.begin(), std::move(entry));
+                if (history.size() > VaultItem::maxPasswordHistory) {
+                    history.resize(VaultItem::maxPasswordHistory);
+                }
+                copy.passwordHistory = std::move(history);
+                copy.passwordChangedAt = stamp;
             }
-            copy.passwordHistory = std::move(history);
-            copy.passwordChangedAt = stamp;
+            *stored = copy;
+        } else {
+            document.items.insert(document.items.begin(), copy);
         }
-        *stored = copy;
-    } else {
-        document.items.insert(document.items.begin(), copy);
-    }
-    setDocument(std::move(document));
-    recomputeAllCaches();
+    });
     setSelectedItemID(copy.id);
     if (copy.kind == VaultItemKind::envSecret && !m_envRunnerItemID) {
         setEnvRunnerItemID(copy.id);
@@ -451,16 +450,15 @@ void KeloStudioViewModel::moveToTrash(const VaultItem& given)
     if (findItem(item.id) == nullptr) {
         return;
     }
-    VaultDocument document = m_document;
-    for (VaultItem& candidate : document.items) {
-        if (candidate.id == item.id) {
-            candidate.deletedAt = nowDate();
-            candidate.updatedAt = nowDate();
-            break;
+    changeDocument([&](VaultDocument& document) {
+        for (VaultItem& candidate : document.items) {
+            if (candidate.id == item.id) {
+                candidate.deletedAt = nowDate();
+                candidate.updatedAt = nowDate();
+                break;
+            }
         }
-    }
-    setDocument(std::move(document));
-    recomputeAllCaches();
+    });
     if (m_selectedItemID == item.id) {
         selectFirstFilteredItem();
     }
@@ -478,16 +476,15 @@ void KeloStudioViewModel::restoreFromTrash(const VaultItem& given)
     if (findItem(item.id) == nullptr) {
         return;
     }
-    VaultDocument document = m_document;
-    for (VaultItem& candidate : document.items) {
-        if (candidate.id == item.id) {
-            candidate.deletedAt.reset();
-            candidate.updatedAt = nowDate();
-            break;
+    changeDocument([&](VaultDocument& document) {
+        for (VaultItem& candidate : document.items) {
+            if (candidate.id == item.id) {
+                candidate.deletedAt.reset();
+                candidate.updatedAt = nowDate();
+                break;
+            }
         }
-    }
-    setDocument(std::move(document));
-    recomputeAllCaches();
+    });
     if (m_destination == KeloSidebarDestination::trash()) {
         selectFirstFilteredItem();
     } else {
@@ -503,10 +500,9 @@ void KeloStudioViewModel::permanentlyDeleteItem(const VaultItem& given)
     // A copy: the caller may hand in an item of the document this replaces.
     const VaultItem item = given;
     touchActivity();
-    VaultDocument document = m_document;
-    std::erase_if(document.items, [&](const VaultItem& candidate) { return candidate.id == item.id; });
-    setDocument(std::move(document));
-    recomputeAllCaches();
+    changeDocument([&](VaultDocument& document) {
+        std::erase_if(document.items, [&](const VaultItem& candidate) { return candidate.id == item.id; });
+    });
     if (m_selectedItemID == item.id) {
         selectFirstFilteredItem();
     }
@@ -530,10 +526,9 @@ void KeloStudioViewModel::emptyTrash()
     if (removed < 1) {
         return;
     }
-    VaultDocument document = m_document;
-    std::erase_if(document.items, [](const VaultItem& candidate) { return candidate.isTrashed(); });
-    setDocument(std::move(document));
-    recomputeAllCaches();
+    changeDocument([&](VaultDocument& document) {
+        std::erase_if(document.items, [](const VaultItem& candidate) { return candidate.isTrashed(); });
+    });
     if (m_destination == KeloSidebarDestination::trash()) {
         setSelectedItemID(std::nullopt);
     }
@@ -573,16 +568,15 @@ void KeloStudioViewModel::addAttachment(const Path& file, const VornUUID& itemID
     }
     const std::string name = attachment.filename;
     const std::string size = VornByteFormatter::format(attachment.sizeBytes);
-    VaultDocument document = m_document;
-    for (VaultItem& candidate : document.items) {
-        if (candidate.id == itemID) {
-            candidate.attachments.push_back(std::move(attachment));
-            candidate.updatedAt = nowDate();
-            break;
+    changeDocument([&](VaultDocument& document) {
+        for (VaultItem& candidate : document.items) {
+            if (candidate.id == itemID) {
+                candidate.attachments.push_back(std::move(attachment));
+                candidate.updatedAt = nowDate();
+                break;
+            }
         }
-    }
-    setDocument(std::move(document));
-    recomputeAllCaches();
+    });
     persistVault(false);
     showToast(t("Encrypted & attached '" + name + "' (" + size + ")",
                 "'" + name + "' şifrelenerek eklendi (" + size + ")"),
@@ -595,17 +589,16 @@ void KeloStudioViewModel::removeAttachment(const VornUUID& attachmentID, const V
         return;
     }
     touchActivity();
-    VaultDocument document = m_document;
-    for (VaultItem& candidate : document.items) {
-        if (candidate.id == itemID) {
-            std::erase_if(candidate.attachments,
-                          [&](const VaultAttachment& attachment) { return attachment.id == attachmentID; });
-            candidate.updatedAt = nowDate();
-            break;
+    changeDocument([&](VaultDocument& document) {
+        for (VaultItem& candidate : document.items) {
+            if (candidate.id == itemID) {
+                std::erase_if(candidate.attachments,
+                              [&](const VaultAttachment& attachment) { return attachment.id == attachmentID; });
+                candidate.updatedAt = nowDate();
+                break;
+            }
         }
-    }
-    setDocument(std::move(document));
-    recomputeAllCaches();
+    });
     persistVault(true);
     showToast(t("Removed attachment", "Ek dosya kaldırıldı"), false);
 }

@@ -89,8 +89,8 @@ namespace detail {
 // count (published vectors use short salts and one round). Rounds above INT_MAX fail keyDerivationFailed.
 [[nodiscard]] VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8_t> salt,
                                          std::uint32_t rounds, std::size_t outputSize = VaultHeader::keySize);
-// The same result with the HMAC key states computed once, so each round is two SHA-256 compressions. Not used
-// for vaults until a benchmark on an idle machine shows it at least twice as fast as deriveKey.
+// The same result with the HMAC key states computed once, so each round is two SHA-256 compressions: the
+// derivation vaults use. deriveKey stays as the reference it is tested against.
 [[nodiscard]] VornSecureBuffer deriveKeyPrecomputed(std::string_view password, std::span<const std::uint8_t> salt,
                                                     std::uint32_t rounds,
                                                     std::size_t outputSize = VaultHeader::keySize);

@@ -1,25 +1,17 @@
 #include "kelo/core/models/VaultAttachmentError.h"
 
-#include <charconv>
-
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
-
-std::string decimal(std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 std::string logText(VaultAttachmentError::Case errorCase, std::int64_t sizeBytes, std::int64_t max)
 {
     if (errorCase == VaultAttachmentError::Case::emptyFile) {
         return "attachment refused: empty file";
     }
-    return "attachment refused: " + decimal(sizeBytes) + " bytes, limit " + decimal(max);
+    return "attachment refused: " + VornPlainText::decimal(sizeBytes) + " bytes, limit " + VornPlainText::decimal(max);
 }
 
 } // namespace

@@ -14,20 +14,6 @@
 
 using namespace VaultCoding;
 
-namespace {
-
-constexpr double secondsPerDay = 86400.0;
-
-// In floating seconds, so far-apart dates cannot overflow the clock's integer ticks.
-template <typename Duration>
-double secondsSinceEpoch(std::chrono::sys_time<Duration> time)
-{
-    return std::chrono::duration<double>(time.time_since_epoch()).count();
-}
-
-
-} // namespace
-
 bool VaultDocument::operator==(const VaultDocument& o) const
 {
     return schemaVersion == o.schemaVersion && UnicodeText::canonicallyEqual(vaultName, o.vaultName) &&
@@ -60,10 +46,11 @@ std::vector<std::string> VaultDocument::allTags() const
 
 std::int64_t VaultDocument::purgeExpiredTrash(TimePoint now, std::int64_t retentionDays)
 {
-    const double retentionSeconds = static_cast<double>(std::max<std::int64_t>(retentionDays, 1)) * secondsPerDay;
+    const double retentionSeconds = static_cast<double>(std::max<std::int64_t>(retentionDays, 1)) * VaultItem::secondsPerDay;
     const auto before = items.size();
     std::erase_if(items, [&](const VaultItem& item) {
-        return item.deletedAt && secondsSinceEpoch(now) - secondsSinceEpoch(*item.deletedAt) > retentionSeconds;
+        const std::optional<double> elapsed = item.secondsInTrash(now);
+        return elapsed && *elapsed > retentionSeconds;
     });
     return static_cast<std::int64_t>(before - items.size());
 }

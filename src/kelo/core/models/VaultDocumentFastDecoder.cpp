@@ -277,11 +277,17 @@ PasswordHistoryEntry historyEntry(od::value& value)
     return entry;
 }
 
+// Counted first, so a vault's items are built once in their final place instead of moved at every growth.
 template <typename T, typename Decode>
 std::vector<T> records(od::value& value, Decode decode)
 {
+    od::array array = take(value.get_array());
     std::vector<T> out;
-    forEachElement(value, [&](od::value& element) { out.push_back(decode(element)); });
+    out.reserve(take(array.count_elements()));
+    for (auto element : array) {
+        od::value inner = take(std::move(element));
+        out.push_back(decode(inner));
+    }
     return out;
 }
 

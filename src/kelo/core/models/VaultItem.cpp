@@ -8,6 +8,7 @@
 
 #include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/DotEnvText.h"
+#include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/net/VornURL.h"
 
@@ -15,18 +16,11 @@ using namespace VaultCoding;
 
 namespace {
 
-constexpr double secondsPerDay = 86400.0;
 constexpr std::string_view middleDotSeparator = " \u00B7 ";
 constexpr std::string_view maskedDigits = "\u2022\u2022\u2022\u2022";
 constexpr std::size_t noteSubtitleLength = 48;
 
-std::string decimal(std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
+// In floating seconds, so far-apart dates cannot overflow the clock's integer ticks.
 template <typename Duration>
 double secondsSinceEpoch(std::chrono::sys_time<Duration> time)
 {
@@ -198,14 +192,21 @@ std::optional<std::string> VaultItem::normalizedDomain() const
     return domain;
 }
 
-std::optional<std::int64_t> VaultItem::daysUntilAutoPurge(TimePoint now, std::int64_t retentionDays) const
+std::optional<double> VaultItem::secondsInTrash(TimePoint now) const
 {
     if (!deletedAt) {
         return std::nullopt;
     }
-    // In floating seconds, so far-apart dates cannot overflow the clock's integer ticks.
-    const double elapsed = std::max(0.0, secondsSinceEpoch(now) - secondsSinceEpoch(*deletedAt));
-    const double days = std::floor(elapsed / secondsPerDay);
+    return std::max(0.0, secondsSinceEpoch(now) - secondsSinceEpoch(*deletedAt));
+}
+
+std::optional<std::int64_t> VaultItem::daysUntilAutoPurge(TimePoint now, std::int64_t retentionDays) const
+{
+    const std::optional<double> elapsed = secondsInTrash(now);
+    if (!elapsed) {
+        return std::nullopt;
+    }
+    const double days = std::floor(*elapsed / secondsPerDay);
     if (days >= static_cast<double>(retentionDays)) {
         return 0; // also every retention of 0 or less
     }
@@ -224,12 +225,12 @@ std::string VaultItem::primarySubtitle() const
         }
         return normalizedDomain().value_or(url);
     case VaultItemKind::envSecret:
-        return decimal(static_cast<std::int64_t>(envEntries.size())) + " keys";
+        return VornPlainText::decimal(static_cast<std::int64_t>(envEntries.size())) + " keys";
     case VaultItemKind::sshKey:
         return !sshFingerprint.empty() ? sshFingerprint : UnicodeText::uppercased(sshKeyType);
     case VaultItemKind::database: {
         std::string text = UnicodeText::uppercased(dbEngine) + std::string(middleDotSeparator) + dbHost + ":" +
-                           decimal(dbPort);
+                           VornPlainText::decimal(dbPort);
         if (!dbName.empty()) {
             text += "/" + dbName;
         }
@@ -291,7 +292,7 @@ std::optional<std::string> VaultItem::vornQueryConnectURL() const
     };
     add("engine", dbEngine);
     add("host", dbHost.empty() ? std::string(defaultDBHost) : dbHost);
-    add("port", decimal(dbPort));
+    add("port", VornPlainText::decimal(dbPort));
     add("name", title);
     if (!dbName.empty()) {
         add("database", dbName);

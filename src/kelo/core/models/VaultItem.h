@@ -87,6 +87,9 @@ struct VaultItem {
     [[nodiscard]] std::optional<std::string> normalizedDomain() const;
     // Whole days left before a purge with the given retention; nothing when not trashed.
     [[nodiscard]] std::optional<std::int64_t> daysUntilAutoPurge(TimePoint now, std::int64_t retentionDays) const;
+    // Seconds since the item went to the trash (never negative); nothing when it is not in the trash.
+    [[nodiscard]] std::optional<double> secondsInTrash(TimePoint now) const;
+    static constexpr double secondsPerDay = 86400.0;
     [[nodiscard]] std::string primarySubtitle() const;
     // What a one-step copy puts on the clipboard, by kind; may be empty.
     [[nodiscard]] std::string effectiveCopySecret() const;

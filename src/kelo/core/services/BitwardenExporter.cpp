@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/BitwardenFormat.h"
 #include "kelo/core/services/DotEnvText.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
@@ -17,11 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr int loginType = 1;
-constexpr int secureNoteType = 2;
-constexpr int cardType = 3;
-constexpr int hiddenFieldType = 1;
-constexpr int textFieldType = 0;
 constexpr std::string_view indentUnit = "  ";
 
 void newline(VornSecureBuffer& out, int depth)
@@ -111,14 +107,14 @@ Json exportedItem(const VaultItem& item)
         for (const CustomSecretField& field : item.customFields) {
             fields.push_back({{"name", field.label},
                               {"value", field.value},
-                              {"type", field.isConcealed ? hiddenFieldType : textFieldType}});
+                              {"type", field.isConcealed ? BitwardenFormat::hiddenFieldType : BitwardenFormat::textFieldType}});
         }
         entry["fields"] = std::move(fields);
     }
     switch (item.kind) {
     case VaultItemKind::paymentCard: {
         auto [month, year] = expiryParts(item.cardExpiry);
-        entry["type"] = cardType;
+        entry["type"] = BitwardenFormat::cardType;
         entry["notes"] = item.notes;
         entry["card"] = {{"cardholderName", item.cardHolder},
                          {"number", item.cardNumber},
@@ -128,11 +124,11 @@ Json exportedItem(const VaultItem& item)
         break;
     }
     case VaultItemKind::secureNote:
-        entry["type"] = secureNoteType;
+        entry["type"] = BitwardenFormat::secureNoteType;
         entry["notes"] = item.notes;
         break;
     default: {
-        entry["type"] = loginType;
+        entry["type"] = BitwardenFormat::loginType;
         Json login = {{"username", item.username}, {"password", item.password}, {"uris", Json::array()}};
         if (!item.totpURI.empty()) {
             login["totp"] = item.totpURI;

@@ -7,17 +7,13 @@
 #include <string>
 
 #include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/BitwardenFormat.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-// Item types; every other type, the login (1) included, is read as a login.
-constexpr std::int64_t secureNoteType = 2;
-constexpr std::int64_t cardType = 3;
-constexpr std::int64_t hiddenFieldType = 1;
 
 [[noreturn]] void invalid(const std::string& path, std::string_view problem)
 {
@@ -165,7 +161,7 @@ VaultItem readItem(const Json& entry, const std::string& path, const std::map<st
         const std::optional<std::int64_t> fieldType = optionalInteger(field, "type", fieldPath);
         if (label && !label->empty()) {
             fields.push_back({VornUUID::random(random), std::move(*label), std::move(value),
-                              fieldType == hiddenFieldType});
+                              fieldType == BitwardenFormat::hiddenFieldType});
         }
     });
 
@@ -199,8 +195,9 @@ VaultItem readItem(const Json& entry, const std::string& path, const std::map<st
         code = optionalText(*card, "code", cardPath);
     }
 
-    const VaultItemKind kind = type == cardType         ? VaultItemKind::paymentCard
-                               : type == secureNoteType ? VaultItemKind::secureNote
+    // Every other type, the login included, is read as a login.
+    const VaultItemKind kind = type == BitwardenFormat::cardType         ? VaultItemKind::paymentCard
+                               : type == BitwardenFormat::secureNoteType ? VaultItemKind::secureNote
                                                         : VaultItemKind::login;
     VaultItem item = VaultItem::makeNew(kind, std::move(name), SecretEnvironment::personal, clock, random);
     item.notes = std::move(notes);

@@ -17,11 +17,6 @@ namespace {
 
 namespace Colors = VornStatusColors;
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // Sizes of the full layout, then of the compact one.
 double pick(bool compact, double full, double small)
 {
@@ -62,12 +57,12 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
     chipLook.fill = Colors::withAlpha(accent, 0.24);
     chipLook.horizontalPadding = 6;
     chipLook.verticalPadding = 2;
-    m_stepChip = new VornStatusChip(q(VornStatusGeometry::offloadStepChipText(p, language)), chipLook, false, this);
+    m_stepChip = new VornStatusChip(QString::fromStdString(VornStatusGeometry::offloadStepChipText(p, language)), chipLook, false, this);
     m_stepChip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_stepChip->setMinimumWidth(m_stepChip->sizeHint().width());
     header->addWidget(m_stepChip, 0, Qt::AlignVCenter);
 
-    m_title = new VornStatusText(q(vornText(p.phaseTitleEN, p.phaseTitleTR, language)),
+    m_title = new VornStatusText(QString::fromStdString(vornText(p.phaseTitleEN, p.phaseTitleTR, language)),
                                  VornStatusParts::font(pick(compact, 12.5, 11), QFont::DemiBold), Colors::textPrimary(), this);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_title->setMinimumWidth(40);
@@ -76,18 +71,18 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
 
     const std::string counter = VornStatusGeometry::offloadByteCounterText(p);
     if (!counter.empty()) {
-        m_byteCounter = new VornStatusText(q(counter), VornStatusParts::font(pick(compact, 10.5, 9.5), QFont::DemiBold, true),
+        m_byteCounter = new VornStatusText(QString::fromStdString(counter), VornStatusParts::font(pick(compact, 10.5, 9.5), QFont::DemiBold, true),
                                            Colors::textSecondary(), this);
         m_byteCounter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         header->addWidget(m_byteCounter, 0, Qt::AlignVCenter);
     }
-    m_percent = new VornStatusText(q(VornStatusGeometry::offloadPercentText(p.fractionCompleted)),
+    m_percent = new VornStatusText(QString::fromStdString(VornStatusGeometry::offloadPercentText(p.fractionCompleted)),
                                    VornStatusParts::font(pick(compact, 11.5, 10.5), QFont::Bold, true), accent, this);
     m_percent->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_percent, 0, Qt::AlignVCenter);
 
     if (p.isRunning && m_onCancel) {
-        auto* cancel = new VornGlassButton(q(vornText("Cancel", "İptal", language)), this);
+        auto* cancel = new VornGlassButton(QString::fromStdString(vornText("Cancel", "İptal", language)), this);
         cancel->setFont(VornStatusParts::font(pick(compact, 10.5, 9.5), QFont::DemiBold));
         m_control = cancel;
         m_control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -101,7 +96,7 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
         look.horizontalPadding = 3;
         look.verticalPadding = 3;
         m_control = new VornStatusChip(QString(), look, true, this);
-        m_control->setAccessibleName(q(vornText("Close", "Kapat", language)));
+        m_control->setAccessibleName(QString::fromStdString(vornText("Close", "Kapat", language)));
         m_control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(m_control, &QAbstractButton::clicked, this, [this] { m_onDismiss(); });
     }
@@ -120,7 +115,7 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
 
     const std::string detail = vornText(p.detailEN, p.detailTR, language);
     if (!detail.empty()) {
-        m_detail = new VornStatusText(q(detail), VornStatusParts::font(pick(compact, 10.5, 9.5), QFont::Normal, true),
+        m_detail = new VornStatusText(QString::fromStdString(detail), VornStatusParts::font(pick(compact, 10.5, 9.5), QFont::Normal, true),
                                       Colors::textSecondary(), this);
         m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         m_detail->setMaximumLines(compact ? 2 : 1);
@@ -149,7 +144,7 @@ VornOffloadProgressBanner::VornOffloadProgressBanner(VornHeapOffloadLiveProgress
             pill.horizontalPadding = 7;
             pill.verticalPadding = 3;
             const auto& [en, tr] = steps[static_cast<std::size_t>(n - 1)];
-            auto* chip = new VornStatusChip(q(vornText(en, tr, language)), pill, false);
+            auto* chip = new VornStatusChip(QString::fromStdString(vornText(en, tr, language)), pill, false);
             m_pills[static_cast<std::size_t>(n - 1)] = chip;
             grid->addChild(chip);
         }

@@ -23,11 +23,6 @@ namespace {
 namespace Colors = VornStatusColors;
 namespace Geometry = VornStatusGeometry;
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 std::string bytes(std::int64_t count)
 {
     return VornByteFormatter::format(count);
@@ -99,11 +94,11 @@ constexpr int sectionSpacing = 10;
 VornVirtualMemoryHeaderPill::VornVirtualMemoryHeaderPill(VornVirtualMemorySummary summary, VornLanguage language,
                                                          std::function<void()> onTap, VornSuiteAppRuntime& runtime,
                                                          QWidget* parent)
-    : VornStatusChip(q(Geometry::pillTitle(summary, language)), pillLook(summary), true, parent),
+    : VornStatusChip(QString::fromStdString(Geometry::pillTitle(summary, language)), pillLook(summary), true, parent),
       m_summary(std::move(summary)), m_onTap(std::move(onTap)), m_runtime(runtime)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(q(vornText("Virtual Memory active — click to open VornHeap",
+    setToolTip(QString::fromStdString(vornText("Virtual Memory active — click to open VornHeap",
                           "Sanal Bellek aktif — VornHeap ile yönetmek için tıklayın", language)));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onTap) {
@@ -261,7 +256,7 @@ VornVirtualMemoryGaugeCard::VornVirtualMemoryGaugeCard(VornVirtualMemorySummary 
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     const auto& s = m_summary;
-    const auto text = [&](std::string_view en, std::string_view tr) { return q(vornText(en, tr, language)); };
+    const auto text = [&](std::string_view en, std::string_view tr) { return QString::fromStdString(vornText(en, tr, language)); };
     const QColor status = statusColor();
     const bool vmActive = s.isAnyVirtualMemoryActive();
 
@@ -291,7 +286,7 @@ VornVirtualMemoryGaugeCard::VornVirtualMemoryGaugeCard(VornVirtualMemorySummary 
     const std::int64_t allocated = s.totalVirtualAllocatedBytes();
     if (allocated >= 1) {
         const std::string effective = bytes(s.totalEffectiveMemoryCapacityBytes());
-        m_badges.push_back(new VornStatusChip(q(vornText("Effective: " + effective, "Efektif: " + effective, language)),
+        m_badges.push_back(new VornStatusChip(QString::fromStdString(vornText("Effective: " + effective, "Efektif: " + effective, language)),
                                               badgeLook(9.5, QFont::DemiBold, true, Colors::textSecondary(),
                                                         Colors::surface2(), 6),
                                               false));
@@ -310,7 +305,7 @@ VornVirtualMemoryGaugeCard::VornVirtualMemoryGaugeCard(VornVirtualMemorySummary 
         m_buttons.push_back(offload);
         if (s.frozenAppCount >= 1) {
             const std::string n = std::to_string(s.frozenAppCount);
-            auto* thawButton = new VornStatusChip(q(vornText("Thaw (" + n + ")", "Uyandır (" + n + ")", language)),
+            auto* thawButton = new VornStatusChip(QString::fromStdString(vornText("Thaw (" + n + ")", "Uyandır (" + n + ")", language)),
                                                   glassButtonLook(false, "sun.max.fill"), true);
             connect(thawButton, &QAbstractButton::clicked, this, [this] { thaw(); });
             m_buttons.push_back(thawButton);
@@ -333,12 +328,12 @@ VornVirtualMemoryGaugeCard::VornVirtualMemoryGaugeCard(VornVirtualMemorySummary 
     m_gaugeGrid = new VornStatusGrid(260, 14, 10, this);
     m_gauges[0] = new VornVirtualMemoryGauge(
         text("Physical RAM", "Fiziksel RAM"),
-        q(bytes(s.physicalUsedBytes) + " / " + bytes(s.physicalTotalBytes) + " (" +
+        QString::fromStdString(bytes(s.physicalUsedBytes) + " / " + bytes(s.physicalTotalBytes) + " (" +
           std::to_string(Geometry::wholePercent(physical)) + "%)"),
         physical / 100, accentColor);
     const QString virtualValue =
         allocated < 1 ? text("0 B (Standby)", "0 B (Boşta)")
-                      : q(bytes(s.totalVirtualUsedBytes()) + " / " + bytes(allocated) + " (" +
+                      : QString::fromStdString(bytes(s.totalVirtualUsedBytes()) + " / " + bytes(allocated) + " (" +
                           std::to_string(Geometry::wholePercent(virtualPercent)) + "%)");
     m_gauges[1] = new VornVirtualMemoryGauge(text("Virtual RAM Area (Swap + VornHeap)", "Sanal RAM Alanı (Swap + VornHeap)"),
                                              virtualValue, virtualPercent / 100, status);
@@ -354,24 +349,24 @@ VornVirtualMemoryGaugeCard::VornVirtualMemoryGaugeCard(VornVirtualMemorySummary 
         s.swapTotalBytes >= 1 ? std::to_string(Geometry::wholePercent(s.swapUsedPercent())) + "% • " +
                                     (s.swapEncrypted ? "AES-XTS" : "Plain")
                               : "";
-    m_pills[0] = new VornVirtualMemoryStatPill(q(swapLabel), q(bytes(s.swapUsedBytes) + " / " + bytes(s.swapTotalBytes)),
-                                               q(swapDetail),
+    m_pills[0] = new VornVirtualMemoryStatPill(QString::fromStdString(swapLabel), QString::fromStdString(bytes(s.swapUsedBytes) + " / " + bytes(s.swapTotalBytes)),
+                                               QString::fromStdString(swapDetail),
                                                s.swapUsedBytes < 1 ? Colors::textSecondary() : Colors::accentCyan());
     m_pills[1] = new VornVirtualMemoryStatPill(
         text("mmap Disk Pools", "Disk Bellek Havuzu"),
         s.activeDiskPoolCount < 1 ? text("Off", "Kapalı")
-                                  : q(bytes(s.diskPoolActualDiskBytes) + " / " + bytes(s.diskPoolVirtualBytes)),
-        q(joined(s.diskPoolNames)), s.activeDiskPoolCount < 1 ? Colors::textMuted() : Colors::accentViolet());
+                                  : QString::fromStdString(bytes(s.diskPoolActualDiskBytes) + " / " + bytes(s.diskPoolVirtualBytes)),
+        QString::fromStdString(joined(s.diskPoolNames)), s.activeDiskPoolCount < 1 ? Colors::textMuted() : Colors::accentViolet());
     m_pills[2] = new VornVirtualMemoryStatPill(
         text("Virtual APFS Disk", "Sanal APFS Disk"),
         s.mountedSparseDiskCount < 1 ? text("Off", "Kapalı")
-                                     : q(bytes(s.sparseDiskActualBytes) + " / " + bytes(s.sparseDiskVirtualBytes)),
-        q(joined(s.sparseDiskNames)), s.mountedSparseDiskCount < 1 ? Colors::textMuted() : Colors::sparseDiskTeal());
+                                     : QString::fromStdString(bytes(s.sparseDiskActualBytes) + " / " + bytes(s.sparseDiskVirtualBytes)),
+        QString::fromStdString(joined(s.sparseDiskNames)), s.mountedSparseDiskCount < 1 ? Colors::textMuted() : Colors::sparseDiskTeal());
     const std::string frozen = std::to_string(s.frozenAppCount);
     m_pills[3] = new VornVirtualMemoryStatPill(
         text("RAM-Disk / Frozen", "RAM-Disk / Donuk"),
-        s.mountedRAMDiskCount < 1 ? q(vornText(frozen + " frozen", frozen + " donuk", language)) : q(bytes(s.ramDiskTotalBytes)),
-        s.reclaimedFromFrozenBytes >= 1 ? q("↓ " + bytes(s.reclaimedFromFrozenBytes)) : q(joined(s.ramDiskNames)),
+        s.mountedRAMDiskCount < 1 ? QString::fromStdString(vornText(frozen + " frozen", frozen + " donuk", language)) : QString::fromStdString(bytes(s.ramDiskTotalBytes)),
+        s.reclaimedFromFrozenBytes >= 1 ? QString::fromStdString("↓ " + bytes(s.reclaimedFromFrozenBytes)) : QString::fromStdString(joined(s.ramDiskNames)),
         s.mountedRAMDiskCount >= 1 || s.frozenAppCount >= 1 ? Colors::warning() : Colors::textMuted());
     for (auto* pill : m_pills) {
         m_pillGrid->addChild(pill);

@@ -75,11 +75,6 @@ void clearLayout(QBoxLayout* layout)
     }
 }
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 } // namespace
 
 VornVersionAndLogsView::VornVersionAndLogsView(std::string appName, VornAppVersion version,
@@ -102,7 +97,7 @@ VornVersionAndLogsView::~VornVersionAndLogsView() = default;
 
 QString VornVersionAndLogsView::text(std::string_view en, std::string_view tr) const
 {
-    return q(vornText(en, tr, m_language));
+    return QString::fromStdString(vornText(en, tr, m_language));
 }
 
 std::string VornVersionAndLogsView::timeCell(std::string_view timestamp)
@@ -135,8 +130,8 @@ QWidget* VornVersionAndLogsView::headerRow()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(new Look::BrandMark(q(m_appName), 24, m_accent, row));
-    auto* title = Look::label(q(m_appName) + QStringLiteral(" · ") + text("Version & Logs", "Sürüm & Loglar"), 16,
+    layout->addWidget(new Look::BrandMark(QString::fromStdString(m_appName), 24, m_accent, row));
+    auto* title = Look::label(QString::fromStdString(m_appName) + QStringLiteral(" · ") + text("Version & Logs", "Sürüm & Loglar"), 16,
                               QFont::Bold, Qt::white, row);
     title->setObjectName(QStringLiteral("versionLogsTitle"));
     layout->addWidget(title, 1);
@@ -189,12 +184,12 @@ QWidget* VornVersionAndLogsView::versionSummaryCard()
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(12);
-    chips->addWidget(infoChip(text("Version", "Sürüm"), q("v" + m_version.shortVersion)));
-    chips->addWidget(infoChip(QStringLiteral("Build"), q("#" + m_version.buildNumber)));
+    chips->addWidget(infoChip(text("Version", "Sürüm"), QString::fromStdString("v" + m_version.shortVersion)));
+    chips->addWidget(infoChip(QStringLiteral("Build"), QString::fromStdString("#" + m_version.buildNumber)));
     chips->addStretch(1);
     chips->addWidget(new VornFeedbackButton(m_appName, m_version, VornFeedbackKind::feature, m_language,
                                             VornFeedbackButtonStyle::labeledPill, std::nullopt, card));
-    auto* file = Look::label(q(m_logger->currentLogFile().filename().string()), Look::caption2, QFont::Normal,
+    auto* file = Look::label(QString::fromStdString(m_logger->currentLogFile().filename().string()), Look::caption2, QFont::Normal,
                              VornGlassTokens::textMuted(), card, true);
     file->setObjectName(QStringLiteral("logFileName"));
     chips->addWidget(file);
@@ -223,20 +218,20 @@ QWidget* VornVersionAndLogsView::releaseBlock(const VornReleaseLogRecord& record
     column->setSpacing(5);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(Look::label(q("v" + record.toVersion), Look::subheadline, QFont::Bold, m_accent, block, true));
-    top->addWidget(Look::label(q("Build " + std::to_string(record.toBuild) + " · " + record.bumpKind + "/" + record.section),
+    top->addWidget(Look::label(QString::fromStdString("v" + record.toVersion), Look::subheadline, QFont::Bold, m_accent, block, true));
+    top->addWidget(Look::label(QString::fromStdString("Build " + std::to_string(record.toBuild) + " · " + record.bumpKind + "/" + record.section),
                                Look::caption2, QFont::Normal, VornGlassTokens::textSecondary(), block, true));
     top->addStretch(1);
-    top->addWidget(Look::label(q(record.shortDate()), Look::caption2, QFont::Normal, VornGlassTokens::textMuted(), block, true));
+    top->addWidget(Look::label(QString::fromStdString(record.shortDate()), Look::caption2, QFont::Normal, VornGlassTokens::textMuted(), block, true));
     column->addLayout(top);
     if (const std::string summary = record.localizedSummary(m_language); !summary.empty()) {
-        auto* line = Look::label(q(summary), Look::caption, QFont::Medium, VornGlassTokens::textPrimary(), block);
+        auto* line = Look::label(QString::fromStdString(summary), Look::caption, QFont::Medium, VornGlassTokens::textPrimary(), block);
         line->setWordWrap(true);
         line->setObjectName(QStringLiteral("releaseSummary"));
         column->addWidget(line);
     }
     for (const std::string& detail : record.localizedDetails(m_language)) {
-        auto* line = Look::label(q("• " + detail), Look::caption2, QFont::Normal, VornGlassTokens::textSecondary(), block);
+        auto* line = Look::label(QString::fromStdString("• " + detail), Look::caption2, QFont::Normal, VornGlassTokens::textSecondary(), block);
         line->setWordWrap(true);
         line->setObjectName(QStringLiteral("releaseDetail"));
         column->addWidget(line);
@@ -322,17 +317,17 @@ QWidget* VornVersionAndLogsView::logRow(const VornLogEntry& entry)
     layout->setSpacing(8);
     layout->setAlignment(Qt::AlignTop);
 
-    auto* time = Look::label(q(timeCell(entry.timestamp)), 10, QFont::Normal, VornGlassTokens::textMuted(), row, true);
+    auto* time = Look::label(QString::fromStdString(timeCell(entry.timestamp)), 10, QFont::Normal, VornGlassTokens::textMuted(), row, true);
     time->setFixedWidth(timeWidth);
     auto* level = Look::label(QString::fromUtf8(label(entry.level).data(), static_cast<int>(label(entry.level).size())),
                               9.5, QFont::Bold, levelColor(entry.level), row, true);
     level->setFixedWidth(levelWidth);
     QColor categoryColor = m_accent;
     categoryColor.setAlphaF(0.9F);
-    auto* category = Look::label(q("[" + entry.category + "]"), 10, QFont::Normal, categoryColor, row, true);
+    auto* category = Look::label(QString::fromStdString("[" + entry.category + "]"), 10, QFont::Normal, categoryColor, row, true);
     category->setFixedWidth(categoryWidth);
     category->setWordWrap(true);
-    auto* message = Look::label(q(entry.message), 11, QFont::Normal, VornGlassTokens::textPrimary(), row);
+    auto* message = Look::label(QString::fromStdString(entry.message), 11, QFont::Normal, VornGlassTokens::textPrimary(), row);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->setObjectName(QStringLiteral("logMessage"));
@@ -432,7 +427,7 @@ void VornVersionAndLogsView::copyLogs()
     const std::string exported = m_logger->exportPlainText(copiedEntries, m_selectedMinLevel);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
-    clipboard->setText(q(exported), QClipboard::Clipboard);
+    clipboard->setText(QString::fromStdString(exported), QClipboard::Clipboard);
     m_copiedToast = true;
     m_copyButton->setText(Look::withSymbol("doc.on.doc", text("Copied", "Kopyalandı")));
 }

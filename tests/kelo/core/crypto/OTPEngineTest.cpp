@@ -11,31 +11,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "VornTestBytes.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/json/VornJson.h"
+
+using VornTestBytes::bytesOf;
+using VornTestBytes::fromHex;
 
 namespace {
 
 OTPEngine::Instant at(double seconds)
 {
     return OTPEngine::Instant(std::chrono::duration<double>(seconds));
-}
-
-std::vector<std::uint8_t> bytesOf(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
-
-std::vector<std::uint8_t> fromHex(const std::string& hex)
-{
-    std::vector<std::uint8_t> out;
-    if (hex.size() % 2 != 0) {
-        throw std::runtime_error("odd hex length");
-    }
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        out.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    }
-    return out;
 }
 
 template <typename F>

@@ -10,32 +10,22 @@
 
 #include "CaptureVaultCryptoError.h"
 #include "FakeRandomSource.h"
+#include "VornTestBytes.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultTestDocuments.h"
 #include "vornkit/security/VornHash.h"
 
+using VornTestBytes::bytesOf;
+using VornTestBytes::fromHex;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Record = std::map<std::string, std::string>;
-constexpr std::uint32_t testRounds = VaultCryptoEngine::minimumKDFRounds;
+constexpr std::uint32_t kdfRounds = VaultCryptoEngine::minimumKDFRounds;
 constexpr std::string_view password = "correct horse battery staple";
-
-Bytes fromHex(const std::string& hex)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-Bytes bytesOf(std::string_view text)
-{
-    return Bytes(text.begin(), text.end());
-}
 
 // Blank-line separated records of "key: value" lines; an unknown key fails the test.
 std::vector<Record> readRecords(const std::string& relative, const std::vector<std::string>& keys)
@@ -75,7 +65,7 @@ std::vector<Record> readRecords(const std::string& relative, const std::vector<s
 
 Bytes sealSample(std::span<const std::uint8_t> plaintext = bytesOf("secret plaintext"))
 {
-    return VaultCryptoEngine::encryptRaw(plaintext, password, testRounds);
+    return VaultCryptoEngine::encryptRaw(plaintext, password, kdfRounds);
 }
 
 } // namespace
@@ -138,7 +128,7 @@ TEST(VaultCryptoEngineTest, DefaultRoundsAreStoredBigEndian)
 TEST(VaultCryptoEngineTest, EnvelopeLayoutHoldsHeaderCiphertextAndTag)
 {
     const Bytes plaintext = bytesOf("seventeen bytes!!");
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, testRounds);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds);
     const Bytes envelope = VaultCryptoEngine::encryptRaw(plaintext, *key);
     ASSERT_EQ(envelope.size(), 53 + plaintext.size() + 16);
     EXPECT_EQ(std::string(envelope.begin(), envelope.begin() + 4), "VKV1");
@@ -157,7 +147,7 @@ TEST(VaultCryptoEngineTest, EnvelopeLayoutHoldsHeaderCiphertextAndTag)
 
 TEST(VaultCryptoEngineTest, TwoSealsWithOneKeyDifferOnlyFromTheNonceOn)
 {
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, testRounds);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds);
     const Bytes plaintext = bytesOf("the same plaintext");
     const Bytes first = VaultCryptoEngine::encryptRaw(plaintext, *key);
     const Bytes second = VaultCryptoEngine::encryptRaw(plaintext, *key);
@@ -267,10 +257,10 @@ TEST(VaultCryptoEngineTest, EmptyPasswordIsRefusedBeforeTheDataIsRead)
         EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(data, "")); }),
                   VaultCryptoError::emptyMasterPassword());
     }
-    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), "", testRounds)); }),
+    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), "", kdfRounds)); }),
               VaultCryptoError::emptyMasterPassword());
     // Only zero characters are empty: spaces are a password.
-    const Bytes spaces = VaultCryptoEngine::encryptRaw(bytesOf("x"), "   ", testRounds);
+    const Bytes spaces = VaultCryptoEngine::encryptRaw(bytesOf("x"), "   ", kdfRounds);
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(spaces, "   ").view(), "x");
 }
 
@@ -278,7 +268,7 @@ TEST(VaultCryptoEngineTest, PasswordBytesAreNotNormalised)
 {
     const std::string precomposed = "\xC3\x9C"; // U+00DC
     const std::string decomposed = "U\xCC\x88"; // U+0055 U+0308
-    const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), precomposed, testRounds);
+    const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), precomposed, kdfRounds);
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(envelope, decomposed)); }),
               VaultCryptoError::authenticationFailed());
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(envelope, precomposed).view(), "x");
@@ -290,13 +280,13 @@ TEST(VaultCryptoEngineTest, GivenSaltMustHoldThirtyTwoBytes)
         const Bytes salt(size, 7);
         EXPECT_EQ(captureCryptoError([&] {
                       static_cast<void>(
-                          VaultCryptoEngine::deriveSessionKey(password, std::span<const std::uint8_t>(salt), testRounds));
+                          VaultCryptoEngine::deriveSessionKey(password, std::span<const std::uint8_t>(salt), kdfRounds));
                   }),
                   VaultCryptoError::corruptedPayload());
     }
     const Bytes salt(32, 7);
-    const auto a = VaultCryptoEngine::deriveSessionKey(password, std::span<const std::uint8_t>(salt), testRounds);
-    const auto b = VaultCryptoEngine::deriveSessionKey(password, std::span<const std::uint8_t>(salt), testRounds);
+    const auto a = VaultCryptoEngine::deriveSessionKey(password, std::span<const std::uint8_t>(salt), kdfRounds);
+    const auto b = VaultCryptoEngine::deriveSessionKey(password, std::span<const std::uint8_t>(salt), kdfRounds);
     EXPECT_TRUE(std::equal(a->salt().begin(), a->salt().end(), salt.begin()));
     a->withSymmetricKey([&](VaultSessionKey::KeySpan ka) {
         b->withSymmetricKey([&](VaultSessionKey::KeySpan kb) { EXPECT_TRUE(std::equal(ka.begin(), ka.end(), kb.begin())); });
@@ -310,17 +300,17 @@ TEST(VaultCryptoEngineTest, RandomFailureProducesNothing)
     EXPECT_EQ(error.errorCase(), VaultCryptoError::Case::randomGenerationFailed);
     EXPECT_NE(error.value(), 0);
     EXPECT_EQ(captureCryptoError([&] {
-                  static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, testRounds, failing));
+                  static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, failing));
               }).errorCase(),
               VaultCryptoError::Case::randomGenerationFailed);
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, testRounds);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds);
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), *key, failing)); }).errorCase(),
               VaultCryptoError::Case::randomGenerationFailed);
 }
 
 TEST(VaultCryptoEngineTest, ZeroisedKeyRefusesToSealButOpeningStillWorks)
 {
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, testRounds);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds);
     const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), *key);
     key->zeroize();
     EXPECT_TRUE(key->isZeroized());
@@ -338,7 +328,7 @@ TEST(VaultCryptoEngineTest, OpeningReturnsAKeyThatSealsUnderTheFilesSaltAndRound
     const Bytes envelope = sealSample();
     VaultCryptoEngine::RawOpenResult opened = VaultCryptoEngine::decryptRawWithSessionKey(envelope, password);
     EXPECT_EQ(opened.plaintext.view(), "secret plaintext");
-    EXPECT_EQ(opened.sessionKey->kdfRounds(), testRounds);
+    EXPECT_EQ(opened.sessionKey->kdfRounds(), kdfRounds);
     const Bytes resealed = VaultCryptoEngine::encryptRaw(bytesOf("next"), *opened.sessionKey);
     EXPECT_TRUE(std::equal(envelope.begin(), envelope.begin() + 41, resealed.begin()));
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(resealed, password).view(), "next");
@@ -347,7 +337,7 @@ TEST(VaultCryptoEngineTest, OpeningReturnsAKeyThatSealsUnderTheFilesSaltAndRound
 TEST(VaultCryptoEngineTest, DocumentRoundTrips)
 {
     const VaultDocument document = VaultTestDocuments::sample();
-    const Bytes envelope = VaultCryptoEngine::encrypt(document, password, testRounds);
+    const Bytes envelope = VaultCryptoEngine::encrypt(document, password, kdfRounds);
     VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(envelope, password);
     EXPECT_EQ(opened.document, document);
     EXPECT_FALSE(opened.sessionKey->isZeroized());
@@ -362,7 +352,7 @@ TEST(VaultCryptoEngineTest, UndecodableDocumentIsCorruptedPayload)
 {
     for (const std::string_view plaintext : {"not json", "{}", "[1,2]"}) {
         SCOPED_TRACE(plaintext);
-        const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf(plaintext), password, testRounds);
+        const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf(plaintext), password, kdfRounds);
         EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password)); }),
                   VaultCryptoError::corruptedPayload());
     }

@@ -13,7 +13,7 @@ using Case = VaultDecodingError::Case;
 
 namespace {
 
-VaultDocument decodeText(const std::string& text)
+VaultDocument decodeStreamedText(const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()));
@@ -81,21 +81,21 @@ TEST(VaultDocumentStreamingTest, UnusualDocumentsDecodeAsTheTreeDecoderDecides)
     const std::string head = R"({"createdAt":"2025-01-01T00:00:00Z","folders":[],"schemaVersion":1,)"
                              R"("updatedAt":"2025-01-01T00:00:00Z","vaultName":"V",)";
     // A repeated key keeps its last value, as in the tree.
-    const VaultDocument repeated = decodeText(head + R"("items":[{"title":"first"}],"items":[{"title":"second"}]})");
+    const VaultDocument repeated = decodeStreamedText(head + R"("items":[{"title":"first"}],"items":[{"title":"second"}]})");
     ASSERT_EQ(repeated.items.size(), 1u);
     EXPECT_EQ(repeated.items[0].title, "second");
-    const VaultDocument renamed = decodeText(head + R"("items":[],"vaultName":"W","extra":{"items":[1]}})");
+    const VaultDocument renamed = decodeStreamedText(head + R"("items":[],"vaultName":"W","extra":{"items":[1]}})");
     EXPECT_EQ(renamed.vaultName, "W");
     EXPECT_TRUE(renamed.items.empty());
 
-    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + R"("items":null})"); }), Case::valueNotFound);
-    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + R"("items":{}})"); }), Case::typeMismatch);
-    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + R"("items":[1]})"); }), Case::typeMismatch);
-    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + R"("items":[]} x)"); }), Case::notJSON);
-    EXPECT_EQ(decodingFailure([&] { (void)decodeText(R"([])"); }), Case::typeMismatch);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeStreamedText(head + R"("items":null})"); }), Case::valueNotFound);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeStreamedText(head + R"("items":{}})"); }), Case::typeMismatch);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeStreamedText(head + R"("items":[1]})"); }), Case::typeMismatch);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeStreamedText(head + R"("items":[]} x)"); }), Case::notJSON);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeStreamedText(R"([])"); }), Case::typeMismatch);
     // A missing top-level key is reported before a bad item, whatever the order in the text.
     try {
-        (void)decodeText(R"({"items":[{"id":"nope"}],"folders":[]})");
+        (void)decodeStreamedText(R"({"items":[{"id":"nope"}],"folders":[]})");
         ADD_FAILURE() << "no error";
     } catch (const VaultDecodingError& e) {
         EXPECT_EQ(e.errorCase(), Case::keyNotFound);
@@ -110,6 +110,6 @@ TEST(VaultDocumentStreamingTest, NestingIsBoundedAsInTheTree)
     const std::string head = R"({"createdAt":"2025-01-01T00:00:00Z","folders":[],"schemaVersion":1,)"
                              R"("updatedAt":"2025-01-01T00:00:00Z","vaultName":"V","items":[{"notes":"n","x":)";
     // The item object sits at level 2, so its value starts at level 3.
-    EXPECT_EQ(decodeText(head + nested(254) + "}]}").items.size(), 1u);
-    EXPECT_EQ(decodingFailure([&] { (void)decodeText(head + nested(255) + "}]}"); }), Case::notJSON);
+    EXPECT_EQ(decodeStreamedText(head + nested(254) + "}]}").items.size(), 1u);
+    EXPECT_EQ(decodingFailure([&] { (void)decodeStreamedText(head + nested(255) + "}]}"); }), Case::notJSON);
 }

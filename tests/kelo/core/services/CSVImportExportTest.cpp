@@ -32,7 +32,7 @@ protected:
 };
 
 // Items of every kind with the texts a spreadsheet would misread: quotes, commas, line breaks, formula prefixes.
-std::vector<VaultItem> goldenItems()
+std::vector<VaultItem> csvGoldenItems()
 {
     VaultItem github = fixedItem(VaultItemKind::login, "GitHub", "00000000-0000-4000-8000-000000000001");
     github.url = "https://github.com/login";
@@ -82,7 +82,7 @@ std::vector<VaultItem> goldenItems()
 
 TEST_F(CSVImportExportTest, ExportMatchesTheGoldenFileByteForByte)
 {
-    EXPECT_EQ(ImportExportEngine::exportCSV(goldenItems()).view(), fixtureText("export-golden.csv"));
+    EXPECT_EQ(ImportExportEngine::exportCSV(csvGoldenItems()).view(), fixtureText("export-golden.csv"));
 }
 
 TEST_F(CSVImportExportTest, ExportOfNoItemsIsTheHeaderLine)
@@ -98,7 +98,7 @@ TEST_F(CSVImportExportTest, ExportFileIsPrivateAndLeavesTheFolderMode)
     VornTestFiles::writeText(target, "old content");
     std::filesystem::permissions(target, std::filesystem::perms(0644));
 
-    ImportExportEngine::exportCSVFile(goldenItems(), target);
+    ImportExportEngine::exportCSVFile(csvGoldenItems(), target);
 
     EXPECT_EQ(VornTestFiles::readText(target), fixtureText("export-golden.csv"));
     EXPECT_EQ(VornTestFiles::modeOf(target), 0600U);
@@ -109,7 +109,7 @@ TEST_F(CSVImportExportTest, ExportFileFailureLeavesNothingBehind)
 {
     const std::filesystem::path notAFolder = root() / "plain-file";
     VornTestFiles::writeText(notAFolder, "x");
-    EXPECT_THROW(ImportExportEngine::exportCSVFile(goldenItems(), notAFolder / "export.csv"),
+    EXPECT_THROW(ImportExportEngine::exportCSVFile(csvGoldenItems(), notAFolder / "export.csv"),
                  VornPrivateFile::FileError);
     EXPECT_EQ(VornTestFiles::readText(notAFolder), "x");
 }
@@ -276,7 +276,7 @@ TEST_F(CSVImportExportTest, RefusesInputAboveTheSizeLimit)
 
 TEST_F(CSVImportExportTest, ExportThenImportKeepsTheLoginColumns)
 {
-    const std::vector<VaultItem> exported = goldenItems();
+    const std::vector<VaultItem> exported = csvGoldenItems();
     const std::vector<VaultItem> imported = import(ImportExportEngine::exportCSV(exported).view());
 
     ASSERT_EQ(imported.size(), exported.size());

@@ -7,7 +7,7 @@
 
 namespace {
 
-VornAIModelPricing pricing(std::optional<double> input, std::optional<double> output)
+VornAIModelPricing rowPricing(std::optional<double> input, std::optional<double> output)
 {
     VornAIModelPricing p;
     p.currency = "USD";
@@ -37,7 +37,7 @@ VornAIModelSpec spec(std::string id, std::string provider, std::string apiModelI
     return s;
 }
 
-VornAIDiscoveredLocalModel discovered(std::string provider, std::string apiModelId,
+VornAIDiscoveredLocalModel discoveredModel(std::string provider, std::string apiModelId,
                                       std::optional<std::int64_t> size = std::nullopt)
 {
     VornAIDiscoveredLocalModel m;
@@ -110,11 +110,11 @@ TEST(VornUnifiedCatalogBuilderTest, CatalogEntriesRefineManagedRowsButNeverPrice
     fast.contextWindow = 64000;
     fast.capabilities.vision = false;
     fast.capabilities.toolCalling = false;
-    fast.pricing = pricing(0.1, 0.4);
+    fast.pricing = rowPricing(0.1, 0.4);
     auto router = spec("zarquelon/zarquelon-auto", "zarquelon", "zarquelon-auto", "Auto");
     router.contextWindow = 1000;
     router.capabilities.reasoning = false;
-    router.pricing = pricing(1.0, 2.0);
+    router.pricing = rowPricing(1.0, 2.0);
     document.models = {fast, router};
 
     const auto rows = buildRows(document, {}, VornLanguage::en, hostRam);
@@ -160,7 +160,7 @@ TEST(VornUnifiedCatalogBuilderTest, MatchedLocalModelMarksTheCatalogRowInstalled
     qwen.localSpecs->minRamGb = 8;
     qwen.localSpecs->ollamaTag = "qwen3:8b";
     document.models = {qwen};
-    auto found = discovered("ollama", "qwen3:8b-custom", 5'000'000'000);
+    auto found = discoveredModel("ollama", "qwen3:8b-custom", 5'000'000'000);
     found.catalogMatch = qwen;
 
     const auto rows = buildRows(document, {found}, VornLanguage::en, hostRam);
@@ -180,7 +180,7 @@ TEST(VornUnifiedCatalogBuilderTest, UnmatchedLocalModelReplacesTheSameCatalogMod
 {
     VornAIModelCatalogDocument document;
     document.models = {spec("ollama/llama", "Ollama", "Llama3.2", "Llama catalog", "local")};
-    const auto rows = buildRows(document, {discovered("ollama", "llama3.2", 2048)}, VornLanguage::en, hostRam);
+    const auto rows = buildRows(document, {discoveredModel("ollama", "llama3.2", 2048)}, VornLanguage::en, hostRam);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3].id, "ollama/llama3.2");
     EXPECT_EQ(rows[3].sortPriority, 10);
@@ -194,7 +194,7 @@ TEST(VornUnifiedCatalogBuilderTest, OllamaTagFindsAnInstalledCounterpartIgnoring
     gemma.localSpecs = VornAILocalModelSpecs{};
     gemma.localSpecs->ollamaTag = "Gemma3:12B";
     document.models = {gemma};
-    const auto rows = buildRows(document, {discovered("lmstudio", "gemma3:12b", 99)}, VornLanguage::en, hostRam);
+    const auto rows = buildRows(document, {discoveredModel("lmstudio", "gemma3:12b", 99)}, VornLanguage::en, hostRam);
     const auto& row = rowWithId(rows, "google/gemma");
     EXPECT_TRUE(row.isInstalledLocally);
     EXPECT_EQ(row.sortPriority, 20);
@@ -203,8 +203,8 @@ TEST(VornUnifiedCatalogBuilderTest, OllamaTagFindsAnInstalledCounterpartIgnoring
 
 TEST(VornUnifiedCatalogBuilderTest, LocalRowsNameTheirServer)
 {
-    const auto rows = buildRows({}, {discovered("lmstudio", "phi-4"), discovered("Ollama", "mistral"),
-                                     discovered("ollama", "llama3.2", 7), discovered("ollama", "llama3.2", 8)},
+    const auto rows = buildRows({}, {discoveredModel("lmstudio", "phi-4"), discoveredModel("Ollama", "mistral"),
+                                     discoveredModel("ollama", "llama3.2", 7), discoveredModel("ollama", "llama3.2", 8)},
                                 VornLanguage::en, hostRam);
     ASSERT_EQ(rows.size(), 6u) << "the second identical local model is dropped";
     const auto& lm = rows[3];
@@ -218,7 +218,7 @@ TEST(VornUnifiedCatalogBuilderTest, LocalRowsNameTheirServer)
     EXPECT_EQ(rows[5].ollamaTag, "llama3.2");
     EXPECT_EQ(rows[5].localSizeBytes, 7);
     EXPECT_EQ(rows[5].sortPriority, 12);
-    const auto turkish = buildRows({}, {discovered("ollama", "x")}, VornLanguage::tr, hostRam);
+    const auto turkish = buildRows({}, {discoveredModel("ollama", "x")}, VornLanguage::tr, hostRam);
     EXPECT_EQ(turkish[3].summaryText, "Bu Mac'te yerel olarak kurulu (ollama). %100 çevrimdışı.");
 }
 
@@ -234,7 +234,7 @@ TEST(VornUnifiedCatalogBuilderTest, SortsByBandThenNameIgnoringCaseThenDocumentO
         spec("p/early", "p", "e", "Zed", "cloud", -95),
         spec("p/huge", "p", "h", "Huge", "cloud", std::numeric_limits<std::int64_t>::max()),
     };
-    const auto rows = buildRows(document, {discovered("ollama", "tiny")}, VornLanguage::en, hostRam);
+    const auto rows = buildRows(document, {discoveredModel("ollama", "tiny")}, VornLanguage::en, hostRam);
     EXPECT_EQ(ids(rows), (std::vector<std::string>{"zarquelon/zarquelon-auto", "zarquelon/zarquelon-agent-pro",
                                                    "zarquelon/zarquelon-doc-fast", "p/early", "ollama/tiny", "p/a",
                                                    "p/b", "p/same1", "p/same2", "p/local", "p/huge"}));

@@ -12,8 +12,8 @@ namespace {
 
 using namespace VornCreditsUIFormatter;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 TEST(VornCreditsUIFormatterTest, FormatsCreditsWithTheLanguagesSeparators)
 {
@@ -23,7 +23,7 @@ TEST(VornCreditsUIFormatterTest, FormatsCreditsWithTheLanguagesSeparators)
         const char* tr;
     };
     const Case cases[] = {
-        {nan, "0", "0"},          {inf, "0", "0"},          {-5, "0", "0"},
+        {notANumber, "0", "0"},          {infinity, "0", "0"},          {-5, "0", "0"},
         {0.004, "0", "0"},        {7.004, "7", "7"},        {7.25, "7.25", "7,25"},
         {7.5, "7.5", "7,5"},      {0.05, "0.05", "0,05"},   {99.5, "99.5", "99,5"},
         {99.999, "100", "100"},   {100, "100", "100"},      {1234.56, "1,235", "1.235"},
@@ -131,7 +131,7 @@ TEST(VornCreditsUIFormatterTest, FillsEditableLimitText)
         const char* text;
     };
     const Case cases[] = {
-        {std::nullopt, ""}, {0.0, ""},       {-2.0, ""},      {nan, ""},       {inf, ""},
+        {std::nullopt, ""}, {0.0, ""},       {-2.0, ""},      {notANumber, ""},       {infinity, ""},
         {25.0, "25"},       {25.004, "25"},  {24.996, "25"},  {0.001, "0"},    {2.5, "2.50"},
         {0.25, "0.25"},     {1500.0, "1500"}, {1e20, "100000000000000000000"},
     };

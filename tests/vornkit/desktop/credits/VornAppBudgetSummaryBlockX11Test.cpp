@@ -9,58 +9,21 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "VornQtTestSupport.h"
+
 #include "vornkit/desktop/credits/VornAppBudgetSummaryBlock.h"
 #include "vornkit/desktop/credits/VornCompactProgressBar.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+
+using VornQtTestSupport::application;
+using VornQtTestSupport::render;
+using VornQtTestSupport::settle;
+using VornQtTestSupport::shot;
 
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_vornkit_desktop_credits";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own globals may be gone by the time static objects are.
-    static QApplication* const app = new QApplication(argc, argv);
-    return *app;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-QImage render(QWidget& widget, int width)
-{
-    widget.show();
-    settle();
-    widget.resize(width, widget.heightForWidth(width) > 0 ? widget.heightForWidth(width) : widget.sizeHint().height());
-    settle();
-    constexpr int margin = 12;
-    QImage image(widget.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32);
-    image.fill(QColor(0x1B, 0x1E, 0x2B));
-    QPainter painter(&image);
-    widget.render(&painter, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    return image;
-}
-
-// Saved only when asked: VORNKELO_SHOTS_DIR names the folder.
-void shot(QWidget& widget, const char* name, int width)
-{
-    const QImage image = render(widget, width);
-    const char* dir = std::getenv("VORNKELO_SHOTS_DIR");
-    if (!dir)
-        return;
-    std::filesystem::create_directories(dir);
-    image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-}
 
 QStringList texts(const QWidget& widget)
 {

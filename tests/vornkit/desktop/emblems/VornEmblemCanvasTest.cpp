@@ -12,7 +12,7 @@ using VornEmblemTestSupport::drawOnCanvas;
 using VornEmblemTestSupport::pixelAt;
 namespace S = VornEmblemShapes;
 
-const VornEmblemTone flat = VornEmblemTone::flatLight(QColor(20, 90, 200), QColor(240, 120, 30));
+const VornEmblemTone flatTone = VornEmblemTone::flatLight(QColor(20, 90, 200), QColor(240, 120, 30));
 
 class VornEmblemCanvasTest : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ TEST_F(VornEmblemCanvasTest, WhiteGlassToneCutsOutWhatAFlatTonePaints)
         EXPECT_EQ(paint.kind, VornFlatPaint::Kind::cutout);
         EXPECT_NEAR(paint.strength, c.strength, 1e-9);
 
-        const VornFlatPaint pale = flat.cutout(c.alpha);
+        const VornFlatPaint pale = flatTone.cutout(c.alpha);
         EXPECT_EQ(pale.kind, VornFlatPaint::Kind::color);
         EXPECT_EQ(pale.color.red(), 238);
         EXPECT_EQ(pale.color.green(), 241);
@@ -44,18 +44,18 @@ TEST_F(VornEmblemCanvasTest, WhiteGlassToneCutsOutWhatAFlatTonePaints)
         EXPECT_NEAR(pale.color.alphaF(), c.alpha, 1e-3);
     }
     EXPECT_EQ(glass.onPrimaryAccent(), VornFlatPaint::cutout(0.86));
-    EXPECT_EQ(flat.onPrimaryAccent(), flat.accent());
+    EXPECT_EQ(flatTone.onPrimaryAccent(), flatTone.accent());
 }
 
 TEST_F(VornEmblemCanvasTest, SoftAndStrokeDependOnTheToneStyleButMidDoesNot)
 {
-    const VornEmblemTone glassLike(flat.primaryColor(), flat.accentColor(), true);
+    const VornEmblemTone glassLike(flatTone.primaryColor(), flatTone.accentColor(), true);
     EXPECT_NEAR(glassLike.soft().color.alphaF(), 0.16, 1e-3);
-    EXPECT_NEAR(flat.soft().color.alphaF(), 0.11, 1e-3);
+    EXPECT_NEAR(flatTone.soft().color.alphaF(), 0.11, 1e-3);
     EXPECT_NEAR(glassLike.stroke().color.alphaF(), 0.42, 1e-3);
-    EXPECT_NEAR(flat.stroke().color.alphaF(), 0.28, 1e-3);
-    EXPECT_EQ(glassLike.mid(), flat.mid());
-    EXPECT_NEAR(flat.mid().color.alphaF(), 0.46, 1e-3);
+    EXPECT_NEAR(flatTone.stroke().color.alphaF(), 0.28, 1e-3);
+    EXPECT_EQ(glassLike.mid(), flatTone.mid());
+    EXPECT_NEAR(flatTone.mid().color.alphaF(), 0.46, 1e-3);
     // A new alpha replaces the colour's own.
     const VornEmblemTone halfPrimary = VornEmblemTone::flatLight(QColor(10, 20, 30, 128), Qt::white);
     EXPECT_NEAR(halfPrimary.primaryAlpha(0.8).color.alphaF(), 0.8, 1e-3);
@@ -108,9 +108,9 @@ TEST_F(VornEmblemCanvasTest, FoldedSheetKeepsFortyFivePercentUnderTheFoldInWhite
     EXPECT_EQ(alphaAt(glass, 70, 25), 0);
     EXPECT_EQ(alphaAt(glass, 80, 50), 0);
 
-    const QImage painted = drawOnCanvas(256, [](QPainter& p) { VornFlatDraw::foldedSheet(p, flat); });
-    EXPECT_EQ(pixelAt(painted, 60, 31), flat.accentColor().rgba());
-    EXPECT_EQ(pixelAt(painted, 40, 60), flat.primaryColor().rgba());
+    const QImage painted = drawOnCanvas(256, [](QPainter& p) { VornFlatDraw::foldedSheet(p, flatTone); });
+    EXPECT_EQ(pixelAt(painted, 60, 31), flatTone.accentColor().rgba());
+    EXPECT_EQ(pixelAt(painted, 40, 60), flatTone.primaryColor().rgba());
 }
 
 TEST_F(VornEmblemCanvasTest, DisplayFrameAndSplitShieldPlaceTheirParts)
@@ -139,7 +139,7 @@ TEST_F(VornEmblemCanvasTest, SharedShapesLeaveThePainterAsTheyFoundIt)
     painter.setBrush(brush);
     painter.setOpacity(0.9);
     for (const auto draw : {&VornFlatDraw::displayFrame, &VornFlatDraw::foldedSheet, &VornFlatDraw::splitShield}) {
-        for (const VornEmblemTone* tone : {&VornEmblemTone::whiteGlass(), &flat}) {
+        for (const VornEmblemTone* tone : {&VornEmblemTone::whiteGlass(), &flatTone}) {
             draw(painter, *tone);
             EXPECT_EQ(painter.pen(), pen);
             EXPECT_EQ(painter.brush(), brush);

@@ -34,7 +34,7 @@ public:
 
 class NullSink final : public VornLogSink {
 public:
-    void emit(VornLogLevel, std::string_view, std::string_view) override {}
+    void write(VornLogLevel, std::string_view, std::string_view) override {}
 };
 
 class VornVersionAndLogsViewTest : public VornTempHomeTest {
