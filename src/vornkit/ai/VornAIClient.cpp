@@ -6,15 +6,6 @@
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
 
-namespace {
-
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
-} // namespace
-
 VornAIClient::VornAIClient(VornHttpClient& http, VornAICreditsAccess& account, BillingCallback onBillingUpdate)
     : m_http(&http), m_account(&account), m_onBillingUpdate(std::move(onBillingUpdate))
 {
@@ -85,7 +76,7 @@ std::string VornAIClient::complete(const std::string& systemPrompt, const std::s
 {
     const VornHttpRequest request = buildRequest(systemPrompt, userPrompt, config, apiKey, false);
     const VornHttpResponse response = m_http->send(request, cancellation);
-    if (!isSuccess(response.status)) {
+    if (!vornIsSuccessStatus(response.status)) {
         throw VornAIReplies::parseHTTPError(response.status, response.body);
     }
     const auto object = VornAIReplies::parseObject(response.body);
@@ -112,7 +103,7 @@ void VornAIClient::completeStreaming(const std::string& systemPrompt, const std:
     bool consumerStopped = false;
     const auto onHead = [&](int status, const VornHttpHeaders& headers) {
         VornAIReplies::BillingBalance headerBalance;
-        if (isSuccess(status) && config.provider == VornAIProvider::zarquelOnCredits) {
+        if (vornIsSuccessStatus(status) && config.provider == VornAIProvider::zarquelOnCredits) {
             headerBalance = VornAIReplies::extractBillingBalance(&headers, nullptr);
         }
         decoder.emplace(config.provider, headerBalance);
@@ -137,7 +128,7 @@ void VornAIClient::completeStreaming(const std::string& systemPrompt, const std:
         }
         throw;
     }
-    if (!isSuccess(response.status)) {
+    if (!vornIsSuccessStatus(response.status)) {
         throw VornAIReplies::parseHTTPError(response.status, response.body);
     }
     if (consumerStopped) {

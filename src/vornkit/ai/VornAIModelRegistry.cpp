@@ -43,11 +43,6 @@ std::string withoutSlashes(std::string_view text)
     return std::string(VornPlainText::trimByte(text, '/'));
 }
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
 } // namespace
 
 VornAIModelRegistry::VornAIModelRegistry(std::optional<std::filesystem::path> cacheDirectory,
@@ -228,7 +223,7 @@ VornAIModelRegistry::SyncResult VornAIModelRegistry::syncIfNeeded(bool force)
         return {current.document, meta, false};
     }
     std::optional<VornAIModelCatalogDocument> downloaded;
-    if (isSuccess(response.status)) {
+    if (vornIsSuccessStatus(response.status)) {
         downloaded = decodeDocument(response.body);
     }
     if (!downloaded || downloaded->models.empty()) {
@@ -284,7 +279,7 @@ std::optional<nlohmann::json> VornAIModelRegistry::fetchLocalList(const std::str
     request.maximumBodyBytes = maximumDiscoveryBytes;
     try {
         const VornHttpResponse response = m_http->send(request);
-        if (!isSuccess(response.status)) {
+        if (!vornIsSuccessStatus(response.status)) {
             return std::nullopt;
         }
         nlohmann::json value = VornJson::parse(response.body);

@@ -19,8 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
-
 bool isUTF8(std::string_view text)
 {
     return vornCreditsPlainText(text, text.size()).size() == text.size();
@@ -185,7 +183,7 @@ VornDeviceSignInStart VornCreditsAccountManager::startDeviceSignIn(std::string_v
 {
     const VornJson::Json body = {{"client", std::string(clientName) + " Linux"}};
     const Reply reply = exchange("POST", "/v1/device/code", 15s, std::nullopt, body.dump(), cancellation, false);
-    if (!isSuccess(reply.status)) {
+    if (!vornIsSuccessStatus(reply.status)) {
         throw VornCreditsError::serverError(reply.status, reply.text);
     }
     return VornJson::parse(reply.text).get<VornDeviceSignInStart>();
@@ -197,7 +195,7 @@ VornDevicePollResult VornCreditsAccountManager::pollDeviceSignIn(std::string_vie
     const VornJson::Json body = {{"device_code", std::string(deviceCode)}};
     const Reply reply = exchange("POST", "/v1/device/token", 15s, std::nullopt, body.dump(), cancellation, false);
     const VornJson::Json object = objectOrEmpty(reply.text);
-    if (isSuccess(reply.status)) {
+    if (vornIsSuccessStatus(reply.status)) {
         if (auto token = nonEmptyString(object, "access_token")) {
             saveToken(*token);
             return VornDevicePollResult::approved(std::move(*token));
@@ -227,7 +225,7 @@ std::string VornCreditsAccountManager::redeemConnectCode(std::string_view code, 
 {
     const VornJson::Json body = {{"code", std::string(code)}, {"code_verifier", std::string(codeVerifier)}};
     const Reply reply = exchange("POST", "/v1/connect/token", 15s, std::nullopt, body.dump(), nullptr, false);
-    if (isSuccess(reply.status)) {
+    if (vornIsSuccessStatus(reply.status)) {
         if (auto token = nonEmptyString(objectOrEmpty(reply.text), "access_token")) {
             saveToken(*token);
             return *token;
@@ -243,7 +241,7 @@ VornCreditAccountProfile VornCreditsAccountManager::fetchProfile(std::optional<s
     if (reply.status == 401) {
         throw VornCreditsError::unauthorized();
     }
-    if (!isSuccess(reply.status)) {
+    if (!vornIsSuccessStatus(reply.status)) {
         throw VornCreditsError::serverError(reply.status, reply.text);
     }
     return VornJson::parse(reply.text).get<VornCreditAccountProfile>();
@@ -270,7 +268,7 @@ std::optional<VornAppBudgetStatus> VornCreditsAccountManager::saveAppBudget(std:
     if (reply.status == 401) {
         throw VornCreditsError::unauthorized();
     }
-    if (!isSuccess(reply.status)) {
+    if (!vornIsSuccessStatus(reply.status)) {
         throw VornCreditsError::serverError(reply.status, reply.text);
     }
     try {
@@ -303,7 +301,7 @@ void VornCreditsAccountManager::deleteAppBudget(std::string_view app, std::optio
     if (reply.status == 401) {
         throw VornCreditsError::unauthorized();
     }
-    if (!isSuccess(reply.status)) {
+    if (!vornIsSuccessStatus(reply.status)) {
         throw VornCreditsError::serverError(reply.status, reply.text);
     }
 }
@@ -315,7 +313,7 @@ VornGatewayAIModelsResponse VornCreditsAccountManager::fetchAvailableAIProviders
     if (reply.status == 401) {
         throw VornCreditsError::unauthorized();
     }
-    if (!isSuccess(reply.status)) {
+    if (!vornIsSuccessStatus(reply.status)) {
         throw VornCreditsError::serverError(reply.status, reply.text);
     }
     return VornJson::parse(reply.text).get<VornGatewayAIModelsResponse>();

@@ -47,7 +47,7 @@ struct Exchange {
     std::optional<VornHttpError> failure; // a bound broken inside a callback
     std::exception_ptr handlerException;
 
-    bool isSuccessStatus() const { return response.status >= 200 && response.status <= 299; }
+    bool isSuccessStatus() const { return response.isSuccess(); }
 
     void deliverHead()
     {

@@ -45,10 +45,15 @@ struct VornHttpRequest {
     bool carriesCredential = false;
 };
 
+// A 2xx status: the only replies whose body is the answer asked for.
+[[nodiscard]] constexpr bool vornIsSuccessStatus(int status) noexcept { return status >= 200 && status <= 299; }
+
 struct VornHttpResponse {
     int status = 0;
     VornHttpHeaders headers;
     std::string body;
+
+    [[nodiscard]] bool isSuccess() const noexcept { return vornIsSuccessStatus(status); }
 };
 
 // Asks a running request to stop; may be set from any thread. Shared between the caller and the request.

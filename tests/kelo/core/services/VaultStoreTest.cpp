@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t testRounds = VaultCryptoEngine::minimumKDFRounds;
-constexpr std::string_view password = "correct horse battery staple";
+constexpr std::uint32_t storeTestRounds = VaultCryptoEngine::minimumKDFRounds;
+constexpr std::string_view masterPassword = "correct horse battery staple";
 
 // 2026-12-12 14:03:09 UTC (the tests run with TZ=UTC).
 constexpr std::chrono::seconds backupTime{1'797'084'189};
@@ -51,7 +51,7 @@ protected:
 
     [[nodiscard]] VaultStore makeStore(int maxBackups = 10) const
     {
-        return VaultStore(m_base, testRounds, maxBackups, {m_clock});
+        return VaultStore(m_base, storeTestRounds, maxBackups, {m_clock});
     }
 
     [[nodiscard]] static std::vector<std::string> hiddenFilesIn(const fs::path& folder)
@@ -96,16 +96,16 @@ TEST_F(VaultStoreTest, CreateThenLoadGivesTheDocumentBackWithPrivateModes)
 {
     const VaultStore store = makeStore();
     const VaultDocument document = VaultTestDocuments::sample();
-    VaultStore::CreatedVault created = store.createAndSaveVault(document, password);
+    VaultStore::CreatedVault created = store.createAndSaveVault(document, masterPassword);
     EXPECT_FALSE(created.sessionKey->isZeroized());
-    EXPECT_EQ(created.sessionKey->kdfRounds(), testRounds);
+    EXPECT_EQ(created.sessionKey->kdfRounds(), storeTestRounds);
     EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), created.data);
     EXPECT_EQ(VornTestFiles::modeOf(store.defaultVaultURL()), 0600u);
     EXPECT_EQ(VornTestFiles::modeOf(m_base), 0700u);
     EXPECT_TRUE(hiddenFilesIn(m_base).empty());
 
-    EXPECT_EQ(store.loadVault(std::nullopt, password), document);
-    VaultCryptoEngine::DocumentOpenResult opened = store.loadVaultWithSessionKey(std::nullopt, password);
+    EXPECT_EQ(store.loadVault(std::nullopt, masterPassword), document);
+    VaultCryptoEngine::DocumentOpenResult opened = store.loadVaultWithSessionKey(std::nullopt, masterPassword);
     EXPECT_EQ(opened.document, document);
     EXPECT_TRUE(std::equal(opened.sessionKey->salt().begin(), opened.sessionKey->salt().end(),
                            created.sessionKey->salt().begin()));
@@ -115,15 +115,15 @@ TEST_F(VaultStoreTest, SavingWithTheSessionKeyKeepsSaltAndRounds)
 {
     const VaultStore store = makeStore();
     VaultDocument document = VaultTestDocuments::sample();
-    VaultStore::CreatedVault created = store.createAndSaveVault(document, password);
+    VaultStore::CreatedVault created = store.createAndSaveVault(document, masterPassword);
     document.vaultName = "Renamed";
     const Bytes written = store.saveVault(document, *created.sessionKey);
     EXPECT_TRUE(std::equal(created.data.begin(), created.data.begin() + 41, written.begin()));
     EXPECT_FALSE(created.sessionKey->isZeroized());
-    EXPECT_EQ(store.loadVault(std::nullopt, password).vaultName, "Renamed");
+    EXPECT_EQ(store.loadVault(std::nullopt, masterPassword).vaultName, "Renamed");
 
     // The password form draws a new salt each time.
-    const Bytes fresh = store.saveVault(document, password);
+    const Bytes fresh = store.saveVault(document, masterPassword);
     EXPECT_FALSE(std::equal(written.begin() + 9, written.begin() + 41, fresh.begin() + 9));
 }
 
@@ -131,13 +131,13 @@ TEST_F(VaultStoreTest, LoadReportsMissingFileAndWrongPasswordWithoutTouchingTheF
 {
     const VaultStore store = makeStore();
     try {
-        static_cast<void>(store.loadVault(m_base / "missing.vornvault", password));
+        static_cast<void>(store.loadVault(m_base / "missing.vornvault", masterPassword));
         ADD_FAILURE() << "loaded a missing file";
     } catch (const VaultStoreError& error) {
         EXPECT_EQ(error.errorCase(), VaultStoreError::Case::vaultNotFound);
         EXPECT_EQ(error.description(VornLanguage::en), "Vault file not found at " + (m_base / "missing.vornvault").string() + ".");
     }
-    const Bytes written = store.saveVault(VaultTestDocuments::sample(), password);
+    const Bytes written = store.saveVault(VaultTestDocuments::sample(), masterPassword);
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(store.loadVault(std::nullopt, "wrong")); }),
               VaultCryptoError::authenticationFailed());
     EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), written);
@@ -147,27 +147,27 @@ TEST_F(VaultStoreTest, BackupIsAByteCopyOfThePreviousFileNamedAfterTheVaultFile)
 {
     const VaultStore store = makeStore();
     const fs::path vault = m_base / "work.vornvault";
-    const Bytes first = store.saveVault(VaultTestDocuments::sample("First"), password, vault, true);
+    const Bytes first = store.saveVault(VaultTestDocuments::sample("First"), masterPassword, vault, true);
     EXPECT_TRUE(store.listBackups().empty()) << "no backup of a file that did not exist";
     EXPECT_FALSE(fs::exists(store.backupsDirectory()));
 
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Second"), password, vault, true));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Second"), masterPassword, vault, true));
     const std::vector<fs::path> backups = store.listBackups();
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].filename(), "work-20261212-140309.vornvault");
     EXPECT_EQ(VornTestFiles::readBytes(backups[0]), first);
     EXPECT_EQ(VornTestFiles::modeOf(backups[0]), 0600u);
     EXPECT_EQ(VornTestFiles::modeOf(store.backupsDirectory()), 0700u);
-    EXPECT_EQ(store.loadVault(backups[0], password).vaultName, "First");
+    EXPECT_EQ(store.loadVault(backups[0], masterPassword).vaultName, "First");
 
     // Without the flag, no backup.
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Third"), password, vault, false));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Third"), masterPassword, vault, false));
     EXPECT_EQ(store.listBackups().size(), 1u);
 
     // A second backup in the same second replaces the first, holding the content just before that save.
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Fourth"), password, vault, true));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Fourth"), masterPassword, vault, true));
     ASSERT_EQ(store.listBackups().size(), 1u);
-    EXPECT_EQ(store.loadVault(store.listBackups()[0], password).vaultName, "Third");
+    EXPECT_EQ(store.loadVault(store.listBackups()[0], masterPassword).vaultName, "Third");
 }
 
 TEST_F(VaultStoreTest, BackupNamesDropOnlyTheLastExtension)
@@ -182,7 +182,7 @@ TEST_F(VaultStoreTest, PruningKeepsTheNewestTenAndNeverTouchesOtherFiles)
 {
     const VaultStore store = makeStore();
     const fs::path vault = store.defaultVaultURL();
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword));
     fs::create_directories(store.backupsDirectory());
     const auto now = fs::file_time_type::clock::now();
     // Ten older backups of two vault files, the oldest one with its extension in capitals.
@@ -200,7 +200,7 @@ TEST_F(VaultStoreTest, PruningKeepsTheNewestTenAndNeverTouchesOtherFiles)
         fs::last_write_time(store.backupsDirectory() / name, now - std::chrono::hours(1000));
     }
 
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password, vault, true));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword, vault, true));
 
     const std::vector<fs::path> backups = store.listBackups();
     ASSERT_EQ(backups.size(), 10u);
@@ -231,17 +231,17 @@ TEST_F(VaultStoreTest, ListsBackupsNewestFirst)
     }
     EXPECT_EQ(listed, (std::vector<std::string>{names[1], names[2], names[0]}));
     EXPECT_TRUE(makeStore().listBackups().size() == 3);
-    EXPECT_TRUE(VaultStore(root() / "nowhere", testRounds, 10, {m_clock}).listBackups().empty());
+    EXPECT_TRUE(VaultStore(root() / "nowhere", storeTestRounds, 10, {m_clock}).listBackups().empty());
 }
 
 TEST_F(VaultStoreTest, BackupFailureDoesNotStopTheSave)
 {
     const VaultStore store = makeStore();
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("First"), password));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("First"), masterPassword));
     // A regular file where the backups folder belongs.
     VornTestFiles::writeText(store.backupsDirectory(), "not a folder");
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Second"), password, std::nullopt, true));
-    EXPECT_EQ(store.loadVault(std::nullopt, password).vaultName, "Second");
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Second"), masterPassword, std::nullopt, true));
+    EXPECT_EQ(store.loadVault(std::nullopt, masterPassword).vaultName, "Second");
     EXPECT_EQ(VornTestFiles::readText(store.backupsDirectory()), "not a folder");
 }
 
@@ -250,10 +250,10 @@ TEST_F(VaultStoreTest, TargetInAMissingFolderChainIsCreatedPrivately)
     const VaultStore store = makeStore();
     const fs::path target = root() / "chosen" / "deep" / "er" / "mine.vornvault";
     const VaultDocument document = VaultTestDocuments::sample();
-    static_cast<void>(store.saveVault(document, password, target));
+    static_cast<void>(store.saveVault(document, masterPassword, target));
     EXPECT_EQ(VornTestFiles::modeOf(target.parent_path()), 0700u);
     EXPECT_EQ(VornTestFiles::modeOf(target), 0600u);
-    EXPECT_EQ(store.loadVault(target, password), document);
+    EXPECT_EQ(store.loadVault(target, masterPassword), document);
 }
 
 TEST_F(VaultStoreTest, ExistingTargetAndOwnFolderBecomePrivateButAChosenFolderKeepsItsMode)
@@ -263,13 +263,13 @@ TEST_F(VaultStoreTest, ExistingTargetAndOwnFolderBecomePrivateButAChosenFolderKe
     fs::permissions(m_base, fs::perms(0755));
     VornTestFiles::writeText(store.defaultVaultURL(), "old");
     fs::permissions(store.defaultVaultURL(), fs::perms(0644));
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword));
     EXPECT_EQ(VornTestFiles::modeOf(store.defaultVaultURL()), 0600u);
     EXPECT_EQ(VornTestFiles::modeOf(m_base), 0700u);
 
     const fs::path chosen = makeFolder("projects");
     fs::permissions(chosen, fs::perms(0755));
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password, chosen / "team.vornvault"));
+    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword, chosen / "team.vornvault"));
     EXPECT_EQ(VornTestFiles::modeOf(chosen), 0755u);
     EXPECT_EQ(VornTestFiles::modeOf(chosen / "team.vornvault"), 0600u);
 }
@@ -277,12 +277,12 @@ TEST_F(VaultStoreTest, ExistingTargetAndOwnFolderBecomePrivateButAChosenFolderKe
 TEST_F(VaultStoreTest, FailedWritesLeaveTheOldVaultReadableAndNoTemporaryFile)
 {
     const VaultStore store = makeStore();
-    const Bytes old = store.saveVault(VaultTestDocuments::sample("Old"), password);
+    const Bytes old = store.saveVault(VaultTestDocuments::sample("Old"), masterPassword);
 
     // Both failures below are the store's own error, naming the path and keeping the system's reason.
     const auto expectFileAccessFailed = [&](const fs::path& target) {
         try {
-            static_cast<void>(store.saveVault(VaultTestDocuments::sample(), password, target));
+            static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword, target));
             ADD_FAILURE() << "saved to " << target;
         } catch (const VaultStoreError& error) {
             EXPECT_EQ(error.errorCase(), VaultStoreError::Case::fileAccessFailed) << error.what();
@@ -310,7 +310,7 @@ TEST_F(VaultStoreTest, FailedWritesLeaveTheOldVaultReadableAndNoTemporaryFile)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool failed = false;
     try {
-        static_cast<void>(store.saveVault(VaultTestDocuments::sample("Much larger", 40), password, std::nullopt, true));
+        static_cast<void>(store.saveVault(VaultTestDocuments::sample("Much larger", 40), masterPassword, std::nullopt, true));
     } catch (const std::exception&) {
         failed = true;
     }
@@ -319,7 +319,7 @@ TEST_F(VaultStoreTest, FailedWritesLeaveTheOldVaultReadableAndNoTemporaryFile)
     EXPECT_TRUE(failed);
 
     EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), old);
-    EXPECT_EQ(store.loadVault(std::nullopt, password).vaultName, "Old");
+    EXPECT_EQ(store.loadVault(std::nullopt, masterPassword).vaultName, "Old");
     EXPECT_TRUE(hiddenFilesIn(m_base).empty()) << hiddenFilesIn(m_base).front();
     EXPECT_TRUE(hiddenFilesIn(store.backupsDirectory()).empty());
 }
