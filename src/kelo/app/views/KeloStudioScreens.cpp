@@ -1,0 +1,6 @@
+#include "kelo/app/views/KeloStudioScreens.h"
+
+KeloStudioScreens keloStudioScreens()
+{
+    return {};
+}
