@@ -1,6 +1,7 @@
 #include "vornkit/core/VornISO8601.h"
 
 #include <array>
+#include <optional>
 
 #include "vornkit/localization/VornText.h"
 
@@ -90,8 +91,50 @@ std::string formatWithMilliseconds(TimePoint time)
     return out;
 }
 
+namespace {
+
+// The form every writer of ours uses, "YYYY-MM-DDTHH:MM:SSZ", read without the general path's bookkeeping: a vault
+// holds several dates per item. Anything else, and every error, goes the general way.
+std::optional<Seconds> parseCanonical(std::string_view text) noexcept
+{
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z') {
+        return std::nullopt;
+    }
+    const auto number = [&text](std::size_t pos, std::size_t width) -> int {
+        int value = 0;
+        for (std::size_t i = pos; i < pos + width; ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+            if (digit > 9) {
+                return -1;
+            }
+            value = value * 10 + static_cast<int>(digit);
+        }
+        return value;
+    };
+    const int y = number(0, 4);
+    const int mo = number(5, 2);
+    const int d = number(8, 2);
+    const int h = number(11, 2);
+    const int mi = number(14, 2);
+    const int s = number(17, 2);
+    if (y < earliestYear || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {
+        return std::nullopt;
+    }
+    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return sys_days{date} + hours{h} + minutes{mi} + seconds{s};
+}
+
+} // namespace
+
 Seconds parse(std::string_view text)
 {
+    if (const std::optional<Seconds> canonical = parseCanonical(text)) {
+        return *canonical;
+    }
     const int y = readDigits(text, 0, 4, "year");
     expect(text, 4, '-');
     const int mo = readDigits(text, 5, 2, "month");

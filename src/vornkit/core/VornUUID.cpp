@@ -1,5 +1,8 @@
 #include "vornkit/core/VornUUID.h"
 
+#include <array>
+#include <cstdint>
+
 #include "vornkit/security/VornRandomSource.h"
 
 namespace {
@@ -7,22 +10,23 @@ namespace {
 constexpr char upperDigits[] = "0123456789ABCDEF";
 constexpr char lowerDigits[] = "0123456789abcdef";
 
-// Positions of the hyphens in the 8-4-4-4-12 form.
-constexpr bool isHyphenPosition(std::size_t i) noexcept { return i == 8 || i == 13 || i == 18 || i == 23; }
+// Value of each byte as a hex digit, -1 for any other byte. A vault holds tens of thousands of identifiers, so
+// parsing is a table lookup per character.
+constexpr std::array<std::int8_t, 256> hexDigitValues = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i) {
+        table[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        table[static_cast<std::size_t>('a' + i)] = static_cast<std::int8_t>(10 + i);
+        table[static_cast<std::size_t>('A' + i)] = static_cast<std::int8_t>(10 + i);
+    }
+    return table;
+}();
 
-int hexValue(char c) noexcept
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+// Where each byte's two digits start in the 8-4-4-4-12 form.
+constexpr std::array<std::uint8_t, 16> digitOffsets = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
 
 std::string render(const VornUUID::Bytes& bytes, const char* digits)
 {
@@ -53,26 +57,17 @@ VornUUID VornUUID::random() { return random(VornSystemRandomSource::shared()); }
 
 std::optional<VornUUID> VornUUID::parse(std::string_view text) noexcept
 {
-    if (text.size() != textLength) {
+    if (text.size() != textLength || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
         return std::nullopt;
     }
     Bytes bytes{};
-    std::size_t byteIndex = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (isHyphenPosition(i)) {
-            if (text[i] != '-') {
-                return std::nullopt;
-            }
-            ++i;
-            continue;
-        }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0 || isHyphenPosition(i + 1)) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hexDigitValues[static_cast<unsigned char>(text[digitOffsets[i]])];
+        const int low = hexDigitValues[static_cast<unsigned char>(text[digitOffsets[i] + 1U])];
+        if ((high | low) < 0) {
             return std::nullopt;
         }
-        bytes[byteIndex++] = static_cast<std::uint8_t>((high << 4) | low);
-        i += 2;
+        bytes[i] = static_cast<std::uint8_t>((high << 4) | low);
     }
     return VornUUID(bytes);
 }

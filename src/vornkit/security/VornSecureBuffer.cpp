@@ -1,6 +1,7 @@
 #include "vornkit/security/VornSecureBuffer.h"
 
 #include <openssl/crypto.h>
+#include <string.h>
 
 #include <atomic>
 
@@ -27,7 +28,9 @@ void released(const void* data, std::size_t size) noexcept
 void vornSecureWipe(void* data, std::size_t size) noexcept
 {
     if (data != nullptr && size > 0) {
-        OPENSSL_cleanse(data, size);
+        // glibc's explicit_bzero is its vectorised memset behind a barrier the optimiser cannot remove; a vault's
+        // plaintext is megabytes, where OPENSSL_cleanse's plain loop shows in a profile.
+        ::explicit_bzero(data, size);
     }
 }
 

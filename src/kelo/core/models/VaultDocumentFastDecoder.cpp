@@ -151,6 +151,15 @@ template <std::size_t N>
 struct KeyTable {
     std::array<std::string_view, N> names;
 
+    // The writer puts keys in this order, so the key after the last one found is tried first: one comparison
+    // per key instead of a search.
+    [[nodiscard]] int find(std::string_view key, int expected) const noexcept
+    {
+        if (expected >= 0 && static_cast<std::size_t>(expected) < N && names[static_cast<std::size_t>(expected)] == key) {
+            return expected;
+        }
+        return find(key);
+    }
     [[nodiscard]] int find(std::string_view key) const noexcept
     {
         const auto it = std::lower_bound(names.begin(), names.end(), key);
@@ -174,14 +183,16 @@ std::uint64_t forEachField(od::value& value, const KeyTable<N>& table, Decode&& 
 {
     std::uint64_t seen = 0;
     std::uint64_t present = 0;
+    int expected = 0;
     for (auto field : take(value.get_object())) {
         od::field member = take(std::move(field));
         const std::string_view key = take(member.unescaped_key());
-        const int index = table.find(key);
+        const int index = table.find(key, expected);
         if (index < 0) {
             validate(member.value());
             continue;
         }
+        expected = index + 1;
         const std::uint64_t bit = std::uint64_t{1} << index;
         if ((seen & bit) != 0) {
             throw Unusual{};
