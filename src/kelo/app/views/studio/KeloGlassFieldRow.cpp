@@ -23,6 +23,7 @@ KeloGlassFieldRow::KeloGlassFieldRow(bool secret, bool withRevealButton, double 
                             static_cast<int>(horizontalPadding), static_cast<int>(verticalPadding));
     row->setSpacing(8);
     m_edit->setFrame(false);
+    m_edit->setFont(KeloStudioStyle::font(13));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; color: %1; }")
                               .arg(KeloStudioStyle::css(Qt::white)));

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +34,16 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; } "
                                      "QToolButton::menu-indicator { image: none; width: 0px; }"));
+    }
+
+    // The texts sit in a layout of their own, which a tool button does not ask about.
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return layout() != nullptr ? layout()->sizeHint() : QToolButton::sizeHint();
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return layout() != nullptr ? QSize(60, layout()->minimumSize().height()) : QToolButton::minimumSizeHint();
     }
 
 protected:
@@ -96,6 +107,14 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
     outer->addWidget(scroll);
     auto* page = new KeloSidebarGround(scroll);
     scroll->setWidget(page);
+    // The area would paint the page in the window colour; the column's own tint shows instead.
+    page->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; } "
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; } "
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0px; } "
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(Style::css(VornGlassTokens::surface3())));
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(12, 12, 12, 12);

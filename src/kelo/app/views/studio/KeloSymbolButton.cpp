@@ -36,7 +36,8 @@ namespace KeloSymbolLabel {
 
 double width(const QString& symbol, const QString& text, const QFont& font)
 {
-    const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    const double textWidth =
+        QFontMetricsF(font).horizontalAdvance(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")));
     return symbol.isEmpty() ? textWidth : symbolSide(font) + symbolSpacing + textWidth;
 }
 
@@ -44,10 +45,12 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
            const QColor& colour, bool busy, int spinnerStep)
 {
     const QFontMetricsF metrics(font);
+    // Button texts keep "&&" so that "&" is no mnemonic; drawn, it is one "&".
+    const QString plain = QString(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
     const bool hasSymbol = busy || !symbol.isEmpty();
     const double side = hasSymbol ? symbolSide(font) : 0;
     const double lead = hasSymbol ? side + symbolSpacing : 0;
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, rect.width() - lead));
+    const QString shown = metrics.elidedText(plain, Qt::ElideRight, std::max(0.0, rect.width() - lead));
     const double total = lead + metrics.horizontalAdvance(shown);
     const double left = rect.left() + std::max(0.0, (rect.width() - total) / 2);
     const QRectF symbolRect(left, rect.center().y() - side / 2, side, side);
@@ -74,6 +77,7 @@ KeloSymbolPrimaryButton::KeloSymbolPrimaryButton(const QString& symbol, const QS
     , m_symbol(symbol)
 {
     setAccessibleName(text);
+    setFont(KeloStudioStyle::font(fontPointSize, QFont::DemiBold));
     m_spinner.setInterval(spinnerIntervalMs);
     QObject::connect(&m_spinner, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % spinnerSteps;
@@ -138,6 +142,7 @@ KeloSymbolGlassButton::KeloSymbolGlassButton(const QString& symbol, const QStrin
 {
     setActive(active);
     setAccessibleName(text);
+    setFont(KeloStudioStyle::font(fontPointSize, QFont::Medium));
 }
 
 QSize KeloSymbolGlassButton::sizeHint() const

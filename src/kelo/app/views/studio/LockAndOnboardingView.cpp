@@ -70,7 +70,11 @@ LockAndOnboardingView::LockAndOnboardingView(KeloStudioViewModel& viewModel, QWi
     cardRow->setContentsMargins(24, 0, 24, 0);
     QWidget* card = buildCard();
     card->setMaximumWidth(cardMaximumWidth);
-    cardRow->addWidget(card, 1, Qt::AlignHCenter);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The card takes up to its maximum width; what is left is shared evenly on both sides.
+    cardRow->addStretch(1);
+    cardRow->addWidget(card, 1000);
+    cardRow->addStretch(1);
     column->addLayout(cardRow);
 
     column->addSpacing(20);

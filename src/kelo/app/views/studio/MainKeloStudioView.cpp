@@ -11,10 +11,12 @@
 
 #include "kelo/app/views/studio/ClipboardShieldBannerOverlay.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
-#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/chrome/VornHeaderBar.h"
+#include "vornkit/desktop/chrome/VornTitlebarMetricsObserver.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
@@ -34,7 +36,7 @@ QDialog* keloPlaceholderSheet(const QString& name, VornLanguage language, QWidge
                                               VornGlassTokens::textSecondary(), sheet);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label, 1);
-    auto* close = new VornGlassButton(KeloStudioStyle::text("Close", "Kapat", language), sheet);
+    auto* close = new KeloSymbolGlassButton(QString(), KeloStudioStyle::text("Close", "Kapat", language), false, sheet);
     QObject::connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
     column->addWidget(close, 0, Qt::AlignRight);
     return sheet;
@@ -111,6 +113,7 @@ void MainKeloStudioView::showStateScreen()
     layout()->addWidget(m_content);
     m_content->show();
     m_content->lower();
+    applyTitlebarMetrics();
     placeOverlays();
 }
 
@@ -226,6 +229,28 @@ void MainKeloStudioView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
+}
+
+void MainKeloStudioView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_titlebarObserved) {
+        m_titlebarObserved = true;
+        vornUnifiedTitlebarWindow(window(), VornUnifiedTitlebarMode::unifiedHeader, titlebarFullscreenLeading,
+                                  titlebarTrafficLightGap);
+    }
+    applyTitlebarMetrics();
+}
+
+void MainKeloStudioView::applyTitlebarMetrics()
+{
+    const VornUnifiedTitlebarMetrics metrics =
+        VornUnifiedTitlebarMetrics::measure(*window(), titlebarFullscreenLeading, titlebarTrafficLightGap);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* bar = dynamic_cast<VornHeaderBar*>(child)) {
+            bar->setMetrics(metrics);
+        }
+    }
 }
 
 void MainKeloStudioView::placeOverlays()

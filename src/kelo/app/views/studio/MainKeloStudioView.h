@@ -25,6 +25,8 @@ public:
     static constexpr int overlayBottomPadding = 16;
     static constexpr int overlaySpacing = 8;
     static constexpr int toastAnimationMs = 180;
+    static constexpr double titlebarFullscreenLeading = 16;
+    static constexpr double titlebarTrafficLightGap = 14;
 
     MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudioScreens screens, QWidget* parent = nullptr);
     ~MainKeloStudioView() override;
@@ -43,6 +45,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     using SheetFactory = std::function<QDialog*()>;
@@ -53,6 +56,8 @@ private:
     void syncSheets();
     void refreshToast();
     void placeOverlays();
+    // Header bars start where the window's own buttons leave room (on Linux: the full-screen margin).
+    void applyTitlebarMetrics();
 
     KeloStudioViewModel& m_viewModel;
     KeloStudioScreens m_screens;
@@ -65,4 +70,5 @@ private:
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_importExportSheet;
     QPointer<QDialog> m_rotateSheet;
+    bool m_titlebarObserved = false;
 };

@@ -13,24 +13,22 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
-#include "vornkit/desktop/design/VornGlassButton.h"
-#include "vornkit/desktop/design/VornGlassInputField.h"
+#include "kelo/app/views/studio/KeloGlassFieldRow.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace {
 
-QLineEdit* keloRecoveryField(const QString& placeholder, bool secret, QWidget* parent)
+// A field on glass, added to `block`. The recovery key is a secret too: no input method keeps it.
+QLineEdit* keloRecoveryField(const QString& placeholder, bool secret, QVBoxLayout* block, QWidget* parent)
 {
-    auto* field = new QLineEdit(parent);
+    auto* row = new KeloGlassFieldRow(secret, false, 8, 10, 7, parent);
+    QLineEdit* field = row->lineEdit();
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
-    if (secret) {
-        field->setEchoMode(QLineEdit::Password);
-    }
     field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    vornGlassInputField(field);
+    block->addWidget(row);
     return field;
 }
 
@@ -99,18 +97,17 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
                                         VornGlassTokens::success(), this);
         keyRow->addWidget(m_keyStatus);
         keyBlock->addLayout(keyRow);
-        m_key = keloRecoveryField(QStringLiteral("VORN-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"), false, this);
+        m_key = keloRecoveryField(QStringLiteral("VORN-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"), false, keyBlock,
+                                  this);
         m_key->setAccessibleName(tr("Recovery Key", "Kurtarma Anahtarı"));
-        m_key->setFont(Style::font(Style::caption, QFont::Normal, true));
-        keyBlock->addWidget(m_key);
+        m_key->setFont(Style::font(Style::caption + 1, QFont::Normal, true));
         column->addLayout(keyBlock);
 
         auto* newBlock = new QVBoxLayout();
         newBlock->setSpacing(4);
         newBlock->addWidget(Style::plainLabel(tr("New Master Password", "Yeni Ana Parola"), fieldLabel,
                                               VornGlassTokens::textSecondary(), this));
-        m_new = keloRecoveryField(tr("Set new master password…", "Yeni ana parola belirleyin…"), true, this);
-        newBlock->addWidget(m_new);
+        m_new = keloRecoveryField(tr("Set new master password…", "Yeni ana parola belirleyin…"), true, newBlock, this);
         m_preview = new IsolatedPasswordStrengthPreview(QString(), language, this);
         newBlock->addWidget(m_preview);
         column->addLayout(newBlock);
@@ -119,8 +116,8 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
         confirmBlock->setSpacing(4);
         confirmBlock->addWidget(Style::plainLabel(tr("Confirm New Master Password", "Yeni Ana Parolayı Doğrula"),
                                                   fieldLabel, VornGlassTokens::textSecondary(), this));
-        m_confirm = keloRecoveryField(tr("Repeat new master password…", "Yeni ana parolayı tekrar girin…"), true, this);
-        confirmBlock->addWidget(m_confirm);
+        m_confirm = keloRecoveryField(tr("Repeat new master password…", "Yeni ana parolayı tekrar girin…"), true,
+                                      confirmBlock, this);
         column->addLayout(confirmBlock);
     } else {
         const std::string en = "No companion .vornrecovery keyslot exists for " + fileName +
@@ -147,7 +144,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    m_cancel = new VornGlassButton(Style::literalButtonText(tr("Cancel", "İptal")), this);
+    m_cancel = new KeloSymbolGlassButton(QString(), tr("Cancel", "İptal"), false, this);
     m_cancel->setAccessibleName(tr("Cancel", "İptal"));
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);

@@ -9,22 +9,22 @@
 
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "vornkit/desktop/design/VornGlassButton.h"
-#include "vornkit/desktop/design/VornGlassInputField.h"
+#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/app/views/studio/KeloGlassFieldRow.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 
 namespace {
 
-QLineEdit* keloRotateSecretField(const QString& placeholder, QWidget* parent)
+// A password field on glass, added to `column`.
+QLineEdit* keloRotateSecretField(const QString& placeholder, QVBoxLayout* column, QWidget* parent)
 {
-    auto* field = new QLineEdit(parent);
-    field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    auto* row = new KeloGlassFieldRow(true, false, 8, 10, 7, parent);
+    QLineEdit* field = row->lineEdit();
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
-    vornGlassInputField(field);
+    column->addWidget(row);
     return field;
 }
 
@@ -58,21 +58,19 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
     explanation->setFixedWidth(sheetWidth - 44);
     column->addWidget(explanation);
 
-    m_current = keloRotateSecretField(tr("Current master password", "Mevcut ana parola"), this);
-    m_new = keloRotateSecretField(tr("New master password", "Yeni ana parola"), this);
-    m_confirm = keloRotateSecretField(tr("Confirm new master password", "Yeni ana parolayı doğrula"), this);
+    m_current = keloRotateSecretField(tr("Current master password", "Mevcut ana parola"), column, this);
+    m_new = keloRotateSecretField(tr("New master password", "Yeni ana parola"), column, this);
     m_preview = new IsolatedPasswordStrengthPreview(QString(), language, this);
-    column->addWidget(m_current);
-    column->addWidget(m_new);
     column->addWidget(m_preview);
-    column->addWidget(m_confirm);
+    m_confirm = keloRotateSecretField(tr("Confirm new master password", "Yeni ana parolayı doğrula"), column, this);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    m_cancel = new VornGlassButton(Style::literalButtonText(tr("Cancel", "İptal")), this);
+    m_cancel = new KeloSymbolGlassButton(QString(), tr("Cancel", "İptal"), false, this);
     m_cancel->setAccessibleName(tr("Cancel", "İptal"));
-    m_submit = new VornPrimaryButton(Style::literalButtonText(tr("Rotate & Re-Encrypt", "Değiştir & Yeniden Şifrele")),
-                                     this);
+    m_submit = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(tr("Rotate & Re-Encrypt",
+                                                                                  "Değiştir & Yeniden Şifrele")),
+                                           this);
     m_submit->setAccessibleName(tr("Rotate & Re-Encrypt", "Değiştir & Yeniden Şifrele"));
     // Return in a field submits nothing here.
     m_submit->setAutoDefault(false);
