@@ -1,10 +1,14 @@
 #include "KeloStudioScreenFixture.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPushButton>
 
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/KeloSidebarRow.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
@@ -236,4 +240,72 @@ TEST_F(StudioUnlockedTest, CopiedRecoveryKeyStartsTheClipboardCountdownOverTheSt
     EXPECT_LE(view->toast()->geometry().bottom(), view->height());
     QTest::mouseClick(view->clipboardOverlay()->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(view->clipboardOverlay()->isVisible());
+}
+
+TEST_F(StudioUnlockedTest, LanguageChangeRetitlesTheOpenStudio)
+{
+    openStudio();
+    model->setLanguage(VornLanguage::tr);
+    VornQtTestSupport::settle();
+    KeloUnlockedStudioView* studio = view->unlockedStudio();
+    EXPECT_EQ(studio->lockButton()->text(), QStringLiteral("Kilitle"));
+    EXPECT_EQ(studio->lockButton()->toolTip(), QStringLiteral("Kasayı Kilitle (Ctrl+L)"));
+    EXPECT_EQ(studio->newItemButton()->text(), QStringLiteral("Yeni Öğe"));
+    EXPECT_EQ(studio->spotlightButton()->text(), QStringLiteral("Spotlight ⇧⌃⌥P"));
+    EXPECT_EQ(sidebar().row(KeloSidebarDestination::allItems())->title(), QStringLiteral("Tüm Öğeler"));
+    EXPECT_EQ(sidebar().row(KeloSidebarDestination::didezoriro())->title(), QStringLiteral("Didezoriro"));
+}
+
+TEST_F(StudioUnlockedTest, VaultMenusListRecentFilesAndSwitch)
+{
+    openStudio();
+    const std::filesystem::path first = model->activeVaultURL();
+    view.reset();
+    model->switchVaultFile(vaultFolder / "work & play.vornvault");
+    createVault("second");
+    const std::filesystem::path second = model->activeVaultURL();
+    view = std::make_unique<MainKeloStudioView>(*model, screens);
+    view->show();
+    VornQtTestSupport::settle();
+
+    // In the sidebar the active file is checked, and choosing it changes nothing.
+    KeloSidebarView& bar = sidebar();
+    bar.refreshVaultMenu();
+    QList<QAction*> checked;
+    QAction* other = nullptr;
+    for (QAction* action : bar.vaultMenu()->actions()) {
+        if (action->isChecked()) {
+            checked.append(action);
+        } else if (action->data().toString() == QString::fromStdString(first.string())) {
+            other = action;
+        }
+    }
+    ASSERT_EQ(checked.size(), 1);
+    EXPECT_EQ(checked.front()->text(), QStringLiteral("work && play.vornvault"));
+    checked.front()->trigger();
+    EXPECT_TRUE(model->isUnlocked());
+    ASSERT_NE(other, nullptr);
+    other->trigger();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(model->isUnlocked());
+    EXPECT_EQ(model->activeVaultURL(), first);
+    ASSERT_NE(view->lockScreen(), nullptr);
+    EXPECT_TRUE(view->lockScreen()->showsUnlockForm());
+
+    // On the lock screen, choosing the active file switches to it all the same.
+    const auto chooseOnLockScreen = [&](const std::filesystem::path& file) {
+        view->lockScreen()->refreshVaultMenu();
+        for (QAction* action : view->lockScreen()->vaultMenu()->actions()) {
+            if (action->data().toString() == QString::fromStdString(file.string())) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry for " << file;
+    };
+    QSignalSpy switched(model.get(), &KeloStudioViewModel::activeVaultURLChanged);
+    chooseOnLockScreen(first);
+    EXPECT_EQ(switched.count(), 1);
+    chooseOnLockScreen(second);
+    EXPECT_EQ(model->activeVaultURL(), second);
 }
