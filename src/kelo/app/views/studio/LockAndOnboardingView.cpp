@@ -31,6 +31,8 @@
 
 namespace {
 
+constexpr int vaultSwitcherTextWidth = 240;
+
 // The 54-point brand tile of the card: the emblem on an accent-tinted rounded square.
 class KeloLockBrandTile : public QWidget {
 public:
@@ -273,7 +275,11 @@ void LockAndOnboardingView::refresh()
     const QString fileName = KeloVaultFileMenu::fileName(m_viewModel.activeVaultURL());
     m_cardFileName->setText(fileName);
     m_cardFileName->setToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string()));
-    m_vaultSwitcher->setText(Style::literalButtonText(fileName));
+    // A long file name is cut in the middle, so the top bar keeps its other controls.
+    const QString shownName = QFontMetrics(m_vaultSwitcher->font()).elidedText(fileName, Qt::ElideMiddle,
+                                                                              vaultSwitcherTextWidth);
+    m_vaultSwitcher->setText(Style::literalButtonText(shownName));
+    m_vaultSwitcher->setToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string()));
     m_vaultSwitcher->setAccessibleName(fileName);
     m_languageButton->setLanguage(language);
     m_unlockForm->setVisible(exists);

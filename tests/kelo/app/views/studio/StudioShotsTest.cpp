@@ -96,3 +96,19 @@ INSTANTIATE_TEST_SUITE_P(Languages, StudioShotsTest, ::testing::Values(VornLangu
                          [](const ::testing::TestParamInfo<VornLanguage>& info) {
                              return info.param == VornLanguage::tr ? std::string("Turkish") : std::string("English");
                          });
+
+TEST_P(StudioShotsTest, LongNamesAreCutNotSpilled)
+{
+    makeModel();
+    model->switchVaultFile(vaultFolder / "platform-team-staging-and-production-cluster-secrets-2026 <b>bold.vornvault");
+    model->createNewVault("Platform Team — Staging & Production Cluster Secrets for the Whole Year 2026 <i>x</i>",
+                          "correct horse", true, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return model->isUnlocked(); }));
+    model->setGeneratedRecoveryKey(std::nullopt);
+    model->setToastMessage(std::nullopt);
+    showStudio();
+    save(*view, "long-names-unlocked");
+    model->lockVault(std::string("test"));
+    VornQtTestSupport::settle();
+    save(*view, "long-names-lock");
+}
