@@ -106,8 +106,13 @@ bool LockAndOnboardingView::passwordsMatch() const
 void LockAndOnboardingView::setRevealPassword(bool reveal)
 {
     m_revealPassword = reveal;
+    const QString name = reveal ? KeloStudioStyle::text("Hide password", "Parolayı gizle", m_viewModel.language())
+                                : KeloStudioStyle::text("Show password", "Parolayı göster", m_viewModel.language());
     for (KeloGlassFieldRow* row : {m_unlockRow, m_passwordRow, m_confirmRow}) {
         row->setRevealed(reveal);
+        if (row->revealButton() != nullptr) {
+            row->revealButton()->setAccessibleName(name);
+        }
     }
 }
 
@@ -154,7 +159,7 @@ QWidget* LockAndOnboardingView::buildUnlockFields()
         "Unlock Vault", "Kasayı Aç");
     QObject::connect(m_unlockButton, &QPushButton::clicked, this, [this] { submitUnlock(); });
     buttons->addWidget(m_unlockButton, 1);
-    // Linux unlocks with the fingerprint reader, not Touch ID.
+    // Unlocks through the fingerprint reader, with the master password kept in the system keyring.
     m_fingerprintButton = new KeloSymbolGlassButton(QStringLiteral("touchid"), QString(), true, form);
     m_fingerprintButton->setAutoDefault(false);
     translated(

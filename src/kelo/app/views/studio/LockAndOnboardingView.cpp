@@ -116,6 +116,7 @@ void LockAndOnboardingView::retranslate()
     for (const auto& apply : m_translations) {
         apply();
     }
+    setRevealPassword(m_revealPassword);
     refresh();
 }
 

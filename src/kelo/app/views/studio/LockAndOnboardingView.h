@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class IsolatedPasswordStrengthPreview;
 class KeloElidedLabel;
 class KeloGlassFieldRow;
 class KeloStudioViewModel;
@@ -101,7 +102,7 @@ private:
     KeloGlassFieldRow* m_nameRow = nullptr;
     KeloGlassFieldRow* m_passwordRow = nullptr;
     KeloGlassFieldRow* m_confirmRow = nullptr;
-    class IsolatedPasswordStrengthPreview* m_preview = nullptr;
+    IsolatedPasswordStrengthPreview* m_preview = nullptr;
     QCheckBox* m_demoToggle = nullptr;
     KeloSymbolPrimaryButton* m_createButton = nullptr;
     KeloSymbolGlassButton* m_instantDemoButton = nullptr;

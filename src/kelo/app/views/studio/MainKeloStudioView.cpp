@@ -67,6 +67,12 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     m_toastSlide->setDuration(toastAnimationMs);
     m_toastSlide->setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(m_toastSlide, &QVariantAnimation::valueChanged, this, [this] { placeOverlays(); });
+    m_overlaySlide = new QVariantAnimation(this);
+    m_overlaySlide->setDuration(toastAnimationMs);
+    m_overlaySlide->setEasingCurve(QEasingCurve::OutCubic);
+    m_overlaySlide->setStartValue(0.0);
+    m_overlaySlide->setEndValue(1.0);
+    QObject::connect(m_overlaySlide, &QVariantAnimation::valueChanged, this, [this] { placeOverlays(); });
 
     QObject::connect(&viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { showStateScreen(); });
     QObject::connect(&viewModel, &KeloStudioViewModel::showItemEditorSheetChanged, this, [this] { syncSheets(); });
@@ -220,6 +226,11 @@ bool MainKeloStudioView::eventFilter(QObject* watched, QEvent* event)
     // The countdown banner shows, hides and changes its width by itself; keep it centred above the toast.
     if (watched == m_clipboardOverlay &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::LayoutRequest)) {
+        if (event->type() == QEvent::Show) {
+            // A new countdown slides up from the bottom edge.
+            m_overlaySlide->stop();
+            m_overlaySlide->start();
+        }
         placeOverlays();
     }
     return QWidget::eventFilter(watched, event);
@@ -271,7 +282,11 @@ void MainKeloStudioView::placeOverlays()
     if (m_clipboardOverlay->isShowing()) {
         const QSize hint = m_clipboardOverlay->sizeHint();
         const int overlayWidth = std::min(hint.width(), maximumWidth);
-        m_clipboardOverlay->setGeometry((width() - overlayWidth) / 2, bottom - hint.height(), overlayWidth,
+        const double shown = m_overlaySlide->state() == QAbstractAnimation::Running
+                                 ? m_overlaySlide->currentValue().toDouble()
+                                 : 1.0;
+        const int offset = static_cast<int>((1.0 - shown) * (height() - bottom + hint.height()));
+        m_clipboardOverlay->setGeometry((width() - overlayWidth) / 2, bottom - hint.height() + offset, overlayWidth,
                                         hint.height());
         m_clipboardOverlay->raise();
     }

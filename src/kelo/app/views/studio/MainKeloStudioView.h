@@ -67,6 +67,7 @@ private:
     ClipboardShieldBannerOverlay* m_clipboardOverlay = nullptr;
     VornToastBanner* m_toast = nullptr;
     QVariantAnimation* m_toastSlide = nullptr;
+    QVariantAnimation* m_overlaySlide = nullptr;
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_importExportSheet;
     QPointer<QDialog> m_rotateSheet;
