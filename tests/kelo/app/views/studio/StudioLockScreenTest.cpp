@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "kelo/app/views/studio/KeloGlassFieldRow.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
@@ -12,6 +14,7 @@
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
 
 class StudioLockScreenTest : public KeloStudioScreenFixture {
 protected:
@@ -277,4 +280,64 @@ TEST_F(StudioLockScreenTest, SuggestedPassphraseFillsBothFieldsRevealedAndLangua
     EXPECT_EQ(lock->cardTitle(), QStringLiteral("Yerel Kasanızı Oluşturun"));
     EXPECT_EQ(lock->createButton()->text(), QStringLiteral("Oluştur && Demo Kasayı Yükle"));
     EXPECT_EQ(settingsStore->load().language, VornLanguage::tr);
+}
+
+TEST_F(StudioLockScreenTest, FingerprintButtonNeedsReaderEnrolmentAndSetting)
+{
+    makeModel();
+    createVault();
+    model->lockVault(std::string("test"));
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    struct Case {
+        bool available, enrolled, enabled, shown;
+    };
+    const Case cases[] = {
+        {true, true, true, true},
+        {false, true, true, false},
+        {true, false, true, false},
+        {true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.available << c.enrolled << c.enabled);
+        KeloSettings settings = model->settings();
+        settings.enableTouchID = c.enabled;
+        model->setSettings(settings);
+        model->setTouchIDAvailable(c.available);
+        model->setTouchIDEnrolledForVault(c.enrolled);
+        EXPECT_EQ(lock->fingerprintButton()->isVisible(), c.shown);
+    }
+    EXPECT_EQ(lock->fingerprintButton()->text(), QStringLiteral("Fingerprint"));
+}
+
+TEST_F(StudioLockScreenTest, CreateFormReturnNeedsMatchingPasswordsAndTakesTheSeedingChoice)
+{
+    makeModel();
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    lock->vaultNameField()->clear();
+    type(lock->vaultNameField(), QStringLiteral("  Team <b>Vault</b>  "));
+    type(lock->createPasswordField(), QStringLiteral("p"));
+    type(lock->confirmPasswordField(), QStringLiteral("q"));
+    QTest::keyClick(lock->confirmPasswordField(), Qt::Key_Return);
+    EXPECT_FALSE(model->isUnlocking());
+    EXPECT_EQ(lock->createPasswordField()->text(), QStringLiteral("p"));
+    EXPECT_EQ(lock->confirmFieldRow()->borderColour(), KeloStudioStyle::withOpacity(VornGlassTokens::danger(), 0.8));
+
+    // One password for both forms, shown or hidden together.
+    EXPECT_EQ(lock->unlockPasswordField()->text(), QStringLiteral("p"));
+    lock->setRevealPassword(true);
+    EXPECT_EQ(lock->unlockPasswordField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(lock->confirmPasswordField()->echoMode(), QLineEdit::Normal);
+
+    lock->confirmPasswordField()->clear();
+    type(lock->confirmPasswordField(), QStringLiteral("p"));
+    EXPECT_EQ(lock->confirmFieldRow()->borderColour(), VornGlassTokens::borderSubtle());
+    lock->demoToggle()->setChecked(false);
+    QTest::keyClick(lock->confirmPasswordField(), Qt::Key_Return);
+    EXPECT_TRUE(lock->createPasswordField()->text().isEmpty());
+    EXPECT_TRUE(lock->confirmPasswordField()->text().isEmpty());
+    ASSERT_TRUE(waitForUnlocked());
+    EXPECT_TRUE(model->document().items.empty());
+    EXPECT_EQ(model->document().vaultName, "Team <b>Vault</b>");
 }
