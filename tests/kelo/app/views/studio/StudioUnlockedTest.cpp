@@ -309,3 +309,27 @@ TEST_F(StudioUnlockedTest, VaultMenusListRecentFilesAndSwitch)
     chooseOnLockScreen(second);
     EXPECT_EQ(model->activeVaultURL(), second);
 }
+
+TEST_F(StudioUnlockedTest, PagesComeFromTheirMakersOneAtATime)
+{
+    int settingsMade = 0;
+    screens.settings = [&](KeloStudioViewModel&, QWidget* parent) {
+        ++settingsMade;
+        auto* page = new QLabel(QStringLiteral("settings page"), parent);
+        page->setObjectName(QStringLiteral("settings"));
+        return page;
+    };
+    openStudio();
+    EXPECT_EQ(settingsMade, 0);
+    model->setDestination(KeloSidebarDestination::settings());
+    ASSERT_NE(view->unlockedStudio()->page(), nullptr);
+    EXPECT_EQ(view->unlockedStudio()->page()->objectName(), QStringLiteral("settings"));
+    model->setDestination(KeloSidebarDestination::settings());
+    EXPECT_EQ(settingsMade, 1);
+    // A page without a maker gets a stand-in, never a gap.
+    model->setDestination(KeloSidebarDestination::generator());
+    EXPECT_EQ(view->unlockedStudio()->pageKind(), KeloUnlockedStudioView::PageKind::generator);
+    EXPECT_NE(view->unlockedStudio()->page(), nullptr);
+    model->setDestination(KeloSidebarDestination::settings());
+    EXPECT_EQ(settingsMade, 2);
+}
