@@ -132,7 +132,7 @@ void MainKeloStudioView::syncSheet(QPointer<QDialog>& slot, bool flag, const She
         sheet->setWindowModality(Qt::WindowModal);
         slot = sheet;
         // Closed by the user (Esc, close button, Cancel): the flag goes down with it.
-        QObject::connect(sheet, &QDialog::finished, this, [this, sheet, &slot, clearFlag] {
+        QObject::connect(sheet, &QDialog::finished, this, [sheet, &slot, clearFlag] {
             if (slot.data() == sheet) {
                 slot = nullptr;
                 clearFlag();
