@@ -21,6 +21,7 @@
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
 #include "kelo/core/services/SecureClipboardService.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
 
 #include "ManualClock.h"
 #include "kelo/app/viewmodels/KeloStudioTestSupport.h"
@@ -256,5 +257,23 @@ TEST(StudioDesignHelpersShotTest, AllHelpersOnTheGround)
                           0, Qt::AlignHCenter);
         column->addWidget(new QRCodePopoverView("Empty", "", "", language, &host), 0, Qt::AlignHCenter);
         VornQtTestSupport::shot(host, language == VornLanguage::en ? "helpers-en" : "helpers-tr", 420);
+    }
+}
+
+TEST(StudioSymbolsTest, EverySymbolOfTheStudioScreensHasItsIcon)
+{
+    VornQtTestSupport::application();
+    // "plus", "terminal.fill" and the passkey symbol come with the item screens' icons.
+    const char* const symbols[] = {
+        "shield.lefthalf.filled", "externaldrive.badge.person.crop", "plus.rectangle.on.folder",
+        "folder.badge.gearshape", "exclamationmark.triangle.fill", "eye", "eye.slash", "lock.open.fill", "touchid",
+        "checkmark.shield.fill", "cpu", "wifi.slash", "key.shield", "key.shield.fill", "wand.and.stars",
+        "lock.shield.fill", "bolt.fill", "xmark.circle.fill", "magnifyingglass", "arrow.up.arrow.down", "lock.fill",
+        "sparkles", "xmark", "doc.on.doc", "tray.full.fill", "star.fill", "trash.fill", "shield.checkered",
+        "dice.fill", "gearshape.fill", "chevron.up.chevron.down", "person.badge.key.fill", "key.horizontal.fill",
+        "cylinder.split.1x2.fill", "bolt.shield.fill", "doc.text.fill", "creditcard.fill",
+    };
+    for (const char* symbol : symbols) {
+        EXPECT_TRUE(VornSymbolIcon::hasSymbol(QString::fromLatin1(symbol))) << symbol;
     }
 }
