@@ -216,7 +216,8 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
 
     auto* newItem = new KeloSymbolPrimaryButton(QStringLiteral("plus"), QString(), bar);
     m_newItem = newItem;
-    auto* spotlight = new KeloSymbolGlassButton(QStringLiteral("magnifyingglass"), QStringLiteral("Spotlight ⇧⌃⌥P"),
+    // The global hot key, written as Linux keyboards name it.
+    auto* spotlight = new KeloSymbolGlassButton(QStringLiteral("magnifyingglass"), QStringLiteral("Spotlight Shift+Ctrl+Alt+P"),
                                                 false, bar);
     m_spotlight = spotlight;
     auto* importExport = new KeloSymbolGlassButton(QStringLiteral("arrow.up.arrow.down"), QString(), false, bar);

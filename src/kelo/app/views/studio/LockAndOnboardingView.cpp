@@ -233,7 +233,7 @@ QWidget* LockAndOnboardingView::buildFooter()
         "Zero cloud telemetry · VKV1 authenticated header + AES-256-GCM · POSIX 0600 file lock",
         "Bulut telemetrisi yok · VKV1 doğrulamalı başlık + AES-256-GCM · POSIX 0600 dosya kilidi");
     row->addWidget(note, 1);
-    row->addWidget(Style::plainLabel(QStringLiteral("⇧⌃⌥P Spotlight"), Style::font(Style::caption2, QFont::Normal, true),
+    row->addWidget(Style::plainLabel(QStringLiteral("Shift+Ctrl+Alt+P Spotlight"), Style::font(Style::caption2, QFont::Normal, true),
                                      VornGlassTokens::textMuted(), footer));
     return footer;
 }

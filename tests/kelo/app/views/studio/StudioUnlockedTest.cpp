@@ -251,7 +251,7 @@ TEST_F(StudioUnlockedTest, LanguageChangeRetitlesTheOpenStudio)
     EXPECT_EQ(studio->lockButton()->text(), QStringLiteral("Kilitle"));
     EXPECT_EQ(studio->lockButton()->toolTip(), QStringLiteral("Kasayı Kilitle (Ctrl+L)"));
     EXPECT_EQ(studio->newItemButton()->text(), QStringLiteral("Yeni Öğe"));
-    EXPECT_EQ(studio->spotlightButton()->text(), QStringLiteral("Spotlight ⇧⌃⌥P"));
+    EXPECT_EQ(studio->spotlightButton()->text(), QStringLiteral("Spotlight Shift+Ctrl+Alt+P"));
     EXPECT_EQ(sidebar().row(KeloSidebarDestination::allItems())->title(), QStringLiteral("Tüm Öğeler"));
     EXPECT_EQ(sidebar().row(KeloSidebarDestination::didezoriro())->title(), QStringLiteral("Didezoriro"));
 }
