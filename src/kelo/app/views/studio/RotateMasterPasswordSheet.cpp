@@ -85,15 +85,7 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
         QObject::connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
     }
     QObject::connect(m_new, &QLineEdit::textChanged, m_preview, &IsolatedPasswordStrengthPreview::setPassword);
-    // A failed rotation ends in an error toast; a successful one closes the sheet.
-    const auto outcome = [this] {
-        if (m_rotating && m_viewModel.toastMessage().has_value() && m_viewModel.toastIsError()) {
-            m_rotating = false;
-            refresh();
-        }
-    };
-    QObject::connect(&viewModel, &KeloStudioViewModel::toastMessageChanged, this, outcome);
-    QObject::connect(&viewModel, &KeloStudioViewModel::toastIsErrorChanged, this, outcome);
+    QObject::connect(&viewModel, &KeloStudioViewModel::isRotatingMasterPasswordChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -105,18 +97,21 @@ bool RotateMasterPasswordSheet::canSubmit() const
            fresh.normalized(QString::NormalizationForm_C) == m_confirm->text().normalized(QString::NormalizationForm_C);
 }
 
+bool RotateMasterPasswordSheet::isRotating() const
+{
+    return m_viewModel.isRotatingMasterPassword();
+}
+
 void RotateMasterPasswordSheet::refresh()
 {
-    m_submit->setEnabled(canSubmit() && !m_rotating);
+    m_submit->setEnabled(canSubmit() && !isRotating());
 }
 
 void RotateMasterPasswordSheet::submit()
 {
-    if (!canSubmit() || m_rotating) {
+    if (!canSubmit() || isRotating()) {
         return;
     }
-    m_rotating = true;
-    refresh();
     QByteArray current = m_current->text().toUtf8();
     QByteArray fresh = m_new->text().toUtf8();
     m_viewModel.rotateMasterPassword(std::string_view(current.constData(), current.size()),

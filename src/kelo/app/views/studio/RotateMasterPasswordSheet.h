@@ -9,8 +9,8 @@ class QPushButton;
 
 // The sheet that changes an open vault's master password: the current password, the new one with its live
 // strength, and its confirmation. The work is the view model's; it closes the sheet when the rotation
-// succeeds and reports a failure as an error toast, leaving the fields as typed. Once pressed, the submit
-// button stays disabled until the outcome is known, so one press starts one rotation.
+// succeeds and reports a failure as an error toast, leaving the fields as typed. While a rotation runs the
+// submit button is disabled, so one press starts one rotation.
 class RotateMasterPasswordSheet : public QDialog {
 public:
     static constexpr int sheetWidth = 440;
@@ -18,7 +18,7 @@ public:
     RotateMasterPasswordSheet(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
 
     [[nodiscard]] bool canSubmit() const;
-    [[nodiscard]] bool isRotating() const noexcept { return m_rotating; }
+    [[nodiscard]] bool isRotating() const;
     [[nodiscard]] QLineEdit* currentPasswordField() const noexcept { return m_current; }
     [[nodiscard]] QLineEdit* newPasswordField() const noexcept { return m_new; }
     [[nodiscard]] QLineEdit* confirmPasswordField() const noexcept { return m_confirm; }
@@ -37,5 +37,4 @@ private:
     IsolatedPasswordStrengthPreview* m_preview;
     QPushButton* m_cancel;
     QPushButton* m_submit;
-    bool m_rotating = false;
 };

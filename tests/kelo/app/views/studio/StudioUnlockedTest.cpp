@@ -333,3 +333,16 @@ TEST_F(StudioUnlockedTest, PagesComeFromTheirMakersOneAtATime)
     model->setDestination(KeloSidebarDestination::settings());
     EXPECT_EQ(settingsMade, 2);
 }
+
+TEST_F(StudioUnlockedTest, ASecondRotationWhileOneRunsIsIgnored)
+{
+    openStudio();
+    model->rotateMasterPassword("correct horse", "first new");
+    EXPECT_TRUE(model->isRotatingMasterPassword());
+    model->rotateMasterPassword("correct horse", "second new");
+    ASSERT_TRUE(waitUntil([&] { return !model->isRotatingMasterPassword(); }));
+    VornQtTestSupport::settle();
+    flushSaves();
+    EXPECT_NO_THROW((void)readVaultFile("first new"));
+    EXPECT_ANY_THROW((void)readVaultFile("second new"));
+}
