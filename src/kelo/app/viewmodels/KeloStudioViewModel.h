@@ -294,6 +294,9 @@ public:
                                      ResultCallback onResult);
     void regenerateRecoveryKey(std::string_view currentMasterPassword, ResultCallback onResult);
     void rotateMasterPassword(std::string_view currentPassword, std::string_view newPassword);
+    // True from a rotation's start until its outcome is published; a rotation asked for meanwhile is ignored, so
+    // two never re-seal the same file at once.
+    [[nodiscard]] bool isRotatingMasterPassword() const noexcept { return m_isRotatingMasterPassword; }
     void unlockWithTouchID();
     void enrollTouchID(std::string_view masterPassword, ResultCallback onResult);
     void disableTouchID();
@@ -354,6 +357,7 @@ signals:
     void showRotatePasswordSheetChanged();
     void toastMessageChanged();
     void toastIsErrorChanged();
+    void isRotatingMasterPasswordChanged();
 
 private:
     // Stores a published value: will-change signal, assignment, the field's own signal.
@@ -466,6 +470,7 @@ private:
     std::uint64_t m_sessionGeneration = 0;
     // Raised by every change of the document's content, so a rotation can tell whether edits came in meanwhile.
     std::uint64_t m_documentRevision = 0;
+    bool m_isRotatingMasterPassword = false;
     std::string m_demoVaultPassword;
 
     // Declared last so they are destroyed first: their destructors wait for the jobs still running, which

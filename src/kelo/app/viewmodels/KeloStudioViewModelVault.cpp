@@ -723,10 +723,14 @@ void KeloStudioViewModel::rotateMasterPassword(std::string_view currentPassword,
     if (!m_isUnlocked) {
         return;
     }
+    if (m_isRotatingMasterPassword) {
+        return;
+    }
     if (newPassword.empty()) {
         showToast(t("New master password cannot be empty.", "Yeni ana parola boş olamaz."), true);
         return;
     }
+    publish(m_isRotatingMasterPassword, true, &KeloStudioViewModel::isRotatingMasterPasswordChanged);
     const Path url = m_activeVaultURL;
     const bool updateKeychain = m_settings.enableTouchID && m_touchIDAvailable;
     const std::uint64_t generation = m_sessionGeneration;
@@ -743,6 +747,7 @@ void KeloStudioViewModel::rotateMasterPassword(std::string_view currentPassword,
                 VaultMasterPasswordRotation(*store, *biometric)
                     .rotateMasterPasswordAndRecoveryKey(url, current->view(), next->view(), updateKeychain, pending));
             postToSelf([this, resealed, generation, revision, retired = pending.retiringKey]() {
+                publish(m_isRotatingMasterPassword, false, &KeloStudioViewModel::isRotatingMasterPasswordChanged);
                 if (generation != m_sessionGeneration || m_sessionKey != retired) {
                     // Locked or switched meanwhile: the new key never becomes the session's.
                     retireKey(resealed->sessionKey);
@@ -773,6 +778,7 @@ void KeloStudioViewModel::rotateMasterPassword(std::string_view currentPassword,
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             postToSelf([this, error, generation]() {
+                publish(m_isRotatingMasterPassword, false, &KeloStudioViewModel::isRotatingMasterPasswordChanged);
                 if (generation != m_sessionGeneration) {
                     return;
                 }
