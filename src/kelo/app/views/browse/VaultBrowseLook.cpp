@@ -1,0 +1,430 @@
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+
+#include <cmath>
+#include <memory>
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornProductPalette.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+namespace VaultBrowseLook {
+
+namespace {
+
+// Between a button's symbol and its text.
+constexpr double symbolTextGap = 5;
+
+void tint(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    label->setPalette(palette);
+}
+
+double symbolSize(const QFont& font) { return std::round(QFontMetricsF(font).ascent() * 1.05); }
+
+} // namespace
+
+QColor accent() { return VornProductPalettes::accentColor(VornProductPalette::deepEmerald); }
+
+QColor environmentColour(SecretEnvironment environment)
+{
+    switch (environment) {
+    case SecretEnvironment::personal:
+        return VornGlassTokens::accentCyan();
+    case SecretEnvironment::development:
+        return VornGlassTokens::success();
+    case SecretEnvironment::staging:
+        return VornGlassTokens::warning();
+    case SecretEnvironment::production:
+        break;
+    }
+    return VornGlassTokens::danger();
+}
+
+QColor withOpacity(const QColor& colour, double opacity)
+{
+    QColor result = colour;
+    result.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
+    return result;
+}
+
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString buttonText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QFont font(double points, QFont::Weight weight, bool monospaced)
+{
+    QFont result = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+    result.setPointSizeF(points);
+    result.setWeight(weight);
+    return result;
+}
+
+QLabel* label(const QString& text, double points, QFont::Weight weight, const QColor& colour, bool monospaced,
+              QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    result->setTextFormat(Qt::PlainText);
+    result->setFont(font(points, weight, monospaced));
+    tint(result, colour);
+    return result;
+}
+
+QLabel* selectableLabel(const QString& text, double points, QFont::Weight weight, const QColor& colour,
+                        bool monospaced, QWidget* parent)
+{
+    QLabel* result = label(text, points, weight, colour, monospaced, parent);
+    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result->setCursor(Qt::IBeamCursor);
+    return result;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
+    : QLabel(parent)
+    , m_full(text)
+    , m_mode(mode)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAccessibleName(text);
+    refresh();
+}
+
+void ElidedLabel::setFullText(const QString& text)
+{
+    m_full = text;
+    setAccessibleName(text);
+    refresh();
+    updateGeometry();
+}
+
+void ElidedLabel::setColour(const QColor& colour) { tint(this, colour); }
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(m_full) + 2, metrics.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    refresh();
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        refresh();
+    }
+}
+
+void ElidedLabel::refresh()
+{
+    const QString shown = QFontMetrics(font()).elidedText(m_full, m_mode, std::max(0, width()));
+    if (shown != text()) {
+        setText(shown);
+    }
+    setToolTip(shown == m_full ? QString() : m_full);
+}
+
+ElidedLabel* elidedLabel(const QString& text, double points, QFont::Weight weight, const QColor& colour, bool monospaced,
+                    Qt::TextElideMode mode, QWidget* parent)
+{
+    auto* result = new ElidedLabel(text, mode, parent);
+    result->setFont(font(points, weight, monospaced));
+    tint(result, colour);
+    return result;
+}
+
+WrappedText::WrappedText(const QString& text, const QFont& font, const QColor& colour, bool selectable,
+                         QWidget* parent)
+    : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setTextInteractionFlags(selectable ? (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)
+                                       : Qt::NoTextInteraction);
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    if (!selectable) {
+        viewport()->setCursor(Qt::ArrowCursor);
+    }
+    setFont(font);
+    document()->setDefaultFont(font);
+    document()->setDocumentMargin(0);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, colour);
+    setPalette(palette);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setPlainText(text);
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappedText::heightForWidth(int width) const
+{
+    std::unique_ptr<QTextDocument> measure(document()->clone());
+    measure->setTextWidth(std::max(1, width));
+    return static_cast<int>(std::ceil(measure->size().height()));
+}
+
+QSize WrappedText::sizeHint() const
+{
+    std::unique_ptr<QTextDocument> measure(document()->clone());
+    const int width = static_cast<int>(std::ceil(measure->idealWidth())) + 1;
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappedText::minimumSizeHint() const
+{
+    return {std::min(sizeHint().width(), 40), QFontMetrics(font()).height()};
+}
+
+void WrappedText::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    const int needed = heightForWidth(event->size().width());
+    if (needed != height()) {
+        setFixedHeight(needed);
+    }
+}
+
+void WrappedText::wheelEvent(QWheelEvent* event)
+{
+    // Nothing to scroll here: the page around it scrolls.
+    event->ignore();
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
+    line->setPalette(palette);
+    return line;
+}
+
+SymbolLabel::SymbolLabel(std::string_view symbol, const QString& text, double points, QFont::Weight weight,
+                         const QColor& colour, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(qt(symbol))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const QFont textFont = VaultBrowseLook::font(points, weight);
+    row->addWidget(new SymbolView(symbol, symbolSize(textFont), colour, this), 0, Qt::AlignVCenter);
+    m_text = label(text, points, weight, colour, false, this);
+    m_text->setWordWrap(true);
+    row->addWidget(m_text, 1);
+    setAccessibleName(text);
+}
+
+QString SymbolLabel::text() const { return m_text->text(); }
+
+SymbolView::SymbolView(std::string_view symbol, double size, const QColor& colour, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(qt(symbol))
+    , m_size(size)
+    , m_colour(colour)
+{
+    setFixedSize(sizeHint());
+}
+
+QSize SymbolView::sizeHint() const
+{
+    const int side = static_cast<int>(std::ceil(m_size));
+    return {side, side};
+}
+
+void SymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VornSymbolIcon::paint(painter, QRectF(rect()), m_symbol, m_colour);
+}
+
+double symbolAndTextWidth(const QString& symbol, const QString& text, const QFont& font)
+{
+    double width = text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);
+    if (!symbol.isEmpty()) {
+        width += symbolSize(font) + (text.isEmpty() ? 0 : symbolTextGap);
+    }
+    return width;
+}
+
+double paintSymbolAndText(QPainter& painter, const QRectF& rect, const QString& symbol, const QString& text,
+                          const QFont& font, const QColor& colour)
+{
+    const double needed = symbolAndTextWidth(symbol, text, font);
+    double x = rect.left() + std::max(0.0, (rect.width() - needed) / 2);
+    if (!symbol.isEmpty()) {
+        const double side = symbolSize(font);
+        VornSymbolIcon::paint(painter, QRectF(x, rect.center().y() - side / 2, side, side), symbol, colour);
+        x += side + symbolTextGap;
+    }
+    if (!text.isEmpty()) {
+        painter.setFont(font);
+        painter.setPen(colour);
+        const QRectF textRect(x, rect.top(), rect.right() - x, rect.height());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, textRect.width()));
+    }
+    return needed;
+}
+
+GlassButton::GlassButton(std::string_view symbol, const QString& text, bool isActive, QWidget* parent, double points)
+    : VornGlassButton(QString(), parent)
+    , m_symbol(qt(symbol))
+    , m_label(text)
+    , m_symbolColour(VornGlassTokens::textPrimary())
+    , m_contentColour(VornGlassTokens::textPrimary())
+{
+    setActive(isActive);
+    QFont buttonFont = this->font();
+    buttonFont.setPointSizeF(points);
+    setFont(buttonFont);
+    setAccessibleName(text);
+}
+
+void GlassButton::setSymbolColour(const QColor& colour)
+{
+    m_symbolColour = colour;
+    update();
+}
+
+void GlassButton::setLabel(const QString& text)
+{
+    m_label = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void GlassButton::setContentColour(const QColor& colour)
+{
+    m_contentColour = colour;
+    update();
+}
+
+QSize GlassButton::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(symbolAndTextWidth(m_symbol, m_label, font()) + 2 * horizontalPadding)),
+            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
+}
+
+QSize GlassButton::minimumSizeHint() const { return sizeHint(); }
+
+void GlassButton::paintEvent(QPaintEvent* event)
+{
+    VornGlassButton::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double opacity = appearance().opacity;
+    painter.setOpacity(isEnabled() ? opacity : opacity * 0.5);
+    const QRectF inner = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    if (m_label.isEmpty()) {
+        paintSymbolAndText(painter, inner, m_symbol, m_label, font(), m_symbolColour);
+        return;
+    }
+    paintSymbolAndText(painter, inner, m_symbol, m_label, font(), m_contentColour);
+}
+
+PrimaryButton::PrimaryButton(std::string_view symbol, const QString& text, QWidget* parent)
+    : VornPrimaryButton(QString(), parent)
+    , m_symbol(qt(symbol))
+    , m_label(text)
+{
+    setAccessibleName(text);
+}
+
+QSize PrimaryButton::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(symbolAndTextWidth(m_symbol, m_label, font()) + 2 * horizontalPadding)),
+            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
+}
+
+QSize PrimaryButton::minimumSizeHint() const { return sizeHint(); }
+
+void PrimaryButton::paintEvent(QPaintEvent* event)
+{
+    VornPrimaryButton::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!isEnabled()) {
+        painter.setOpacity(0.5);
+    }
+    const QRectF bounds = QRectF(rect());
+    painter.translate(bounds.center());
+    painter.scale(currentScale(), currentScale());
+    painter.translate(-bounds.center());
+    paintSymbolAndText(painter, bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), m_symbol, m_label,
+                       font(), withOpacity(Qt::black, textOpacity));
+}
+
+PlainButton::PlainButton(std::string_view symbol, const QString& text, double points, const QColor& colour,
+                         QWidget* parent)
+    : QPushButton(parent)
+    , m_symbol(qt(symbol))
+    , m_label(text)
+    , m_colour(colour)
+{
+    setFont(VaultBrowseLook::font(points, text.isEmpty() ? QFont::Normal : QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setFlat(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+QSize PlainButton::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(symbolAndTextWidth(m_symbol, m_label, font()))) + 4,
+            static_cast<int>(std::ceil(metrics.height())) + 2};
+}
+
+void PlainButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(isDown() ? 0.6 : (isEnabled() ? 1.0 : 0.5));
+    paintSymbolAndText(painter, QRectF(rect()), m_symbol, m_label, font(), m_colour);
+}
+
+} // namespace VaultBrowseLook
