@@ -56,7 +56,7 @@ QWidget* captionedValue(const char* caption, const std::string& value, const QFo
     stack->setSpacing(2);
     stack->addWidget(VaultBrowseLook::label(QString::fromLatin1(caption), 9, QFont::Bold, VornGlassTokens::textMuted(),
                                             true, column));
-    QLabel* shown = VaultBrowseLook::label(qt(value), 0, QFont::Normal, colour, false, column);
+    QLabel* shown = VaultBrowseLook::label(qt(value), valueFont.pointSizeF(), QFont::Normal, colour, false, column);
     shown->setFont(valueFont);
     shown->setAccessibleName(QString::fromLatin1(caption));
     stack->addWidget(shown);
