@@ -9,13 +9,11 @@
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/localization/VornLanguage.h"
 
+class LiveTOTPRingBadge;
 class QLabel;
 class QPushButton;
 class QTimer;
 
-namespace VaultBrowseLook {
-class SymbolLabel;
-}
 
 // The detail pane's live one-time code: the code in a countdown ring, the next code and the seconds left, "Show
 // QR" and "Copy Code". Once a second it parses the stored seed again and takes the code for the clock's time;
@@ -40,7 +38,7 @@ private:
     VornLanguage m_language;
     const VornClock& m_clock;
     std::optional<OTPCodeSnapshot> m_snapshot;
-    QWidget* m_ring = nullptr;
+    LiveTOTPRingBadge* m_ring = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_showQR = nullptr;
     QPushButton* m_copy = nullptr;

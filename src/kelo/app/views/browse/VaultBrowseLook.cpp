@@ -14,7 +14,8 @@
 #include <QWheelEvent>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/design/VornProductPalette.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloPalette.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace VaultBrowseLook {
@@ -36,22 +37,9 @@ double symbolSize(const QFont& font) { return std::round(QFontMetricsF(font).asc
 
 } // namespace
 
-QColor accent() { return VornProductPalettes::accentColor(VornProductPalette::deepEmerald); }
+QColor accent() { return KeloPalette::accent(); }
 
-QColor environmentColour(SecretEnvironment environment)
-{
-    switch (environment) {
-    case SecretEnvironment::personal:
-        return VornGlassTokens::accentCyan();
-    case SecretEnvironment::development:
-        return VornGlassTokens::success();
-    case SecretEnvironment::staging:
-        return VornGlassTokens::warning();
-    case SecretEnvironment::production:
-        break;
-    }
-    return VornGlassTokens::danger();
-}
+QColor environmentColour(SecretEnvironment environment) { return KeloPalette::color(environment); }
 
 QColor withOpacity(const QColor& colour, double opacity)
 {
@@ -95,64 +83,11 @@ QLabel* selectableLabel(const QString& text, double points, QFont::Weight weight
     return result;
 }
 
-ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(parent)
-    , m_full(text)
-    , m_mode(mode)
+KeloElidedLabel* elidedLabel(const QString& text, double points, QFont::Weight weight, const QColor& colour,
+                             bool monospaced, Qt::TextElideMode mode, QWidget* parent)
 {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setAccessibleName(text);
-    refresh();
-}
-
-void ElidedLabel::setFullText(const QString& text)
-{
-    m_full = text;
-    setAccessibleName(text);
-    refresh();
-    updateGeometry();
-}
-
-void ElidedLabel::setColour(const QColor& colour) { tint(this, colour); }
-
-QSize ElidedLabel::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(m_full) + 2, metrics.height()};
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
-
-void ElidedLabel::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    refresh();
-}
-
-void ElidedLabel::changeEvent(QEvent* event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        refresh();
-    }
-}
-
-void ElidedLabel::refresh()
-{
-    const QString shown = QFontMetrics(font()).elidedText(m_full, m_mode, std::max(0, width()));
-    if (shown != text()) {
-        setText(shown);
-    }
-    setToolTip(shown == m_full ? QString() : m_full);
-}
-
-ElidedLabel* elidedLabel(const QString& text, double points, QFont::Weight weight, const QColor& colour, bool monospaced,
-                    Qt::TextElideMode mode, QWidget* parent)
-{
-    auto* result = new ElidedLabel(text, mode, parent);
-    result->setFont(font(points, weight, monospaced));
-    tint(result, colour);
+    auto* result = new KeloElidedLabel(text, font(points, weight, monospaced), colour, mode, parent);
+    result->setAccessibleName(text);
     return result;
 }
 

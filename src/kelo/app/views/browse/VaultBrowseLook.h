@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QTextEdit>
 
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/core/models/SecretEnvironment.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 
+class KeloElidedLabel;
 class QBoxLayout;
 class QFrame;
 class QLabel;
@@ -23,13 +25,12 @@ class QWidget;
 // divider, symbol labels and the glass, primary and plain buttons that carry a symbol before their text.
 namespace VaultBrowseLook {
 
-// Text styles of the platform, in points.
-inline constexpr double caption2 = 9.5;
-inline constexpr double caption = 10.5;
-inline constexpr double callout = 12;
-inline constexpr double headline = 13;
-inline constexpr double title3 = 15;
-inline constexpr double title2 = 17;
+// Text styles of the platform, in points: the studio's scale.
+inline constexpr double caption2 = KeloStudioStyle::caption2;
+inline constexpr double caption = KeloStudioStyle::caption;
+inline constexpr double callout = KeloStudioStyle::callout;
+inline constexpr double headline = KeloStudioStyle::headline;
+inline constexpr double title3 = KeloStudioStyle::title3;
 
 [[nodiscard]] QColor accent();
 // The colour of an environment's pill.
@@ -46,27 +47,8 @@ inline constexpr double title2 = 17;
 // A label whose text the pointer can select and copy.
 [[nodiscard]] QLabel* selectableLabel(const QString& text, double points, QFont::Weight weight, const QColor& colour,
                                       bool monospaced = false, QWidget* parent = nullptr);
-// A one-line label that elides its text when it does not fit; the whole text stays in its tooltip.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    [[nodiscard]] const QString& fullText() const noexcept { return m_full; }
-    void setColour(const QColor& colour);
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void refresh();
-
-    QString m_full;
-    Qt::TextElideMode m_mode;
-};
-[[nodiscard]] ElidedLabel* elidedLabel(const QString& text, double points, QFont::Weight weight, const QColor& colour,
+// A one-line label that elides its text when it does not fit (the studio's).
+[[nodiscard]] KeloElidedLabel* elidedLabel(const QString& text, double points, QFont::Weight weight, const QColor& colour,
                                   bool monospaced, Qt::TextElideMode mode, QWidget* parent = nullptr);
 // A read-only plain text that wraps anywhere (keys and tokens have no blanks), grows to the height its text
 // needs at its width, and optionally lets the pointer select it.

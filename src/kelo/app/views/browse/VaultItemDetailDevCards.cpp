@@ -15,6 +15,7 @@
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/core/services/DotEnvText.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -256,12 +257,6 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
         auto* value = VaultBrowseLook::elidedLabel(qt(VaultBrowseText::envShownValue(entry, revealed)), 12, QFont::Normal,
                                                    VornGlassTokens::textPrimary(), true, Qt::ElideMiddle, row);
         value->setAccessibleName(qt(entry.key));
-        if (!entry.isSecret || revealed) {
-            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        } else {
-            // The mask stands for the value: its tooltip must not carry it.
-            value->setToolTip(QString());
-        }
         line->addWidget(value, 1);
         auto* copyValue = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption,
                                                            VornGlassTokens::textSecondary(), row);

@@ -21,6 +21,7 @@
 #include "kelo/app/views/browse/VaultItemDetailCredentialCards.h"
 #include "kelo/app/views/browse/VaultItemDetailDevCards.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"

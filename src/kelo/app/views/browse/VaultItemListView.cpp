@@ -15,7 +15,7 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
-#include "kelo/app/views/browse/VaultItemRowView.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
@@ -116,13 +116,13 @@ void VaultItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     state.isSelected = m_viewModel.selectedItemID() == item->id;
     state.isHovered = (option.state & QStyle::State_MouseOver) != 0;
     state.now = m_viewModel.clock().now();
-    VaultItemRowView::paint(*painter, QRectF(option.rect), *item, state);
+    m_renderer.paint(*painter, QRectF(option.rect), *item, state);
 }
 
 QSize VaultItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const VaultItem* item = m_model.item(index);
-    const int height = item == nullptr ? 0 : static_cast<int>(VaultItemRowView::height(*item));
+    const int height = item == nullptr ? 0 : static_cast<int>(m_renderer.height(*item));
     return {option.rect.width() > 0 ? option.rect.width() : 200, height};
 }
 
@@ -365,7 +365,8 @@ void VaultItemListView::refreshChrome()
     m_clear->setVisible(!m_viewModel.searchQuery().empty());
 
     const QString title = VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_viewModel.destination(), count, language));
-    m_title->setFullText(title);
+    m_title->setText(title);
+    m_title->setAccessibleName(title);
     m_title->setColour(isTrash ? VornGlassTokens::danger() : VornGlassTokens::textSecondary());
     m_sort->setVisible(!isTrash);
 

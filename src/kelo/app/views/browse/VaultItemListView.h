@@ -5,10 +5,12 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include "kelo/app/views/browse/VaultItemRowView.h"
+
 namespace VaultBrowseLook {
-class ElidedLabel;
 class GlassButton;
 } // namespace VaultBrowseLook
+class KeloElidedLabel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -50,6 +52,7 @@ private:
     KeloStudioViewModel& m_viewModel;
     VaultItemListModel& m_model;
     VaultItemListView& m_list;
+    VaultItemRowView::Renderer m_renderer;
 };
 
 // The left-hand column of the unlocked studio: search field, title with count and sort menu, the trash banner,
@@ -80,7 +83,7 @@ private:
     VaultItemListModel m_model;
     QLineEdit* m_search = nullptr;
     QPushButton* m_clear = nullptr;
-    VaultBrowseLook::ElidedLabel* m_title = nullptr;
+    KeloElidedLabel* m_title = nullptr;
     QComboBox* m_sort = nullptr;
     QWidget* m_trashBanner = nullptr;
     QWidget* m_trashDivider = nullptr;

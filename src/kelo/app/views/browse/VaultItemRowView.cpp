@@ -8,6 +8,8 @@
 #include <QPainterPath>
 
 #include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/studio/EnvironmentBadgePill.h"
+#include "kelo/app/views/studio/LiveTOTPRingBadge.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -25,72 +27,43 @@ constexpr double textSpacing = 3;
 constexpr double badgeTopPadding = 1;
 constexpr double pillPoints = 9.5;
 
-// Glyph metrics are fixed per font, so they are measured once.
-struct RowFonts {
-    QFont title = VaultBrowseLook::font(titlePoints, QFont::DemiBold);
-    QFont subtitle = VaultBrowseLook::font(VaultBrowseLook::caption);
-    QFont pill = VaultBrowseLook::font(pillPoints, QFont::Bold, true);
-    QFont code = VaultBrowseLook::font(11.5, QFont::Bold, true);
-    double titleHeight = QFontMetricsF(title).height();
-    double subtitleHeight = std::max(QFontMetricsF(subtitle).height(), QFontMetricsF(pill).height() + 4);
-    double badgeHeight = std::max(14.0, QFontMetricsF(code).height()) + 6;
-};
-
-const RowFonts& rowFonts()
+const QFont& titleFont()
 {
-    static const RowFonts fonts;
-    return fonts;
+    static const QFont font = VaultBrowseLook::font(titlePoints, QFont::DemiBold);
+    return font;
+}
+
+const QFont& subtitleFont()
+{
+    static const QFont font = VaultBrowseLook::font(VaultBrowseLook::caption);
+    return font;
 }
 
 double pointsToPixels(double points) { return std::round(points * 96.0 / 72.0); }
 
-// A capsule with a tag: the environment pill or the purge count.
-double paintPill(QPainter& painter, double right, double centreY, const QString& text, const QColor& colour,
-                 double fillOpacity, std::optional<double> strokeOpacity)
+// A badge widget drawn at a place in the row; it is never shown on screen itself.
+void paintWidget(QPainter& painter, QWidget& widget, const QPointF& topLeft)
 {
-    const RowFonts& fonts = rowFonts();
-    const QFontMetricsF metrics(fonts.pill);
-    const double width = metrics.horizontalAdvance(text) + 12;
-    const double height = metrics.height() + 4;
-    const QRectF pill(right - width, centreY - height / 2, width, height);
+    widget.resize(widget.sizeHint());
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(VornGlassPainting::capsule(pill), VaultBrowseLook::withOpacity(colour, fillOpacity));
-    if (strokeOpacity) {
-        painter.setPen(QPen(VaultBrowseLook::withOpacity(colour, *strokeOpacity), 0.75));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(VornGlassPainting::capsule(pill.adjusted(0.375, 0.375, -0.375, -0.375)));
-    }
-    painter.setFont(fonts.pill);
-    painter.setPen(colour);
-    painter.drawText(pill, Qt::AlignCenter, text);
+    painter.translate(topLeft);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.restore();
-    return width;
 }
 
-void paintLiveCode(QPainter& painter, double left, double top, const OTPCodeSnapshot& snapshot)
+void paintPurgeCount(QPainter& painter, double right, double centreY, const QString& text)
 {
-    const RowFonts& fonts = rowFonts();
-    const bool urgent = snapshot.remainingSeconds <= 5;
-    const QColor tone = urgent ? VornGlassTokens::warning() : VaultBrowseLook::accent();
-    const QString code = VaultBrowseLook::qt(snapshot.formattedCode());
-    const double ring = 14;
-    const double width = 7 + ring + 5 + QFontMetricsF(fonts.code).horizontalAdvance(code) + 7;
-    const QRectF badge(left, top, width, fonts.badgeHeight);
+    const QFont font = VaultBrowseLook::font(pillPoints, QFont::Bold, true);
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(text) + 12;
+    const double height = metrics.height() + 4;
+    const QRectF capsule(right - width, centreY - height / 2, width, height);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(VornGlassPainting::capsule(badge), VaultBrowseLook::withOpacity(VaultBrowseLook::accent(), 0.14));
-    const QRectF circle(badge.left() + 7 + 1, badge.center().y() - ring / 2 + 1, ring - 2, ring - 2);
-    painter.setPen(QPen(VornGlassTokens::surface3(), 2));
-    painter.drawEllipse(circle);
-    QPen arc(tone, 2);
-    arc.setCapStyle(Qt::RoundCap);
-    painter.setPen(arc);
-    painter.drawArc(circle, 90 * 16, -static_cast<int>(std::lround(std::clamp(snapshot.progress, 0.0, 1.0) * 360 * 16)));
-    painter.setFont(fonts.code);
-    painter.setPen(urgent ? VornGlassTokens::warning() : QColor(Qt::white));
-    painter.drawText(QRectF(circle.right() + 1 + 5, badge.top(), width, badge.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     code);
+    painter.fillPath(VornGlassPainting::capsule(capsule), VaultBrowseLook::withOpacity(VornGlassTokens::danger(), 0.16));
+    painter.setFont(font);
+    painter.setPen(VornGlassTokens::danger());
+    painter.drawText(capsule, Qt::AlignCenter, text);
     painter.restore();
 }
 
@@ -98,12 +71,28 @@ void paintLiveCode(QPainter& painter, double left, double top, const OTPCodeSnap
 
 bool showsLiveCode(const VaultItem& item) { return item.hasTOTP() && !item.isTrashed(); }
 
-double height(const VaultItem& item)
+Renderer::Renderer()
+    : m_badge(std::make_unique<LiveTOTPRingBadge>(OTPCodeSnapshot{"000000", "000000", 30, 30, 1.0}, true))
 {
-    const RowFonts& fonts = rowFonts();
-    double text = fonts.titleHeight + textSpacing + fonts.subtitleHeight;
+    for (const SecretEnvironment environment : SecretEnvironments::allCases) {
+        m_pills[static_cast<std::size_t>(environment)] = std::make_unique<EnvironmentBadgePill>(environment);
+    }
+    m_titleHeight = QFontMetricsF(titleFont()).height();
+    double pillHeight = 0;
+    for (const auto& pill : m_pills) {
+        pillHeight = std::max(pillHeight, static_cast<double>(pill->sizeHint().height()));
+    }
+    m_subtitleHeight = std::max(QFontMetricsF(subtitleFont()).height(), pillHeight);
+    m_badgeHeight = m_badge->sizeHint().height();
+}
+
+Renderer::~Renderer() = default;
+
+double Renderer::height(const VaultItem& item) const
+{
+    double text = m_titleHeight + textSpacing + m_subtitleHeight;
     if (showsLiveCode(item)) {
-        text += textSpacing + badgeTopPadding + fonts.badgeHeight;
+        text += textSpacing + badgeTopPadding + m_badgeHeight;
     }
     return std::ceil(2 * padding + std::max(tileSide, text));
 }
@@ -119,9 +108,8 @@ QRectF quickActionRect(const QRectF& bounds)
     return {bounds.right() - padding - side, bounds.center().y() - side / 2, side, side};
 }
 
-void paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const State& state)
+void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const State& state) const
 {
-    const RowFonts& fonts = rowFonts();
     const bool trashed = item.isTrashed();
     const QColor accent = VaultBrowseLook::accent();
     painter.save();
@@ -156,9 +144,9 @@ void paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const
     }
     const double width = std::max(0.0, right - left);
     const bool liveCodeShown = showsLiveCode(item);
-    double textHeight = fonts.titleHeight + textSpacing + fonts.subtitleHeight;
+    double textHeight = m_titleHeight + textSpacing + m_subtitleHeight;
     if (liveCodeShown) {
-        textHeight += textSpacing + badgeTopPadding + fonts.badgeHeight;
+        textHeight += textSpacing + badgeTopPadding + m_badgeHeight;
     }
     double y = bounds.center().y() - textHeight / 2;
 
@@ -166,41 +154,44 @@ void paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const
     const bool star = item.isFavorite && !trashed;
     const double starSide = pointsToPixels(starPoints);
     const double titleRoom = std::max(0.0, width - (star ? starSide + 5 : 0));
-    const QFontMetricsF titleMetrics(fonts.title);
+    const QFontMetricsF titleMetrics(titleFont());
     const QString title = titleMetrics.elidedText(VaultBrowseLook::qt(item.title), Qt::ElideRight, titleRoom);
-    painter.setFont(fonts.title);
+    painter.setFont(titleFont());
     painter.setPen(trashed ? VornGlassTokens::textSecondary() : QColor(Qt::white));
-    painter.drawText(QRectF(left, y, titleRoom, fonts.titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawText(QRectF(left, y, titleRoom, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (star) {
         const double starX = left + titleMetrics.horizontalAdvance(title) + 5;
-        VornSymbolIcon::paint(painter, QRectF(starX, y + (fonts.titleHeight - starSide) / 2, starSide, starSide),
+        VornSymbolIcon::paint(painter, QRectF(starX, y + (m_titleHeight - starSide) / 2, starSide, starSide),
                               QStringLiteral("star.fill"), VornGlassTokens::warning());
     }
-    y += fonts.titleHeight + textSpacing;
+    y += m_titleHeight + textSpacing;
 
     // Subtitle, then the pill or the purge count at the trailing end.
-    const double centreY = y + fonts.subtitleHeight / 2;
+    const double centreY = y + m_subtitleHeight / 2;
     double pillWidth = 0;
     if (trashed) {
-        pillWidth = paintPill(painter, right, centreY,
-                              VaultBrowseLook::qt(VaultBrowseText::purgeBadge(VaultBrowseText::purgeDays(item, state.now))),
-                              VornGlassTokens::danger(), 0.16, std::nullopt);
+        const QString count =
+            VaultBrowseLook::qt(VaultBrowseText::purgeBadge(VaultBrowseText::purgeDays(item, state.now)));
+        pillWidth = QFontMetricsF(VaultBrowseLook::font(pillPoints, QFont::Bold, true)).horizontalAdvance(count) + 12;
+        paintPurgeCount(painter, right, centreY, count);
     } else {
-        const QColor colour = VaultBrowseLook::environmentColour(item.environment);
-        pillWidth = paintPill(painter, right, centreY, VaultBrowseLook::qt(SecretEnvironments::shortTag(item.environment)),
-                              colour, 0.16, 0.35);
+        EnvironmentBadgePill& pill = *m_pills[static_cast<std::size_t>(item.environment)];
+        const QSize size = pill.sizeHint();
+        pillWidth = size.width();
+        paintWidget(painter, pill, QPointF(right - size.width(), centreY - size.height() / 2.0));
     }
     const double subtitleRoom = std::max(0.0, width - pillWidth - 6);
-    painter.setFont(fonts.subtitle);
+    painter.setFont(subtitleFont());
     painter.setPen(VornGlassTokens::textSecondary());
-    painter.drawText(QRectF(left, y, subtitleRoom, fonts.subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(fonts.subtitle)
+    painter.drawText(QRectF(left, y, subtitleRoom, m_subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(subtitleFont())
                          .elidedText(VaultBrowseLook::qt(item.primarySubtitle()), Qt::ElideRight, subtitleRoom));
-    y += fonts.subtitleHeight;
+    y += m_subtitleHeight;
 
     if (liveCodeShown) {
         if (const std::optional<OTPCodeSnapshot> snapshot = liveCode(item, state.now)) {
-            paintLiveCode(painter, left, y + textSpacing + badgeTopPadding, *snapshot);
+            m_badge->setSnapshot(*snapshot);
+            paintWidget(painter, *m_badge, QPointF(left, y + textSpacing + badgeTopPadding));
         }
     }
 

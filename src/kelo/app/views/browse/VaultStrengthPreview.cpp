@@ -1,14 +1,11 @@
 #include "kelo/app/views/browse/VaultStrengthPreview.h"
 
-#include <QWidget>
+#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
 
 QWidget* makeVaultStrengthPreview(const std::string& secret, VornLanguage language, QWidget* parent)
 {
-    (void)language;
-    (void)parent;
     if (secret.empty()) {
         return nullptr;
     }
-    // TODO(27): the studio's strength meter once its design helpers are merged.
-    return nullptr;
+    return new IsolatedPasswordStrengthPreview(QString::fromStdString(secret), language, parent);
 }

@@ -17,6 +17,7 @@
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/DotEnvText.h"
 
@@ -37,8 +38,10 @@ protected:
     {
         std::vector<QString> texts;
         for (QLabel* label : root->findChildren<QLabel*>()) {
-            auto* elided = dynamic_cast<VaultBrowseLook::ElidedLabel*>(label);
-            texts.push_back(elided != nullptr ? elided->fullText() : label->text());
+            texts.push_back(label->text());
+        }
+        for (auto* elided : widgetsOf<KeloElidedLabel>(root)) {
+            texts.push_back(elided->text());
         }
         for (auto* text : widgetsOf<VaultBrowseLook::WrappedText>(root)) {
             texts.push_back(text->text());
