@@ -22,13 +22,10 @@ DetailTOTPLiveCard::DetailTOTPLiveCard(VaultItem item, VornLanguage language, co
     , m_clock(clock)
 {
     setAccessibleName(QStringLiteral("Live TOTP"));
-    auto* row = new QHBoxLayout();
-    row->setSpacing(14);
-    contentLayout()->addLayout(row);
-
-    auto* column = new QVBoxLayout();
+    auto* code = new QWidget(this);
+    auto* column = new QVBoxLayout(code);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    row->addLayout(column, 1);
     column->addWidget(new VaultBrowseLook::SymbolLabel(
         "clock.badge.checkmark.fill",
         VaultBrowseLook::qt(vornText("Live 2FA / TOTP Authenticator", "Canlı 2FA / TOTP Doğrulayıcı", language)),
@@ -40,9 +37,11 @@ DetailTOTPLiveCard::DetailTOTPLiveCard(VaultItem item, VornLanguage language, co
     m_status->setWordWrap(true);
     column->addWidget(m_status);
 
-    auto* buttons = new QHBoxLayout();
+    auto* actions = new QWidget(this);
+    auto* buttons = new QHBoxLayout(actions);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    row->addLayout(buttons);
+    contentLayout()->addWidget(new VaultBrowseLook::AdaptiveRow(code, actions, 14, this));
     auto* showQR = new VaultBrowseLook::GlassButton("qrcode", VaultBrowseLook::qt(vornText("Show QR", "QR Göster", language)),
                                                     false, this);
     showQR->setObjectName(QStringLiteral("qr-totp"));

@@ -11,8 +11,10 @@
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/system/VornURLOpener.h"
 
 namespace {
@@ -164,8 +166,17 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     auto* bottom = new QHBoxLayout();
     const QFont callout = VaultBrowseLook::font(VaultBrowseLook::callout, QFont::DemiBold);
     const QFont calloutMono = VaultBrowseLook::font(VaultBrowseLook::callout, QFont::DemiBold, true);
-    QWidget* holder = captionedValue("CARDHOLDER", VaultBrowseText::orDash(item.cardHolder), callout, Qt::white, face);
-    holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The holder's name gives way first in a narrow face.
+    auto* holder = new QWidget(face);
+    auto* holderStack = new QVBoxLayout(holder);
+    holderStack->setContentsMargins(0, 0, 0, 0);
+    holderStack->setSpacing(2);
+    holderStack->addWidget(VaultBrowseLook::label(QStringLiteral("CARDHOLDER"), 9, QFont::Bold, VornGlassTokens::textMuted(),
+                                                  true, holder));
+    auto* holderName = VaultBrowseLook::elidedLabel(qt(VaultBrowseText::orDash(item.cardHolder)), VaultBrowseLook::callout,
+                                                    QFont::DemiBold, Qt::white, false, Qt::ElideRight, holder);
+    holderName->setAccessibleName(QStringLiteral("CARDHOLDER"));
+    holderStack->addWidget(holderName);
     bottom->addWidget(holder, 1);
     bottom->addSpacing(12);
     bottom->addWidget(captionedValue("EXPIRES", VaultBrowseText::orDash(item.cardExpiry), calloutMono, Qt::white, face));
@@ -173,10 +184,16 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     bottom->addWidget(captionedValue("CVV", VaultBrowseText::cvvShown(item.cardCVV, uiState.revealCardCVV()), calloutMono,
                                      VaultBrowseLook::accent(), face));
     content->addLayout(bottom);
-    column->addWidget(face, 0, Qt::AlignHCenter);
+    // As wide as offered up to its maximum, centred beyond that.
+    auto* faceRow = new QHBoxLayout();
+    faceRow->addStretch(1);
+    faceRow->addWidget(face, 1000);
+    faceRow->addStretch(1);
+    column->addLayout(faceRow);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
+    // The four buttons wrap onto a second line in a narrow pane.
+    auto* buttonRow = new QWidget(this);
+    auto* buttons = new VornRiverLayout(buttonRow, 8, 8);
     const bool numberShown = uiState.revealSecret();
     auto* revealNumber = new VaultBrowseLook::GlassButton(
         numberShown ? "eye.slash" : "eye",
@@ -201,8 +218,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     QObject::connect(copyCVV, &QPushButton::clicked, &viewModel,
                      [&viewModel, value = item.cardCVV] { viewModel.copySecret(value, "CVV"); });
     buttons->addWidget(copyCVV);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
 }
 
 VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel, QWidget* parent)

@@ -141,7 +141,9 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A scroll bar that came and went with the content's height would change the width the rows arrange for,
+    // and with it the height again.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     QPalette palette = m_scroll->palette();
@@ -383,9 +385,15 @@ QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* pare
 {
     VornGlassCard* card = detailCard(parent, 14, 0);
     card->setAccessibleName(QStringLiteral("Trash banner"));
-    auto* row = new QHBoxLayout();
+    auto* message = new QWidget(card);
+    auto* row = new QHBoxLayout(message);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    card->contentLayout()->addLayout(row);
+    auto* actions = new QWidget(card);
+    auto* buttons = new QHBoxLayout(actions);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    card->contentLayout()->addWidget(new VaultBrowseLook::AdaptiveRow(message, actions, 12, card));
     row->addWidget(new VaultBrowseLook::SymbolView("trash.fill", 20, VornGlassTokens::danger(), card));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -403,11 +411,11 @@ QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* pare
     auto* restore = new VaultBrowseLook::PrimaryButton("arrow.uturn.backward", qt(m_viewModel.t("Restore", "Geri Yükle")),
                                                        card);
     connect(restore, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.restoreFromTrash(item); });
-    row->addWidget(restore);
+    buttons->addWidget(restore);
     auto* remove = new VaultBrowseLook::GlassButton("trash.slash", qt(m_viewModel.t("Delete Forever", "Kalıcı Sil")), false,
                                                     card);
     connect(remove, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.permanentlyDeleteItem(item); });
-    row->addWidget(remove);
+    buttons->addWidget(remove);
     return card;
 }
 
@@ -422,7 +430,9 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
     card->contentLayout()->addLayout(top);
     top->addWidget(new DetailKindTile(item.kind, card), 0, Qt::AlignTop);
 
-    auto* texts = new QVBoxLayout();
+    auto* textsWidget = new QWidget(card);
+    auto* texts = new QVBoxLayout(textsWidget);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
@@ -449,10 +459,13 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
         subtitle->addStretch(1);
     }
     texts->addLayout(subtitle);
-    top->addLayout(texts, 1);
 
+    // In a narrow pane the actions go under the title rather than squeezing it.
+    constexpr int titleRoom = 200;
     if (!item.isTrashed()) {
-        auto* actions = new QHBoxLayout();
+        auto* actionsWidget = new QWidget(card);
+        auto* actions = new QHBoxLayout(actionsWidget);
+        actions->setContentsMargins(0, 0, 0, 0);
         actions->setSpacing(6);
         auto* favourite = new VaultBrowseLook::GlassButton(item.isFavorite ? "star.fill" : "star", QString(), false, card);
         favourite->setSymbolColour(item.isFavorite ? VornGlassTokens::warning() : VornGlassTokens::textSecondary());
@@ -480,8 +493,10 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
         connect(trash, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.moveToTrash(item); });
         more->setMenu(menu);
         actions->addWidget(more);
-        top->addLayout(actions);
-        top->setAlignment(actions, Qt::AlignTop);
+        auto* row = new VaultBrowseLook::AdaptiveRow(textsWidget, actionsWidget, 14, card, titleRoom);
+        top->addWidget(row, 1);
+    } else {
+        top->addWidget(textsWidget, 1);
     }
 
     if (!item.tags.empty()) {
@@ -668,14 +683,12 @@ QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget*
     footer->setAccessibleName(QStringLiteral("Dates"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(4, 0, 4, 0);
-    row->addWidget(VaultBrowseLook::label(qt(m_viewModel.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
-                                              detailDateText(item.createdAt),
-                                          VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true,
-                                          footer));
-    row->addStretch(1);
-    row->addWidget(VaultBrowseLook::label(qt(m_viewModel.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
-                                              detailDateText(item.updatedAt),
-                                          VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true,
-                                          footer));
+    QLabel* created = VaultBrowseLook::label(qt(m_viewModel.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
+                                                 detailDateText(item.createdAt),
+                                             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    QLabel* updated = VaultBrowseLook::label(qt(m_viewModel.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
+                                                 detailDateText(item.updatedAt),
+                                             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    row->addWidget(new VaultBrowseLook::AdaptiveRow(created, updated, 12, footer));
     return footer;
 }

@@ -24,6 +24,7 @@ namespace {
 constexpr int rowGap = 6;
 constexpr int listPadding = 10;
 constexpr int sortMenuMaximumWidth = 145;
+constexpr int titleMinimumWidth = 170;
 constexpr auto liveCodeInterval = std::chrono::milliseconds(1000);
 
 // The search row's rounded glass ground.
@@ -207,7 +208,16 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     titleLine->addWidget(m_title, 1);
     m_sort = new QComboBox(this);
     m_sort->setMaximumWidth(sortMenuMaximumWidth);
+    m_sort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_sort->setMinimumContentsLength(6);
     m_sort->setAccessibleName(QStringLiteral("Sort"));
+    m_sort->setFont(VaultBrowseLook::font(VaultBrowseLook::caption));
+    m_sort->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                                         " padding: 2px 6px; }"
+                                         "QComboBox::drop-down { border: none; width: 12px; }")
+                              .arg(KeloStudioStyle::css(VornGlassTokens::textPrimary()),
+                                   KeloStudioStyle::css(VornGlassTokens::surface2()),
+                                   KeloStudioStyle::css(VornGlassTokens::borderSubtle())));
     titleLine->addWidget(m_sort);
     header->addLayout(titleLine);
 
@@ -368,6 +378,8 @@ void VaultItemListView::refreshChrome()
     m_title->setText(title);
     m_title->setAccessibleName(title);
     m_title->setColour(isTrash ? VornGlassTokens::danger() : VornGlassTokens::textSecondary());
+    // The count stays readable; the sort menu gives way instead.
+    m_title->setMinimumWidth(std::min(m_title->sizeHint().width(), titleMinimumWidth));
     m_sort->setVisible(!isTrash);
 
     const bool banner = isTrash && count > 0;
