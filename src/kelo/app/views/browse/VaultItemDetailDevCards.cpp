@@ -92,16 +92,13 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     setAccessibleName(QStringLiteral("Database"));
     QVBoxLayout* column = contentLayout();
     column->setSpacing(12);
-    auto* header = new QHBoxLayout();
-    header->addWidget(new VaultBrowseLook::SymbolLabel("cylinder.split.1x2.fill", qt(VaultBrowseText::databaseHeader(item.dbEngine)),
-                                                       VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(),
-                                                       this),
-                      1);
+    auto* heading = new VaultBrowseLook::SymbolLabel("cylinder.split.1x2.fill",
+                                                     qt(VaultBrowseText::databaseHeader(item.dbEngine)),
+                                                     VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent());
     auto* open = new VaultBrowseLook::PrimaryButton("arrow.up.forward.app.fill",
-                                                    qt(viewModel.t("Open in VornQuery", "VornQuery'de Aç")), this);
+                                                    qt(viewModel.t("Open in VornQuery", "VornQuery'de Aç")));
     connect(open, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.openInVornQuery(item); });
-    header->addWidget(open, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    column->addWidget(new VaultBrowseLook::AdaptiveRow(heading, open, 8, this, 150));
 
     auto* tiles = new QHBoxLayout();
     tiles->setSpacing(14);
@@ -167,10 +164,11 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioVi
         auto* block = new QVBoxLayout();
         block->setSpacing(6);
         auto* header = new QHBoxLayout();
-        header->addWidget(VaultBrowseLook::label(qt(viewModel.t("Private Key (PEM / OpenSSH)", "Özel Anahtar (PEM / OpenSSH)")),
-                                                 VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(),
-                                                 false, this),
-                          1);
+        QLabel* caption = VaultBrowseLook::label(
+            qt(viewModel.t("Private Key (PEM / OpenSSH)", "Özel Anahtar (PEM / OpenSSH)")), VaultBrowseLook::caption2,
+            QFont::DemiBold, VornGlassTokens::textMuted(), false, this);
+        caption->setWordWrap(true);
+        header->addWidget(caption, 1);
         auto* reveal = new VaultBrowseLook::GlassButton(
             revealed ? "eye.slash" : "eye", qt(revealed ? viewModel.t("Hide", "Gizle") : viewModel.t("Reveal", "Göster")),
             false, this, VaultBrowseLook::caption2);

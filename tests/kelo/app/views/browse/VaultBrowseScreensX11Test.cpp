@@ -53,6 +53,10 @@ protected:
     // Every visible button lies inside the window across and has at least its preferred width.
     static void expectButtonsFit(BrowseWindow& screen, const std::string& context)
     {
+        // The cards never get wider than the pane: nothing is cut at its right edge.
+        if (QWidget* page = screen.detail->content()) {
+            EXPECT_LE(page->width(), page->parentWidget()->width()) << context;
+        }
         for (QPushButton* button : screen.window.findChildren<QPushButton*>()) {
             if (!button->isVisibleTo(&screen.window)) {
                 continue;
