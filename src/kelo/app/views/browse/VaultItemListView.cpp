@@ -205,11 +205,13 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     titleLine->setContentsMargins(0, 0, 0, 0);
     m_title = VaultBrowseLook::elidedLabel(QString(), VaultBrowseLook::caption, QFont::DemiBold,
                                            VornGlassTokens::textSecondary(), false, Qt::ElideRight, this);
-    titleLine->addWidget(m_title, 1);
+    titleLine->addWidget(m_title);
     m_sort = new QComboBox(this);
     m_sort->setMaximumWidth(sortMenuMaximumWidth);
     m_sort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_sort->setMinimumContentsLength(6);
+    // It takes what the title leaves, up to its maximum.
+    m_sort->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_sort->setAccessibleName(QStringLiteral("Sort"));
     m_sort->setFont(VaultBrowseLook::font(VaultBrowseLook::caption));
     m_sort->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
@@ -387,8 +389,13 @@ void VaultItemListView::refreshChrome()
     m_trashDivider->setVisible(banner);
     m_trashBannerText->setText(VaultBrowseLook::qt(m_viewModel.t("Auto-purged after 30 days", "30 gün sonra otomatik silinir")));
     m_emptyTrash->setLabel(VaultBrowseLook::qt(m_viewModel.t("Empty Trash", "Çöpü Boşalt")));
-    refreshEmptyState();
-    m_body->setCurrentWidget(count == 0 ? m_empty : m_listFrame);
+    // The empty state is built only while it shows: a keystroke in a long list costs no widgets.
+    if (count == 0) {
+        refreshEmptyState();
+        m_body->setCurrentWidget(m_empty);
+    } else {
+        m_body->setCurrentWidget(m_listFrame);
+    }
 }
 
 void VaultItemListView::refreshEmptyState()
