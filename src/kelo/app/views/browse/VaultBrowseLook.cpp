@@ -134,7 +134,9 @@ int WrappedText::heightForWidth(int width) const
 
 QSize WrappedText::sizeHint() const
 {
+    // The width of the text on one line, whatever width it was last wrapped at.
     std::unique_ptr<QTextDocument> measure(document()->clone());
+    measure->setTextWidth(-1);
     const int width = static_cast<int>(std::ceil(measure->idealWidth())) + 1;
     return {width, heightForWidth(width)};
 }
