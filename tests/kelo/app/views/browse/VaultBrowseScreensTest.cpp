@@ -17,6 +17,7 @@
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/app/views/browse/VaultItemRowView.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/DotEnvText.h"
@@ -118,6 +119,27 @@ TEST_F(VaultBrowseScreensTest, ClickingARowSelectsItAndCountsAsActivity)
     ASSERT_TRUE(model->selectedItemID().has_value());
     EXPECT_EQ(*model->selectedItemID(), model->filteredItems()[1].id);
     EXPECT_EQ(model->lastActivityDate(), clock->now());
+}
+
+TEST_F(VaultBrowseScreensTest, ClickOnTheHoveredQuickActionCopiesInsteadOfSelecting)
+{
+    model->setSelectedItemID(std::nullopt);
+    VaultItemListView list(*model);
+    list.resize(335, 700);
+    list.show();
+    VornQtTestSupport::settle();
+    const VaultItem first = model->filteredItems().front();
+    const QRect rect = list.rowList()->visualRect(list.rowList()->model()->index(0, 0));
+    const QPoint button = VaultItemRowView::quickActionRect(QRectF(rect)).center().toPoint();
+    QTest::mouseMove(list.rowList()->viewport(), button);
+    QTest::mouseClick(list.rowList()->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_FALSE(model->selectedItemID().has_value());
+    if (first.hasTOTP()) {
+        EXPECT_EQ(clipboard->text(), OTPEngine::snapshot(first.totpURI, clock->now())->code);
+    } else {
+        EXPECT_EQ(clipboard->text(), first.effectiveCopySecret());
+    }
+    EXPECT_TRUE(clipboardIsConcealed());
 }
 
 TEST_F(VaultBrowseScreensTest, QuickActionsCopyTheLiveCodeTheSecretOrRestore)
