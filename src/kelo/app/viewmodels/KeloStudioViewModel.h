@@ -520,6 +520,12 @@ public:
     void openInVornQuery(const VaultItem& item);
     void openInVornShell(const VaultItem& item);
 
+    // Item browsing: a web address of an item opened in the browser (http and https only, through the opener
+    // port; false when refused or nothing opened it), and a file the user picks for a one-off read (none when
+    // cancelled or without panels).
+    bool openWebURL(std::string_view url);
+    [[nodiscard]] std::optional<Path> chooseFileToRead(const VornFileDialogs::OpenRequest& request);
+
 private:
     void carryOut(const KeloCommandPlan& plan);
     [[nodiscard]] KeloCommandLineLink commandLineLink() const;

@@ -1,0 +1,213 @@
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+// The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/core/services/KeloSettingsStore.h"
+#include "kelo/core/services/VaultStore.h"
+
+// The item list of a 10,000-item vault: the view model filtering and re-sorting its derived list on every
+// keystroke of a search (alone, and with the list column following it), and the rows on screen being laid out and
+// drawn after the list changed.
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int itemCount = 10'000;
+constexpr const char* typedQuery = "cloudflare prod";
+
+QApplication& benchApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_ItemList";
+    static char* argv[] = {name, nullptr};
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    static QApplication* const app = new QApplication(argc, argv);
+    return *app;
+}
+
+VaultItem benchItem(int index, VaultItem::Date now)
+{
+    static constexpr VaultItemKind kinds[] = {VaultItemKind::login,    VaultItemKind::login,     VaultItemKind::apiToken,
+                                              VaultItemKind::database, VaultItemKind::envSecret, VaultItemKind::sshKey,
+                                              VaultItemKind::secureNote, VaultItemKind::paymentCard};
+    static constexpr const char* services[] = {"github", "cloudflare", "stripe", "postgres", "aws", "gitlab", "vercel"};
+    VaultItem item;
+    item.id = VornUUID::random();
+    item.kind = kinds[index % 8];
+    const std::string service = services[index % 7];
+    item.title = service + " account " + std::to_string(index);
+    item.username = "user" + std::to_string(index) + "@" + service + ".example";
+    item.password = "pw-" + std::to_string(index * 7919);
+    item.url = "https://" + service + ".example/login";
+    item.tags = {service, index % 3 == 0 ? "prod" : "dev"};
+    item.environment = static_cast<SecretEnvironment>(index % 4);
+    item.isFavorite = index % 11 == 0;
+    if (index % 5 == 0) {
+        item.totpURI = "otpauth://totp/" + service + ":u?secret=JBSWY3DPEHPK3PXP&issuer=" + service;
+    }
+    if (item.kind == VaultItemKind::envSecret) {
+        item.envEntries.push_back(EnvEntry{VornUUID::random(), "API_KEY", "k" + std::to_string(index), true, ""});
+    }
+    item.notes = "note for " + service;
+    item.createdAt = now - std::chrono::seconds(index * 60);
+    item.updatedAt = now - std::chrono::seconds((index * 7919) % 100'000);
+    item.passwordChangedAt = item.updatedAt;
+    return item;
+}
+
+// One unlocked view model over 10,000 items, made once per process in a temporary folder removed at exit.
+class BenchStudio {
+public:
+    BenchStudio()
+    {
+        benchApplication();
+        char pattern[] = "/tmp/vornkelo-itemlist-bench-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        KeloStudioPorts ports;
+        ports.telemetryBus = std::make_shared<VornSuiteTelemetryBus>(m_folder / "telemetry");
+        ports.logger = std::make_shared<VornAppLogger>("VornKelo", m_folder / "logs", 1 << 20, 1);
+        ports.homeDirectory = m_folder;
+        auto store = std::make_shared<VaultStore>(m_folder / "vaults", VaultCryptoEngine::minimumKDFRounds);
+        auto settings = std::make_shared<KeloSettingsStore>(m_folder / "settings");
+        model = std::make_unique<KeloStudioViewModel>(store, settings, ports);
+        model->createNewVault("bench", "bench master password", false, std::nullopt);
+        while (!model->isUnlocked() && !model->lockErrorMessage()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        VaultDocument document = model->document();
+        const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        for (int i = 0; i < itemCount; ++i) {
+            document.items.push_back(benchItem(i, now));
+        }
+        model->setDocument(std::move(document));
+        model->recomputeAllCaches();
+    }
+
+    ~BenchStudio()
+    {
+        model->persistenceCoordinator().waitForIdle();
+        model.reset();
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    std::unique_ptr<KeloStudioViewModel> model;
+
+private:
+    fs::path m_folder;
+};
+
+BenchStudio& studio()
+{
+    static BenchStudio instance;
+    return instance;
+}
+
+// Types the query one character at a time, as the search field writes it, then clears it.
+void typeQuery(KeloStudioViewModel& model)
+{
+    const std::string query = typedQuery;
+    for (std::size_t length = 1; length <= query.size(); ++length) {
+        model.setSearchQuery(query.substr(0, length));
+    }
+    model.setSearchQuery(std::string());
+}
+
+void BM_FilterOnEachKeystroke(benchmark::State& state)
+{
+    KeloStudioViewModel& model = *studio().model;
+    model.setSortMode(static_cast<KeloSortMode>(state.range(0)));
+    for (auto _ : state) {
+        typeQuery(model);
+        benchmark::DoNotOptimize(model.filteredItems().size());
+    }
+    state.SetItemsProcessed(state.iterations() * (static_cast<std::int64_t>(std::string(typedQuery).size()) + 1));
+    state.SetLabel("items per second = keystrokes");
+}
+BENCHMARK(BM_FilterOnEachKeystroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_FilterOnEachKeystrokeWithListShown(benchmark::State& state)
+{
+    KeloStudioViewModel& model = *studio().model;
+    model.setSortMode(KeloSortMode::updatedNewest);
+    VaultItemListView list(model);
+    list.resize(335, 800);
+    list.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeQuery(model);
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * (static_cast<std::int64_t>(std::string(typedQuery).size()) + 1));
+}
+BENCHMARK(BM_FilterOnEachKeystrokeWithListShown)->Unit(benchmark::kMillisecond);
+
+void BM_ResortAllItems(benchmark::State& state)
+{
+    KeloStudioViewModel& model = *studio().model;
+    model.setSearchQuery(std::string());
+    int next = 0;
+    for (auto _ : state) {
+        next = (next + 1) % 3;
+        model.setSortMode(static_cast<KeloSortMode>(next));
+        benchmark::DoNotOptimize(model.filteredItems().front().id);
+    }
+}
+BENCHMARK(BM_ResortAllItems)->Unit(benchmark::kMillisecond);
+
+// The rows on screen after a change of the list: the model follows the new list, and the rows that fill an
+// 800-point column are measured and drawn by the list's own delegate (the rest are never touched).
+void BM_BuildVisibleRows(benchmark::State& state)
+{
+    KeloStudioViewModel& model = *studio().model;
+    model.setSearchQuery(std::string());
+    model.setSortMode(KeloSortMode::updatedNewest);
+    VaultItemListView list(model);
+    list.resize(335, 800);
+    QAbstractItemDelegate* delegate = list.rowList()->itemDelegate();
+    constexpr int columnWidth = 315;
+    constexpr int columnHeight = 800;
+    QImage canvas(columnWidth, columnHeight, QImage::Format_ARGB32_Premultiplied);
+    int rows = 0;
+    const bool afterChange = state.range(0) != 0;
+    for (auto _ : state) {
+        if (afterChange) {
+            model.recomputeFilteredItems();
+        }
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, columnWidth, 0);
+        rows = 0;
+        for (int row = 0; option.rect.top() < columnHeight && row < list.model().rowCount(); ++row) {
+            const QModelIndex index = list.model().index(row, 0);
+            option.rect.setHeight(delegate->sizeHint(option, index).height());
+            delegate->paint(&painter, option, index);
+            option.rect.translate(0, option.rect.height() + 6);
+            ++rows;
+        }
+    }
+    state.counters["rows on screen"] = rows;
+}
+// Argument 0: the rows drawn again (a tick of the live codes, a hover); 1: after the list was recomputed.
+BENCHMARK(BM_BuildVisibleRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,22 @@
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+bool KeloStudioViewModel::openWebURL(std::string_view url)
+{
+    touchActivity();
+    // The opener itself refuses every scheme but http and https.
+    return m_ports.urlOpener && m_ports.urlOpener->open(url);
+}
+
+std::optional<KeloStudioViewModel::Path> KeloStudioViewModel::chooseFileToRead(
+    const VornFileDialogs::OpenRequest& request)
+{
+    touchActivity();
+    if (!m_ports.fileDialogs) {
+        return std::nullopt;
+    }
+    std::optional<Path> chosen = m_ports.fileDialogs->chooseFile(request);
+    if (!chosen || chosen->empty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}

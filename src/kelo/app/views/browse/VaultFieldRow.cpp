@@ -1,0 +1,96 @@
+#include "kelo/app/views/browse/VaultFieldRow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseText.h"
+#include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/browse/VaultStrengthPreview.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+
+namespace {
+
+QVBoxLayout* captionedColumn(QHBoxLayout* row, const std::string& caption, int spacing)
+{
+    auto* column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(VaultBrowseLook::label(VaultBrowseLook::qt(caption), VaultBrowseLook::caption2, QFont::DemiBold,
+                                             VornGlassTokens::textMuted()));
+    row->addLayout(column, 1);
+    return column;
+}
+
+} // namespace
+
+VaultFieldRow::VaultFieldRow(const std::string& label, const std::string& value, bool concealed,
+                             std::function<void()> onCopy, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = captionedColumn(row, label, 3);
+    m_value = new VaultBrowseLook::WrappedText(VaultBrowseLook::qt(VaultBrowseText::fieldRowValue(value, concealed)),
+                                               VaultBrowseLook::font(13.5, QFont::Normal, true), Qt::white, true, this);
+    m_value->setAccessibleName(VaultBrowseLook::qt(label));
+    column->addWidget(m_value);
+    if (!value.empty()) {
+        auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", QString(), false, this);
+        copy->setAccessibleName(VaultBrowseLook::qt("Copy " + label));
+        QObject::connect(copy, &QPushButton::clicked, this, [onCopy = std::move(onCopy)] {
+            if (onCopy) {
+                onCopy();
+            }
+        });
+        row->addWidget(copy, 0, Qt::AlignVCenter);
+        m_copy = copy;
+    }
+}
+
+QString VaultFieldRow::shownValue() const { return m_value->text(); }
+
+VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, const std::string& secret,
+                                                   const std::string& copyLabel, KeloStudioViewModel& viewModel,
+                                                   VaultItemDetailUIState& uiState, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* block = new QVBoxLayout(this);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(8);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    block->addLayout(row);
+    QVBoxLayout* column = captionedColumn(row, label, 3);
+    m_line = new VaultBrowseLook::WrappedText(
+        VaultBrowseLook::qt(VaultBrowseText::secretLine(secret, uiState.revealSecret())),
+        VaultBrowseLook::font(14, QFont::Medium, true), Qt::white, true, this);
+    m_line->setAccessibleName(VaultBrowseLook::qt(label));
+    column->addWidget(m_line);
+
+    const bool revealed = uiState.revealSecret();
+    auto* reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
+    reveal->setAccessibleName(VaultBrowseLook::qt(viewModel.t(revealed ? "Hide" : "Reveal", revealed ? "Gizle" : "Göster")));
+    reveal->setEnabled(!secret.empty());
+    QObject::connect(reveal, &QPushButton::clicked, &uiState,
+                     [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
+    row->addWidget(reveal, 0, Qt::AlignVCenter);
+    m_reveal = reveal;
+
+    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", VaultBrowseLook::qt(viewModel.t("Copy", "Kopyala")),
+                                                  true, this);
+    copy->setEnabled(!secret.empty());
+    QObject::connect(copy, &QPushButton::clicked, &viewModel,
+                     [&viewModel, secret, copyLabel] { viewModel.copySecret(secret, copyLabel); });
+    row->addWidget(copy, 0, Qt::AlignVCenter);
+    m_copy = copy;
+
+    // Always measured on the real secret, also while the line is masked.
+    if (QWidget* strength = makeVaultStrengthPreview(secret, viewModel.language(), this)) {
+        block->addWidget(strength);
+    }
+}
+
+QString VaultSecretPasswordBlock::shownSecret() const { return m_line->text(); }

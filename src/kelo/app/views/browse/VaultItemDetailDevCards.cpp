@@ -1,0 +1,362 @@
+#include "kelo/app/views/browse/VaultItemDetailDevCards.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "kelo/app/services/KeloUserFiles.h"
+#include "kelo/app/viewmodels/KeloErrorText.h"
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseText.h"
+#include "kelo/app/views/browse/VaultFieldRow.h"
+#include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/core/services/DotEnvText.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/files/VornFileReadError.h"
+#include "vornkit/utilities/VornUtf8.h"
+
+namespace {
+
+using VaultBrowseLook::qt;
+
+// A rounded plate behind a block of text or a tile.
+class VaultPlate final : public QWidget {
+public:
+    VaultPlate(const QColor& fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(VornGlassPainting::roundedRect(QRectF(rect()), 8), m_fill);
+    }
+
+private:
+    QColor m_fill;
+};
+
+QWidget* devInfoTile(const QString& title, const std::string& value, QWidget* parent)
+{
+    auto* tile = new VaultPlate(VornGlassTokens::surface1(), parent);
+    auto* stack = new QVBoxLayout(tile);
+    stack->setContentsMargins(12, 8, 12, 8);
+    stack->setSpacing(2);
+    stack->addWidget(VaultBrowseLook::label(title, VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(),
+                                            false, tile));
+    auto* shown = new VaultBrowseLook::WrappedText(qt(value), VaultBrowseLook::font(VaultBrowseLook::callout, QFont::DemiBold, true),
+                                                   Qt::white, true, tile);
+    shown->setAccessibleName(title);
+    stack->addWidget(shown);
+    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return tile;
+}
+
+QWidget* devTextBlock(const QString& text, const QFont& font, const QColor& colour, const QColor& fill, bool selectable,
+                      QWidget* parent)
+{
+    auto* plate = new VaultPlate(fill, parent);
+    auto* stack = new QVBoxLayout(plate);
+    stack->setContentsMargins(10, 10, 10, 10);
+    stack->addWidget(new VaultBrowseLook::WrappedText(text, font, colour, selectable, plate));
+    return plate;
+}
+
+QWidget* devFlowRow(QWidget* parent, std::initializer_list<QWidget*> buttons)
+{
+    auto* row = new QWidget(parent);
+    auto* flow = new VornRiverLayout(row, 8, 8);
+    for (QWidget* button : buttons) {
+        button->setParent(row);
+        flow->addWidget(button);
+    }
+    return row;
+}
+
+} // namespace
+
+// ---- Database.
+
+VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
+                                                 VaultItemDetailUIState& uiState, QWidget* parent)
+    : VornGlassCard(16, 14, parent)
+{
+    setAccessibleName(QStringLiteral("Database"));
+    QVBoxLayout* column = contentLayout();
+    column->setSpacing(12);
+    auto* heading = new VaultBrowseLook::SymbolLabel("cylinder.split.1x2.fill",
+                                                     qt(VaultBrowseText::databaseHeader(item.dbEngine)),
+                                                     VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent());
+    auto* open = new VaultBrowseLook::PrimaryButton("arrow.up.forward.app.fill",
+                                                    qt(viewModel.t("Open in VornQuery", "VornQuery'de Aç")));
+    connect(open, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.openInVornQuery(item); });
+    column->addWidget(new VaultBrowseLook::AdaptiveRow(heading, open, 8, this, 150));
+
+    auto* tiles = new QHBoxLayout();
+    tiles->setSpacing(14);
+    tiles->addWidget(devInfoTile(QStringLiteral("Host"), item.dbHost, this), 1);
+    tiles->addWidget(devInfoTile(QStringLiteral("Port"), std::to_string(item.dbPort), this), 1);
+    tiles->addWidget(devInfoTile(QStringLiteral("Database"), VaultBrowseText::orDash(item.dbName), this), 1);
+    column->addLayout(tiles);
+    column->addWidget(VaultBrowseLook::divider(this));
+    column->addWidget(new VaultFieldRow(viewModel.t("Username", "Kullanıcı Adı"), item.username, false,
+                                        [&viewModel, value = item.username] { viewModel.copyPlain(value, "DB Username"); },
+                                        this));
+    column->addWidget(VaultBrowseLook::divider(this));
+    column->addWidget(new VaultSecretPasswordBlock(viewModel.t("Password", "Parola"), item.password,
+                                                   item.title + " Password", viewModel, uiState, this));
+}
+
+// ---- SSH key.
+
+VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
+                                             VaultItemDetailUIState& uiState, QWidget* parent)
+    : VornGlassCard(16, 14, parent)
+{
+    setAccessibleName(QStringLiteral("SSH Key"));
+    QVBoxLayout* column = contentLayout();
+    column->setSpacing(12);
+    column->addWidget(new VaultBrowseLook::SymbolLabel("key.horizontal.fill", qt(VaultBrowseText::sshHeader(item.sshKeyType)),
+                                                       VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(),
+                                                       this));
+
+    const bool hasPublicKey = !item.sshPublicKey.empty();
+    auto* copyPublic = new VaultBrowseLook::GlassButton("doc.on.doc",
+                                                        qt(viewModel.t("Copy Public Key", "Açık Anahtarı Kopyala")), false);
+    copyPublic->setEnabled(hasPublicKey);
+    connect(copyPublic, &QPushButton::clicked, &viewModel,
+            [&viewModel, value = item.sshPublicKey] { viewModel.copyPlain(value, "SSH Public Key"); });
+    auto* showQR = new VaultBrowseLook::GlassButton("qrcode", qt(viewModel.t("Show QR", "QR Göster")), false);
+    showQR->setObjectName(QStringLiteral("qr-ssh"));
+    showQR->setEnabled(hasPublicKey);
+    connect(showQR, &QPushButton::clicked, &uiState, [&uiState] { uiState.setShowSSHQR(true); });
+    auto* load = new VaultBrowseLook::PrimaryButton("bolt.shield.fill", qt(viewModel.t("Load into ssh-agent", "ssh-agent'a Yükle")));
+    connect(load, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.loadSSHKeyIntoAgent(item, 3600); });
+    auto* shell = new VaultBrowseLook::GlassButton("terminal", qt(viewModel.t("Open in VornShell", "VornShell'de Aç")), false);
+    connect(shell, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.openInVornShell(item); });
+    column->addWidget(devFlowRow(this, {copyPublic, showQR, load, shell}));
+
+    if (!item.sshFingerprint.empty()) {
+        column->addWidget(new VaultFieldRow("SHA-256 Fingerprint", item.sshFingerprint, false,
+                                            [&viewModel, value = item.sshFingerprint] { viewModel.copyPlain(value, "Fingerprint"); },
+                                            this));
+    }
+    if (hasPublicKey) {
+        auto* block = new QVBoxLayout();
+        block->setSpacing(4);
+        block->addWidget(VaultBrowseLook::label(qt(viewModel.t("Public Key (OpenSSH)", "Açık Anahtar (OpenSSH)")),
+                                                VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(),
+                                                false, this));
+        block->addWidget(devTextBlock(qt(item.sshPublicKey), VaultBrowseLook::font(11, QFont::Normal, true),
+                                      VornGlassTokens::textPrimary(), VornGlassTokens::surface1(), true, this));
+        column->addLayout(block);
+    }
+    if (!item.sshPrivateKey.empty()) {
+        const bool revealed = uiState.revealSSHPrivateKey();
+        auto* block = new QVBoxLayout();
+        block->setSpacing(6);
+        auto* header = new QHBoxLayout();
+        QLabel* caption = VaultBrowseLook::label(
+            qt(viewModel.t("Private Key (PEM / OpenSSH)", "Özel Anahtar (PEM / OpenSSH)")), VaultBrowseLook::caption2,
+            QFont::DemiBold, VornGlassTokens::textMuted(), false, this);
+        caption->setWordWrap(true);
+        header->addWidget(caption, 1);
+        auto* reveal = new VaultBrowseLook::GlassButton(
+            revealed ? "eye.slash" : "eye", qt(revealed ? viewModel.t("Hide", "Gizle") : viewModel.t("Reveal", "Göster")),
+            false, this, VaultBrowseLook::caption2);
+        connect(reveal, &QPushButton::clicked, &uiState,
+                [&uiState] { uiState.setRevealSSHPrivateKey(!uiState.revealSSHPrivateKey()); });
+        header->addWidget(reveal);
+        auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.t("Copy", "Kopyala")), false, this,
+                                                      VaultBrowseLook::caption2);
+        connect(copy, &QPushButton::clicked, &viewModel,
+                [&viewModel, value = item.sshPrivateKey] { viewModel.copySecret(value, "SSH Private Key"); });
+        header->addWidget(copy);
+        block->addLayout(header);
+        if (revealed) {
+            block->addWidget(devTextBlock(qt(item.sshPrivateKey), VaultBrowseLook::font(10.5, QFont::Normal, true),
+                                          VornGlassTokens::warning(), VaultBrowseLook::withOpacity(Qt::black, 0.28), true,
+                                          this));
+        } else {
+            // Nothing of the key shows while masked, not even its length.
+            block->addWidget(devTextBlock(QStringLiteral("••••• Encrypted OpenSSH Private Key (loaded into ssh-agent via "
+                                                         "stdin without disk writes) •••••"),
+                                          VaultBrowseLook::font(VaultBrowseLook::caption, QFont::Normal, true),
+                                          VornGlassTokens::textMuted(), VornGlassTokens::surface1(), false, this));
+        }
+        column->addLayout(block);
+    }
+}
+
+// ---- .env bundle.
+
+VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
+                                                   VaultItemDetailUIState& uiState, QWidget* parent)
+    : VornGlassCard(16, 14, parent)
+{
+    setAccessibleName(QStringLiteral(".env Bundle"));
+    QVBoxLayout* column = contentLayout();
+    column->setSpacing(12);
+    const bool revealed = uiState.revealEnvValues();
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    header->addWidget(new VaultBrowseLook::SymbolLabel("terminal.fill",
+                                                       qt(VaultBrowseText::envHeader(item.envEntries.size(), viewModel.language())),
+                                                       VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(),
+                                                       this),
+                      1);
+    auto* reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
+    reveal->setAccessibleName(qt(revealed ? viewModel.t("Hide values", "Değerleri gizle")
+                                          : viewModel.t("Reveal values", "Değerleri göster")));
+    connect(reveal, &QPushButton::clicked, &uiState, [&uiState] { uiState.setRevealEnvValues(!uiState.revealEnvValues()); });
+    header->addWidget(reveal, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.t("Copy .env", ".env Kopyala")), false);
+    connect(copy, &QPushButton::clicked, &viewModel, [&viewModel, entries = item.envEntries] {
+        viewModel.copySecret(ImportExportEngine::serializeDotEnv(entries), ".env Bundle");
+    });
+    auto* exportFile = new VaultBrowseLook::GlassButton("square.and.arrow.up",
+                                                        qt(viewModel.t("Export .env (0600)", ".env Dışa Aktar")), false);
+    connect(exportFile, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.exportDotEnvFile(item); });
+    auto* run = new VaultBrowseLook::PrimaryButton("play.fill", qt(viewModel.t("Run Command with .env", ".env ile Komut Çalıştır")));
+    connect(run, &QPushButton::clicked, &viewModel, [&viewModel, id = item.id] {
+        // The runner's bundle first, so its page opens with this bundle chosen.
+        viewModel.setEnvRunnerItemID(id);
+        viewModel.setDestination(KeloSidebarDestination::sshAndEnv());
+    });
+    auto* diff = new VaultBrowseLook::GlassButton("arrow.left.arrow.right",
+                                                  qt(viewModel.t("Diff vs Disk .env", "Disk .env ile Karşılaştır")), false);
+    connect(diff, &QPushButton::clicked, &uiState, [&viewModel, &uiState, item] {
+        compareWithDiskEnvFile(item, viewModel, uiState);
+    });
+    column->addWidget(devFlowRow(this, {copy, exportFile, run, diff}));
+
+    auto* entries = new QVBoxLayout();
+    entries->setSpacing(6);
+    for (const EnvEntry& entry : item.envEntries) {
+        auto* row = new VaultPlate(VornGlassTokens::surface1(), this);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(10, 7, 10, 7);
+        line->setSpacing(8);
+        QLabel* key = VaultBrowseLook::label(qt(entry.key), 12, QFont::Bold, VaultBrowseLook::accent(), true, row);
+        key->setMinimumWidth(140);
+        key->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        line->addWidget(key);
+        auto* value = VaultBrowseLook::elidedLabel(qt(VaultBrowseText::envShownValue(entry, revealed)), 12, QFont::Normal,
+                                                   VornGlassTokens::textPrimary(), true, Qt::ElideMiddle, row);
+        value->setAccessibleName(qt(entry.key));
+        line->addWidget(value, 1);
+        auto* copyValue = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption,
+                                                           VornGlassTokens::textSecondary(), row);
+        copyValue->setAccessibleName(qt("Copy " + entry.key));
+        connect(copyValue, &QPushButton::clicked, &viewModel, [&viewModel, entry] {
+            if (entry.isSecret) {
+                viewModel.copySecret(entry.value, entry.key);
+            } else {
+                viewModel.copyPlain(entry.value, entry.key);
+            }
+        });
+        line->addWidget(copyValue);
+        entries->addWidget(row);
+    }
+    column->addLayout(entries);
+
+    if (const auto& results = uiState.envDiffResults()) {
+        column->addWidget(VaultBrowseLook::divider(this));
+        auto* summary = new QVBoxLayout();
+        summary->setSpacing(6);
+        auto* heading = new QHBoxLayout();
+        heading->addWidget(VaultBrowseLook::label(qt(viewModel.t("Disk .env Diff Summary", "Disk .env Fark Özeti")),
+                                                  VaultBrowseLook::caption, QFont::Bold, Qt::white, false, this));
+        heading->addStretch(1);
+        auto* dismiss = new VaultBrowseLook::PlainButton("", qt(viewModel.t("Dismiss", "Kapat")), VaultBrowseLook::caption2,
+                                                         VornGlassTokens::textSecondary(), this);
+        connect(dismiss, &QPushButton::clicked, &uiState, [&uiState] { uiState.setEnvDiffResults(std::nullopt); });
+        heading->addWidget(dismiss);
+        summary->addLayout(heading);
+        for (const EnvDiffEntry& result : *results) {
+            auto* line = new QHBoxLayout();
+            line->setSpacing(8);
+            QColor colour = VornGlassTokens::textMuted();
+            switch (result.status) {
+            case EnvDiffStatus::added:
+                colour = VornGlassTokens::success();
+                break;
+            case EnvDiffStatus::removed:
+                colour = VornGlassTokens::danger();
+                break;
+            case EnvDiffStatus::changed:
+                colour = VornGlassTokens::warning();
+                break;
+            case EnvDiffStatus::unchanged:
+                break;
+            }
+            QLabel* tag = VaultBrowseLook::label(qt(VaultBrowseText::envDiffTag(result.status)), VaultBrowseLook::caption2,
+                                                 QFont::Bold, colour, true, this);
+            tag->setFixedWidth(72);
+            line->addWidget(tag);
+            line->addWidget(VaultBrowseLook::label(qt(result.key), VaultBrowseLook::caption, QFont::Normal, Qt::white, true,
+                                                   this),
+                            1);
+            summary->addLayout(line);
+        }
+        column->addLayout(summary);
+    }
+}
+
+void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, KeloStudioViewModel& viewModel,
+                                                      VaultItemDetailUIState& uiState)
+{
+    VornFileDialogs::OpenRequest request;
+    request.title = viewModel.t("Select Disk .env File to Compare", "Karşılaştırılacak Disk .env Dosyasını Seçin");
+    const std::optional<std::filesystem::path> chosen = viewModel.chooseFileToRead(request);
+    if (!chosen) {
+        return;
+    }
+    // The pane's state outlives every card; the view model is checked again when the answer arrives.
+    QPointer<VaultItemDetailUIState> state(&uiState);
+    QPointer<KeloStudioViewModel> model(&viewModel);
+    const VornLanguage language = viewModel.language();
+    QThreadPool::globalInstance()->start([state, model, language, path = *chosen, entries = item.envEntries,
+                                          id = item.id] {
+        std::optional<std::vector<EnvDiffEntry>> results;
+        std::optional<std::string> failure;
+        try {
+            const std::string text = KeloUserFiles::readText(path, KeloUserFiles::maxDotEnvBytes);
+            if (VornUtf8::isValid(text)) {
+                results = ImportExportEngine::diffDotEnv(entries, text);
+            }
+        } catch (const VornFileReadError& error) {
+            // A folder, a device or a huge file is refused before any byte is read; say why.
+            if (error.errorCase() != VornFileReadError::Case::systemFailure) {
+                failure = KeloErrorText::describe(std::current_exception(), language);
+            }
+        } catch (...) {
+        }
+        // Posted to the application object, which outlives the pane; the pointers are checked on the main thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state, model, id, results = std::move(results), failure = std::move(failure)]() mutable {
+                if (!state || !model || model->selectedItemID() != std::optional<VornUUID>(id)) {
+                    return;
+                }
+                if (failure) {
+                    model->showToast(*failure, true);
+                }
+                if (results) {
+                    state->setEnvDiffResults(std::move(results));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,694 @@
+#include "kelo/app/views/browse/VaultItemDetailView.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/browse/DetailTOTPLiveCard.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseText.h"
+#include "kelo/app/views/browse/VaultDesignBridge.h"
+#include "kelo/app/views/browse/VaultFieldRow.h"
+#include "kelo/app/views/browse/VaultItemDetailCredentialCards.h"
+#include "kelo/app/views/browse/VaultItemDetailDevCards.h"
+#include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+namespace {
+
+using VaultBrowseLook::qt;
+
+// The kind's symbol on an accent tile.
+class DetailKindTile final : public QWidget {
+public:
+    DetailKindTile(VaultItemKind kind, QWidget* parent) : QWidget(parent), m_symbol(qt(VaultItemKinds::symbolName(kind)))
+    {
+        setFixedSize(46, 46);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = VaultBrowseLook::accent();
+        VornGlassPainting::fillWithHairline(painter, QRectF(rect()), 12, VaultBrowseLook::withOpacity(accent, 0.18),
+                                            VaultBrowseLook::withOpacity(accent, 0.45));
+        const double side = 26;
+        VornSymbolIcon::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_symbol, accent);
+    }
+
+private:
+    QString m_symbol;
+};
+
+// A tag chip: "#tag" on a capsule.
+class DetailTagChip final : public QLabel {
+public:
+    DetailTagChip(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(VaultBrowseLook::font(VaultBrowseLook::caption2, QFont::Normal, true));
+        setContentsMargins(8, 3, 8, 3);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, VornGlassTokens::textSecondary());
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(VornGlassPainting::capsule(QRectF(rect())), VornGlassTokens::surface2());
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+// A popup that says when it closes, so the flag that opened it can be cleared.
+class DetailPopover final : public QFrame {
+public:
+    DetailPopover(std::function<void()> onClosed, QWidget* parent)
+        : QFrame(parent, Qt::Popup)
+        , m_onClosed(std::move(onClosed))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAccessibleName(QStringLiteral("QR code"));
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, QColor(0x1B, 0x1E, 0x2B));
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        QFrame::hideEvent(event);
+        if (auto closed = std::exchange(m_onClosed, nullptr)) {
+            closed();
+        }
+        close();
+    }
+
+private:
+    std::function<void()> m_onClosed;
+};
+
+QString detailDateText(const VaultItem::Date& date)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count());
+    const QLocale locale = QLocale::system();
+    return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+VornGlassCard* detailCard(QWidget* parent, int padding, int spacing)
+{
+    auto* card = new VornGlassCard(padding, 14, parent);
+    card->contentLayout()->setSpacing(spacing);
+    return card;
+}
+
+} // namespace
+
+VaultItemDetailView::VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget* parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_uiState(new VaultItemDetailUIState(this))
+{
+    setAccessibleName(QStringLiteral("Item detail"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+    m_scroll = new QScrollArea(m_stack);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that came and went with the content's height would change the width the rows arrange for,
+    // and with it the height again.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+    QPalette palette = m_scroll->palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    m_scroll->setPalette(palette);
+    m_stack->addWidget(m_scroll);
+    m_lastSelection = viewModel.selectedItemID();
+
+    connect(&viewModel, &KeloStudioViewModel::selectedItemIDChanged, this, [this] { followSelection(); });
+    connect(&viewModel, &KeloStudioViewModel::documentChanged, this, [this] { scheduleRebuild(); });
+    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { scheduleRebuild(); });
+    connect(m_uiState, &VaultItemDetailUIState::changed, this, [this] { scheduleRebuild(); });
+    rebuild();
+}
+
+VaultItemDetailView::~VaultItemDetailView()
+{
+    if (m_popover) {
+        delete m_popover.data();
+    }
+}
+
+QWidget* VaultItemDetailView::content() const
+{
+    return showsEmptyInspector() ? nullptr : m_scroll->widget();
+}
+
+DetailTOTPLiveCard* VaultItemDetailView::liveCodeCard() const
+{
+    return showsEmptyInspector() ? nullptr : m_liveCard.data();
+}
+
+bool VaultItemDetailView::showsEmptyInspector() const { return m_stack->currentWidget() != m_scroll; }
+
+void VaultItemDetailView::followSelection()
+{
+    const std::optional<VornUUID> selected = m_viewModel.selectedItemID();
+    if (selected != m_lastSelection) {
+        // Also when the selection becomes none: the next item shown never inherits a reveal.
+        m_lastSelection = selected;
+        m_uiState->reset();
+    }
+    scheduleRebuild();
+}
+
+void VaultItemDetailView::scheduleRebuild()
+{
+    if (m_rebuildPending) {
+        return;
+    }
+    m_rebuildPending = true;
+    // Later, never inside the click of a button that the rebuild replaces.
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+void VaultItemDetailView::rebuildNow() { rebuild(); }
+
+void VaultItemDetailView::rebuild()
+{
+    m_rebuildPending = false;
+    const std::optional<VaultItem> selected = m_viewModel.selectedItem();
+    if (!selected) {
+        closePopover();
+        if (m_empty != nullptr) {
+            m_stack->removeWidget(m_empty);
+            m_empty->deleteLater();
+        }
+        m_empty = emptyInspector();
+        m_stack->addWidget(m_empty);
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    const VaultItem& item = *selected;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+
+    m_liveCard.clear();
+    auto* page = new QWidget();
+    page->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(16);
+    if (item.isTrashed()) {
+        column->addWidget(trashedBanner(item, page));
+    }
+    column->addWidget(headerCard(item, page));
+    if (VaultBrowseText::showsLiveTOTPCard(item)) {
+        auto* liveCard = new DetailTOTPLiveCard(
+            item, m_viewModel.language(), m_viewModel.clock(), [this] { m_uiState->setShowTOTPQR(true); },
+            [this, item] { m_viewModel.copyTOTP(item); }, page);
+        column->addWidget(liveCard);
+        m_liveCard = liveCard;
+    }
+    column->addWidget(kindCard(item, page));
+    if (!item.customFields.empty()) {
+        column->addWidget(customFieldsCard(item, page));
+    }
+    if (VaultBrowseText::showsAttachmentsCard(item)) {
+        column->addWidget(attachmentsCard(item, page));
+    }
+    if (VaultBrowseText::showsNotesCard(item)) {
+        column->addWidget(notesCard(item, page));
+    }
+    if (!item.passwordHistory.empty()) {
+        column->addWidget(passwordHistoryCard(item, page));
+    }
+    column->addWidget(metadataFooterCard(item, page));
+    column->addStretch(1);
+
+    m_scroll->setWidget(page);
+    m_stack->setCurrentWidget(m_scroll);
+    if (m_empty != nullptr) {
+        m_stack->removeWidget(m_empty);
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    syncPopover();
+}
+
+// ---- QR popovers: owned here, so a rebuild of the cards does not close them.
+
+void VaultItemDetailView::syncPopover()
+{
+    Popover wanted = Popover::none;
+    if (m_uiState->showTOTPQR()) {
+        wanted = Popover::totp;
+    } else if (m_uiState->showURLQR()) {
+        wanted = Popover::url;
+    } else if (m_uiState->showSSHQR()) {
+        wanted = Popover::ssh;
+    }
+    if (wanted == m_popoverKind && (wanted == Popover::none || m_popover)) {
+        return;
+    }
+    closePopover();
+    const std::optional<VaultItem> item = m_viewModel.selectedItem();
+    if (wanted != Popover::none && item) {
+        openPopover(wanted, *item);
+    }
+}
+
+void VaultItemDetailView::openPopover(Popover which, const VaultItem& item)
+{
+    std::string subtitle;
+    std::string payload;
+    QString anchorName;
+    switch (which) {
+    case Popover::totp:
+        subtitle = "2FA / TOTP";
+        payload = VaultBrowseText::canonicalQRURI(item);
+        anchorName = QStringLiteral("qr-totp");
+        break;
+    case Popover::url:
+        subtitle = item.url;
+        payload = VaultBrowseText::openURLText(item.url);
+        anchorName = QStringLiteral("qr-url");
+        break;
+    case Popover::ssh:
+        subtitle = item.sshFingerprint;
+        payload = item.sshPublicKey;
+        anchorName = QStringLiteral("qr-ssh");
+        break;
+    case Popover::none:
+        return;
+    }
+    QWidget* anchor = content() == nullptr ? nullptr : content()->findChild<QWidget*>(anchorName);
+    auto* popover = new DetailPopover(
+        [this, which] {
+            if (m_popoverKind != which) {
+                return;
+            }
+            m_popoverKind = Popover::none;
+            switch (which) {
+            case Popover::totp:
+                m_uiState->setShowTOTPQR(false);
+                break;
+            case Popover::url:
+                m_uiState->setShowURLQR(false);
+                break;
+            case Popover::ssh:
+                m_uiState->setShowSSHQR(false);
+                break;
+            case Popover::none:
+                break;
+            }
+        },
+        this);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(VaultDesignBridge::qrPopoverContent(item.title, subtitle, payload, m_viewModel.language(), popover));
+    popover->adjustSize();
+    const QPoint at = anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : mapToGlobal(QPoint(24, 24));
+    popover->move(at);
+    m_popover = popover;
+    m_popoverKind = which;
+    popover->show();
+}
+
+void VaultItemDetailView::closePopover()
+{
+    if (!m_popover) {
+        m_popoverKind = Popover::none;
+        return;
+    }
+    QPointer<QWidget> popover = m_popover;
+    m_popover.clear();
+    m_popoverKind = Popover::none;
+    popover->close();
+}
+
+// ---- Empty inspector and trash banner.
+
+QWidget* VaultItemDetailView::emptyInspector()
+{
+    auto* empty = new QWidget(m_stack);
+    auto* stack = new QVBoxLayout(empty);
+    stack->setSpacing(12);
+    stack->addStretch(1);
+    stack->addWidget(new VaultBrowseLook::SymbolView("lock.shield", 53, VaultBrowseLook::withOpacity(VaultBrowseLook::accent(), 0.6),
+                                                     empty),
+                     0, Qt::AlignHCenter);
+    QLabel* title = VaultBrowseLook::label(qt(m_viewModel.t("Select a secret to inspect", "İncelemek için bir sır seçin")),
+                                           VaultBrowseLook::headline, QFont::DemiBold, Qt::white, false, empty);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    stack->addWidget(title);
+    QLabel* hint = VaultBrowseLook::label(
+        qt(m_viewModel.t("All copies are protected by Clipboard Shield with automatic wipe.",
+                         "Tüm kopyalamalar otomatik temizlemeli Pano Kalkanı ile korunur.")),
+        VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(), false, empty);
+    hint->setAlignment(Qt::AlignHCenter);
+    hint->setWordWrap(true);
+    stack->addWidget(hint);
+    stack->addStretch(1);
+    return empty;
+}
+
+QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* parent)
+{
+    VornGlassCard* card = detailCard(parent, 14, 0);
+    card->setAccessibleName(QStringLiteral("Trash banner"));
+    auto* message = new QWidget(card);
+    auto* row = new QHBoxLayout(message);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* actions = new QWidget(card);
+    auto* buttons = new QHBoxLayout(actions);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    card->contentLayout()->addWidget(new VaultBrowseLook::AdaptiveRow(message, actions, 12, card));
+    row->addWidget(new VaultBrowseLook::SymbolView("trash.fill", 20, VornGlassTokens::danger(), card));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    QLabel* title = VaultBrowseLook::label(qt(m_viewModel.t("This item is in Trash", "Bu öğe Çöp Kutusu'nda")),
+                                           VaultBrowseLook::callout, QFont::Bold, Qt::white, false, card);
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    QLabel* line = VaultBrowseLook::label(
+        qt(VaultBrowseText::trashPurgeLine(VaultBrowseText::purgeDays(item, m_viewModel.clock().now()),
+                                           m_viewModel.language())),
+        VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(), false, card);
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    auto* restore = new VaultBrowseLook::PrimaryButton("arrow.uturn.backward", qt(m_viewModel.t("Restore", "Geri Yükle")),
+                                                       card);
+    connect(restore, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.restoreFromTrash(item); });
+    buttons->addWidget(restore);
+    auto* remove = new VaultBrowseLook::GlassButton("trash.slash", qt(m_viewModel.t("Delete Forever", "Kalıcı Sil")), false,
+                                                    card);
+    connect(remove, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.permanentlyDeleteItem(item); });
+    buttons->addWidget(remove);
+    return card;
+}
+
+// ---- Header.
+
+QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
+{
+    VornGlassCard* card = detailCard(parent, 16, 12);
+    card->setAccessibleName(QStringLiteral("Header"));
+    auto* top = new QHBoxLayout();
+    top->setSpacing(14);
+    card->contentLayout()->addLayout(top);
+    top->addWidget(new DetailKindTile(item.kind, card), 0, Qt::AlignTop);
+
+    auto* textsWidget = new QWidget(card);
+    auto* texts = new QVBoxLayout(textsWidget);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(4);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
+    auto* title = new VaultBrowseLook::WrappedText(qt(item.title), VaultBrowseLook::font(VaultBrowseLook::title3, QFont::Bold),
+                                                   Qt::white, false, card);
+    title->setObjectName(QStringLiteral("detail-title"));
+    title->setAccessibleName(qt(item.title));
+    titleRow->addWidget(title, 1);
+    titleRow->addWidget(VaultDesignBridge::environmentPill(item.environment, card), 0, Qt::AlignVCenter);
+    texts->addLayout(titleRow);
+
+    auto* subtitle = new QHBoxLayout();
+    subtitle->setSpacing(8);
+    subtitle->addWidget(VaultBrowseLook::label(qt(VaultItemKinds::singularTitle(item.kind, m_viewModel.language())),
+                                               VaultBrowseLook::caption, QFont::Medium, VaultBrowseLook::accent(), false,
+                                               card));
+    if (!item.url.empty()) {
+        subtitle->addWidget(VaultBrowseLook::label(QStringLiteral("·"), VaultBrowseLook::caption, QFont::Normal,
+                                                   VornGlassTokens::textMuted(), false, card));
+        subtitle->addWidget(VaultBrowseLook::elidedLabel(qt(item.url), VaultBrowseLook::caption, QFont::Normal,
+                                                         VornGlassTokens::textSecondary(), true, Qt::ElideMiddle, card),
+                            1);
+    } else {
+        subtitle->addStretch(1);
+    }
+    texts->addLayout(subtitle);
+
+    // In a narrow pane the actions go under the title rather than squeezing it.
+    constexpr int titleRoom = 200;
+    if (!item.isTrashed()) {
+        auto* actionsWidget = new QWidget(card);
+        auto* actions = new QHBoxLayout(actionsWidget);
+        actions->setContentsMargins(0, 0, 0, 0);
+        actions->setSpacing(6);
+        auto* favourite = new VaultBrowseLook::GlassButton(item.isFavorite ? "star.fill" : "star", QString(), false, card);
+        favourite->setSymbolColour(item.isFavorite ? VornGlassTokens::warning() : VornGlassTokens::textSecondary());
+        favourite->setAccessibleName(qt(m_viewModel.t("Favorite", "Favori")));
+        favourite->setCheckable(false);
+        connect(favourite, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.toggleFavorite(item); });
+        actions->addWidget(favourite);
+        auto* edit = new VaultBrowseLook::PrimaryButton("pencil", qt(m_viewModel.t("Edit", "Düzenle")), card);
+        connect(edit, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.beginEditItem(item); });
+        actions->addWidget(edit);
+        auto* more = new QToolButton(card);
+        more->setIcon(VornSymbolIcon::icon(QStringLiteral("ellipsis"), VornGlassTokens::textPrimary()));
+        more->setAutoRaise(true);
+        more->setPopupMode(QToolButton::InstantPopup);
+        more->setFixedWidth(28);
+        more->setAccessibleName(qt(m_viewModel.t("More", "Daha Fazla")));
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+        auto* menu = new QMenu(more);
+        QAction* duplicate = menu->addAction(VornSymbolIcon::icon(QStringLiteral("plus.square.on.square"), Qt::black),
+                                             VaultBrowseLook::buttonText(qt(m_viewModel.t("Duplicate", "Çoğalt"))));
+        connect(duplicate, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.duplicateItem(item); });
+        menu->addSeparator();
+        QAction* trash = menu->addAction(VornSymbolIcon::icon(QStringLiteral("trash"), VornGlassTokens::danger()),
+                                         VaultBrowseLook::buttonText(qt(m_viewModel.t("Move to Trash", "Çöp Kutusu'na Taşı"))));
+        connect(trash, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.moveToTrash(item); });
+        more->setMenu(menu);
+        actions->addWidget(more);
+        auto* row = new VaultBrowseLook::AdaptiveRow(textsWidget, actionsWidget, 14, card, titleRoom);
+        top->addWidget(row, 1);
+    } else {
+        top->addWidget(textsWidget, 1);
+    }
+
+    if (!item.tags.empty()) {
+        auto* tags = new QWidget(card);
+        auto* flow = new VornRiverLayout(tags, 6, 6);
+        for (const std::string& tag : item.tags) {
+            flow->addWidget(new DetailTagChip(qt("#" + tag), tags));
+        }
+        card->contentLayout()->addWidget(tags);
+    }
+    return card;
+}
+
+QWidget* VaultItemDetailView::kindCard(const VaultItem& item, QWidget* parent)
+{
+    switch (item.kind) {
+    case VaultItemKind::login:
+        return new VaultLoginDetailCard(item, m_viewModel, *m_uiState, parent);
+    case VaultItemKind::envSecret:
+        return new VaultEnvBundleDetailCard(item, m_viewModel, *m_uiState, parent);
+    case VaultItemKind::sshKey:
+        return new VaultSSHKeyDetailCard(item, m_viewModel, *m_uiState, parent);
+    case VaultItemKind::database:
+        return new VaultDatabaseDetailCard(item, m_viewModel, *m_uiState, parent);
+    case VaultItemKind::apiToken:
+        return new VaultAPITokenDetailCard(item, m_viewModel, *m_uiState, parent);
+    case VaultItemKind::secureNote:
+        return new VaultSecureNoteDetailCard(item, m_viewModel, parent);
+    case VaultItemKind::paymentCard:
+        return new VaultPaymentCardDetailView(item, m_viewModel, *m_uiState, parent);
+    case VaultItemKind::passkey:
+        break;
+    }
+    return new VaultPasskeyDetailCard(item, m_viewModel, parent);
+}
+
+// ---- Common cards.
+
+QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* parent)
+{
+    VornGlassCard* card = detailCard(parent, 16, 10);
+    card->setAccessibleName(QStringLiteral("Custom Fields"));
+    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.t("Custom Fields", "Özel Alanlar")),
+                                                            VaultBrowseLook::caption, QFont::Bold,
+                                                            VornGlassTokens::textSecondary(), false, card));
+    for (const CustomSecretField& field : item.customFields) {
+        // The copy follows whether the field is concealed, not whether it is revealed now.
+        card->contentLayout()->addWidget(new VaultFieldRow(
+            field.label, field.value, field.isConcealed && !m_uiState->revealSecret(),
+            [this, field] {
+                if (field.isConcealed) {
+                    m_viewModel.copySecret(field.value, field.label);
+                } else {
+                    m_viewModel.copyPlain(field.value, field.label);
+                }
+            },
+            card));
+    }
+    return card;
+}
+
+QWidget* VaultItemDetailView::attachmentsCard(const VaultItem& item, QWidget* parent)
+{
+    VornGlassCard* card = detailCard(parent, 16, 10);
+    card->setAccessibleName(QStringLiteral("Attachments"));
+    const bool trashed = item.isTrashed();
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(new VaultBrowseLook::SymbolLabel("paperclip",
+                                                        qt(VaultBrowseText::attachmentsTitle(item.attachments.size(),
+                                                                                             m_viewModel.language())),
+                                                        VaultBrowseLook::caption, QFont::Bold, VaultBrowseLook::accent(),
+                                                        card),
+                       1);
+    if (!trashed) {
+        auto* add = new VaultBrowseLook::GlassButton("plus", qt(m_viewModel.t("Add File…", "Dosya Ekle…")), true, card,
+                                                     VaultBrowseLook::caption2);
+        connect(add, &QPushButton::clicked, &m_viewModel,
+                [this, id = item.id] { m_viewModel.presentAddAttachmentPanel(id); });
+        heading->addWidget(add, 0, Qt::AlignVCenter);
+    }
+    card->contentLayout()->addLayout(heading);
+    if (item.attachments.empty()) {
+        QLabel* hint = VaultBrowseLook::label(
+            qt(m_viewModel.t("Attach certificates (.pem, .p12), recovery codes, or documents (up to 10 MB) — encrypted "
+                             "inside .vornvault.",
+                             "Sertifika (.pem, .p12), kurtarma kodu veya belge ekleyin (maks. 10 MB) — .vornvault "
+                             "içinde şifrelenir.")),
+            VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), false, card);
+        hint->setWordWrap(true);
+        card->contentLayout()->addWidget(hint);
+        return card;
+    }
+    for (const VaultAttachment& attachment : item.attachments) {
+        auto* row = new VornGlassCard(9, 8, card);
+        row->setAccessibleName(qt(attachment.filename));
+        auto* line = new QHBoxLayout();
+        line->setSpacing(10);
+        row->contentLayout()->addLayout(line);
+        line->addWidget(new VaultBrowseLook::SymbolView("doc.fill", 16, VaultBrowseLook::accent(), row));
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        texts->addWidget(VaultBrowseLook::elidedLabel(qt(attachment.filename), VaultBrowseLook::callout, QFont::Medium,
+                                                      Qt::white, false, Qt::ElideMiddle, row));
+        texts->addWidget(VaultBrowseLook::elidedLabel(
+            qt(VaultBrowseText::attachmentFacts(attachment.sizeBytes, attachment.sha256)), VaultBrowseLook::caption2,
+            QFont::Normal, VornGlassTokens::textMuted(), true, Qt::ElideRight, row));
+        line->addLayout(texts, 1);
+        auto* checksum = new VaultBrowseLook::GlassButton("number", QString(), false, row, VaultBrowseLook::caption2);
+        checksum->setToolTip(qt(m_viewModel.t("Copy SHA-256 checksum", "SHA-256 özetini kopyala")));
+        checksum->setAccessibleName(checksum->toolTip());
+        connect(checksum, &QPushButton::clicked, &m_viewModel,
+                [this, digest = attachment.sha256] { m_viewModel.copyPlain(digest, "SHA-256"); });
+        line->addWidget(checksum);
+        auto* save = new VaultBrowseLook::GlassButton("square.and.arrow.down", qt(m_viewModel.t("Save", "Kaydet")), true, row,
+                                                      VaultBrowseLook::caption2);
+        connect(save, &QPushButton::clicked, &m_viewModel,
+                [this, attachment] { m_viewModel.exportAttachment(attachment); });
+        line->addWidget(save);
+        if (!trashed) {
+            auto* remove = new VaultBrowseLook::GlassButton("trash", QString(), false, row, VaultBrowseLook::caption2);
+            remove->setSymbolColour(VornGlassTokens::danger());
+            remove->setAccessibleName(qt(m_viewModel.t("Remove attachment", "Eki kaldır")));
+            connect(remove, &QPushButton::clicked, &m_viewModel, [this, attachmentID = attachment.id, itemID = item.id] {
+                m_viewModel.removeAttachment(attachmentID, itemID);
+            });
+            line->addWidget(remove);
+        }
+        card->contentLayout()->addWidget(row);
+    }
+    return card;
+}
+
+QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
+{
+    VornGlassCard* card = detailCard(parent, 16, 6);
+    card->setAccessibleName(QStringLiteral("Notes"));
+    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.t("Notes", "Notlar")), VaultBrowseLook::caption,
+                                                            QFont::Bold, VornGlassTokens::textSecondary(), false, card));
+    auto* notes = new VaultBrowseLook::WrappedText(qt(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
+                                                   VornGlassTokens::textPrimary(), true, card);
+    notes->setAccessibleName(QStringLiteral("Notes"));
+    card->contentLayout()->addWidget(notes);
+    return card;
+}
+
+QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget* parent)
+{
+    VornGlassCard* card = detailCard(parent, 14, 6);
+    card->setAccessibleName(QStringLiteral("Password History"));
+    const bool expanded = m_uiState->showHistory();
+    auto* toggle = new VaultBrowseLook::PlainButton(
+        expanded ? "chevron.down" : "chevron.right",
+        qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_viewModel.language())), VaultBrowseLook::caption,
+        VornGlassTokens::textSecondary(), card);
+    toggle->setObjectName(QStringLiteral("history-toggle"));
+    connect(toggle, &QPushButton::clicked, m_uiState, [this] { m_uiState->setShowHistory(!m_uiState->showHistory()); });
+    card->contentLayout()->addWidget(toggle, 0, Qt::AlignLeft);
+    if (!expanded) {
+        return card;
+    }
+    for (const PasswordHistoryEntry& entry : item.passwordHistory) {
+        auto* row = new QHBoxLayout();
+        row->setContentsMargins(0, 4, 0, 0);
+        row->addWidget(VaultBrowseLook::label(qt(VaultBrowseText::historyValue(entry.value, m_uiState->revealSecret())),
+                                              VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(),
+                                              true, card),
+                       1);
+        row->addWidget(VaultBrowseLook::label(detailDateText(entry.changedAt), VaultBrowseLook::caption2, QFont::Normal,
+                                              VornGlassTokens::textMuted(), true, card));
+        auto* copy = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption2,
+                                                      VornGlassTokens::textSecondary(), card);
+        copy->setAccessibleName(QStringLiteral("Copy Previous Password"));
+        connect(copy, &QPushButton::clicked, &m_viewModel,
+                [this, value = entry.value] { m_viewModel.copySecret(value, "Previous Password"); });
+        row->addWidget(copy);
+        card->contentLayout()->addLayout(row);
+    }
+    return card;
+}
+
+QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget* parent)
+{
+    auto* footer = new QWidget(parent);
+    footer->setAccessibleName(QStringLiteral("Dates"));
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(4, 0, 4, 0);
+    QLabel* created = VaultBrowseLook::label(qt(m_viewModel.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
+                                                 detailDateText(item.createdAt),
+                                             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    QLabel* updated = VaultBrowseLook::label(qt(m_viewModel.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
+                                                 detailDateText(item.updatedAt),
+                                             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    row->addWidget(new VaultBrowseLook::AdaptiveRow(created, updated, 12, footer));
+    return footer;
+}

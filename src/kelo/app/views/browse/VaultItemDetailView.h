@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "kelo/core/models/VaultItem.h"
+#include "kelo/app/views/browse/DetailTOTPLiveCard.h"
+#include "vornkit/core/VornUUID.h"
+
+class QScrollArea;
+class QStackedWidget;
+class KeloStudioViewModel;
+class VaultItemDetailUIState;
+class DetailTOTPLiveCard;
+
+// The right-hand column of the unlocked studio: the selected item as a column of glass cards (trash banner,
+// header with its actions, live code, the kind's card, custom fields, attachments, notes, password history and
+// dates), or the empty inspector when nothing is selected. It owns the display flags of the cards and clears
+// them whenever the selection changes, so a newly selected item always opens masked.
+class VaultItemDetailView final : public QWidget {
+public:
+    explicit VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    ~VaultItemDetailView() override;
+
+    [[nodiscard]] VaultItemDetailUIState& uiState() noexcept { return *m_uiState; }
+    // The content shown now (null while the empty inspector shows), and the live code card in it.
+    [[nodiscard]] QWidget* content() const;
+    [[nodiscard]] DetailTOTPLiveCard* liveCodeCard() const;
+    [[nodiscard]] bool showsEmptyInspector() const;
+    // The open QR popover, if any.
+    [[nodiscard]] QWidget* qrPopover() const { return m_popover.data(); }
+    // Runs a pending rebuild now (tests; the view itself rebuilds on the next turn of the event loop).
+    void rebuildNow();
+
+private:
+    enum class Popover { none, totp, url, ssh };
+
+    void scheduleRebuild();
+    void rebuild();
+    void followSelection();
+    void syncPopover();
+    void openPopover(Popover which, const VaultItem& item);
+    void closePopover();
+
+    [[nodiscard]] QWidget* emptyInspector();
+    [[nodiscard]] QWidget* trashedBanner(const VaultItem& item, QWidget* parent);
+    [[nodiscard]] QWidget* headerCard(const VaultItem& item, QWidget* parent);
+    [[nodiscard]] QWidget* kindCard(const VaultItem& item, QWidget* parent);
+    [[nodiscard]] QWidget* customFieldsCard(const VaultItem& item, QWidget* parent);
+    [[nodiscard]] QWidget* attachmentsCard(const VaultItem& item, QWidget* parent);
+    [[nodiscard]] QWidget* notesCard(const VaultItem& item, QWidget* parent);
+    [[nodiscard]] QWidget* passwordHistoryCard(const VaultItem& item, QWidget* parent);
+    [[nodiscard]] QWidget* metadataFooterCard(const VaultItem& item, QWidget* parent);
+
+    KeloStudioViewModel& m_viewModel;
+    VaultItemDetailUIState* m_uiState;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_empty = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    std::optional<VornUUID> m_lastSelection;
+    bool m_rebuildPending = false;
+    QPointer<QWidget> m_popover;
+    QPointer<DetailTOTPLiveCard> m_liveCard;
+    Popover m_popoverKind = Popover::none;
+};

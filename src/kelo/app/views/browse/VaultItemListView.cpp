@@ -1,0 +1,459 @@
+#include "kelo/app/views/browse/VaultItemListView.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseText.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+
+namespace {
+
+constexpr int rowGap = 6;
+constexpr int listPadding = 10;
+constexpr int sortMenuMaximumWidth = 145;
+constexpr int titleMinimumWidth = 170;
+constexpr auto liveCodeInterval = std::chrono::milliseconds(1000);
+
+// The search row's rounded glass ground.
+class VaultSearchRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        VornGlassPainting::fillWithHairline(painter, QRectF(rect()), 9, VornGlassTokens::surface2(),
+                                            VornGlassTokens::borderSubtle());
+    }
+};
+
+// A band tinted with a colour.
+class VaultTintedBand final : public QWidget {
+public:
+    VaultTintedBand(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+} // namespace
+
+// ---- Model.
+
+VaultItemListModel::VaultItemListModel(KeloStudioViewModel& viewModel, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_viewModel(viewModel)
+{
+    connect(&viewModel, &KeloStudioViewModel::filteredItemsChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int VaultItemListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_viewModel.filteredItems().size());
+}
+
+const VaultItem* VaultItemListModel::item(const QModelIndex& index) const
+{
+    const auto& items = m_viewModel.filteredItems();
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= items.size()) {
+        return nullptr;
+    }
+    return &items[static_cast<std::size_t>(index.row())];
+}
+
+QVariant VaultItemListModel::data(const QModelIndex& index, int role) const
+{
+    const VaultItem* shown = item(index);
+    if (shown == nullptr) {
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return VaultBrowseLook::qt(shown->title);
+    }
+    if (role == Qt::AccessibleDescriptionRole) {
+        return VaultBrowseLook::qt(shown->primarySubtitle());
+    }
+    return {};
+}
+
+// ---- Rows.
+
+VaultItemRowDelegate::VaultItemRowDelegate(KeloStudioViewModel& viewModel, VaultItemListModel& model,
+                                           VaultItemListView& list)
+    : QStyledItemDelegate(&list)
+    , m_viewModel(viewModel)
+    , m_model(model)
+    , m_list(list)
+{
+}
+
+void VaultItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const VaultItem* item = m_model.item(index);
+    if (item == nullptr) {
+        return;
+    }
+    VaultItemRowView::State state;
+    state.isSelected = m_viewModel.selectedItemID() == item->id;
+    state.isHovered = (option.state & QStyle::State_MouseOver) != 0;
+    state.now = m_viewModel.clock().now();
+    m_renderer.paint(*painter, QRectF(option.rect), *item, state);
+}
+
+QSize VaultItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const VaultItem* item = m_model.item(index);
+    const int height = item == nullptr ? 0 : static_cast<int>(m_renderer.height(*item));
+    return {option.rect.width() > 0 ? option.rect.width() : 200, height};
+}
+
+bool VaultItemRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease) {
+        return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint())) {
+        return false;
+    }
+    // The quick action exists only while the pointer is over the row.
+    if (VaultItemRowView::quickActionRect(QRectF(option.rect)).contains(mouse->position())) {
+        m_list.runQuickAction(index.row());
+    } else {
+        m_list.selectRow(index.row());
+    }
+    return true;
+}
+
+bool VaultItemRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    const VaultItem* item = m_model.item(index);
+    if (item != nullptr && event->type() == QEvent::ToolTip &&
+        VaultItemRowView::quickActionRect(QRectF(option.rect)).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(),
+                           VaultBrowseLook::qt(VaultBrowseText::rowQuickActionTooltip(VaultBrowseText::rowQuickAction(*item))),
+                           view);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
+}
+
+// ---- Column.
+
+VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_model(viewModel, this)
+{
+    setAccessibleName(QStringLiteral("Item list"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: search field and title line.
+    auto* header = new QVBoxLayout();
+    header->setContentsMargins(10, 10, 10, 10);
+    header->setSpacing(8);
+    column->addLayout(header);
+
+    auto* searchRow = new VaultSearchRow(this);
+    auto* search = new QHBoxLayout(searchRow);
+    search->setContentsMargins(10, 7, 10, 7);
+    search->setSpacing(8);
+    search->addWidget(new VaultBrowseLook::SymbolView("magnifyingglass", 14, VornGlassTokens::textSecondary(), searchRow));
+    m_search = new QLineEdit(searchRow);
+    m_search->setFrame(false);
+    m_search->setFont(VaultBrowseLook::font(12.5));
+    m_search->setAccessibleName(QStringLiteral("Search"));
+    QPalette palette = m_search->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, VornGlassTokens::textPrimary());
+    palette.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
+    m_search->setPalette(palette);
+    m_search->setText(VaultBrowseLook::qt(viewModel.searchQuery()));
+    search->addWidget(m_search, 1);
+    m_clear = new VaultBrowseLook::PlainButton("xmark.circle.fill", QString(), 12.5, VornGlassTokens::textMuted(),
+                                               searchRow);
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    search->addWidget(m_clear);
+    header->addWidget(searchRow);
+
+    auto* titleLine = new QHBoxLayout();
+    titleLine->setContentsMargins(0, 0, 0, 0);
+    m_title = VaultBrowseLook::elidedLabel(QString(), VaultBrowseLook::caption, QFont::DemiBold,
+                                           VornGlassTokens::textSecondary(), false, Qt::ElideRight, this);
+    titleLine->addWidget(m_title);
+    m_sort = new QComboBox(this);
+    m_sort->setMaximumWidth(sortMenuMaximumWidth);
+    m_sort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_sort->setMinimumContentsLength(6);
+    // It takes what the title leaves, up to its maximum.
+    m_sort->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_sort->setAccessibleName(QStringLiteral("Sort"));
+    m_sort->setFont(VaultBrowseLook::font(VaultBrowseLook::caption));
+    m_sort->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                                         " padding: 2px 6px; }"
+                                         "QComboBox::drop-down { border: none; width: 12px; }")
+                              .arg(KeloStudioStyle::css(VornGlassTokens::textPrimary()),
+                                   KeloStudioStyle::css(VornGlassTokens::surface2()),
+                                   KeloStudioStyle::css(VornGlassTokens::borderSubtle())));
+    titleLine->addWidget(m_sort);
+    header->addLayout(titleLine);
+
+    column->addWidget(VaultBrowseLook::divider(this));
+
+    // Trash banner between two dividers.
+    m_trashBanner = new VaultTintedBand(VaultBrowseLook::withOpacity(VornGlassTokens::danger(), 0.08), this);
+    auto* banner = new QHBoxLayout(m_trashBanner);
+    banner->setContentsMargins(12, 8, 12, 8);
+    banner->setSpacing(8);
+    banner->addWidget(new VaultBrowseLook::SymbolView("clock.badge.exclamationmark", 14, VornGlassTokens::warning(),
+                                                      m_trashBanner));
+    m_trashBannerText = VaultBrowseLook::label(QString(), VaultBrowseLook::caption2, QFont::Normal,
+                                               VornGlassTokens::textSecondary(), false, m_trashBanner);
+    m_trashBannerText->setWordWrap(true);
+    banner->addWidget(m_trashBannerText, 1);
+    m_emptyTrash = new VaultBrowseLook::GlassButton("", QString(), false, m_trashBanner, VaultBrowseLook::caption2);
+    QFont emptyFont = m_emptyTrash->font();
+    emptyFont.setWeight(QFont::DemiBold);
+    m_emptyTrash->setFont(emptyFont);
+    m_emptyTrash->setContentColour(VornGlassTokens::danger());
+    connect(m_emptyTrash, &QPushButton::clicked, this, [this] { m_viewModel.emptyTrash(); });
+    banner->addWidget(m_emptyTrash);
+    column->addWidget(m_trashBanner);
+    m_trashDivider = VaultBrowseLook::divider(this);
+    column->addWidget(m_trashDivider);
+
+    m_body = new QStackedWidget(this);
+    column->addWidget(m_body, 1);
+    m_list = new QListView(this);
+    m_list->setModel(&m_model);
+    m_list->setItemDelegate(new VaultItemRowDelegate(viewModel, m_model, *this));
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->setSpacing(rowGap / 2);
+    m_list->setAccessibleName(QStringLiteral("Items"));
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    QPalette listPalette = m_list->palette();
+    listPalette.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(listPalette);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    // The rows' own spacing gives half a gap at the edges; the frame around the list adds the rest.
+    auto* listFrame = new QWidget(m_body);
+    auto* framing = new QVBoxLayout(listFrame);
+    framing->setContentsMargins(listPadding - rowGap / 2, listPadding - rowGap / 2, 0, listPadding - rowGap / 2);
+    framing->addWidget(m_list);
+    m_listFrame = listFrame;
+    m_body->addWidget(listFrame);
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { selectRow(index.row()); });
+
+    m_liveCodeTicker = new QTimer(this);
+    m_liveCodeTicker->setInterval(liveCodeInterval);
+    connect(m_liveCodeTicker, &QTimer::timeout, this, [this] { refreshLiveCodes(); });
+    m_liveCodeTicker->start();
+
+    connect(m_search, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_viewModel.setSearchQuery(text.toStdString()); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_viewModel.setSearchQuery(std::string()); });
+    connect(m_sort, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < KeloSortModes::allCases.size()) {
+            const KeloSortMode mode = KeloSortModes::allCases[static_cast<std::size_t>(index)];
+            if (mode != m_viewModel.sortMode()) {
+                m_viewModel.setSortMode(mode);
+            }
+        }
+    });
+
+    connect(&viewModel, &KeloStudioViewModel::filteredItemsChanged, this, [this] { refreshChrome(); });
+    connect(&viewModel, &KeloStudioViewModel::destinationChanged, this, [this] { refreshChrome(); });
+    connect(&viewModel, &KeloStudioViewModel::searchQueryChanged, this, [this] {
+        const QString query = VaultBrowseLook::qt(m_viewModel.searchQuery());
+        if (m_search->text() != query) {
+            m_search->setText(query);
+        }
+        refreshChrome();
+    });
+    connect(&viewModel, &KeloStudioViewModel::sortModeChanged, this, [this] { refreshSortEntries(); });
+    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] {
+        refreshSortEntries();
+        refreshChrome();
+    });
+    connect(&viewModel, &KeloStudioViewModel::selectedItemIDChanged, m_list->viewport(), [this] { m_list->viewport()->update(); });
+    connect(&viewModel, &KeloStudioViewModel::searchFocusNonceChanged, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+    });
+
+    refreshSortEntries();
+    refreshChrome();
+}
+
+void VaultItemListView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), VaultBrowseLook::withOpacity(Qt::black, 0.10));
+}
+
+void VaultItemListView::selectRow(int row)
+{
+    const VaultItem* item = m_model.item(m_model.index(row));
+    if (item == nullptr) {
+        return;
+    }
+    const VornUUID id = item->id;
+    m_viewModel.touchActivity();
+    m_viewModel.setSelectedItemID(id);
+}
+
+void VaultItemListView::runQuickAction(int row)
+{
+    const VaultItem* shown = m_model.item(m_model.index(row));
+    if (shown == nullptr) {
+        return;
+    }
+    // A copy: restoring changes the list the row points into.
+    const VaultItem item = *shown;
+    switch (VaultBrowseText::rowQuickAction(item)) {
+    case VaultBrowseText::RowQuickAction::restore:
+        m_viewModel.restoreFromTrash(item);
+        break;
+    case VaultBrowseText::RowQuickAction::copyTOTP:
+        m_viewModel.copyTOTP(item);
+        break;
+    case VaultBrowseText::RowQuickAction::copySecret:
+        m_viewModel.copySecret(item.effectiveCopySecret(), item.title);
+        break;
+    }
+}
+
+void VaultItemListView::refreshSortEntries()
+{
+    const QSignalBlocker blocker(m_sort);
+    m_sort->clear();
+    for (const KeloSortMode mode : KeloSortModes::allCases) {
+        m_sort->addItem(VaultBrowseLook::qt(KeloSortModes::title(mode, m_viewModel.language())));
+    }
+    const auto at = std::find(KeloSortModes::allCases.begin(), KeloSortModes::allCases.end(), m_viewModel.sortMode());
+    m_sort->setCurrentIndex(static_cast<int>(at - KeloSortModes::allCases.begin()));
+}
+
+void VaultItemListView::refreshChrome()
+{
+    const VornLanguage language = m_viewModel.language();
+    const bool isTrash = m_viewModel.destination() == KeloSidebarDestination::trash();
+    const std::size_t count = m_viewModel.filteredItems().size();
+
+    m_search->setPlaceholderText(VaultBrowseLook::qt(m_viewModel.t("Search titles, users, URLs, tags, .env… (⌘F)",
+                                                                   "Başlık, kullanıcı, URL, etiket, .env ara… (⌘F)")));
+    m_clear->setVisible(!m_viewModel.searchQuery().empty());
+
+    const QString title = VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_viewModel.destination(), count, language));
+    m_title->setText(title);
+    m_title->setAccessibleName(title);
+    m_title->setColour(isTrash ? VornGlassTokens::danger() : VornGlassTokens::textSecondary());
+    // The count stays readable; the sort menu gives way instead.
+    m_title->setMinimumWidth(std::min(m_title->sizeHint().width(), titleMinimumWidth));
+    m_sort->setVisible(!isTrash);
+
+    const bool banner = isTrash && count > 0;
+    m_trashBanner->setVisible(banner);
+    m_trashDivider->setVisible(banner);
+    m_trashBannerText->setText(VaultBrowseLook::qt(m_viewModel.t("Auto-purged after 30 days", "30 gün sonra otomatik silinir")));
+    m_emptyTrash->setLabel(VaultBrowseLook::qt(m_viewModel.t("Empty Trash", "Çöpü Boşalt")));
+    // The empty state is built only while it shows: a keystroke in a long list costs no widgets.
+    if (count == 0) {
+        refreshEmptyState();
+        m_body->setCurrentWidget(m_empty);
+    } else {
+        m_body->setCurrentWidget(m_listFrame);
+    }
+}
+
+void VaultItemListView::refreshEmptyState()
+{
+    if (m_empty != nullptr) {
+        m_body->removeWidget(m_empty);
+        m_empty->deleteLater();
+    }
+    const VornLanguage language = m_viewModel.language();
+    const bool isTrash = m_viewModel.destination() == KeloSidebarDestination::trash();
+    const VaultBrowseText::ListEmptyCase emptyCase = VaultBrowseText::listEmptyCase(isTrash, m_viewModel.searchQuery());
+
+    m_empty = new QWidget(m_body);
+    auto* stack = new QVBoxLayout(m_empty);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+    stack->addStretch(1);
+    const bool trash = emptyCase == VaultBrowseText::ListEmptyCase::trash;
+    auto* symbol = new VaultBrowseLook::SymbolView(
+        trash ? "trash" : "key.viewfinder", 45,
+        trash ? VaultBrowseLook::withOpacity(VornGlassTokens::textMuted(), 0.65)
+              : VaultBrowseLook::withOpacity(VaultBrowseLook::accent(), 0.65),
+        m_empty);
+    stack->addWidget(symbol, 0, Qt::AlignHCenter);
+    QLabel* text = VaultBrowseLook::label(
+        VaultBrowseLook::qt(VaultBrowseText::listEmptyText(emptyCase, m_viewModel.searchQuery(), language)),
+        VaultBrowseLook::callout, QFont::DemiBold, Qt::white, false, m_empty);
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+    stack->addWidget(text);
+    if (!trash) {
+        auto* create = new VaultBrowseLook::GlassButton("plus", VaultBrowseLook::qt(m_viewModel.t("Create Secret", "Sır Oluştur")),
+                                                        true, m_empty);
+        connect(create, &QPushButton::clicked, this, [this] {
+            m_viewModel.beginNewItem(VaultBrowseText::newItemKind(m_viewModel.destination()));
+        });
+        stack->addWidget(create, 0, Qt::AlignHCenter);
+    }
+    stack->addStretch(1);
+    m_body->addWidget(m_empty);
+}
+
+void VaultItemListView::refreshLiveCodes()
+{
+    if (m_body->currentWidget() != m_listFrame) {
+        return;
+    }
+    // Only the rows on screen: a long list costs what is visible.
+    const QRect visible = m_list->viewport()->rect();
+    for (QModelIndex index = m_list->indexAt(visible.topLeft() + QPoint(1, 1)); index.isValid();
+         index = m_model.index(index.row() + 1)) {
+        const QRect rowRect = m_list->visualRect(index);
+        if (!rowRect.intersects(visible)) {
+            break;
+        }
+        const VaultItem* item = m_model.item(index);
+        if (item != nullptr && VaultItemRowView::showsLiveCode(*item)) {
+            m_list->viewport()->update(rowRect);
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include "kelo/app/views/browse/VaultItemRowView.h"
+
+namespace VaultBrowseLook {
+class GlassButton;
+} // namespace VaultBrowseLook
+class KeloElidedLabel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class KeloStudioViewModel;
+struct VaultItem;
+
+// The view model's filtered items as rows; it copies nothing and follows every change of the list.
+class VaultItemListModel final : public QAbstractListModel {
+public:
+    explicit VaultItemListModel(KeloStudioViewModel& viewModel, QObject* parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    // The item of a row, or null for an index outside the list.
+    [[nodiscard]] const VaultItem* item(const QModelIndex& index) const;
+
+private:
+    KeloStudioViewModel& m_viewModel;
+};
+
+class VaultItemListView;
+
+// Draws the rows and turns clicks into the selection or the quick action.
+class VaultItemRowDelegate final : public QStyledItemDelegate {
+public:
+    VaultItemRowDelegate(KeloStudioViewModel& viewModel, VaultItemListModel& model, VaultItemListView& list);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    KeloStudioViewModel& m_viewModel;
+    VaultItemListModel& m_model;
+    VaultItemListView& m_list;
+    VaultItemRowView::Renderer m_renderer;
+};
+
+// The left-hand column of the unlocked studio: search field, title with count and sort menu, the trash banner,
+// and the rows of the view model's filtered list, or an empty state. Filtering and sorting are the view
+// model's; the column edits the query and the sort mode, selects on a click and runs the row's quick action.
+class VaultItemListView final : public QWidget {
+public:
+    explicit VaultItemListView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+
+    // What a click on a row and its quick-action button do.
+    void selectRow(int row);
+    void runQuickAction(int row);
+
+    [[nodiscard]] QLineEdit* searchField() const noexcept { return m_search; }
+    [[nodiscard]] QListView* rowList() const noexcept { return m_list; }
+    [[nodiscard]] VaultItemListModel& model() noexcept { return m_model; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refreshChrome();
+    void refreshEmptyState();
+    void refreshSortEntries();
+    void refreshLiveCodes();
+
+    KeloStudioViewModel& m_viewModel;
+    VaultItemListModel m_model;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_clear = nullptr;
+    KeloElidedLabel* m_title = nullptr;
+    QComboBox* m_sort = nullptr;
+    QWidget* m_trashBanner = nullptr;
+    QWidget* m_trashDivider = nullptr;
+    QLabel* m_trashBannerText = nullptr;
+    VaultBrowseLook::GlassButton* m_emptyTrash = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QListView* m_list = nullptr;
+    QWidget* m_listFrame = nullptr;
+    QWidget* m_empty = nullptr;
+    QTimer* m_liveCodeTicker = nullptr;
+};

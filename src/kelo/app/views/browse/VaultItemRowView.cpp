@@ -1,0 +1,212 @@
+#include "kelo/app/views/browse/VaultItemRowView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/studio/EnvironmentBadgePill.h"
+#include "kelo/app/views/studio/LiveTOTPRingBadge.h"
+#include "kelo/core/crypto/OTPEngine.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+namespace VaultItemRowView {
+
+namespace {
+
+constexpr double titlePoints = 13;
+constexpr double starPoints = 9.5;
+constexpr double symbolPoints = 14;
+constexpr double quickSymbolPoints = 13;
+constexpr double textSpacing = 3;
+constexpr double badgeTopPadding = 1;
+constexpr double pillPoints = 9.5;
+
+const QFont& titleFont()
+{
+    static const QFont font = VaultBrowseLook::font(titlePoints, QFont::DemiBold);
+    return font;
+}
+
+const QFont& subtitleFont()
+{
+    static const QFont font = VaultBrowseLook::font(VaultBrowseLook::caption);
+    return font;
+}
+
+double pointsToPixels(double points) { return std::round(points * 96.0 / 72.0); }
+
+// A badge widget drawn at a place in the row; it is never shown on screen itself.
+void paintWidget(QPainter& painter, QWidget& widget, const QPointF& topLeft)
+{
+    widget.resize(widget.sizeHint());
+    painter.save();
+    painter.translate(topLeft);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.restore();
+}
+
+void paintPurgeCount(QPainter& painter, double right, double centreY, const QString& text)
+{
+    const QFont font = VaultBrowseLook::font(pillPoints, QFont::Bold, true);
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(text) + 12;
+    const double height = metrics.height() + 4;
+    const QRectF capsule(right - width, centreY - height / 2, width, height);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(VornGlassPainting::capsule(capsule), VaultBrowseLook::withOpacity(VornGlassTokens::danger(), 0.16));
+    painter.setFont(font);
+    painter.setPen(VornGlassTokens::danger());
+    painter.drawText(capsule, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+} // namespace
+
+bool showsLiveCode(const VaultItem& item) { return item.hasTOTP() && !item.isTrashed(); }
+
+Renderer::Renderer()
+    : m_badge(std::make_unique<LiveTOTPRingBadge>(OTPCodeSnapshot{"000000", "000000", 30, 30, 1.0}, true))
+{
+    for (const SecretEnvironment environment : SecretEnvironments::allCases) {
+        m_pills[static_cast<std::size_t>(environment)] = std::make_unique<EnvironmentBadgePill>(environment);
+    }
+    m_titleHeight = QFontMetricsF(titleFont()).height();
+    double pillHeight = 0;
+    for (const auto& pill : m_pills) {
+        pillHeight = std::max(pillHeight, static_cast<double>(pill->sizeHint().height()));
+    }
+    m_subtitleHeight = std::max(QFontMetricsF(subtitleFont()).height(), pillHeight);
+    m_badgeHeight = m_badge->sizeHint().height();
+}
+
+Renderer::~Renderer() = default;
+
+double Renderer::height(const VaultItem& item) const
+{
+    double text = m_titleHeight + textSpacing + m_subtitleHeight;
+    if (showsLiveCode(item)) {
+        text += textSpacing + badgeTopPadding + m_badgeHeight;
+    }
+    return std::ceil(2 * padding + std::max(tileSide, text));
+}
+
+std::optional<OTPCodeSnapshot> liveCode(const VaultItem& item, std::chrono::system_clock::time_point now)
+{
+    return OTPEngine::snapshot(item.totpURI, now);
+}
+
+QRectF quickActionRect(const QRectF& bounds)
+{
+    const double side = pointsToPixels(quickSymbolPoints) + 2 * quickActionPadding;
+    return {bounds.right() - padding - side, bounds.center().y() - side / 2, side, side};
+}
+
+void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const State& state) const
+{
+    const bool trashed = item.isTrashed();
+    const QColor accent = VaultBrowseLook::accent();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    QColor fill = VornGlassTokens::surface1();
+    QColor stroke = VornGlassTokens::borderSubtle();
+    if (state.isSelected) {
+        fill = VornGlassTokens::surface3();
+        stroke = VaultBrowseLook::withOpacity(accent, 0.55);
+    } else if (state.isHovered) {
+        fill = VornGlassTokens::surface2();
+    }
+    VornGlassPainting::fillWithHairline(painter, bounds, cornerRadius, fill, stroke);
+
+    const QRectF tile(bounds.left() + padding, bounds.center().y() - tileSide / 2, tileSide, tileSide);
+    painter.fillPath(VornGlassPainting::roundedRect(tile, tileRadius),
+                     state.isSelected ? VaultBrowseLook::withOpacity(accent, 0.24) : VornGlassTokens::surface2());
+    const QColor symbolColour = trashed ? VornGlassTokens::textMuted()
+                                        : (state.isSelected ? accent : VornGlassTokens::textPrimary());
+    const double symbolSide = pointsToPixels(symbolPoints);
+    VornSymbolIcon::paint(painter,
+                          QRectF(tile.center().x() - symbolSide / 2, tile.center().y() - symbolSide / 2, symbolSide,
+                                 symbolSide),
+                          VaultBrowseLook::qt(VaultItemKinds::symbolName(item.kind)), symbolColour);
+
+    const double left = tile.right() + spacing;
+    double right = bounds.right() - padding;
+    if (state.isHovered) {
+        right = quickActionRect(bounds).left() - spacing;
+    }
+    const double width = std::max(0.0, right - left);
+    const bool liveCodeShown = showsLiveCode(item);
+    double textHeight = m_titleHeight + textSpacing + m_subtitleHeight;
+    if (liveCodeShown) {
+        textHeight += textSpacing + badgeTopPadding + m_badgeHeight;
+    }
+    double y = bounds.center().y() - textHeight / 2;
+
+    // Title with the favourite star.
+    const bool star = item.isFavorite && !trashed;
+    const double starSide = pointsToPixels(starPoints);
+    const double titleRoom = std::max(0.0, width - (star ? starSide + 5 : 0));
+    const QFontMetricsF titleMetrics(titleFont());
+    const QString title = titleMetrics.elidedText(VaultBrowseLook::qt(item.title), Qt::ElideRight, titleRoom);
+    painter.setFont(titleFont());
+    painter.setPen(trashed ? VornGlassTokens::textSecondary() : QColor(Qt::white));
+    painter.drawText(QRectF(left, y, titleRoom, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (star) {
+        const double starX = left + titleMetrics.horizontalAdvance(title) + 5;
+        VornSymbolIcon::paint(painter, QRectF(starX, y + (m_titleHeight - starSide) / 2, starSide, starSide),
+                              QStringLiteral("star.fill"), VornGlassTokens::warning());
+    }
+    y += m_titleHeight + textSpacing;
+
+    // Subtitle, then the pill or the purge count at the trailing end.
+    const double centreY = y + m_subtitleHeight / 2;
+    double pillWidth = 0;
+    if (trashed) {
+        const QString count =
+            VaultBrowseLook::qt(VaultBrowseText::purgeBadge(VaultBrowseText::purgeDays(item, state.now)));
+        pillWidth = QFontMetricsF(VaultBrowseLook::font(pillPoints, QFont::Bold, true)).horizontalAdvance(count) + 12;
+        paintPurgeCount(painter, right, centreY, count);
+    } else {
+        EnvironmentBadgePill& pill = *m_pills[static_cast<std::size_t>(item.environment)];
+        const QSize size = pill.sizeHint();
+        pillWidth = size.width();
+        paintWidget(painter, pill, QPointF(right - size.width(), centreY - size.height() / 2.0));
+    }
+    const double subtitleRoom = std::max(0.0, width - pillWidth - 6);
+    painter.setFont(subtitleFont());
+    painter.setPen(VornGlassTokens::textSecondary());
+    painter.drawText(QRectF(left, y, subtitleRoom, m_subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(subtitleFont())
+                         .elidedText(VaultBrowseLook::qt(item.primarySubtitle()), Qt::ElideRight, subtitleRoom));
+    y += m_subtitleHeight;
+
+    if (liveCodeShown) {
+        if (const std::optional<OTPCodeSnapshot> snapshot = liveCode(item, state.now)) {
+            m_badge->setSnapshot(*snapshot);
+            paintWidget(painter, *m_badge, QPointF(left, y + textSpacing + badgeTopPadding));
+        }
+    }
+
+    if (state.isHovered) {
+        const VaultBrowseText::RowQuickAction action = VaultBrowseText::rowQuickAction(item);
+        const QRectF button = quickActionRect(bounds);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VornGlassTokens::surface2());
+        painter.drawEllipse(button);
+        const QColor colour = action == VaultBrowseText::RowQuickAction::restore ? VornGlassTokens::success() : accent;
+        VornSymbolIcon::paint(painter, button.adjusted(quickActionPadding, quickActionPadding, -quickActionPadding,
+                                                       -quickActionPadding),
+                              VaultBrowseLook::qt(VaultBrowseText::rowQuickActionSymbol(action)), colour);
+    }
+    painter.restore();
+}
+
+} // namespace VaultItemRowView

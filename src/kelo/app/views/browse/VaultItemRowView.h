@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <QRectF>
+#include <QSize>
+
+#include "kelo/app/views/browse/VaultBrowseText.h"
+#include "kelo/core/crypto/OTPCodeSnapshot.h"
+#include "kelo/core/models/VaultItem.h"
+
+class EnvironmentBadgePill;
+class LiveTOTPRingBadge;
+class QPainter;
+
+// One row of the item list, drawn rather than built from widgets so a list of any length costs only the rows on
+// screen: the kind tile, the title with a favourite star, the subtitle with the environment pill (or the days
+// left before the purge), the live code of an item with a one-time-code seed, and, while hovered, the quick
+// action. Selection wins over hover for the fill and stroke.
+namespace VaultItemRowView {
+
+struct State {
+    bool isSelected = false;
+    bool isHovered = false;
+    std::chrono::system_clock::time_point now;
+};
+
+inline constexpr double padding = 9;
+inline constexpr double spacing = 10;
+inline constexpr double cornerRadius = 11;
+inline constexpr double tileSide = 34;
+inline constexpr double tileRadius = 9;
+inline constexpr double quickActionPadding = 6;
+
+[[nodiscard]] bool showsLiveCode(const VaultItem& item);
+// The live code shown in the row, or none when the seed does not give one (the badge then draws nothing).
+[[nodiscard]] std::optional<OTPCodeSnapshot> liveCode(const VaultItem& item, std::chrono::system_clock::time_point now);
+// Where the quick-action button sits in a row of these bounds.
+[[nodiscard]] QRectF quickActionRect(const QRectF& bounds);
+
+// Draws rows with the studio's own live-code badge and environment pill, kept off screen and drawn into each row.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The row's height at any width: taller when it shows a live code.
+    [[nodiscard]] double height(const VaultItem& item) const;
+    void paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const State& state) const;
+
+private:
+    std::unique_ptr<LiveTOTPRingBadge> m_badge;
+    std::array<std::unique_ptr<EnvironmentBadgePill>, SecretEnvironments::allCases.size()> m_pills;
+    double m_titleHeight = 0;
+    double m_subtitleHeight = 0;
+    double m_badgeHeight = 0;
+};
+
+} // namespace VaultItemRowView

@@ -1,0 +1,547 @@
+// The item list and the detail pane over a real demo vault: what each kind shows, masks and reveals, the live code
+// ticking with the test's clock, and every copy reaching the clipboard with or without the concealed marker.
+#include <chrono>
+#include <fstream>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include "VaultBrowseTestSupport.h"
+#include "kelo/app/views/browse/DetailTOTPLiveCard.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseText.h"
+#include "kelo/app/views/browse/VaultFieldRow.h"
+#include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/browse/VaultItemDetailView.h"
+#include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/app/views/browse/VaultItemRowView.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/core/crypto/OTPEngine.h"
+#include "kelo/core/services/DotEnvText.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class VaultBrowseScreensTest : public VaultBrowseFixture {
+protected:
+    void select(const VaultItem& item)
+    {
+        model->setSelectedItemID(item.id);
+        VornQtTestSupport::settle();
+    }
+
+    // Every text the pane shows now (labels, wrapped texts and button captions).
+    static std::vector<QString> shownTexts(QWidget* root)
+    {
+        std::vector<QString> texts;
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            texts.push_back(label->text());
+        }
+        for (auto* elided : widgetsOf<KeloElidedLabel>(root)) {
+            texts.push_back(elided->text());
+        }
+        for (auto* text : widgetsOf<VaultBrowseLook::WrappedText>(root)) {
+            texts.push_back(text->text());
+        }
+        for (auto* glass : widgetsOf<VaultBrowseLook::GlassButton>(root)) {
+            texts.push_back(glass->label());
+        }
+        for (auto* primary : widgetsOf<VaultBrowseLook::PrimaryButton>(root)) {
+            texts.push_back(primary->label());
+        }
+        return texts;
+    }
+
+    static bool showsText(QWidget* root, const QString& text)
+    {
+        const auto texts = shownTexts(root);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    static bool showsTextContaining(QWidget* root, const QString& part)
+    {
+        const auto texts = shownTexts(root);
+        return std::any_of(texts.begin(), texts.end(), [&](const QString& text) { return text.contains(part); });
+    }
+};
+
+TEST_F(VaultBrowseScreensTest, ListShowsTheFilteredItemsAndFiltersOnEveryKeystroke)
+{
+    VaultItemListView list(*model);
+    list.resize(335, 700);
+    list.show();
+    VornQtTestSupport::settle();
+    EXPECT_EQ(list.rowList()->model()->rowCount(), static_cast<int>(model->filteredItems().size()));
+    EXPECT_EQ(list.rowList()->model()->rowCount(), 10);
+
+    QTest::keyClicks(list.searchField(), "stripe");
+    EXPECT_EQ(model->searchQuery(), "stripe");
+    EXPECT_EQ(list.rowList()->model()->rowCount(), static_cast<int>(model->filteredItems().size()));
+    EXPECT_GE(model->filteredItems().size(), 1U);
+    EXPECT_TRUE(showsText(&list, QStringLiteral("All Items (%1)").arg(model->filteredItems().size())));
+
+    list.searchField()->clear();
+    QTest::keyClicks(list.searchField(), "zzzz nothing");
+    VornQtTestSupport::settle();
+    EXPECT_EQ(list.rowList()->model()->rowCount(), 0);
+    EXPECT_TRUE(showsText(&list, QStringLiteral("No secrets match 'zzzz nothing'")));
+    auto* create = button(&list, QStringLiteral("Create Secret"));
+    ASSERT_NE(create, nullptr);
+    create->click();
+    EXPECT_TRUE(model->showItemEditorSheet());
+    EXPECT_EQ(model->draftNewItemKind(), VaultItemKind::login);
+
+    auto* clear = button(&list, QStringLiteral("Clear search"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->isVisible());
+    clear->click();
+    VornQtTestSupport::settle();
+    EXPECT_EQ(model->searchQuery(), "");
+    EXPECT_TRUE(list.searchField()->text().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(list.rowList()->model()->rowCount(), 10);
+}
+
+TEST_F(VaultBrowseScreensTest, ClickingARowSelectsItAndCountsAsActivity)
+{
+    VaultItemListView list(*model);
+    list.resize(335, 700);
+    list.show();
+    VornQtTestSupport::settle();
+    clock->advance(5min);
+    const QModelIndex second = list.rowList()->model()->index(1, 0);
+    const QRect rect = list.rowList()->visualRect(second);
+    QTest::mouseClick(list.rowList()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 60, rect.center().y()));
+    ASSERT_TRUE(model->selectedItemID().has_value());
+    EXPECT_EQ(*model->selectedItemID(), model->filteredItems()[1].id);
+    EXPECT_EQ(model->lastActivityDate(), clock->now());
+}
+
+TEST_F(VaultBrowseScreensTest, ClickOnTheHoveredQuickActionCopiesInsteadOfSelecting)
+{
+    model->setSelectedItemID(std::nullopt);
+    VaultItemListView list(*model);
+    list.resize(335, 700);
+    list.show();
+    VornQtTestSupport::settle();
+    const VaultItem first = model->filteredItems().front();
+    const QRect rect = list.rowList()->visualRect(list.rowList()->model()->index(0, 0));
+    const QPoint button = VaultItemRowView::quickActionRect(QRectF(rect)).center().toPoint();
+    QTest::mouseMove(list.rowList()->viewport(), button);
+    QTest::mouseClick(list.rowList()->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_FALSE(model->selectedItemID().has_value());
+    if (first.hasTOTP()) {
+        EXPECT_EQ(clipboard->text(), OTPEngine::snapshot(first.totpURI, clock->now())->code);
+    } else {
+        EXPECT_EQ(clipboard->text(), first.effectiveCopySecret());
+    }
+    EXPECT_TRUE(clipboardIsConcealed());
+}
+
+TEST_F(VaultBrowseScreensTest, QuickActionsCopyTheLiveCodeTheSecretOrRestore)
+{
+    VaultItemListView list(*model);
+    const auto rowOf = [&](const VornUUID& id) {
+        const auto& items = model->filteredItems();
+        return static_cast<int>(std::find_if(items.begin(), items.end(), [&](const VaultItem& i) { return i.id == id; }) -
+                                items.begin());
+    };
+    const VaultItem github = demoItem(VaultItemKind::login);
+    list.runQuickAction(rowOf(github.id));
+    EXPECT_EQ(clipboard->text(), OTPEngine::snapshot(github.totpURI, clock->now())->code);
+    EXPECT_TRUE(clipboardIsConcealed());
+
+    const VaultItem note = demoItem(VaultItemKind::secureNote);
+    list.runQuickAction(rowOf(note.id));
+    EXPECT_EQ(clipboard->text(), note.notes);
+    EXPECT_TRUE(clipboardIsConcealed());
+    EXPECT_EQ(model->toastMessage().value_or(""), "Copied " + note.title + " (concealed · auto-clears in " +
+                                                      std::to_string(model->settings().clipboardClearSeconds) + "s)");
+
+    // A trashed item with a seed is restored, not copied.
+    model->moveToTrash(github);
+    model->setDestination(KeloSidebarDestination::trash());
+    VornQtTestSupport::settle();
+    ASSERT_EQ(list.rowList()->model()->rowCount(), 1);
+    clipboard->otherProgramCopies("untouched");
+    list.runQuickAction(0);
+    EXPECT_EQ(clipboard->text(), "untouched");
+    EXPECT_EQ(model->trashedCount(), 0);
+}
+
+TEST_F(VaultBrowseScreensTest, TrashShowsTheBannerInRedAndEmptiesAtOnce)
+{
+    VaultItemListView list(*model);
+    list.resize(335, 700);
+    list.show();
+    model->moveToTrash(demoItem(VaultItemKind::passkey));
+    model->setDestination(KeloSidebarDestination::trash());
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(showsText(&list, QStringLiteral("Trash (1)")));
+    EXPECT_TRUE(showsText(&list, QStringLiteral("Auto-purged after 30 days")));
+    auto* empty = button(&list, QStringLiteral("Empty Trash"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(list.findChild<QComboBox*>()->isVisible());
+    empty->click();
+    VornQtTestSupport::settle();
+    EXPECT_EQ(model->trashedCount(), 0);
+    EXPECT_TRUE(showsText(&list, QStringLiteral("Trash is empty")));
+    EXPECT_TRUE(showsText(&list, QStringLiteral("Trash (0)")));
+    EXPECT_EQ(button(&list, QStringLiteral("Create Secret")), nullptr);
+    EXPECT_FALSE(empty->isVisible());
+}
+
+TEST_F(VaultBrowseScreensTest, FocusRequestFocusesTheSearchField)
+{
+    QWidget window;
+    auto* list = new VaultItemListView(*model, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    VornQtTestSupport::settle();
+    list->rowList()->setFocus();
+    EXPECT_FALSE(list->searchField()->hasFocus());
+    model->requestFocusSearch();
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(list->searchField()->hasFocus());
+}
+
+TEST_F(VaultBrowseScreensTest, NoSelectionShowsTheEmptyInspector)
+{
+    model->setSelectedItemID(std::nullopt);
+    VaultItemDetailView detail(*model);
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(detail.showsEmptyInspector());
+    EXPECT_TRUE(showsText(&detail, QStringLiteral("Select a secret to inspect")));
+}
+
+TEST_F(VaultBrowseScreensTest, EveryKindShowsItsCardAndTheCommonCards)
+{
+    VaultItemDetailView detail(*model);
+    detail.resize(600, 900);
+    detail.show();
+    struct Case {
+        VaultItemKind kind;
+        const char* card;
+        bool liveCode;
+    };
+    const Case cases[] = {
+        {VaultItemKind::login, "Login", true},          {VaultItemKind::envSecret, ".env Bundle", false},
+        {VaultItemKind::sshKey, "SSH Key", false},      {VaultItemKind::database, "Database", false},
+        {VaultItemKind::apiToken, "API Token", false},  {VaultItemKind::secureNote, "Secure Note", false},
+        {VaultItemKind::paymentCard, "Payment Card", false}, {VaultItemKind::passkey, "Passkey", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        const VaultItem item = demoItem(c.kind);
+        select(item);
+        QWidget* content = detail.content();
+        ASSERT_NE(content, nullptr);
+        const auto named = [&](const char* name) {
+            const auto widgets = content->findChildren<QWidget*>();
+            return std::any_of(widgets.begin(), widgets.end(),
+                               [&](QWidget* w) { return w->accessibleName() == QString::fromUtf8(name); });
+        };
+        EXPECT_TRUE(named(c.card));
+        EXPECT_TRUE(named("Header"));
+        EXPECT_TRUE(named("Attachments"));
+        EXPECT_TRUE(named("Dates"));
+        EXPECT_EQ(named("Notes"), c.kind != VaultItemKind::secureNote);
+        EXPECT_EQ(detail.liveCodeCard() != nullptr, c.liveCode);
+        EXPECT_TRUE(showsText(content, VaultBrowseLook::qt(item.title)));
+        for (const std::string& tag : item.tags) {
+            EXPECT_TRUE(showsText(content, VaultBrowseLook::qt("#" + tag)));
+        }
+    }
+}
+
+TEST_F(VaultBrowseScreensTest, SecretsOpenMaskedRevealTogetherAndMaskAgainOnAnotherSelection)
+{
+    VaultItemDetailView detail(*model);
+    const VaultItem github = demoItem(VaultItemKind::login);
+    select(github);
+    auto* block = firstOf<VaultSecretPasswordBlock>(detail.content());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->shownSecret(), VaultBrowseLook::qt(VaultBrowseText::bullets(24)));
+    EXPECT_FALSE(showsText(detail.content(), VaultBrowseLook::qt(github.password)));
+    // The concealed backup code is masked, the plain custom field shown.
+    EXPECT_FALSE(showsText(detail.content(), QStringLiteral("7F4K-9QZ2")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("github.com-personal")));
+
+    block->revealButton()->click();
+    VornQtTestSupport::settle();
+    block = firstOf<VaultSecretPasswordBlock>(detail.content());
+    EXPECT_EQ(block->shownSecret(), VaultBrowseLook::qt(github.password));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("7F4K-9QZ2")));
+
+    // An edit of the same item keeps the reveal; another item opens masked.
+    VaultItem edited = *model->selectedItem();
+    edited.notes = "edited";
+    model->upsertItem(edited);
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(detail.uiState().revealSecret());
+    select(demoItem(VaultItemKind::database));
+    EXPECT_FALSE(detail.uiState().revealSecret());
+    block = firstOf<VaultSecretPasswordBlock>(detail.content());
+    EXPECT_EQ(block->shownSecret(), VaultBrowseLook::qt(VaultBrowseText::bullets(22)));
+}
+
+TEST_F(VaultBrowseScreensTest, LiveCodeTicksWithTheClockAndCopiesTheBareCode)
+{
+    VaultItemDetailView detail(*model);
+    const VaultItem github = demoItem(VaultItemKind::login);
+    clock->set(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'010)));
+    select(github);
+    DetailTOTPLiveCard* card = detail.liveCodeCard();
+    ASSERT_NE(card, nullptr);
+    card->tick();
+    ASSERT_TRUE(card->snapshot().has_value());
+    const OTPCodeSnapshot first = *card->snapshot();
+    EXPECT_EQ(first.remainingSeconds, 20);
+    EXPECT_EQ(card->statusText(), VaultBrowseLook::qt("Next code: " + first.nextCode + " · Refreshes in 20s"));
+
+    clock->advance(16s);
+    card->tick();
+    EXPECT_EQ(card->snapshot()->remainingSeconds, 4);
+    EXPECT_EQ(card->snapshot()->code, first.code);
+    clock->advance(5s);
+    card->tick();
+    EXPECT_EQ(card->snapshot()->code, first.nextCode);
+    EXPECT_EQ(card->snapshot()->remainingSeconds, 29);
+
+    card->copyButton()->click();
+    EXPECT_EQ(clipboard->text(), first.nextCode);
+    EXPECT_TRUE(clipboardIsConcealed());
+    EXPECT_EQ(model->toastMessage().value_or("").rfind("Copied " + github.title + " 2FA", 0), 0U);
+
+    card->showQRButton()->click();
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(detail.uiState().showTOTPQR());
+    ASSERT_NE(detail.qrPopover(), nullptr);
+    detail.qrPopover()->close();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(detail.uiState().showTOTPQR());
+}
+
+TEST_F(VaultBrowseScreensTest, LiveCodeCardHidesWhileTheSeedGivesNoCode)
+{
+    VaultItem item = demoItem(VaultItemKind::login);
+    item.totpURI = "not base32 1";
+    model->upsertItem(item);
+    VaultItemDetailView detail(*model);
+    VornQtTestSupport::settle();
+    DetailTOTPLiveCard* card = detail.liveCodeCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->snapshot().has_value());
+    EXPECT_TRUE(card->isHidden());
+}
+
+TEST_F(VaultBrowseScreensTest, LoginCopiesAndOpensOnlyWebAddresses)
+{
+    VaultItemDetailView detail(*model);
+    VaultItem github = demoItem(VaultItemKind::login);
+    select(github);
+    QWidget* content = detail.content();
+    auto* usernameRow = firstOf<VaultFieldRow>(content);
+    ASSERT_NE(usernameRow, nullptr);
+    usernameRow->copyButton()->click();
+    EXPECT_EQ(clipboard->text(), github.username);
+    EXPECT_FALSE(clipboardIsConcealed());
+    EXPECT_EQ(model->toastMessage().value_or(""), "Copied Username");
+
+    firstOf<VaultSecretPasswordBlock>(content)->copyButton()->click();
+    EXPECT_EQ(clipboard->text(), github.password);
+    EXPECT_TRUE(clipboardIsConcealed());
+
+    button(content, QStringLiteral("Open"))->click();
+    ASSERT_EQ(opener->opened.size(), 1U);
+    EXPECT_EQ(opener->opened[0], github.url);
+
+    // A scheme that is not the web's is shown, never opened.
+    github.url = "file:///etc/passwd";
+    model->upsertItem(github);
+    VornQtTestSupport::settle();
+    auto* open = button(detail.content(), QStringLiteral("Open"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("file:///etc/passwd")));
+    EXPECT_FALSE(model->openWebURL("file:///etc/passwd"));
+    EXPECT_EQ(opener->opened.size(), 1U);
+}
+
+TEST_F(VaultBrowseScreensTest, PaymentCardMasksNumberAndCVVAndCopiesWithoutBlanks)
+{
+    VaultItemDetailView detail(*model);
+    const VaultItem card = demoItem(VaultItemKind::paymentCard);
+    select(card);
+    QWidget* content = detail.content();
+    const std::string group = VaultBrowseText::bullets(4);
+    EXPECT_TRUE(showsText(content, VaultBrowseLook::qt(group + " " + group + " " + group + " 4242")));
+    EXPECT_TRUE(showsText(content, VaultBrowseLook::qt(VaultBrowseText::bullets(3))));
+    EXPECT_FALSE(showsText(content, QStringLiteral("318")));
+
+    button(content, QStringLiteral("Copy Number"))->click();
+    EXPECT_EQ(clipboard->text(), "4242424242424242");
+    EXPECT_TRUE(clipboardIsConcealed());
+    button(content, QStringLiteral("Copy CVV"))->click();
+    EXPECT_EQ(clipboard->text(), "318");
+
+    button(content, QStringLiteral("Reveal CVV"))->click();
+    button(content, QStringLiteral("Reveal Number"))->click();
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("318")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("4242 4242 4242 4242")));
+    EXPECT_NE(button(detail.content(), QStringLiteral("Mask Number")), nullptr);
+    EXPECT_NE(button(detail.content(), QStringLiteral("Hide CVV")), nullptr);
+}
+
+TEST_F(VaultBrowseScreensTest, PasskeyAndNoteCopiesChooseConcealmentByField)
+{
+    VaultItemDetailView detail(*model);
+    const VaultItem passkey = demoItem(VaultItemKind::passkey);
+    select(passkey);
+    auto rows = widgetsOf<VaultFieldRow>(detail.content());
+    ASSERT_EQ(rows.size(), 3U);
+    rows[0]->copyButton()->click();
+    EXPECT_EQ(clipboard->text(), "apple.com");
+    EXPECT_FALSE(clipboardIsConcealed());
+    rows[2]->copyButton()->click();
+    EXPECT_EQ(clipboard->text(), passkey.passkeyCredentialID);
+    EXPECT_TRUE(clipboardIsConcealed());
+    EXPECT_EQ(rows[2]->shownValue(), VaultBrowseLook::qt(passkey.passkeyCredentialID));
+
+    const VaultItem note = demoItem(VaultItemKind::secureNote);
+    select(note);
+    EXPECT_TRUE(showsText(detail.content(), VaultBrowseLook::qt(note.notes)));
+    button(detail.content(), QStringLiteral("Copy Concealed"))->click();
+    EXPECT_EQ(clipboard->text(), note.notes);
+    EXPECT_TRUE(clipboardIsConcealed());
+}
+
+TEST_F(VaultBrowseScreensTest, DatabaseAndSSHCards)
+{
+    VaultItemDetailView detail(*model);
+    const VaultItem database = demoItem(VaultItemKind::database);
+    select(database);
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("POSTGRESQL Connection")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("5432")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("vorn_analytics")));
+    firstOf<VaultFieldRow>(detail.content())->copyButton()->click();
+    EXPECT_EQ(clipboard->text(), "postgres");
+    EXPECT_EQ(model->toastMessage().value_or(""), "Copied DB Username");
+
+    const VaultItem ssh = demoItem(VaultItemKind::sshKey);
+    select(ssh);
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("SSH Keypair (ED25519)")));
+    EXPECT_FALSE(showsTextContaining(detail.content(), QStringLiteral("BEGIN OPENSSH")));
+    button(detail.content(), QStringLiteral("Copy"))->click();
+    EXPECT_EQ(clipboard->text(), ssh.sshPrivateKey);
+    EXPECT_TRUE(clipboardIsConcealed());
+    button(detail.content(), QStringLiteral("Copy Public Key"))->click();
+    EXPECT_EQ(clipboard->text(), ssh.sshPublicKey);
+    EXPECT_FALSE(clipboardIsConcealed());
+    button(detail.content(), QStringLiteral("Reveal"))->click();
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(showsTextContaining(detail.content(), QStringLiteral("BEGIN OPENSSH")));
+    EXPECT_NE(button(detail.content(), QStringLiteral("Hide")), nullptr);
+}
+
+TEST_F(VaultBrowseScreensTest, EnvBundleMasksSecretsCopiesAndRunsTheBundle)
+{
+    VaultItemDetailView detail(*model);
+    const VaultItem bundle = demoItem(VaultItemKind::envSecret);
+    select(bundle);
+    QWidget* content = detail.content();
+    EXPECT_TRUE(showsText(content, QStringLiteral(".env Secret Variables (5)")));
+    EXPECT_TRUE(showsText(content, QStringLiteral("production")));
+    EXPECT_FALSE(showsTextContaining(content, QStringLiteral("sk_live")));
+
+    button(content, QStringLiteral("Copy STRIPE_SECRET_KEY"))->click();
+    EXPECT_EQ(clipboard->text(), bundle.envEntries[3].value);
+    EXPECT_TRUE(clipboardIsConcealed());
+    button(content, QStringLiteral("Copy APP_ENV"))->click();
+    EXPECT_EQ(clipboard->text(), "production");
+    EXPECT_FALSE(clipboardIsConcealed());
+    button(content, QStringLiteral("Copy .env"))->click();
+    EXPECT_EQ(clipboard->text(), ImportExportEngine::serializeDotEnv(bundle.envEntries));
+    EXPECT_TRUE(clipboardIsConcealed());
+
+    button(content, QStringLiteral("Run Command with .env"))->click();
+    EXPECT_EQ(model->envRunnerItemID(), std::optional<VornUUID>(bundle.id));
+    EXPECT_EQ(model->destination(), KeloSidebarDestination::sshAndEnv());
+}
+
+TEST_F(VaultBrowseScreensTest, EnvBundleComparesWithARegularFileOffTheMainThread)
+{
+    VaultItemDetailView detail(*model);
+    const VaultItem bundle = demoItem(VaultItemKind::envSecret);
+    select(bundle);
+    const auto path = root() / "disk.env";
+    {
+        std::ofstream file(path);
+        file << "APP_ENV=staging\nREDIS_URL=" << bundle.envEntries[2].value << "\nEXTRA=1\n";
+    }
+    dialogs->nextOpen = path;
+    button(detail.content(), QStringLiteral("Diff vs Disk .env"))->click();
+    ASSERT_TRUE(waitUntil([&] { return detail.uiState().envDiffResults().has_value(); }));
+    const auto& results = *detail.uiState().envDiffResults();
+    std::map<std::string, EnvDiffStatus> statuses;
+    for (const EnvDiffEntry& entry : results) {
+        statuses[entry.key] = entry.status;
+    }
+    EXPECT_EQ(statuses["APP_ENV"], EnvDiffStatus::changed);
+    EXPECT_EQ(statuses["REDIS_URL"], EnvDiffStatus::unchanged);
+    EXPECT_EQ(statuses["EXTRA"], EnvDiffStatus::removed);
+    EXPECT_EQ(statuses["JWT_SIGNING_SECRET"], EnvDiffStatus::added);
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("- DISK")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("Disk .env Diff Summary")));
+    // The summary names keys only, never values.
+    EXPECT_FALSE(showsTextContaining(detail.content(), QStringLiteral("staging\n")));
+    button(detail.content(), QStringLiteral("Dismiss"))->click();
+    EXPECT_FALSE(detail.uiState().envDiffResults().has_value());
+
+    // A folder is refused before anything is read, and says so.
+    dialogs->nextOpen = root();
+    VornQtTestSupport::settle();
+    button(detail.content(), QStringLiteral("Diff vs Disk .env"))->click();
+    ASSERT_TRUE(waitUntil([&] { return model->toastIsError() && model->toastMessage().has_value(); }));
+    EXPECT_FALSE(detail.uiState().envDiffResults().has_value());
+}
+
+TEST_F(VaultBrowseScreensTest, TrashedItemShowsTheBannerAndNoActions)
+{
+    VaultItemDetailView detail(*model);
+    const VaultItem github = demoItem(VaultItemKind::login);
+    model->moveToTrash(github);
+    model->setDestination(KeloSidebarDestination::trash());
+    select(github);
+    clock->advance(24h * 3 + 1h);
+    detail.rebuildNow();
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("This item is in Trash")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("Automatically purged permanently in 27 days unless restored.")));
+    EXPECT_EQ(detail.liveCodeCard(), nullptr);
+    EXPECT_EQ(button(detail.content(), QStringLiteral("Edit")), nullptr);
+    button(detail.content(), QStringLiteral("Delete Forever"))->click();
+    VornQtTestSupport::settle();
+    EXPECT_EQ(model->trashedCount(), 0);
+    EXPECT_TRUE(detail.showsEmptyInspector());
+}
+
+TEST_F(VaultBrowseScreensTest, TurkishTextsFollowTheLanguage)
+{
+    model->setLanguage(VornLanguage::tr);
+    VaultItemDetailView detail(*model);
+    select(demoItem(VaultItemKind::database));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("VornQuery'de Aç")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("Kullanıcı Adı")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("POSTGRESQL Connection")));
+    VaultItemListView list(*model);
+    EXPECT_TRUE(showsText(&list, QStringLiteral("Tüm Öğeler (10)")));
+}
+
+} // namespace
