@@ -10,6 +10,7 @@
 #include "kelo/core/services/DotEnvText.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyGenerator.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/security/VornSecureBuffer.h"
@@ -45,6 +46,9 @@ VaultItemEditorUIState::VaultItemEditorUIState(const std::optional<VaultItem>& e
     , m_workers(std::make_unique<QThreadPool>())
 {
     m_workers->setMaxThreadCount(2);
+    m_sshKeyMaker = [](SSHKeyType type, const std::string& comment) {
+        return SSHKeyAndEnvService::generateSSHKeyPair(type, comment, "");
+    };
 }
 
 VaultItemEditorUIState::~VaultItemEditorUIState()
@@ -263,6 +267,31 @@ void VaultItemEditorUIState::applyGeneratedSSHKey(GeneratedSSHKeyPair pair, SSHK
     wipeText(pair.privateKeyPEM);
     m_isGeneratingSSH = false;
     emit changed();
+}
+
+void VaultItemEditorUIState::generateInlineSSHKey(SSHKeyType type,
+                                                  std::function<void(std::exception_ptr)> onFailure)
+{
+    setIsGeneratingSSH(true);
+    runInBackground([this, type, comment = sshKeyComment(), maker = m_sshKeyMaker,
+                     onFailure = std::move(onFailure)]() mutable {
+        try {
+            // A result that never gets applied (the sheet closed meanwhile) is still wiped.
+            std::shared_ptr<GeneratedSSHKeyPair> pair(new GeneratedSSHKeyPair(maker(type, comment)),
+                                                      [](GeneratedSSHKeyPair* p) {
+                                                          wipeText(p->privateKeyPEM);
+                                                          delete p;
+                                                      });
+            postToSelf([this, pair, type] { applyGeneratedSSHKey(std::move(*pair), type); });
+        } catch (...) {
+            postToSelf([this, error = std::current_exception(), onFailure = std::move(onFailure)] {
+                setIsGeneratingSSH(false);
+                if (onFailure) {
+                    onFailure(error);
+                }
+            });
+        }
+    });
 }
 
 std::string VaultItemEditorUIState::sshKeyComment() const

@@ -83,6 +83,12 @@ public:
     // A finished inline key generation: the key material replaces what the draft held, an untitled draft gets
     // "SSH Key (ED25519)" or "(RSA4096)".
     void applyGeneratedSSHKey(GeneratedSSHKeyPair pair, SSHKeyType requestedType);
+    // Makes a key pair; blocks its caller. The real one runs ssh-keygen with an empty passphrase.
+    using SSHKeyMaker = std::function<GeneratedSSHKeyPair(SSHKeyType type, const std::string& comment)>;
+    void setSSHKeyMaker(SSHKeyMaker maker) { m_sshKeyMaker = std::move(maker); }
+    // Generates a key pair on the pool and applies it when it is done; `isGeneratingSSH` is set meanwhile. A
+    // failure leaves the draft as it was, clears the busy flag and goes to `onFailure` (on this thread).
+    void generateInlineSSHKey(SSHKeyType type, std::function<void(std::exception_ptr)> onFailure);
     // The comment of an inline key: the user name as typed, else "vornkelo@mac".
     [[nodiscard]] std::string sshKeyComment() const;
 
@@ -109,6 +115,7 @@ private:
     bool m_isGeneratingSSH = false;
     std::optional<std::string> m_qrScanFeedback;
     bool m_qrScanIsError = false;
+    SSHKeyMaker m_sshKeyMaker;
     // Declared last: destroyed first, waiting for the jobs still running.
     std::unique_ptr<QThreadPool> m_workers;
 };
