@@ -43,6 +43,7 @@ VaultItemEditorPasswordRow::VaultItemEditorPasswordRow(VaultItemEditorUIState& s
     m_field = Controls::lineEdit(QStringLiteral("editor.password"), {}, KeloStudioStyle::callout, this);
     stack->addWidget(m_field);
     m_strength = new IsolatedPasswordStrengthPreview(QString(), viewModel.language(), this);
+    m_strength->setObjectName(QStringLiteral("editor.password.strength"));
     stack->addWidget(m_strength);
 
     connect(m_generateButton, &QPushButton::clicked, this, [this] { generate(); });

@@ -164,8 +164,12 @@ void VaultItemEditorSheet::refreshTexts()
     m_title->setText(headerTitle());
     setWindowTitle(m_title->text());
     const QString symbol = QString::fromUtf8(VaultItemKinds::symbolName(m_state->draft().kind).data());
-    m_symbol->setVisible(VornSymbolIcon::hasSymbol(symbol));
-    m_symbol->setPixmap(VornSymbolIcon::pixmap(symbol, sheetSymbolSize, KeloPalette::accent(), devicePixelRatioF()));
+    // Drawn only when the symbol exists: a placeholder square would look like a fault in the header.
+    const bool hasSymbol = VornSymbolIcon::hasSymbol(symbol);
+    m_symbol->setVisible(hasSymbol);
+    if (hasSymbol) {
+        m_symbol->setPixmap(VornSymbolIcon::pixmap(symbol, sheetSymbolSize, KeloPalette::accent(), devicePixelRatioF()));
+    }
     m_closeButton->setAccessibleName(Controls::localized("Close", "Kapat", language));
     m_favorite->setText(Controls::localized("Favorite", "Favori", language));
     Controls::setButtonText(m_cancelButton, Controls::localized("Cancel", "İptal", language));
