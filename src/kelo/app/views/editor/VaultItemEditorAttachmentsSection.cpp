@@ -167,7 +167,8 @@ void VaultItemEditorAttachmentsSection::refresh()
     for (std::size_t i = 0; sameRows && i < attachments.size(); ++i) {
         sameRows = m_rows[i].first == attachments[i].id;
     }
-    if (!sameRows) {
+    if (!sameRows || m_rowsLanguage != language) {
+        m_rowsLanguage = language;
         rebuildRows();
     }
 }

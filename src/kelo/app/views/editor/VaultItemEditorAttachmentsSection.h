@@ -5,6 +5,7 @@
 #include <QtWidgets/QWidget>
 
 #include "vornkit/core/VornUUID.h"
+#include "vornkit/localization/VornLanguage.h"
 
 class KeloStudioViewModel;
 class QLabel;
@@ -37,4 +38,6 @@ private:
     QVBoxLayout* m_rowsLayout;
     std::vector<std::pair<VornUUID, QWidget*>> m_rows;
     bool m_reading = false;
+    // The language the rows were built in; another one rebuilds them.
+    VornLanguage m_rowsLanguage = VornLanguage::en;
 };

@@ -1,5 +1,6 @@
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -26,7 +27,6 @@ QLabel* fieldLabel(const QString& text, QWidget* parent)
 {
     QLabel* label = KeloStudioStyle::plainLabel(text, KeloStudioStyle::font(KeloStudioStyle::caption, QFont::DemiBold),
                                                 VornGlassTokens::textSecondary(), parent);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -119,12 +119,47 @@ QCheckBox* bareToggle(const QString& objectName, QWidget* parent)
     return toggle;
 }
 
+namespace {
+
+// A pop-up picker whose style sheet hides the platform's arrow: it draws the chevron itself.
+class EditorPicker final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        constexpr double chevronSide = 10;
+        constexpr double chevronInset = 9;
+        const QRectF chevron(width() - chevronInset - chevronSide, (height() - chevronSide) / 2, chevronSide,
+                             chevronSide);
+        VornSymbolIcon::paint(painter, chevron, QStringLiteral("chevron.down"), VornGlassTokens::textSecondary());
+    }
+};
+
+// The height of a glass line edit, so pickers beside fields line up with them.
+int editorFieldHeight()
+{
+    static const int height = [] {
+        QLineEdit probe;
+        vornGlassInputField(&probe);
+        probe.ensurePolished();
+        return probe.sizeHint().height();
+    }();
+    return height;
+}
+
+} // namespace
+
 QComboBox* picker(const QString& objectName, QWidget* parent)
 {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new EditorPicker(parent);
+    combo->setMinimumHeight(editorFieldHeight());
     combo->setObjectName(objectName);
     combo->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; border: 1px solid %2; border-radius: 7px; "
-                                        "padding: 4px 8px; color: %3; font-size: 11.5pt; }"
+                                        "padding: 4px 26px 4px 8px; color: %3; font-size: 11.5pt; }"
                                         "QComboBox::drop-down { border: none; width: 18px; }"
                                         "QComboBox QAbstractItemView { background-color: #1f2a26; color: %3; "
                                         "selection-background-color: %4; }")

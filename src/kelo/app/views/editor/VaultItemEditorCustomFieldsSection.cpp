@@ -65,6 +65,10 @@ void VaultItemEditorCustomFieldsSection::rebuildRows()
         row.value = Controls::lineEdit(QStringLiteral("editor.fields.value"),
                                        Controls::localized("Value", "Değer", language), 0, row.widget);
         row.value->setAccessibleName(row.value->placeholderText());
+        // A smaller size than the main fields, so a usual label fits the narrow label column.
+        for (QLineEdit* field : {row.label, row.value}) {
+            field->setStyleSheet(field->styleSheet() + QStringLiteral(" QLineEdit { font-size: 11pt; }"));
+        }
         row.concealed = Controls::bareToggle(QStringLiteral("editor.fields.concealed"), row.widget);
         const QString tip = Controls::localized("Conceal value", "Değeri gizle", language);
         row.concealed->setToolTip(tip);
@@ -112,7 +116,8 @@ void VaultItemEditorCustomFieldsSection::refresh()
     for (std::size_t i = 0; sameRows && i < fields.size(); ++i) {
         sameRows = m_rows[i].id == fields[i].id;
     }
-    if (!sameRows) {
+    if (!sameRows || m_rowsLanguage != language) {
+        m_rowsLanguage = language;
         rebuildRows();
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {

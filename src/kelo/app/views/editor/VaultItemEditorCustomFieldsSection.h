@@ -5,6 +5,7 @@
 #include <QtWidgets/QWidget>
 
 #include "vornkit/core/VornUUID.h"
+#include "vornkit/localization/VornLanguage.h"
 
 class KeloStudioViewModel;
 class QCheckBox;
@@ -43,4 +44,6 @@ private:
     QPushButton* m_addButton;
     QVBoxLayout* m_rowsLayout;
     std::vector<Row> m_rows;
+    // The language the rows were built in; another one rebuilds them.
+    VornLanguage m_rowsLanguage = VornLanguage::en;
 };

@@ -146,7 +146,8 @@ void VaultItemEditorEnvBlock::refresh()
     for (std::size_t i = 0; sameRows && i < entries.size(); ++i) {
         sameRows = m_rows[i].id == entries[i].id;
     }
-    if (!sameRows) {
+    if (!sameRows || m_rowsLanguage != language) {
+        m_rowsLanguage = language;
         rebuildRows();
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {

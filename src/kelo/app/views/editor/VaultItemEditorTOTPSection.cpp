@@ -86,6 +86,7 @@ VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& s
 
     auto* header = new QHBoxLayout();
     m_label = Controls::fieldLabel({}, card);
+    m_label->setWordWrap(true);
     m_badge = new LiveTOTPLeafBadge(std::string(), true, viewModel.clock(), card);
     m_badge->setObjectName(QStringLiteral("editor.totp.badge"));
     header->addWidget(m_label, 1);

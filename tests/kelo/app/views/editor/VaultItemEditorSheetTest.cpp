@@ -17,6 +17,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
 #include "kelo/app/views/editor/VaultItemEditorAttachmentsSection.h"
@@ -543,4 +544,83 @@ TEST_F(VaultItemEditorSheetTest, ShowsItsTextsInTurkish)
     EXPECT_EQ(sheet->cancelButton()->accessibleName().toStdString(), "İptal");
     model->setLanguage(VornLanguage::en);
     EXPECT_EQ(sheet->headerTitle().toStdString(), "New Login");
+}
+
+// Pictures of the sheet for every kind, in English and Turkish and at the narrowest size, filled as a user would
+// fill it; saved only when VORNKELO_SHOTS_DIR names a folder. The whole column is saved too, since the window shows
+// only its top.
+TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
+{
+    const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
+    const auto save = [&](QWidget& widget, const std::string& name) {
+        const QImage image = widget.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (folder != nullptr) {
+            std::filesystem::create_directories(folder);
+            image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+        }
+    };
+    struct Look {
+        const char* suffix;
+        VornLanguage language;
+        int width;
+        int height;
+    };
+    for (const Look& look : {Look{"", VornLanguage::en, VaultItemEditorSheet::preferredWidth,
+                                  VaultItemEditorSheet::preferredHeight},
+                             Look{"-tr", VornLanguage::tr, VaultItemEditorSheet::preferredWidth,
+                                  VaultItemEditorSheet::preferredHeight},
+                             Look{"-narrow", VornLanguage::tr, VaultItemEditorSheet::minimumWidth,
+                                  VaultItemEditorSheet::minimumHeight}}) {
+        model->setLanguage(look.language);
+        for (VaultItemKind kind : VaultItemKinds::allCases) {
+            const std::string name = std::string(rawValue(kind)) + look.suffix;
+            SCOPED_TRACE(name);
+            model->beginNewItem(kind);
+            openSheet();
+            sheet->resize(look.width, look.height);
+            type("editor.title", "Production " + std::string(rawValue(kind)) + " with a rather long title");
+            type("editor.tags", "prod, billing, 2fa");
+            if (kind == VaultItemKind::login || kind == VaultItemKind::apiToken || kind == VaultItemKind::database) {
+                type("editor.password", "Tr0ub4dor&3-horse-staple");
+            }
+            if (kind == VaultItemKind::envSecret) {
+                click("editor.env.add");
+                type("editor.env.key", "STRIPE_SECRET_KEY");
+                type("editor.env.value", "sk_live_51Hxyz");
+                click("editor.env.paste");
+            }
+            if (kind == VaultItemKind::sshKey) {
+                type("editor.ssh.publicKey",
+                     "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl ada@host");
+            }
+            type("editor.totp.seed", "otpauth://totp/ACME:ada?secret=JBSWY3DPEHPK3PXP&issuer=ACME");
+            click("editor.fields.add");
+            type("editor.fields.label", "Recovery email");
+            type("editor.fields.value", "ada@example.com");
+            sheet->uiState().setQRScanFeedback("QR code detected, but it does not contain an otpauth:// URI or valid "
+                                               "Base32 secret.",
+                                               true);
+            sheet->uiState().appendAttachment(VaultAttachment::create(
+                VornUUID::random(), "customer-database-export-2026-12-14-final-version.csv", "text/csv", std::nullopt,
+                std::nullopt, std::vector<std::uint8_t>(2048, 'a'), {}));
+            write("editor.notes", "Rotate quarterly.\nOwner: platform team.");
+            VornQtTestSupport::settle();
+            save(*sheet, name);
+            auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("editor.scroll"));
+            ASSERT_NE(scroll, nullptr);
+            QWidget* column = scroll->widget();
+            const QSize full(scroll->viewport()->width(), column->sizeHint().height());
+            column->resize(full);
+            VornQtTestSupport::settle();
+            QImage image(full, QImage::Format_ARGB32);
+            image.fill(QColor(0x10, 0x2A, 0x22));
+            column->render(&image);
+            if (folder != nullptr) {
+                image.save(QString::fromStdString(std::string(folder) + "/" + name + "-full.png"));
+            }
+            sheet->reject();
+        }
+    }
+    model->setLanguage(VornLanguage::en);
 }
