@@ -4,6 +4,8 @@
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 
 #include <QtCore/QBuffer>
@@ -30,6 +32,7 @@
 #include "kelo/core/services/QRCodeService.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyGenerator.h"
 #include "vornkit/desktop/images/VornQImageConversion.h"
 
 // The editor against the real view model and real vault files: what is typed through the sheet is what the
@@ -623,4 +626,42 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
         }
     }
     model->setLanguage(VornLanguage::en);
+}
+
+TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
+{
+    model->beginNewItem(VaultItemKind::sshKey);
+    openSheet();
+    type("editor.title", "Half made");
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    sheet->uiState().setSSHKeyMaker([started](SSHKeyType type, const std::string& comment) {
+        started->store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return SSHKeyAndEnvService::generateSSHKeyPair(type, comment, "");
+    });
+    click("editor.ssh.generate");
+    ASSERT_TRUE(waitUntil([&] { return started->load(); }));
+    click("editor.close");
+    sheet.reset();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(model->showItemEditorSheet());
+    flushSaves();
+    EXPECT_TRUE(readVaultFile().items.empty());
+}
+
+TEST_F(VaultItemEditorSheetTest, APreparedItemTheVaultDoesNotHoldIsEditedAndAdded)
+{
+    VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal);
+    prepared.password = "from the generator";
+    model->setDraftNewItemKind(VaultItemKind::login);
+    model->setEditingItem(prepared);
+    model->setShowItemEditorSheet(true);
+    openSheet();
+    EXPECT_EQ(sheet->headerTitle().toStdString(), "Edit Secret");
+    EXPECT_EQ(control<QLineEdit>("editor.password")->text().toStdString(), "from the generator");
+    click("editor.save");
+    const VaultItem saved = stored("Generated login");
+    EXPECT_EQ(saved.id, prepared.id);
+    EXPECT_EQ(saved.environment, SecretEnvironment::personal);
+    EXPECT_EQ(model->selectedItemID(), std::optional<VornUUID>(prepared.id));
 }
