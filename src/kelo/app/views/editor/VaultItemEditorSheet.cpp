@@ -136,6 +136,11 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
     footer->addWidget(m_saveButton);
     column->addLayout(footer);
 
+    // No button is the dialog's default: Return in a field must never press Save or another button.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     connect(m_closeButton, &QToolButton::clicked, this, [this] { reject(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveItem(); });

@@ -304,6 +304,12 @@ TEST_F(VaultItemEditorSheetTest, SwitchingTheKindKeepsTypedValuesAndFollowsInThe
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     type("editor.title", " Spaced ");
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    // Return in a field presses no button.
+    QTest::keyClick(control<QLineEdit>("editor.title"), Qt::Key_Return);
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->uiState().showBulkEnvBox());
+    EXPECT_EQ(sheet->uiState().draft().password, "pw1");
 
     // Letters in the port field never reach the draft.
     pick("editor.kind", 3);
