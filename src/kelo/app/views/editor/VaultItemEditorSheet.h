@@ -28,7 +28,7 @@ class VaultItemEditorSheet final : public QDialog {
 public:
     static constexpr int preferredWidth = 620;
     static constexpr int preferredHeight = 640;
-    static constexpr int minimumWidth = 500;
+    static constexpr int minimumWidth = 560;
     static constexpr int minimumHeight = 420;
 
     VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::optional<VaultItem> existingItem,
