@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -33,17 +34,40 @@ namespace {
 // a worker through the loader's checks.
 class TOTPClipboardSnapshot final : public VornRGBAImageSource {
 public:
+    // Encoded copies taken, PNG first, then TIFF, then the rest; fetching a format from another program can cost
+    // a conversion, so only a few are taken and none above the loader's size limit.
+    static constexpr std::size_t maximumFormats = 3;
+
     explicit TOTPClipboardSnapshot(const QMimeData* mimeData)
     {
         if (mimeData == nullptr) {
             return;
         }
-        for (const QString& format : mimeData->formats()) {
-            if (format.startsWith(QStringLiteral("image/")) || format == QStringLiteral("application/x-qt-image")) {
-                m_formats.emplace_back(format, mimeData->data(format));
+        QStringList ordered;
+        const QStringList offered = mimeData->formats();
+        for (const QString& preferred : {QStringLiteral("image/png"), QStringLiteral("image/tiff")}) {
+            if (offered.contains(preferred)) {
+                ordered.append(preferred);
             }
         }
-        if (mimeData->hasImage()) {
+        for (const QString& format : offered) {
+            if (format.startsWith(QStringLiteral("image/")) && !ordered.contains(format)) {
+                ordered.append(format);
+            }
+        }
+        const VornImageLoader::Limits limits;
+        for (const QString& format : ordered) {
+            if (m_formats.size() == maximumFormats) {
+                break;
+            }
+            QByteArray bytes = mimeData->data(format);
+            if (!bytes.isEmpty() && static_cast<std::uint64_t>(bytes.size()) <= limits.maxEncodedBytes) {
+                m_formats.emplace_back(format, std::move(bytes));
+            }
+        }
+        // An image this process put there itself (the loader takes it only when no encoded form exists).
+        if (m_formats.empty() && mimeData->hasFormat(QStringLiteral("application/x-qt-image")) &&
+            mimeData->hasImage()) {
             m_image = qvariant_cast<QImage>(mimeData->imageData());
         }
     }

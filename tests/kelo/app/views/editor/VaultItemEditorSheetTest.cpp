@@ -614,6 +614,7 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
                 VornUUID::random(), "customer-database-export-2026-12-14-final-version.csv", "text/csv", std::nullopt,
                 std::nullopt, std::vector<std::uint8_t>(2048, 'a'), {}));
             write("editor.notes", "Rotate quarterly.\nOwner: platform team.");
+            QTest::qWait(260); // the strength bar eases to its score
             VornQtTestSupport::settle();
             save(*sheet, name);
             auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("editor.scroll"));
