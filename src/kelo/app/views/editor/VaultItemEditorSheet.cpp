@@ -211,6 +211,7 @@ void VaultItemEditorSheet::saveItem()
     VaultItem item = m_state->cleanedForSave();
     m_saved = true;
     m_viewModel.upsertItem(item);
+    VaultItemEditorUIState::wipeSecrets(item);
     accept();
 }
 

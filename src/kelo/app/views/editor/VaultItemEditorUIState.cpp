@@ -301,31 +301,36 @@ std::string VaultItemEditorUIState::sshKeyComment() const
 
 void VaultItemEditorUIState::wipeDraftSecrets() noexcept
 {
-    wipeText(m_draft.password);
-    wipeText(m_draft.totpURI);
-    wipeText(m_draft.sshPrivateKey);
-    wipeText(m_draft.cardNumber);
-    wipeText(m_draft.cardCVV);
-    wipeText(m_draft.passkeyCredentialID);
-    wipeText(m_draft.notes);
+    wipeSecrets(m_draft);
     wipeText(m_bulkEnvPaste);
-    for (EnvEntry& entry : m_draft.envEntries) {
+}
+
+void VaultItemEditorUIState::wipeSecrets(VaultItem& item) noexcept
+{
+    wipeText(item.password);
+    wipeText(item.totpURI);
+    wipeText(item.sshPrivateKey);
+    wipeText(item.cardNumber);
+    wipeText(item.cardCVV);
+    wipeText(item.passkeyCredentialID);
+    wipeText(item.notes);
+    for (EnvEntry& entry : item.envEntries) {
         wipeText(entry.value);
     }
-    for (CustomSecretField& field : m_draft.customFields) {
+    for (CustomSecretField& field : item.customFields) {
         wipeText(field.value);
     }
-    for (PasswordHistoryEntry& entry : m_draft.passwordHistory) {
+    for (PasswordHistoryEntry& entry : item.passwordHistory) {
         wipeText(entry.value);
     }
-    for (VaultAttachment& attachment : m_draft.attachments) {
+    for (VaultAttachment& attachment : item.attachments) {
         vornSecureWipe(attachment.data.data(), attachment.data.size());
         attachment.data.clear();
     }
-    m_draft.envEntries.clear();
-    m_draft.customFields.clear();
-    m_draft.passwordHistory.clear();
-    m_draft.attachments.clear();
+    item.envEntries.clear();
+    item.customFields.clear();
+    item.passwordHistory.clear();
+    item.attachments.clear();
 }
 
 void VaultItemEditorUIState::runInBackground(std::function<void()> job)

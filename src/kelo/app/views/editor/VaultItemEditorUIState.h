@@ -95,6 +95,8 @@ public:
     // Overwrites and empties every secret the draft and the paste box hold (passwords, keys, card data, seeds,
     // values, notes, attachment bytes). Used when the sheet is dismissed without saving, and on destruction.
     void wipeDraftSecrets() noexcept;
+    // The same for any copy of an item the editor made (the item handed to the view model on Save).
+    static void wipeSecrets(VaultItem& item) noexcept;
 
     // ---- Background work.
     // Runs `job` on this object's pool; the destructor waits for jobs that are running.
