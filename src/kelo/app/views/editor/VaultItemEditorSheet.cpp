@@ -1,5 +1,7 @@
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
 
+#include <algorithm>
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -26,6 +28,7 @@
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornToastBanner.h"
 
 namespace Controls = VaultItemEditorControls;
 
@@ -146,6 +149,11 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveItem(); });
     connect(m_favorite, &QCheckBox::clicked, this,
             [this](bool on) { m_state->editDraft([on](VaultItem& draft) { draft.isFavorite = on; }); });
+    m_toast = new VornToastBanner(QString(), false, this);
+    m_toast->setObjectName(QStringLiteral("editor.toast"));
+    m_toast->hide();
+    connect(&viewModel, &KeloStudioViewModel::toastMessageChanged, this, [this] { updateToast(); });
+    connect(&viewModel, &KeloStudioViewModel::toastIsErrorChanged, this, [this] { updateToast(); });
     connect(m_state.get(), &VaultItemEditorUIState::changed, this, [this] { refresh(); });
     connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { refresh(); });
     refresh();
@@ -201,6 +209,32 @@ void VaultItemEditorSheet::refresh()
     m_fields->refresh();
     m_attachments->refresh();
     m_notes->refresh();
+}
+
+void VaultItemEditorSheet::updateToast()
+{
+    const std::optional<std::string>& message = m_viewModel.toastMessage();
+    m_toast->setVisible(message.has_value());
+    if (message) {
+        m_toast->setMessage(Controls::qtext(*message), m_viewModel.toastIsError());
+        placeToast();
+        m_toast->raise();
+    }
+}
+
+void VaultItemEditorSheet::placeToast()
+{
+    constexpr int toastMargin = 16;
+    const QSize hint = m_toast->sizeHint();
+    const int toastWidth = std::min(hint.width(), width() - 2 * toastMargin);
+    const int bottom = m_scroll->mapTo(this, QPoint(0, m_scroll->height())).y() - toastMargin;
+    m_toast->setGeometry((width() - toastWidth) / 2, bottom - hint.height(), toastWidth, hint.height());
+}
+
+void VaultItemEditorSheet::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    placeToast();
 }
 
 void VaultItemEditorSheet::saveItem()

@@ -20,6 +20,7 @@ class VaultItemEditorKindSection;
 class VaultItemEditorNotesSection;
 class VaultItemEditorTOTPSection;
 class VaultItemEditorUIState;
+class VornToastBanner;
 
 // The sheet that creates an item of any kind or edits one. It works on a draft of its own; Save hands the
 // cleaned draft to the view model, which stores and saves it. Cancel, the close button, Esc and a close by the
@@ -46,8 +47,15 @@ public:
     // Save's action: the cleaned draft to the view model, then the sheet closes.
     void saveItem();
     void done(int result) override;
+    // The view model's current toast as this sheet shows it (the studio's own toast sits under the sheet).
+    [[nodiscard]] VornToastBanner* toast() const noexcept { return m_toast; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateToast();
+    void placeToast();
     void refresh();
     void refreshTexts();
 
@@ -71,4 +79,5 @@ private:
     QCheckBox* m_favorite = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_saveButton = nullptr;
+    VornToastBanner* m_toast = nullptr;
 };

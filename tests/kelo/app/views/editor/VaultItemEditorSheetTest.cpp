@@ -27,6 +27,7 @@
 #include "kelo/app/views/editor/VaultItemEditorSSHBlock.h"
 #include "kelo/app/views/editor/VaultItemEditorTOTPSection.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
+#include "vornkit/desktop/design/VornToastBanner.h"
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
 #include "kelo/core/services/QRCodeService.h"
@@ -34,6 +35,7 @@
 #include "kelo/core/services/SSHFingerprint.h"
 #include "kelo/core/services/SSHKeyGenerator.h"
 #include "vornkit/desktop/images/VornQImageConversion.h"
+#include "vornkit/localization/VornText.h"
 
 // The editor against the real view model and real vault files: what is typed through the sheet is what the
 // reopened vault holds.
@@ -466,6 +468,8 @@ TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)
         EXPECT_TRUE(model->toastIsError());
     }
     EXPECT_EQ(model->toastMessage().value_or(""), "Cannot attach an empty file.");
+    EXPECT_TRUE(sheet->toast()->isVisible());
+    EXPECT_EQ(sheet->toast()->message().toStdString(), "Cannot attach an empty file.");
     EXPECT_EQ(sheet->uiState().draft().attachments.size(), 3U);
     click("editor.attachments.remove", 2);
     ASSERT_EQ(sheet->uiState().draft().attachments.size(), 2U);
@@ -614,6 +618,13 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
                 VornUUID::random(), "customer-database-export-2026-12-14-final-version.csv", "text/csv", std::nullopt,
                 std::nullopt, std::vector<std::uint8_t>(2048, 'a'), {}));
             write("editor.notes", "Rotate quarterly.\nOwner: platform team.");
+            if (kind == VaultItemKind::secureNote) {
+                model->showToast(vornText("Attachment is too large (12.6 MB). Maximum allowed size per file is 10.5 MB.",
+                                          "Ek dosya çok büyük (12.6 MB). Dosya başına izin verilen en fazla boyut "
+                                          "10.5 MB.",
+                                          std::nullopt, look.language),
+                                 true);
+            }
             QTest::qWait(260); // the strength bar eases to its score
             VornQtTestSupport::settle();
             save(*sheet, name);
