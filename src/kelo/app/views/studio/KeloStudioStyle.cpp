@@ -11,7 +11,7 @@ namespace KeloStudioStyle {
 QFont font(double points, QFont::Weight weight, bool monospaced)
 {
     QFont result = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-    result.setPointSizeF(points);
+    result.setPointSizeF(points * qtPointsPerDesignPoint);
     result.setWeight(weight);
     return result;
 }

@@ -16,13 +16,16 @@ class QWidget;
 // translated texts as QString, colours at an opacity, plain-text labels.
 namespace KeloStudioStyle {
 
-// Text styles of the platform, in points (the same scale as the glass components).
+// Text styles of the design, in its points: pixels at scale 1. `font` turns them into Qt's points.
 inline constexpr double caption2 = 9;
 inline constexpr double caption = 10;
 inline constexpr double subheadline = 11;
 inline constexpr double callout = 11.5;
 inline constexpr double headline = 12.5;
 inline constexpr double title3 = 14;
+
+// Qt's point is 4/3 of a pixel at the standard 96 dpi; the design's point is one pixel.
+inline constexpr double qtPointsPerDesignPoint = 0.75;
 
 [[nodiscard]] QFont font(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 // English or Turkish (or a language pack's text) for the language.

@@ -1,5 +1,7 @@
 #include "kelo/app/views/studio/QRCodePopoverView.h"
 
+#include <algorithm>
+
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
@@ -15,13 +17,17 @@
 
 namespace {
 
-// The code scaled without smoothing (each module stays a crisp square), clipped to a rounded square.
+// The code scaled without smoothing (each module stays a crisp square), clipped to a rounded square. It gives
+// up some of its side when a long title, a subtitle and a two-line hint need the room.
 class KeloQRImageTile : public QWidget {
 public:
-    KeloQRImageTile(QImage image, int side, QWidget* parent) : QWidget(parent), m_image(std::move(image))
+    KeloQRImageTile(QImage image, int side, QWidget* parent) : QWidget(parent), m_image(std::move(image)), m_side(side)
     {
-        setFixedSize(side, side);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
+
+    [[nodiscard]] QSize sizeHint() const override { return {m_side, m_side}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {m_side * 3 / 4, m_side * 3 / 4}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -29,14 +35,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const double side = std::min({width(), height(), m_side});
+        const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 12, 12);
+        clip.addRoundedRect(square, 12, 12);
         painter.setClipPath(clip);
-        painter.drawImage(QRectF(rect()), m_image);
+        painter.drawImage(square, m_image);
     }
 
 private:
     QImage m_image;
+    int m_side;
 };
 
 } // namespace
@@ -78,7 +87,7 @@ QRCodePopoverView::QRCodePopoverView(const std::string& title, const std::string
         shadow->setOffset(0, 4);
         tile->setGraphicsEffect(shadow);
         tile->setAccessibleName(Style::qtext(title));
-        column->addWidget(tile, 0, Qt::AlignHCenter);
+        column->addWidget(tile, 1);
     } else {
         auto* failure = Style::plainLabel(Style::text("Could not render QR code.", "QR kodu oluşturulamadı.", language),
                                    Style::font(Style::caption), VornGlassTokens::warning(), this);

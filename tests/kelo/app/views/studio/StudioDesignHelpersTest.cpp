@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -218,4 +220,41 @@ TEST(QRCodePopoverViewTest, RendersPayloadOrSaysItCannot)
     EXPECT_EQ(good.size(), QSize(270, 310));
     QRCodePopoverView empty("GitHub", "alice@example.com", "", VornLanguage::en);
     EXPECT_FALSE(empty.hasImage());
+}
+
+TEST(StudioDesignHelpersShotTest, AllHelpersOnTheGround)
+{
+    VornQtTestSupport::application();
+    ManualTimers timers;
+    RecordingClipboard board;
+    SecureClipboardService service(board, timers);
+    service.copyConcealed("hunter2", "GitHub Password", 18);
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        QWidget host;
+        QPalette ground = host.palette();
+        ground.setColor(QPalette::Window, QColor(0x0B, 0x21, 0x24));
+        host.setPalette(ground);
+        host.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&host);
+        column->addWidget(new StrengthMeterBar(strengthOf(0, 3.2), language, &host));
+        column->addWidget(new StrengthMeterBar(strengthOf(55, 47.5), language, &host));
+        column->addWidget(new StrengthMeterBar(strengthOf(100, 130), language, &host));
+        auto* badges = new QHBoxLayout();
+        badges->addWidget(new LiveTOTPRingBadge(snapshotWith(20), false, &host));
+        badges->addWidget(new LiveTOTPRingBadge(snapshotWith(4), false, &host));
+        badges->addWidget(new LiveTOTPRingBadge(snapshotWith(20), true, &host));
+        badges->addWidget(new LiveTOTPRingBadge(snapshotWith(3), true, &host));
+        for (const SecretEnvironment environment : SecretEnvironments::allCases) {
+            badges->addWidget(new EnvironmentBadgePill(environment, &host));
+        }
+        column->addLayout(badges);
+        column->addWidget(new ClipboardShieldBannerOverlay(service.bannerState(), language, [] {}, &host), 0,
+                          Qt::AlignHCenter);
+        column->addWidget(new MenuBarClipboardBanner(service.bannerState(), language, [] {}, &host));
+        column->addWidget(new QRCodePopoverView("GitHub", "alice@example.com · a very long account subtitle here",
+                                                "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP", language, &host),
+                          0, Qt::AlignHCenter);
+        column->addWidget(new QRCodePopoverView("Empty", "", "", language, &host), 0, Qt::AlignHCenter);
+        VornQtTestSupport::shot(host, language == VornLanguage::en ? "helpers-en" : "helpers-tr", 420);
+    }
 }
