@@ -39,6 +39,7 @@ constexpr int sheetFooterPadding = 14;
 constexpr int sheetColumnPadding = 18;
 constexpr int sheetSectionSpacing = 14;
 constexpr int sheetSymbolSize = 18;
+constexpr int sheetHeaderSpacing = 8;
 
 QFrame* sheetSeparator(QWidget* parent)
 {
@@ -75,6 +76,7 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
 
     auto* header = new QHBoxLayout();
     header->setContentsMargins(sheetHeaderPadding, sheetHeaderPadding, sheetHeaderPadding, sheetHeaderPadding);
+    header->setSpacing(sheetHeaderSpacing);
     m_symbol = new QLabel(m_body);
     m_title = KeloStudioStyle::plainLabel({}, KeloStudioStyle::font(KeloStudioStyle::headline, QFont::DemiBold),
                                           Qt::white, m_body);
