@@ -52,7 +52,7 @@ VaultItemEditorAttachmentsSection::VaultItemEditorAttachmentsSection(VaultItemEd
     QVBoxLayout* stack = card->contentLayout();
     auto* header = new QHBoxLayout();
     m_header = Controls::fieldLabel({}, card);
-    m_addButton = Controls::glassButton(QStringLiteral("editor.attachments.add"), QStringLiteral("paperclip"), false,
+    m_addButton = Controls::glassButton(QStringLiteral("editor.attachments.add"), false,
                                         card);
     header->addWidget(m_header);
     header->addStretch(1);

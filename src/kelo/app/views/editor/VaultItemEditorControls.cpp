@@ -92,7 +92,7 @@ QToolButton* symbolButton(const QString& objectName, const QString& symbol, cons
     return button;
 }
 
-QPushButton* glassButton(const QString& objectName, const QString& /*symbol*/, bool active, QWidget* parent)
+QPushButton* glassButton(const QString& objectName, bool active, QWidget* parent)
 {
     auto* button = new VornGlassButton(QString(), parent);
     button->setObjectName(objectName);
@@ -102,7 +102,7 @@ QPushButton* glassButton(const QString& objectName, const QString& /*symbol*/, b
     return button;
 }
 
-QPushButton* primaryButton(const QString& objectName, const QString& /*symbol*/, QWidget* parent)
+QPushButton* primaryButton(const QString& objectName, QWidget* parent)
 {
     auto* button = new VornPrimaryButton(QString(), parent);
     button->setObjectName(objectName);

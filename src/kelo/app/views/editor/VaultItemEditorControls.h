@@ -43,10 +43,9 @@ inline constexpr int rowSpacing = 10;
 // A borderless symbol button ("minus.circle.fill" in the danger colour and the like).
 [[nodiscard]] QToolButton* symbolButton(const QString& objectName, const QString& symbol, const QColor& colour,
                                         int size, QWidget* parent = nullptr);
-// A glass or primary button with a symbol before its text, at caption2 size.
-[[nodiscard]] QPushButton* glassButton(const QString& objectName, const QString& symbol, bool active,
-                                       QWidget* parent = nullptr);
-[[nodiscard]] QPushButton* primaryButton(const QString& objectName, const QString& symbol, QWidget* parent = nullptr);
+// A glass or primary button of the sections, its text a little above caption2 size (the text comes later).
+[[nodiscard]] QPushButton* glassButton(const QString& objectName, bool active, QWidget* parent = nullptr);
+[[nodiscard]] QPushButton* primaryButton(const QString& objectName, QWidget* parent = nullptr);
 // A check box without a visible label (its meaning is in the tooltip and accessible name).
 [[nodiscard]] QCheckBox* bareToggle(const QString& objectName, QWidget* parent = nullptr);
 // A pop-up picker in the glass style.

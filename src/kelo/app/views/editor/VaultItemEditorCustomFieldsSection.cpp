@@ -30,7 +30,7 @@ VaultItemEditorCustomFieldsSection::VaultItemEditorCustomFieldsSection(VaultItem
     QVBoxLayout* stack = card->contentLayout();
     auto* header = new QHBoxLayout();
     m_header = Controls::fieldLabel({}, card);
-    m_addButton = Controls::glassButton(QStringLiteral("editor.fields.add"), QStringLiteral("plus"), false, card);
+    m_addButton = Controls::glassButton(QStringLiteral("editor.fields.add"), false, card);
     header->addWidget(m_header);
     header->addStretch(1);
     header->addWidget(m_addButton);

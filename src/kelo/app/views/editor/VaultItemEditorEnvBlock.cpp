@@ -33,9 +33,9 @@ VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state, 
 
     auto* header = new QHBoxLayout();
     m_header = Controls::fieldLabel({}, m_card);
-    m_pasteButton = Controls::glassButton(QStringLiteral("editor.env.paste"), QStringLiteral("doc.on.clipboard"), false,
+    m_pasteButton = Controls::glassButton(QStringLiteral("editor.env.paste"), false,
                                           m_card);
-    m_addButton = Controls::primaryButton(QStringLiteral("editor.env.add"), QStringLiteral("plus"), m_card);
+    m_addButton = Controls::primaryButton(QStringLiteral("editor.env.add"), m_card);
     header->addWidget(m_header);
     header->addStretch(1);
     header->addWidget(m_pasteButton);
@@ -49,7 +49,7 @@ VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state, 
     m_pasteEditor = Controls::textEditor(QStringLiteral("editor.env.pasteText"), KeloStudioStyle::callout, 0.28,
                                          m_pasteBox);
     m_pasteEditor->setFixedHeight(pasteBoxHeight);
-    m_parseButton = Controls::glassButton(QStringLiteral("editor.env.parse"), {}, true, m_pasteBox);
+    m_parseButton = Controls::glassButton(QStringLiteral("editor.env.parse"), true, m_pasteBox);
     pasteLayout->addWidget(m_pasteEditor);
     pasteLayout->addWidget(m_parseButton, 0, Qt::AlignLeft);
     stack->addWidget(m_pasteBox);

@@ -81,7 +81,7 @@ VaultItemEditorSSHBlock::VaultItemEditorSSHBlock(VaultItemEditorUIState& state, 
     header->addStretch(1);
     m_spinner = new Spinner(card);
     m_spinner->setSpinning(false);
-    m_generateButton = Controls::primaryButton(QStringLiteral("editor.ssh.generate"), QStringLiteral("wand.and.stars"),
+    m_generateButton = Controls::primaryButton(QStringLiteral("editor.ssh.generate"),
                                                card);
     header->addWidget(m_spinner);
     header->addWidget(m_generateButton);

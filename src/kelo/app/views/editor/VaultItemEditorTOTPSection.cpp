@@ -125,10 +125,8 @@ VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& s
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    m_clipboardButton = Controls::glassButton(QStringLiteral("editor.totp.scanClipboard"),
-                                              QStringLiteral("qrcode.viewfinder"), true, card);
-    m_fileButton = Controls::glassButton(QStringLiteral("editor.totp.scanFile"),
-                                         QStringLiteral("photo.badge.magnifyingglass"), false, card);
+    m_clipboardButton = Controls::glassButton(QStringLiteral("editor.totp.scanClipboard"), true, card);
+    m_fileButton = Controls::glassButton(QStringLiteral("editor.totp.scanFile"), false, card);
     buttons->addWidget(m_clipboardButton);
     buttons->addWidget(m_fileButton);
     buttons->addStretch(1);
