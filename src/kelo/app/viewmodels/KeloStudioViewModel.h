@@ -224,6 +224,8 @@ public:
     [[nodiscard]] TimePoint lastActivityDate() const noexcept { return m_lastActivityDate; }
     [[nodiscard]] const VornClock& clock() const noexcept { return *m_clock; }
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
+    // The open and save panels the screens use for their own file choices; null when there are none.
+    [[nodiscard]] VornFileDialogs* fileDialogs() const noexcept { return m_ports.fileDialogs.get(); }
 
     // The master password of the instant demo vault, also shown once as its banner hint. A setting of this
     // object: the application may set its own; the default is the built-in demo password.

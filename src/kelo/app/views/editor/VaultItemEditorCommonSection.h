@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+class KeloStudioViewModel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class VaultItemEditorUIState;
+
+// The editor's first card: kind, environment, title and tags of the draft. Choosing a kind changes only the
+// kind; the fields the other kinds show stay in the draft.
+class VaultItemEditorCommonSection final : public QWidget {
+public:
+    static constexpr int pickerWidth = 190;
+
+    VaultItemEditorCommonSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
+                                 QWidget* parent = nullptr);
+
+    void refresh();
+
+private:
+    VaultItemEditorUIState& m_state;
+    KeloStudioViewModel& m_viewModel;
+    QLabel* m_kindLabel;
+    QComboBox* m_kindPicker;
+    QLabel* m_environmentLabel;
+    QComboBox* m_environmentPicker;
+    QLabel* m_titleLabel;
+    QLineEdit* m_titleField;
+    QLabel* m_tagsLabel;
+    QLineEdit* m_tagsField;
+};

@@ -1,0 +1,213 @@
+#include "kelo/app/views/editor/VaultItemEditorControls.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+#include "vornkit/desktop/design/VornGlassInputField.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/localization/VornText.h"
+
+namespace VaultItemEditorControls {
+
+using KeloStudioStyle::css;
+
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    QLabel* label = KeloStudioStyle::plainLabel(text, KeloStudioStyle::font(KeloStudioStyle::caption, QFont::DemiBold),
+                                                VornGlassTokens::textSecondary(), parent);
+    return label;
+}
+
+VornGlassCard* sectionCard(int spacing, QWidget* parent)
+{
+    auto* card = new VornGlassCard(sectionPadding, sectionCornerRadius, parent);
+    card->contentLayout()->setSpacing(spacing);
+    card->contentLayout()->setAlignment(Qt::AlignTop);
+    return card;
+}
+
+QLineEdit* lineEdit(const QString& objectName, const QString& placeholder, double monospacedPoints, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    vornGlassInputField(field);
+    if (monospacedPoints > 0) {
+        field->setStyleSheet(field->styleSheet() +
+                             QStringLiteral(" QLineEdit { font-family: monospace; font-size: %1pt; }")
+                                 .arg(monospacedPoints));
+    }
+    setPlaceholder(field, placeholder);
+    return field;
+}
+
+QPlainTextEdit* textEditor(const QString& objectName, double monospacedPoints, double groundOpacity, QWidget* parent)
+{
+    auto* editor = new QPlainTextEdit(parent);
+    editor->setObjectName(objectName);
+    editor->setTabChangesFocus(true);
+    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; border: none; border-radius: 8px; "
+                                         "padding: 6px; color: %2; font-family: monospace; font-size: %3pt; }")
+                              .arg(css(QColor(0, 0, 0, static_cast<int>(groundOpacity * 255))),
+                                   css(VornGlassTokens::textPrimary()))
+                              .arg(monospacedPoints));
+    return editor;
+}
+
+QWidget* labelled(QLabel* label, QWidget* field, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(labelledFieldSpacing);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    if (field->accessibleName().isEmpty() && !label->text().isEmpty()) {
+        field->setAccessibleName(label->text());
+    }
+    return box;
+}
+
+QToolButton* symbolButton(const QString& objectName, const QString& symbol, const QColor& colour, int size,
+                          QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(VornSymbolIcon::icon(symbol, colour));
+    button->setIconSize(QSize(size, size));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 1px; }"));
+    return button;
+}
+
+QPushButton* glassButton(const QString& objectName, bool active, QWidget* parent)
+{
+    auto* button = new VornGlassButton(QString(), parent);
+    button->setObjectName(objectName);
+    button->setActive(active);
+    button->setFont(KeloStudioStyle::font(KeloStudioStyle::caption2 + 1, QFont::Medium));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton* primaryButton(const QString& objectName, QWidget* parent)
+{
+    auto* button = new VornPrimaryButton(QString(), parent);
+    button->setObjectName(objectName);
+    button->setFont(KeloStudioStyle::font(KeloStudioStyle::caption2 + 1, QFont::DemiBold));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QCheckBox* bareToggle(const QString& objectName, QWidget* parent)
+{
+    auto* toggle = new QCheckBox(parent);
+    toggle->setObjectName(objectName);
+    toggle->setCursor(Qt::PointingHandCursor);
+    return toggle;
+}
+
+namespace {
+
+// A pop-up picker whose style sheet hides the platform's arrow: it draws the chevron itself.
+class EditorPicker final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        constexpr double chevronSide = 10;
+        constexpr double chevronInset = 9;
+        const QRectF chevron(width() - chevronInset - chevronSide, (height() - chevronSide) / 2, chevronSide,
+                             chevronSide);
+        VornSymbolIcon::paint(painter, chevron, QStringLiteral("chevron.down"), VornGlassTokens::textSecondary());
+    }
+};
+
+// The height of a glass line edit, so pickers beside fields line up with them.
+int editorFieldHeight()
+{
+    static const int height = [] {
+        QLineEdit probe;
+        vornGlassInputField(&probe);
+        probe.ensurePolished();
+        return probe.sizeHint().height();
+    }();
+    return height;
+}
+
+} // namespace
+
+QComboBox* picker(const QString& objectName, QWidget* parent)
+{
+    auto* combo = new EditorPicker(parent);
+    combo->setMinimumHeight(editorFieldHeight());
+    combo->setObjectName(objectName);
+    combo->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; border: 1px solid %2; border-radius: 7px; "
+                                        "padding: 4px 26px 4px 8px; color: %3; font-size: 11.5pt; }"
+                                        "QComboBox::drop-down { border: none; width: 18px; }"
+                                        "QComboBox QAbstractItemView { background-color: #1f2a26; color: %3; "
+                                        "selection-background-color: %4; }")
+                             .arg(css(VornGlassTokens::surface2()), css(VornGlassTokens::borderSubtle()),
+                                  css(VornGlassTokens::textPrimary()), css(VornGlassTokens::surface3())));
+    return combo;
+}
+
+void setText(QLineEdit* field, const std::string& text)
+{
+    const QString wanted = QString::fromStdString(text);
+    if (field->text() != wanted) {
+        field->setText(wanted);
+    }
+}
+
+void setText(QPlainTextEdit* editor, const std::string& text)
+{
+    const QString wanted = QString::fromStdString(text);
+    if (editor->toPlainText() != wanted) {
+        editor->setPlainText(wanted);
+    }
+}
+
+void setButtonText(QPushButton* button, const QString& text)
+{
+    button->setText(KeloStudioStyle::literalButtonText(text));
+    button->setAccessibleName(text);
+}
+
+void setPlaceholder(QLineEdit* field, const QString& placeholder)
+{
+    field->setPlaceholderText(placeholder);
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString qtext(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString localized(std::string_view en, std::string_view trText, VornLanguage language)
+{
+    return QString::fromStdString(vornText(en, trText, std::nullopt, language));
+}
+
+} // namespace VaultItemEditorControls

@@ -1,0 +1,47 @@
+#include "kelo/app/views/editor/VaultItemEditorNotesSection.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/editor/VaultItemEditorControls.h"
+#include "kelo/app/views/editor/VaultItemEditorUIState.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+
+namespace Controls = VaultItemEditorControls;
+
+VaultItemEditorNotesSection::VaultItemEditorNotesSection(VaultItemEditorUIState& state,
+                                                         KeloStudioViewModel& viewModel, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_viewModel(viewModel)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    VornGlassCard* card = Controls::sectionCard(6, this);
+    outer->addWidget(card);
+    m_label = Controls::fieldLabel({}, card);
+    m_editor = Controls::textEditor(QStringLiteral("editor.notes"), KeloStudioStyle::headline, 0.24, card);
+    card->contentLayout()->addWidget(m_label);
+    card->contentLayout()->addWidget(m_editor);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        std::string text = Controls::utf8(m_editor->toPlainText());
+        if (text != m_state.draft().notes) {
+            m_state.editDraft([&](VaultItem& draft) { draft.notes = std::move(text); });
+        }
+    });
+    refresh();
+}
+
+void VaultItemEditorNotesSection::refresh()
+{
+    const VornLanguage language = m_viewModel.language();
+    const bool isNote = m_state.draft().kind == VaultItemKind::secureNote;
+    m_label->setText(isNote ? Controls::localized("Encrypted Note Content", "Şifreli Not İçeriği", language)
+                            : Controls::localized("Notes", "Notlar", language));
+    m_editor->setAccessibleName(m_label->text());
+    m_editor->setMinimumHeight(isNote ? secureNoteMinimumHeight : notesMinimumHeight);
+    Controls::setText(m_editor, m_state.draft().notes);
+}

@@ -1,0 +1,265 @@
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
+
+#include <algorithm>
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/editor/VaultItemEditorAttachmentsSection.h"
+#include "kelo/app/views/editor/VaultItemEditorCommonSection.h"
+#include "kelo/app/views/editor/VaultItemEditorControls.h"
+#include "kelo/app/views/editor/VaultItemEditorCustomFieldsSection.h"
+#include "kelo/app/views/editor/VaultItemEditorKindSection.h"
+#include "kelo/app/views/editor/VaultItemEditorNotesSection.h"
+#include "kelo/app/views/editor/VaultItemEditorTOTPSection.h"
+#include "kelo/app/views/editor/VaultItemEditorUIState.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornToastBanner.h"
+
+namespace Controls = VaultItemEditorControls;
+
+namespace {
+
+constexpr int sheetHeaderPadding = 16;
+constexpr int sheetFooterPadding = 14;
+constexpr int sheetColumnPadding = 18;
+constexpr int sheetSectionSpacing = 14;
+constexpr int sheetSymbolSize = 18;
+constexpr int sheetHeaderSpacing = 8;
+
+QFrame* sheetSeparator(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                            .arg(KeloStudioStyle::css(VornGlassTokens::borderSubtle())));
+    return line;
+}
+
+} // namespace
+
+VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::optional<VaultItem> existingItem,
+                                           VaultItemKind initialKind, QWidget* parent)
+    : QDialog(parent)
+    , m_viewModel(viewModel)
+    , m_existingItem(std::move(existingItem))
+    , m_initialKind(initialKind)
+    , m_state(std::make_unique<VaultItemEditorUIState>(m_existingItem, m_initialKind, viewModel.clock()))
+{
+    setObjectName(QStringLiteral("editor.sheet"));
+    setModal(true);
+    resize(preferredWidth, preferredHeight);
+    setMinimumSize(minimumWidth, minimumHeight);
+    new VornGroundBackground(VornProductPalette::deepEmerald, this);
+
+    m_body = new QWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_body);
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(sheetHeaderPadding, sheetHeaderPadding, sheetHeaderPadding, sheetHeaderPadding);
+    header->setSpacing(sheetHeaderSpacing);
+    m_symbol = new QLabel(m_body);
+    m_title = KeloStudioStyle::plainLabel({}, KeloStudioStyle::font(KeloStudioStyle::headline, QFont::DemiBold),
+                                          Qt::white, m_body);
+    m_title->setObjectName(QStringLiteral("editor.header.title"));
+    m_closeButton = Controls::symbolButton(QStringLiteral("editor.close"), QStringLiteral("xmark.circle.fill"),
+                                           VornGlassTokens::textSecondary(), sheetSymbolSize, m_body);
+    header->addWidget(m_symbol);
+    header->addWidget(m_title, 1);
+    header->addWidget(m_closeButton);
+    column->addLayout(header);
+    column->addWidget(sheetSeparator(m_body));
+
+    m_scroll = new QScrollArea(m_body);
+    m_scroll->setObjectName(QStringLiteral("editor.scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; border: none; }"
+                       "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(KeloStudioStyle::css(VornGlassTokens::surface3())));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* sections = new QWidget();
+    sections->setAutoFillBackground(false);
+    sections->setAttribute(Qt::WA_TranslucentBackground);
+    auto* stack = new QVBoxLayout(sections);
+    stack->setContentsMargins(sheetColumnPadding, sheetColumnPadding, sheetColumnPadding, sheetColumnPadding);
+    stack->setSpacing(sheetSectionSpacing);
+    VaultItemEditorUIState& state = *m_state;
+    m_common = new VaultItemEditorCommonSection(state, viewModel, sections);
+    m_kind = new VaultItemEditorKindSection(state, viewModel, sections);
+    m_totp = new VaultItemEditorTOTPSection(state, viewModel, sections);
+    m_fields = new VaultItemEditorCustomFieldsSection(state, viewModel, sections);
+    m_attachments = new VaultItemEditorAttachmentsSection(state, viewModel, sections);
+    m_notes = new VaultItemEditorNotesSection(state, viewModel, sections);
+    for (QWidget* section : {static_cast<QWidget*>(m_common), static_cast<QWidget*>(m_kind),
+                             static_cast<QWidget*>(m_totp), static_cast<QWidget*>(m_fields),
+                             static_cast<QWidget*>(m_attachments), static_cast<QWidget*>(m_notes)}) {
+        stack->addWidget(section);
+    }
+    stack->addStretch(1);
+    m_scroll->setWidget(sections);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(sheetSeparator(m_body));
+
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(sheetFooterPadding, sheetFooterPadding, sheetFooterPadding, sheetFooterPadding);
+    m_favorite = new QCheckBox(m_body);
+    m_favorite->setObjectName(QStringLiteral("editor.favorite"));
+    m_favorite->setFont(KeloStudioStyle::font(KeloStudioStyle::caption));
+    KeloStudioStyle::setTextColour(m_favorite, VornGlassTokens::textPrimary());
+    m_cancelButton = new VornGlassButton(QString(), m_body);
+    m_cancelButton->setObjectName(QStringLiteral("editor.cancel"));
+    m_saveButton = new VornPrimaryButton(QString(), m_body);
+    m_saveButton->setObjectName(QStringLiteral("editor.save"));
+    footer->addWidget(m_favorite);
+    footer->addStretch(1);
+    footer->addWidget(m_cancelButton);
+    footer->addWidget(m_saveButton);
+    column->addLayout(footer);
+
+    // No button is the dialog's default: Return in a field must never press Save or another button.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(m_closeButton, &QToolButton::clicked, this, [this] { reject(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveItem(); });
+    connect(m_favorite, &QCheckBox::clicked, this,
+            [this](bool on) { m_state->editDraft([on](VaultItem& draft) { draft.isFavorite = on; }); });
+    m_toast = new VornToastBanner(QString(), false, this);
+    m_toast->setObjectName(QStringLiteral("editor.toast"));
+    m_toast->hide();
+    connect(&viewModel, &KeloStudioViewModel::toastMessageChanged, this, [this] { updateToast(); });
+    connect(&viewModel, &KeloStudioViewModel::toastIsErrorChanged, this, [this] { updateToast(); });
+    connect(m_state.get(), &VaultItemEditorUIState::changed, this, [this] { refresh(); });
+    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+VaultItemEditorSheet::~VaultItemEditorSheet()
+{
+    // The sections hold the state by reference: they go first.
+    m_state->disconnect(this);
+    delete m_body;
+    m_body = nullptr;
+}
+
+QString VaultItemEditorSheet::headerTitle() const
+{
+    const VornLanguage language = m_viewModel.language();
+    if (m_existingItem) {
+        return Controls::localized("Edit Secret", "Sırrı Düzenle", language);
+    }
+    const std::string kind = VaultItemKinds::singularTitle(m_state->draft().kind, language);
+    return Controls::localized("New " + kind, "Yeni " + kind, language);
+}
+
+void VaultItemEditorSheet::refreshTexts()
+{
+    const VornLanguage language = m_viewModel.language();
+    m_title->setText(headerTitle());
+    setWindowTitle(m_title->text());
+    const QString symbol = QString::fromUtf8(VaultItemKinds::symbolName(m_state->draft().kind).data());
+    // Drawn only when the symbol exists: a placeholder square would look like a fault in the header.
+    const bool hasSymbol = VornSymbolIcon::hasSymbol(symbol);
+    m_symbol->setVisible(hasSymbol);
+    if (hasSymbol) {
+        m_symbol->setPixmap(VornSymbolIcon::pixmap(symbol, sheetSymbolSize, KeloPalette::accent(), devicePixelRatioF()));
+    }
+    m_closeButton->setAccessibleName(Controls::localized("Close", "Kapat", language));
+    m_favorite->setText(Controls::localized("Favorite", "Favori", language));
+    Controls::setButtonText(m_cancelButton, Controls::localized("Cancel", "İptal", language));
+    Controls::setButtonText(m_saveButton, Controls::localized("Save to Vault", "Kasaya Kaydet", language));
+}
+
+void VaultItemEditorSheet::refresh()
+{
+    if (m_body == nullptr) {
+        return;
+    }
+    refreshTexts();
+    m_favorite->setChecked(m_state->draft().isFavorite);
+    m_saveButton->setEnabled(m_state->canSave());
+    m_common->refresh();
+    m_kind->refresh();
+    m_totp->refresh();
+    m_fields->refresh();
+    m_attachments->refresh();
+    m_notes->refresh();
+}
+
+void VaultItemEditorSheet::updateToast()
+{
+    const std::optional<std::string>& message = m_viewModel.toastMessage();
+    m_toast->setVisible(message.has_value());
+    if (message) {
+        m_toast->setMessage(Controls::qtext(*message), m_viewModel.toastIsError());
+        placeToast();
+        m_toast->raise();
+    }
+}
+
+void VaultItemEditorSheet::placeToast()
+{
+    constexpr int toastMargin = 16;
+    const QSize hint = m_toast->sizeHint();
+    const int toastWidth = std::min(hint.width(), width() - 2 * toastMargin);
+    const int bottom = m_scroll->mapTo(this, QPoint(0, m_scroll->height())).y() - toastMargin;
+    m_toast->setGeometry((width() - toastWidth) / 2, bottom - hint.height(), toastWidth, hint.height());
+}
+
+void VaultItemEditorSheet::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    placeToast();
+}
+
+void VaultItemEditorSheet::saveItem()
+{
+    if (!m_state->canSave() || m_saved) {
+        return;
+    }
+    VaultItem item = m_state->cleanedForSave();
+    m_saved = true;
+    m_viewModel.upsertItem(item);
+    VaultItemEditorUIState::wipeSecrets(item);
+    accept();
+}
+
+void VaultItemEditorSheet::done(int result)
+{
+    if (!m_saved) {
+        // The fields are emptied too, so their own copies of the secrets go with the draft's.
+        m_state->wipeDraftSecrets();
+        refresh();
+    }
+    if (m_viewModel.showItemEditorSheet()) {
+        m_viewModel.setShowItemEditorSheet(false);
+    }
+    QDialog::done(result);
+}

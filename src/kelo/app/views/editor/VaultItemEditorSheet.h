@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QtWidgets/QDialog>
+
+#include "kelo/core/models/VaultItem.h"
+
+class KeloStudioViewModel;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class VaultItemEditorAttachmentsSection;
+class VaultItemEditorCommonSection;
+class VaultItemEditorCustomFieldsSection;
+class VaultItemEditorKindSection;
+class VaultItemEditorNotesSection;
+class VaultItemEditorTOTPSection;
+class VaultItemEditorUIState;
+class VornToastBanner;
+
+// The sheet that creates an item of any kind or edits one. It works on a draft of its own; Save hands the
+// cleaned draft to the view model, which stores and saves it. Cancel, the close button, Esc and a close by the
+// studio discard the draft and wipe the secrets it held. Every way out clears the view model's sheet flag.
+class VaultItemEditorSheet final : public QDialog {
+public:
+    static constexpr int preferredWidth = 620;
+    static constexpr int preferredHeight = 640;
+    static constexpr int minimumWidth = 560;
+    static constexpr int minimumHeight = 420;
+
+    VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::optional<VaultItem> existingItem,
+                         VaultItemKind initialKind, QWidget* parent = nullptr);
+    ~VaultItemEditorSheet() override;
+
+    [[nodiscard]] VaultItemEditorUIState& uiState() const noexcept { return *m_state; }
+    [[nodiscard]] VaultItemEditorKindSection* kindSection() const noexcept { return m_kind; }
+    [[nodiscard]] VaultItemEditorTOTPSection* totpSection() const noexcept { return m_totp; }
+    [[nodiscard]] VaultItemEditorAttachmentsSection* attachmentsSection() const noexcept { return m_attachments; }
+    [[nodiscard]] QPushButton* saveButton() const noexcept { return m_saveButton; }
+    [[nodiscard]] QPushButton* cancelButton() const noexcept { return m_cancelButton; }
+    [[nodiscard]] QString headerTitle() const;
+
+    // Save's action: the cleaned draft to the view model, then the sheet closes.
+    void saveItem();
+    void done(int result) override;
+    // The view model's current toast as this sheet shows it (the studio's own toast sits under the sheet).
+    [[nodiscard]] VornToastBanner* toast() const noexcept { return m_toast; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToast();
+    void placeToast();
+    void refresh();
+    void refreshTexts();
+
+    KeloStudioViewModel& m_viewModel;
+    std::optional<VaultItem> m_existingItem;
+    VaultItemKind m_initialKind;
+    std::unique_ptr<VaultItemEditorUIState> m_state;
+    bool m_saved = false;
+
+    QWidget* m_body = nullptr;
+    QLabel* m_symbol = nullptr;
+    QLabel* m_title = nullptr;
+    QToolButton* m_closeButton = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    VaultItemEditorCommonSection* m_common = nullptr;
+    VaultItemEditorKindSection* m_kind = nullptr;
+    VaultItemEditorTOTPSection* m_totp = nullptr;
+    VaultItemEditorCustomFieldsSection* m_fields = nullptr;
+    VaultItemEditorAttachmentsSection* m_attachments = nullptr;
+    VaultItemEditorNotesSection* m_notes = nullptr;
+    QCheckBox* m_favorite = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    VornToastBanner* m_toast = nullptr;
+};

@@ -1,0 +1,226 @@
+#include "kelo/app/views/editor/VaultItemEditorTOTPSection.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMimeData>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloErrorText.h"
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/editor/VaultItemEditorControls.h"
+#include "kelo/app/views/editor/VaultItemEditorUIState.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/QRCodeService.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/images/VornImageLoader.h"
+#include "vornkit/localization/VornText.h"
+
+namespace Controls = VaultItemEditorControls;
+
+namespace {
+
+// A copy of the clipboard's image formats taken on the GUI thread (the clipboard lives there), decoded later on
+// a worker through the loader's checks.
+class TOTPClipboardSnapshot final : public VornRGBAImageSource {
+public:
+    // Encoded copies taken, PNG first, then TIFF, then the rest; fetching a format from another program can cost
+    // a conversion, so only a few are taken and none above the loader's size limit.
+    static constexpr std::size_t maximumFormats = 3;
+
+    explicit TOTPClipboardSnapshot(const QMimeData* mimeData)
+    {
+        if (mimeData == nullptr) {
+            return;
+        }
+        QStringList ordered;
+        const QStringList offered = mimeData->formats();
+        for (const QString& preferred : {QStringLiteral("image/png"), QStringLiteral("image/tiff")}) {
+            if (offered.contains(preferred)) {
+                ordered.append(preferred);
+            }
+        }
+        for (const QString& format : offered) {
+            if (format.startsWith(QStringLiteral("image/")) && !ordered.contains(format)) {
+                ordered.append(format);
+            }
+        }
+        const VornImageLoader::Limits limits;
+        for (const QString& format : ordered) {
+            if (m_formats.size() == maximumFormats) {
+                break;
+            }
+            QByteArray bytes = mimeData->data(format);
+            if (!bytes.isEmpty() && static_cast<std::uint64_t>(bytes.size()) <= limits.maxEncodedBytes) {
+                m_formats.emplace_back(format, std::move(bytes));
+            }
+        }
+        // An image this process put there itself (the loader takes it only when no encoded form exists).
+        if (m_formats.empty() && mimeData->hasFormat(QStringLiteral("application/x-qt-image")) &&
+            mimeData->hasImage()) {
+            m_image = qvariant_cast<QImage>(mimeData->imageData());
+        }
+    }
+
+    [[nodiscard]] std::optional<VornRGBAImage> imageFromFile(const std::filesystem::path&) const override
+    {
+        return std::nullopt;
+    }
+
+    [[nodiscard]] std::optional<VornRGBAImage> imageFromClipboard() const override
+    {
+        QMimeData copy;
+        for (const auto& [format, bytes] : m_formats) {
+            copy.setData(format, bytes);
+        }
+        if (!m_image.isNull()) {
+            copy.setImageData(m_image);
+        }
+        return VornImageLoader::fromMimeData(&copy, VornImageLoader::Limits());
+    }
+
+private:
+    std::vector<std::pair<QString, QByteArray>> m_formats;
+    QImage m_image;
+};
+
+} // namespace
+
+VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
+                                                       QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_viewModel(viewModel)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    VornGlassCard* card = Controls::sectionCard(8, this);
+    outer->addWidget(card);
+    QVBoxLayout* stack = card->contentLayout();
+
+    auto* header = new QHBoxLayout();
+    m_label = Controls::fieldLabel({}, card);
+    m_label->setWordWrap(true);
+    m_badge = new LiveTOTPLeafBadge(std::string(), true, viewModel.clock(), card);
+    m_badge->setObjectName(QStringLiteral("editor.totp.badge"));
+    header->addWidget(m_label, 1);
+    header->addWidget(m_badge);
+    stack->addLayout(header);
+
+    m_seedField = Controls::lineEdit(
+        QStringLiteral("editor.totp.seed"),
+        QStringLiteral("otpauth://totp/Issuer:user?secret=MQRTV6KZ4NAW2LGC or raw Base32 secret"),
+        KeloStudioStyle::caption, card);
+    stack->addWidget(m_seedField);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    m_clipboardButton = Controls::glassButton(QStringLiteral("editor.totp.scanClipboard"), true, card);
+    m_fileButton = Controls::glassButton(QStringLiteral("editor.totp.scanFile"), false, card);
+    buttons->addWidget(m_clipboardButton);
+    buttons->addWidget(m_fileButton);
+    buttons->addStretch(1);
+    stack->addLayout(buttons);
+
+    m_feedback = KeloStudioStyle::plainLabel({}, KeloStudioStyle::font(KeloStudioStyle::caption2 + 1),
+                                             VornGlassTokens::success(), card);
+    m_feedback->setObjectName(QStringLiteral("editor.totp.feedback"));
+    m_feedback->setWordWrap(true);
+    stack->addWidget(m_feedback);
+
+    connect(m_seedField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_state.editDraft([&](VaultItem& draft) { draft.totpURI = Controls::utf8(text); });
+    });
+    connect(m_clipboardButton, &QPushButton::clicked, this, [this] { scanFromClipboard(); });
+    connect(m_fileButton, &QPushButton::clicked, this, [this] { scanFromImageFile(); });
+    refresh();
+}
+
+void VaultItemEditorTOTPSection::scanFromClipboard()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    auto snapshot = std::make_shared<TOTPClipboardSnapshot>(clipboard != nullptr ? clipboard->mimeData() : nullptr);
+    startScan([snapshot] { return QRCodeService::scanQRCodesFromClipboard(*snapshot); });
+}
+
+void VaultItemEditorTOTPSection::scanFromImageFile()
+{
+    VornFileDialogs* dialogs = m_viewModel.fileDialogs();
+    if (dialogs == nullptr) {
+        return;
+    }
+    VornFileDialogs::OpenRequest request;
+    request.title = vornText("Select 2FA QR Image", "2FA QR Görseli Seç", std::nullopt, m_viewModel.language());
+    request.nameFilters = {"*.png", "*.jpg", "*.jpeg", "*.heic", "*.tif", "*.tiff", "*.webp", "*.bmp", "*.gif"};
+    const std::optional<std::filesystem::path> chosen = dialogs->chooseFile(request);
+    if (!chosen) {
+        return;
+    }
+    startScan([file = *chosen] { return QRCodeService::scanQRCodes(file, VornImageLoader()); });
+}
+
+void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string>()> scan)
+{
+    if (m_scanning) {
+        return;
+    }
+    m_scanning = true;
+    refresh();
+    QPointer<VaultItemEditorTOTPSection> self(this);
+    VaultItemEditorUIState* state = &m_state;
+    KeloStudioViewModel* viewModel = &m_viewModel;
+    state->runInBackground([state, viewModel, self, scan = std::move(scan)] {
+        std::vector<std::string> payloads;
+        std::exception_ptr failure;
+        try {
+            payloads = scan();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        state->postToSelf([state, viewModel, self, payloads = std::move(payloads), failure] {
+            if (failure) {
+                state->setQRScanFeedback(KeloErrorText::describe(failure, viewModel->language()), true);
+            } else {
+                state->applyScannedOTPPayloads(payloads, viewModel->language());
+            }
+            if (self) {
+                self->m_scanning = false;
+                self->refresh();
+            }
+        });
+    });
+}
+
+void VaultItemEditorTOTPSection::refresh()
+{
+    const VornLanguage language = m_viewModel.language();
+    const VaultItem& draft = m_state.draft();
+    m_label->setText(Controls::localized("2FA / TOTP Seed or otpauth:// URI (Optional)",
+                                         "2FA / TOTP Anahtarı veya otpauth:// URI (İsteğe Bağlı)", language));
+    m_seedField->setAccessibleName(m_label->text());
+    Controls::setButtonText(m_clipboardButton, Controls::localized("Scan QR from Clipboard", "Panodan QR Tara", language));
+    Controls::setButtonText(m_fileButton, Controls::localized("Scan QR Image…", "Görselden QR Tara…", language));
+    m_clipboardButton->setEnabled(!m_scanning);
+    m_fileButton->setEnabled(!m_scanning);
+    Controls::setText(m_seedField, draft.totpURI);
+
+    const bool hasSeed = !UnicodeText::isBlank(draft.totpURI);
+    m_badge->setVisible(hasSeed);
+    m_badge->setTotpURI(hasSeed ? draft.totpURI : std::string());
+
+    const std::optional<std::string>& feedback = m_state.qrScanFeedback();
+    m_feedback->setVisible(feedback.has_value());
+    m_feedback->setText(Controls::qtext(feedback.value_or(std::string())));
+    KeloStudioStyle::setTextColour(m_feedback,
+                                   m_state.qrScanIsError() ? VornGlassTokens::danger() : VornGlassTokens::success());
+}

@@ -1,0 +1,352 @@
+#include "kelo/app/views/editor/VaultItemEditorUIState.h"
+
+#include <algorithm>
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+
+#include "kelo/app/viewmodels/KeloErrorText.h"
+#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/QRCodeService.h"
+#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyGenerator.h"
+#include "vornkit/core/VornISO8601.h"
+#include "vornkit/localization/VornText.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+namespace {
+
+void wipeText(std::string& text) noexcept
+{
+    vornSecureWipe(text.data(), text.size());
+    text.clear();
+}
+
+std::string joinedTags(const std::vector<std::string>& tags)
+{
+    std::string text;
+    for (const std::string& tag : tags) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += tag;
+    }
+    return text;
+}
+
+} // namespace
+
+VaultItemEditorUIState::VaultItemEditorUIState(const std::optional<VaultItem>& existingItem,
+                                               VaultItemKind initialKind, const VornClock& clock,
+                                               VornRandomSource& random, QObject* parent)
+    : QObject(parent)
+    , m_draft(existingItem ? *existingItem : makeNewDraft(initialKind, clock, random))
+    , m_tagsText(joinedTags(m_draft.tags))
+    , m_workers(std::make_unique<QThreadPool>())
+{
+    m_workers->setMaxThreadCount(2);
+    m_sshKeyMaker = [](SSHKeyType type, const std::string& comment) {
+        return SSHKeyAndEnvService::generateSSHKeyPair(type, comment, "");
+    };
+}
+
+VaultItemEditorUIState::~VaultItemEditorUIState()
+{
+    m_workers->waitForDone();
+    wipeDraftSecrets();
+}
+
+VaultItem VaultItemEditorUIState::makeNewDraft(VaultItemKind kind, const VornClock& clock, VornRandomSource& random)
+{
+    VaultItem item;
+    item.id = VornUUID::random(random);
+    item.kind = kind;
+    item.sshKeyType = std::string(VaultItem::defaultSSHKeyType);
+    item.dbHost = std::string(VaultItem::defaultDBHost);
+    item.dbPort = VaultItem::defaultDBPort;
+    item.dbEngine = std::string(VaultItem::defaultDBEngine);
+    item.environment = SecretEnvironment::development;
+    item.isFavorite = false;
+    item.createdAt = VornISO8601::wholeSeconds(clock.now());
+    item.updatedAt = VornISO8601::wholeSeconds(clock.now());
+    item.passwordChangedAt = VornISO8601::wholeSeconds(clock.now());
+    return item;
+}
+
+void VaultItemEditorUIState::editDraft(const std::function<void(VaultItem&)>& change)
+{
+    change(m_draft);
+    emit changed();
+}
+
+void VaultItemEditorUIState::setTagsText(std::string text)
+{
+    m_tagsText = std::move(text);
+    emit changed();
+}
+
+void VaultItemEditorUIState::setBulkEnvPaste(std::string text)
+{
+    wipeText(m_bulkEnvPaste);
+    m_bulkEnvPaste = std::move(text);
+    emit changed();
+}
+
+void VaultItemEditorUIState::setShowBulkEnvBox(bool value)
+{
+    m_showBulkEnvBox = value;
+    emit changed();
+}
+
+void VaultItemEditorUIState::setIsGeneratingSSH(bool value)
+{
+    m_isGeneratingSSH = value;
+    emit changed();
+}
+
+void VaultItemEditorUIState::setQRScanFeedback(std::string text, bool isError)
+{
+    m_qrScanFeedback = std::move(text);
+    m_qrScanIsError = isError;
+    emit changed();
+}
+
+std::vector<std::string> VaultItemEditorUIState::tagsFromText(std::string_view text)
+{
+    std::vector<std::string> tags;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string tag = UnicodeText::trimmed(text.substr(start, comma - start));
+        if (!tag.empty()) {
+            tags.push_back(std::move(tag));
+        }
+        start = comma + 1;
+    }
+    return tags;
+}
+
+VaultItem VaultItemEditorUIState::cleanedForSave(const VaultItem& draft, std::string_view tagsText)
+{
+    VaultItem copy = draft;
+    copy.tags = tagsFromText(tagsText);
+    std::erase_if(copy.envEntries, [](const EnvEntry& entry) { return UnicodeText::isBlank(entry.key); });
+    std::erase_if(copy.customFields, [](const CustomSecretField& field) { return UnicodeText::isBlank(field.label); });
+    return copy;
+}
+
+bool VaultItemEditorUIState::canSave() const
+{
+    return !UnicodeText::isBlank(m_draft.title);
+}
+
+void VaultItemEditorUIState::addEnvEntry(VornRandomSource& random)
+{
+    EnvEntry entry;
+    entry.id = VornUUID::random(random);
+    entry.isSecret = true;
+    editDraft([&](VaultItem& draft) { draft.envEntries.push_back(std::move(entry)); });
+}
+
+void VaultItemEditorUIState::removeEnvEntry(const VornUUID& id)
+{
+    editDraft([&](VaultItem& draft) {
+        std::erase_if(draft.envEntries, [&](EnvEntry& entry) {
+            if (entry.id != id) {
+                return false;
+            }
+            wipeText(entry.value);
+            return true;
+        });
+    });
+}
+
+void VaultItemEditorUIState::appendBulkEnvPaste()
+{
+    std::vector<EnvEntry> parsed = ImportExportEngine::parseDotEnv(m_bulkEnvPaste);
+    wipeText(m_bulkEnvPaste);
+    m_showBulkEnvBox = false;
+    editDraft([&](VaultItem& draft) {
+        for (EnvEntry& entry : parsed) {
+            draft.envEntries.push_back(std::move(entry));
+        }
+    });
+}
+
+void VaultItemEditorUIState::addCustomField(VornRandomSource& random)
+{
+    CustomSecretField field;
+    field.id = VornUUID::random(random);
+    editDraft([&](VaultItem& draft) { draft.customFields.push_back(std::move(field)); });
+}
+
+void VaultItemEditorUIState::removeCustomField(const VornUUID& id)
+{
+    editDraft([&](VaultItem& draft) {
+        std::erase_if(draft.customFields, [&](CustomSecretField& field) {
+            if (field.id != id) {
+                return false;
+            }
+            wipeText(field.value);
+            return true;
+        });
+    });
+}
+
+void VaultItemEditorUIState::appendAttachment(VaultAttachment attachment)
+{
+    editDraft([&](VaultItem& draft) { draft.attachments.push_back(std::move(attachment)); });
+}
+
+void VaultItemEditorUIState::removeAttachment(const VornUUID& id)
+{
+    editDraft([&](VaultItem& draft) {
+        std::erase_if(draft.attachments, [&](VaultAttachment& attachment) {
+            if (attachment.id != id) {
+                return false;
+            }
+            vornSecureWipe(attachment.data.data(), attachment.data.size());
+            return true;
+        });
+    });
+}
+
+void VaultItemEditorUIState::editPublicKey(std::string publicKey)
+{
+    editDraft([&](VaultItem& draft) {
+        draft.sshFingerprint = SSHKeyAndEnvService::computeOpenSSHFingerprint(publicKey).value_or(std::string());
+        draft.sshPublicKey = std::move(publicKey);
+    });
+}
+
+void VaultItemEditorUIState::applyScannedOTPPayloads(const std::vector<std::string>& payloads, VornLanguage language)
+{
+    QRCodeService::OTPPayload chosen;
+    try {
+        chosen = QRCodeService::extractFirstOTPURI(payloads);
+    } catch (...) {
+        setQRScanFeedback(KeloErrorText::describe(std::current_exception(), language), true);
+        return;
+    }
+    const OTPConfiguration& config = chosen.config;
+    editDraft([&](VaultItem& draft) {
+        wipeText(draft.totpURI);
+        draft.totpURI = chosen.raw;
+        if (UnicodeText::isBlank(draft.title)) {
+            if (!config.issuer.empty()) {
+                draft.title = config.issuer;
+            } else if (!config.accountName.empty()) {
+                draft.title = config.accountName;
+            }
+        }
+        if (UnicodeText::isBlank(draft.username) && !config.accountName.empty()) {
+            draft.username = config.accountName;
+        }
+    });
+    wipeText(chosen.raw);
+    const std::string issuerEN = config.issuer.empty() ? std::string("Verified") : config.issuer;
+    const std::string issuerTR = config.issuer.empty() ? std::string("Doğrulandı") : config.issuer;
+    setQRScanFeedback(vornText("Imported 2FA TOTP (" + issuerEN + ")", "2FA TOTP içe aktarıldı (" + issuerTR + ")",
+                               std::nullopt, language),
+                      false);
+}
+
+void VaultItemEditorUIState::applyGeneratedSSHKey(GeneratedSSHKeyPair pair, SSHKeyType requestedType)
+{
+    editDraft([&](VaultItem& draft) {
+        wipeText(draft.sshPrivateKey);
+        draft.sshPrivateKey = std::move(pair.privateKeyPEM);
+        draft.sshPublicKey = std::move(pair.publicKeyOpenSSH);
+        draft.sshFingerprint = std::move(pair.fingerprintSHA256);
+        draft.sshKeyType = pair.keyType == SSHKeyType::rsa4096 ? "rsa4096" : "ed25519";
+        if (draft.title.empty()) {
+            draft.title = "SSH Key (" + UnicodeText::uppercased(rawValue(requestedType)) + ")";
+        }
+    });
+    wipeText(pair.privateKeyPEM);
+    m_isGeneratingSSH = false;
+    emit changed();
+}
+
+void VaultItemEditorUIState::generateInlineSSHKey(SSHKeyType type,
+                                                  std::function<void(std::exception_ptr)> onFailure)
+{
+    setIsGeneratingSSH(true);
+    runInBackground([this, type, comment = sshKeyComment(), maker = m_sshKeyMaker,
+                     onFailure = std::move(onFailure)]() mutable {
+        try {
+            // A result that never gets applied (the sheet closed meanwhile) is still wiped.
+            std::shared_ptr<GeneratedSSHKeyPair> pair(new GeneratedSSHKeyPair(maker(type, comment)),
+                                                      [](GeneratedSSHKeyPair* p) {
+                                                          wipeText(p->privateKeyPEM);
+                                                          delete p;
+                                                      });
+            postToSelf([this, pair, type] { applyGeneratedSSHKey(std::move(*pair), type); });
+        } catch (...) {
+            postToSelf([this, error = std::current_exception(), onFailure = std::move(onFailure)] {
+                setIsGeneratingSSH(false);
+                if (onFailure) {
+                    onFailure(error);
+                }
+            });
+        }
+    });
+}
+
+std::string VaultItemEditorUIState::sshKeyComment() const
+{
+    return m_draft.username.empty() ? std::string(defaultSSHKeyComment) : m_draft.username;
+}
+
+void VaultItemEditorUIState::wipeDraftSecrets() noexcept
+{
+    wipeSecrets(m_draft);
+    wipeText(m_bulkEnvPaste);
+}
+
+void VaultItemEditorUIState::wipeSecrets(VaultItem& item) noexcept
+{
+    wipeText(item.password);
+    wipeText(item.totpURI);
+    wipeText(item.sshPrivateKey);
+    wipeText(item.cardNumber);
+    wipeText(item.cardCVV);
+    wipeText(item.passkeyCredentialID);
+    wipeText(item.notes);
+    for (EnvEntry& entry : item.envEntries) {
+        wipeText(entry.value);
+    }
+    for (CustomSecretField& field : item.customFields) {
+        wipeText(field.value);
+    }
+    for (PasswordHistoryEntry& entry : item.passwordHistory) {
+        wipeText(entry.value);
+    }
+    for (VaultAttachment& attachment : item.attachments) {
+        vornSecureWipe(attachment.data.data(), attachment.data.size());
+        attachment.data.clear();
+    }
+    item.envEntries.clear();
+    item.customFields.clear();
+    item.passwordHistory.clear();
+    item.attachments.clear();
+}
+
+void VaultItemEditorUIState::runInBackground(std::function<void()> job)
+{
+    m_workers->start(std::move(job));
+}
+
+void VaultItemEditorUIState::postToSelf(std::function<void()> body)
+{
+    QPointer<VaultItemEditorUIState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, body = std::move(body)]() {
+            if (self) {
+                body();
+            }
+        },
+        Qt::QueuedConnection);
+}

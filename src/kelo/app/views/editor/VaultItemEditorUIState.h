@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QObject>
+#include <QtCore/QThreadPool>
+
+#include "kelo/core/models/VaultItem.h"
+#include "kelo/core/services/GeneratedSSHKeyPair.h"
+#include "kelo/core/services/SSHKeyType.h"
+#include "vornkit/core/VornClock.h"
+#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/security/VornRandomSource.h"
+
+// The editor's working copy of one item and the little form state around it. The sheet's sections edit it; the
+// vault sees nothing until Save hands `cleanedForSave()` to the view model. Every change emits `changed()`.
+// Background work of the editor (QR decoding, attachment reads, key generation) runs on this object's own pool
+// and comes back through queued calls bound to it, so a result that arrives after the sheet is gone is dropped.
+// The draft's secrets are wiped when the object is destroyed or `wipeDraftSecrets()` is called.
+class VaultItemEditorUIState final : public QObject {
+    Q_OBJECT
+
+public:
+    // `existingItem` is copied whole; without one a new draft of `initialKind` with the editor's defaults.
+    VaultItemEditorUIState(const std::optional<VaultItem>& existingItem, VaultItemKind initialKind,
+                           const VornClock& clock = VornSystemClock::shared(),
+                           VornRandomSource& random = VornSystemRandomSource::shared(), QObject* parent = nullptr);
+    ~VaultItemEditorUIState() override;
+
+    VaultItemEditorUIState(const VaultItemEditorUIState&) = delete;
+    VaultItemEditorUIState& operator=(const VaultItemEditorUIState&) = delete;
+
+    // A new item as the editor starts one: development environment, the SSH and database defaults of every
+    // item, every date read from the clock on its own.
+    [[nodiscard]] static VaultItem makeNewDraft(VaultItemKind kind, const VornClock& clock, VornRandomSource& random);
+
+    // ---- The seven published fields.
+    [[nodiscard]] const VaultItem& draft() const noexcept { return m_draft; }
+    // Changes the draft in place and announces it.
+    void editDraft(const std::function<void(VaultItem&)>& change);
+    [[nodiscard]] const std::string& tagsText() const noexcept { return m_tagsText; }
+    void setTagsText(std::string text);
+    [[nodiscard]] const std::string& bulkEnvPaste() const noexcept { return m_bulkEnvPaste; }
+    void setBulkEnvPaste(std::string text);
+    [[nodiscard]] bool showBulkEnvBox() const noexcept { return m_showBulkEnvBox; }
+    void setShowBulkEnvBox(bool value);
+    [[nodiscard]] bool isGeneratingSSH() const noexcept { return m_isGeneratingSSH; }
+    void setIsGeneratingSSH(bool value);
+    [[nodiscard]] const std::optional<std::string>& qrScanFeedback() const noexcept { return m_qrScanFeedback; }
+    [[nodiscard]] bool qrScanIsError() const noexcept { return m_qrScanIsError; }
+    void setQRScanFeedback(std::string text, bool isError);
+
+    // ---- Save.
+    // Tags from the comma-separated text: pieces trimmed, empty ones dropped, order, case and repeats kept.
+    [[nodiscard]] static std::vector<std::string> tagsFromText(std::string_view text);
+    // The item Save stores: the draft with tags rebuilt from `tagsText`, .env entries without a key and custom
+    // fields without a label dropped. Nothing else is touched (the title stays untrimmed).
+    [[nodiscard]] static VaultItem cleanedForSave(const VaultItem& draft, std::string_view tagsText);
+    [[nodiscard]] VaultItem cleanedForSave() const { return cleanedForSave(m_draft, m_tagsText); }
+    // Save is possible while the title holds more than white space.
+    [[nodiscard]] bool canSave() const;
+
+    // ---- Edits the sections make.
+    void addEnvEntry(VornRandomSource& random = VornSystemRandomSource::shared());
+    void removeEnvEntry(const VornUUID& id);
+    // Parses the paste box as .env text, appends what it yields, empties and closes the box.
+    void appendBulkEnvPaste();
+    void addCustomField(VornRandomSource& random = VornSystemRandomSource::shared());
+    void removeCustomField(const VornUUID& id);
+    void appendAttachment(VaultAttachment attachment);
+    void removeAttachment(const VornUUID& id);
+    // The user changed the public key: the fingerprint follows it, and a line that does not parse clears it
+    // rather than leave the fingerprint of the key that was there before.
+    void editPublicKey(std::string publicKey);
+    // Picks the first usable one-time-code payload of a scan and writes it into the draft, filling an empty
+    // title and user name; the feedback line says what happened, in `language`.
+    void applyScannedOTPPayloads(const std::vector<std::string>& payloads, VornLanguage language);
+    // A finished inline key generation: the key material replaces what the draft held, an untitled draft gets
+    // "SSH Key (ED25519)" or "(RSA4096)".
+    void applyGeneratedSSHKey(GeneratedSSHKeyPair pair, SSHKeyType requestedType);
+    // Makes a key pair; blocks its caller. The real one runs ssh-keygen with an empty passphrase.
+    using SSHKeyMaker = std::function<GeneratedSSHKeyPair(SSHKeyType type, const std::string& comment)>;
+    void setSSHKeyMaker(SSHKeyMaker maker) { m_sshKeyMaker = std::move(maker); }
+    // Generates a key pair on the pool and applies it when it is done; `isGeneratingSSH` is set meanwhile. A
+    // failure leaves the draft as it was, clears the busy flag and goes to `onFailure` (on this thread).
+    void generateInlineSSHKey(SSHKeyType type, std::function<void(std::exception_ptr)> onFailure);
+    // The comment of an inline key: the user name as typed, else "vornkelo@mac".
+    [[nodiscard]] std::string sshKeyComment() const;
+
+    // Overwrites and empties every secret the draft and the paste box hold (passwords, keys, card data, seeds,
+    // values, notes, attachment bytes). Used when the sheet is dismissed without saving, and on destruction.
+    void wipeDraftSecrets() noexcept;
+    // The same for any copy of an item the editor made (the item handed to the view model on Save).
+    static void wipeSecrets(VaultItem& item) noexcept;
+
+    // ---- Background work.
+    // Runs `job` on this object's pool; the destructor waits for jobs that are running.
+    void runInBackground(std::function<void()> job);
+    // Runs `body` on this object's thread later, unless this object is gone by then.
+    void postToSelf(std::function<void()> body);
+
+    static constexpr std::string_view defaultSSHKeyComment = "vornkelo@mac";
+
+signals:
+    void changed();
+
+private:
+    VaultItem m_draft;
+    std::string m_tagsText;
+    std::string m_bulkEnvPaste;
+    bool m_showBulkEnvBox = false;
+    bool m_isGeneratingSSH = false;
+    std::optional<std::string> m_qrScanFeedback;
+    bool m_qrScanIsError = false;
+    SSHKeyMaker m_sshKeyMaker;
+    // Declared last: destroyed first, waiting for the jobs still running.
+    std::unique_ptr<QThreadPool> m_workers;
+};

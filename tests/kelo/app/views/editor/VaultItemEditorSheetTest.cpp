@@ -1,0 +1,685 @@
+#include "VornQtTestSupport.h"
+
+#include "kelo/app/viewmodels/KeloStudioViewModelFixture.h"
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <fstream>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+#include "kelo/app/views/editor/VaultItemEditorAttachmentsSection.h"
+#include "kelo/app/views/editor/VaultItemEditorKindSection.h"
+#include "kelo/app/views/editor/VaultItemEditorSSHBlock.h"
+#include "kelo/app/views/editor/VaultItemEditorTOTPSection.h"
+#include "kelo/app/views/editor/VaultItemEditorUIState.h"
+#include "vornkit/desktop/design/VornToastBanner.h"
+#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
+#include "kelo/core/services/QRCodeService.h"
+#include "kelo/core/services/SSHAndEnvError.h"
+#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyGenerator.h"
+#include "vornkit/desktop/images/VornQImageConversion.h"
+#include "vornkit/localization/VornText.h"
+
+// The editor against the real view model and real vault files: what is typed through the sheet is what the
+// reopened vault holds.
+class VaultItemEditorSheetTest : public KeloStudioViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        VornQtTestSupport::application();
+        KeloStudioViewModelFixture::SetUp();
+        makeModel();
+        createVault();
+    }
+
+    void TearDown() override
+    {
+        sheet.reset();
+        KeloStudioViewModelFixture::TearDown();
+    }
+
+    VaultItemEditorSheet& openSheet()
+    {
+        sheet = std::make_unique<VaultItemEditorSheet>(*model, model->editingItem(), model->draftNewItemKind());
+        sheet->show();
+        VornQtTestSupport::settle();
+        return *sheet;
+    }
+
+    // The `index`-th control of that name the user can see now.
+    template <typename T>
+    T* control(const char* name, int index = 0)
+    {
+        int seen = 0;
+        for (T* candidate : sheet->findChildren<T*>(QString::fromUtf8(name))) {
+            if (candidate->isVisibleTo(sheet.get()) && seen++ == index) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "no visible control " << name << " #" << index;
+        return nullptr;
+    }
+
+    void type(const char* name, const std::string& text, int index = 0)
+    {
+        QLineEdit* field = control<QLineEdit>(name, index);
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromStdString(text));
+    }
+
+    void write(const char* name, const std::string& text)
+    {
+        QPlainTextEdit* editor = control<QPlainTextEdit>(name);
+        ASSERT_NE(editor, nullptr);
+        editor->setPlainText(QString::fromStdString(text));
+    }
+
+    void pick(const char* name, int index)
+    {
+        QComboBox* combo = control<QComboBox>(name);
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    void click(const char* name, int index = 0)
+    {
+        QAbstractButton* button = control<QAbstractButton>(name, index);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+        VornQtTestSupport::settle();
+    }
+
+    [[nodiscard]] std::optional<VaultItem> storedByTitle(const VaultDocument& document, const std::string& title) const
+    {
+        const auto found = std::find_if(document.items.begin(), document.items.end(),
+                                        [&](const VaultItem& item) { return item.title == title; });
+        return found == document.items.end() ? std::nullopt : std::optional<VaultItem>(*found);
+    }
+
+    [[nodiscard]] VaultItem stored(const std::string& title)
+    {
+        flushSaves();
+        const std::optional<VaultItem> item = storedByTitle(readVaultFile(), title);
+        EXPECT_TRUE(item.has_value()) << title;
+        return item.value_or(VaultItem());
+    }
+
+    std::filesystem::path writeFile(const std::string& name, std::size_t bytes, char fill = 'x')
+    {
+        const std::filesystem::path path = makeFolder("files-" + name) / name;
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(bytes, fill);
+        return path;
+    }
+
+    static QByteArray pngOf(const std::string& payload)
+    {
+        const std::optional<VornRGBAImage> image = QRCodeService::generateQRCodeImage(payload, 240);
+        EXPECT_TRUE(image.has_value());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        VornQImageConversion::toQImage(*image).save(&buffer, "PNG");
+        return png;
+    }
+
+    void waitForScan()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !sheet->totpSection()->isScanning(); }));
+        VornQtTestSupport::settle();
+    }
+
+    // The visible strength preview (the classes of the design helpers are not meta-object types).
+    IsolatedPasswordStrengthPreview* strengthPreview()
+    {
+        for (QWidget* candidate : sheet->findChildren<QWidget*>(QStringLiteral("editor.password.strength"))) {
+            if (candidate->parentWidget()->isVisibleTo(sheet.get())) {
+                return static_cast<IsolatedPasswordStrengthPreview*>(candidate);
+            }
+        }
+        ADD_FAILURE() << "no visible password row";
+        return nullptr;
+    }
+
+    std::unique_ptr<VaultItemEditorSheet> sheet;
+};
+
+TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReopensWithIt)
+{
+    for (VaultItemKind kind : VaultItemKinds::allCases) {
+        const std::string name(rawValue(kind));
+        SCOPED_TRACE(name);
+        model->beginNewItem(kind);
+        openSheet();
+        EXPECT_EQ(sheet->headerTitle().toStdString(), "New " + VaultItemKinds::singularTitle(kind, VornLanguage::en));
+        EXPECT_FALSE(sheet->saveButton()->isEnabled());
+        type("editor.title", "Item " + name);
+        type("editor.tags", "prod,  , dev,,2fa  ");
+        VaultItem expected = sheet->uiState().draft();
+        expected.title = "Item " + name;
+        expected.tags = {"prod", "dev", "2fa"};
+        switch (kind) {
+        case VaultItemKind::login:
+        case VaultItemKind::apiToken:
+            type("editor.login.username", "ada@example.com");
+            type("editor.password", "correct horse battery");
+            type("editor.login.url", "https://github.com");
+            expected.username = "ada@example.com";
+            expected.password = "correct horse battery";
+            expected.url = "https://github.com";
+            EXPECT_TRUE(strengthPreview()->showsMeter());
+            break;
+        case VaultItemKind::envSecret:
+            click("editor.env.add");
+            click("editor.env.add");
+            type("editor.env.key", "API_KEY", 0);
+            type("editor.env.value", "s3cr3t", 0);
+            type("editor.env.value", "orphan value", 1);
+            click("editor.env.paste");
+            write("editor.env.pasteText", "# db\nDATABASE_URL=postgres://x\n");
+            click("editor.env.parse");
+            break;
+        case VaultItemKind::sshKey:
+            type("editor.ssh.host", "ssh://deploy@build");
+            type("editor.ssh.keyType", "rsa");
+            expected.url = "ssh://deploy@build";
+            expected.sshKeyType = "rsa";
+            break;
+        case VaultItemKind::database:
+            pick("editor.database.engine", 1);
+            type("editor.database.host", "db.internal");
+            type("editor.database.port", "6543");
+            type("editor.database.name", "billing");
+            type("editor.database.username", "app");
+            type("editor.password", "pw");
+            expected.dbEngine = "mysql";
+            expected.dbHost = "db.internal";
+            expected.dbPort = 6543;
+            expected.dbName = "billing";
+            expected.username = "app";
+            expected.password = "pw";
+            break;
+        case VaultItemKind::secureNote:
+            EXPECT_FALSE(sheet->kindSection()->isVisibleTo(sheet.get()));
+            break;
+        case VaultItemKind::paymentCard:
+            type("editor.card.holder", "ADA L");
+            type("editor.card.number", "4111 1111 1111 1111");
+            type("editor.card.expiry", "09/30");
+            type("editor.card.cvv", "321");
+            expected.cardHolder = "ADA L";
+            expected.cardNumber = "4111 1111 1111 1111";
+            expected.cardExpiry = "09/30";
+            expected.cardCVV = "321";
+            break;
+        case VaultItemKind::passkey:
+            type("editor.passkey.rpid", "github.com");
+            type("editor.passkey.username", "ada");
+            type("editor.passkey.credential", "cred_123");
+            type("editor.passkey.url", "https://github.com/login");
+            expected.passkeyRPID = "github.com";
+            expected.username = "ada";
+            expected.passkeyCredentialID = "cred_123";
+            expected.url = "https://github.com/login";
+            break;
+        }
+        write("editor.notes", "line one\nline two");
+        expected.notes = "line one\nline two";
+        click("editor.favorite");
+        expected.isFavorite = true;
+        if (kind == VaultItemKind::envSecret) {
+            expected.envEntries = sheet->uiState().draft().envEntries;
+            expected.envEntries.erase(expected.envEntries.begin() + 1); // key left empty: dropped on save
+        }
+        click("editor.save");
+        EXPECT_FALSE(model->showItemEditorSheet());
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+
+        VaultItem saved = stored("Item " + name);
+        expected.updatedAt = saved.updatedAt;
+        EXPECT_EQ(saved, expected);
+        if (kind == VaultItemKind::envSecret) {
+            ASSERT_EQ(saved.envEntries.size(), 2U);
+            EXPECT_EQ(saved.envEntries[1].key, "DATABASE_URL");
+            EXPECT_EQ(saved.envEntries[1].comment, "db");
+        }
+
+        // Edit it again: another environment and title, and nothing else changes.
+        model->beginEditItem(saved);
+        openSheet();
+        EXPECT_EQ(sheet->headerTitle().toStdString(), "Edit Secret");
+        EXPECT_EQ(control<QLineEdit>("editor.tags")->text().toStdString(), "prod, dev, 2fa");
+        pick("editor.environment", 3);
+        type("editor.title", "Edited " + name);
+        click("editor.save");
+        VaultItem edited = stored("Edited " + name);
+        EXPECT_EQ(edited.environment, SecretEnvironment::production);
+        EXPECT_EQ(edited.id, saved.id);
+        saved.title = edited.title;
+        saved.environment = edited.environment;
+        saved.updatedAt = edited.updatedAt;
+        EXPECT_EQ(edited, saved);
+    }
+    flushSaves();
+    EXPECT_EQ(readVaultFile().items.size(), VaultItemKinds::allCases.size());
+}
+
+TEST_F(VaultItemEditorSheetTest, SwitchingTheKindKeepsTypedValuesAndFollowsInTheHeader)
+{
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    type("editor.login.username", "ada");
+    type("editor.password", "pw1");
+    EXPECT_EQ(sheet->headerTitle().toStdString(), "New Login");
+    pick("editor.kind", 3);
+    EXPECT_EQ(sheet->headerTitle().toStdString(), "New Database");
+    EXPECT_EQ(control<QLineEdit>("editor.database.username")->text().toStdString(), "ada");
+    pick("editor.kind", 5);
+    EXPECT_FALSE(sheet->kindSection()->isVisibleTo(sheet.get()));
+    EXPECT_GE(control<QPlainTextEdit>("editor.notes")->minimumHeight(), 150);
+    pick("editor.kind", 0);
+    EXPECT_EQ(control<QLineEdit>("editor.login.username")->text().toStdString(), "ada");
+    EXPECT_EQ(control<QLineEdit>("editor.password")->text().toStdString(), "pw1");
+    EXPECT_EQ(control<QPlainTextEdit>("editor.notes")->minimumHeight(), 75);
+    type("editor.title", "   ");
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    type("editor.title", " Spaced ");
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    // Return in a field presses no button.
+    QTest::keyClick(control<QLineEdit>("editor.title"), Qt::Key_Return);
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->uiState().showBulkEnvBox());
+    EXPECT_EQ(sheet->uiState().draft().password, "pw1");
+
+    // Letters in the port field never reach the draft.
+    pick("editor.kind", 3);
+    type("editor.database.port", "abc");
+    EXPECT_EQ(sheet->uiState().draft().dbPort, 5432);
+}
+
+TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
+{
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    type("editor.title", "Bank");
+    type("editor.password", "first");
+    click("editor.save");
+    const VaultItem saved = stored("Bank");
+
+    model->beginEditItem(saved);
+    openSheet();
+    type("editor.password", "changed secret");
+    type("editor.title", "Renamed");
+    click("editor.cancel");
+    EXPECT_FALSE(model->showItemEditorSheet());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_TRUE(sheet->uiState().draft().password.empty());
+    EXPECT_TRUE(control<QLineEdit>("editor.password") == nullptr ||
+                control<QLineEdit>("editor.password")->text().isEmpty());
+    EXPECT_EQ(stored("Bank"), saved);
+
+    // The close button does the same, and a new sheet starts a new item.
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    const VornUUID firstID = sheet->uiState().draft().id;
+    type("editor.title", "Never");
+    click("editor.close");
+    EXPECT_FALSE(model->showItemEditorSheet());
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    EXPECT_NE(sheet->uiState().draft().id, firstID);
+    flushSaves();
+    EXPECT_FALSE(storedByTitle(readVaultFile(), "Never").has_value());
+}
+
+TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromAnOtpauthURIWithALiveCode)
+{
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    auto* badge = static_cast<LiveTOTPLeafBadge*>(sheet->findChild<QWidget*>(QStringLiteral("editor.totp.badge")));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisibleTo(sheet.get()));
+    type("editor.totp.seed", "not base32 !");
+    EXPECT_FALSE(badge->currentSnapshot().has_value());
+    const std::string uri = "otpauth://totp/GitHub:ada?secret=JBSWY3DPEHPK3PXP&issuer=GitHub";
+    type("editor.totp.seed", uri);
+    EXPECT_TRUE(badge->isVisibleTo(sheet.get()));
+    ASSERT_TRUE(badge->currentSnapshot().has_value());
+    EXPECT_EQ(badge->currentSnapshot()->code.size(), 6U);
+    type("editor.title", "GitHub");
+    click("editor.save");
+    EXPECT_EQ(stored("GitHub").totpURI, uri);
+}
+
+TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromARenderedQRImageFileAndTheClipboard)
+{
+    const std::string uri = "otpauth://totp/ACME:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME";
+    const QByteArray png = pngOf(uri);
+    const std::filesystem::path image = makeFolder("qr") / "code.png";
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.write(png.constData(), png.size());
+    }
+
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    dialogs->nextOpen = image;
+    click("editor.totp.scanFile");
+    waitForScan();
+    EXPECT_EQ(dialogs->titles.back(), "Select 2FA QR Image");
+    EXPECT_EQ(sheet->uiState().draft().totpURI, uri);
+    EXPECT_EQ(sheet->uiState().draft().title, "ACME");
+    EXPECT_EQ(sheet->uiState().draft().username, "ada@example.com");
+    EXPECT_EQ(control<QLabel>("editor.totp.feedback")->text().toStdString(), "Imported 2FA TOTP (ACME)");
+    EXPECT_FALSE(sheet->uiState().qrScanIsError());
+
+    // A file that is not an image is refused, and the imported seed stays.
+    dialogs->nextOpen = writeFile("notes.png", 64);
+    click("editor.totp.scanFile");
+    waitForScan();
+    EXPECT_TRUE(sheet->uiState().qrScanIsError());
+    EXPECT_EQ(control<QLabel>("editor.totp.feedback")->text().toStdString(), "Could not decode the selected image.");
+    EXPECT_EQ(sheet->uiState().draft().totpURI, uri);
+
+    // Cancelling the panel changes nothing.
+    click("editor.totp.scanFile");
+    EXPECT_TRUE(sheet->uiState().qrScanIsError());
+
+    // The clipboard: first without an image, then with the code as PNG.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("just text"));
+    click("editor.totp.scanClipboard");
+    waitForScan();
+    EXPECT_EQ(sheet->uiState().qrScanFeedback().value_or(""),
+              "Clipboard does not contain an image. Take a screenshot of the 2FA QR code first.");
+
+    const std::string second = "otpauth://totp/Other:bob?secret=KRSXG5CTMVRXEZLU&issuer=Other";
+    auto* mime = new QMimeData();
+    mime->setData(QStringLiteral("image/png"), pngOf(second));
+    clipboard->setMimeData(mime);
+    click("editor.totp.scanClipboard");
+    waitForScan();
+    EXPECT_FALSE(sheet->uiState().qrScanIsError());
+    EXPECT_EQ(sheet->uiState().draft().totpURI, second);
+    EXPECT_EQ(sheet->uiState().draft().title, "ACME");
+    click("editor.save");
+    EXPECT_EQ(stored("ACME").totpURI, second);
+    clipboard->clear();
+}
+
+TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)
+{
+    model->beginNewItem(VaultItemKind::apiToken);
+    openSheet();
+    type("editor.title", "Stripe");
+    click("editor.fields.add");
+    click("editor.fields.add");
+    click("editor.fields.add");
+    type("editor.fields.label", "Account", 0);
+    type("editor.fields.value", "acct_1", 0);
+    type("editor.fields.label", "Middle", 1);
+    type("editor.fields.label", "PIN", 2);
+    type("editor.fields.value", "0000", 2);
+    click("editor.fields.concealed", 2);
+    click("editor.fields.remove", 1);
+    ASSERT_EQ(sheet->uiState().draft().customFields.size(), 2U);
+    click("editor.fields.add");
+    type("editor.fields.value", "value without label", 2);
+
+    const std::filesystem::path exact = writeFile("exact.bin", VaultAttachment::maxFileSizeBytes);
+    const std::filesystem::path small = writeFile("a-file-with-a-rather-long-name-that-must-stay-on-one-line.txt", 5);
+    for (const auto& path : {exact, small, small}) {
+        dialogs->nextOpen = path;
+        click("editor.attachments.add");
+        ASSERT_TRUE(waitUntil([&] { return !sheet->attachmentsSection()->isReading(); }));
+        VornQtTestSupport::settle();
+    }
+    EXPECT_EQ(dialogs->titles.back(), "Attach File to Encrypted Vault (Max 10 MB)");
+    ASSERT_EQ(sheet->uiState().draft().attachments.size(), 3U);
+    EXPECT_NE(sheet->uiState().draft().attachments[1].id, sheet->uiState().draft().attachments[2].id);
+
+    for (const auto& path : {writeFile("big.bin", VaultAttachment::maxFileSizeBytes + 1), writeFile("empty.txt", 0)}) {
+        dialogs->nextOpen = path;
+        click("editor.attachments.add");
+        ASSERT_TRUE(waitUntil([&] { return !sheet->attachmentsSection()->isReading(); }));
+        VornQtTestSupport::settle();
+        EXPECT_TRUE(model->toastIsError());
+    }
+    EXPECT_EQ(model->toastMessage().value_or(""), "Cannot attach an empty file.");
+    EXPECT_TRUE(sheet->toast()->isVisible());
+    EXPECT_EQ(sheet->toast()->message().toStdString(), "Cannot attach an empty file.");
+    EXPECT_EQ(sheet->uiState().draft().attachments.size(), 3U);
+    click("editor.attachments.remove", 2);
+    ASSERT_EQ(sheet->uiState().draft().attachments.size(), 2U);
+    EXPECT_NE(control<QWidget>("editor.attachments.name", 0), nullptr);
+    click("editor.save");
+
+    const VaultItem saved = stored("Stripe");
+    ASSERT_EQ(saved.customFields.size(), 2U);
+    EXPECT_EQ(saved.customFields[0].label, "Account");
+    EXPECT_EQ(saved.customFields[1].label, "PIN");
+    EXPECT_TRUE(saved.customFields[1].isConcealed);
+    ASSERT_EQ(saved.attachments.size(), 2U);
+    EXPECT_EQ(saved.attachments[0].sizeBytes, VaultAttachment::maxFileSizeBytes);
+    EXPECT_EQ(saved.attachments[1].filename, "a-file-with-a-rather-long-name-that-must-stay-on-one-line.txt");
+    EXPECT_EQ(saved.attachments[1].data, (std::vector<std::uint8_t>(5, 'x')));
+}
+
+TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
+{
+    model->beginNewItem(VaultItemKind::sshKey);
+    openSheet();
+    EXPECT_EQ(sheet->headerTitle().toStdString(), "New SSH Key");
+    EXPECT_EQ(sheet->uiState().draft().sshKeyType, "ed25519");
+    type("editor.ssh.keyType", "rsa");
+    click("editor.ssh.generate");
+    EXPECT_FALSE(sheet->kindSection()->sshBlock()->generateButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->uiState().isGeneratingSSH(); }));
+    VornQtTestSupport::settle();
+    const VaultItem first = sheet->uiState().draft();
+    EXPECT_EQ(first.title, "SSH Key (ED25519)");
+    EXPECT_EQ(first.sshKeyType, "ed25519");
+    EXPECT_EQ(first.sshPrivateKey.rfind("-----BEGIN OPENSSH PRIVATE KEY-----", 0), 0U);
+    EXPECT_NE(first.sshPublicKey.find("vornkelo@mac"), std::string::npos);
+    EXPECT_EQ(first.sshFingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(first.sshPublicKey).value());
+    EXPECT_TRUE(sheet->kindSection()->sshBlock()->generateButton()->isEnabled());
+    EXPECT_EQ(control<QLineEdit>("editor.ssh.publicKey")->text().toStdString(), first.sshPublicKey);
+
+    // A public key typed by hand that does not parse leaves no stale fingerprint behind.
+    type("editor.ssh.publicKey", "ssh-ed25519");
+    EXPECT_TRUE(sheet->uiState().draft().sshFingerprint.empty());
+    type("editor.ssh.publicKey", first.sshPublicKey);
+    EXPECT_EQ(sheet->uiState().draft().sshFingerprint, first.sshFingerprint);
+
+    // A generator that fails ends the busy state with an error toast and keeps the key.
+    sheet->uiState().setSSHKeyMaker([](SSHKeyType, const std::string&) -> GeneratedSSHKeyPair {
+        throw SSHAndEnvError::sshKeygenUnavailable();
+    });
+    click("editor.ssh.generate");
+    ASSERT_TRUE(waitUntil([&] { return !sheet->uiState().isGeneratingSSH(); }));
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(model->toastIsError());
+    EXPECT_EQ(model->toastMessage().value_or(""), "/usr/bin/ssh-keygen was not found.");
+    EXPECT_EQ(sheet->uiState().draft(), first);
+
+    click("editor.save");
+    const VaultItem saved = stored("SSH Key (ED25519)");
+    EXPECT_EQ(saved.sshPrivateKey, first.sshPrivateKey);
+    EXPECT_EQ(saved.sshPublicKey, first.sshPublicKey);
+    EXPECT_EQ(saved.sshFingerprint, first.sshFingerprint);
+}
+
+TEST_F(VaultItemEditorSheetTest, PasswordGeneratorFillsTwentyTwoUnambiguousCharacters)
+{
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    type("editor.password", "old");
+    click("editor.password.generate");
+    const std::string password = sheet->uiState().draft().password;
+    EXPECT_EQ(password.size(), 22U);
+    EXPECT_EQ(password.find_first_of("0O1lI|`'\""), std::string::npos);
+    EXPECT_EQ(control<QLineEdit>("editor.password")->text().toStdString(), password);
+    type("editor.password", "");
+    EXPECT_FALSE(strengthPreview()->showsMeter());
+    type("editor.password", " ");
+    EXPECT_TRUE(strengthPreview()->showsMeter());
+}
+
+TEST_F(VaultItemEditorSheetTest, ShowsItsTextsInTurkish)
+{
+    model->setLanguage(VornLanguage::tr);
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    EXPECT_EQ(sheet->headerTitle().toStdString(), "Yeni Giriş");
+    EXPECT_EQ(sheet->saveButton()->accessibleName().toStdString(), "Kasaya Kaydet");
+    EXPECT_EQ(sheet->cancelButton()->accessibleName().toStdString(), "İptal");
+    model->setLanguage(VornLanguage::en);
+    EXPECT_EQ(sheet->headerTitle().toStdString(), "New Login");
+}
+
+// Pictures of the sheet for every kind, in English and Turkish and at the narrowest size, filled as a user would
+// fill it; saved only when VORNKELO_SHOTS_DIR names a folder. The whole column is saved too, since the window shows
+// only its top.
+TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
+{
+    const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
+    const auto save = [&](QWidget& widget, const std::string& name) {
+        const QImage image = widget.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (folder != nullptr) {
+            std::filesystem::create_directories(folder);
+            image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+        }
+    };
+    struct Look {
+        const char* suffix;
+        VornLanguage language;
+        int width;
+        int height;
+    };
+    for (const Look& look : {Look{"", VornLanguage::en, VaultItemEditorSheet::preferredWidth,
+                                  VaultItemEditorSheet::preferredHeight},
+                             Look{"-tr", VornLanguage::tr, VaultItemEditorSheet::preferredWidth,
+                                  VaultItemEditorSheet::preferredHeight},
+                             Look{"-narrow", VornLanguage::tr, VaultItemEditorSheet::minimumWidth,
+                                  VaultItemEditorSheet::minimumHeight}}) {
+        model->setLanguage(look.language);
+        for (VaultItemKind kind : VaultItemKinds::allCases) {
+            const std::string name = std::string(rawValue(kind)) + look.suffix;
+            SCOPED_TRACE(name);
+            model->beginNewItem(kind);
+            openSheet();
+            sheet->resize(look.width, look.height);
+            type("editor.title", "Production " + std::string(rawValue(kind)) + " with a rather long title");
+            type("editor.tags", "prod, billing, 2fa");
+            if (kind == VaultItemKind::login || kind == VaultItemKind::apiToken || kind == VaultItemKind::database) {
+                type("editor.password", "Tr0ub4dor&3-horse-staple");
+            }
+            if (kind == VaultItemKind::envSecret) {
+                click("editor.env.add");
+                type("editor.env.key", "STRIPE_SECRET_KEY");
+                type("editor.env.value", "sk_live_51Hxyz");
+                click("editor.env.paste");
+            }
+            if (kind == VaultItemKind::sshKey) {
+                type("editor.ssh.publicKey",
+                     "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl ada@host");
+            }
+            type("editor.totp.seed", "otpauth://totp/ACME:ada?secret=JBSWY3DPEHPK3PXP&issuer=ACME");
+            click("editor.fields.add");
+            type("editor.fields.label", "Recovery email");
+            type("editor.fields.value", "ada@example.com");
+            sheet->uiState().setQRScanFeedback("QR code detected, but it does not contain an otpauth:// URI or valid "
+                                               "Base32 secret.",
+                                               true);
+            sheet->uiState().appendAttachment(VaultAttachment::create(
+                VornUUID::random(), "customer-database-export-2026-12-14-final-version.csv", "text/csv", std::nullopt,
+                std::nullopt, std::vector<std::uint8_t>(2048, 'a'), {}));
+            write("editor.notes", "Rotate quarterly.\nOwner: platform team.");
+            if (kind == VaultItemKind::secureNote) {
+                model->showToast(vornText("Attachment is too large (12.6 MB). Maximum allowed size per file is 10.5 MB.",
+                                          "Ek dosya çok büyük (12.6 MB). Dosya başına izin verilen en fazla boyut "
+                                          "10.5 MB.",
+                                          std::nullopt, look.language),
+                                 true);
+            }
+            QTest::qWait(260); // the strength bar eases to its score
+            VornQtTestSupport::settle();
+            save(*sheet, name);
+            auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("editor.scroll"));
+            ASSERT_NE(scroll, nullptr);
+            QWidget* column = scroll->widget();
+            const QSize full(scroll->viewport()->width(), column->sizeHint().height());
+            column->resize(full);
+            VornQtTestSupport::settle();
+            QImage image(full, QImage::Format_ARGB32);
+            image.fill(QColor(0x10, 0x2A, 0x22));
+            column->render(&image);
+            if (folder != nullptr) {
+                image.save(QString::fromStdString(std::string(folder) + "/" + name + "-full.png"));
+            }
+            sheet->reject();
+        }
+    }
+    model->setLanguage(VornLanguage::en);
+}
+
+TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
+{
+    model->beginNewItem(VaultItemKind::sshKey);
+    openSheet();
+    type("editor.title", "Half made");
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    sheet->uiState().setSSHKeyMaker([started](SSHKeyType type, const std::string& comment) {
+        started->store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return SSHKeyAndEnvService::generateSSHKeyPair(type, comment, "");
+    });
+    click("editor.ssh.generate");
+    ASSERT_TRUE(waitUntil([&] { return started->load(); }));
+    click("editor.close");
+    sheet.reset();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(model->showItemEditorSheet());
+    flushSaves();
+    EXPECT_TRUE(readVaultFile().items.empty());
+}
+
+TEST_F(VaultItemEditorSheetTest, APreparedItemTheVaultDoesNotHoldIsEditedAndAdded)
+{
+    VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal);
+    prepared.password = "from the generator";
+    model->setDraftNewItemKind(VaultItemKind::login);
+    model->setEditingItem(prepared);
+    model->setShowItemEditorSheet(true);
+    openSheet();
+    EXPECT_EQ(sheet->headerTitle().toStdString(), "Edit Secret");
+    EXPECT_EQ(control<QLineEdit>("editor.password")->text().toStdString(), "from the generator");
+    click("editor.save");
+    const VaultItem saved = stored("Generated login");
+    EXPECT_EQ(saved.id, prepared.id);
+    EXPECT_EQ(saved.environment, SecretEnvironment::personal);
+    EXPECT_EQ(model->selectedItemID(), std::optional<VornUUID>(prepared.id));
+}
