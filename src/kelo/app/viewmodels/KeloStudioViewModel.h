@@ -515,6 +515,10 @@ public:
     void openInVornQuery(const VaultItem& item);
     void openInVornShell(const VaultItem& item);
 
+    // The open and save panels the application handed in (none when it gave none); screens that choose files
+    // themselves go through the same port.
+    [[nodiscard]] const std::shared_ptr<VornFileDialogs>& fileDialogs() const noexcept { return m_ports.fileDialogs; }
+
 private:
     void carryOut(const KeloCommandPlan& plan);
     [[nodiscard]] KeloCommandLineLink commandLineLink() const;
