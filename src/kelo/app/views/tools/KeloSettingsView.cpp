@@ -115,11 +115,10 @@ void KeloSettingsView::build()
     auto* header = Look::row(12);
     header->setContentsMargins(settingsHeaderPadding, settingsHeaderPadding, settingsHeaderPadding,
                                settingsHeaderPadding);
-    QLabel* title = Look::label(Look::withSymbol("gearshape.fill", Look::text("Settings, Security & Logs",
-                                                                              "Ayarlar, Güvenlik & Loglar", language)),
-                                Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(), m_content);
-    title->setMinimumWidth(0);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QLabel* title = Look::wrappingLabel(Look::withSymbol("gearshape.fill", Look::text("Settings, Security & Logs",
+                                                                                      "Ayarlar, Güvenlik & Loglar",
+                                                                                      language)),
+                                        Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(), m_content);
     header->addWidget(title, 1);
     m_tabs = new Look::Segmented({Look::text("Security & App", "Güvenlik & Uygulama", language),
                                   Look::text("Version & Logs", "Sürüm & Loglar", language)},
@@ -221,6 +220,9 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
     touchText->addWidget(m_touchIDStatus);
     touchRow->addLayout(touchText, 1);
     m_touchIDButton = Look::glassButton(QString(), false, card);
+    // On a narrow page the button gives way (its text elides) before the status lines do.
+    m_touchIDButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_touchIDButton->setMaximumWidth(260);
     connect(m_touchIDButton, &QPushButton::clicked, this, [this] {
         const bool enrolled = m_viewModel.settings().enableTouchID && m_viewModel.touchIDEnrolledForVault();
         if (enrolled) {

@@ -132,8 +132,7 @@ QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colo
     QLabel* result = label(text, font, colour, parent);
     result->setWordWrap(true);
     result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Preferred, not Minimum: the size hint's height is for a narrower guess and must not become a floor.
-    result->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    result->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return result;
 }
 
@@ -230,7 +229,6 @@ QString CapsuleBadge::text() const
 Card::Card(double padding, int spacing, QWidget* parent) : VornGlassCard(padding, defaultCornerRadius, parent)
 {
     contentLayout()->setSpacing(spacing);
-    contentLayout()->setAlignment(Qt::AlignTop);
 }
 
 Segmented::Segmented(const QStringList& titles, int width, std::function<void(int)> onChange, QWidget* parent)
