@@ -4,51 +4,41 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/design/VornProductPalette.h"
-#include "vornkit/localization/VornText.h"
 
 namespace KeloToolsLook {
 
 QFont font(double points, QFont::Weight weight, bool monospaced)
 {
-    QFont result = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font();
-    result.setPointSizeF(points);
-    result.setWeight(weight);
-    return result;
+    return KeloStudioStyle::font(points, weight, monospaced);
 }
 
 QString text(std::string_view en, std::string_view tr, VornLanguage language)
 {
-    return QString::fromStdString(vornText(en, tr, language));
+    return KeloStudioStyle::text(en, tr, language);
 }
 
 QColor withOpacity(QColor colour, double opacity)
 {
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
+    return KeloStudioStyle::withOpacity(std::move(colour), opacity);
 }
 
 QString css(const QColor& colour)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(QString::number(colour.alphaF(), 'f', 3));
+    return KeloStudioStyle::css(colour);
 }
 
 const QColor& accent()
 {
-    static const QColor colour = VornProductPalettes::accentColor(VornProductPalette::deepEmerald);
-    return colour;
+    return KeloPalette::accent();
 }
 
 const QColor& exposedFileBlue()

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
@@ -23,16 +24,17 @@ class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
-// The pieces the settings and tool screens share: text styles, plain-text labels, symbol glyphs in front of
-// texts, the rounded fills behind rows and badges, cards with a column, and the two button styles.
+// What the settings and tool screens share beyond the studio's style: symbol glyphs in front of texts, the
+// rounded fills behind rows and badges, cards with a column, switches, fields and the two button styles. The
+// fonts, texts and colours come from the studio's style and palette.
 namespace KeloToolsLook {
 
-// Text styles of the platform, in points.
-inline constexpr double caption2 = 9;
-inline constexpr double caption = 10;
-inline constexpr double callout = 11.5;
-inline constexpr double headline = 12.5;
-inline constexpr double title3 = 14;
+// The studio's text styles, in points.
+inline constexpr double caption2 = KeloStudioStyle::caption2;
+inline constexpr double caption = KeloStudioStyle::caption;
+inline constexpr double callout = KeloStudioStyle::callout;
+inline constexpr double headline = KeloStudioStyle::headline;
+inline constexpr double title3 = KeloStudioStyle::title3;
 
 [[nodiscard]] QFont font(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 [[nodiscard]] QString text(std::string_view en, std::string_view tr, VornLanguage language);
