@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/EnvRunnerTabView.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/SSHStudioTabView.h"
@@ -52,10 +53,11 @@ void EnvRunnerAndSSHAgentView::build()
 
     auto* header = Look::row(12);
     header->setContentsMargins(studioHeaderPadding, studioHeaderPadding, studioHeaderPadding, studioHeaderPadding);
-    header->addWidget(Look::wrappingLabel(
-                          Look::withSymbol("terminal.fill", Look::text("Developer Secret Studio",
-                                                                       "Geliştirici Sır Stüdyosu", language)),
-                          Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(), m_content),
+    header->addWidget(new KeloElidedLabel(Look::withSymbol("terminal.fill", Look::text("Developer Secret Studio",
+                                                                                       "Geliştirici Sır Stüdyosu",
+                                                                                       language)),
+                                          Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(),
+                                          Qt::ElideRight, m_content),
                       1);
     m_tabs = new Look::Segmented({Look::text("SSH Key & Agent Studio", "SSH Anahtar & Agent", language),
                                   Look::text("Secret .env Command Runner", "Sır .env Komut Çalıştırıcı", language)},

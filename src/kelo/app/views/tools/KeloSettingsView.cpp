@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloDeveloperCLICard.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
@@ -115,10 +116,11 @@ void KeloSettingsView::build()
     auto* header = Look::row(12);
     header->setContentsMargins(settingsHeaderPadding, settingsHeaderPadding, settingsHeaderPadding,
                                settingsHeaderPadding);
-    QLabel* title = Look::wrappingLabel(Look::withSymbol("gearshape.fill", Look::text("Settings, Security & Logs",
-                                                                                      "Ayarlar, Güvenlik & Loglar",
-                                                                                      language)),
-                                        Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(), m_content);
+    auto* title = new KeloElidedLabel(Look::withSymbol("gearshape.fill", Look::text("Settings, Security & Logs",
+                                                                                    "Ayarlar, Güvenlik & Loglar",
+                                                                                    language)),
+                                      Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(),
+                                      Qt::ElideRight, m_content);
     header->addWidget(title, 1);
     m_tabs = new Look::Segmented({Look::text("Security & App", "Güvenlik & Uygulama", language),
                                   Look::text("Version & Logs", "Sürüm & Loglar", language)},

@@ -122,7 +122,7 @@ QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colo
     QLabel* result = label(text, font, colour, parent);
     result->setWordWrap(true);
     result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    result->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    result->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return result;
 }
 
@@ -228,7 +228,7 @@ Segmented::Segmented(const QStringList& titles, int width, std::function<void(in
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     for (int i = 0; i < titles.size(); ++i) {
-        VornGlassButton* button = glassButton(titles.at(i), i == 0, this, 11);
+        VornGlassButton* button = glassButton(titles.at(i), i == 0, this, caption);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumWidth(0);
         QObject::connect(button, &QPushButton::clicked, this, [this, i] {
