@@ -34,7 +34,8 @@ ImportExportSheetView::ImportExportSheetView(KeloStudioViewModel& viewModel, QWi
     : QDialog(parent), m_viewModel(viewModel)
 {
     setWindowModality(Qt::WindowModal);
-    setFixedSize(sheetWidth, sheetHeight);
+    setFixedWidth(sheetWidth);
+    setMinimumHeight(sheetHeight);
     setWindowTitle(Look::text("Import & Export Vault Data", "Kasa Verisi İçe & Dışa Aktarma", viewModel.language()));
     build();
     for (auto signal : {&KeloStudioViewModel::isUnlockedChanged, &KeloStudioViewModel::activeVaultURLChanged}) {
@@ -164,6 +165,24 @@ void ImportExportSheetView::setStatus(std::string message, bool isError)
     m_status->setText(QString::fromStdString(*m_statusMessage));
     Look::setTextColour(m_status, isError ? VornGlassTokens::danger() : VornGlassTokens::success());
     m_status->setVisible(true);
+    fitHeight();
+}
+
+void ImportExportSheetView::fitHeight()
+{
+    // The system font draws larger than the size the sheet was drawn for; rather than clip its buttons the sheet
+    // grows below its usual height when its content needs it.
+    const int needed = std::max(sheetHeight, layout()->totalHeightForWidth(sheetWidth));
+    setMinimumHeight(needed);
+    if (height() < needed) {
+        resize(sheetWidth, needed);
+    }
+}
+
+void ImportExportSheetView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitHeight();
 }
 
 void ImportExportSheetView::setBusy(bool busy)

@@ -48,12 +48,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:
     void build();
     void setStatus(std::string message, bool isError);
     void setBusy(bool busy);
+    void fitHeight();
     [[nodiscard]] std::optional<std::filesystem::path> chooseImportFile(std::vector<std::string> nameFilters);
     // Runs `work` on the thread pool; its result comes back here unless the sheet is gone or the session changed.
     void runImport(std::function<ImportExportFileWork::Imported()> work);

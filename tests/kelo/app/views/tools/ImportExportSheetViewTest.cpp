@@ -69,7 +69,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     ImportExportSheetView sheet(vm);
     sheet.show();
     EXPECT_FALSE(sheet.statusLine()->isVisible());
-    shot(sheet, "import-export", ImportExportSheetView::sheetWidth);
+    shotAt(sheet, "import-export", ImportExportSheetView::sheetWidth, sheet.height());
 
     // A cancelled panel changes nothing.
     click(sheet.importButton(Source::bitwardenJSON));
@@ -87,7 +87,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     EXPECT_EQ(*sheet.statusMessage(), "Imported " + std::to_string(imported) + " items from bitwarden-export.json.");
     EXPECT_EQ(vm.toastMessage(), "Imported " + std::to_string(imported) + " items from Bitwarden JSON");
     EXPECT_EQ(vm.selectedItemID(), vm.document().items.front().id);
-    shot(sheet, "import-export-status", ImportExportSheetView::sheetWidth);
+    shotAt(sheet, "import-export-status", ImportExportSheetView::sheetWidth, sheet.height());
 
     // A .env file: one bundle, titled after its folder.
     dialogs->nextOpen = writeFile("api", ".env", "# token\nAPI_TOKEN=abc123456\nPORT=8080\n");
@@ -112,7 +112,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     EXPECT_EQ(*sheet.statusMessage(), "CSV file has no valid header row.");
     EXPECT_TRUE(sheet.isError());
     EXPECT_EQ(vm.document().items.size(), before);
-    shot(sheet, "import-export-error", ImportExportSheetView::sheetWidth);
+    shotAt(sheet, "import-export-error", ImportExportSheetView::sheetWidth, sheet.height());
 
     flushSaves();
     EXPECT_EQ(readVaultFile().items.size(), before);
@@ -186,7 +186,7 @@ TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo
     turkish.show();
     EXPECT_EQ(turkish.doneButton()->accessibleName().toStdString(), "Tamam");
     EXPECT_EQ(turkish.importButton(Source::csv)->accessibleName().toStdString(), "1Password / Chrome / Safari CSV");
-    shot(turkish, "import-export-tr", ImportExportSheetView::sheetWidth);
+    shotAt(turkish, "import-export-tr", ImportExportSheetView::sheetWidth, turkish.height());
     vm.setLanguage(VornLanguage::en);
 }
 
