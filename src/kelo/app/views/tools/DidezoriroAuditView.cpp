@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/core/crypto/PasswordStrengthLevel.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
@@ -344,11 +345,12 @@ QWidget* DidezoriroAuditView::headerCard(QWidget* parent)
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
     auto* titleRow = Look::row(8);
-    titleRow->addWidget(Look::label(Look::withSymbol("shield.checkered", QStringLiteral("Didezoriro Security Health")),
-                                    Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(), card));
+    titleRow->addWidget(new KeloElidedLabel(Look::withSymbol("shield.checkered", QStringLiteral("Didezoriro Security Health")),
+                                            Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(),
+                                            Qt::ElideRight, card),
+                        1);
     titleRow->addWidget(new Look::CapsuleBadge(QStringLiteral("100% OFFLINE"), Look::font(7.5, QFont::Bold, true),
                                                Look::accent(), 7, 3, 0.16, card));
-    titleRow->addStretch(1);
     text->addLayout(titleRow);
     m_summary = Look::wrappingLabel(QString(), Look::font(Look::callout), VornGlassTokens::textSecondary(), card);
     text->addWidget(m_summary);
@@ -358,6 +360,8 @@ QWidget* DidezoriroAuditView::headerCard(QWidget* parent)
     line->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_rescan = Look::primaryButton(QString(), card);
     m_rescan->setAccessibleName(Look::text("Rescan Vault & .env", "Kasa & .env Tara", language));
+    // On a narrow page the button's text gives way before the summary does.
+    m_rescan->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_rescan, &QPushButton::clicked, this, [this] { m_viewModel.refreshDidezoriroAudit(true); });
     line->addWidget(m_rescan, 0, Qt::AlignVCenter);
     card->column()->addLayout(line);
@@ -421,12 +425,11 @@ QWidget* DidezoriroAuditView::findingRow(QWidget* parent, const QString& title, 
     line->setContentsMargins(10, 10, 10, 10);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel* titleLabel = Look::label(title, Look::font(Look::callout, QFont::DemiBold), VornGlassTokens::textPrimary(), box);
-    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* titleLabel = new KeloElidedLabel(title, Look::font(Look::callout, QFont::DemiBold),
+                                           VornGlassTokens::textPrimary(), Qt::ElideRight, box);
     titleLabel->setToolTip(title);
-    QLabel* subtitleLabel =
-        Look::label(subtitle, Look::font(Look::caption, QFont::Normal, true), VornGlassTokens::textSecondary(), box);
-    subtitleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* subtitleLabel = new KeloElidedLabel(subtitle, Look::font(Look::caption, QFont::Normal, true),
+                                              VornGlassTokens::textSecondary(), Qt::ElideMiddle, box);
     subtitleLabel->setToolTip(subtitle);
     text->addWidget(titleLabel);
     text->addWidget(subtitleLabel);
@@ -468,8 +471,9 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
     for (AuditFilter section : visibleSections(report, m_filter)) {
         const FilterTexts texts = filterTexts(section);
         auto* card = new Look::Card(16, 10, m_content);
-        card->column()->addWidget(Look::label(Look::text(texts.sectionEN, texts.sectionTR, language),
-                                              Look::font(Look::headline, QFont::DemiBold), filterTint(section), card));
+        card->column()->addWidget(Look::wrappingLabel(Look::text(texts.sectionEN, texts.sectionTR, language),
+                                                      Look::font(Look::headline, QFont::DemiBold), filterTint(section),
+                                                      card));
         const auto add = [&](QWidget* row) { card->column()->addWidget(row); };
         switch (section) {
         case AuditFilter::weak:

@@ -143,24 +143,25 @@ void PasswordGeneratorView::build()
     result->column()->addWidget(m_value);
     m_strength = new StrengthMeterBar(PasswordStrengthAnalyzer::analyze(m_state.generated()), language, result);
     result->column()->addWidget(m_strength);
-    auto* actions = Look::row(10);
+    auto* actionsHost = new QWidget(result);
+    auto* actions = new VornRiverLayout(actionsHost, 10, 8);
+    actions->setContentsMargins(0, 0, 0, 0);
     m_regenerate = Look::glassButton(Look::withSymbol("arrow.clockwise", Look::text("Regenerate", "Yeniden Üret", language)),
-                                     false, result);
+                                     false, actionsHost);
     connect(m_regenerate, &QPushButton::clicked, this, [this] { regenerate(); });
     m_copy = Look::primaryButton(Look::withSymbol("doc.on.doc.fill", Look::text("Copy Concealed", "Gizli Kopyala", language)),
-                                 result);
+                                 actionsHost);
     connect(m_copy, &QPushButton::clicked, this, [this] {
         const VornLanguage now = m_viewModel.language();
         m_viewModel.copySecret(m_state.generated(), Look::text("Generated Secret", "Üretilen Parola", now).toStdString());
     });
     m_save = Look::glassButton(Look::withSymbol("plus.circle", Look::text("Save as Vault Item", "Kasaya Kaydet", language)),
-                               true, result);
+                               true, actionsHost);
     connect(m_save, &QPushButton::clicked, this, [this] { saveAsVaultItem(); });
     actions->addWidget(m_regenerate);
     actions->addWidget(m_copy);
     actions->addWidget(m_save);
-    actions->addStretch(1);
-    result->column()->addLayout(actions);
+    result->column()->addWidget(actionsHost);
     column->addWidget(result);
 
     auto* options = new Look::Card(18, 12, page);

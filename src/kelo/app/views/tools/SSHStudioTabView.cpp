@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/core/models/UnicodeText.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -28,13 +29,11 @@ QVBoxLayout* sshTitleAndDetail(const std::string& title, const std::string& deta
 {
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel* titleLabel = Look::label(QString::fromStdString(title), Look::font(Look::callout, QFont::DemiBold),
-                                     VornGlassTokens::textPrimary(), parent);
-    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QLabel* detailLabel = Look::label(QString::fromStdString(detail), Look::font(Look::caption, QFont::Normal, true),
-                                      VornGlassTokens::textSecondary(), parent);
-    detailLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    detailLabel->setToolTip(detailLabel->text());
+    auto* titleLabel = new KeloElidedLabel(QString::fromStdString(title), Look::font(Look::callout, QFont::DemiBold),
+                                           VornGlassTokens::textPrimary(), Qt::ElideRight, parent);
+    auto* detailLabel = new KeloElidedLabel(QString::fromStdString(detail), Look::font(Look::caption, QFont::Normal, true),
+                                            VornGlassTokens::textSecondary(), Qt::ElideMiddle, parent);
+    detailLabel->setToolTip(QString::fromStdString(detail));
     text->addWidget(titleLabel);
     text->addWidget(detailLabel);
     return text;
