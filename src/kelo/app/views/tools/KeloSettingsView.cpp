@@ -55,6 +55,7 @@ QHBoxLayout* settingsLine(QWidget* parent, const QString& text, QWidget* control
 {
     auto* line = Look::row(10);
     QLabel* caption = Look::wrappingLabel(text, Look::font(Look::callout), VornGlassTokens::textPrimary(), parent);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     line->addWidget(caption, 1);
     line->addWidget(control, 0, Qt::AlignVCenter);
     return line;

@@ -122,7 +122,10 @@ QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colo
     QLabel* result = label(text, font, colour, parent);
     result->setWordWrap(true);
     result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    result->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // A new policy would drop the height-for-width flag that word wrap set, and with it the true height.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    result->setSizePolicy(policy);
     return result;
 }
 
