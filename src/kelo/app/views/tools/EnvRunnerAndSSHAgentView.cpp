@@ -72,6 +72,7 @@ void EnvRunnerAndSSHAgentView::build()
     m_ssh = new SSHStudioTabView(m_viewModel, m_stack);
     m_ssh->titleField()->setText(title);
     m_ssh->commentField()->setText(comment);
+    m_ssh->commentField()->setCursorPosition(0);
     m_ssh->keyTypePicker()->setCurrentIndex(keyType);
     m_runner = new EnvRunnerTabView(m_viewModel, m_stack);
     m_stack->addWidget(m_ssh);

@@ -243,8 +243,27 @@ Segmented::Segmented(const QStringList& titles, int width, std::function<void(in
         layout->addWidget(button);
         m_buttons.push_back(button);
     }
-    setFixedWidth(width);
+    m_width = width;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(titles.join(QStringLiteral(" / ")));
+}
+
+QSize Segmented::sizeHint() const
+{
+    // The intended width, or more when the system font needs it; a narrow window may squeeze it (texts elide).
+    int natural = 0;
+    int height = 0;
+    for (const VornGlassButton* button : m_buttons) {
+        natural = std::max(natural, button->sizeHint().width());
+        height = std::max(height, button->sizeHint().height());
+    }
+    const int count = static_cast<int>(m_buttons.size());
+    return {std::max(m_width, natural * count + 4 * (count - 1)), height};
+}
+
+QSize Segmented::minimumSizeHint() const
+{
+    return {std::min(m_width, 160), sizeHint().height()};
 }
 
 void Segmented::setCurrent(int index)

@@ -114,9 +114,12 @@ public:
     [[nodiscard]] int current() const noexcept { return m_current; }
     void setTitles(const QStringList& titles);
     [[nodiscard]] VornGlassButton* segment(int index) const { return m_buttons.at(static_cast<std::size_t>(index)); }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 private:
     std::vector<VornGlassButton*> m_buttons;
+    int m_width = 0;
     std::function<void(int)> m_onChange;
     int m_current = 0;
 };

@@ -92,9 +92,12 @@ void SSHStudioTabView::build()
     Look::styleLineEdit(m_comment);
     m_comment->setPlaceholderText(QStringLiteral("user@host"));
     m_comment->setAccessibleName(Look::text("Key Comment", "Anahtar Yorumu", language));
+    m_comment->setCursorPosition(0);
     m_keyType = new QComboBox(generate);
     Look::styleComboBox(m_keyType);
-    m_keyType->setFixedWidth(keyTypePickerWidth);
+    // At least the intended width, wide enough for the longer type name in the system font.
+    m_keyType->setMinimumWidth(keyTypePickerWidth);
+    m_keyType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_keyType->setAccessibleName(Look::text("Key Type", "Anahtar Türü", language));
     for (SSHKeyType type : allSSHKeyTypes) {
         const std::string_view name = displayName(type);

@@ -9,6 +9,7 @@
 
 #include "kelo/app/views/studio/StrengthMeterBar.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolScreens.h"
 #include "kelo/app/views/tools/PasswordGeneratorUIState.h"
 #include "kelo/app/views/tools/PasswordGeneratorView.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
@@ -134,6 +135,19 @@ TEST_F(PasswordGeneratorViewTest, PassphraseModeAndSaveHandTheValueToTheEditor)
     EXPECT_EQ(vm.editingItem()->password, view.uiState().generated());
     EXPECT_EQ(vm.editingItem()->environment, SecretEnvironment::personal);
     EXPECT_EQ(vm.document().items.size(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(KeloToolScreensTable, FillsTheToolPagesAndTheImportSheetOnly)
+{
+    KeloStudioScreens screens;
+    addKeloToolScreens(screens);
+    EXPECT_TRUE(screens.settings && screens.generator && screens.didezoriro && screens.sshAndEnv &&
+                screens.importExport);
+    EXPECT_FALSE(screens.itemList || screens.itemDetail || screens.itemEditor);
 }
 
 } // namespace
