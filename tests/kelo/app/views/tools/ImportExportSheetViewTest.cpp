@@ -190,6 +190,23 @@ TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo
     vm.setLanguage(VornLanguage::en);
 }
 
+TEST_F(ImportExportSheetViewTest, AnImportWhoseSheetClosedMeanwhileImportsNothing)
+{
+    KeloStudioViewModel& vm = openVault();
+    vm.setShowImportExportSheet(true);
+    auto* sheet = new ImportExportSheetView(vm);
+    sheet->show();
+    const fs::path bitwarden = root() / "bitwarden-export.json";
+    fs::copy_file(VornTestFiles::dataPath("imports/bitwarden-export.json"), bitwarden);
+    dialogs->nextOpen = bitwarden;
+    // No events between the click and the close: the file is still being read when the sheet goes.
+    sheet->importButton(Source::bitwardenJSON)->click();
+    EXPECT_TRUE(sheet->isBusy());
+    delete sheet;
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(vm.document().items.empty());
+}
+
 TEST_F(ImportExportSheetViewTest, DoneClearsTheFlagAndALockClosesTheSheet)
 {
     KeloStudioViewModel& vm = openVault();
