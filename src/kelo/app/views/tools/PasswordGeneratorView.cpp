@@ -130,8 +130,12 @@ void PasswordGeneratorView::build()
     m_mode = new Look::Segmented({Look::text("Random Password", "Rastgele Parola", language),
                                   Look::text("Diceware Passphrase", "Diceware Cümle", language)},
                                  generatorModeSwitchWidth, [this](int index) {
-                                     m_state.setMode(index == 0 ? Mode::password : Mode::passphrase);
-                                     refresh();
+                                     // Choosing the mode already shown is no change and makes no new value.
+                                     const Mode chosen = index == 0 ? Mode::password : Mode::passphrase;
+                                     if (chosen != m_state.mode()) {
+                                         m_state.setMode(chosen);
+                                         refresh();
+                                     }
                                  },
                                  page);
     header->addWidget(m_mode);

@@ -114,6 +114,10 @@ TEST_F(KeloSettingsViewTest, LanguageChangeRetranslatesThePageAndIsSaved)
     EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Kurtarma Anahtarı Oluştur…");
     ASSERT_TRUE(waitUntil([&] { return storedSettings().language == VornLanguage::tr; }));
     shotAt(view, "settings-security-tr", 760, 1250);
+    click(view.recoveryButton());
+    ASSERT_NE(view.openSheet(), nullptr);
+    shot(*view.openSheet(), "settings-sheet-recovery-tr", KeloSettingsConfirmationSheet::recoveryWidth);
+    click(view.openSheet()->cancelButton());
     shotAt(view, "settings-security-narrow-tr", 520, 1450);
     vm.setLanguage(VornLanguage::en);
 }

@@ -117,8 +117,11 @@ TEST_F(PasswordGeneratorViewTest, PassphraseModeAndSaveHandTheValueToTheEditor)
     KeloStudioViewModel& vm = openVault();
     PasswordGeneratorView view(vm);
     view.show();
+    click(view.modeSwitch()->segment(0));
+    EXPECT_TRUE(view.uiState().history().empty());
     click(view.modeSwitch()->segment(1));
     EXPECT_EQ(view.uiState().mode(), Mode::passphrase);
+    EXPECT_EQ(view.uiState().history().size(), 1U);
     EXPECT_FALSE(view.lengthSlider()->isVisibleTo(&view));
     EXPECT_TRUE(view.wordCountSlider()->isVisibleTo(&view));
     emit view.separatorPicker()->activated(3);
