@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "kelo/core/models/VaultDidezoriroReport.h"
+#include "vornkit/localization/VornLanguage.h"
+
+class KeloStudioViewModel;
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+class VornPrimaryButton;
+class VornGlassButton;
+namespace KeloToolsLook {
+class Spinner;
+}
+
+// The Didezoriro page: the latest audit's health score in a ring, seven filter cards with counts, and the
+// findings in sections with one action each. It computes nothing of the audit; it asks for one (with the
+// workspace scan) when it first appears without a report, and from its rescan button.
+class DidezoriroAuditView : public QWidget {
+public:
+    enum class AuditFilter { all, weak, reused, missing2FA, stale, expiringCards, exposedEnv };
+    static constexpr std::array<AuditFilter, 7> allFilters{AuditFilter::all,        AuditFilter::weak,
+                                                           AuditFilter::reused,     AuditFilter::missing2FA,
+                                                           AuditFilter::stale,      AuditFilter::expiringCards,
+                                                           AuditFilter::exposedEnv};
+
+    DidezoriroAuditView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+
+    [[nodiscard]] AuditFilter filter() const noexcept { return m_filter; }
+    void setFilter(AuditFilter filter);
+
+    // The rules the page draws by, free of widgets.
+    [[nodiscard]] static QColor bandColour(std::int64_t score);
+    [[nodiscard]] static std::int64_t filterCount(const VaultDidezoriroReport& report, AuditFilter filter);
+    // The sections shown under a filter, in page order (empty when the report has no finding at all).
+    [[nodiscard]] static std::vector<AuditFilter> visibleSections(const VaultDidezoriroReport& report,
+                                                                  AuditFilter filter);
+    [[nodiscard]] static std::string weakSubtitle(const WeakPasswordFinding& finding, VornLanguage language);
+    [[nodiscard]] static std::string expirySubtitle(const ExpiringCardFinding& finding);
+    [[nodiscard]] static std::string exposedSubtitle(const ExposedEnvFileFinding& finding);
+    [[nodiscard]] static std::string missing2FASubtitle(const VaultItem& item);
+
+    // For tests and hosts.
+    [[nodiscard]] VornPrimaryButton* rescanButton() const noexcept { return m_rescan; }
+    [[nodiscard]] QAbstractButton* filterCard(AuditFilter filter) const;
+    [[nodiscard]] QLabel* summaryLine() const noexcept { return m_summary; }
+    [[nodiscard]] std::int64_t shownScore() const noexcept { return m_score; }
+    // The action buttons of the finding rows now shown, in page order.
+    [[nodiscard]] std::vector<VornGlassButton*> rowActions() const { return m_rowActions; }
+    [[nodiscard]] bool showsZeroIssuesCard() const noexcept { return m_zeroIssues; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class ScoreRing;
+
+    void build();
+    void refreshHeader();
+    void rebuildReport();
+    [[nodiscard]] QWidget* headerCard(QWidget* parent);
+    void addMetricStrip(const VaultDidezoriroReport& report);
+    void addFindings(const VaultDidezoriroReport& report);
+    [[nodiscard]] QWidget* findingRow(QWidget* parent, const QString& title, const QString& subtitle,
+                                      const QString& actionTitle, std::function<void()> action);
+    void openItem(const VaultItem& item);
+
+    KeloStudioViewModel& m_viewModel;
+    AuditFilter m_filter = AuditFilter::all;
+    bool m_appeared = false;
+    std::int64_t m_score = VaultDidezoriroReport::maximumHealthScore;
+    bool m_zeroIssues = false;
+
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QVBoxLayout* m_reportColumn = nullptr;
+    ScoreRing* m_ring = nullptr;
+    QLabel* m_summary = nullptr;
+    VornPrimaryButton* m_rescan = nullptr;
+    KeloToolsLook::Spinner* m_spinner = nullptr;
+    std::array<QAbstractButton*, 7> m_filterCards{};
+    std::vector<VornGlassButton*> m_rowActions;
+};

@@ -1,0 +1,97 @@
+#include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/tools/EnvRunnerTabView.h"
+#include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/SSHStudioTabView.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+
+namespace Look = KeloToolsLook;
+
+namespace {
+
+constexpr int studioHeaderPadding = 18;
+constexpr int studioTabSwitchWidth = 380;
+
+} // namespace
+
+EnvRunnerAndSSHAgentView::EnvRunnerAndSSHAgentView(KeloStudioViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel)
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    build();
+    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { build(); });
+}
+
+void EnvRunnerAndSSHAgentView::build()
+{
+    // The form typed so far survives a language change.
+    QString title = QString::fromUtf8(SSHStudioTabView::defaultKeyTitle);
+    QString comment = QString::fromUtf8(SSHStudioTabView::defaultKeyComment);
+    int keyType = 0;
+    if (m_content != nullptr) {
+        title = m_ssh->titleField()->text();
+        comment = m_ssh->commentField()->text();
+        keyType = m_ssh->keyTypePicker()->currentIndex();
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    const VornLanguage language = m_viewModel.language();
+    m_content = new QWidget(this);
+    layout()->addWidget(m_content);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = Look::row(12);
+    header->setContentsMargins(studioHeaderPadding, studioHeaderPadding, studioHeaderPadding, studioHeaderPadding);
+    header->addWidget(new KeloElidedLabel(Look::withSymbol("terminal.fill", Look::text("Developer Secret Studio",
+                                                                                       "Geliştirici Sır Stüdyosu",
+                                                                                       language)),
+                                          Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(),
+                                          Qt::ElideRight, m_content),
+                      1);
+    m_tabs = new Look::Segmented({Look::text("SSH Key & Agent Studio", "SSH Anahtar & Agent", language),
+                                  Look::text("Secret .env Command Runner", "Sır .env Komut Çalıştırıcı", language)},
+                                 studioTabSwitchWidth,
+                                 [this](int index) { setTab(index == 0 ? StudioTab::sshAgent : StudioTab::envRunner); },
+                                 m_content);
+    header->addWidget(m_tabs);
+    column->addLayout(header);
+    column->addWidget(Look::divider(m_content));
+
+    m_stack = new QStackedWidget(m_content);
+    m_ssh = new SSHStudioTabView(m_viewModel, m_stack);
+    m_ssh->titleField()->setText(title);
+    m_ssh->commentField()->setText(comment);
+    m_ssh->commentField()->setCursorPosition(0);
+    m_ssh->keyTypePicker()->setCurrentIndex(keyType);
+    m_runner = new EnvRunnerTabView(m_viewModel, m_stack);
+    m_stack->addWidget(m_ssh);
+    m_stack->addWidget(m_runner);
+    column->addWidget(m_stack, 1);
+    setTab(m_tab);
+}
+
+void EnvRunnerAndSSHAgentView::setTab(StudioTab tab)
+{
+    m_tab = tab;
+    const int index = tab == StudioTab::sshAgent ? 0 : 1;
+    m_tabs->setCurrent(index);
+    m_stack->setCurrentIndex(index);
+}
+
+void EnvRunnerAndSSHAgentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Each appearance asks for the agent's identities and the keys of ~/.ssh again.
+    m_viewModel.refreshSSHStudio();
+}

@@ -1,0 +1,112 @@
+#include "kelo/app/views/tools/ImportExportFileWork.h"
+
+#include <sys/stat.h>
+
+#include "kelo/app/services/KeloUserFiles.h"
+#include "kelo/core/services/BitwardenImporter.h"
+#include "kelo/core/services/CSVImportExport.h"
+#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/KeePassXMLImporter.h"
+#include "kelo/core/services/OnePasswordImporter.h"
+#include "vornkit/files/VornFileReadError.h"
+#include "vornkit/files/VornSecureFileReader.h"
+#include "vornkit/utilities/VornUtf8.h"
+
+namespace ImportExportFileWork {
+
+namespace {
+
+// unzip would wait forever on a FIFO: an archive must be a regular file before it is handed on.
+void requireRegularFile(const std::filesystem::path& file)
+{
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+        throw VornFileReadError::systemFailure(file, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw VornFileReadError::notRegularFile(file);
+    }
+}
+
+std::string importedStatus(std::size_t count, std::string_view middle, const std::filesystem::path& file)
+{
+    return "Imported " + std::to_string(count) + std::string(middle) + file.filename().string() + ".";
+}
+
+} // namespace
+
+Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock)
+{
+    Imported result;
+    switch (source) {
+    case Source::bitwardenJSON: {
+        const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
+        result.items = ImportExportEngine::importBitwardenJSON(bytes.bytes(), clock);
+        result.sourceLabel = "Bitwarden JSON";
+        result.status = importedStatus(result.items.size(), " items from ", file);
+        break;
+    }
+    case Source::keePassXML: {
+        const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
+        result.items = ImportExportEngine::importKeePassXML(bytes.bytes(), clock);
+        result.sourceLabel = "KeePassXC XML";
+        result.status = importedStatus(result.items.size(), " entries from ", file);
+        break;
+    }
+    case Source::onePassword:
+        requireRegularFile(file);
+        result.items = ImportExportEngine::importOnePassword1PUX(file, clock);
+        result.sourceLabel = "1Password";
+        result.status = importedStatus(result.items.size(), " items from ", file);
+        break;
+    case Source::csv: {
+        const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
+        const auto view = bytes.bytes();
+        result.items = ImportExportEngine::importCSV(
+            std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), clock);
+        result.sourceLabel = "CSV";
+        result.status = importedStatus(result.items.size(), " logins from ", file);
+        break;
+    }
+    }
+    return result;
+}
+
+Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock)
+{
+    const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, KeloUserFiles::maxDotEnvBytes);
+    const auto view = bytes.bytes();
+    const std::string_view text(reinterpret_cast<const char*>(view.data()), view.size());
+    if (!VornUtf8::isValid(text)) {
+        throw ImportExportError(ImportExportError::Case::invalidTextEncoding);
+    }
+    std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text);
+    Imported result;
+    result.sourceLabel = ".env";
+    if (entries.empty()) {
+        result.status = "No KEY=VALUE entries found in " + file.filename().string() + ".";
+        return result;
+    }
+    const std::size_t count = entries.size();
+    VaultItem item = makeDotEnvItem(file, std::move(entries), clock);
+    result.status = "Imported " + std::to_string(count) + " keys into '" + item.title + "'.";
+    result.items.push_back(std::move(item));
+    return result;
+}
+
+VaultItem makeDotEnvItem(const std::filesystem::path& file, std::vector<EnvEntry> entries, const VornClock& clock)
+{
+    const std::string fileName = file.filename().string();
+    const std::string folderName = file.parent_path().filename().string();
+    VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, folderName + " (" + fileName + ")",
+                                        fileName.find("prod") != std::string::npos ? SecretEnvironment::production
+                                                                                    : SecretEnvironment::development,
+                                        clock);
+    item.url = file.string();
+    item.envEntries = std::move(entries);
+    item.tags = {"dotenv", "imported"};
+    return item;
+}
+
+} // namespace ImportExportFileWork

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QDialog>
+
+#include "kelo/app/views/tools/ImportExportFileWork.h"
+
+class KeloStudioViewModel;
+class QLabel;
+class VornGlassButton;
+class VornPrimaryButton;
+
+// The sheet that moves secrets into and out of the open vault: five imports (read and parsed off the GUI thread,
+// then handed to the view model), two plain exports written owner-only, and the encrypted backup. One status
+// line reports the last import or export. Closing it clears the view model's flag.
+class ImportExportSheetView : public QDialog {
+public:
+    static constexpr int sheetWidth = 560;
+    static constexpr int sheetHeight = 420;
+
+    ImportExportSheetView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+
+    [[nodiscard]] const std::optional<std::string>& statusMessage() const noexcept { return m_statusMessage; }
+    [[nodiscard]] bool isError() const noexcept { return m_isError; }
+    // An import is being read or parsed.
+    [[nodiscard]] bool isBusy() const noexcept { return m_busy; }
+
+    void importBitwarden();
+    void importKeePassXML();
+    void importOnePassword1PUX();
+    void importCSV();
+    void importDotEnv();
+    void exportBitwarden();
+    void exportCSV();
+    void dismiss();
+
+    [[nodiscard]] VornGlassButton* importButton(ImportExportFileWork::Source source) const;
+    [[nodiscard]] VornGlassButton* dotEnvButton() const noexcept { return m_dotEnv; }
+    [[nodiscard]] VornPrimaryButton* backupButton() const noexcept { return m_backup; }
+    [[nodiscard]] VornGlassButton* exportBitwardenButton() const noexcept { return m_exportBitwarden; }
+    [[nodiscard]] VornGlassButton* exportCSVButton() const noexcept { return m_exportCSV; }
+    [[nodiscard]] VornPrimaryButton* doneButton() const noexcept { return m_done; }
+    [[nodiscard]] QLabel* statusLine() const noexcept { return m_status; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void build();
+    void setStatus(std::string message, bool isError);
+    void setBusy(bool busy);
+    void fitHeight();
+    [[nodiscard]] std::optional<std::filesystem::path> chooseImportFile(std::vector<std::string> nameFilters);
+    // Runs `work` on the thread pool; its result comes back here unless the sheet is gone or the session changed.
+    void runImport(std::function<ImportExportFileWork::Imported()> work);
+    void exportTo(const std::string& proposedName, const char* titleEN, const char* titleTR,
+                  const std::function<void(const std::filesystem::path&)>& write, const std::string& success);
+
+    KeloStudioViewModel& m_viewModel;
+    std::optional<std::string> m_statusMessage;
+    bool m_isError = false;
+    bool m_busy = false;
+    // Raised by every lock, unlock and vault switch: an import read for one session never lands in another.
+    std::uint64_t m_sessionGeneration = 0;
+
+    VornGlassButton* m_importButtons[4] = {};
+    VornGlassButton* m_dotEnv = nullptr;
+    VornPrimaryButton* m_backup = nullptr;
+    VornGlassButton* m_exportBitwarden = nullptr;
+    VornGlassButton* m_exportCSV = nullptr;
+    VornPrimaryButton* m_done = nullptr;
+    QLabel* m_status = nullptr;
+};

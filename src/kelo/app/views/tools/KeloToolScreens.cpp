@@ -1,0 +1,26 @@
+#include "kelo/app/views/tools/KeloToolScreens.h"
+
+#include "kelo/app/views/tools/DidezoriroAuditView.h"
+#include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
+#include "kelo/app/views/tools/ImportExportSheetView.h"
+#include "kelo/app/views/tools/KeloSettingsView.h"
+#include "kelo/app/views/tools/PasswordGeneratorView.h"
+
+void addKeloToolScreens(KeloStudioScreens& screens)
+{
+    screens.settings = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
+        return new KeloSettingsView(viewModel, parent);
+    };
+    screens.generator = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
+        return new PasswordGeneratorView(viewModel, parent);
+    };
+    screens.didezoriro = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
+        return new DidezoriroAuditView(viewModel, parent);
+    };
+    screens.sshAndEnv = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
+        return new EnvRunnerAndSSHAgentView(viewModel, parent);
+    };
+    screens.importExport = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QDialog* {
+        return new ImportExportSheetView(viewModel, parent);
+    };
+}

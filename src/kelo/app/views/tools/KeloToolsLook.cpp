@@ -1,0 +1,393 @@
+#include "kelo/app/views/tools/KeloToolsLook.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+
+namespace KeloToolsLook {
+
+QFont font(double points, QFont::Weight weight, bool monospaced)
+{
+    return KeloStudioStyle::font(points, weight, monospaced);
+}
+
+QString text(std::string_view en, std::string_view tr, VornLanguage language)
+{
+    return KeloStudioStyle::text(en, tr, language);
+}
+
+QColor withOpacity(QColor colour, double opacity)
+{
+    return KeloStudioStyle::withOpacity(std::move(colour), opacity);
+}
+
+QString css(const QColor& colour)
+{
+    return KeloStudioStyle::css(colour);
+}
+
+const QColor& accent()
+{
+    return KeloPalette::accent();
+}
+
+const QColor& exposedFileBlue()
+{
+    static const QColor colour = QColor::fromRgbF(92.0F / 255.0F, 196.0F / 255.0F, 1.0F, 1.0F);
+    return colour;
+}
+
+QString withSymbol(std::string_view symbolName, const QString& text)
+{
+    struct Entry {
+        std::string_view name;
+        const char16_t* glyph;
+    };
+    // Glyphs the bundled DejaVu fonts carry, so no symbol turns into an empty box.
+    static constexpr Entry entries[] = {
+        {"gearshape.fill", u"\u2699"},
+        {"lock.shield.fill", u"\u2B22"},
+        {"shield.lefthalf.filled", u"\u25D0"},
+        {"shield.checkered", u"\u2B22"},
+        {"macwindow", u"\u25A6"},
+        {"key.radiowaves.forward.fill", u"\u26B7"},
+        {"key.shield.fill", u"\u26B7"},
+        {"key.fill", u"\u26B7"},
+        {"externaldrive.badge.checkmark", u"\u23CF"},
+        {"folder", u"\u25A4"},
+        {"folder.badge.person.crop", u"\u25A4"},
+        {"touchid", u"\u25C9"},
+        {"terminal.fill", u"\u276F"},
+        {"terminal", u"\u276F"},
+        {"link.badge.plus", u"\u2295"},
+        {"doc.on.doc", u"\u2750"},
+        {"doc.on.doc.fill", u"\u2750"},
+        {"dice.fill", u"\u2684"},
+        {"arrow.clockwise", u"\u21BB"},
+        {"plus.circle", u"\u2295"},
+        {"checkmark.seal.fill", u"\u2714"},
+        {"wand.and.stars", u"\u2726"},
+        {"bolt.fill", u"\u26A1"},
+        {"bolt.shield.fill", u"\u26A1"},
+        {"square.and.arrow.down", u"\u2193"},
+        {"square.and.arrow.up", u"\u2191"},
+        {"play.fill", u"\u25B6"},
+        {"stop.fill", u"\u25A0"},
+        {"text.alignleft", u"\u2630"},
+        {"arrow.up.arrow.down.circle.fill", u"\u21C5"},
+        {"xmark.circle.fill", u"\u2715"},
+        {"doc.badge.plus", u"\u2295"},
+        {"chevron.left.forwardslash.chevron.right", u"\u2039\u203A"},
+        {"archivebox.fill", u"\u25A6"},
+        {"tablecells", u"\u25A6"},
+    };
+    for (const Entry& entry : entries) {
+        if (entry.name == symbolName) {
+            return QString::fromUtf16(entry.glyph) + QStringLiteral("  ") + text;
+        }
+    }
+    return text;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    result->setTextFormat(Qt::PlainText);
+    result->setFont(font);
+    setTextColour(result, colour);
+    return result;
+}
+
+QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    QLabel* result = label(text, font, colour, parent);
+    result->setWordWrap(true);
+    result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A new policy would drop the height-for-width flag that word wrap set, and with it the true height.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    result->setSizePolicy(policy);
+    return result;
+}
+
+QString withoutSymbol(const QString& text)
+{
+    // withSymbol puts one or two glyph characters and two blanks in front.
+    const qsizetype gap = text.indexOf(QStringLiteral("  "));
+    return gap > 0 && gap <= 2 ? text.mid(gap + 2) : text;
+}
+
+QString buttonText(const QString& text)
+{
+    // The glass buttons draw their text themselves, as written; an "&" would be doubled on screen if escaped.
+    return text;
+}
+
+VornGlassButton* glassButton(const QString& text, bool isActive, QWidget* parent, double points)
+{
+    auto* button = new VornGlassButton(buttonText(text), parent);
+    button->setActive(isActive);
+    if (points != VornGlassButton::fontPointSize) {
+        QFont smaller = button->font();
+        smaller.setPointSizeF(points);
+        button->setFont(smaller);
+    }
+    button->setAccessibleName(withoutSymbol(text));
+    return button;
+}
+
+VornPrimaryButton* primaryButton(const QString& text, QWidget* parent)
+{
+    auto* button = new VornPrimaryButton(buttonText(text), parent);
+    button->setAccessibleName(withoutSymbol(text));
+    return button;
+}
+
+FilledBox::FilledBox(QColor fill, double cornerRadius, QWidget* parent)
+    : QWidget(parent), m_fill(std::move(fill)), m_cornerRadius(cornerRadius)
+{
+}
+
+void FilledBox::setFill(QColor fill)
+{
+    m_fill = std::move(fill);
+    update();
+}
+
+void FilledBox::setBorder(QColor border)
+{
+    m_border = std::move(border);
+    update();
+}
+
+void FilledBox::setCapsule(bool capsule)
+{
+    m_capsule = capsule;
+    update();
+}
+
+void FilledBox::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    const double radius = m_capsule ? bounds.height() / 2 : m_cornerRadius;
+    VornGlassPainting::fillWithHairline(painter, bounds, radius, m_fill, m_border);
+}
+
+CapsuleBadge::CapsuleBadge(const QString& text, const QFont& font, const QColor& colour, int horizontalPadding,
+                           int verticalPadding, double fillOpacity, QWidget* parent)
+    : FilledBox(withOpacity(colour, fillOpacity), 0, parent), m_colour(colour), m_fillOpacity(fillOpacity)
+{
+    setCapsule(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    m_label = label(text, font, colour, this);
+    layout->addWidget(m_label);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CapsuleBadge::setBadge(const QString& text, const QColor& colour)
+{
+    m_colour = colour;
+    m_label->setText(text);
+    setTextColour(m_label, colour);
+    setFill(withOpacity(colour, m_fillOpacity));
+}
+
+QString CapsuleBadge::text() const
+{
+    return m_label->text();
+}
+
+Card::Card(double padding, int spacing, QWidget* parent) : VornGlassCard(padding, defaultCornerRadius, parent)
+{
+    contentLayout()->setSpacing(spacing);
+}
+
+Segmented::Segmented(const QStringList& titles, int width, std::function<void(int)> onChange, QWidget* parent)
+    : QWidget(parent), m_onChange(std::move(onChange))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    for (int i = 0; i < titles.size(); ++i) {
+        VornGlassButton* button = glassButton(titles.at(i), i == 0, this, caption);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumWidth(0);
+        QObject::connect(button, &QPushButton::clicked, this, [this, i] {
+            setCurrent(i);
+            if (m_onChange) {
+                m_onChange(i);
+            }
+        });
+        layout->addWidget(button);
+        m_buttons.push_back(button);
+    }
+    m_width = width;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(titles.join(QStringLiteral(" / ")));
+}
+
+QSize Segmented::sizeHint() const
+{
+    // The intended width, or more when the system font needs it; a narrow window may squeeze it (texts elide).
+    int natural = 0;
+    int height = 0;
+    for (const VornGlassButton* button : m_buttons) {
+        natural = std::max(natural, button->sizeHint().width());
+        height = std::max(height, button->sizeHint().height());
+    }
+    const int count = static_cast<int>(m_buttons.size());
+    return {std::max(m_width, natural * count + 4 * (count - 1)), height};
+}
+
+QSize Segmented::minimumSizeHint() const
+{
+    return {std::min(m_width, 160), sizeHint().height()};
+}
+
+void Segmented::setCurrent(int index)
+{
+    m_current = index;
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        m_buttons[i]->setActive(static_cast<int>(i) == index);
+    }
+}
+
+void Segmented::setTitles(const QStringList& titles)
+{
+    for (std::size_t i = 0; i < m_buttons.size() && static_cast<int>(i) < titles.size(); ++i) {
+        m_buttons[i]->setText(buttonText(titles.at(static_cast<int>(i))));
+        m_buttons[i]->setAccessibleName(titles.at(static_cast<int>(i)));
+        m_buttons[i]->setToolTip(titles.at(static_cast<int>(i)));
+    }
+}
+
+Spinner::Spinner(int size, const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour)
+{
+    setFixedSize(size, size);
+}
+
+void Spinner::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(m_colour, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QRectF bounds = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    painter.drawArc(bounds, -m_angle * 16, 270 * 16);
+}
+
+void Spinner::timerEvent(QTimerEvent* /*event*/)
+{
+    m_angle = (m_angle + 30) % 360;
+    update();
+}
+
+void Spinner::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_timer == 0) {
+        m_timer = startTimer(80);
+    }
+}
+
+void Spinner::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_timer != 0) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+}
+
+void styleComboBox(QComboBox* combo)
+{
+    combo->setFont(font(callout));
+    combo->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                                        " padding: 3px 8px; }"
+                                        "QComboBox QAbstractItemView { color: %1; background: #1f2a26;"
+                                        " selection-background-color: %4; }")
+                             .arg(css(VornGlassTokens::textPrimary()), css(VornGlassTokens::surface2()),
+                                  css(VornGlassTokens::borderSubtle()), css(withOpacity(accent(), 0.35))));
+}
+
+void styleLineEdit(QLineEdit* field, bool monospaced, double points)
+{
+    field->setFont(font(points, QFont::Normal, monospaced));
+    field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                                        " padding: 4px 8px; selection-background-color: %4; }")
+                             .arg(css(VornGlassTokens::textPrimary()), css(VornGlassTokens::surface2()),
+                                  css(VornGlassTokens::borderSubtle()), css(withOpacity(accent(), 0.45))));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
+    field->setPalette(palette);
+}
+
+void styleCheckBox(QCheckBox* box)
+{
+    box->setFont(font(callout));
+    setTextColour(box, VornGlassTokens::textPrimary());
+    // A pill that fills with the accent when on: the settings' switches.
+    box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; spacing: 8px; }"
+                                      "QCheckBox::indicator { width: 30px; height: 16px; border-radius: 8px;"
+                                      " border: 1px solid %2; background: %3; }"
+                                      "QCheckBox::indicator:checked { background: %4; border: 1px solid %4; }")
+                           .arg(css(VornGlassTokens::textPrimary()), css(VornGlassTokens::borderStrong()),
+                                css(VornGlassTokens::surface2()), css(accent())));
+    box->setCursor(Qt::PointingHandCursor);
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new FilledBox(VornGlassTokens::borderSubtle(), 0, parent);
+    line->setFixedHeight(1);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return line;
+}
+
+QHBoxLayout* row(int spacing)
+{
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+void clearLayout(QBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            if (auto* box = qobject_cast<QBoxLayout*>(inner)) {
+                clearLayout(box);
+            }
+        }
+        delete item;
+    }
+}
+
+} // namespace KeloToolsLook

@@ -1,0 +1,183 @@
+#include "KeloToolsViewFixture.h"
+
+#include <fstream>
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include "kelo/app/views/tools/DidezoriroAuditView.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornPrimaryButton.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Filter = DidezoriroAuditView::AuditFilter;
+
+class DidezoriroAuditViewTest : public KeloToolsViewTest {
+protected:
+    // A workspace with one plaintext .env file for the scan to find.
+    fs::path workspaceWithEnvFile()
+    {
+        const fs::path workspace = makeFolder("workspace");
+        fs::create_directories(workspace / "api");
+        std::ofstream(workspace / "api" / ".env") << "API_TOKEN=tok_live_abcdef\nPORT=8080\n";
+        return workspace;
+    }
+
+    static std::vector<std::string> actionNames(const DidezoriroAuditView& view)
+    {
+        std::vector<std::string> names;
+        for (VornGlassButton* button : view.rowActions()) {
+            names.push_back(button->accessibleName().toStdString());
+        }
+        return names;
+    }
+};
+
+TEST(DidezoriroAuditRules, ScoreBandsFollowTheSidebarsEdges)
+{
+    struct Case {
+        std::int64_t score;
+        QColor colour;
+    };
+    const Case cases[] = {{100, VornGlassTokens::success()}, {85, VornGlassTokens::success()},
+                          {84, VornGlassTokens::warning()},  {60, VornGlassTokens::warning()},
+                          {59, VornGlassTokens::danger()},   {0, VornGlassTokens::danger()},
+                          {101, VornGlassTokens::danger()},  {-1, VornGlassTokens::danger()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        EXPECT_EQ(DidezoriroAuditView::bandColour(c.score), c.colour);
+    }
+}
+
+TEST(DidezoriroAuditRules, RowSubtitlesKeepTheirFixedEnglishPieces)
+{
+    WeakPasswordFinding weak;
+    weak.item.title = "Router";
+    weak.strength.entropyBits = 47.9;
+    weak.strength.level = PasswordStrengthLevel::weak;
+    weak.strength.estimatedCrackTimeEN = "3 hours";
+    weak.strength.estimatedCrackTimeTR = "3 saat";
+    EXPECT_EQ(DidezoriroAuditView::weakSubtitle(weak, VornLanguage::en), "Weak · 47 bits (3 hours)");
+    EXPECT_EQ(DidezoriroAuditView::weakSubtitle(weak, VornLanguage::tr), "Zayıf · 47 bits (3 saat)");
+
+    ExpiringCardFinding card;
+    card.isExpired = true;
+    card.expiryLabel = "01/24";
+    EXPECT_EQ(DidezoriroAuditView::expirySubtitle(card), "EXPIRED 01/24");
+    card.isExpired = false;
+    EXPECT_EQ(DidezoriroAuditView::expirySubtitle(card), "Expires 01/24");
+
+    const auto plain = ExposedEnvFileFinding::make("/w/.env", "~/w/.env", 3, {}, std::nullopt);
+    EXPECT_EQ(DidezoriroAuditView::exposedSubtitle(plain), "3 keys · env config");
+    const auto named = ExposedEnvFileFinding::make("/w/.env", "~/w/.env", 3, {"A", "B"}, std::nullopt);
+    EXPECT_EQ(DidezoriroAuditView::exposedSubtitle(named), "3 keys · A, B");
+
+    VaultItem item;
+    item.url = "not a url at all";
+    EXPECT_EQ(DidezoriroAuditView::missing2FASubtitle(item), "not a url at all");
+    item.url = "https://www.GitHub.com/login";
+    EXPECT_EQ(DidezoriroAuditView::missing2FASubtitle(item), "github.com");
+}
+
+TEST(DidezoriroAuditRules, ReusedGroupsCountAsGroupsOnTheirCardAndAsItemsInAll)
+{
+    VaultDidezoriroReport report;
+    report.reusedGroups = {{"a", {VaultItem{}, VaultItem{}}}, {"b", {VaultItem{}, VaultItem{}, VaultItem{}}}};
+    EXPECT_EQ(DidezoriroAuditView::filterCount(report, Filter::all), 5);
+    EXPECT_EQ(DidezoriroAuditView::filterCount(report, Filter::reused), 2);
+    EXPECT_EQ(DidezoriroAuditView::visibleSections(report, Filter::all), std::vector<Filter>{Filter::reused});
+    EXPECT_TRUE(DidezoriroAuditView::visibleSections(report, Filter::stale).empty());
+    EXPECT_TRUE(DidezoriroAuditView::visibleSections(VaultDidezoriroReport{}, Filter::all).empty());
+}
+
+TEST_F(DidezoriroAuditViewTest, AppearingWithoutAReportScansAndTheFiltersNarrowTheDemoVaultsFindings)
+{
+    KeloStudioViewModel& vm = openDemoVault();
+    KeloStudioToolPorts ports;
+    ports.workspaceRoots = std::vector<fs::path>{workspaceWithEnvFile()};
+    vm.setToolPorts(ports);
+    vm.setDidezoriroReport(std::nullopt);
+
+    DidezoriroAuditView view(vm);
+    EXPECT_EQ(view.shownScore(), 100);
+    EXPECT_EQ(view.summaryLine()->text().toStdString(), "Analyzing vault cryptographic hygiene…");
+    EXPECT_EQ(view.filterCard(Filter::all), nullptr);
+    view.show();
+    EXPECT_TRUE(vm.isScanningDidezoriro());
+    EXPECT_FALSE(view.rescanButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return vm.didezoriroReport().has_value() && !vm.isScanningDidezoriro(); }));
+    VornQtTestSupport::settle();
+    const VaultDidezoriroReport report = *vm.didezoriroReport();
+    EXPECT_TRUE(view.rescanButton()->isEnabled());
+    EXPECT_EQ(view.shownScore(), report.healthScore);
+    EXPECT_EQ(view.summaryLine()->text().toStdString(), report.summaryEN);
+    ASSERT_EQ(report.exposedEnvFiles.size(), 1U);
+    ASSERT_FALSE(report.weakItems.empty());
+    shotAt(view, "audit-all", 900, 1400);
+
+    const std::size_t allRows = view.rowActions().size();
+    click(view.filterCard(Filter::weak));
+    EXPECT_EQ(view.filter(), Filter::weak);
+    EXPECT_TRUE(view.filterCard(Filter::weak)->isChecked());
+    EXPECT_FALSE(view.filterCard(Filter::all)->isChecked());
+    EXPECT_EQ(view.rowActions().size(), report.weakItems.size());
+    EXPECT_LT(view.rowActions().size(), allRows);
+    EXPECT_EQ(actionNames(view).front(), "Fix Now: " + report.weakItems.front().item.title);
+    click(view.filterCard(Filter::weak));
+    EXPECT_EQ(view.filter(), Filter::weak);
+
+    click(view.filterCard(Filter::exposedEnv));
+    ASSERT_EQ(view.rowActions().size(), 1U);
+    EXPECT_EQ(actionNames(view).front(), "Import to Vault: " + report.exposedEnvFiles.front().displayPath);
+    const std::size_t envBundles = vm.envSecretItems().size();
+    click(view.rowActions().front());
+    ASSERT_TRUE(waitUntil([&] { return vm.envSecretItems().size() == envBundles + 1; }));
+
+    vm.setLanguage(VornLanguage::tr);
+    VornQtTestSupport::settle();
+    click(view.filterCard(Filter::all));
+    shotAt(view, "audit-all-tr", 900, 1400);
+    shotAt(view, "audit-narrow-tr", 520, 1400);
+    vm.setLanguage(VornLanguage::en);
+}
+
+TEST_F(DidezoriroAuditViewTest, AnItemFindingOpensTheEditorOnThatItem)
+{
+    KeloStudioViewModel& vm = openDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return vm.didezoriroReport().has_value(); }));
+    vm.setDestination(KeloSidebarDestination::didezoriro());
+    DidezoriroAuditView view(vm);
+    view.show();
+    VornQtTestSupport::settle();
+    click(view.filterCard(Filter::weak));
+    const VaultItem expected = vm.didezoriroReport()->weakItems.front().item;
+    click(view.rowActions().front());
+    EXPECT_EQ(vm.destination(), KeloSidebarDestination::allItems());
+    EXPECT_EQ(vm.selectedItemID(), expected.id);
+    EXPECT_TRUE(vm.showItemEditorSheet());
+    ASSERT_TRUE(vm.editingItem());
+    EXPECT_EQ(vm.editingItem()->id, expected.id);
+}
+
+TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnderEveryFilter)
+{
+    KeloStudioViewModel& vm = openVault();
+    VaultDidezoriroReport clean;
+    clean.healthScore = 100;
+    clean.summaryEN = "Vault security posture is spotless — zero weak, reused, or exposed secrets.";
+    vm.setDidezoriroReport(clean);
+    DidezoriroAuditView view(vm);
+    view.show();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(vm.isScanningDidezoriro());
+    EXPECT_TRUE(view.showsZeroIssuesCard());
+    click(view.filterCard(Filter::stale));
+    EXPECT_TRUE(view.showsZeroIssuesCard());
+    EXPECT_TRUE(view.rowActions().empty());
+    shotAt(view, "audit-clean", 760, 520);
+}
+
+} // namespace

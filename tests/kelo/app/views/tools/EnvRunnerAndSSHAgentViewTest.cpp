@@ -1,0 +1,229 @@
+#include "KeloToolsViewFixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "ScopedEnvironmentVariable.h"
+#include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
+#include "kelo/app/views/tools/EnvRunnerTabView.h"
+#include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/SSHStudioTabView.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/process/VornProcessRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private ssh-agent on a socket in the test's folder, stopped at the end.
+class ToolsTestSSHAgent {
+public:
+    explicit ToolsTestSSHAgent(const fs::path& socket) : m_socket(socket)
+    {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::execl("/usr/bin/ssh-agent", "ssh-agent", "-D", "-a", socket.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500 && !fs::exists(socket); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~ToolsTestSSHAgent()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ToolsTestSSHAgent(const ToolsTestSSHAgent&) = delete;
+    ToolsTestSSHAgent& operator=(const ToolsTestSSHAgent&) = delete;
+    [[nodiscard]] bool ready() const { return m_pid > 0 && fs::exists(m_socket); }
+
+private:
+    fs::path m_socket;
+    pid_t m_pid = -1;
+};
+
+class EnvRunnerAndSSHAgentViewTest : public KeloToolsViewTest {
+protected:
+    VaultItem addBundle(KeloStudioViewModel& vm, const std::string& title, std::vector<EnvEntry> entries)
+    {
+        VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::development);
+        item.envEntries = std::move(entries);
+        vm.upsertItem(item);
+        return item;
+    }
+
+    static EnvEntry secretEntry(std::string key, std::string value)
+    {
+        EnvEntry entry;
+        entry.key = std::move(key);
+        entry.value = std::move(value);
+        entry.isSecret = true;
+        return entry;
+    }
+};
+
+TEST_F(EnvRunnerAndSSHAgentViewTest, AKeyGeneratedOnTheSSHTabIsLoadedIntoATestAgent)
+{
+    KeloStudioViewModel& vm = openVault();
+    const fs::path socket = makeFolder("agent") / "agent.sock";
+    ToolsTestSSHAgent agent(socket);
+    ASSERT_TRUE(agent.ready());
+    const ScopedEnvironmentVariable authSock("SSH_AUTH_SOCK", socket.c_str());
+    const fs::path sshFolder = makeFolder("dot-ssh");
+    KeloStudioToolPorts ports;
+    ports.sshDirectory = sshFolder;
+    vm.setToolPorts(ports);
+
+    EnvRunnerAndSSHAgentView view(vm);
+    EXPECT_EQ(view.tab(), EnvRunnerAndSSHAgentView::StudioTab::sshAgent);
+    SSHStudioTabView& ssh = *view.sshTab();
+    EXPECT_EQ(ssh.titleField()->text().toStdString(), "Production Deploy Key");
+    EXPECT_EQ(ssh.keyTypePicker()->currentText().toStdString(), "Ed25519 (Modern, Recommended)");
+    EXPECT_EQ(ssh.vaultKeysTitle().toStdString(), "Vault SSH Keys (0)");
+    EXPECT_EQ(ssh.agentTitle().toStdString(), "Active ssh-agent Identities (0)");
+    shotAt(view, "ssh-empty", 900, 760);
+
+    ssh.titleField()->setText("Deploy");
+    click(ssh.generateButton());
+    ASSERT_TRUE(waitUntil([&] { return vm.sshKeyItems().size() == 1; }));
+    VornQtTestSupport::settle();
+    EXPECT_EQ(ssh.vaultKeysTitle().toStdString(), "Vault SSH Keys (1)");
+    EXPECT_EQ(vm.sshKeyItems().front().title, "Deploy");
+    EXPECT_EQ(vm.sshKeyItems().front().username, SSHStudioTabView::defaultKeyComment);
+    EXPECT_EQ(ssh.titleField()->text().toStdString(), "Deploy");
+
+    click(ssh.copyButtons().front());
+    EXPECT_EQ(clipboard->text(), vm.sshKeyItems().front().sshPublicKey);
+
+    vm.setToastMessage(std::nullopt);
+    click(ssh.loadButtons().front());
+    ASSERT_TRUE(waitUntil([&] { return vm.agentIdentities().size() == 1; }));
+    VornQtTestSupport::settle();
+    EXPECT_EQ(vm.toastMessage(), "Loaded 'Deploy' into ssh-agent (expires in 60m)");
+    EXPECT_EQ(vm.agentIdentities().front().fingerprint, vm.sshKeyItems().front().sshFingerprint);
+    EXPECT_EQ(ssh.agentTitle().toStdString(), "Active ssh-agent Identities (1)");
+
+    // A key pair of the SSH folder, listed after a refresh and imported into the vault.
+    VornProcessRequest keygenRequest;
+    keygenRequest.executable = "/usr/bin/ssh-keygen";
+    keygenRequest.arguments = {"-q", "-t", "ed25519", "-N", "", "-C", "laptop", "-f", (sshFolder / "id_test").string()};
+    const VornProcessResult keygen = VornProcessRunner::run(keygenRequest);
+    ASSERT_EQ(keygen.exitCode, 0);
+    click(ssh.refreshButton());
+    ASSERT_TRUE(waitUntil([&] { return vm.localSSHKeys().size() == 1; }));
+    VornQtTestSupport::settle();
+    ASSERT_EQ(ssh.importButtons().size(), 1U);
+    click(ssh.importButtons().front());
+    ASSERT_TRUE(waitUntil([&] { return vm.sshKeyItems().size() == 2; }));
+    shotAt(view, "ssh-filled", 900, 900);
+
+    vm.setLanguage(VornLanguage::tr);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(view.sshTab()->titleField()->text().toStdString(), "Deploy");
+    shotAt(view, "ssh-filled-tr", 900, 900);
+    shotAt(view, "ssh-narrow-tr", 560, 1000);
+    vm.setLanguage(VornLanguage::en);
+}
+
+TEST(EnvRunnerConsole, LongOutputKeepsTheStartLineAndTheNewestPart)
+{
+    EXPECT_EQ(EnvRunnerTabView::consoleText("short", 100), "short");
+    std::string output = "$ env  [2 secrets injected]\n";
+    output += std::string(500, 'a') + "ü" + std::string(100, 'z');
+    const std::string shown = EnvRunnerTabView::consoleText(output, 200);
+    EXPECT_TRUE(shown.starts_with("$ env  [2 secrets injected]\n[…]\n"));
+    EXPECT_TRUE(shown.ends_with(std::string(100, 'z')));
+    EXPECT_LE(shown.size(), 210U);
+}
+
+TEST_F(EnvRunnerAndSSHAgentViewTest, RunnerRunsEnvWithTheBundleRedactedAndRefusesASecondRun)
+{
+    KeloStudioViewModel& vm = openVault();
+    vm.setEnvRunnerItemID(std::nullopt);
+    const VaultItem bundle = addBundle(vm, "SaaS API", {secretEntry("API_TOKEN", "tok_live_123456"),
+                                                        secretEntry("DB_PASSWORD", "hunter2hunter2"),
+                                                        EnvEntry{}});
+    vm.setEnvRunnerItemID(std::nullopt);
+    EnvRunnerAndSSHAgentView view(vm);
+    view.show();
+    click(view.tabSwitch()->segment(1));
+    EnvRunnerTabView& runner = *view.runnerTab();
+    EXPECT_EQ(runner.bundlePicker()->currentText().toStdString(), "Select .env bundle…");
+    EXPECT_EQ(runner.bundlePicker()->itemText(1).toStdString(), "SaaS API (3 keys)");
+    EXPECT_FALSE(runner.runButton()->isEnabled());
+    EXPECT_EQ(runner.commandField()->text().toStdString(), "env");
+    EXPECT_EQ(runner.workingDirectoryField()->text().toStdString(), home().string());
+    EXPECT_FALSE(runner.exitBadge()->isVisibleTo(&runner));
+    shotAt(view, "runner-empty", 900, 640);
+
+    emit runner.bundlePicker()->activated(1);
+    EXPECT_EQ(vm.envRunnerItemID(), bundle.id);
+    EXPECT_TRUE(runner.runButton()->isEnabled());
+
+    runner.commandField()->setText("/usr/bin/env");
+    emit runner.commandField()->textEdited(runner.commandField()->text());
+    click(runner.runButton());
+    ASSERT_TRUE(waitUntil([&] { return vm.envRunnerLastExitCode().has_value(); }));
+    VornQtTestSupport::settle();
+    const std::string console = runner.console()->toPlainText().toStdString();
+    EXPECT_TRUE(console.starts_with("$ /usr/bin/env  [3 secrets injected · ")) << console;
+    EXPECT_NE(console.find("API_TOKEN=[REDACTED:API_TOKEN]"), std::string::npos);
+    EXPECT_EQ(console.find("tok_live_123456"), std::string::npos);
+    EXPECT_EQ(runner.exitBadge()->text().toStdString(), "exit 0");
+    EXPECT_TRUE(runner.exitBadge()->isVisibleTo(&runner));
+    shotAt(view, "runner-done", 900, 640);
+
+    // A long command: Return while it runs starts nothing, Stop brings Run back, the run ends cancelled.
+    runner.commandField()->setText("/bin/sleep 30");
+    emit runner.commandField()->textEdited(runner.commandField()->text());
+    click(runner.runButton());
+    EXPECT_TRUE(vm.isRunningEnvCommand());
+    EXPECT_TRUE(runner.stopButton()->isVisibleTo(&runner));
+    vm.setToastMessage(std::nullopt);
+    QTest::keyClick(runner.commandField(), Qt::Key_Return);
+    EXPECT_FALSE(vm.toastMessage().has_value());
+    click(runner.stopButton());
+    EXPECT_FALSE(vm.isRunningEnvCommand());
+    EXPECT_TRUE(runner.runButton()->isVisibleTo(&runner));
+    vm.waitForEnvCommand();
+    ASSERT_TRUE(waitUntil([&] { return runner.console()->toPlainText().contains("Error: "); }));
+    EXPECT_FALSE(runner.exitBadge()->isVisibleTo(&runner));
+
+    runner.commandField()->setText("/bin/sh -c 'exit 3'");
+    emit runner.commandField()->textEdited(runner.commandField()->text());
+    QTest::keyClick(runner.commandField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return vm.envRunnerLastExitCode() == 3; }));
+    VornQtTestSupport::settle();
+    EXPECT_EQ(runner.exitBadge()->text().toStdString(), "exit 3");
+
+    click(runner.clearButton());
+    EXPECT_TRUE(runner.console()->toPlainText().isEmpty());
+    EXPECT_FALSE(runner.exitBadge()->isVisibleTo(&runner));
+
+    // The folder button goes through the panels.
+    dialogs->nextOpen = makeFolder("project");
+    click(runner.folderButton());
+    EXPECT_EQ(vm.envRunnerWorkingDir(), (root() / "project").string());
+    EXPECT_EQ(runner.workingDirectoryField()->text().toStdString(), (root() / "project").string());
+
+    vm.setLanguage(VornLanguage::tr);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(view.tab(), EnvRunnerAndSSHAgentView::StudioTab::envRunner);
+    shotAt(view, "runner-tr", 900, 640);
+    shotAt(view, "runner-narrow-tr", 560, 700);
+    vm.setLanguage(VornLanguage::en);
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "KeloToolsViewFixture.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <QLabel>
+
+#include "VornTestBytes.h"
+#include "kelo/app/views/tools/ImportExportFileWork.h"
+#include "kelo/app/views/tools/ImportExportSheetView.h"
+#include "kelo/core/services/CSVImportExport.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornPrimaryButton.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Source = ImportExportFileWork::Source;
+
+class ImportExportSheetViewTest : public KeloToolsViewTest {
+protected:
+    fs::path writeFile(const std::string& folder, const std::string& name, const std::string& text)
+    {
+        const fs::path dir = root() / folder;
+        fs::create_directories(dir);
+        std::ofstream(dir / name) << text;
+        return dir / name;
+    }
+
+    void waitForImport(ImportExportSheetView& sheet)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !sheet.isBusy(); }));
+        VornQtTestSupport::settle();
+    }
+};
+
+TEST(ImportExportFileWorkRules, DotEnvEnvironmentFollowsOnlyTheFilesOwnName)
+{
+    struct Case {
+        const char* path;
+        SecretEnvironment environment;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"/w/api/.env.production", SecretEnvironment::production, "api (.env.production)"},
+        {"/w/api/.env.prod", SecretEnvironment::production, "api (.env.prod)"},
+        {"/w/api/prod.env", SecretEnvironment::production, "api (prod.env)"},
+        {"/w/api/reproduce.env", SecretEnvironment::production, "api (reproduce.env)"},
+        {"/w/api/.env.PROD", SecretEnvironment::development, "api (.env.PROD)"},
+        {"/w/api/.env.Production", SecretEnvironment::development, "api (.env.Production)"},
+        {"/w/prod-api/.env", SecretEnvironment::development, "prod-api (.env)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const VaultItem item = ImportExportFileWork::makeDotEnvItem(c.path, {}, VornSystemClock::shared());
+        EXPECT_EQ(item.environment, c.environment);
+        EXPECT_EQ(item.title, c.title);
+        EXPECT_EQ(item.kind, VaultItemKind::envSecret);
+        EXPECT_EQ(item.url, c.path);
+        EXPECT_EQ(item.tags, (std::vector<std::string>{"dotenv", "imported"}));
+    }
+}
+
+TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNamesTheFile)
+{
+    KeloStudioViewModel& vm = openVault();
+    vm.setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm);
+    sheet.show();
+    EXPECT_FALSE(sheet.statusLine()->isVisible());
+    shotAt(sheet, "import-export", ImportExportSheetView::sheetWidth, sheet.height());
+
+    // A cancelled panel changes nothing.
+    click(sheet.importButton(Source::bitwardenJSON));
+    EXPECT_FALSE(sheet.statusMessage());
+
+    const fs::path bitwarden = root() / "bitwarden-export.json";
+    fs::copy_file(VornTestFiles::dataPath("imports/bitwarden-export.json"), bitwarden);
+    dialogs->nextOpen = bitwarden;
+    click(sheet.importButton(Source::bitwardenJSON));
+    waitForImport(sheet);
+    ASSERT_TRUE(sheet.statusMessage());
+    EXPECT_FALSE(sheet.isError()) << *sheet.statusMessage();
+    const std::size_t imported = vm.document().items.size();
+    ASSERT_GT(imported, 0U);
+    EXPECT_EQ(*sheet.statusMessage(), "Imported " + std::to_string(imported) + " items from bitwarden-export.json.");
+    EXPECT_EQ(vm.toastMessage(), "Imported " + std::to_string(imported) + " items from Bitwarden JSON");
+    EXPECT_EQ(vm.selectedItemID(), vm.document().items.front().id);
+    shotAt(sheet, "import-export-status", ImportExportSheetView::sheetWidth, sheet.height());
+
+    // A .env file: one bundle, titled after its folder.
+    dialogs->nextOpen = writeFile("api", ".env", "# token\nAPI_TOKEN=abc123456\nPORT=8080\n");
+    click(sheet.dotEnvButton());
+    waitForImport(sheet);
+    EXPECT_EQ(*sheet.statusMessage(), "Imported 2 keys into 'api (.env)'.");
+    EXPECT_EQ(vm.document().items.front().title, "api (.env)");
+
+    // Only comments: an error status and nothing imported.
+    const std::size_t before = vm.document().items.size();
+    dialogs->nextOpen = writeFile("api", "empty.env", "# nothing here\n\n");
+    click(sheet.dotEnvButton());
+    waitForImport(sheet);
+    EXPECT_EQ(*sheet.statusMessage(), "No KEY=VALUE entries found in empty.env.");
+    EXPECT_TRUE(sheet.isError());
+    EXPECT_EQ(vm.document().items.size(), before);
+
+    // Broken input: the parser's description, nothing imported.
+    dialogs->nextOpen = writeFile("in", "broken.csv", "just one line");
+    click(sheet.importButton(Source::csv));
+    waitForImport(sheet);
+    EXPECT_EQ(*sheet.statusMessage(), "CSV file has no valid header row.");
+    EXPECT_TRUE(sheet.isError());
+    EXPECT_EQ(vm.document().items.size(), before);
+    shotAt(sheet, "import-export-error", ImportExportSheetView::sheetWidth, sheet.height());
+
+    flushSaves();
+    EXPECT_EQ(readVaultFile().items.size(), before);
+}
+
+TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverReachesUnzip)
+{
+    KeloStudioViewModel& vm = openVault();
+    vm.setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm);
+    sheet.show();
+    const fs::path fifo = root() / "export.1pux";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (Source source : {Source::onePassword, Source::bitwardenJSON}) {
+        dialogs->nextOpen = fifo;
+        click(sheet.importButton(source));
+        waitForImport(sheet);
+        ASSERT_TRUE(sheet.statusMessage());
+        EXPECT_TRUE(sheet.isError());
+    }
+    dialogs->nextOpen = makeFolder("a-folder");
+    click(sheet.dotEnvButton());
+    waitForImport(sheet);
+    EXPECT_TRUE(sheet.isError());
+    EXPECT_TRUE(vm.document().items.empty());
+}
+
+TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo)
+{
+    KeloStudioViewModel& vm = openVault();
+    VaultItem kept = VaultItem::makeNew(VaultItemKind::login, "Kept", SecretEnvironment::personal);
+    kept.password = "=SUM(A1)";
+    vm.upsertItem(kept);
+    VaultItem trashed = VaultItem::makeNew(VaultItemKind::login, "Trashed", SecretEnvironment::personal);
+    vm.upsertItem(trashed);
+    vm.moveToTrash(trashed);
+    vm.setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm);
+    sheet.show();
+
+    const fs::path csv = makeFolder("out") / "export.csv";
+    {
+        std::ofstream(csv) << "old content";
+    }
+    dialogs->nextSave = csv;
+    click(sheet.exportCSVButton());
+    EXPECT_EQ(*sheet.statusMessage(), "Exported formula-safe CSV (0600 permissions).");
+    EXPECT_FALSE(sheet.isError());
+    EXPECT_EQ(dialogs->titles.back(), "Export Unencrypted CSV");
+    struct stat status {};
+    ASSERT_EQ(::stat(csv.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600U);
+    const std::string text = VornTestFiles::readText(csv);
+    EXPECT_TRUE(text.starts_with(std::string(ImportExportEngine::csvExportHeader)));
+    EXPECT_NE(text.find("Trashed"), std::string::npos);
+    EXPECT_NE(text.find("'=SUM(A1)"), std::string::npos);
+
+    const fs::path json = root() / "out" / "export.json";
+    dialogs->nextSave = json;
+    click(sheet.exportBitwardenButton());
+    EXPECT_EQ(*sheet.statusMessage(), "Exported Bitwarden JSON (0600 permissions).");
+    EXPECT_NE(VornTestFiles::readText(json).find("\"Kept\""), std::string::npos);
+
+    // A target that cannot be written: the error, and the status says so.
+    dialogs->nextSave = root() / "missing-folder" / "x.csv";
+    click(sheet.exportCSVButton());
+    EXPECT_TRUE(sheet.isError());
+
+    vm.setLanguage(VornLanguage::tr);
+    ImportExportSheetView turkish(vm);
+    turkish.show();
+    EXPECT_EQ(turkish.doneButton()->accessibleName().toStdString(), "Tamam");
+    EXPECT_EQ(turkish.importButton(Source::csv)->accessibleName().toStdString(), "1Password / Chrome / Safari CSV");
+    shotAt(turkish, "import-export-tr", ImportExportSheetView::sheetWidth, turkish.height());
+    vm.setLanguage(VornLanguage::en);
+}
+
+TEST_F(ImportExportSheetViewTest, AnImportWhoseSheetClosedMeanwhileImportsNothing)
+{
+    KeloStudioViewModel& vm = openVault();
+    vm.setShowImportExportSheet(true);
+    auto* sheet = new ImportExportSheetView(vm);
+    sheet->show();
+    const fs::path bitwarden = root() / "bitwarden-export.json";
+    fs::copy_file(VornTestFiles::dataPath("imports/bitwarden-export.json"), bitwarden);
+    dialogs->nextOpen = bitwarden;
+    // No events between the click and the close: the file is still being read when the sheet goes.
+    sheet->importButton(Source::bitwardenJSON)->click();
+    EXPECT_TRUE(sheet->isBusy());
+    delete sheet;
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(vm.document().items.empty());
+}
+
+TEST_F(ImportExportSheetViewTest, DoneClearsTheFlagAndALockClosesTheSheet)
+{
+    KeloStudioViewModel& vm = openVault();
+    vm.setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm);
+    sheet.show();
+    click(sheet.doneButton());
+    EXPECT_FALSE(vm.showImportExportSheet());
+    EXPECT_FALSE(sheet.isVisible());
+
+    vm.setShowImportExportSheet(true);
+    sheet.show();
+    vm.lockVault(std::string("test"));
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+} // namespace
