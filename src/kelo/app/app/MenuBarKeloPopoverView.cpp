@@ -1,5 +1,7 @@
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +37,8 @@ QFont popoverFont(const QWidget* base, double points, QFont::Weight weight, bool
         font.setFamily(QStringLiteral("monospace"));
         font.setStyleHint(QFont::Monospace);
     }
-    font.setPointSizeF(points);
+    // Sizes of the design are pixels at scale 1.
+    font.setPixelSize(qRound(points));
     font.setWeight(weight);
     return font;
 }
@@ -45,9 +48,8 @@ QLabel* popoverLabel(const QString& text, const QFont& font, const QColor& colou
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    // A style sheet, not the palette: rows inside styled buttons would lose a palette colour.
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
     return label;
 }
 
@@ -158,8 +160,8 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
     row->addWidget(new VornBrandMark(22, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), header));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    texts->addWidget(popoverLabel(QStringLiteral("VornKelo"), popoverFont(this, 14, QFont::Bold), Qt::white, header));
-    m_status = popoverLabel(QString(), popoverFont(this, 9, QFont::Normal), VornGlassTokens::textSecondary(), header);
+    texts->addWidget(popoverLabel(QStringLiteral("VornKelo"), popoverFont(this, 15, QFont::Bold), Qt::white, header));
+    m_status = popoverLabel(QString(), popoverFont(this, 11, QFont::Normal), VornGlassTokens::textSecondary(), header);
     texts->addWidget(m_status);
     row->addLayout(texts);
     row->addStretch(1);
@@ -185,7 +187,7 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     column->setSpacing(10);
     auto* text = popoverLabel(popoverQt(m_viewModel.t("Your local vault is encrypted and locked.",
                                                       "Yerel kasanız şifreli ve kilitli.")),
-                              popoverFont(this, 10, QFont::Normal), VornGlassTokens::textSecondary(), section);
+                              popoverFont(this, 12, QFont::Normal), VornGlassTokens::textSecondary(), section);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
@@ -230,7 +232,7 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     m_search->setObjectName(QStringLiteral("popoverSearch"));
     m_search->setAccessibleName(popoverQt(m_viewModel.t("Search secrets", "Sır ara")));
     m_search->setFrame(false);
-    m_search->setFont(popoverFont(this, 10, QFont::Normal));
+    m_search->setFont(popoverFont(this, 12, QFont::Normal));
     m_search->setPlaceholderText(popoverQt(m_viewModel.t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
@@ -250,10 +252,10 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     row->addWidget(m_clearSearch);
     column->addWidget(box);
 
-    m_listHeading = popoverLabel(QString(), popoverFont(this, 7.5, QFont::Bold, true), VornGlassTokens::textMuted(),
+    m_listHeading = popoverLabel(QString(), popoverFont(this, 10, QFont::Bold, true), VornGlassTokens::textMuted(),
                                  section);
     column->addWidget(m_listHeading);
-    m_listEmpty = popoverLabel(QString(), popoverFont(this, 9, QFont::Normal), VornGlassTokens::textSecondary(), section);
+    m_listEmpty = popoverLabel(QString(), popoverFont(this, 11, QFont::Normal), VornGlassTokens::textSecondary(), section);
     m_listEmpty->setWordWrap(true);
     m_listEmpty->setContentsMargins(0, 6, 0, 6);
     column->addWidget(m_listEmpty);
@@ -263,10 +265,14 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(listMaximumHeight);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget();
-    list->setAutoFillBackground(false);
+    for (QWidget* widget : {static_cast<QWidget*>(scroll), scroll->viewport(), list}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, Qt::transparent);
+        palette.setColor(QPalette::Base, Qt::transparent);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(false);
+    }
     m_listRows = new QVBoxLayout(list);
     m_listRows->setContentsMargins(0, 0, 0, 0);
     m_listRows->setSpacing(5);
@@ -320,9 +326,8 @@ void MenuBarKeloPopoverView::renderState()
     const std::string count = std::to_string(m_viewModel.activeItemCount());
     m_status->setText(popoverQt(unlocked ? m_viewModel.t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
                                          : m_viewModel.t("Locked · AES-256-GCM", "Kilitli · AES-256-GCM")));
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, unlocked ? KeloShellDesign::accent() : VornGlassTokens::textSecondary());
-    m_status->setPalette(palette);
+    const QColor statusColour = unlocked ? KeloShellDesign::accent() : VornGlassTokens::textSecondary();
+    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(statusColour.name(QColor::HexArgb)));
     m_lockButton->setVisible(unlocked);
     m_sections->setCurrentIndex(unlocked ? 1 : 0);
     // The stack is as tall as its current page, not its tallest.
@@ -346,8 +351,8 @@ void MenuBarKeloPopoverView::renderList()
     const QString raw = m_search->text();
     m_clearSearch->setVisible(!raw.isEmpty());
     const std::string query = KeloQuickAccessRules::trimmedQuery(raw.toStdString());
-    const QFont titleFont = popoverFont(this, 10, QFont::DemiBold);
-    const QFont subtitleFont = popoverFont(this, 9, QFont::Normal);
+    const QFont titleFont = popoverFont(this, 12, QFont::DemiBold);
+    const QFont subtitleFont = popoverFont(this, 11, QFont::Normal);
     QWidget* list = m_listHost ? static_cast<QScrollArea*>(m_listHost)->widget() : nullptr;
 
     std::vector<VaultItem> rows;
@@ -409,6 +414,8 @@ void MenuBarKeloPopoverView::renderList()
                     [this, item] { m_viewModel.copySecret(item.effectiveCopySecret(), item.title); });
             row->addWidget(copy);
             m_listRows->addWidget(card);
+            // Rows made while the list is on screen count in its size only once shown.
+            card->show();
         } else {
             // The whole favourite row copies its code.
             row->setContentsMargins(8, 8, 8, 8);
@@ -430,10 +437,13 @@ void MenuBarKeloPopoverView::renderList()
             button->setMinimumHeight(card->sizeHint().height());
             connect(button, &QPushButton::clicked, this, [this, item] { m_viewModel.copyTOTP(item); });
             m_listRows->addWidget(button);
+            button->show();
         }
         ++m_listedRows;
     }
-    m_listRows->addStretch(1);
+    // As tall as its rows, up to the list's limit; beyond that it scrolls.
+    list->adjustSize();
+    m_listHost->setFixedHeight(std::min(list->sizeHint().height(), listMaximumHeight));
 }
 
 void MenuBarKeloPopoverView::copyFirstResult()

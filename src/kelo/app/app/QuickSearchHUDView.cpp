@@ -45,7 +45,8 @@ QFont hudFont(const QWidget* base, double points, QFont::Weight weight, bool mon
         font.setFamily(QStringLiteral("monospace"));
         font.setStyleHint(QFont::Monospace);
     }
-    font.setPointSizeF(points);
+    // Sizes of the design are pixels at scale 1.
+    font.setPixelSize(qRound(points));
     font.setWeight(weight);
     return font;
 }
@@ -59,6 +60,18 @@ QLabel* hudLabel(const QString& text, const QFont& font, const QColor& colour, Q
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+// The ground shows through the list: the scroll area, its viewport and the list paint nothing themselves.
+void clearScrollBackground(QScrollArea* scroll, QWidget* list)
+{
+    for (QWidget* widget : {static_cast<QWidget*>(scroll), scroll->viewport(), list}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, Qt::transparent);
+        palette.setColor(QPalette::Base, Qt::transparent);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(false);
+    }
 }
 
 QWidget* hudDivider(QWidget* parent)
@@ -123,13 +136,13 @@ public:
         texts->setSpacing(2);
         auto* titleRow = new QHBoxLayout();
         titleRow->setSpacing(6);
-        auto* title = hudLabel(hudQt(item.title), hudFont(this, 12, QFont::DemiBold), Qt::white, this);
+        auto* title = hudLabel(hudQt(item.title), hudFont(this, 13, QFont::DemiBold), Qt::white, this);
         title->setMinimumWidth(40);
         titleRow->addWidget(title, 0);
         titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, viewModel, this), 0);
         titleRow->addStretch(1);
         texts->addLayout(titleRow);
-        auto* subtitle = hudLabel(hudQt(item.primarySubtitle()), hudFont(this, 10, QFont::Normal),
+        auto* subtitle = hudLabel(hudQt(item.primarySubtitle()), hudFont(this, 11, QFont::Normal),
                                   VornGlassTokens::textSecondary(), this);
         subtitle->setMinimumWidth(40);
         texts->addWidget(subtitle);
@@ -215,10 +228,8 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::func
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget();
-    list->setAutoFillBackground(false);
+    clearScrollBackground(m_scroll, list);
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(12, 12, 12, 12);
     m_rows->setSpacing(6);
@@ -288,7 +299,7 @@ QWidget* QuickSearchHUDView::makeHeader()
     escape->setAccessibleName(hudQt(m_viewModel.t("Close", "Kapat")));
     escape->setFocusPolicy(Qt::NoFocus);
     escape->setCursor(Qt::PointingHandCursor);
-    escape->setFont(hudFont(this, 8, QFont::Bold, true));
+    escape->setFont(hudFont(this, 10, QFont::Bold, true));
     escape->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 5px;"
                                          " padding: 3px 6px; }")
                               .arg(VornGlassTokens::textSecondary().name(QColor::HexArgb),
@@ -312,7 +323,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
     column->addWidget(lock, 0, Qt::AlignHCenter);
     column->addWidget(hudLabel(hudQt(m_viewModel.t("Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
-                               hudFont(this, 12, QFont::DemiBold), Qt::white, page),
+                               hudFont(this, 13, QFont::DemiBold), Qt::white, page),
                       0, Qt::AlignHCenter);
 
     auto* form = new QHBoxLayout();
@@ -346,7 +357,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     formRow->addStretch(1);
     column->addLayout(formRow);
 
-    m_lockError = hudLabel(QString(), hudFont(this, 9, QFont::Normal), VornGlassTokens::danger(), page);
+    m_lockError = hudLabel(QString(), hudFont(this, 11, QFont::Normal), VornGlassTokens::danger(), page);
     m_lockError->setWordWrap(true);
     m_lockError->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_lockError);
@@ -359,9 +370,9 @@ QWidget* QuickSearchHUDView::makeFooter()
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(14, 8, 14, 8);
-    auto* hint = hudLabel(hudQt(m_viewModel.t("↑↓ Navigate · ↩ Secret · ⇧↩ User · ⌥↩ 2FA · Ctrl+O Studio · ESC Close",
-                                              "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · ⌥↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
-                          hudFont(this, 8, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
+    auto* hint = hudLabel(hudQt(m_viewModel.t("↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
+                                              "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
+                          hudFont(this, 10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
     row->addWidget(hint);
     row->addStretch(1);
     auto* open = new QPushButton(hudQt(m_viewModel.t("Open Studio", "Stüdyoyu Aç")), footer);
@@ -369,7 +380,7 @@ QWidget* QuickSearchHUDView::makeFooter()
     open->setFocusPolicy(Qt::NoFocus);
     open->setCursor(Qt::PointingHandCursor);
     open->setFlat(true);
-    open->setFont(hudFont(this, 9, QFont::DemiBold));
+    open->setFont(hudFont(this, 11, QFont::DemiBold));
     open->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                             .arg(KeloShellDesign::accent().name()));
     connect(open, &QPushButton::clicked, this, [this] { openInStudio(); });
@@ -464,7 +475,7 @@ void QuickSearchHUDView::rebuildResults()
         }
         if (!item.username.empty()) {
             auto* user = new VornGlassButton(QStringLiteral("User"), row);
-            user->setFont(hudFont(this, 9, QFont::DemiBold));
+            user->setFont(hudFont(this, 11, QFont::DemiBold));
             user->setFocusPolicy(Qt::NoFocus);
             user->setToolTip(QStringLiteral("Copy Username (Shift+↩)"));
             user->setAccessibleName(QStringLiteral("Copy Username"));
@@ -477,7 +488,7 @@ void QuickSearchHUDView::rebuildResults()
         }
         auto* copy = new VornPrimaryButton(hudQt(m_viewModel.t("Copy", "Kopyala")), row);
         copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), QColor(0x10, 0x14, 0x1c)));
-        copy->setFont(hudFont(this, 9, QFont::DemiBold));
+        copy->setFont(hudFont(this, 11, QFont::DemiBold));
         copy->setFocusPolicy(Qt::NoFocus);
         copy->setToolTip(QStringLiteral("Copy Secret Concealed (↩)"));
         copy->setAccessibleName(QStringLiteral("Copy Secret Concealed"));
@@ -488,6 +499,7 @@ void QuickSearchHUDView::rebuildResults()
         });
         row->addTrailing(copy);
         m_rows->insertWidget(static_cast<int>(i), row);
+        row->show();
         m_rowWidgets.push_back(row);
     }
     updateHighlight(false);
