@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainterPath>
+#include <QRegion>
 #include <QPointer>
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
@@ -66,6 +68,13 @@ QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> o
                      [&state, token] { state.removeObserver(token); });
     render();
     return banner;
+}
+
+void roundPanelCorners(QWidget& panel, double radius)
+{
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(panel.rect()), radius, radius);
+    panel.setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 } // namespace KeloShellDesign

@@ -21,4 +21,7 @@ namespace KeloShellDesign {
 // The clipboard countdown with its clear action; empty while no countdown runs.
 [[nodiscard]] QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent);
 
+// Clips a frameless panel to its rounded outline, so a desktop without a compositor shows no square corners.
+void roundPanelCorners(QWidget& panel, double radius);
+
 } // namespace KeloShellDesign

@@ -11,6 +11,7 @@
 #include <QSystemTrayIcon>
 
 #include "kelo/app/app/KeloQuickAccessRules.h"
+#include "kelo/app/app/KeloShellDesign.h"
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
@@ -120,7 +121,8 @@ void MenuBarKeloController::rebuildContextMenu()
 {
     m_menu->clear();
     const auto add = [this](std::string_view en, std::string_view tr, std::function<void()> action) {
-        QAction* item = m_menu->addAction(QString::fromStdString(m_viewModel.t(en, tr)));
+        // '&' marks a mnemonic in a menu; the titles' own ampersands are doubled.
+        QAction* item = m_menu->addAction(QString::fromStdString(m_viewModel.t(en, tr)).replace(u'&', QStringLiteral("&&")));
         connect(item, &QAction::triggered, this, std::move(action));
         return item;
     };
@@ -213,8 +215,10 @@ void MenuBarKeloController::showPopover()
                     self->m_onToggleQuickSearch();
             });
     });
-    if (QWidget* panel = m_popover.panel())
+    if (QWidget* panel = m_popover.panel()) {
         panel->setAccessibleName(QStringLiteral("VornKelo"));
+        KeloShellDesign::roundPanelCorners(*panel, 12);
+    }
 }
 
 void MenuBarKeloController::closePopover()

@@ -8,13 +8,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSystemTrayIcon>
 
 #include "vornkit/desktop/panels/VornFloatingPanelController.h"
 
 class KeloStudioViewModel;
 class MenuBarKeloPopoverView;
 class QMenu;
-class QSystemTrayIcon;
+
 
 // The application's tray item: its icon shows the lock state (and the clipboard countdown's seconds), its
 // tooltip names the state, a left click opens or closes the popover at the icon, and its context menu offers the

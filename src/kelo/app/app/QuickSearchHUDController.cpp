@@ -1,5 +1,6 @@
 #include "kelo/app/app/QuickSearchHUDController.h"
 
+#include "kelo/app/app/KeloShellDesign.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
 
 QuickSearchHUDController::QuickSearchHUDController(KeloStudioViewModel& viewModel, std::function<void()> onOpenStudio,
@@ -36,8 +37,10 @@ void QuickSearchHUDController::toggle()
                     self->m_onOpenStudio();
             });
     });
-    if (QWidget* panel = m_panelController.panel())
+    if (QWidget* panel = m_panelController.panel()) {
         panel->setAccessibleName(QStringLiteral("VornKelo Spotlight"));
+        KeloShellDesign::roundPanelCorners(*panel, 16);
+    }
 }
 
 void QuickSearchHUDController::hide()

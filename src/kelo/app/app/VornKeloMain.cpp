@@ -49,9 +49,17 @@ void quitOnTerminationSignals(QObject* owner)
         ::sigaction(signal, &action, nullptr);
 }
 
+// Menu texts read '&' as the mark of a mnemonic; an ampersand of the title itself is written twice.
+std::string menuText(std::string text)
+{
+    for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 2))
+        text.insert(at, 1, '&');
+    return text;
+}
+
 std::function<std::string()> titled(KeloStudioViewModel& model, std::string en, std::string tr)
 {
-    return [&model, en = std::move(en), tr = std::move(tr)] { return model.t(en, tr); };
+    return [&model, en = std::move(en), tr = std::move(tr)] { return menuText(model.t(en, tr)); };
 }
 
 VornMenuElement menuItem(std::function<std::string()> title, std::string key, Qt::KeyboardModifiers modifiers,

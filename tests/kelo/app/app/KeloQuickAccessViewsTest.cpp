@@ -154,7 +154,7 @@ TEST_F(KeloQuickAccessViewsTest, TrayMenuAndTooltipFollowTheState)
         return list;
     };
     EXPECT_EQ(titles(), (QStringList {QStringLiteral("Quick Search Spotlight (Shift+Ctrl+Alt+P)"),
-                                      QStringLiteral("Generate Strong Password & Copy"), QStringLiteral("-"),
+                                      QStringLiteral("Generate Strong Password && Copy"), QStringLiteral("-"),
                                       QStringLiteral("Open VornKelo Studio"), QStringLiteral("Quit VornKelo")}));
     createAndUnlock();
     const VaultItem gone = addLogin("gone");

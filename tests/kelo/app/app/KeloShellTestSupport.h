@@ -99,10 +99,12 @@ protected:
         environment.vaultStore = store;
         environment.settingsStore = settingsStore;
         environment.studioPorts = ports();
-        auto backend = std::make_unique<FakeShellHotkeyBackend>(journal);
-        hotkeys = backend.get();
-        environment.hotkeyManager =
-            std::make_unique<VornGlobalHotkeyManager>(std::move(backend), VornDesktopHotkeys::mainThreadScheduler());
+        if (!realHotkeys) {
+            auto backend = std::make_unique<FakeShellHotkeyBackend>(journal);
+            hotkeys = backend.get();
+            environment.hotkeyManager = std::make_unique<VornGlobalHotkeyManager>(
+                std::move(backend), VornDesktopHotkeys::mainThreadScheduler());
+        }
         auto events = std::make_unique<FakeShellSystemEvents>(journal);
         systemEvents = events.get();
         environment.systemEvents = std::move(events);
@@ -150,5 +152,7 @@ protected:
     FakeShellHotkeyBackend* hotkeys = nullptr;
     FakeShellSystemEvents* systemEvents = nullptr;
     bool trayAvailable = true;
+    // The session's X11 hot keys instead of the fake.
+    bool realHotkeys = false;
     std::unique_ptr<VornKeloAppDelegate> delegate;
 };

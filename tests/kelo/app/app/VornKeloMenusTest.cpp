@@ -31,7 +31,7 @@ protected:
         for (QMenu* menu : menus->menus()) {
             menus->menuNeedsUpdate(menu);
             for (QAction* candidate : menu->actions())
-                if (candidate->text() == title)
+                if (candidate->text() == QString(title).replace(u'&', QStringLiteral("&&")))
                     return candidate;
         }
         ADD_FAILURE() << "no menu item " << title.toStdString();
