@@ -1,0 +1,39 @@
+#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+
+#include <string_view>
+
+#include <QVBoxLayout>
+
+#include "kelo/app/views/studio/StrengthMeterBar.h"
+#include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
+
+IsolatedPasswordStrengthPreview::IsolatedPasswordStrengthPreview(const QString& password, VornLanguage language,
+                                                                 QWidget* parent)
+    : QWidget(parent)
+    , m_meter(new StrengthMeterBar({}, language, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_meter);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setPassword(password);
+}
+
+void IsolatedPasswordStrengthPreview::setPassword(const QString& password)
+{
+    m_showsMeter = !password.isEmpty();
+    if (m_showsMeter) {
+        QByteArray utf8 = password.toUtf8();
+        m_meter->setResult(PasswordStrengthAnalyzer::analyze(std::string_view(utf8.constData(), utf8.size())));
+        utf8.fill('\0');
+    }
+    // A window of its own would pop up for a preview without a parent; such a one is shown by its owner.
+    if (parentWidget() != nullptr || !m_showsMeter) {
+        setVisible(m_showsMeter);
+    }
+}
+
+void IsolatedPasswordStrengthPreview::setLanguage(VornLanguage language)
+{
+    m_meter->setLanguage(language);
+}

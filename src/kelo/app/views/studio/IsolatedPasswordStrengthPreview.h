@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "vornkit/localization/VornLanguage.h"
+
+class StrengthMeterBar;
+
+// The live strength bar of a password being typed: rated afresh on every change, hidden while the password is
+// empty (so it takes no room in its parent's layout).
+class IsolatedPasswordStrengthPreview : public QWidget {
+public:
+    IsolatedPasswordStrengthPreview(const QString& password, VornLanguage language, QWidget* parent = nullptr);
+
+    void setPassword(const QString& password);
+    void setLanguage(VornLanguage language);
+    [[nodiscard]] bool showsMeter() const noexcept { return m_showsMeter; }
+    [[nodiscard]] StrengthMeterBar* meter() const noexcept { return m_meter; }
+
+private:
+    StrengthMeterBar* m_meter;
+    bool m_showsMeter = false;
+};

@@ -1,0 +1,177 @@
+#include "kelo/app/views/studio/KeloSidebarRow.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+namespace {
+
+constexpr double sidebarBadgePaddingX = 6;
+constexpr double sidebarBadgePaddingY = 1.5;
+
+} // namespace
+
+KeloSidebarRow::KeloSidebarRow(const QString& symbol, const QColor& accent, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_accent(accent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void KeloSidebarRow::setTitle(const QString& title)
+{
+    setText(title);
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
+void KeloSidebarRow::setBadge(std::optional<QString> badge)
+{
+    m_badge = std::move(badge);
+    setAccessibleDescription(m_badge.value_or(QString()));
+    update();
+}
+
+void KeloSidebarRow::setAccent(const QColor& accent)
+{
+    m_accent = accent;
+    update();
+}
+
+void KeloSidebarRow::setSelected(bool selected)
+{
+    if (selected != m_selected) {
+        m_selected = selected;
+        update();
+    }
+}
+
+QFont KeloSidebarRow::titleFont() const
+{
+    return KeloStudioStyle::font(fontPointSize, m_selected ? QFont::DemiBold : QFont::Medium);
+}
+
+QFont KeloSidebarRow::badgeFont() const
+{
+    return KeloStudioStyle::font(10.5, QFont::DemiBold, true);
+}
+
+QSize KeloSidebarRow::sizeHint() const
+{
+    const QFontMetricsF metrics(titleFont());
+    const double badge = m_badge ? QFontMetricsF(badgeFont()).horizontalAdvance(*m_badge) + 2 * sidebarBadgePaddingX
+                                 : 0;
+    const double width = 2 * horizontalPadding + symbolFrameWidth + spacing + metrics.horizontalAdvance(text()) +
+                         spacing + badge;
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
+}
+
+QSize KeloSidebarRow::minimumSizeHint() const
+{
+    return {static_cast<int>(2 * horizontalPadding + symbolFrameWidth + spacing + 30), sizeHint().height()};
+}
+
+void KeloSidebarRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF bounds(rect());
+    if (m_selected) {
+        VornGlassPainting::fillWithHairline(painter, bounds, 8, VornGlassTokens::surface2(),
+                                            KeloStudioStyle::withOpacity(m_accent, 0.35));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(VornGlassTokens::textMuted(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(VornGlassPainting::roundedRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5), 7));
+    }
+    const QFont title = titleFont();
+    const QFontMetricsF metrics(title);
+    const double symbolSide = std::round(metrics.height() * 0.8);
+    double x = horizontalPadding;
+    VornSymbolIcon::paint(painter,
+                          QRectF(x + (symbolFrameWidth - symbolSide) / 2, bounds.center().y() - symbolSide / 2,
+                                 symbolSide, symbolSide),
+                          m_symbol, m_selected ? m_accent : VornGlassTokens::textSecondary());
+    x += symbolFrameWidth + spacing;
+
+    double right = bounds.width() - horizontalPadding;
+    if (m_badge) {
+        const QFont font = badgeFont();
+        const QFontMetricsF badgeMetrics(font);
+        const double badgeWidth = badgeMetrics.horizontalAdvance(*m_badge) + 2 * sidebarBadgePaddingX;
+        const double badgeHeight = badgeMetrics.height() + 2 * sidebarBadgePaddingY;
+        const QRectF badgeRect(right - badgeWidth, bounds.center().y() - badgeHeight / 2, badgeWidth, badgeHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_selected ? KeloStudioStyle::withOpacity(m_accent, 0.18) : VornGlassTokens::surface2());
+        painter.drawPath(VornGlassPainting::capsule(badgeRect));
+        painter.setFont(font);
+        painter.setPen(m_selected ? m_accent : VornGlassTokens::textSecondary());
+        painter.drawText(badgeRect, Qt::AlignCenter, *m_badge);
+        right = badgeRect.left() - spacing;
+    }
+    painter.setFont(title);
+    painter.setPen(m_selected ? QColor(Qt::white) : KeloStudioStyle::withOpacity(VornGlassTokens::textPrimary(), 0.86));
+    const QRectF titleRect(x, 0, std::max(0.0, right - x), bounds.height());
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     metrics.elidedText(text(), Qt::ElideRight, titleRect.width()));
+}
+
+KeloEnvironmentChip::KeloEnvironmentChip(const QString& tag, const QColor& colour, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_colour(colour)
+{
+    setText(tag);
+    setAccessibleName(tag);
+    setCheckable(false);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFont(KeloStudioStyle::font(10, QFont::Bold, true));
+}
+
+void KeloEnvironmentChip::setSelected(bool selected)
+{
+    if (selected != m_selected) {
+        m_selected = selected;
+        update();
+    }
+}
+
+QSize KeloEnvironmentChip::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 16)),
+            static_cast<int>(std::ceil(metrics.height() + 8))};
+}
+
+void KeloEnvironmentChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF bounds(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? m_colour : KeloStudioStyle::withOpacity(m_colour, 0.14));
+    painter.drawPath(VornGlassPainting::capsule(bounds));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(KeloStudioStyle::withOpacity(m_colour, 0.38), 0.75));
+    painter.drawPath(VornGlassPainting::capsule(bounds.adjusted(0.375, 0.375, -0.375, -0.375)));
+    if (hasFocus()) {
+        painter.setPen(QPen(VornGlassTokens::textPrimary(), 1));
+        painter.drawPath(VornGlassPainting::capsule(bounds.adjusted(1.5, 1.5, -1.5, -1.5)));
+    }
+    painter.setFont(font());
+    painter.setPen(m_selected ? QColor(Qt::black) : m_colour);
+    painter.drawText(bounds, Qt::AlignCenter, text());
+}

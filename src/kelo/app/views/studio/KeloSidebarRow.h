@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+
+#include <QAbstractButton>
+#include <QColor>
+
+// One navigation row of the sidebar: a symbol, a one-line title and an optional count badge, drawn in its
+// accent while selected. The whole rounded row is the click area.
+class KeloSidebarRow : public QAbstractButton {
+public:
+    static constexpr double fontPointSize = 12.5;
+    static constexpr double horizontalPadding = 9;
+    static constexpr double verticalPadding = 6.5;
+    static constexpr double spacing = 9;
+    static constexpr double symbolFrameWidth = 18;
+
+    KeloSidebarRow(const QString& symbol, const QColor& accent, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    [[nodiscard]] QString title() const { return text(); }
+    void setBadge(std::optional<QString> badge);
+    [[nodiscard]] const std::optional<QString>& badge() const noexcept { return m_badge; }
+    void setAccent(const QColor& accent);
+    [[nodiscard]] const QColor& accent() const noexcept { return m_accent; }
+    void setSelected(bool selected);
+    [[nodiscard]] bool isSelected() const noexcept { return m_selected; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] QFont titleFont() const;
+    [[nodiscard]] QFont badgeFont() const;
+
+    QString m_symbol;
+    QColor m_accent;
+    std::optional<QString> m_badge;
+    bool m_selected = false;
+};
+
+// An environment filter chip: its tag in its colour on a tinted capsule, filled while selected.
+class KeloEnvironmentChip : public QAbstractButton {
+public:
+    KeloEnvironmentChip(const QString& tag, const QColor& colour, QWidget* parent = nullptr);
+
+    void setSelected(bool selected);
+    [[nodiscard]] bool isSelected() const noexcept { return m_selected; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_colour;
+    bool m_selected = false;
+};

@@ -1,0 +1,344 @@
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+#include "kelo/app/views/studio/KeloSidebarView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/studio/KeloSidebarRow.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/studio/KeloVaultFileMenu.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+namespace {
+
+// The vault switcher card: a glowing dot, "AES-256-GCM Unlocked" over the file name, and a chevron; a menu.
+class KeloVaultSwitcherCard : public QToolButton {
+public:
+    explicit KeloVaultSwitcherCard(QWidget* parent) : QToolButton(parent)
+    {
+        setPopupMode(QToolButton::InstantPopup);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; } "
+                                     "QToolButton::menu-indicator { image: none; width: 0px; }"));
+    }
+
+    // The texts sit in a layout of their own, which a tool button does not ask about.
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return layout() != nullptr ? layout()->sizeHint() : QToolButton::sizeHint();
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return layout() != nullptr ? QSize(60, layout()->minimumSize().height()) : QToolButton::minimumSizeHint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        VornGlassPainting::fillWithHairline(painter, bounds, 10, VornGlassTokens::surface1(),
+                                            KeloStudioStyle::withOpacity(KeloPalette::accent(), 0.28));
+        const QRectF dot(10, bounds.center().y() - 4, 8, 8);
+        painter.setPen(Qt::NoPen);
+        for (int ring = 3; ring >= 1; --ring) {
+            painter.setBrush(KeloStudioStyle::withOpacity(KeloPalette::accent(), 0.12));
+            painter.drawEllipse(dot.adjusted(-ring, -ring, ring, ring));
+        }
+        painter.setBrush(KeloPalette::accent());
+        painter.drawEllipse(dot);
+        const double chevron = 10;
+        VornSymbolIcon::paint(painter,
+                              QRectF(bounds.right() - 10 - chevron, bounds.center().y() - chevron / 2, chevron, chevron),
+                              QStringLiteral("chevron.up.chevron.down"), VornGlassTokens::textSecondary());
+        if (hasFocus()) {
+            painter.setPen(QPen(VornGlassTokens::textMuted(), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(VornGlassPainting::roundedRect(bounds.adjusted(2.5, 2.5, -2.5, -2.5), 8));
+        }
+    }
+};
+
+// The column's ground: black at 18 % over the window's palette ground.
+class KeloSidebarGround : public QWidget {
+public:
+    explicit KeloSidebarGround(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), KeloStudioStyle::withOpacity(Qt::black, 0.18));
+    }
+};
+
+} // namespace
+
+KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+{
+    namespace Style = KeloStudioStyle;
+    setFixedWidth(sidebarWidth);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    outer->addWidget(scroll);
+    auto* page = new KeloSidebarGround(scroll);
+    scroll->setWidget(page);
+    // The area would paint the page in the window colour; the column's own tint shows instead.
+    page->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; } "
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; } "
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0px; } "
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(Style::css(VornGlassTokens::surface3())));
+
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(14);
+
+    // Vault switcher card.
+    m_switcher = new KeloVaultSwitcherCard(page);
+    auto* cardText = new QVBoxLayout(m_switcher);
+    cardText->setContentsMargins(28, 10, 28, 10);
+    cardText->setSpacing(1);
+    m_switcherTitle = Style::plainLabel(QString(), Style::font(Style::caption, QFont::DemiBold), Qt::white, m_switcher);
+    m_switcherTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cardText->addWidget(m_switcherTitle);
+    m_switcherFile = new KeloElidedLabel(QString(), Style::font(Style::caption2, QFont::Normal, true),
+                                         VornGlassTokens::textMuted(), Qt::ElideMiddle, m_switcher);
+    m_switcherFile->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cardText->addWidget(m_switcherFile);
+    m_menu = new QMenu(m_switcher);
+    m_switcher->setMenu(m_menu);
+    QObject::connect(m_menu, &QMenu::aboutToShow, this, [this] { refreshVaultMenu(); });
+    column->addWidget(m_switcher);
+
+    const auto block = [&](int spacing) {
+        auto* layout = new QVBoxLayout();
+        layout->setSpacing(spacing);
+        column->addLayout(layout);
+        return layout;
+    };
+    const auto header = [&](QVBoxLayout* layout, const char* en, const char* tr) {
+        QLabel* label = sectionHeader(page);
+        m_headers.push_back({label, {en, tr}});
+        layout->addWidget(label);
+    };
+
+    QVBoxLayout* vault = block(3);
+    header(vault, "VAULT", "KASA");
+    addRow(vault, page, KeloSidebarDestination::allItems(), QStringLiteral("tray.full.fill"), KeloPalette::accent());
+    addRow(vault, page, KeloSidebarDestination::favorites(), QStringLiteral("star.fill"), VornGlassTokens::warning());
+    addRow(vault, page, KeloSidebarDestination::trash(), QStringLiteral("trash.fill"), VornGlassTokens::danger());
+
+    QVBoxLayout* categories = block(3);
+    header(categories, "CATEGORIES", "KATEGORİLER");
+    for (const VaultItemKind kind : VaultItemKinds::allCases) {
+        addRow(categories, page, KeloSidebarDestination::category(kind),
+               QString::fromStdString(std::string(VaultItemKinds::symbolName(kind))), KeloPalette::accent());
+    }
+
+    QVBoxLayout* environment = block(6);
+    auto* environmentHeader = new QHBoxLayout();
+    QLabel* environmentTitle = sectionHeader(page);
+    m_headers.push_back({environmentTitle, {"ENVIRONMENT", "ORTAM"}});
+    environmentHeader->addWidget(environmentTitle);
+    environmentHeader->addStretch(1);
+    m_reset = new QPushButton(page);
+    m_reset->setFlat(true);
+    m_reset->setCursor(Qt::PointingHandCursor);
+    m_reset->setFont(Style::font(Style::caption2));
+    m_reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; }")
+                               .arg(Style::css(KeloPalette::accent())));
+    QObject::connect(m_reset, &QPushButton::clicked, this, [this] { m_viewModel.setEnvironmentFilter(std::nullopt); });
+    environmentHeader->addWidget(m_reset);
+    environment->addLayout(environmentHeader);
+    auto* chips = new QWidget(page);
+    auto* river = new VornRiverLayout(chips, 6, 6);
+    river->setContentsMargins(0, 0, 0, 0);
+    for (const SecretEnvironment value : SecretEnvironments::allCases) {
+        const std::string_view tag = SecretEnvironments::shortTag(value);
+        auto* chip = new KeloEnvironmentChip(QString::fromUtf8(tag.data(), static_cast<qsizetype>(tag.size())),
+                                             KeloPalette::color(value), chips);
+        river->addWidget(chip);
+        m_chips.emplace_back(value, chip);
+        QObject::connect(chip, &QAbstractButton::clicked, this, [this, value] {
+            const bool selected = m_viewModel.environmentFilter() == value;
+            m_viewModel.setEnvironmentFilter(selected ? std::nullopt : std::optional<SecretEnvironment>(value));
+        });
+    }
+    environment->addWidget(chips);
+
+    QVBoxLayout* tools = block(3);
+    header(tools, "SECURITY & DEV STUDIO", "GÜVENLİK & GELİŞTİRİCİ");
+    addRow(tools, page, KeloSidebarDestination::didezoriro(), QStringLiteral("shield.checkered"), healthColour(100));
+    addRow(tools, page, KeloSidebarDestination::generator(), QStringLiteral("dice.fill"), KeloPalette::accent());
+    addRow(tools, page, KeloSidebarDestination::sshAndEnv(), QStringLiteral("terminal.fill"), KeloPalette::accent());
+    addRow(tools, page, KeloSidebarDestination::settings(), QStringLiteral("gearshape.fill"), KeloPalette::accent());
+    column->addStretch(1);
+
+    const auto onChange = [this] { refresh(); };
+    for (auto signal : {&KeloStudioViewModel::languageChanged, &KeloStudioViewModel::destinationChanged,
+                        &KeloStudioViewModel::environmentFilterChanged, &KeloStudioViewModel::activeItemCountChanged,
+                        &KeloStudioViewModel::favoriteCountChanged, &KeloStudioViewModel::trashedCountChanged,
+                        &KeloStudioViewModel::categoryCountsChanged, &KeloStudioViewModel::didezoriroReportChanged,
+                        &KeloStudioViewModel::agentIdentitiesChanged, &KeloStudioViewModel::activeVaultURLChanged}) {
+        QObject::connect(&viewModel, signal, this, onChange);
+    }
+    refresh();
+}
+
+QColor KeloSidebarView::healthColour(std::int64_t score)
+{
+    if (score >= 85 && score <= 100) {
+        return VornGlassTokens::success();
+    }
+    if (score >= 60 && score <= 84) {
+        return VornGlassTokens::warning();
+    }
+    return VornGlassTokens::danger();
+}
+
+QLabel* KeloSidebarView::sectionHeader(QWidget* parent)
+{
+    auto* label = KeloStudioStyle::plainLabel(QString(), KeloStudioStyle::font(10, QFont::Bold, true),
+                                              VornGlassTokens::textMuted(), parent);
+    label->setContentsMargins(6, 4, 6, 0);
+    return label;
+}
+
+KeloSidebarRow* KeloSidebarView::addRow(QLayout* layout, QWidget* parent, KeloSidebarDestination destination,
+                                        const QString& symbol, const QColor& accent)
+{
+    auto* row = new KeloSidebarRow(symbol, accent, parent);
+    layout->addWidget(row);
+    m_rows.push_back({destination, row});
+    QObject::connect(row, &QAbstractButton::clicked, this, [this, destination] { choose(destination); });
+    return row;
+}
+
+KeloSidebarRow* KeloSidebarView::row(const KeloSidebarDestination& destination) const
+{
+    for (const Entry& entry : m_rows) {
+        if (entry.destination == destination) {
+            return entry.row;
+        }
+    }
+    return nullptr;
+}
+
+KeloEnvironmentChip* KeloSidebarView::chip(SecretEnvironment environment) const
+{
+    for (const auto& [value, chip] : m_chips) {
+        if (value == environment) {
+            return chip;
+        }
+    }
+    return nullptr;
+}
+
+void KeloSidebarView::choose(const KeloSidebarDestination& destination)
+{
+    m_viewModel.setDestination(destination);
+    if (destination == KeloSidebarDestination::didezoriro()) {
+        m_viewModel.refreshDidezoriroAudit(true);
+    } else if (destination == KeloSidebarDestination::sshAndEnv()) {
+        m_viewModel.refreshSSHStudio();
+    }
+}
+
+void KeloSidebarView::refreshVaultMenu()
+{
+    KeloVaultFileMenu::fill(*m_menu, m_viewModel,
+                            KeloStudioStyle::text("Switch Vault", "Kasa Değiştir", m_viewModel.language()), false);
+}
+
+void KeloSidebarView::refresh()
+{
+    namespace Style = KeloStudioStyle;
+    const VornLanguage language = m_viewModel.language();
+    for (const auto& [label, texts] : m_headers) {
+        label->setText(Style::text(texts.first, texts.second, language));
+    }
+    m_reset->setText(Style::text("Reset", "Sıfırla", language));
+    m_reset->setAccessibleName(m_reset->text());
+    m_reset->setVisible(m_viewModel.environmentFilter().has_value());
+    for (const auto& [value, chip] : m_chips) {
+        chip->setSelected(m_viewModel.environmentFilter() == value);
+    }
+
+    const QString unlocked = Style::text("AES-256-GCM Unlocked", "AES-256-GCM Açık", language);
+    m_switcherTitle->setText(unlocked);
+    const QString fileName = KeloVaultFileMenu::fileName(m_viewModel.activeVaultURL());
+    m_switcherFile->setText(fileName);
+    m_switcher->setAccessibleName(unlocked + QStringLiteral(", ") + fileName);
+    m_switcher->setToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string()));
+
+    const std::int64_t score =
+        m_viewModel.didezoriroReport() ? m_viewModel.didezoriroReport()->healthScore : std::int64_t{100};
+    const std::size_t agentKeys = m_viewModel.agentIdentities().size();
+    for (const Entry& entry : m_rows) {
+        KeloSidebarRow* row = entry.row;
+        const KeloSidebarDestination& destination = entry.destination;
+        row->setSelected(m_viewModel.destination() == destination);
+        using Case = KeloSidebarDestination::Case;
+        switch (destination.kindOfPage()) {
+        case Case::allItems:
+            row->setTitle(Style::text("All Items", "Tüm Öğeler", language));
+            row->setBadge(QString::number(m_viewModel.activeItemCount()));
+            break;
+        case Case::favorites:
+            row->setTitle(Style::text("Favorites", "Favoriler", language));
+            row->setBadge(QString::number(m_viewModel.favoriteCount()));
+            break;
+        case Case::trash:
+            row->setTitle(Style::text("Trash (30d)", "Çöp Kutusu (30g)", language));
+            row->setBadge(m_viewModel.trashedCount() > 0 ? std::optional(QString::number(m_viewModel.trashedCount()))
+                                                         : std::nullopt);
+            break;
+        case Case::category:
+            row->setTitle(QString::fromStdString(VaultItemKinds::title(destination.categoryKind(), language)));
+            row->setBadge(QString::number(m_viewModel.count(destination.categoryKind())));
+            break;
+        case Case::didezoriro:
+            row->setTitle(QStringLiteral("Didezoriro"));
+            row->setBadge(QString::number(score) + QStringLiteral("%"));
+            row->setAccent(healthColour(score));
+            break;
+        case Case::generator:
+            row->setTitle(Style::text("Password Generator", "Parola Üretici", language));
+            break;
+        case Case::sshAndEnv:
+            row->setTitle(Style::text("SSH Agent & .env Runner", "SSH Agent & .env Çalıştır", language));
+            row->setBadge(agentKeys > 0 ? std::optional(QString::number(agentKeys)) : std::nullopt);
+            break;
+        case Case::settings:
+            row->setTitle(Style::text("Settings & Logs", "Ayarlar & Loglar", language));
+            break;
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+
+#include "vornkit/localization/VornText.h"
+
+namespace KeloStudioStyle {
+
+QFont font(double points, QFont::Weight weight, bool monospaced)
+{
+    QFont result = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+    result.setPointSizeF(points * qtPointsPerDesignPoint);
+    result.setWeight(weight);
+    return result;
+}
+
+QString text(std::string_view en, std::string_view tr, VornLanguage language)
+{
+    return QString::fromStdString(vornText(en, tr, language));
+}
+
+QColor withOpacity(QColor colour, double opacity)
+{
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
+    return colour;
+}
+
+QString css(const QColor& colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(QString::number(colour.alphaF(), 'f', 3));
+}
+
+QString literalButtonText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    setTextColour(label, colour);
+    return label;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace KeloStudioStyle

@@ -1,0 +1,183 @@
+#include "kelo/app/views/studio/KeloSymbolButton.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+namespace {
+
+// The focus ring shows only when the keyboard brought focus here, not after a click.
+bool keloCameByKeyboard(const QFocusEvent* event)
+{
+    return event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+           event->reason() == Qt::ShortcutFocusReason;
+}
+
+constexpr double symbolSpacing = 6;
+constexpr int spinnerIntervalMs = 80;
+constexpr int spinnerSteps = 12;
+
+double symbolSide(const QFont& font)
+{
+    return std::round(QFontMetricsF(font).height() * 0.85);
+}
+
+} // namespace
+
+namespace KeloSymbolLabel {
+
+double width(const QString& symbol, const QString& text, const QFont& font)
+{
+    const double textWidth =
+        QFontMetricsF(font).horizontalAdvance(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")));
+    return symbol.isEmpty() ? textWidth : symbolSide(font) + symbolSpacing + textWidth;
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QString& text, const QFont& font,
+           const QColor& colour, bool busy, int spinnerStep)
+{
+    const QFontMetricsF metrics(font);
+    // Button texts keep "&&" so that "&" is no mnemonic; drawn, it is one "&".
+    const QString plain = QString(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    const bool hasSymbol = busy || !symbol.isEmpty();
+    const double side = hasSymbol ? symbolSide(font) : 0;
+    const double lead = hasSymbol ? side + symbolSpacing : 0;
+    const QString shown = metrics.elidedText(plain, Qt::ElideRight, std::max(0.0, rect.width() - lead));
+    const double total = lead + metrics.horizontalAdvance(shown);
+    const double left = rect.left() + std::max(0.0, (rect.width() - total) / 2);
+    const QRectF symbolRect(left, rect.center().y() - side / 2, side, side);
+    if (busy) {
+        painter.save();
+        painter.setPen(QPen(colour, std::max(1.5, side / 8), Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = symbolRect.adjusted(side / 8, side / 8, -side / 8, -side / 8);
+        painter.drawArc(ring, -spinnerStep * (360 / spinnerSteps) * 16, 270 * 16);
+        painter.restore();
+    } else if (hasSymbol) {
+        VornSymbolIcon::paint(painter, symbolRect, symbol, colour);
+    }
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(left + lead, rect.top(), rect.right() - left - lead, rect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+} // namespace KeloSymbolLabel
+
+KeloSymbolPrimaryButton::KeloSymbolPrimaryButton(const QString& symbol, const QString& text, QWidget* parent)
+    : VornPrimaryButton(text, parent)
+    , m_symbol(symbol)
+{
+    setAccessibleName(text);
+    setFont(KeloStudioStyle::font(fontPointSize, QFont::DemiBold));
+    m_spinner.setInterval(spinnerIntervalMs);
+    QObject::connect(&m_spinner, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % spinnerSteps;
+        update();
+    });
+}
+
+void KeloSymbolPrimaryButton::setSymbol(const QString& symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+void KeloSymbolPrimaryButton::setBusy(bool busy)
+{
+    if (busy == m_busy) {
+        return;
+    }
+    m_busy = busy;
+    if (busy) {
+        m_spinner.start();
+    } else {
+        m_spinner.stop();
+    }
+    update();
+}
+
+QSize KeloSymbolPrimaryButton::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(KeloSymbolLabel::width(m_symbol, text(), font()) + 2 * horizontalPadding)),
+            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
+}
+
+void KeloSymbolPrimaryButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!isEnabled()) {
+        painter.setOpacity(0.5);
+    }
+    const QRectF bounds(rect());
+    const double scale = currentScale();
+    painter.translate(bounds.center());
+    painter.scale(scale, scale);
+    painter.translate(-bounds.center());
+    QColor fill(Qt::white);
+    fill.setAlphaF(static_cast<float>(currentFillOpacity()));
+    painter.fillPath(VornGlassPainting::roundedRect(bounds, cornerRadius), fill);
+    if (hasFocus() && m_keyboardFocus) {
+        painter.setPen(QPen(KeloStudioStyle::withOpacity(Qt::black, 0.35), 1.0));
+        painter.drawPath(VornGlassPainting::roundedRect(bounds.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
+    }
+    KeloSymbolLabel::paint(painter, bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), m_symbol, text(),
+                           font(), KeloStudioStyle::withOpacity(Qt::black, textOpacity), m_busy, m_step);
+}
+
+KeloSymbolGlassButton::KeloSymbolGlassButton(const QString& symbol, const QString& text, bool active, QWidget* parent)
+    : VornGlassButton(text, parent)
+    , m_symbol(symbol)
+{
+    setActive(active);
+    setAccessibleName(text);
+    setFont(KeloStudioStyle::font(fontPointSize, QFont::Medium));
+}
+
+QSize KeloSymbolGlassButton::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(KeloSymbolLabel::width(m_symbol, text(), font()) + 2 * horizontalPadding)),
+            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
+}
+
+void KeloSymbolGlassButton::paintEvent(QPaintEvent*)
+{
+    const Appearance look = appearance();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(isEnabled() ? look.opacity : look.opacity * 0.5);
+    const QRectF bounds(rect());
+    VornGlassPainting::fillWithHairline(painter, bounds, cornerRadius, look.fill, look.hairline);
+    if (hasFocus() && m_keyboardFocus) {
+        painter.setPen(QPen(VornGlassTokens::textMuted(), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(VornGlassPainting::roundedRect(bounds.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
+    }
+    KeloSymbolLabel::paint(painter, bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), m_symbol, text(),
+                           font(), VornGlassTokens::textPrimary(), false, 0);
+}
+
+void KeloSymbolPrimaryButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = keloCameByKeyboard(event);
+    VornPrimaryButton::focusInEvent(event);
+}
+
+void KeloSymbolGlassButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = keloCameByKeyboard(event);
+    VornGlassButton::focusInEvent(event);
+}

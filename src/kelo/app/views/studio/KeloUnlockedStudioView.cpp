@@ -1,0 +1,371 @@
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+#include "kelo/app/views/studio/KeloUnlockedStudioView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/studio/KeloSidebarView.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/app/views/studio/KeloTintedPanel.h"
+#include "vornkit/desktop/chrome/VornHeaderBar.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/emblems/VornBrandMark.h"
+#include "vornkit/desktop/version/VornVersionAndLogsView.h"
+#include "vornkit/desktop/version/VornVersionBadgeButton.h"
+#include "vornkit/version/VornAppVersion.h"
+
+namespace {
+
+// A one-point line in a colour, across (horizontal) or down (vertical).
+class KeloHairline : public QWidget {
+public:
+    KeloHairline(Qt::Orientation orientation, const QColor& colour, QWidget* parent)
+        : QWidget(parent), m_colour(colour)
+    {
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            setFixedWidth(1);
+            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+// Stands in for a page whose screen is not part of this build.
+QWidget* keloPlaceholderPage(const QString& name, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    auto* label = KeloStudioStyle::plainLabel(name, KeloStudioStyle::font(KeloStudioStyle::headline),
+                                              VornGlassTokens::textMuted(), page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return page;
+}
+
+QToolButton* keloCloseButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->setIcon(VornSymbolIcon::icon(QStringLiteral("xmark"), VornGlassTokens::textSecondary()));
+    button->setIconSize(QSize(12, 12));
+    return button;
+}
+
+} // namespace
+
+KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, const KeloStudioScreens& screens,
+                                               QWidget* parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_screens(screens)
+{
+    new VornGroundBackground(VornProductPalette::deepEmerald, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTopBar());
+    column->addWidget(new KeloHairline(Qt::Horizontal, VornGlassTokens::borderSubtle(), this));
+    column->addWidget(buildDemoBanner());
+    column->addWidget(buildRecoveryBanner());
+
+    m_body = new QHBoxLayout();
+    m_body->setSpacing(0);
+    m_sidebar = new KeloSidebarView(viewModel, this);
+    m_body->addWidget(m_sidebar);
+    m_body->addWidget(new KeloHairline(Qt::Vertical, VornGlassTokens::borderSubtle(), this));
+    column->addLayout(m_body, 1);
+    m_pageKind = pageKindFor(viewModel.destination());
+    showPageFor(viewModel.destination());
+
+    QObject::connect(&viewModel, &KeloStudioViewModel::destinationChanged, this,
+                     [this] { showPageFor(m_viewModel.destination()); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { retranslate(); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::documentChanged, this, [this] {
+        m_vaultName->setText(QString::fromStdString(m_viewModel.document().vaultName));
+    });
+    QObject::connect(&viewModel, &KeloStudioViewModel::demoPasswordBannerChanged, this, [this] { refreshBanners(); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::generatedRecoveryKeyChanged, this,
+                     [this] { refreshBanners(); });
+    retranslate();
+}
+
+KeloUnlockedStudioView::PageKind KeloUnlockedStudioView::pageKindFor(const KeloSidebarDestination& destination)
+{
+    using Case = KeloSidebarDestination::Case;
+    switch (destination.kindOfPage()) {
+    case Case::didezoriro:
+        return PageKind::didezoriro;
+    case Case::generator:
+        return PageKind::generator;
+    case Case::sshAndEnv:
+        return PageKind::sshAndEnv;
+    case Case::settings:
+        return PageKind::settings;
+    case Case::allItems:
+    case Case::favorites:
+    case Case::trash:
+    case Case::category:
+        return PageKind::items;
+    }
+    return PageKind::items;
+}
+
+void KeloUnlockedStudioView::showPageFor(const KeloSidebarDestination& destination)
+{
+    const PageKind kind = pageKindFor(destination);
+    if (m_page != nullptr && kind == m_pageKind) {
+        return;
+    }
+    if (m_page != nullptr) {
+        // Later, not now: the page may be inside the very signal that brought us here.
+        m_page->hide();
+        m_body->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_pageKind = kind;
+    const auto make = [this](const KeloStudioScreens::PageMaker& maker, const QString& name, QWidget* parent) {
+        QWidget* page = maker ? maker(m_viewModel, parent) : nullptr;
+        return page != nullptr ? page : keloPlaceholderPage(name, parent);
+    };
+    switch (kind) {
+    case PageKind::items: {
+        auto* split = new QSplitter(Qt::Horizontal, this);
+        split->setChildrenCollapsible(false);
+        split->setHandleWidth(1);
+        split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                                 .arg(KeloStudioStyle::css(VornGlassTokens::borderSubtle())));
+        QWidget* list = make(m_screens.itemList, QStringLiteral("Items"), split);
+        list->setMinimumWidth(280);
+        list->setMaximumWidth(420);
+        QWidget* detail = make(m_screens.itemDetail, QStringLiteral("Detail"), split);
+        detail->setMinimumWidth(440);
+        split->addWidget(list);
+        split->addWidget(detail);
+        split->setStretchFactor(0, 0);
+        split->setStretchFactor(1, 1);
+        split->setSizes({335, 10000});
+        m_page = split;
+        break;
+    }
+    case PageKind::didezoriro:
+        m_page = make(m_screens.didezoriro, QStringLiteral("Didezoriro"), this);
+        break;
+    case PageKind::generator:
+        m_page = make(m_screens.generator, QStringLiteral("Password Generator"), this);
+        break;
+    case PageKind::sshAndEnv:
+        m_page = make(m_screens.sshAndEnv, QStringLiteral("SSH Agent & .env Runner"), this);
+        break;
+    case PageKind::settings:
+        m_page = make(m_screens.settings, QStringLiteral("Settings & Logs"), this);
+        break;
+    }
+    m_page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_body->addWidget(m_page, 1);
+}
+
+QWidget* KeloUnlockedStudioView::buildTopBar()
+{
+    namespace Style = KeloStudioStyle;
+    auto* bar = new VornHeaderBar(52, 16, 8, Style::withOpacity(Qt::black, 0.16), this);
+    QHBoxLayout* row = bar->contentLayout();
+    row->setSpacing(10);
+    row->addWidget(new VornBrandMark(22, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), bar));
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(1);
+    titles->addWidget(Style::plainLabel(QStringLiteral("VornKelo"), Style::font(13.5, QFont::Bold), Qt::white, bar));
+    m_vaultName = new KeloElidedLabel(QString::fromStdString(m_viewModel.document().vaultName), Style::font(10.5),
+                                      VornGlassTokens::textSecondary(), Qt::ElideRight, bar);
+    m_vaultName->setMaximumWidth(260);
+    titles->addWidget(m_vaultName);
+    row->addLayout(titles);
+    auto* badgeSlot = new QHBoxLayout();
+    row->addLayout(badgeSlot);
+    m_translations.push_back([this, bar, badgeSlot] {
+        while (QLayoutItem* item = badgeSlot->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        badgeSlot->addWidget(new VornVersionBadgeButton("VornKelo", VornAppVersion::current("1.0.0", "100"), nullptr,
+                                                        VornProductPalette::deepEmerald, m_viewModel.language(),
+                                                        false, true, bar));
+    });
+    row->addStretch(1);
+
+    auto* newItem = new KeloSymbolPrimaryButton(QStringLiteral("plus"), QString(), bar);
+    m_newItem = newItem;
+    auto* spotlight = new KeloSymbolGlassButton(QStringLiteral("magnifyingglass"), QStringLiteral("Spotlight ⇧⌃⌥P"),
+                                                false, bar);
+    m_spotlight = spotlight;
+    auto* importExport = new KeloSymbolGlassButton(QStringLiteral("arrow.up.arrow.down"), QString(), false, bar);
+    m_importExport = importExport;
+    auto* lock = new KeloSymbolGlassButton(QStringLiteral("lock.fill"), QString(), false, bar);
+    m_lock = lock;
+    for (QPushButton* button : {m_newItem, m_spotlight, m_importExport, m_lock}) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    m_translations.push_back([this] {
+        const VornLanguage language = m_viewModel.language();
+        const auto label = [](QPushButton* button, const QString& text) {
+            button->setText(Style::literalButtonText(text));
+            button->setAccessibleName(text);
+        };
+        label(m_newItem, Style::text("New Item", "Yeni Öğe", language));
+        label(m_importExport, Style::text("Import / Export", "İçe / Dışa Aktar", language));
+        label(m_lock, Style::text("Lock", "Kilitle", language));
+        m_lock->setToolTip(Style::text("Lock Vault (Ctrl+L)", "Kasayı Kilitle (Ctrl+L)", language));
+    });
+
+    QObject::connect(m_newItem, &QPushButton::clicked, this, [this] {
+        const KeloSidebarDestination& destination = m_viewModel.destination();
+        m_viewModel.beginNewItem(destination.kindOfPage() == KeloSidebarDestination::Case::category
+                                     ? destination.categoryKind()
+                                     : VaultItemKind::login);
+    });
+    QObject::connect(m_spotlight, &QPushButton::clicked, this, [this] {
+        if (const auto& toggle = m_viewModel.onToggleQuickSearchHUD()) {
+            toggle();
+        }
+    });
+    QObject::connect(m_importExport, &QPushButton::clicked, this,
+                     [this] { m_viewModel.setShowImportExportSheet(true); });
+    QObject::connect(m_lock, &QPushButton::clicked, this,
+                     [this] { m_viewModel.lockVault(std::string("toolbar button")); });
+    return bar;
+}
+
+QWidget* KeloUnlockedStudioView::buildDemoBanner()
+{
+    namespace Style = KeloStudioStyle;
+    const QColor warning = VornGlassTokens::warning();
+    auto* banner = new KeloTintedPanel(Style::withOpacity(warning, 0.14), 0, Style::withOpacity(warning, 0.35), this);
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+    const QFont caption = Style::font(Style::caption);
+    auto* sparkles = new QLabel(banner);
+    sparkles->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("sparkles"), QFontMetrics(caption).height(), warning,
+                                               devicePixelRatioF()));
+    row->addWidget(sparkles);
+    m_demoText = Style::plainLabel(QString(), caption, Qt::white, banner);
+    m_demoText->setWordWrap(true);
+    m_demoText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(m_demoText, 1);
+    m_rotateNow = new KeloSymbolGlassButton(QString(), QString(), true, banner);
+    m_rotateNow->setAutoDefault(false);
+    row->addWidget(m_rotateNow);
+    auto* dismiss = keloCloseButton(banner);
+    row->addWidget(dismiss);
+    QObject::connect(m_rotateNow, &QPushButton::clicked, this,
+                     [this] { m_viewModel.setShowRotatePasswordSheet(true); });
+    QObject::connect(dismiss, &QToolButton::clicked, this, [this] { m_viewModel.setDemoPasswordBanner(std::nullopt); });
+    m_translations.push_back([this, dismiss] {
+        const VornLanguage language = m_viewModel.language();
+        const QString rotate = Style::text("Rotate Now", "Şimdi Değiştir", language);
+        m_rotateNow->setText(rotate);
+        m_rotateNow->setAccessibleName(rotate);
+        dismiss->setAccessibleName(Style::text("Dismiss", "Kapat", language));
+    });
+    m_demoBanner = banner;
+    m_dismissDemoTool = dismiss;
+    return banner;
+}
+
+QWidget* KeloUnlockedStudioView::buildRecoveryBanner()
+{
+    namespace Style = KeloStudioStyle;
+    const QColor accent = KeloPalette::accent();
+    auto* banner = new KeloTintedPanel(Style::withOpacity(accent, 0.14), 0, Style::withOpacity(accent, 0.35), this);
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    auto* symbol = new QLabel(banner);
+    symbol->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("key.shield.fill"), 20, accent, devicePixelRatioF()));
+    row->addWidget(symbol);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    m_recoveryTitle = Style::plainLabel(QString(), Style::font(Style::caption, QFont::Bold), Qt::white, banner);
+    m_recoveryTitle->setWordWrap(true);
+    texts->addWidget(m_recoveryTitle);
+    m_recoveryKey = Style::plainLabel(QString(), Style::font(11.5, QFont::DemiBold, true), accent, banner);
+    m_recoveryKey->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(m_recoveryKey);
+    row->addLayout(texts, 1);
+    m_copyKey = new KeloSymbolGlassButton(QStringLiteral("doc.on.doc"), QString(), false, banner);
+    m_copyKey->setAutoDefault(false);
+    row->addWidget(m_copyKey);
+    m_savedKey = new KeloSymbolPrimaryButton(QString(), QString(), banner);
+    m_savedKey->setAutoDefault(false);
+    row->addWidget(m_savedKey);
+    QObject::connect(m_copyKey, &QPushButton::clicked, this, [this] {
+        if (const auto& key = m_viewModel.generatedRecoveryKey()) {
+            m_viewModel.copySecret(key->view(), "Recovery Key");
+        }
+    });
+    QObject::connect(m_savedKey, &QPushButton::clicked, this,
+                     [this] { m_viewModel.setGeneratedRecoveryKey(std::nullopt); });
+    m_translations.push_back([this] {
+        const VornLanguage language = m_viewModel.language();
+        m_recoveryTitle->setText(Style::text("Save Your Offline Recovery Key (shown once)",
+                                             "Çevrimdışı Kurtarma Anahtarınızı Saklayın (tek seferlik)", language));
+        const QString copy = Style::text("Copy", "Kopyala", language);
+        m_copyKey->setText(copy);
+        m_copyKey->setAccessibleName(copy);
+        const QString saved = Style::text("I Saved It", "Kaydettim", language);
+        m_savedKey->setText(saved);
+        m_savedKey->setAccessibleName(saved);
+    });
+    m_recoveryBanner = banner;
+    return banner;
+}
+
+void KeloUnlockedStudioView::retranslate()
+{
+    for (const auto& apply : m_translations) {
+        apply();
+    }
+    refreshBanners();
+}
+
+void KeloUnlockedStudioView::refreshBanners()
+{
+    const auto& hint = m_viewModel.demoPasswordBanner();
+    m_demoBanner->setVisible(hint.has_value());
+    if (hint) {
+        const std::string en = "Instant Demo Vault active — demo master password is \"" + *hint +
+                               "\". Rotate it in Settings before storing real secrets.";
+        const std::string tr = "Hızlı Demo Kasa aktif — demo ana parolası \"" + *hint +
+                               "\". Gerçek sırlar eklemeden önce Ayarlar'dan değiştirin.";
+        m_demoText->setText(KeloStudioStyle::text(en, tr, m_viewModel.language()));
+    } else {
+        m_demoText->clear();
+    }
+    const auto& key = m_viewModel.generatedRecoveryKey();
+    m_recoveryBanner->setVisible(key.has_value());
+    // The key leaves the screen as soon as the view model lets it go.
+    m_recoveryKey->setText(key ? QString::fromUtf8(key->view().data(), static_cast<qsizetype>(key->view().size()))
+                               : QString());
+}

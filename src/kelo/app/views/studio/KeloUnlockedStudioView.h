@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "kelo/app/viewmodels/KeloSidebarDestination.h"
+#include "kelo/app/views/KeloStudioScreens.h"
+
+class KeloElidedLabel;
+class KeloSidebarView;
+class KeloStudioViewModel;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+
+// The studio while a vault is open: the top bar, the instant-demo password hint and the once-shown recovery
+// key, then the sidebar beside the page of the current destination. The list and detail pair stays while the
+// destination moves between item pages; a tool page is made anew when it is chosen.
+class KeloUnlockedStudioView : public QWidget {
+public:
+    enum class PageKind { items, didezoriro, generator, sshAndEnv, settings };
+
+    KeloUnlockedStudioView(KeloStudioViewModel& viewModel, const KeloStudioScreens& screens, QWidget* parent = nullptr);
+
+    [[nodiscard]] static PageKind pageKindFor(const KeloSidebarDestination& destination);
+    [[nodiscard]] PageKind pageKind() const noexcept { return m_pageKind; }
+    [[nodiscard]] QWidget* page() const noexcept { return m_page; }
+    [[nodiscard]] KeloSidebarView* sidebar() const noexcept { return m_sidebar; }
+    [[nodiscard]] QPushButton* newItemButton() const noexcept { return m_newItem; }
+    [[nodiscard]] QPushButton* spotlightButton() const noexcept { return m_spotlight; }
+    [[nodiscard]] QPushButton* importExportButton() const noexcept { return m_importExport; }
+    [[nodiscard]] QPushButton* lockButton() const noexcept { return m_lock; }
+    [[nodiscard]] QWidget* demoBanner() const noexcept { return m_demoBanner; }
+    [[nodiscard]] QLabel* demoBannerText() const noexcept { return m_demoText; }
+    [[nodiscard]] QPushButton* rotateNowButton() const noexcept { return m_rotateNow; }
+    [[nodiscard]] QToolButton* dismissDemoButton() const noexcept { return m_dismissDemoTool; }
+    [[nodiscard]] QWidget* recoveryBanner() const noexcept { return m_recoveryBanner; }
+    [[nodiscard]] QLabel* recoveryKeyLabel() const noexcept { return m_recoveryKey; }
+    [[nodiscard]] QPushButton* copyRecoveryKeyButton() const noexcept { return m_copyKey; }
+    [[nodiscard]] QPushButton* savedRecoveryKeyButton() const noexcept { return m_savedKey; }
+
+private:
+    QWidget* buildTopBar();
+    QWidget* buildDemoBanner();
+    QWidget* buildRecoveryBanner();
+    void showPageFor(const KeloSidebarDestination& destination);
+    void retranslate();
+    void refreshBanners();
+
+    KeloStudioViewModel& m_viewModel;
+    KeloStudioScreens m_screens;
+    std::vector<std::function<void()>> m_translations;
+    PageKind m_pageKind = PageKind::items;
+    QHBoxLayout* m_body = nullptr;
+    QWidget* m_page = nullptr;
+    KeloSidebarView* m_sidebar = nullptr;
+    KeloElidedLabel* m_vaultName = nullptr;
+    QPushButton* m_newItem = nullptr;
+    QPushButton* m_spotlight = nullptr;
+    QPushButton* m_importExport = nullptr;
+    QPushButton* m_lock = nullptr;
+    QWidget* m_demoBanner = nullptr;
+    QLabel* m_demoText = nullptr;
+    QPushButton* m_rotateNow = nullptr;
+    QToolButton* m_dismissDemoTool = nullptr;
+    QWidget* m_recoveryBanner = nullptr;
+    QLabel* m_recoveryTitle = nullptr;
+    QLabel* m_recoveryKey = nullptr;
+    QPushButton* m_copyKey = nullptr;
+    QPushButton* m_savedKey = nullptr;
+};

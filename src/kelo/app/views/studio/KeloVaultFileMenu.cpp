@@ -1,0 +1,61 @@
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+#include "kelo/app/views/studio/KeloVaultFileMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+namespace KeloVaultFileMenu {
+
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    const auto standard = [&error](const std::filesystem::path& path) {
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        return (error ? path : absolute).lexically_normal();
+    };
+    return standard(a) == standard(b);
+}
+
+QString fileName(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.filename().string());
+}
+
+void fill(QMenu& menu, KeloStudioViewModel& viewModel, const QString& sectionTitle, bool switchToActive)
+{
+    namespace Style = KeloStudioStyle;
+    const VornLanguage language = viewModel.language();
+    menu.clear();
+    menu.addSection(sectionTitle);
+    for (const std::filesystem::path& url : viewModel.recentVaultURLs()) {
+        const bool active = isSameFile(url, viewModel.activeVaultURL());
+        // Menu texts read "&" as a mnemonic; file names show as they are.
+        QAction* action = menu.addAction(Style::literalButtonText(fileName(url)));
+        action->setCheckable(true);
+        action->setChecked(active);
+        action->setToolTip(QString::fromStdString(url.string()));
+        action->setData(QString::fromStdString(url.string()));
+        QObject::connect(action, &QAction::triggered, &menu, [&viewModel, url, active, switchToActive] {
+            if (active && !switchToActive) {
+                return;
+            }
+            viewModel.switchVaultFile(url);
+        });
+    }
+    menu.addSeparator();
+    QAction* create = menu.addAction(
+        VornSymbolIcon::icon(QStringLiteral("plus.rectangle.on.folder"), VornGlassTokens::textPrimary()),
+        Style::text("New Vault File…", "Yeni Kasa Dosyası…", language));
+    QObject::connect(create, &QAction::triggered, &menu, [&viewModel] { viewModel.presentCreateNewVaultFilePanel(); });
+    QAction* open = menu.addAction(
+        VornSymbolIcon::icon(QStringLiteral("folder.badge.gearshape"), VornGlassTokens::textPrimary()),
+        Style::text("Open .vornvault…", ".vornvault Aç…", language));
+    QObject::connect(open, &QAction::triggered, &menu, [&viewModel] { viewModel.presentOpenVaultPanel(); });
+}
+
+} // namespace KeloVaultFileMenu

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QString>
+
+class KeloStudioViewModel;
+class QMenu;
+
+// The vault-file menu shared by the lock screen and the sidebar: recent vault files (the active one checked),
+// a new vault file and opening one.
+namespace KeloVaultFileMenu {
+
+// Both paths standardised (made absolute, "." and ".." resolved as text) before they are compared.
+[[nodiscard]] bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// The last path component, shown as it is.
+[[nodiscard]] QString fileName(const std::filesystem::path& path);
+
+// Clears `menu` and fills it from the view model. `switchToActive` says whether choosing the active file
+// switches to it all the same (lock screen) or does nothing (sidebar).
+void fill(QMenu& menu, KeloStudioViewModel& viewModel, const QString& sectionTitle, bool switchToActive);
+
+} // namespace KeloVaultFileMenu

@@ -1,0 +1,278 @@
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+#include "kelo/app/views/studio/MainKeloStudioView.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "kelo/app/views/studio/ClipboardShieldBannerOverlay.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/app/views/studio/KeloUnlockedStudioView.h"
+#include "kelo/app/views/studio/LockAndOnboardingView.h"
+#include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
+#include "vornkit/desktop/chrome/VornHeaderBar.h"
+#include "vornkit/desktop/chrome/VornTitlebarMetricsObserver.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornToastBanner.h"
+
+namespace {
+
+// Stands in for a sheet whose screen is not part of this build; it closes like any sheet.
+QDialog* keloPlaceholderSheet(const QString& name, VornLanguage language, QWidget* parent)
+{
+    auto* sheet = new QDialog(parent);
+    sheet->setWindowTitle(name);
+    sheet->setMinimumSize(420, 200);
+    new VornGroundBackground(VornProductPalette::deepEmerald, sheet);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(22, 22, 22, 22);
+    auto* label = KeloStudioStyle::plainLabel(name, KeloStudioStyle::font(KeloStudioStyle::headline),
+                                              VornGlassTokens::textSecondary(), sheet);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label, 1);
+    auto* close = new KeloSymbolGlassButton(QString(), KeloStudioStyle::text("Close", "Kapat", language), false, sheet);
+    QObject::connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
+    column->addWidget(close, 0, Qt::AlignRight);
+    return sheet;
+}
+
+} // namespace
+
+MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudioScreens screens, QWidget* parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_screens(std::move(screens))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, QColor(0x0B, 0x21, 0x24));
+    ground.setColor(QPalette::WindowText, VornGlassTokens::textPrimary());
+    setPalette(ground);
+
+    m_clipboardOverlay = new ClipboardShieldBannerOverlay(
+        viewModel.clipboardService().bannerState(), viewModel.language(),
+        [&viewModel] { viewModel.clipboardService().clearNowIfOwned(); }, this);
+    m_clipboardOverlay->installEventFilter(this);
+
+    m_toastSlide = new QVariantAnimation(this);
+    m_toastSlide->setDuration(toastAnimationMs);
+    m_toastSlide->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(m_toastSlide, &QVariantAnimation::valueChanged, this, [this] { placeOverlays(); });
+
+    QObject::connect(&viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { showStateScreen(); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::showItemEditorSheetChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::showImportExportSheetChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::showRotatePasswordSheetChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::toastMessageChanged, this, [this] { refreshToast(); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::toastIsErrorChanged, this, [this] { refreshToast(); });
+    QObject::connect(&viewModel, &KeloStudioViewModel::languageChanged, this,
+                     [this] { m_clipboardOverlay->setLanguage(m_viewModel.language()); });
+    showStateScreen();
+    syncSheets();
+    refreshToast();
+}
+
+MainKeloStudioView::~MainKeloStudioView()
+{
+    // Sheets are windows of their own; they go with the view.
+    for (QPointer<QDialog>* slot : {&m_editorSheet, &m_importExportSheet, &m_rotateSheet}) {
+        delete slot->data();
+    }
+}
+
+void MainKeloStudioView::showStateScreen()
+{
+    const bool unlocked = m_viewModel.isUnlocked();
+    if (m_content != nullptr && (m_unlocked != nullptr) == unlocked) {
+        return;
+    }
+    if (m_content != nullptr) {
+        // Later, not now: the button that locked or unlocked may still be inside its click.
+        m_content->hide();
+        layout()->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_lockScreen = nullptr;
+    m_unlocked = nullptr;
+    if (unlocked) {
+        m_unlocked = new KeloUnlockedStudioView(m_viewModel, m_screens, this);
+        m_content = m_unlocked;
+    } else {
+        m_lockScreen = new LockAndOnboardingView(m_viewModel, this);
+        m_content = m_lockScreen;
+    }
+    layout()->addWidget(m_content);
+    m_content->show();
+    m_content->lower();
+    applyTitlebarMetrics();
+    placeOverlays();
+}
+
+void MainKeloStudioView::syncSheet(QPointer<QDialog>& slot, bool flag, const SheetFactory& make,
+                                   const std::function<void()>& clearFlag)
+{
+    if (flag && slot.isNull()) {
+        QDialog* sheet = make();
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        slot = sheet;
+        // Closed by the user (Esc, close button, Cancel): the flag goes down with it.
+        QObject::connect(sheet, &QDialog::finished, this, [this, sheet, &slot, clearFlag] {
+            if (slot.data() == sheet) {
+                slot = nullptr;
+                clearFlag();
+            }
+        });
+        sheet->open();
+    } else if (!flag && !slot.isNull()) {
+        QDialog* sheet = slot.data();
+        slot = nullptr;
+        sheet->close();
+    }
+}
+
+void MainKeloStudioView::syncSheets()
+{
+    KeloStudioViewModel& vm = m_viewModel;
+    syncSheet(
+        m_editorSheet, vm.showItemEditorSheet(),
+        [this, &vm] {
+            QDialog* sheet = m_screens.itemEditor
+                                 ? m_screens.itemEditor(vm, vm.editingItem(), vm.draftNewItemKind(), this)
+                                 : nullptr;
+            return sheet != nullptr ? sheet : keloPlaceholderSheet(QStringLiteral("Item Editor"), vm.language(), this);
+        },
+        [&vm] {
+            if (vm.showItemEditorSheet()) {
+                vm.setShowItemEditorSheet(false);
+            }
+        });
+    syncSheet(
+        m_importExportSheet, vm.showImportExportSheet(),
+        [this, &vm] {
+            QDialog* sheet = m_screens.importExport ? m_screens.importExport(vm, this) : nullptr;
+            return sheet != nullptr ? sheet
+                                    : keloPlaceholderSheet(QStringLiteral("Import / Export"), vm.language(), this);
+        },
+        [&vm] {
+            if (vm.showImportExportSheet()) {
+                vm.setShowImportExportSheet(false);
+            }
+        });
+    syncSheet(
+        m_rotateSheet, vm.showRotatePasswordSheet(),
+        [this, &vm]() -> QDialog* { return new RotateMasterPasswordSheet(vm, this); },
+        [&vm] {
+            if (vm.showRotatePasswordSheet()) {
+                vm.setShowRotatePasswordSheet(false);
+            }
+        });
+}
+
+void MainKeloStudioView::refreshToast()
+{
+    const auto& message = m_viewModel.toastMessage();
+    if (!message) {
+        delete m_toast;
+        m_toast = nullptr;
+        placeOverlays();
+        return;
+    }
+    const QString text = QString::fromStdString(*message);
+    const bool fresh = m_toast == nullptr;
+    if (fresh) {
+        m_toast = new VornToastBanner(text, m_viewModel.toastIsError(), this);
+        m_toast->show();
+    } else {
+        m_toast->setMessage(text, m_viewModel.toastIsError());
+    }
+    m_toast->raise();
+    if (fresh) {
+        // Slides up from below the bottom edge.
+        m_toastSlide->stop();
+        m_toastSlide->setStartValue(0.0);
+        m_toastSlide->setEndValue(1.0);
+        m_toastSlide->start();
+    }
+    placeOverlays();
+}
+
+bool MainKeloStudioView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        placeOverlays();
+    }
+    return handled;
+}
+
+bool MainKeloStudioView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The countdown banner shows, hides and changes its width by itself; keep it centred above the toast.
+    if (watched == m_clipboardOverlay &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::LayoutRequest)) {
+        placeOverlays();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainKeloStudioView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void MainKeloStudioView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_titlebarObserved) {
+        m_titlebarObserved = true;
+        vornUnifiedTitlebarWindow(window(), VornUnifiedTitlebarMode::unifiedHeader, titlebarFullscreenLeading,
+                                  titlebarTrafficLightGap);
+    }
+    applyTitlebarMetrics();
+}
+
+void MainKeloStudioView::applyTitlebarMetrics()
+{
+    const VornUnifiedTitlebarMetrics metrics =
+        VornUnifiedTitlebarMetrics::measure(*window(), titlebarFullscreenLeading, titlebarTrafficLightGap);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* bar = dynamic_cast<VornHeaderBar*>(child)) {
+            bar->setMetrics(metrics);
+        }
+    }
+}
+
+void MainKeloStudioView::placeOverlays()
+{
+    const int maximumWidth = std::max(0, width() - 32);
+    int bottom = height() - overlayBottomPadding;
+    if (m_toast != nullptr) {
+        const QSize hint = m_toast->sizeHint();
+        const int toastWidth = std::min(hint.width(), maximumWidth);
+        const double shown = m_toastSlide->state() == QAbstractAnimation::Running
+                                 ? m_toastSlide->currentValue().toDouble()
+                                 : 1.0;
+        const int offset = static_cast<int>((1.0 - shown) * (hint.height() + overlayBottomPadding));
+        m_toast->setGeometry((width() - toastWidth) / 2, bottom - hint.height() + offset, toastWidth, hint.height());
+        m_toast->raise();
+        bottom -= hint.height() + overlaySpacing;
+    }
+    if (m_clipboardOverlay->isShowing()) {
+        const QSize hint = m_clipboardOverlay->sizeHint();
+        const int overlayWidth = std::min(hint.width(), maximumWidth);
+        m_clipboardOverlay->setGeometry((width() - overlayWidth) / 2, bottom - hint.height(), overlayWidth,
+                                        hint.height());
+        m_clipboardOverlay->raise();
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "kelo/app/views/KeloStudioScreens.h"
+
+class ClipboardShieldBannerOverlay;
+class KeloStudioViewModel;
+class KeloUnlockedStudioView;
+class LockAndOnboardingView;
+class QDialog;
+class QVariantAnimation;
+class VornToastBanner;
+
+// The whole content of the studio window: the lock and onboarding screen while the vault is locked, the
+// unlocked studio while it is open, and over both the clipboard countdown and the toast. It opens the editor,
+// import and export, and rotate-password sheets window-modal while their view-model flags are set, clears a
+// flag when the user closes its sheet, and closes a sheet when the view model clears its flag. Each state's
+// screen is made anew when the state is entered, so a lock leaves no form or secret behind on screen.
+class MainKeloStudioView : public QWidget {
+public:
+    static constexpr int overlayBottomPadding = 16;
+    static constexpr int overlaySpacing = 8;
+    static constexpr int toastAnimationMs = 180;
+    static constexpr double titlebarFullscreenLeading = 16;
+    static constexpr double titlebarTrafficLightGap = 14;
+
+    MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudioScreens screens, QWidget* parent = nullptr);
+    ~MainKeloStudioView() override;
+
+    // Exactly one of the two is present.
+    [[nodiscard]] LockAndOnboardingView* lockScreen() const noexcept { return m_lockScreen; }
+    [[nodiscard]] KeloUnlockedStudioView* unlockedStudio() const noexcept { return m_unlocked; }
+    [[nodiscard]] ClipboardShieldBannerOverlay* clipboardOverlay() const noexcept { return m_clipboardOverlay; }
+    // Present while a toast shows.
+    [[nodiscard]] VornToastBanner* toast() const noexcept { return m_toast; }
+    [[nodiscard]] QDialog* itemEditorSheet() const noexcept { return m_editorSheet; }
+    [[nodiscard]] QDialog* importExportSheet() const noexcept { return m_importExportSheet; }
+    [[nodiscard]] QDialog* rotatePasswordSheet() const noexcept { return m_rotateSheet; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    using SheetFactory = std::function<QDialog*()>;
+
+    void showStateScreen();
+    void syncSheet(QPointer<QDialog>& slot, bool flag, const SheetFactory& make,
+                   const std::function<void()>& clearFlag);
+    void syncSheets();
+    void refreshToast();
+    void placeOverlays();
+    // Header bars start where the window's own buttons leave room (on Linux: the full-screen margin).
+    void applyTitlebarMetrics();
+
+    KeloStudioViewModel& m_viewModel;
+    KeloStudioScreens m_screens;
+    QWidget* m_content = nullptr;
+    LockAndOnboardingView* m_lockScreen = nullptr;
+    KeloUnlockedStudioView* m_unlocked = nullptr;
+    ClipboardShieldBannerOverlay* m_clipboardOverlay = nullptr;
+    VornToastBanner* m_toast = nullptr;
+    QVariantAnimation* m_toastSlide = nullptr;
+    QPointer<QDialog> m_editorSheet;
+    QPointer<QDialog> m_importExportSheet;
+    QPointer<QDialog> m_rotateSheet;
+    bool m_titlebarObserved = false;
+};

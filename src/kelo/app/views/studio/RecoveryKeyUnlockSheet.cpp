@@ -1,0 +1,239 @@
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+#include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/core/crypto/RecoveryKeyCodec.h"
+#include "kelo/app/views/studio/KeloGlassFieldRow.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+
+namespace {
+
+// A field on glass, added to `block`. The recovery key is a secret too: no input method keeps it.
+QLineEdit* keloRecoveryField(const QString& placeholder, bool secret, QVBoxLayout* block, QWidget* parent)
+{
+    auto* row = new KeloGlassFieldRow(secret, false, 8, 10, 7, parent);
+    QLineEdit* field = row->lineEdit();
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    block->addWidget(row);
+    return field;
+}
+
+} // namespace
+
+RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, QWidget* parent)
+    : QDialog(parent)
+    , m_viewModel(viewModel)
+{
+    namespace Style = KeloStudioStyle;
+    const VornLanguage language = viewModel.language();
+    const auto tr = [language](std::string_view en, std::string_view turkish) {
+        return Style::text(en, turkish, language);
+    };
+    const QString title = tr("Recover Vault with Offline Recovery Key", "Çevrimdışı Kurtarma Anahtarı ile Kasayı Kurtar");
+    setWindowTitle(title);
+    setFixedWidth(sheetWidth);
+    new VornGroundBackground(VornProductPalette::deepEmerald, this);
+    constexpr int contentWidth = sheetWidth - 44;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    const QFont headline = Style::font(Style::headline, QFont::DemiBold);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("key.shield.fill"), QFontMetrics(headline).height(),
+                                             Qt::white, devicePixelRatioF()));
+    header->addWidget(symbol);
+    auto* titleLabel = Style::plainLabel(title, headline, Qt::white, this);
+    titleLabel->setWordWrap(true);
+    header->addWidget(titleLabel, 1);
+    auto* close = new QToolButton(this);
+    close->setAutoRaise(true);
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    close->setIcon(VornSymbolIcon::icon(QStringLiteral("xmark.circle.fill"), VornGlassTokens::textSecondary()));
+    close->setIconSize(QSize(18, 18));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setAccessibleName(tr("Close", "Kapat"));
+    header->addWidget(close);
+    column->addLayout(header);
+
+    const QFont fieldLabel = Style::font(Style::caption2, QFont::DemiBold);
+    const std::string fileName = viewModel.activeVaultURL().filename().string();
+    if (viewModel.hasRecoveryKeyslot()) {
+        auto* intro = Style::plainLabel(
+            tr("Paste your VORN-XXXX recovery key to unwrap the encrypted .vornrecovery keyslot, verify your vault, "
+               "and set a brand-new master password.",
+               "Şifreli .vornrecovery anahtar yuvasını açmak, kasanızı doğrulamak ve yeni bir ana parola belirlemek "
+               "için VORN-XXXX kurtarma anahtarınızı girin."),
+            Style::font(Style::caption), VornGlassTokens::textSecondary(), this);
+        intro->setWordWrap(true);
+        intro->setFixedWidth(contentWidth);
+        column->addWidget(intro);
+
+        auto* keyBlock = new QVBoxLayout();
+        keyBlock->setSpacing(4);
+        auto* keyRow = new QHBoxLayout();
+        keyRow->addWidget(Style::plainLabel(tr("Recovery Key", "Kurtarma Anahtarı"), fieldLabel,
+                                            VornGlassTokens::textSecondary(), this));
+        keyRow->addStretch(1);
+        m_keyStatus = Style::plainLabel(QString(), Style::font(Style::caption2, QFont::Normal, true),
+                                        VornGlassTokens::success(), this);
+        keyRow->addWidget(m_keyStatus);
+        keyBlock->addLayout(keyRow);
+        m_key = keloRecoveryField(QStringLiteral("VORN-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"), false, keyBlock,
+                                  this);
+        m_key->setAccessibleName(tr("Recovery Key", "Kurtarma Anahtarı"));
+        m_key->setFont(Style::font(Style::caption + 1, QFont::Normal, true));
+        column->addLayout(keyBlock);
+
+        auto* newBlock = new QVBoxLayout();
+        newBlock->setSpacing(4);
+        newBlock->addWidget(Style::plainLabel(tr("New Master Password", "Yeni Ana Parola"), fieldLabel,
+                                              VornGlassTokens::textSecondary(), this));
+        m_new = keloRecoveryField(tr("Set new master password…", "Yeni ana parola belirleyin…"), true, newBlock, this);
+        m_preview = new IsolatedPasswordStrengthPreview(QString(), language, this);
+        newBlock->addWidget(m_preview);
+        column->addLayout(newBlock);
+
+        auto* confirmBlock = new QVBoxLayout();
+        confirmBlock->setSpacing(4);
+        confirmBlock->addWidget(Style::plainLabel(tr("Confirm New Master Password", "Yeni Ana Parolayı Doğrula"),
+                                                  fieldLabel, VornGlassTokens::textSecondary(), this));
+        m_confirm = keloRecoveryField(tr("Repeat new master password…", "Yeni ana parolayı tekrar girin…"), true,
+                                      confirmBlock, this);
+        column->addLayout(confirmBlock);
+    } else {
+        const std::string en = "No companion .vornrecovery keyslot exists for " + fileName +
+                               ". Vaults created in v1.1.0+ or regenerated in Settings automatically include an "
+                               "encrypted .vornrecovery file.";
+        const std::string turkish = fileName +
+                                    " için .vornrecovery kurtarma dosyası bulunamadı. v1.1.0+ ile oluşturulan veya "
+                                    "Ayarlar'dan kurtarma anahtarı yenilenen kasalarda otomatik oluşturulur.";
+        m_missing = Style::plainLabel(Style::text(en, turkish, language), Style::font(Style::caption),
+                                      VornGlassTokens::warning(), this);
+        m_missing->setWordWrap(true);
+        m_missing->setFixedWidth(contentWidth);
+        m_missing->setContentsMargins(10, 10, 10, 10);
+        m_missing->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
+                                     .arg(Style::css(Style::withOpacity(VornGlassTokens::warning(), 0.12))));
+        column->addWidget(m_missing);
+    }
+
+    m_error = Style::plainLabel(QString(), Style::font(Style::caption2), VornGlassTokens::danger(), this);
+    m_error->setWordWrap(true);
+    m_error->setFixedWidth(contentWidth);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    m_cancel = new KeloSymbolGlassButton(QString(), tr("Cancel", "İptal"), false, this);
+    m_cancel->setAccessibleName(tr("Cancel", "İptal"));
+    m_cancel->setAutoDefault(false);
+    buttons->addWidget(m_cancel);
+    if (viewModel.hasRecoveryKeyslot()) {
+        const QString submitText = tr("Recover & Reset Password", "Kurtar & Parolayı Sıfırla");
+        m_submit = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(submitText), this);
+        m_submit->setAccessibleName(submitText);
+        // Return in a field starts no recovery.
+        m_submit->setAutoDefault(false);
+        buttons->addWidget(m_submit);
+        QObject::connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+        for (QLineEdit* field : {m_key, m_new, m_confirm}) {
+            QObject::connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
+        }
+        QObject::connect(m_new, &QLineEdit::textChanged, m_preview, &IsolatedPasswordStrengthPreview::setPassword);
+    }
+    column->addLayout(buttons);
+
+    QObject::connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    refresh();
+}
+
+bool RecoveryKeyUnlockSheet::keyIsValid() const
+{
+    if (m_key == nullptr) {
+        return false;
+    }
+    const QByteArray key = m_key->text().toUtf8();
+    return RecoveryKeyCodec::validate(std::string_view(key.constData(), key.size()));
+}
+
+bool RecoveryKeyUnlockSheet::passwordsMatch() const
+{
+    return m_new != nullptr && !m_new->text().isEmpty() && m_new->text() == m_confirm->text();
+}
+
+bool RecoveryKeyUnlockSheet::canSubmit() const
+{
+    return keyIsValid() && m_viewModel.hasRecoveryKeyslot() && passwordsMatch() && !m_recovering;
+}
+
+void RecoveryKeyUnlockSheet::refresh()
+{
+    namespace Style = KeloStudioStyle;
+    const VornLanguage language = m_viewModel.language();
+    if (m_keyStatus != nullptr) {
+        const bool typed = !m_key->text().isEmpty();
+        const bool valid = keyIsValid();
+        m_keyStatus->setVisible(typed);
+        m_keyStatus->setText(valid ? Style::text("Checksum valid", "Sağlama geçerli", language)
+                                   : Style::text("Invalid checksum", "Geçersiz anahtar", language));
+        Style::setTextColour(m_keyStatus, valid ? VornGlassTokens::success() : VornGlassTokens::danger());
+    }
+    if (m_submit != nullptr) {
+        m_submit->setEnabled(canSubmit());
+        m_submit->setBusy(m_recovering);
+    }
+    m_error->setVisible(m_errorMessage.has_value());
+    m_error->setText(m_errorMessage.value_or(QString()));
+}
+
+void RecoveryKeyUnlockSheet::submit()
+{
+    if (!canSubmit()) {
+        return;
+    }
+    m_recovering = true;
+    m_errorMessage.reset();
+    refresh();
+    QByteArray key = m_key->text().toUtf8();
+    QByteArray password = m_new->text().toUtf8();
+    QPointer<RecoveryKeyUnlockSheet> self(this);
+    m_viewModel.recoverVaultWithRecoveryKey(
+        std::string_view(key.constData(), key.size()), std::string_view(password.constData(), password.size()),
+        [self](bool success, std::optional<std::string> message) {
+            // The sheet may be gone by then (the window closed, the vault switched).
+            if (self.isNull()) {
+                return;
+            }
+            self->m_recovering = false;
+            if (success) {
+                self->refresh();
+                self->accept();
+                return;
+            }
+            self->m_errorMessage = QString::fromStdString(message.value_or(std::string()));
+            self->refresh();
+        });
+    key.fill('\0');
+    password.fill('\0');
+}

@@ -1,0 +1,280 @@
+#include "KeloStudioScreenFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/app/views/studio/KeloUnlockedStudioView.h"
+#include "kelo/app/views/studio/LockAndOnboardingView.h"
+#include "kelo/app/views/studio/MainKeloStudioView.h"
+#include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
+#include "kelo/core/crypto/RecoveryKeyCodec.h"
+#include "kelo/core/services/VaultRecoveryKeyslot.h"
+
+class StudioLockScreenTest : public KeloStudioScreenFixture {
+protected:
+    MainKeloStudioView& showStudio()
+    {
+        view = std::make_unique<MainKeloStudioView>(*model, KeloStudioScreens{});
+        view->resize(minimumWidth, minimumHeight);
+        view->show();
+        VornQtTestSupport::settle();
+        return *view;
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        VornQtTestSupport::settle();
+        KeloStudioScreenFixture::TearDown();
+    }
+
+    bool waitForUnlocked()
+    {
+        return waitUntil([&] { return model->isUnlocked() && view->unlockedStudio() != nullptr; });
+    }
+
+    std::unique_ptr<MainKeloStudioView> view;
+};
+
+TEST_F(StudioLockScreenTest, CreatesVaultShowsRecoveryKeyOnceLocksAndUnlocks)
+{
+    makeModel();
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(lock->showsUnlockForm());
+    EXPECT_EQ(lock->cardTitle(), QStringLiteral("Create Your Local Vault"));
+    EXPECT_FALSE(lock->createButton()->isEnabled());
+
+    lock->demoToggle()->setChecked(false);
+    EXPECT_EQ(lock->createButton()->text(), QStringLiteral("Create Empty Vault"));
+    type(lock->createPasswordField(), QStringLiteral("correct horse"));
+    type(lock->confirmPasswordField(), QStringLiteral("correct horse "));
+    EXPECT_FALSE(lock->createButton()->isEnabled());
+    QTest::keyClick(lock->confirmPasswordField(), Qt::Key_Backspace);
+    ASSERT_TRUE(lock->createButton()->isEnabled());
+
+    QTest::mouseClick(lock->createButton(), Qt::LeftButton);
+    // A second press or Return while the vault is being made starts nothing.
+    EXPECT_TRUE(model->isUnlocking());
+    EXPECT_FALSE(lock->createButton()->isEnabled());
+    EXPECT_FALSE(lock->instantDemoButton()->isEnabled());
+    EXPECT_TRUE(lock->createPasswordField()->text().isEmpty());
+    ASSERT_TRUE(waitForUnlocked());
+    EXPECT_EQ(model->document().items.size(), 0u);
+
+    KeloUnlockedStudioView* studio = view->unlockedStudio();
+    ASSERT_TRUE(studio->recoveryBanner()->isVisible());
+    const QString key = studio->recoveryKeyLabel()->text();
+    EXPECT_TRUE(RecoveryKeyCodec::validate(key.toStdString()));
+    EXPECT_FALSE(studio->demoBanner()->isVisible());
+    QTest::mouseClick(studio->savedRecoveryKeyButton(), Qt::LeftButton);
+    EXPECT_FALSE(studio->recoveryBanner()->isVisible());
+    EXPECT_TRUE(studio->recoveryKeyLabel()->text().isEmpty());
+    EXPECT_FALSE(model->generatedRecoveryKey().has_value());
+
+    QTest::mouseClick(studio->lockButton(), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    ASSERT_NE(view->lockScreen(), nullptr);
+    EXPECT_FALSE(model->isUnlocked());
+    lock = view->lockScreen();
+    EXPECT_TRUE(lock->showsUnlockForm());
+    EXPECT_EQ(lock->cardTitle(), QStringLiteral("Unlock Encrypted Vault"));
+    EXPECT_FALSE(lock->revealPassword());
+    EXPECT_TRUE(lock->unlockPasswordField()->text().isEmpty());
+
+    type(lock->unlockPasswordField(), QStringLiteral("correct horse"));
+    QTest::mouseClick(lock->unlockButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForUnlocked());
+    // The banner shows a key only once.
+    EXPECT_FALSE(view->unlockedStudio()->recoveryBanner()->isVisible());
+}
+
+TEST_F(StudioLockScreenTest, WrongPasswordShowsTheViewModelsMessageAndEmptiesTheField)
+{
+    makeModel();
+    createVault();
+    model->lockVault(std::string("test"));
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(lock->errorRow()->isVisible());
+
+    QTest::keyClick(lock->unlockPasswordField(), Qt::Key_Return);
+    EXPECT_TRUE(lock->errorRow()->isVisible());
+    EXPECT_EQ(lock->errorLabel()->text(), QStringLiteral("Enter your master password."));
+
+    type(lock->unlockPasswordField(), QStringLiteral("wrong horse"));
+    QTest::keyClick(lock->unlockPasswordField(), Qt::Key_Return);
+    EXPECT_TRUE(lock->unlockPasswordField()->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !model->isUnlocking(); }));
+    EXPECT_FALSE(model->isUnlocked());
+    ASSERT_TRUE(model->lockErrorMessage().has_value());
+    EXPECT_TRUE(lock->errorRow()->isVisible());
+    EXPECT_EQ(lock->errorLabel()->text(), QString::fromStdString(*model->lockErrorMessage()));
+    EXPECT_FALSE(lock->errorLabel()->text().isEmpty());
+}
+
+TEST_F(StudioLockScreenTest, OneUnlockAtATimeWhateverIsPressed)
+{
+    makeModel();
+    createVault();
+    model->lockVault(std::string("test"));
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    openCalls = 0;
+    holdNextOpens();
+    type(lock->unlockPasswordField(), QStringLiteral("correct horse"));
+    QTest::keyClick(lock->unlockPasswordField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return openCalls.load() == 1; }));
+    EXPECT_TRUE(lock->unlockButton()->isBusy());
+
+    type(lock->unlockPasswordField(), QStringLiteral("correct horse"));
+    EXPECT_FALSE(lock->unlockButton()->isEnabled());
+    QTest::keyClick(lock->unlockPasswordField(), Qt::Key_Return);
+    lock->submitUnlock();
+    letOpensGo();
+    ASSERT_TRUE(waitForUnlocked());
+    EXPECT_EQ(openCalls.load(), 1);
+}
+
+TEST_F(StudioLockScreenTest, RecoveryKeyResetsTheMasterPasswordAndUnlocks)
+{
+    makeModel();
+    createVault();
+    ASSERT_TRUE(model->generatedRecoveryKey().has_value());
+    const std::string key(model->generatedRecoveryKey()->view());
+    model->lockVault(std::string("test"));
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    QTest::mouseClick(lock->recoveryLink(), Qt::LeftButton);
+    RecoveryKeyUnlockSheet* sheet = lock->recoverySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->missingKeyslotNotice(), nullptr);
+    EXPECT_FALSE(sheet->keyStatusLabel()->isVisible());
+
+    type(sheet->recoveryKeyField(), QStringLiteral("V"));
+    EXPECT_TRUE(sheet->keyStatusLabel()->isVisible());
+    EXPECT_EQ(sheet->keyStatusLabel()->text(), QStringLiteral("Invalid checksum"));
+    sheet->recoveryKeyField()->clear();
+    // Lower case without the prefix: the codec accepts it.
+    QString loose = QString::fromStdString(key).toLower();
+    loose.remove(0, 5);
+    type(sheet->recoveryKeyField(), loose);
+    EXPECT_EQ(sheet->keyStatusLabel()->text(), QStringLiteral("Checksum valid"));
+    type(sheet->newPasswordField(), QStringLiteral("n"));
+    type(sheet->confirmPasswordField(), QStringLiteral("N"));
+    EXPECT_FALSE(sheet->submitButton()->isEnabled());
+    sheet->confirmPasswordField()->clear();
+    type(sheet->confirmPasswordField(), QStringLiteral("n"));
+    ASSERT_TRUE(sheet->submitButton()->isEnabled());
+    // Return starts no recovery.
+    QTest::keyClick(sheet->confirmPasswordField(), Qt::Key_Return);
+    EXPECT_FALSE(sheet->isRecovering());
+
+    QPointer<RecoveryKeyUnlockSheet> watched(sheet);
+    QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->isRecovering());
+    EXPECT_FALSE(sheet->submitButton()->isEnabled());
+    ASSERT_TRUE(waitForUnlocked());
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(watched.isNull());
+    flushSaves();
+    EXPECT_NO_THROW((void)readVaultFile("n"));
+    // A fresh key replaces the one used.
+    ASSERT_TRUE(model->generatedRecoveryKey().has_value());
+    EXPECT_NE(std::string(model->generatedRecoveryKey()->view()), key);
+    EXPECT_TRUE(view->unlockedStudio()->recoveryBanner()->isVisible());
+}
+
+TEST_F(StudioLockScreenTest, WrongRecoveryKeyKeepsTheSheetWithTheMessage)
+{
+    makeModel();
+    createVault();
+    // A well-formed key, but of another vault.
+    const std::string key(model->generatedRecoveryKey()->view());
+    model->switchVaultFile(vaultFolder / "other.vornvault");
+    createVault("other");
+    model->lockVault(std::string("test"));
+    showStudio();
+    view->lockScreen()->openRecoverySheet();
+    RecoveryKeyUnlockSheet* sheet = view->lockScreen()->recoverySheet();
+    ASSERT_NE(sheet->recoveryKeyField(), nullptr);
+    type(sheet->recoveryKeyField(), QString::fromStdString(key));
+    type(sheet->newPasswordField(), QStringLiteral("fresh"));
+    type(sheet->confirmPasswordField(), QStringLiteral("fresh"));
+    QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isRecovering(); }));
+    EXPECT_FALSE(model->isUnlocked());
+    ASSERT_TRUE(sheet->errorMessage().has_value());
+    EXPECT_FALSE(sheet->errorMessage()->isEmpty());
+    EXPECT_TRUE(sheet->errorLabel()->isVisible());
+    EXPECT_EQ(sheet->newPasswordField()->text(), QStringLiteral("fresh"));
+    EXPECT_TRUE(sheet->submitButton()->isEnabled());
+    EXPECT_NO_THROW((void)readVaultFile("other"));
+}
+
+TEST_F(StudioLockScreenTest, VaultWithoutKeyslotGetsTheNoticeAndNoSubmit)
+{
+    makeModel();
+    createVault();
+    model->lockVault(std::string("test"));
+    std::filesystem::remove(VaultRecoveryKeyslot::recoveryKeyslotURL(model->activeVaultURL()));
+    model->setHasRecoveryKeyslot(false);
+    showStudio();
+    view->lockScreen()->openRecoverySheet();
+    RecoveryKeyUnlockSheet* sheet = view->lockScreen()->recoverySheet();
+    ASSERT_NE(sheet->missingKeyslotNotice(), nullptr);
+    EXPECT_TRUE(sheet->missingKeyslotNotice()->text().contains(
+        QString::fromStdString(model->activeVaultURL().filename().string())));
+    EXPECT_EQ(sheet->submitButton(), nullptr);
+    EXPECT_EQ(sheet->recoveryKeyField(), nullptr);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(view->lockScreen()->recoverySheet(), nullptr);
+}
+
+TEST_F(StudioLockScreenTest, InstantDemoSaysItsPasswordIsKnownAndShowsBothBanners)
+{
+    makeModel();
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    type(lock->createPasswordField(), QStringLiteral("typed"));
+    QTest::mouseClick(lock->instantDemoButton(), Qt::LeftButton);
+    EXPECT_EQ(lock->createPasswordField()->text(), QStringLiteral("typed"));
+    ASSERT_TRUE(waitForUnlocked());
+    KeloUnlockedStudioView* studio = view->unlockedStudio();
+    ASSERT_TRUE(studio->demoBanner()->isVisible());
+    ASSERT_TRUE(studio->recoveryBanner()->isVisible());
+    EXPECT_LT(studio->demoBanner()->y(), studio->recoveryBanner()->y());
+    const QString password = QString::fromStdString(model->demoVaultPassword());
+    EXPECT_EQ(studio->demoBannerText()->text(),
+              QStringLiteral("Instant Demo Vault active — demo master password is \"") + password +
+                  QStringLiteral("\". Rotate it in Settings before storing real secrets."));
+    EXPECT_GT(model->document().items.size(), 0u);
+    QTest::mouseClick(studio->dismissDemoButton(), Qt::LeftButton);
+    EXPECT_FALSE(studio->demoBanner()->isVisible());
+    EXPECT_FALSE(model->demoPasswordBanner().has_value());
+}
+
+TEST_F(StudioLockScreenTest, SuggestedPassphraseFillsBothFieldsRevealedAndLanguageSwitchesTexts)
+{
+    makeModel();
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    lock->suggestPassphrase();
+    EXPECT_TRUE(lock->revealPassword());
+    EXPECT_FALSE(lock->createPasswordField()->text().isEmpty());
+    EXPECT_EQ(lock->createPasswordField()->text(), lock->confirmPasswordField()->text());
+    EXPECT_EQ(lock->createPasswordField()->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(lock->createButton()->isEnabled());
+
+    model->setLanguage(VornLanguage::tr);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(lock->cardTitle(), QStringLiteral("Yerel Kasanızı Oluşturun"));
+    EXPECT_EQ(lock->createButton()->text(), QStringLiteral("Oluştur && Demo Kasayı Yükle"));
+    EXPECT_EQ(settingsStore->load().language, VornLanguage::tr);
+}

@@ -1,0 +1,239 @@
+#include "KeloStudioScreenFixture.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/studio/KeloSidebarRow.h"
+#include "kelo/app/views/studio/KeloSidebarView.h"
+#include "kelo/app/views/studio/KeloUnlockedStudioView.h"
+#include "kelo/app/views/studio/MainKeloStudioView.h"
+#include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornToastBanner.h"
+
+class StudioUnlockedTest : public KeloStudioScreenFixture {
+protected:
+    void openStudio(bool demo = false)
+    {
+        makeModel();
+        model->createNewVault("Test Vault", "correct horse", demo, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return model->isUnlocked(); }));
+        view = std::make_unique<MainKeloStudioView>(*model, screens);
+        view->resize(minimumWidth, minimumHeight);
+        view->show();
+        VornQtTestSupport::settle();
+        ASSERT_NE(view->unlockedStudio(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        VornQtTestSupport::settle();
+        KeloStudioScreenFixture::TearDown();
+    }
+
+    KeloSidebarView& sidebar() { return *view->unlockedStudio()->sidebar(); }
+
+    KeloStudioScreens screens;
+    std::unique_ptr<MainKeloStudioView> view;
+};
+
+TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesTheSheet)
+{
+    openStudio();
+    model->setGeneratedRecoveryKey(std::nullopt);
+    model->setToastMessage(std::nullopt);
+    model->setShowRotatePasswordSheet(true);
+    VornQtTestSupport::settle();
+    auto* sheet = dynamic_cast<RotateMasterPasswordSheet*>(view->rotatePasswordSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isModal() || sheet->windowModality() == Qt::WindowModal);
+    EXPECT_FALSE(sheet->submitButton()->isEnabled());
+
+    type(sheet->currentPasswordField(), QStringLiteral("wrong horse"));
+    type(sheet->newPasswordField(), QStringLiteral("new horse"));
+    EXPECT_TRUE(sheet->strengthPreview()->isVisible());
+    type(sheet->confirmPasswordField(), QStringLiteral("new horse"));
+    ASSERT_TRUE(sheet->submitButton()->isEnabled());
+    QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+    // One press, one rotation: the button waits for the outcome.
+    EXPECT_FALSE(sheet->submitButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return model->toastMessage().has_value(); }));
+    EXPECT_TRUE(model->toastIsError());
+    ASSERT_NE(view->toast(), nullptr);
+    EXPECT_TRUE(view->toast()->isError());
+    EXPECT_EQ(view->rotatePasswordSheet(), sheet);
+    EXPECT_TRUE(sheet->submitButton()->isEnabled());
+    EXPECT_EQ(sheet->newPasswordField()->text(), QStringLiteral("new horse"));
+
+    sheet->currentPasswordField()->clear();
+    type(sheet->currentPasswordField(), QStringLiteral("correct horse"));
+    QPointer<QDialog> watched(sheet);
+    QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model->showRotatePasswordSheet(); }));
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(view->rotatePasswordSheet(), nullptr);
+    EXPECT_FALSE(model->toastIsError());
+    EXPECT_TRUE(view->unlockedStudio()->recoveryBanner()->isVisible());
+    flushSaves();
+    EXPECT_NO_THROW((void)readVaultFile("new horse"));
+}
+
+TEST_F(StudioUnlockedTest, RotateSheetSubmitRule)
+{
+    openStudio();
+    RotateMasterPasswordSheet sheet(*model);
+    struct Case {
+        const char* name;
+        QString current, fresh, confirm;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"empty current", "", "a", "a", false},
+        {"empty new", "x", "", "", false},
+        {"case differs", "x", "abc", "abC", false},
+        {"trailing blank", "x", "abc", "abc ", false},
+        {"one character", "x", "a", "a", true},
+        {"composed and decomposed", "x", QStringLiteral("\u00e9"), QStringLiteral("e\u0301"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet.currentPasswordField()->setText(c.current);
+        sheet.newPasswordField()->setText(c.fresh);
+        sheet.confirmPasswordField()->setText(c.confirm);
+        EXPECT_EQ(sheet.submitButton()->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(StudioUnlockedTest, SidebarShowsTheViewModelsCountsAndNavigates)
+{
+    openStudio(true);
+    KeloSidebarView& bar = sidebar();
+    ASSERT_GT(model->activeItemCount(), 0);
+    EXPECT_EQ(bar.row(KeloSidebarDestination::allItems())->badge(), QString::number(model->activeItemCount()));
+    EXPECT_EQ(bar.row(KeloSidebarDestination::favorites())->badge(), QString::number(model->favoriteCount()));
+    EXPECT_FALSE(bar.row(KeloSidebarDestination::trash())->badge().has_value());
+    for (const VaultItemKind kind : VaultItemKinds::allCases) {
+        EXPECT_EQ(bar.row(KeloSidebarDestination::category(kind))->badge(), QString::number(model->count(kind)));
+    }
+    EXPECT_FALSE(bar.row(KeloSidebarDestination::generator())->badge().has_value());
+    EXPECT_FALSE(bar.row(KeloSidebarDestination::sshAndEnv())->badge().has_value());
+    EXPECT_TRUE(bar.row(KeloSidebarDestination::allItems())->isSelected());
+
+    // Moving an item to the trash updates the counts at once.
+    const VaultItem first = model->document().items.front();
+    const std::int64_t before = model->activeItemCount();
+    model->moveToTrash(first);
+    EXPECT_EQ(bar.row(KeloSidebarDestination::allItems())->badge(), QString::number(before - 1));
+    EXPECT_EQ(bar.row(KeloSidebarDestination::trash())->badge(), QStringLiteral("1"));
+
+    const auto database = KeloSidebarDestination::category(VaultItemKind::database);
+    QTest::mouseClick(bar.row(database), Qt::LeftButton);
+    EXPECT_EQ(model->destination(), database);
+    EXPECT_TRUE(bar.row(database)->isSelected());
+    EXPECT_FALSE(bar.row(KeloSidebarDestination::allItems())->isSelected());
+    EXPECT_EQ(view->unlockedStudio()->pageKind(), KeloUnlockedStudioView::PageKind::items);
+    QWidget* itemsPage = view->unlockedStudio()->page();
+    QTest::mouseClick(bar.row(KeloSidebarDestination::favorites()), Qt::LeftButton);
+    EXPECT_EQ(view->unlockedStudio()->page(), itemsPage);
+    QTest::mouseClick(bar.row(KeloSidebarDestination::settings()), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(view->unlockedStudio()->pageKind(), KeloUnlockedStudioView::PageKind::settings);
+    EXPECT_NE(view->unlockedStudio()->page(), itemsPage);
+}
+
+TEST_F(StudioUnlockedTest, EnvironmentChipsToggleOneFilter)
+{
+    openStudio();
+    KeloSidebarView& bar = sidebar();
+    EXPECT_FALSE(bar.resetFilterButton()->isVisible());
+    QTest::mouseClick(bar.chip(SecretEnvironment::staging), Qt::LeftButton);
+    EXPECT_EQ(model->environmentFilter(), SecretEnvironment::staging);
+    EXPECT_TRUE(bar.resetFilterButton()->isVisible());
+    QTest::mouseClick(bar.chip(SecretEnvironment::production), Qt::LeftButton);
+    EXPECT_EQ(model->environmentFilter(), SecretEnvironment::production);
+    EXPECT_TRUE(bar.chip(SecretEnvironment::production)->isSelected());
+    EXPECT_FALSE(bar.chip(SecretEnvironment::staging)->isSelected());
+    QTest::mouseClick(bar.chip(SecretEnvironment::production), Qt::LeftButton);
+    EXPECT_FALSE(model->environmentFilter().has_value());
+    EXPECT_FALSE(bar.resetFilterButton()->isVisible());
+}
+
+TEST(KeloSidebarHealthTest, BandsOfTheHealthScore)
+{
+    const std::pair<std::int64_t, QColor> cases[] = {
+        {100, VornGlassTokens::success()}, {85, VornGlassTokens::success()}, {84, VornGlassTokens::warning()},
+        {60, VornGlassTokens::warning()},  {59, VornGlassTokens::danger()},  {0, VornGlassTokens::danger()},
+        {101, VornGlassTokens::danger()},
+    };
+    for (const auto& [score, colour] : cases) {
+        EXPECT_EQ(KeloSidebarView::healthColour(score), colour) << score;
+    }
+}
+
+TEST_F(StudioUnlockedTest, SheetsFollowTheirFlagsBothWays)
+{
+    int editorsMade = 0;
+    std::optional<VaultItemKind> editorKind;
+    screens.itemEditor = [&](KeloStudioViewModel&, std::optional<VaultItem>, VaultItemKind kind, QWidget* parent) {
+        ++editorsMade;
+        editorKind = kind;
+        return new QDialog(parent);
+    };
+    openStudio();
+    model->setDestination(KeloSidebarDestination::category(VaultItemKind::apiToken));
+    QTest::mouseClick(view->unlockedStudio()->newItemButton(), Qt::LeftButton);
+    ASSERT_NE(view->itemEditorSheet(), nullptr);
+    EXPECT_EQ(editorKind, VaultItemKind::apiToken);
+    // Closed by the user: the flag goes down.
+    view->itemEditorSheet()->reject();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(model->showItemEditorSheet());
+    EXPECT_EQ(view->itemEditorSheet(), nullptr);
+
+    model->setDestination(KeloSidebarDestination::trash());
+    QTest::mouseClick(view->unlockedStudio()->newItemButton(), Qt::LeftButton);
+    EXPECT_EQ(editorKind, VaultItemKind::login);
+    EXPECT_EQ(editorsMade, 2);
+
+    // Import and export has no screen in this build: a placeholder sheet stands in.
+    QTest::mouseClick(view->unlockedStudio()->importExportButton(), Qt::LeftButton);
+    QPointer<QDialog> importExport = view->importExportSheet();
+    ASSERT_FALSE(importExport.isNull());
+    // A lock clears every flag, which closes the sheets.
+    QTest::mouseClick(view->unlockedStudio()->lockButton(), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(importExport.isNull());
+    EXPECT_EQ(view->itemEditorSheet(), nullptr);
+    EXPECT_NE(view->lockScreen(), nullptr);
+}
+
+TEST_F(StudioUnlockedTest, SpotlightCallsTheCallbackWhenSet)
+{
+    openStudio();
+    QTest::mouseClick(view->unlockedStudio()->spotlightButton(), Qt::LeftButton);
+    int toggles = 0;
+    model->setOnToggleQuickSearchHUD([&] { ++toggles; });
+    QTest::mouseClick(view->unlockedStudio()->spotlightButton(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(StudioUnlockedTest, CopiedRecoveryKeyStartsTheClipboardCountdownOverTheStudio)
+{
+    openStudio();
+    ASSERT_TRUE(view->unlockedStudio()->recoveryBanner()->isVisible());
+    QTest::mouseClick(view->unlockedStudio()->copyRecoveryKeyButton(), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    ASSERT_TRUE(view->clipboardOverlay()->isVisible());
+    EXPECT_TRUE(view->clipboardOverlay()->lineText().startsWith(QStringLiteral("Clipboard Shield: Recovery Key")));
+    ASSERT_NE(view->toast(), nullptr);
+    QTest::qWait(MainKeloStudioView::toastAnimationMs + 100);
+    // The banner sits above the toast, both inside the window.
+    EXPECT_LT(view->clipboardOverlay()->geometry().bottom(), view->toast()->geometry().top());
+    EXPECT_LE(view->toast()->geometry().bottom(), view->height());
+    QTest::mouseClick(view->clipboardOverlay()->clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->clipboardOverlay()->isVisible());
+}
