@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QPalette>
 #include <QSocketNotifier>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
@@ -73,6 +74,35 @@ VornMenuElement menuItem(std::function<std::string()> title, std::string key, Qt
     item.skipWhenEditingText = skipWhenEditingText;
     item.action = std::move(action);
     return VornMenuElement::item(std::move(item));
+}
+
+// Every window prefers the dark scheme: menus, dialogs and file panels too, not only the glass screens.
+void applyDarkAppearance(QApplication& application)
+{
+    application.setStyle(QStringLiteral("Fusion"));
+    QPalette palette;
+    const QColor window(0x1D, 0x22, 0x24);
+    const QColor base(0x15, 0x19, 0x1B);
+    const QColor text(0xEE, 0xF1, 0xF0);
+    const QColor muted(0x8A, 0x93, 0x92);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, muted);
+    palette.setColor(QPalette::Highlight, QColor(0x2E, 0x9E, 0x80));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x48, 0xE5, 0xC2));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, muted);
+    // Fusion etches disabled text with the light colour; on a dark ground that reads as a blur.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    application.setPalette(palette);
 }
 
 } // namespace
@@ -209,6 +239,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("ZarquelOn"));
     QApplication::setDesktopFileName(QStringLiteral("com.zarquelon.vornkelo"));
     QApplication::setQuitOnLastWindowClosed(VornKeloAppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+    applyDarkAppearance(application);
 
     const QStringList documents =
         KeloApplicationBusService::documentsFromArguments(QCoreApplication::arguments(), QDir::currentPath());

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QThread>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/MenuBarKeloController.h"
@@ -122,6 +123,12 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
         return screen.pixelColor(screen.width() / 2, screen.height() / 4) != QColor(Qt::black);
     }));
     x11ScreenShot("x11-application-started");
+    // The Vault menu of the window's menu bar, as a user opens it.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("165"), QStringLiteral("9"),
+                                                  QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(800);
+    x11ScreenShot("x11-vault-menu");
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
 
     QProcess second;
     second.setProcessEnvironment(environment);
