@@ -108,8 +108,10 @@ protected:
         auto events = std::make_unique<FakeShellSystemEvents>(journal);
         systemEvents = events.get();
         environment.systemEvents = std::move(events);
-        environment.suiteNotifier = std::make_shared<VornSuiteLocalNotifier>();
-        environment.commandBus = std::make_shared<VornSuiteCommandBus>(root() / "suite");
+        suiteNotifier = std::make_shared<VornSuiteLocalNotifier>();
+        commandBus = std::make_shared<VornSuiteCommandBus>(root() / "suite");
+        environment.suiteNotifier = suiteNotifier;
+        environment.commandBus = commandBus;
         environment.isTrayAvailable = [this] { return trayAvailable; };
         delegate = std::make_unique<VornKeloAppDelegate>(std::move(environment));
         return *delegate;
@@ -151,6 +153,8 @@ protected:
     KeloShellJournal journal;
     FakeShellHotkeyBackend* hotkeys = nullptr;
     FakeShellSystemEvents* systemEvents = nullptr;
+    std::shared_ptr<VornSuiteLocalNotifier> suiteNotifier;
+    std::shared_ptr<VornSuiteCommandBus> commandBus;
     bool trayAvailable = true;
     // The session's X11 hot keys instead of the fake.
     bool realHotkeys = false;

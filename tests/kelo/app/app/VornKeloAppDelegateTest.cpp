@@ -142,6 +142,30 @@ TEST_F(VornKeloAppDelegateTest, TerminationTearsDownInOrderWithTheVaultLockedAft
     EXPECT_EQ(journal->size(), 2u);
 }
 
+TEST_F(VornKeloAppDelegateTest, SiblingLockCommandIsHeardUntilTermination)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    const auto sendLock = [&] {
+        VornSuiteCommandEnvelope envelope;
+        envelope.id = VornUUID::random();
+        envelope.timestamp = std::chrono::time_point_cast<std::chrono::system_clock::duration>(vm().clock().now());
+        envelope.sourceApp = VornSuiteApp::vornGuard;
+        envelope.targetApp = VornSuiteApp::vornKelo;
+        envelope.kind = VornSuiteCommandKind::keloLockVault;
+        ASSERT_TRUE(commandBus->enqueue(envelope));
+        VornSuiteCommandBus::notify(*suiteNotifier, VornSuiteApp::vornKelo);
+    };
+    sendLock();
+    EXPECT_TRUE(waitUntil([&] { return !vm().isUnlocked(); }, std::chrono::seconds(5)));
+
+    app.applicationWillTerminate();
+    sendLock();
+    // The slot stays unread: nobody listens any more.
+    EXPECT_TRUE(std::filesystem::exists(commandBus->slotPath(VornSuiteApp::vornKelo)));
+}
+
 TEST_F(VornKeloAppDelegateTest, OpenedURLsAndVaultFiles)
 {
     VornKeloAppDelegate& app = makeDelegate();
