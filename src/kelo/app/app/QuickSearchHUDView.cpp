@@ -261,6 +261,8 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::func
     touchID();
     renderLockError();
     applyLockState(false);
+    // Keys reach the panel's handling also when neither field has the focus.
+    installEventFilter(this);
 }
 
 QWidget* QuickSearchHUDView::makeHeader()
