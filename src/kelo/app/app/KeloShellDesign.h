@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QColor>
+
+#include "kelo/core/models/SecretEnvironment.h"
+
+class KeloStudioViewModel;
+class QWidget;
+
+// The studio's small shared views as the shell's quick-access surfaces use them, behind one function each, so
+// the panels do not depend on how the studio builds them.
+namespace KeloShellDesign {
+
+[[nodiscard]] QColor accent();
+[[nodiscard]] QWidget* environmentPill(SecretEnvironment environment, KeloStudioViewModel& viewModel, QWidget* parent);
+// The live one-time code of `totpURI`, compact.
+[[nodiscard]] QWidget* totpLeafBadge(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent);
+// The clipboard countdown with its clear action; empty while no countdown runs.
+[[nodiscard]] QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent);
+
+// Clips a frameless panel to its rounded outline, so a desktop without a compositor shows no square corners.
+void roundPanelCorners(QWidget& panel, double radius);
+
+} // namespace KeloShellDesign

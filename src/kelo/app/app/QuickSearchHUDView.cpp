@@ -1,0 +1,637 @@
+#include "kelo/app/app/QuickSearchHUDView.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+
+#include "kelo/app/app/KeloQuickAccessRules.h"
+#include "kelo/app/app/KeloShellDesign.h"
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornGlassInputField.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/emblems/VornBrandMark.h"
+
+namespace {
+
+constexpr double hudCornerRadius = 16;
+constexpr double hudRowCornerRadius = 9;
+constexpr int hudScrollMs = 120;
+
+QString hudQt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QFont hudFont(const QWidget* base, double points, QFont::Weight weight, bool monospaced = false)
+{
+    QFont font = base->font();
+    if (monospaced) {
+        font.setFamily(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::Monospace);
+    }
+    // Sizes of the design are pixels at scale 1.
+    font.setPixelSize(qRound(points));
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* hudLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// The ground shows through the list: the scroll area, its viewport and the list paint nothing themselves.
+void clearScrollBackground(QScrollArea* scroll, QWidget* list)
+{
+    for (QWidget* widget : {static_cast<QWidget*>(scroll), scroll->viewport(), list}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, Qt::transparent);
+        palette.setColor(QPalette::Base, Qt::transparent);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(false);
+    }
+}
+
+QWidget* hudDivider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
+    line->setPalette(palette);
+    return line;
+}
+
+// The item kind's symbol on an accent-tinted tile.
+class QuickSearchKindTile final : public QWidget {
+public:
+    QuickSearchKindTile(QString symbol, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
+    {
+        setFixedSize(28, 28);
+    }
+    void setHighlighted(bool on)
+    {
+        m_highlighted = on;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = KeloShellDesign::accent();
+        fill.setAlphaF(m_highlighted ? 0.26 : 0.14);
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()), 7, 7);
+        painter.fillPath(tile, fill);
+        VornSymbolIcon::paint(painter, QRectF(7, 7, 14, 14), m_symbol, KeloShellDesign::accent());
+    }
+
+private:
+    QString m_symbol;
+    bool m_highlighted = false;
+};
+
+// One result: kind, title with environment, subtitle, and the copy buttons; the whole row selects on a click.
+class QuickSearchResultRow final : public QWidget {
+public:
+    std::function<void()> onSelect;
+
+    QuickSearchResultRow(const VaultItem& item, KeloStudioViewModel& viewModel, QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_Hover);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->setSpacing(10);
+        m_tile = new QuickSearchKindTile(QString::fromUtf8(VaultItemKinds::symbolName(item.kind).data(),
+                                                           static_cast<qsizetype>(VaultItemKinds::symbolName(item.kind).size())),
+                                         this);
+        row->addWidget(m_tile);
+
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* titleRow = new QHBoxLayout();
+        titleRow->setSpacing(6);
+        auto* title = hudLabel(hudQt(item.title), hudFont(this, 13, QFont::DemiBold), Qt::white, this);
+        title->setMinimumWidth(40);
+        titleRow->addWidget(title, 0);
+        titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, viewModel, this), 0);
+        titleRow->addStretch(1);
+        texts->addLayout(titleRow);
+        auto* subtitle = hudLabel(hudQt(item.primarySubtitle()), hudFont(this, 11, QFont::Normal),
+                                  VornGlassTokens::textSecondary(), this);
+        subtitle->setMinimumWidth(40);
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        m_title = title;
+        m_subtitle = subtitle;
+    }
+
+    void addTrailing(QWidget* widget) { static_cast<QHBoxLayout*>(layout())->addWidget(widget); }
+
+    void setHighlighted(bool on)
+    {
+        m_highlighted = on;
+        m_tile->setHighlighted(on);
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        elide(m_title);
+        elide(m_subtitle);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onSelect)
+            onSelect();
+        QWidget::mousePressEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
+        QPainterPath shape;
+        shape.addRoundedRect(box, hudRowCornerRadius, hudRowCornerRadius);
+        painter.fillPath(shape, m_highlighted ? VornGlassTokens::surface3() : VornGlassTokens::surface1());
+        QColor stroke = m_highlighted ? KeloShellDesign::accent() : VornGlassTokens::borderSubtle();
+        if (m_highlighted)
+            stroke.setAlphaF(0.65);
+        painter.setPen(QPen(stroke, m_highlighted ? 1.2 : 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    // One line each: long titles end in an ellipsis instead of pushing the buttons away.
+    static void elide(QLabel* label)
+    {
+        const QString full = label->property("fullText").toString().isEmpty() ? label->text()
+                                                                               : label->property("fullText").toString();
+        label->setProperty("fullText", full);
+        label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, std::max(label->width(), 10)));
+    }
+
+    QuickSearchKindTile* m_tile = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    bool m_highlighted = false;
+};
+
+} // namespace
+
+QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::function<void()> onDismiss,
+                                       std::function<void()> onOpenStudio, QWidget* parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_onDismiss(std::move(onDismiss))
+    , m_onOpenStudio(std::move(onOpenStudio))
+{
+    setObjectName(QStringLiteral("QuickSearchHUDView"));
+    setAccessibleName(QStringLiteral("VornKelo Spotlight"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(panelSize);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(hudDivider(this));
+
+    m_content = new QStackedWidget(this);
+    m_scroll = new QScrollArea(m_content);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget();
+    clearScrollBackground(m_scroll, list);
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(12, 12, 12, 12);
+    m_rows->setSpacing(6);
+    m_rows->addStretch(1);
+    m_scroll->setWidget(list);
+    m_content->addWidget(m_scroll);
+    m_content->addWidget(makeLockedContent());
+    column->addWidget(m_content, 1);
+
+    column->addWidget(hudDivider(this));
+    column->addWidget(makeFooter());
+
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setDuration(hudScrollMs);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
+
+    connect(&m_viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { applyLockState(true); });
+    connect(&m_viewModel, &KeloStudioViewModel::documentChanged, this, [this] { rebuildResults(); });
+    connect(&m_viewModel, &KeloStudioViewModel::lockErrorMessageChanged, this, [this] { renderLockError(); });
+    const auto touchID = [this] {
+        m_touchIDButton->setVisible(m_viewModel.touchIDAvailable() && m_viewModel.touchIDEnrolledForVault() &&
+                                    m_viewModel.settings().enableTouchID);
+    };
+    connect(&m_viewModel, &KeloStudioViewModel::touchIDAvailableChanged, this, touchID);
+    connect(&m_viewModel, &KeloStudioViewModel::touchIDEnrolledForVaultChanged, this, touchID);
+    connect(&m_viewModel, &KeloStudioViewModel::settingsChanged, this, touchID);
+    touchID();
+    renderLockError();
+    applyLockState(false);
+    // Keys reach the panel's handling also when neither field has the focus.
+    installEventFilter(this);
+}
+
+QWidget* QuickSearchHUDView::makeHeader()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(10);
+    row->addWidget(new VornBrandMark(20, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), header));
+
+    m_queryField = new QLineEdit(header);
+    m_queryField->setObjectName(QStringLiteral("quickSearchQuery"));
+    m_queryField->setAccessibleName(hudQt(m_viewModel.t("Search vault", "Kasada ara")));
+    m_queryField->setFrame(false);
+    m_queryField->setFont(hudFont(this, 15, QFont::Medium));
+    m_queryField->setPlaceholderText(hudQt(m_viewModel.t("Search vault secrets, TOTP codes, .env keys, SSH…",
+                                                         "Kasa sırları, TOTP kodları, .env, SSH ara…")));
+    m_queryField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
+    {
+        QPalette palette = m_queryField->palette();
+        palette.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
+        m_queryField->setPalette(palette);
+    }
+    m_queryField->installEventFilter(this);
+    connect(m_queryField, &QLineEdit::textChanged, this, [this] {
+        m_selectedIndex = 0;
+        rebuildResults();
+    });
+    row->addWidget(m_queryField, 1);
+
+    m_lockedTitle = hudLabel(hudQt(m_viewModel.t("VornKelo Spotlight — Vault Locked", "VornKelo Spotlight — Kasa Kilitli")),
+                             hudFont(this, 14, QFont::DemiBold), Qt::white, header);
+    row->addWidget(m_lockedTitle, 1);
+
+    auto* escape = new QPushButton(QStringLiteral("ESC"), header);
+    escape->setAccessibleName(hudQt(m_viewModel.t("Close", "Kapat")));
+    escape->setFocusPolicy(Qt::NoFocus);
+    escape->setCursor(Qt::PointingHandCursor);
+    escape->setFont(hudFont(this, 10, QFont::Bold, true));
+    escape->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 5px;"
+                                         " padding: 3px 6px; }")
+                              .arg(VornGlassTokens::textSecondary().name(QColor::HexArgb),
+                                   VornGlassTokens::surface2().name(QColor::HexArgb)));
+    connect(escape, &QPushButton::clicked, this, [this] {
+        if (m_onDismiss)
+            m_onDismiss();
+    });
+    row->addWidget(escape);
+    return header;
+}
+
+QWidget* QuickSearchHUDView::makeLockedContent()
+{
+    auto* page = new QWidget(m_content);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->addStretch(1);
+    auto* lock = new QLabel(page);
+    lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
+    column->addWidget(lock, 0, Qt::AlignHCenter);
+    column->addWidget(hudLabel(hudQt(m_viewModel.t("Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
+                               hudFont(this, 13, QFont::DemiBold), Qt::white, page),
+                      0, Qt::AlignHCenter);
+
+    auto* form = new QHBoxLayout();
+    form->setSpacing(8);
+    m_passwordField = new QLineEdit(page);
+    m_passwordField->setObjectName(QStringLiteral("quickSearchPassword"));
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    m_passwordField->setAccessibleName(hudQt(m_viewModel.t("Master password", "Ana parola")));
+    m_passwordField->setPlaceholderText(hudQt(m_viewModel.t("Master password…", "Ana parola…")));
+    m_passwordField->setFixedWidth(240);
+    vornGlassInputField(m_passwordField);
+    m_passwordField->installEventFilter(this);
+    connect(m_passwordField, &QLineEdit::returnPressed, this, [this] { submitUnlock(); });
+    form->addWidget(m_passwordField);
+    auto* unlock = new VornPrimaryButton(hudQt(m_viewModel.t("Unlock", "Aç")), page);
+    unlock->setAccessibleName(unlock->text());
+    unlock->setFocusPolicy(Qt::NoFocus);
+    connect(unlock, &QPushButton::clicked, this, [this] { submitUnlock(); });
+    form->addWidget(unlock);
+    auto* touch = new VornGlassButton(QString(), page);
+    touch->setActive(true);
+    touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), Qt::white));
+    touch->setAccessibleName(hudQt(m_viewModel.t("Unlock with fingerprint", "Parmak iziyle aç")));
+    touch->setFocusPolicy(Qt::NoFocus);
+    connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.unlockWithTouchID(); });
+    form->addWidget(touch);
+    m_touchIDButton = touch;
+    auto* formRow = new QHBoxLayout();
+    formRow->addStretch(1);
+    formRow->addLayout(form);
+    formRow->addStretch(1);
+    column->addLayout(formRow);
+
+    m_lockError = hudLabel(QString(), hudFont(this, 11, QFont::Normal), VornGlassTokens::danger(), page);
+    m_lockError->setWordWrap(true);
+    m_lockError->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_lockError);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* QuickSearchHUDView::makeFooter()
+{
+    auto* footer = new QWidget(this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(14, 8, 14, 8);
+    auto* hint = hudLabel(hudQt(m_viewModel.t("↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
+                                              "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
+                          hudFont(this, 10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
+    row->addWidget(hint);
+    row->addStretch(1);
+    auto* open = new QPushButton(hudQt(m_viewModel.t("Open Studio", "Stüdyoyu Aç")), footer);
+    open->setAccessibleName(open->text());
+    open->setFocusPolicy(Qt::NoFocus);
+    open->setCursor(Qt::PointingHandCursor);
+    open->setFlat(true);
+    open->setFont(hudFont(this, 11, QFont::DemiBold));
+    open->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
+                            .arg(KeloShellDesign::accent().name()));
+    connect(open, &QPushButton::clicked, this, [this] { openInStudio(); });
+    row->addWidget(open);
+    return footer;
+}
+
+void QuickSearchHUDView::applyLockState(bool focus)
+{
+    const bool unlocked = m_viewModel.isUnlocked();
+    m_queryField->setVisible(unlocked);
+    m_lockedTitle->setVisible(!unlocked);
+    m_content->setCurrentIndex(unlocked ? 0 : 1);
+    if (unlocked) {
+        m_selectedIndex = 0;
+        rebuildResults();
+    }
+    if (focus) {
+        if (unlocked)
+            m_queryField->setFocus();
+        else
+            m_passwordField->setFocus();
+    }
+}
+
+void QuickSearchHUDView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_viewModel.isUnlocked())
+        m_queryField->setFocus();
+    else
+        m_passwordField->setFocus();
+}
+
+std::optional<VaultItem> QuickSearchHUDView::selectedItem() const
+{
+    const auto index = KeloQuickAccessRules::highlightedIndex(m_selectedIndex, m_results.size());
+    if (!index)
+        return std::nullopt;
+    return m_results[*index];
+}
+
+void QuickSearchHUDView::setQuery(const QString& query)
+{
+    m_queryField->setText(query);
+}
+
+void QuickSearchHUDView::moveSelection(int delta)
+{
+    const int next = KeloQuickAccessRules::movedSelection(m_selectedIndex, delta, m_results.size());
+    if (next == m_selectedIndex)
+        return;
+    m_selectedIndex = next;
+    updateHighlight(true);
+}
+
+void QuickSearchHUDView::rebuildResults()
+{
+    m_results = m_viewModel.isUnlocked()
+        ? KeloQuickAccessRules::quickSearchResults(m_viewModel.document(), m_queryField->text().toStdString())
+        : std::vector<VaultItem>();
+    for (QWidget* row : m_rowWidgets)
+        row->deleteLater();
+    m_rowWidgets.clear();
+    QWidget* list = m_scroll->widget();
+    for (std::size_t i = 0; i < m_results.size(); ++i) {
+        const VaultItem& item = m_results[i];
+        auto* row = new QuickSearchResultRow(item, m_viewModel, list);
+        row->onSelect = [this, i] {
+            m_selectedIndex = static_cast<int>(i);
+            updateHighlight(true);
+        };
+        if (KeloQuickAccessRules::hasTOTP(item)) {
+            auto* totp = new QPushButton(row);
+            totp->setFlat(true);
+            totp->setFocusPolicy(Qt::NoFocus);
+            totp->setToolTip(QStringLiteral("Copy 2FA TOTP (Alt+↩)"));
+            totp->setAccessibleName(QStringLiteral("Copy 2FA TOTP"));
+            totp->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+            auto* badgeRow = new QHBoxLayout(totp);
+            badgeRow->setContentsMargins(0, 0, 0, 0);
+            QWidget* badge = KeloShellDesign::totpLeafBadge(item.totpURI, m_viewModel, totp);
+            badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+            badgeRow->addWidget(badge);
+            totp->setMinimumSize(badge->sizeHint());
+            connect(totp, &QPushButton::clicked, this, [this, item] {
+                m_viewModel.copyTOTP(item);
+                if (m_onDismiss)
+                    m_onDismiss();
+            });
+            row->addTrailing(totp);
+        }
+        if (!item.username.empty()) {
+            auto* user = new VornGlassButton(QStringLiteral("User"), row);
+            user->setFont(hudFont(this, 11, QFont::DemiBold));
+            user->setFocusPolicy(Qt::NoFocus);
+            user->setToolTip(QStringLiteral("Copy Username (Shift+↩)"));
+            user->setAccessibleName(QStringLiteral("Copy Username"));
+            connect(user, &QPushButton::clicked, this, [this, item] {
+                m_viewModel.copyPlain(item.username, "Username");
+                if (m_onDismiss)
+                    m_onDismiss();
+            });
+            row->addTrailing(user);
+        }
+        auto* copy = new VornPrimaryButton(hudQt(m_viewModel.t("Copy", "Kopyala")), row);
+        copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), QColor(0x10, 0x14, 0x1c)));
+        copy->setFont(hudFont(this, 11, QFont::DemiBold));
+        copy->setFocusPolicy(Qt::NoFocus);
+        copy->setToolTip(QStringLiteral("Copy Secret Concealed (↩)"));
+        copy->setAccessibleName(QStringLiteral("Copy Secret Concealed"));
+        connect(copy, &QPushButton::clicked, this, [this, item] {
+            m_viewModel.copySecret(item.effectiveCopySecret(), item.title);
+            if (m_onDismiss)
+                m_onDismiss();
+        });
+        row->addTrailing(copy);
+        m_rows->insertWidget(static_cast<int>(i), row);
+        row->show();
+        m_rowWidgets.push_back(row);
+    }
+    updateHighlight(false);
+}
+
+void QuickSearchHUDView::updateHighlight(bool scroll)
+{
+    const auto index = KeloQuickAccessRules::highlightedIndex(m_selectedIndex, m_rowWidgets.size());
+    for (std::size_t i = 0; i < m_rowWidgets.size(); ++i)
+        static_cast<QuickSearchResultRow*>(m_rowWidgets[i])->setHighlighted(index && *index == i);
+    if (!scroll || !index)
+        return;
+    QWidget* row = m_rowWidgets[*index];
+    m_scroll->widget()->layout()->activate();
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int target = std::clamp(row->geometry().center().y() - m_scroll->viewport()->height() / 2, bar->minimum(),
+                                  bar->maximum());
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(target);
+    m_scrollAnimation->start();
+}
+
+void QuickSearchHUDView::submitUnlock()
+{
+    // The field is emptied before the unlock runs, whatever its outcome.
+    const std::string password = m_passwordField->text().toStdString();
+    m_passwordField->clear();
+    m_viewModel.unlockVault(password);
+}
+
+void QuickSearchHUDView::renderLockError()
+{
+    const auto& message = m_viewModel.lockErrorMessage();
+    m_lockError->setText(message ? hudQt(*message) : QString());
+    m_lockError->setVisible(message.has_value());
+}
+
+void QuickSearchHUDView::copyByModifiers(const VaultItem& item, Qt::KeyboardModifiers modifiers)
+{
+    switch (KeloQuickAccessRules::quickCopyChoice(item, modifiers.testFlag(Qt::AltModifier),
+                                                  modifiers.testFlag(Qt::ShiftModifier))) {
+    case KeloQuickAccessRules::QuickCopy::totp:
+        m_viewModel.copyTOTP(item);
+        break;
+    case KeloQuickAccessRules::QuickCopy::username:
+        m_viewModel.copyPlain(item.username, "Username");
+        break;
+    case KeloQuickAccessRules::QuickCopy::secret:
+        m_viewModel.copySecret(item.effectiveCopySecret(), item.title);
+        break;
+    }
+}
+
+void QuickSearchHUDView::openInStudio()
+{
+    if (const auto item = selectedItem()) {
+        m_viewModel.setDestination(KeloSidebarDestination::allItems());
+        m_viewModel.setSelectedItemID(item->id);
+    }
+    if (m_onOpenStudio)
+        m_onOpenStudio();
+}
+
+bool QuickSearchHUDView::handleKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    (void)text;
+    const bool unlocked = m_viewModel.isUnlocked();
+    switch (key) {
+    case Qt::Key_Escape:
+        if (m_onDismiss)
+            m_onDismiss();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (!unlocked)
+            return false;
+        moveSelection(key == Qt::Key_Up ? -1 : 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const auto item = unlocked ? selectedItem() : std::nullopt;
+        if (!item)
+            return false;
+        copyByModifiers(*item, modifiers);
+        if (m_onDismiss)
+            m_onDismiss();
+        return true;
+    }
+    case Qt::Key_O:
+        if (!unlocked || !modifiers.testFlag(Qt::ControlModifier) || !selectedItem())
+            return false;
+        openInStudio();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool QuickSearchHUDView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Ctrl+O and the arrows belong to the panel, not to a window shortcut.
+            if (key->key() == Qt::Key_O && key->modifiers().testFlag(Qt::ControlModifier)) {
+                event->accept();
+                return true;
+            }
+            return QWidget::eventFilter(watched, event);
+        }
+        if (handleKey(key->key(), key->modifiers(), key->text()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickSearchHUDView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
+    QPainterPath shape;
+    shape.addRoundedRect(box, hudCornerRadius, hudCornerRadius);
+    painter.save();
+    painter.setClipPath(shape);
+    VornGroundBackground::paint(painter, QRectF(rect()), VornProductPalette::deepEmerald);
+    painter.restore();
+    QColor border = KeloShellDesign::accent();
+    border.setAlphaF(0.45);
+    painter.setPen(QPen(border, 1.2));
+    painter.drawPath(shape);
+}

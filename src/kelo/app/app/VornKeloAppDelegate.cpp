@@ -1,0 +1,256 @@
+// The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+#include "kelo/app/app/VornKeloAppDelegate.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QSysInfo>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include "kelo/app/app/KeloLogindSystemEvents.h"
+#include "kelo/app/app/KeloStudioWindowController.h"
+#include "kelo/app/app/MenuBarKeloController.h"
+#include "kelo/app/app/QuickSearchHUDController.h"
+#include "kelo/core/services/KeloSettingsStore.h"
+#include "kelo/core/services/KeloURLCommand.h"
+#include "kelo/core/services/VaultStore.h"
+#include "vornkit/desktop/chrome/VornAppActivationDelegate.h"
+#include "vornkit/desktop/chrome/VornLaunchLog.h"
+#include "vornkit/desktop/clipboard/VornQtClipboard.h"
+#include "vornkit/desktop/clipboard/VornQtTimer.h"
+#include "vornkit/desktop/hotkeys/VornDesktopHotkeys.h"
+#include "vornkit/desktop/suite/VornSuiteDBusAppRuntime.h"
+#include "vornkit/desktop/suite/VornSuiteDBusNotifier.h"
+#include "vornkit/desktop/system/VornDesktopURLOpener.h"
+#include "vornkit/desktop/system/VornQtFileDialogs.h"
+#include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
+#include "vornkit/keychain/VornSecretServiceKeychain.h"
+#include "vornkit/presence/VornFprintdPresenceCheck.h"
+#include "vornkit/suite/VornSuiteApp.h"
+#include "vornkit/version/VornAppVersion.h"
+
+namespace {
+
+// Shift+Ctrl+Alt+P: the P key and the shift, option and control flags.
+const VornHotkeyDescriptor quickSearchHotkey {0x23, VornHotkeyDescriptor::shiftFlag | VornHotkeyDescriptor::optionFlag |
+                                                        VornHotkeyDescriptor::controlFlag};
+
+template <typename T>
+std::shared_ptr<T> unownedShared(T& object)
+{
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+} // namespace
+
+VornKeloAppEnvironment VornKeloAppEnvironment::desktop()
+{
+    VornKeloAppEnvironment environment;
+    environment.studioPorts.clipboard = std::make_shared<VornQtClipboard>();
+    environment.studioPorts.timers = std::make_shared<VornQtTimer>();
+    environment.studioPorts.urlOpener = std::make_shared<VornDesktopURLOpener>();
+    environment.studioPorts.fileDialogs = std::make_shared<VornQtFileDialogs>();
+    environment.studioPorts.keychain = unownedShared<VornKeychain>(VornSecretServiceKeychain::shared());
+    environment.studioPorts.presence = unownedShared<VornPresenceCheck>(VornFprintdPresenceCheck::shared());
+    environment.toolPorts.suiteRuntime = std::make_shared<VornSuiteDBusAppRuntime>();
+    environment.toolPorts.openDeepLink = [](const std::string& link) {
+        // Only the suite's own schemes: a sibling's deep link, never a web page or a file.
+        const QUrl url(QString::fromStdString(link));
+        if (!url.isValid() || !url.scheme().startsWith(QStringLiteral("vorn")))
+            return false;
+        return QDesktopServices::openUrl(url);
+    };
+    environment.screens = keloStudioScreens();
+    return environment;
+}
+
+VornKeloAppDelegate::VornKeloAppDelegate(VornKeloAppEnvironment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+{
+    std::shared_ptr<VaultStore> vaultStore = m_environment.vaultStore;
+    if (!vaultStore)
+        vaultStore = std::make_shared<VaultStore>(std::nullopt, kdfRounds, maxBackups);
+    std::shared_ptr<KeloSettingsStore> settingsStore = m_environment.settingsStore;
+    if (!settingsStore)
+        settingsStore = std::make_shared<KeloSettingsStore>();
+    m_viewModel = std::make_unique<KeloStudioViewModel>(vaultStore, settingsStore, m_environment.studioPorts);
+    m_viewModel->setToolPorts(m_environment.toolPorts);
+    m_hotkeyManager = std::move(m_environment.hotkeyManager);
+    if (!m_hotkeyManager)
+        m_hotkeyManager = VornDesktopHotkeys::makeGlobalHotkeyManager();
+    m_systemEvents = std::move(m_environment.systemEvents);
+    if (!m_systemEvents)
+        m_systemEvents = std::make_unique<KeloLogindSystemEvents>();
+}
+
+VornKeloAppDelegate::~VornKeloAppDelegate()
+{
+    applicationWillTerminate();
+}
+
+void VornKeloAppDelegate::applicationDidFinishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    const VornAppVersion version = VornAppVersion::current("1.0.0", "100");
+    const std::string system = "Linux " + QSysInfo::kernelVersion().toStdString() + " " +
+                               QSysInfo::currentCpuArchitecture().toStdString();
+    VornLaunchLog::write(m_viewModel->logger(), "VornKelo",
+                         VornAppActivationDelegate::launchMessage("VornKelo", version.shortVersion,
+                                                                  version.buildNumber, system));
+    // A Linux desktop has no dock icon to hide and asks no permission for notifications: nothing to do for
+    // either here or when the setting changes.
+
+    QPointer<VornKeloAppDelegate> self(this);
+    m_studioWindow = std::make_unique<KeloStudioWindowController>(*m_viewModel, m_environment.screens);
+    m_quickSearch = std::make_unique<QuickSearchHUDController>(*m_viewModel, [self] {
+        if (self)
+            self->openStudioWindow();
+    });
+    m_menuBar = std::make_unique<MenuBarKeloController>(
+        *m_viewModel,
+        [self] {
+            if (self)
+                self->openStudioWindow();
+        },
+        [self] {
+            if (self)
+                self->toggleQuickSearch();
+        });
+
+    m_viewModel->setOnHideDockIconChanged([](bool) {});
+    m_viewModel->setOnOpenStudioRequested([self] {
+        if (self)
+            self->openStudioWindow();
+    });
+    m_viewModel->setOnToggleQuickSearchHUD([self] {
+        if (self)
+            self->toggleQuickSearch();
+    });
+
+    registerGlobalHotkey();
+    registerSleepAndScreenLockObservers();
+    registerSuiteCommandBus();
+
+    const bool trayAvailable = m_environment.isTrayAvailable ? m_environment.isTrayAvailable()
+                                                             : QSystemTrayIcon::isSystemTrayAvailable();
+    // Without a tray, "menu bar only" would leave no way in: the window is shown anyway.
+    if (!m_viewModel->settings().startInMenuBarOnly || !trayAvailable)
+        openStudioWindow();
+}
+
+void VornKeloAppDelegate::openStudioWindow()
+{
+    if (m_studioWindow && !m_terminated)
+        m_studioWindow->show();
+}
+
+void VornKeloAppDelegate::toggleQuickSearch()
+{
+    if (m_quickSearch && !m_terminated)
+        m_quickSearch->toggle();
+}
+
+void VornKeloAppDelegate::registerGlobalHotkey()
+{
+    QPointer<VornKeloAppDelegate> self(this);
+    const auto id = m_hotkeyManager->registerHotkey(quickSearchHotkey, [self] {
+        if (self)
+            self->toggleQuickSearch();
+    });
+    m_hotkeyRegistered = id.has_value();
+    if (m_hotkeyRegistered)
+        m_viewModel->logger()->info("Registered global Spotlight hotkey Shift+Ctrl+Alt+P", "hotkey");
+}
+
+void VornKeloAppDelegate::registerSleepAndScreenLockObservers()
+{
+    QPointer<VornKeloAppDelegate> self(this);
+    m_systemEvents->start({
+        .willSleep =
+            [self] {
+                if (self)
+                    self->lockForSystemEvent("system sleep");
+            },
+        .screenLocked =
+            [self] {
+                if (self)
+                    self->lockForSystemEvent("screen locked");
+            },
+    });
+    m_observingSystemEvents = true;
+}
+
+void VornKeloAppDelegate::lockForSystemEvent(const char* reason)
+{
+    if (!m_viewModel->settings().lockOnSleep || !m_viewModel->isUnlocked())
+        return;
+    // The machine may sleep as soon as this returns: a save under way is written first, with the key it needs.
+    m_viewModel->persistenceCoordinator().waitForIdle();
+    m_viewModel->lockVault(std::string(reason));
+}
+
+void VornKeloAppDelegate::registerSuiteCommandBus()
+{
+    if (!m_environment.suiteNotifier)
+        m_environment.suiteNotifier = std::make_shared<VornSuiteDBusNotifier>();
+    if (!m_environment.commandBus)
+        m_environment.commandBus = unownedShared(VornSuiteCommandBus::shared());
+    m_busTimers = std::make_unique<VornQtTimer>();
+    QPointer<VornKeloAppDelegate> self(this);
+    m_suiteCommandListener = m_environment.commandBus->startListening(
+        VornSuiteApp::vornKelo, *m_environment.suiteNotifier, *m_busTimers, m_viewModel->clock(),
+        [self](const VornSuiteCommandEnvelope& envelope) {
+            if (self && !self->m_terminated)
+                self->m_viewModel->handleSuiteCommand(envelope);
+        });
+}
+
+void VornKeloAppDelegate::openURLs(const QStringList& uris)
+{
+    for (const QString& text : uris) {
+        const QUrl url(text);
+        if (url.isLocalFile()) {
+            const QString path = url.toLocalFile();
+            if (!path.endsWith(QStringLiteral(".vornvault"), Qt::CaseInsensitive))
+                continue;
+            openStudioWindow();
+            m_viewModel->switchVaultFile(std::filesystem::path(path.toStdString()));
+            continue;
+        }
+        if (const auto command = KeloURLCommand::parse(text.toStdString()))
+            m_viewModel->handleURLCommand(*command);
+    }
+}
+
+bool VornKeloAppDelegate::applicationShouldHandleReopen()
+{
+    openStudioWindow();
+    return true;
+}
+
+void VornKeloAppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    m_hotkeyManager->unregisterAll();
+    m_suiteCommandListener.reset();
+    if (m_observingSystemEvents) {
+        m_systemEvents->stop();
+        m_observingSystemEvents = false;
+    }
+    if (m_quickSearch)
+        m_quickSearch->hide();
+    // Saves asked for before now reach the disk with the session's key; then the vault locks and the tile goes.
+    m_viewModel->persistenceCoordinator().waitForIdle();
+    m_viewModel->prepareForTermination();
+    m_viewModel->waitForLiveTileWrites();
+    if (m_menuBar)
+        m_menuBar->tearDown();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QStringList>
+
+#include "kelo/app/app/KeloSystemEvents.h"
+#include "kelo/app/viewmodels/KeloStudioPorts.h"
+#include "kelo/app/viewmodels/KeloStudioToolPorts.h"
+#include "kelo/app/views/KeloStudioScreens.h"
+#include "vornkit/suite/VornSuiteCommandBus.h"
+
+class KeloSettingsStore;
+class KeloStudioViewModel;
+class KeloStudioWindowController;
+class MenuBarKeloController;
+class QuickSearchHUDController;
+class VaultStore;
+class VornGlobalHotkeyManager;
+class VornSuiteNotifier;
+
+// What the delegate runs on. The program passes `desktop()`; tests replace the parts they fake. An empty field
+// gets the real thing.
+struct VornKeloAppEnvironment {
+    // Empty: the default vault folder, 310000 key-derivation rounds, ten backups.
+    std::shared_ptr<VaultStore> vaultStore;
+    // Empty: settings.json in the default folder.
+    std::shared_ptr<KeloSettingsStore> settingsStore;
+    KeloStudioPorts studioPorts;
+    KeloStudioToolPorts toolPorts;
+    // Empty: the X11 hot keys of the session.
+    std::unique_ptr<VornGlobalHotkeyManager> hotkeyManager;
+    // Empty: logind and the screen savers over D-Bus.
+    std::unique_ptr<KeloSystemEvents> systemEvents;
+    // The suite's announcements. Empty: session-bus signals.
+    std::shared_ptr<VornSuiteNotifier> suiteNotifier;
+    // The suite's command mailbox. Empty: the shared one.
+    std::shared_ptr<VornSuiteCommandBus> commandBus;
+    // Whether the desktop shows tray icons. Empty: asks Qt.
+    std::function<bool()> isTrayAvailable;
+    KeloStudioScreens screens;
+
+    // The desktop's clipboard, timers, browser, file panels, keyring and fingerprint reader, and every page.
+    [[nodiscard]] static VornKeloAppEnvironment desktop();
+};
+
+// Owns the application's object graph: stores, view model, the studio window, tray and quick-search
+// controllers, the global hot key, the sleep and screen-lock observers and the suite command listener. Starts them
+// when launching finishes, routes opened URLs and vault files, and tears everything down in a fixed order at the
+// end: hot keys, command listener, observers, quick-search panel, then the vault is locked once its pending save
+// is written and the live tile withdrawn, and last the tray item.
+class VornKeloAppDelegate final : public QObject {
+public:
+    static constexpr std::uint32_t kdfRounds = 310'000;
+    static constexpr int maxBackups = 10;
+
+    explicit VornKeloAppDelegate(VornKeloAppEnvironment environment = VornKeloAppEnvironment::desktop(),
+                                 QObject* parent = nullptr);
+    ~VornKeloAppDelegate() override;
+
+    [[nodiscard]] KeloStudioViewModel& viewModel() const noexcept { return *m_viewModel; }
+
+    void applicationDidFinishLaunching();
+    // vornkelo:// URLs go to the view model; .vornvault files open in the studio; anything else is dropped.
+    void openURLs(const QStringList& uris);
+    // A reopen request (a second start without documents): the studio window comes forward.
+    bool applicationShouldHandleReopen();
+    // Closing the last window keeps the application running in the tray.
+    [[nodiscard]] static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
+    void applicationWillTerminate();
+
+    void openStudioWindow();
+    void toggleQuickSearch();
+
+    [[nodiscard]] KeloStudioWindowController* studioWindowController() const noexcept { return m_studioWindow.get(); }
+    [[nodiscard]] MenuBarKeloController* menuBarController() const noexcept { return m_menuBar.get(); }
+    [[nodiscard]] QuickSearchHUDController* quickSearchController() const noexcept { return m_quickSearch.get(); }
+    [[nodiscard]] bool hasRegisteredHotkey() const noexcept { return m_hotkeyRegistered; }
+    [[nodiscard]] bool hasTerminated() const noexcept { return m_terminated; }
+
+private:
+    void registerGlobalHotkey();
+    void registerSleepAndScreenLockObservers();
+    void registerSuiteCommandBus();
+    void lockForSystemEvent(const char* reason);
+
+    VornKeloAppEnvironment m_environment;
+    std::unique_ptr<KeloStudioViewModel> m_viewModel;
+    std::unique_ptr<KeloStudioWindowController> m_studioWindow;
+    std::unique_ptr<QuickSearchHUDController> m_quickSearch;
+    std::unique_ptr<MenuBarKeloController> m_menuBar;
+    std::unique_ptr<VornGlobalHotkeyManager> m_hotkeyManager;
+    std::unique_ptr<KeloSystemEvents> m_systemEvents;
+    std::unique_ptr<VornTimerPort> m_busTimers;
+    std::unique_ptr<VornSuiteCommandBus::Listener> m_suiteCommandListener;
+    bool m_observingSystemEvents = false;
+    bool m_hotkeyRegistered = false;
+    bool m_launched = false;
+    bool m_terminated = false;
+};

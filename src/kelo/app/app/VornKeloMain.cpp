@@ -1,0 +1,284 @@
+// The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
+#include "kelo/app/app/VornKeloMain.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QPalette>
+#include <QSocketNotifier>
+
+#include "kelo/app/app/KeloApplicationBusService.h"
+#include "kelo/app/app/VornKeloAppDelegate.h"
+#include "vornkit/desktop/menu/VornAppKitLauncher.h"
+#include "vornkit/localization/VornText.h"
+
+namespace VornKeloMain {
+namespace {
+
+// A signal only writes a byte here; the event loop reads it and quits, so shutdown runs on the GUI thread.
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &byte, 1);
+}
+
+void quitOnTerminationSignals(QObject* owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(terminationPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+// Menu texts read '&' as the mark of a mnemonic; an ampersand of the title itself is written twice.
+std::string menuText(std::string text)
+{
+    for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 2))
+        text.insert(at, 1, '&');
+    return text;
+}
+
+std::function<std::string()> titled(KeloStudioViewModel& model, std::string en, std::string tr)
+{
+    return [&model, en = std::move(en), tr = std::move(tr)] { return menuText(model.t(en, tr)); };
+}
+
+VornMenuElement menuItem(std::function<std::string()> title, std::string key, Qt::KeyboardModifiers modifiers,
+                         std::function<bool()> isEnabled, std::function<void()> action, bool skipWhenEditingText = false)
+{
+    VornMenuElement::Item item;
+    item.title = std::move(title);
+    item.keyEquivalent = std::move(key);
+    item.modifiers = modifiers;
+    item.isEnabled = std::move(isEnabled);
+    item.skipWhenEditingText = skipWhenEditingText;
+    item.action = std::move(action);
+    return VornMenuElement::item(std::move(item));
+}
+
+// Every window prefers the dark scheme: menus, dialogs and file panels too, not only the glass screens.
+void applyDarkAppearance(QApplication& application)
+{
+    application.setStyle(QStringLiteral("Fusion"));
+    QPalette palette;
+    const QColor window(0x1D, 0x22, 0x24);
+    const QColor base(0x15, 0x19, 0x1B);
+    const QColor text(0xEE, 0xF1, 0xF0);
+    const QColor muted(0x8A, 0x93, 0x92);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, muted);
+    palette.setColor(QPalette::Highlight, QColor(0x2E, 0x9E, 0x80));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x48, 0xE5, 0xC2));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, muted);
+    // Fusion etches disabled text with the light colour; on a dark ground that reads as a blur.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    application.setPalette(palette);
+}
+
+} // namespace
+
+std::vector<VornMenuElement> fileMenuItems(VornKeloAppDelegate& delegate)
+{
+    KeloStudioViewModel& model = delegate.viewModel();
+    VornKeloAppDelegate* app = &delegate;
+    const auto unlocked = [&model] { return model.isUnlocked(); };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    std::vector<VornMenuElement> items;
+    items.push_back(menuItem(titled(model, "New Secret Item…", "Yeni Sır Öğesi…"), "n", ctrl, unlocked, [app, &model] {
+        app->openStudioWindow();
+        if (model.isUnlocked())
+            model.beginNewItem(VaultItemKind::login);
+    }));
+    items.push_back(menuItem(titled(model, "New Vault File (.vornvault)…", "Yeni Kasa Dosyası (.vornvault)…"), "n",
+                             ctrlShift, {}, [app, &model] {
+                                 app->openStudioWindow();
+                                 model.presentCreateNewVaultFilePanel();
+                             }));
+    items.push_back(menuItem(titled(model, "Open Vault File (.vornvault)…", "Kasa Dosyası Aç (.vornvault)…"), "o", ctrl,
+                             {}, [app, &model] {
+                                 app->openStudioWindow();
+                                 model.presentOpenVaultPanel();
+                             }));
+    items.push_back(VornMenuElement::divider());
+    items.push_back(menuItem(titled(model, "Import / Export…", "İçe / Dışa Aktar…"), "i", ctrlShift, unlocked,
+                             [app, &model] {
+                                 app->openStudioWindow();
+                                 if (model.isUnlocked())
+                                     model.setShowImportExportSheet(true);
+                             }));
+    items.push_back(menuItem(titled(model, "Export Encrypted Backup…", "Şifreli Yedek Dışa Aktar…"), "b", ctrlShift,
+                             unlocked, [app, &model] {
+                                 app->openStudioWindow();
+                                 model.exportEncryptedBackup();
+                             }));
+    return items;
+}
+
+VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
+{
+    KeloStudioViewModel& model = delegate.viewModel();
+    VornKeloAppDelegate* app = &delegate;
+    const auto unlocked = [&model] { return model.isUnlocked(); };
+    const auto selectedLive = [&model] {
+        const auto item = model.selectedItem();
+        return model.isUnlocked() && item.has_value() && !item->isTrashed();
+    };
+    const auto selected = [&model] { return model.isUnlocked() && model.selectedItem().has_value(); };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+
+    std::vector<VornMenuElement> items;
+    items.push_back(menuItem(titled(model, "Open VornKelo Studio", "VornKelo Stüdyoyu Aç"), "0", ctrl, {},
+                             [app] { app->openStudioWindow(); }));
+    items.push_back(menuItem(titled(model, "Quick Search Spotlight (Shift+Ctrl+Alt+P)",
+                                    "Hızlı Arama Spotlight (Shift+Ctrl+Alt+P)"),
+                             "k", ctrl, {}, [app] { app->toggleQuickSearch(); }));
+    items.push_back(menuItem(titled(model, "Find in Vault", "Kasada Ara"), "f", ctrl, unlocked, [app, &model] {
+        app->openStudioWindow();
+        model.requestFocusSearch();
+    }));
+    items.push_back(VornMenuElement::divider());
+    items.push_back(menuItem(titled(model, "Edit Selected Item", "Seçili Öğeyi Düzenle"), "e", ctrl, selectedLive,
+                             [&model] {
+                                 if (const auto item = model.selectedItem())
+                                     model.beginEditItem(*item);
+                             }));
+    items.push_back(menuItem(titled(model, "Copy Selected Secret (Concealed)", "Seçili Sırrı Gizli Kopyala"), "c",
+                             ctrlShift, selected, [&model] {
+                                 if (const auto item = model.selectedItem())
+                                     model.copySecret(item->effectiveCopySecret(), item->title);
+                             }));
+    items.push_back(menuItem(titled(model, "Move Selected to Trash", "Seçili Öğeyi Çöp Kutusu'na Taşı"), "Backspace",
+                             ctrl, selectedLive,
+                             [&model] {
+                                 if (const auto item = model.selectedItem())
+                                     model.moveToTrash(*item);
+                             },
+                             true));
+    items.push_back(VornMenuElement::divider());
+    items.push_back(menuItem(titled(model, "Lock Vault Now", "Kasayı Şimdi Kilitle"), "l", ctrl, unlocked,
+                             [&model] { model.lockVault(std::string("Ctrl+L menu")); }));
+    items.push_back(menuItem(titled(model, "Clear Protected Clipboard", "Korumalı Panoyu Temizle"), "k", ctrlShift, {},
+                             [&model] { model.clipboardService().clearNowIfOwned(); }));
+    items.push_back(VornMenuElement::divider());
+    items.push_back(menuItem(titled(model, "Didezoriro Security Audit", "Didezoriro Güvenlik Denetimi"), "1", ctrlAlt,
+                             unlocked, [app, &model] {
+                                 app->openStudioWindow();
+                                 model.setDestination(KeloSidebarDestination::didezoriro());
+                                 model.refreshDidezoriroAudit(true);
+                             }));
+    items.push_back(menuItem(titled(model, "Password & Passphrase Generator", "Parola & Cümle Üretici"), "2", ctrlAlt,
+                             unlocked, [app, &model] {
+                                 app->openStudioWindow();
+                                 model.setDestination(KeloSidebarDestination::generator());
+                             }));
+    items.push_back(menuItem(titled(model, "SSH Agent & Secret Env Runner", "SSH Agent & Sır .env Çalıştırıcı"), "3",
+                             ctrlAlt, unlocked, [app, &model] {
+                                 app->openStudioWindow();
+                                 model.setDestination(KeloSidebarDestination::sshAndEnv());
+                                 model.refreshSSHStudio();
+                             }));
+    return VornCustomMenu(titled(model, "Vault", "Kasa"), std::move(items));
+}
+
+VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
+{
+    KeloStudioViewModel& model = delegate.viewModel();
+    VornKeloAppDelegate* app = &delegate;
+    VornAppMenuConfiguration configuration;
+    configuration.appName = "VornKelo";
+    configuration.language = [&model] { return model.language(); };
+    configuration.settingsTitle = titled(model, "Settings & Security…", "Ayarlar & Güvenlik…");
+    configuration.onOpenSettings = [app, &model] {
+        app->openStudioWindow();
+        model.setDestination(KeloSidebarDestination::settings());
+    };
+    configuration.fileMenuItems = fileMenuItems(delegate);
+    configuration.customMenus.push_back(vaultMenu(delegate));
+    configuration.closeWindowKeyEquivalent = "w";
+    configuration.closeWindowModifiers = Qt::ControlModifier;
+    return configuration;
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VornKelo"));
+    QApplication::setOrganizationName(QStringLiteral("ZarquelOn"));
+    QApplication::setDesktopFileName(QStringLiteral("com.zarquelon.vornkelo"));
+    QApplication::setQuitOnLastWindowClosed(VornKeloAppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+    applyDarkAppearance(application);
+
+    const QStringList documents =
+        KeloApplicationBusService::documentsFromArguments(QCoreApplication::arguments(), QDir::currentPath());
+    auto busService = std::make_unique<KeloApplicationBusService>(QDBusConnection::sessionBus());
+    switch (busService->claim()) {
+    case KeloApplicationBusService::Claim::ownedElsewhere: {
+        QString error;
+        if (KeloApplicationBusService::forward(QDBusConnection::sessionBus(), documents, &error))
+            return 0;
+        std::fprintf(stderr, "VornKelo: the running instance did not answer: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    case KeloApplicationBusService::Claim::noBus:
+        std::fprintf(stderr, "VornKelo: no session bus; running without single-instance hand-over\n");
+        break;
+    case KeloApplicationBusService::Claim::owned:
+        break;
+    }
+
+    auto delegate = std::make_unique<VornKeloAppDelegate>();
+    VornKeloAppDelegate* app = delegate.get();
+    busService->onActivate = [app] { app->applicationShouldHandleReopen(); };
+    busService->onOpen = [app](const QStringList& uris) { app->openURLs(uris); };
+    busService->setParent(app);
+    busService.release();
+    quitOnTerminationSignals(app);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, app, [app] { app->applicationWillTerminate(); });
+    // Launching finishes once the loop runs, as the documents named on this start are opened.
+    QMetaObject::invokeMethod(
+        app,
+        [app, documents] {
+            app->applicationDidFinishLaunching();
+            if (!documents.isEmpty())
+                app->openURLs(documents);
+        },
+        Qt::QueuedConnection);
+
+    VornAppMenuConfiguration configuration = menuConfiguration(*app);
+    return VornAppKitLauncher::run(application, std::move(delegate), std::move(configuration));
+}
+
+} // namespace VornKeloMain

@@ -1,0 +1,181 @@
+#include "KeloShellTestSupport.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "kelo/app/app/MenuBarKeloController.h"
+#include "kelo/app/app/MenuBarKeloPopoverView.h"
+#include "kelo/app/app/QuickSearchHUDController.h"
+#include "kelo/app/app/QuickSearchHUDView.h"
+
+namespace {
+
+class KeloQuickAccessViewsTest : public KeloShellFixture {
+protected:
+    void SetUp() override
+    {
+        KeloShellFixture::SetUp();
+        makeDelegate().applicationDidFinishLaunching();
+    }
+
+    QuickSearchHUDView& openQuickSearch()
+    {
+        delegate->toggleQuickSearch();
+        QuickSearchHUDView* view = delegate->quickSearchController()->view();
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+
+    static void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QCoreApplication::sendEvent(target, &press);
+    }
+
+    void addDemoItems()
+    {
+        addLogin("GitHub", "ada@example.com", "otpauth://totp/GitHub:ada?secret=JBSWY3DPEHPK3PXP&issuer=GitHub");
+        addLogin("Production Postgres with a very long title that cannot fit on one row of the panel", "postgres");
+        addLogin("Stripe API", "");
+    }
+};
+
+TEST_F(KeloQuickAccessViewsTest, LockedPanelUnlocksAndClearsThePassword)
+{
+    createAndUnlock();
+    vm().lockVault(std::string("test"));
+    QuickSearchHUDView& view = openQuickSearch();
+    VornQtTestSupport::shot(view, "quick-search-locked", 600);
+    view.passwordField()->setText(QStringLiteral("wrong"));
+    key(view.passwordField(), Qt::Key_Return);
+    EXPECT_TRUE(view.passwordField()->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !vm().isUnlocking(); }));
+    EXPECT_TRUE(vm().lockErrorMessage().has_value());
+    view.passwordField()->setText(QStringLiteral("correct horse"));
+    key(view.passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return vm().isUnlocked(); }));
+    EXPECT_TRUE(view.queryField()->isVisibleTo(&view));
+}
+
+TEST_F(KeloQuickAccessViewsTest, ArrowsWrapAndReturnCopiesByModifier)
+{
+    createAndUnlock();
+    addDemoItems();
+    QuickSearchHUDView& view = openQuickSearch();
+    ASSERT_EQ(view.results().size(), 3u);
+    VornQtTestSupport::shot(view, "quick-search-results", 600);
+    key(view.queryField(), Qt::Key_Up);
+    EXPECT_EQ(view.selectedIndex(), 2);
+    key(view.queryField(), Qt::Key_Down);
+    EXPECT_EQ(view.selectedIndex(), 0);
+
+    view.setQuery(QStringLiteral("github"));
+    ASSERT_EQ(view.results().size(), 1u);
+    key(view.queryField(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(clipboard->text(), "ada@example.com");
+    EXPECT_FALSE(delegate->quickSearchController()->isVisible());
+
+    QuickSearchHUDView& again = openQuickSearch();
+    EXPECT_TRUE(again.queryField()->text().isEmpty());
+    again.setQuery(QStringLiteral("github"));
+    key(again.queryField(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(clipboard->text().size(), 6u);
+
+    QuickSearchHUDView& third = openQuickSearch();
+    third.setQuery(QStringLiteral("stripe"));
+    key(third.queryField(), Qt::Key_Return);
+    EXPECT_EQ(clipboard->text(), "pw-Stripe API");
+}
+
+TEST_F(KeloQuickAccessViewsTest, CtrlOOpensTheItemInTheStudio)
+{
+    createAndUnlock();
+    addDemoItems();
+    delegate->studioWindowController()->window()->close();
+    QuickSearchHUDView& view = openQuickSearch();
+    view.setQuery(QStringLiteral("nothing matches this"));
+    EXPECT_FALSE(view.handleKey(Qt::Key_O, Qt::ControlModifier, QStringLiteral("o")));
+    view.setQuery(QStringLiteral("stripe"));
+    key(view.queryField(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(vm().selectedItemID(), view.results().front().id);
+    EXPECT_FALSE(delegate->quickSearchController()->isVisible());
+    EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
+}
+
+TEST_F(KeloQuickAccessViewsTest, EscapeHidesInEitherState)
+{
+    QuickSearchHUDView& view = openQuickSearch();
+    key(view.passwordField(), Qt::Key_Escape);
+    EXPECT_FALSE(delegate->quickSearchController()->isVisible());
+}
+
+TEST_F(KeloQuickAccessViewsTest, PopoverFollowsTheLockState)
+{
+    MenuBarKeloController& tray = *delegate->menuBarController();
+    tray.showPopover();
+    MenuBarKeloPopoverView* view = tray.popoverView();
+    ASSERT_NE(view, nullptr);
+    VornQtTestSupport::shot(*view, "popover-locked", 340);
+    tray.closePopover();
+
+    createAndUnlock();
+    addDemoItems();
+    tray.showPopover();
+    view = tray.popoverView();
+    ASSERT_NE(view, nullptr);
+    // Without a query, the live codes of the favourites.
+    ASSERT_FALSE(vm().favoriteTOTPItems().empty());
+    EXPECT_EQ(view->listedRowCount(), static_cast<int>(std::min<std::size_t>(4, vm().favoriteTOTPItems().size())));
+    VornQtTestSupport::shot(*view, "popover-codes", 340);
+    view->searchField()->setText(QStringLiteral("a"));
+    EXPECT_EQ(view->listedRowCount(), 3);
+    VornQtTestSupport::shot(*view, "popover-search", 340);
+    view->searchField()->setText(QStringLiteral("stripe"));
+    key(view->searchField(), Qt::Key_Return);
+    EXPECT_EQ(clipboard->text(), "pw-Stripe API");
+
+    vm().setLanguage(VornLanguage::tr);
+    tray.closePopover();
+    tray.showPopover();
+    VornQtTestSupport::shot(*tray.popoverView(), "popover-turkish", 340);
+}
+
+TEST_F(KeloQuickAccessViewsTest, TrayMenuAndTooltipFollowTheState)
+{
+    MenuBarKeloController& tray = *delegate->menuBarController();
+    EXPECT_EQ(tray.toolTip(), QStringLiteral("VornKelo · Locked (AES-256-GCM)"));
+    tray.rebuildContextMenu();
+    const auto titles = [&] {
+        QStringList list;
+        for (QAction* action : tray.contextMenu()->actions())
+            list.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return list;
+    };
+    EXPECT_EQ(titles(), (QStringList {QStringLiteral("Quick Search Spotlight (Shift+Ctrl+Alt+P)"),
+                                      QStringLiteral("Generate Strong Password && Copy"), QStringLiteral("-"),
+                                      QStringLiteral("Open VornKelo Studio"), QStringLiteral("Quit VornKelo")}));
+    createAndUnlock();
+    const VaultItem gone = addLogin("gone");
+    addLogin("kept");
+    vm().moveToTrash(gone);
+    EXPECT_EQ(tray.toolTip(), QStringLiteral("VornKelo · Unlocked · 2 items"));
+    tray.rebuildContextMenu();
+    EXPECT_EQ(titles().size(), 7);
+    tray.menuQuickGenerate();
+    EXPECT_EQ(clipboard->text().size(), 22u);
+    tray.contextMenu()->actions()[3]->trigger();
+    EXPECT_FALSE(vm().isUnlocked());
+}
+
+TEST_F(KeloQuickAccessViewsTest, PopoverSitsUnderTheIconOrAtThePointer)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(340, 450);
+    EXPECT_EQ(MenuBarKeloController::popoverTopLeft(QRect(1800, 0, 24, 24), {}, screen, size), QPoint(1580, 28));
+    EXPECT_EQ(MenuBarKeloController::popoverTopLeft(QRect(1000, 1056, 24, 24), {}, screen, size), QPoint(841, 602));
+    EXPECT_EQ(MenuBarKeloController::popoverTopLeft(std::nullopt, QPoint(100, 900), screen, size), QPoint(100, 630));
+}
+
+} // namespace

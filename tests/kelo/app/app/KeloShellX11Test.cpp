@@ -1,0 +1,151 @@
+#include "KeloShellTestSupport.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include "kelo/app/app/KeloApplicationBusService.h"
+#include "kelo/app/app/MenuBarKeloController.h"
+#include "kelo/app/app/QuickSearchHUDController.h"
+#include "kelo/app/app/QuickSearchHUDView.h"
+
+namespace {
+
+// Saves the whole X screen as <name>.png when VORNKELO_SHOTS_DIR names a folder.
+void x11ScreenShot(const char* name)
+{
+    VornQtTestSupport::settle();
+    const char* dir = std::getenv("VORNKELO_SHOTS_DIR");
+    if (dir == nullptr)
+        return;
+    std::filesystem::create_directories(dir);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+bool x11Wait(const std::function<bool()>& done, int milliseconds = 30'000)
+{
+    return waitUntil(done, std::chrono::milliseconds(milliseconds));
+}
+
+class KeloShellX11Test : public KeloShellFixture {
+protected:
+    // Every line of the application's runtime logs under the test's data folder.
+    [[nodiscard]] std::string runtimeLog() const
+    {
+        std::string all;
+        if (!std::filesystem::exists(dataHome()))
+            return all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dataHome())) {
+            if (entry.is_regular_file() && entry.path().string().find("logs") != std::string::npos) {
+                std::ifstream in(entry.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                all += text.str();
+            }
+        }
+        return all;
+    }
+
+    static QString programPath()
+    {
+        // Test programs live in <build>/tests, the application in <build>.
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../VornKelo");
+    }
+};
+
+TEST_F(KeloShellX11Test, GlobalHotkeyOpensTheQuickSearchPanel)
+{
+    realHotkeys = true;
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(app.hasRegisteredHotkey());
+    createAndUnlock();
+    addLogin("GitHub", "ada@example.com", "otpauth://totp/GitHub:ada?secret=JBSWY3DPEHPK3PXP&issuer=GitHub");
+    addLogin("Production Postgres", "postgres");
+    addLogin("Stripe API", "");
+    x11ScreenShot("x11-studio-window");
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+ctrl+alt+p")}), 0);
+    ASSERT_TRUE(x11Wait([&] { return app.quickSearchController()->isVisible(); }));
+    QuickSearchHUDView* view = app.quickSearchController()->view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->results().size(), 3u);
+    x11ScreenShot("x11-quick-search");
+    view->setQuery(QStringLiteral("prod"));
+    x11ScreenShot("x11-quick-search-query");
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+ctrl+alt+p")}), 0);
+    EXPECT_TRUE(x11Wait([&] { return !app.quickSearchController()->isVisible(); }));
+
+    app.menuBarController()->showPopover();
+    x11ScreenShot("x11-tray-popover");
+    app.menuBarController()->closePopover();
+    QMenu* menu = app.menuBarController()->contextMenu();
+    app.menuBarController()->rebuildContextMenu();
+    menu->popup(QPoint(900, 40));
+    x11ScreenShot("x11-tray-menu");
+    menu->hide();
+}
+
+TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksInOrder)
+{
+    VornQtTestSupport::application();
+    const QString program = programPath();
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The application's own leak report is not this test's subject.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted());
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr);
+    ASSERT_TRUE(x11Wait([&] {
+        return bus->isServiceRegistered(QString::fromLatin1(KeloApplicationBusService::busName)).value();
+    }));
+    ASSERT_TRUE(x11Wait([&] { return runtimeLog().find("launched (Linux") != std::string::npos; }));
+    // The window is on screen once the middle of the screen is no longer the server's black.
+    EXPECT_TRUE(x11Wait([] {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return screen.pixelColor(screen.width() / 2, screen.height() / 4) != QColor(Qt::black);
+    }));
+    x11ScreenShot("x11-application-started");
+    // The Vault menu of the window's menu bar, as a user opens it.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("165"), QStringLiteral("9"),
+                                                  QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(800);
+    x11ScreenShot("x11-vault-menu");
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(program, {QStringLiteral("vornkelo://lock")});
+    ASSERT_TRUE(second.waitForFinished(30'000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(x11Wait([&] { return runtimeLog().find("Vault locked (vornkelo:") != std::string::npos; }))
+        << runtimeLog();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(30'000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_NE(runtimeLog().find("Vault locked (app termination)"), std::string::npos);
+    EXPECT_FALSE(bus->isServiceRegistered(QString::fromLatin1(KeloApplicationBusService::busName)).value());
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+#include "KeloShellTestSupport.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include "kelo/app/app/KeloApplicationBusService.h"
+#include "kelo/app/app/KeloStudioWindowController.h"
+#include "kelo/app/app/MenuBarKeloController.h"
+#include "kelo/app/app/QuickSearchHUDController.h"
+
+namespace {
+
+class VornKeloAppDelegateTest : public KeloShellFixture {};
+
+TEST_F(VornKeloAppDelegateTest, LaunchShowsTheStudioAndRegistersShiftCtrlAltP)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    EXPECT_EQ(app.studioWindowController(), nullptr);
+    app.applicationDidFinishLaunching();
+    ASSERT_NE(app.studioWindowController(), nullptr);
+    ASSERT_NE(app.studioWindowController()->window(), nullptr);
+    EXPECT_TRUE(app.studioWindowController()->window()->isVisible());
+    ASSERT_EQ(hotkeys->registered.size(), 1u);
+    EXPECT_EQ(hotkeys->registered[0].first, (VornHotkeyDescriptor {0x23, 0x1A00}));
+    EXPECT_TRUE(app.hasRegisteredHotkey());
+    EXPECT_EQ(delegateLog("hotkey").size(), 1u);
+    const auto lifecycle = delegateLog("lifecycle");
+    ASSERT_EQ(lifecycle.size(), 1u);
+    EXPECT_NE(lifecycle[0].find("launched (Linux "), std::string::npos) << lifecycle[0];
+}
+
+TEST_F(VornKeloAppDelegateTest, MenuBarOnlyStartsWithoutWindowUnlessThereIsNoTray)
+{
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        KeloSettings settings = settingsStore->load();
+        settings.startInMenuBarOnly = true;
+        settingsStore->save(settings);
+        trayAvailable = tray;
+        VornKeloAppDelegate& app = makeDelegate();
+        app.applicationDidFinishLaunching();
+        QMainWindow* window = app.studioWindowController()->window();
+        EXPECT_EQ(window != nullptr && window->isVisible(), !tray);
+        delegate.reset();
+    }
+}
+
+TEST_F(VornKeloAppDelegateTest, RefusedHotkeyIsSilentAndTheMenuStillTogglesQuickSearch)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    hotkeys->refuse = true;
+    app.applicationDidFinishLaunching();
+    EXPECT_FALSE(app.hasRegisteredHotkey());
+    EXPECT_TRUE(delegateLog("hotkey").empty());
+    app.toggleQuickSearch();
+    EXPECT_TRUE(app.quickSearchController()->isVisible());
+}
+
+TEST_F(VornKeloAppDelegateTest, HotkeyTogglesTheQuickSearchPanel)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    hotkeys->press(0);
+    ASSERT_TRUE(waitUntil([&] { return app.quickSearchController()->isVisible(); }, std::chrono::seconds(5)));
+    hotkeys->press(0);
+    EXPECT_TRUE(waitUntil([&] { return !app.quickSearchController()->isVisible(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(VornKeloAppDelegateTest, SleepAndScreenLockLockOnlyWhenTheSettingsSaySo)
+{
+    struct Case {
+        const char* name;
+        bool lockOnSleep;
+        bool screen;
+        bool locks;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"sleep", true, false, true, "Vault locked (system sleep)"},
+        {"screen lock", true, true, true, "Vault locked (screen locked)"},
+        {"sleep, setting off", false, false, false, ""},
+        {"screen lock, setting off", false, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornKeloAppDelegate& app = makeDelegate();
+        app.applicationDidFinishLaunching();
+        KeloSettings settings = vm().settings();
+        settings.lockOnSleep = c.lockOnSleep;
+        vm().setSettings(settings);
+        vm().setActiveVaultURL(vaultFolder / (std::string(c.name) + ".vornvault"));
+        createAndUnlock();
+        const VaultItem item = addLogin("pending");
+        if (c.screen)
+            systemEvents->lockScreen();
+        else
+            systemEvents->sleep();
+        EXPECT_EQ(vm().isUnlocked(), !c.locks);
+        if (c.locks) {
+            const auto security = delegateLog("security");
+            EXPECT_NE(std::find(security.begin(), security.end(), c.reason), security.end());
+            // The save asked for before the lock is on disk.
+            const VaultDocument onDisk = store->loadVault(vm().activeVaultURL(), "correct horse");
+            EXPECT_EQ(onDisk.items.size(), 1u);
+        }
+        delegate.reset();
+    }
+}
+
+TEST_F(VornKeloAppDelegateTest, SleepWhileLockedDoesNothing)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    systemEvents->sleep();
+    EXPECT_TRUE(delegateLog("security").empty());
+}
+
+TEST_F(VornKeloAppDelegateTest, TerminationTearsDownInOrderWithTheVaultLockedAfterItsSave)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    addLogin("written before quitting");
+    app.toggleQuickSearch();
+    ASSERT_TRUE(app.quickSearchController()->isVisible());
+    QSystemTrayIcon* tray = app.menuBarController()->trayIcon();
+    ASSERT_NE(tray, nullptr);
+
+    app.applicationWillTerminate();
+    EXPECT_EQ(*journal, (std::vector<std::string> {"hotkey released", "system events stopped"}));
+    EXPECT_FALSE(app.quickSearchController()->isVisible());
+    EXPECT_FALSE(vm().isUnlocked());
+    const auto security = delegateLog("security");
+    EXPECT_NE(std::find(security.begin(), security.end(), "Vault locked (app termination)"), security.end());
+    EXPECT_EQ(app.menuBarController()->trayIcon(), nullptr);
+    EXPECT_EQ(store->loadVault(vm().activeVaultURL(), "correct horse").items.size(), 1u);
+
+    // A second request finds nothing left to do.
+    app.applicationWillTerminate();
+    EXPECT_EQ(journal->size(), 2u);
+}
+
+TEST_F(VornKeloAppDelegateTest, SiblingLockCommandIsHeardUntilTermination)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    const auto sendLock = [&] {
+        VornSuiteCommandEnvelope envelope;
+        envelope.id = VornUUID::random();
+        envelope.timestamp = std::chrono::time_point_cast<std::chrono::system_clock::duration>(vm().clock().now());
+        envelope.sourceApp = VornSuiteApp::vornGuard;
+        envelope.targetApp = VornSuiteApp::vornKelo;
+        envelope.kind = VornSuiteCommandKind::keloLockVault;
+        ASSERT_TRUE(commandBus->enqueue(envelope));
+        VornSuiteCommandBus::notify(*suiteNotifier, VornSuiteApp::vornKelo);
+    };
+    sendLock();
+    EXPECT_TRUE(waitUntil([&] { return !vm().isUnlocked(); }, std::chrono::seconds(5)));
+
+    app.applicationWillTerminate();
+    sendLock();
+    // The slot stays unread: nobody listens any more.
+    EXPECT_TRUE(std::filesystem::exists(commandBus->slotPath(VornSuiteApp::vornKelo)));
+}
+
+TEST_F(VornKeloAppDelegateTest, OpenedURLsAndVaultFiles)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    const auto other = vaultFolder / "Work.VORNVAULT";
+    app.openURLs({QStringLiteral("vornkelo://lock")});
+    EXPECT_FALSE(vm().isUnlocked());
+    app.openURLs({QStringLiteral("https://example.com/x"), QStringLiteral("vornkelo://no-such-command"),
+                  QUrl::fromLocalFile(QString::fromStdString((vaultFolder / "notes.txt").string())).toString()});
+    EXPECT_NE(vm().activeVaultURL().filename(), "notes.txt");
+    app.openURLs({QUrl::fromLocalFile(QString::fromStdString(other.string())).toString()});
+    EXPECT_EQ(vm().activeVaultURL().filename(), "Work.VORNVAULT");
+    EXPECT_TRUE(app.studioWindowController()->window()->isVisible());
+}
+
+TEST_F(VornKeloAppDelegateTest, ReopenAndTheViewModelBringTheStudioBack)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    QMainWindow* window = app.studioWindowController()->window();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(app.applicationShouldHandleReopen());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app.studioWindowController()->window(), window);
+    window->close();
+    vm().onOpenStudioRequested()();
+    EXPECT_TRUE(window->isVisible());
+    vm().onToggleQuickSearchHUD()();
+    EXPECT_TRUE(app.quickSearchController()->isVisible());
+}
+
+TEST_F(VornKeloAppDelegateTest, StudioWindowKeepsItsFrameAcrossRuns)
+{
+    {
+        VornKeloAppDelegate& app = makeDelegate();
+        app.applicationDidFinishLaunching();
+        QMainWindow* window = app.studioWindowController()->window();
+        EXPECT_EQ(window->minimumSize(), QSize(1060, 680));
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8("VornKelo — by ZarquelOn"));
+        window->setGeometry(QRect(40, 30, 1100, 700));
+        window->close();
+        delegate.reset();
+    }
+    EXPECT_EQ(KeloStudioWindowController::savedFrame(), QRect(40, 30, 1100, 700));
+    const QList<QRect> screens {QRect(0, 0, 1920, 1080)};
+    EXPECT_EQ(KeloStudioWindowController::usableSavedFrame(QRect(40, 30, 1100, 700), screens), QRect(40, 30, 1100, 700));
+    // Off every screen, or below the minimum size: not used.
+    EXPECT_EQ(KeloStudioWindowController::usableSavedFrame(QRect(5000, 30, 1100, 700), screens), std::nullopt);
+    EXPECT_EQ(KeloStudioWindowController::usableSavedFrame(QRect(0, 0, 800, 600), screens), std::nullopt);
+}
+
+TEST(KeloApplicationArgumentsTest, DocumentsFromTheCommandLine)
+{
+    const QStringList arguments {QStringLiteral("/usr/bin/VornKelo"), QStringLiteral("--verbose"),
+                                 QStringLiteral("vornkelo://search?q=prod"), QStringLiteral("VORNKELO://lock"),
+                                 QStringLiteral("work.vornvault"), QStringLiteral("/abs/other.vornvault"),
+                                 QStringLiteral("file:///abs/x.vornvault"), QStringLiteral("https://example.com/"),
+                                 QString(9000, u'a')};
+    EXPECT_EQ(KeloApplicationBusService::documentsFromArguments(arguments, QStringLiteral("/home/ada")),
+              (QStringList {QStringLiteral("vornkelo://search?q=prod"), QStringLiteral("VORNKELO://lock"),
+                            QStringLiteral("file:///home/ada/work.vornvault"), QStringLiteral("file:///abs/other.vornvault"),
+                            QStringLiteral("file:///abs/x.vornvault")}));
+    QStringList many {QStringLiteral("VornKelo")};
+    for (int i = 0; i < 40; ++i)
+        many.push_back(QStringLiteral("vornkelo://lock"));
+    EXPECT_EQ(KeloApplicationBusService::documentsFromArguments(many, QDir::rootPath()).size(),
+              KeloApplicationBusService::maximumDocuments);
+}
+
+} // namespace

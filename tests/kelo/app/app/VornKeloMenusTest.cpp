@@ -1,0 +1,147 @@
+#include "KeloShellTestSupport.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+
+#include "kelo/app/app/QuickSearchHUDController.h"
+#include "kelo/app/app/VornKeloMain.h"
+#include "vornkit/desktop/menu/VornAppMenuController.h"
+
+namespace {
+
+class VornKeloMenusTest : public KeloShellFixture {
+protected:
+    void SetUp() override
+    {
+        KeloShellFixture::SetUp();
+        makeDelegate().applicationDidFinishLaunching();
+        menus = std::make_unique<VornAppMenuController>(VornKeloMain::menuConfiguration(*delegate));
+        menus->setTextInputFocusProbe([this] { return textFocused; });
+    }
+
+    void TearDown() override
+    {
+        menus.reset();
+        KeloShellFixture::TearDown();
+    }
+
+    QAction* action(const QString& title)
+    {
+        for (QMenu* menu : menus->menus()) {
+            menus->menuNeedsUpdate(menu);
+            for (QAction* candidate : menu->actions())
+                if (candidate->text() == QString(title).replace(u'&', QStringLiteral("&&")))
+                    return candidate;
+        }
+        ADD_FAILURE() << "no menu item " << title.toStdString();
+        return nullptr;
+    }
+
+    bool enabled(const char* title)
+    {
+        QAction* found = action(QString::fromUtf8(title));
+        return found != nullptr && menus->validate(found);
+    }
+
+    std::unique_ptr<VornAppMenuController> menus;
+    bool textFocused = false;
+};
+
+const char* const itemsNeedingUnlock[] = {
+    "New Secret Item…", "Import / Export…", "Export Encrypted Backup…", "Find in Vault",
+    "Edit Selected Item", "Copy Selected Secret (Concealed)", "Move Selected to Trash", "Lock Vault Now",
+    "Didezoriro Security Audit", "Password & Passphrase Generator", "SSH Agent & Secret Env Runner"};
+const char* const itemsAlwaysOn[] = {"New Vault File (.vornvault)…", "Open Vault File (.vornvault)…",
+                                     "Open VornKelo Studio", "Quick Search Spotlight (Shift+Ctrl+Alt+P)",
+                                     "Clear Protected Clipboard"};
+
+TEST_F(VornKeloMenusTest, LockedVaultDisablesTheVaultCommands)
+{
+    for (const char* title : itemsNeedingUnlock) {
+        SCOPED_TRACE(title);
+        EXPECT_FALSE(enabled(title));
+    }
+    for (const char* title : itemsAlwaysOn) {
+        SCOPED_TRACE(title);
+        EXPECT_TRUE(enabled(title));
+    }
+}
+
+TEST_F(VornKeloMenusTest, SelectionDecidesTheItemCommands)
+{
+    createAndUnlock();
+    EXPECT_TRUE(enabled("Lock Vault Now"));
+    EXPECT_FALSE(enabled("Copy Selected Secret (Concealed)"));
+    const VaultItem item = addLogin("mail");
+    vm().setSelectedItemID(item.id);
+    EXPECT_TRUE(enabled("Edit Selected Item"));
+    EXPECT_TRUE(enabled("Move Selected to Trash"));
+    textFocused = true;
+    EXPECT_FALSE(enabled("Move Selected to Trash"));
+    textFocused = false;
+
+    vm().moveToTrash(item);
+    vm().setSelectedItemID(item.id);
+    EXPECT_FALSE(enabled("Edit Selected Item"));
+    EXPECT_FALSE(enabled("Move Selected to Trash"));
+    EXPECT_TRUE(enabled("Copy Selected Secret (Concealed)"));
+}
+
+TEST_F(VornKeloMenusTest, ShortcutsUseCtrlForCommandAndAltForOption)
+{
+    struct Case {
+        const char* title;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"New Secret Item…", "Ctrl+N"},
+        {"New Vault File (.vornvault)…", "Ctrl+Shift+N"},
+        {"Quick Search Spotlight (Shift+Ctrl+Alt+P)", "Ctrl+K"},
+        {"Clear Protected Clipboard", "Ctrl+Shift+K"},
+        {"Move Selected to Trash", "Ctrl+Backspace"},
+        {"Didezoriro Security Audit", "Ctrl+Alt+1"},
+        {"Lock Vault Now", "Ctrl+L"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QAction* found = action(QString::fromUtf8(c.title));
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->shortcut(), QKeySequence(QString::fromUtf8(c.keys)));
+    }
+}
+
+TEST_F(VornKeloMenusTest, LockedNewItemOnlyBringsTheStudioForward)
+{
+    delegate->studioWindowController()->window()->close();
+    // The action itself, as a stale key event could reach it while the vault is locked.
+    const std::vector<VornMenuElement> file = VornKeloMain::fileMenuItems(*delegate);
+    ASSERT_NE(file[0].asItem(), nullptr);
+    file[0].asItem()->action();
+    EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
+    EXPECT_FALSE(vm().showItemEditorSheet());
+}
+
+TEST_F(VornKeloMenusTest, MenuActionsReachTheViewModel)
+{
+    createAndUnlock();
+    const VaultItem item = addLogin("mail");
+    vm().setSelectedItemID(item.id);
+    menus->handleMenuAction(action(QStringLiteral("Copy Selected Secret (Concealed)")));
+    EXPECT_EQ(clipboard->text(), "pw-mail");
+    menus->handleMenuAction(action(QStringLiteral("Password & Passphrase Generator")));
+    EXPECT_EQ(vm().destination(), KeloSidebarDestination::generator());
+    menus->handleMenuAction(action(QStringLiteral("Quick Search Spotlight (Shift+Ctrl+Alt+P)")));
+    EXPECT_TRUE(delegate->quickSearchController()->isVisible());
+    menus->handleMenuAction(action(QStringLiteral("Lock Vault Now")));
+    EXPECT_FALSE(vm().isUnlocked());
+}
+
+TEST_F(VornKeloMenusTest, TitlesFollowTheLanguage)
+{
+    vm().setLanguage(VornLanguage::tr);
+    EXPECT_NE(action(QStringLiteral("Kasayı Şimdi Kilitle")), nullptr);
+    EXPECT_NE(action(QStringLiteral("Yeni Sır Öğesi…")), nullptr);
+}
+
+} // namespace
