@@ -1,6 +1,23 @@
 #include "kelo/app/views/KeloStudioScreens.h"
 
+#include "kelo/app/views/browse/VaultItemDetailView.h"
+#include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
+#include "kelo/app/views/tools/KeloToolScreens.h"
+
 KeloStudioScreens keloStudioScreens()
 {
-    return {};
+    KeloStudioScreens screens;
+    screens.itemList = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
+        return new VaultItemListView(viewModel, parent);
+    };
+    screens.itemDetail = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
+        return new VaultItemDetailView(viewModel, parent);
+    };
+    screens.itemEditor = [](KeloStudioViewModel& viewModel, std::optional<VaultItem> existingItem,
+                            VaultItemKind initialKind, QWidget* parent) -> QDialog* {
+        return new VaultItemEditorSheet(viewModel, std::move(existingItem), initialKind, parent);
+    };
+    addKeloToolScreens(screens);
+    return screens;
 }
