@@ -1,13 +1,13 @@
 #include "kelo/core/models/CustomSecretField.h"
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
 bool CustomSecretField::operator==(const CustomSecretField& other) const
 {
-    return id == other.id && UnicodeText::canonicallyEqual(label, other.label) &&
-           UnicodeText::canonicallyEqual(value, other.value) && isConcealed == other.isConcealed;
+    return id == other.id && VornUnicodeText::canonicallyEqual(label, other.label) &&
+           VornUnicodeText::canonicallyEqual(value, other.value) && isConcealed == other.isConcealed;
 }
 
 Json CustomSecretField::toJson() const

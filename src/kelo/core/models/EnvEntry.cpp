@@ -1,14 +1,14 @@
 #include "kelo/core/models/EnvEntry.h"
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
 bool EnvEntry::operator==(const EnvEntry& other) const
 {
-    return id == other.id && UnicodeText::canonicallyEqual(key, other.key) &&
-           UnicodeText::canonicallyEqual(value, other.value) && isSecret == other.isSecret &&
-           UnicodeText::canonicallyEqual(comment, other.comment);
+    return id == other.id && VornUnicodeText::canonicallyEqual(key, other.key) &&
+           VornUnicodeText::canonicallyEqual(value, other.value) && isSecret == other.isSecret &&
+           VornUnicodeText::canonicallyEqual(comment, other.comment);
 }
 
 Json EnvEntry::toJson() const

@@ -1,12 +1,12 @@
 #include "kelo/core/models/PasswordHistoryEntry.h"
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
 bool PasswordHistoryEntry::operator==(const PasswordHistoryEntry& other) const
 {
-    return id == other.id && UnicodeText::canonicallyEqual(value, other.value) && changedAt == other.changedAt;
+    return id == other.id && VornUnicodeText::canonicallyEqual(value, other.value) && changedAt == other.changedAt;
 }
 
 Json PasswordHistoryEntry::toJson() const

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
@@ -165,9 +165,9 @@ VaultAttachment VaultAttachment::make(const std::filesystem::path& file, const V
 
 bool VaultAttachment::operator==(const VaultAttachment& other) const
 {
-    return id == other.id && UnicodeText::canonicallyEqual(filename, other.filename) &&
-           UnicodeText::canonicallyEqual(mimeType, other.mimeType) && sizeBytes == other.sizeBytes &&
-           UnicodeText::canonicallyEqual(sha256, other.sha256) && data == other.data && addedAt == other.addedAt;
+    return id == other.id && VornUnicodeText::canonicallyEqual(filename, other.filename) &&
+           VornUnicodeText::canonicallyEqual(mimeType, other.mimeType) && sizeBytes == other.sizeBytes &&
+           VornUnicodeText::canonicallyEqual(sha256, other.sha256) && data == other.data && addedAt == other.addedAt;
 }
 
 Json VaultAttachment::toJson() const

@@ -7,19 +7,19 @@
 #include <utility>
 #include <vector>
 
-#include "kelo/core/models/UnicodeText.h"
-#include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
 bool VaultDocument::operator==(const VaultDocument& o) const
 {
-    return schemaVersion == o.schemaVersion && UnicodeText::canonicallyEqual(vaultName, o.vaultName) &&
+    return schemaVersion == o.schemaVersion && VornUnicodeText::canonicallyEqual(vaultName, o.vaultName) &&
            createdAt == o.createdAt && updatedAt == o.updatedAt && items == o.items &&
            std::equal(folders.begin(), folders.end(), o.folders.begin(), o.folders.end(),
-                      [](const std::string& a, const std::string& b) { return UnicodeText::canonicallyEqual(a, b); });
+                      [](const std::string& a, const std::string& b) { return VornUnicodeText::canonicallyEqual(a, b); });
 }
 
 std::vector<std::string> VaultDocument::allTags() const
@@ -31,8 +31,8 @@ std::vector<std::string> VaultDocument::allTags() const
             continue;
         }
         for (const std::string& tag : item.tags) {
-            if (!UnicodeText::isBlank(tag)) {
-                tags.emplace(UnicodeText::nfc(tag), tag);
+            if (!VornUnicodeText::isBlank(tag)) {
+                tags.emplace(VornUnicodeText::nfc(tag), tag);
             }
         }
     }

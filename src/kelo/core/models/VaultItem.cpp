@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/DotEnvText.h"
-#include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/net/VornURL.h"
+#include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
@@ -27,7 +27,7 @@ double secondsSinceEpoch(std::chrono::sys_time<Duration> time)
     return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
-bool textsEqual(const std::string& a, const std::string& b) { return UnicodeText::canonicallyEqual(a, b); }
+bool textsEqual(const std::string& a, const std::string& b) { return VornUnicodeText::canonicallyEqual(a, b); }
 
 bool textListsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
@@ -94,8 +94,8 @@ std::optional<std::string> hostOfURL(std::string_view text)
 std::string lastFourOfCard(const std::string& cardNumber)
 {
     std::vector<std::string> digits;
-    for (std::string& g : UnicodeText::graphemes(cardNumber)) {
-        if (UnicodeText::isNumberCharacter(g)) {
+    for (std::string& g : VornUnicodeText::graphemes(cardNumber)) {
+        if (VornUnicodeText::isNumberCharacter(g)) {
             digits.push_back(std::move(g));
         }
     }
@@ -159,7 +159,7 @@ void VaultItem::updatePassword(const std::string& newPassword, TimePoint at, Vor
 {
     // Stored dates are whole seconds, as the file keeps them.
     const Date when = VornISO8601::wholeSeconds(at);
-    if (!password.empty() && !UnicodeText::canonicallyEqual(password, newPassword)) {
+    if (!password.empty() && !VornUnicodeText::canonicallyEqual(password, newPassword)) {
         passwordHistory.insert(passwordHistory.begin(), PasswordHistoryEntry{VornUUID::random(random), password, when});
         if (passwordHistory.size() > maxPasswordHistory) {
             passwordHistory.resize(maxPasswordHistory);
@@ -170,11 +170,11 @@ void VaultItem::updatePassword(const std::string& newPassword, TimePoint at, Vor
     updatedAt = when;
 }
 
-bool VaultItem::hasTOTP() const { return !UnicodeText::isBlank(totpURI); }
+bool VaultItem::hasTOTP() const { return !VornUnicodeText::isBlank(totpURI); }
 
 std::optional<std::string> VaultItem::normalizedDomain() const
 {
-    std::string text = UnicodeText::trimmed(url);
+    std::string text = VornUnicodeText::trimmed(url);
     if (text.empty()) {
         return std::nullopt;
     }
@@ -185,7 +185,7 @@ std::optional<std::string> VaultItem::normalizedDomain() const
     if (!host) {
         return std::nullopt;
     }
-    std::string domain = UnicodeText::lowercased(*host);
+    std::string domain = VornUnicodeText::lowercased(*host);
     if (domain.starts_with("www.")) {
         domain.erase(0, 4);
     }
@@ -227,9 +227,9 @@ std::string VaultItem::primarySubtitle() const
     case VaultItemKind::envSecret:
         return VornPlainText::decimal(static_cast<std::int64_t>(envEntries.size())) + " keys";
     case VaultItemKind::sshKey:
-        return !sshFingerprint.empty() ? sshFingerprint : UnicodeText::uppercased(sshKeyType);
+        return !sshFingerprint.empty() ? sshFingerprint : VornUnicodeText::uppercased(sshKeyType);
     case VaultItemKind::database: {
-        std::string text = UnicodeText::uppercased(dbEngine) + std::string(middleDotSeparator) + dbHost + ":" +
+        std::string text = VornUnicodeText::uppercased(dbEngine) + std::string(middleDotSeparator) + dbHost + ":" +
                            VornPlainText::decimal(dbPort);
         if (!dbName.empty()) {
             text += "/" + dbName;
@@ -242,8 +242,8 @@ std::string VaultItem::primarySubtitle() const
         }
         return !username.empty() ? username : "API Secret";
     case VaultItemKind::secureNote: {
-        const std::string note = UnicodeText::trimmed(notes);
-        return note.empty() ? "Encrypted Note" : UnicodeText::prefixGraphemes(note, noteSubtitleLength);
+        const std::string note = VornUnicodeText::trimmed(notes);
+        return note.empty() ? "Encrypted Note" : VornUnicodeText::prefixGraphemes(note, noteSubtitleLength);
     }
     case VaultItemKind::paymentCard:
         return std::string(maskedDigits) + " " + lastFourOfCard(cardNumber) + "  " + cardExpiry;
@@ -305,7 +305,7 @@ std::optional<std::string> VaultItem::vornQueryConnectURL() const
 
 bool VaultItem::matches(std::string_view query) const
 {
-    const std::string folded = UnicodeText::caseFolded(UnicodeText::trimmed(query));
+    const std::string folded = VornUnicodeText::caseFolded(VornUnicodeText::trimmed(query));
     if (folded.empty()) {
         return true;
     }
@@ -334,7 +334,7 @@ bool VaultItem::matches(std::string_view query) const
                                             joined(tags, " "),
                                             joined(keys, " "),
                                             joined(labels, " ")};
-    const std::string haystack = UnicodeText::caseFolded(joined(parts, " "));
+    const std::string haystack = VornUnicodeText::caseFolded(joined(parts, " "));
     std::size_t start = 0;
     while (start <= folded.size()) {
         std::size_t end = folded.find(' ', start);

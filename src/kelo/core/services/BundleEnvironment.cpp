@@ -3,8 +3,8 @@
 #include <array>
 #include <mutex>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/SSHAndEnvError.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace BundleEnvironment {
 
@@ -21,7 +21,7 @@ VornEnvironmentOverlay overlay(std::span<const EnvEntry> entries)
 {
     VornEnvironmentOverlay variables;
     for (const EnvEntry& entry : entries) {
-        if (UnicodeText::isBlank(entry.key)) {
+        if (VornUnicodeText::isBlank(entry.key)) {
             continue;
         }
         // Cut or split by the C environment, such an entry would hand the child a different variable than the
