@@ -133,7 +133,6 @@ KeloRunOutcome KeloRunnerSession::run(const KeloRunRequest& request,
         if (words.empty()) {
             throw SSHAndEnvError::emptyCommand();
         }
-        BundleEnvironment::withholdApplicationSecrets();
         VornProcessRequest process;
         if (words.front().starts_with('/')) {
             process.executable = words.front();

@@ -1,21 +1,9 @@
 #include "kelo/core/services/BundleEnvironment.h"
 
-#include <array>
-#include <mutex>
-
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace BundleEnvironment {
-
-void withholdApplicationSecrets()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::array<std::string_view, 1> names = {masterPasswordVariable};
-        VornChildEnvironment::withhold(names);
-    });
-}
 
 VornEnvironmentOverlay overlay(std::span<const EnvEntry> entries)
 {

@@ -34,7 +34,6 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
         throw SSHAndEnvError::emptyCommand();
     }
 
-    BundleEnvironment::withholdApplicationSecrets();
     VornProcessRequest request;
     if (words.front().starts_with('/')) {
         request.executable = words.front();
