@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kelo/core/models/EnvEntry.h"
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/OutputRedactor.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (const EnvEntry& entry : entries) {
-        const bool counts = UnicodeText::graphemes(entry.value).size() >= OutputRedactor::minimumSecretCharacters;
+        const bool counts = VornUnicodeText::graphemes(entry.value).size() >= OutputRedactor::minimumSecretCharacters;
         if (counts && whole.find(entry.value) != std::string::npos) {
             std::abort();
         }

@@ -1,11 +1,9 @@
 #include "kelo/cli/CLIPosixSpawnLauncher.h"
 
-#include "kelo/core/services/BundleEnvironment.h"
 #include "vornkit/process/VornProcessRunner.h"
 
 std::int32_t CLIPosixSpawnLauncher::run(const Request& request)
 {
-    BundleEnvironment::withholdApplicationSecrets();
     VornProcessRequest child;
     child.executable = request.executable;
     // The runner names the program itself; argv[0] is always the program's path here.

@@ -3,7 +3,7 @@
 #include "kelo/cli/CLIExitCode.h"
 #include "kelo/cli/CLIText.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace GenerateCommand {
 
@@ -26,7 +26,7 @@ Choices parse(const std::vector<std::string>& args)
             } else if (word == "--separator" || word == "-s") {
                 choices.separator = value;
             } else if (const std::optional<VornLanguage> language =
-                           vornLanguageFromRaw(UnicodeText::lowercased(value))) {
+                           vornLanguageFromRaw(VornUnicodeText::lowercased(value))) {
                 choices.language = *language;
             }
         } else if (word == "--passphrase" || word == "-p") {

@@ -9,8 +9,8 @@
 #include "kelo/cli/ItemLookup.h"
 #include "kelo/cli/VaultResolution.h"
 #include "kelo/core/crypto/OTPEngine.h"
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/DotEnvText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace GetCommand {
 
@@ -31,7 +31,7 @@ bool isOneOf(const std::string& field, std::initializer_list<const char*> names)
 
 std::optional<std::string> currentTOTPCode(const VaultItem& item, const VornClock& clock)
 {
-    if (UnicodeText::isBlank(item.totpURI)) {
+    if (VornUnicodeText::isBlank(item.totpURI)) {
         return std::nullopt;
     }
     try {
@@ -45,14 +45,14 @@ std::optional<std::string> currentTOTPCode(const VaultItem& item, const VornCloc
 // A custom field's label, else an env entry's key, equal to the name ignoring case; custom fields first.
 std::optional<std::string> namedValue(const VaultItem& item, const std::string& name)
 {
-    const std::string folded = UnicodeText::caseFolded(name);
+    const std::string folded = VornUnicodeText::caseFolded(name);
     for (const CustomSecretField& field : item.customFields) {
-        if (UnicodeText::caseFolded(field.label) == folded) {
+        if (VornUnicodeText::caseFolded(field.label) == folded) {
             return field.value;
         }
     }
     for (const EnvEntry& entry : item.envEntries) {
-        if (UnicodeText::caseFolded(entry.key) == folded) {
+        if (VornUnicodeText::caseFolded(entry.key) == folded) {
             return entry.value;
         }
     }
@@ -88,7 +88,7 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         const std::string& word = words[index];
         if (word == "--field" || word == "-f") {
             if (index + 1 < words.size()) {
-                field = UnicodeText::lowercased(words[++index]);
+                field = VornUnicodeText::lowercased(words[++index]);
             }
         } else if (word == "--totp") {
             field = "totp";
@@ -99,7 +99,7 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
             joined += word;
         }
     }
-    const std::string query = UnicodeText::trimmed(joined);
+    const std::string query = VornUnicodeText::trimmed(joined);
     if (query.empty()) {
         return context.fail(usageText, CLIExitCode::usage);
     }

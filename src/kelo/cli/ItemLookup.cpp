@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace ItemLookup {
 
 const VaultItem* findItem(std::string_view query, const std::vector<const VaultItem*>& candidates)
 {
-    const std::string lowered = UnicodeText::nfc(UnicodeText::lowercased(query));
+    const std::string lowered = VornUnicodeText::nfc(VornUnicodeText::lowercased(query));
     if (lowered.size() >= minimumIdentifierPrefixLength) {
         for (const VaultItem* item : candidates) {
             if (item->id.lowercaseString().starts_with(lowered)) {
@@ -19,7 +19,7 @@ const VaultItem* findItem(std::string_view query, const std::vector<const VaultI
     std::vector<std::string> titles;
     titles.reserve(candidates.size());
     for (const VaultItem* item : candidates) {
-        titles.push_back(UnicodeText::nfc(UnicodeText::lowercased(item->title)));
+        titles.push_back(VornUnicodeText::nfc(VornUnicodeText::lowercased(item->title)));
     }
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         if (titles[index] == lowered) {

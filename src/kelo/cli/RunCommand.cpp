@@ -68,7 +68,6 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         return context.fail("No .env bundle matched '" + *bundle + "'.", CLIExitCode::failure);
     }
 
-    BundleEnvironment::withholdApplicationSecrets();
     CLIProcessLauncher::Request request = commandRequest(commandArgs);
     try {
         request.environment = BundleEnvironment::overlay(item->envEntries);

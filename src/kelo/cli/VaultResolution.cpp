@@ -8,12 +8,12 @@
 
 #include "kelo/cli/CLIExitCode.h"
 #include "kelo/cli/CLIText.h"
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/core/VornError.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace {
@@ -121,7 +121,7 @@ VornSecureBuffer VaultResolution::trimmingLineBreaks(const VornSecureBuffer& byt
 
 std::filesystem::path VaultResolution::resolveVaultURL(const std::optional<std::string>& explicitPath) const
 {
-    if (explicitPath.has_value() && !UnicodeText::isBlank(*explicitPath)) {
+    if (explicitPath.has_value() && !VornUnicodeText::isBlank(*explicitPath)) {
         return absoluteFileURL(expandTilde(*explicitPath));
     }
     const KeloSettings settings = KeloSettingsStore().load();

@@ -10,7 +10,7 @@
 #include "kelo/cli/GetCommand.h"
 #include "kelo/cli/ListCommand.h"
 #include "kelo/cli/RunCommand.h"
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ std::int32_t VornKeloCLI::dispatch(const std::vector<std::string>& arguments)
         return CLIExitCode::success;
     }
 
-    const std::string command = UnicodeText::lowercased(leading.front());
+    const std::string command = VornUnicodeText::lowercased(leading.front());
     const std::vector<std::string> options(leading.begin() + 1, leading.end());
     if (isOneOf(command, {"--help", "-h", "help"})) {
         printHelp();

@@ -14,6 +14,7 @@
 #include "kelo/cli/RunCommand.h"
 #include "kelo/cli/VornKeloCLI.h"
 #include "kelo/cli/VornKeloCLIContext.h"
+#include "kelo/core/services/KeloApplicationIdentity.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ std::optional<VornSecureBuffer> takeMasterPasswordFromEnvironment()
 
 int main(int argc, char** argv)
 {
+    KeloApplicationIdentity::install();
     std::optional<VornSecureBuffer> environmentPassword = takeMasterPasswordFromEnvironment();
 
     std::vector<std::string> arguments;

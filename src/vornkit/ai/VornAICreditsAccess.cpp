@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/core/VornApplicationIdentity.h"
 #include "vornkit/defaults/VornUserDefaults.h"
 #include "vornkit/version/VornAppVersion.h"
 #include "vornkit/utilities/VornPlainText.h"
@@ -49,6 +50,8 @@ std::string resolvedGatewayURL(std::optional<std::string_view> override)
     }
     return withoutSlashes(*chosen);
 }
+
+std::string currentAppHeader() { return currentAppHeader(VornApplicationIdentity::current().name); }
 
 std::string currentAppHeader(std::string_view appName)
 {

@@ -33,8 +33,9 @@ inline constexpr std::string_view gatewayURLDefaultsKey = "com.zarquelon.credits
 // The first of `override`, $ZARQUELON_API_URL and the user default that is not blank, trimmed of white space
 // and of "/" at both ends; else the built-in gateway.
 [[nodiscard]] std::string resolvedGatewayURL(std::optional<std::string_view> override = std::nullopt);
-// "<app name>/<version> Linux".
-[[nodiscard]] std::string currentAppHeader(std::string_view appName = "VornKelo");
+// "<app name>/<version> Linux", by default with the installed VornApplicationIdentity's name.
+[[nodiscard]] std::string currentAppHeader();
+[[nodiscard]] std::string currentAppHeader(std::string_view appName);
 
 } // namespace VornAICreditsGateway
 

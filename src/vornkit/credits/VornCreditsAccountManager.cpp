@@ -2,6 +2,7 @@
 
 #include "vornkit/ai/VornAICreditsAccess.h"
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/core/VornApplicationIdentity.h"
 #include "vornkit/credits/VornCreditsError.h"
 #include "vornkit/credits/VornCreditsPortal.h"
 #include "vornkit/credits/VornLoopbackHTTP.h"
@@ -62,9 +63,9 @@ VornJson::Json capOrNull(std::optional<double> value)
 
 VornCreditsAccountManager::VornCreditsAccountManager(VornCreditsAccountFile accountFile,
                                                      std::optional<std::string> gatewayURLOverride,
-                                                     Dependencies dependencies, std::string appName)
+                                                     Dependencies dependencies, std::optional<std::string> appName)
     : m_accountFile(std::move(accountFile)), m_gatewayURLOverride(std::move(gatewayURLOverride)),
-      m_http(dependencies.http), m_random(dependencies.random), m_appName(std::move(appName)),
+      m_http(dependencies.http), m_random(dependencies.random), m_appName(appName ? std::move(*appName) : VornApplicationIdentity::current().name),
       m_opener(dependencies.opener)
 {
 }

@@ -31,8 +31,9 @@ public:
         VornURLOpener* opener = nullptr; // no opener: the browser is never opened
     };
 
+    // Without `appName`, the installed VornApplicationIdentity names the app.
     VornCreditsAccountManager(VornCreditsAccountFile accountFile, std::optional<std::string> gatewayURLOverride,
-                              Dependencies dependencies, std::string appName = "VornKelo");
+                              Dependencies dependencies, std::optional<std::string> appName = std::nullopt);
     virtual ~VornCreditsAccountManager() = default;
     VornCreditsAccountManager(const VornCreditsAccountManager&) = delete;
     VornCreditsAccountManager& operator=(const VornCreditsAccountManager&) = delete;

@@ -11,23 +11,12 @@
 
 #include <sys/stat.h>
 
+#include "vornkit/core/VornApplicationIdentity.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {
-
-std::mutex& standardDomainLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::string& standardDomainStorage()
-{
-    static std::string domain(VornUserDefaults::defaultStandardDomain);
-    return domain;
-}
 
 // What stat(2) says about a defaults file; any change means it was written since it was last read. Writes
 // replace the file by renaming a new one over it, which gives a new inode and ctime.
@@ -136,15 +125,15 @@ VornUserDefaults VornUserDefaults::standard()
 
 std::string VornUserDefaults::standardDomain()
 {
-    const std::lock_guard lock(standardDomainLock());
-    return standardDomainStorage();
+    return VornApplicationIdentity::current().defaultsDomain;
 }
 
 void VornUserDefaults::setStandardDomain(std::string domain)
 {
     std::string checked = validatedDomain(std::move(domain));
-    const std::lock_guard lock(standardDomainLock());
-    standardDomainStorage() = std::move(checked);
+    VornApplicationIdentity identity = VornApplicationIdentity::current();
+    identity.defaultsDomain = std::move(checked);
+    VornApplicationIdentity::install(std::move(identity));
 }
 
 std::filesystem::path VornUserDefaults::filePath() const

@@ -17,14 +17,14 @@
 // written.
 class VornUserDefaults {
 public:
-    static constexpr std::string_view defaultStandardDomain = "com.zarquelon.vornkelo";
     static constexpr std::uint64_t maximumFileBytes = 8U * 1024U * 1024U;
 
     // `domain` must be usable as a file name (not empty, no '/', not "." or ".."): std::invalid_argument otherwise.
     explicit VornUserDefaults(std::string domain);
     VornUserDefaults(std::string domain, std::filesystem::path folder);
 
-    // The running program's domain ("com.zarquelon.vornkelo" unless a program or test changed it).
+    // The running program's domain: the defaults domain of the installed VornApplicationIdentity, which
+    // setStandardDomain changes.
     [[nodiscard]] static VornUserDefaults standard();
     [[nodiscard]] static std::string standardDomain();
     static void setStandardDomain(std::string domain);

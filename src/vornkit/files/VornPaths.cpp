@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "vornkit/core/VornApplicationIdentity.h"
+
 namespace VornPaths {
 namespace {
 
@@ -76,15 +78,16 @@ std::filesystem::path defaultsDirectory()
 
 std::filesystem::path resourceDirectory()
 {
-    // Found from the program's own place only: <prefix>/bin/<program> uses <prefix>/share/vornkelo. A build tree
-    // has the same folder at its top, beside its programs and one level above its test programs.
+    // Found from the program's own place only: <prefix>/bin/<program> uses <prefix>/share/<resource folder>. A
+    // build tree has the same folder at its top, beside its programs and one level above its test programs.
+    const std::filesystem::path folderName = VornApplicationIdentity::current().resourceFolder;
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || !exe.is_absolute()) {
-        return "/usr/share/vornkelo";
+        return "/usr/share" / folderName;
     }
-    const std::filesystem::path installed = (exe.parent_path().parent_path() / "share" / "vornkelo").lexically_normal();
-    const std::filesystem::path besideProgram = exe.parent_path() / "share" / "vornkelo";
+    const std::filesystem::path installed = (exe.parent_path().parent_path() / "share" / folderName).lexically_normal();
+    const std::filesystem::path besideProgram = exe.parent_path() / "share" / folderName;
     for (const std::filesystem::path& folder : {installed, besideProgram}) {
         if (std::filesystem::is_directory(folder, error)) {
             return folder;

@@ -20,7 +20,8 @@ namespace VornPaths {
 [[nodiscard]] std::filesystem::path applicationSupportDirectory(std::string_view appName);
 // The suite's user-defaults folder: <config home>/ZarquelOn.
 [[nodiscard]] std::filesystem::path defaultsDirectory();
-// Read-only resources: <exe dir>/../share/vornkelo when installed, else the build tree's share/vornkelo.
+// Read-only resources: <exe dir>/../share/<resource folder> when installed, else the build tree's
+// share/<resource folder> (the folder named by the installed VornApplicationIdentity).
 [[nodiscard]] std::filesystem::path resourceDirectory();
 
 // `path` is `folder` itself or lies below it, both resolved through symbolic links where they exist (the

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "vornkit/core/VornApplicationIdentity.h"
 #include "vornkit/keychain/VornKeychainError.h"
 
 namespace {
@@ -53,7 +54,7 @@ void VornSecretServiceKeychain::save(std::string_view secret, std::string_view s
         throw VornKeychainError(-1, "the secret contains a NUL byte");
     }
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    const std::string label = "VornKelo (" + serviceText + ")";
+    const std::string label = VornApplicationIdentity::current().name + " (" + serviceText + ")";
     ErrorHolder holder;
     GHashTable* attributes = secret_attributes_build(schema(), "service", serviceText.c_str(), "account",
                                                      accountText.c_str(), nullptr);

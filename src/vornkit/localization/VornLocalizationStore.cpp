@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "vornkit/compression/VornLZFSEError.h"
+#include "vornkit/core/VornApplicationIdentity.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornLocalizationPackFile.h"
 #include "vornkit/logging/VornAppLogger.h"
-#include "vornkit/system/VornLaunchAtLogin.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void reportSkippedPack(const std::filesystem::path& file, std::string_view reaso
 {
     // Texts are resolved from anywhere, Qt slots included: reporting must never throw in turn.
     try {
-        VornAppLogger::shared(std::string(VornLaunchAtLogin::applicationName))
+        VornAppLogger::shared(VornApplicationIdentity::current().name)
             ->warn("Skipped language pack " + file.string() + ": " + std::string(reason), "localization");
     } catch (...) {
     }

@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "vornkit/core/VornApplicationIdentity.h"
+
 extern char** environ;
 
 VornEnvironmentOverlay::VornEnvironmentOverlay(std::initializer_list<std::pair<std::string_view, std::string_view>> values)
@@ -60,6 +62,16 @@ std::set<std::string, std::less<>>& withheldNames()
     return names;
 }
 
+// The application's secret variables and the names given to withhold().
+std::set<std::string, std::less<>> allWithheldNames()
+{
+    const std::vector<std::string> secrets = VornApplicationIdentity::current().secretVariableNames;
+    std::set<std::string, std::less<>> names(secrets.begin(), secrets.end());
+    const std::lock_guard guard(withheldLock());
+    names.insert(withheldNames().begin(), withheldNames().end());
+    return names;
+}
+
 } // namespace
 
 void withhold(std::span<const std::string_view> names)
@@ -72,8 +84,7 @@ void withhold(std::span<const std::string_view> names)
 
 bool isWithheld(std::string_view name)
 {
-    const std::lock_guard guard(withheldLock());
-    return withheldNames().contains(name);
+    return allWithheldNames().contains(name);
 }
 
 bool isValidName(std::string_view name)
@@ -88,11 +99,7 @@ std::vector<VornSecureBuffer> compose(const VornEnvironmentOverlay& overlay, std
             throw std::invalid_argument("environment variable names must be non-empty without '=' or NUL");
         }
     }
-    std::set<std::string, std::less<>> withheld;
-    {
-        const std::lock_guard guard(withheldLock());
-        withheld = withheldNames();
-    }
+    const std::set<std::string, std::less<>> withheld = allWithheldNames();
     const auto dropped = [&](std::string_view name) {
         return withheld.contains(name) || overlay.contains(name) ||
                std::find(removed.begin(), removed.end(), name) != removed.end();

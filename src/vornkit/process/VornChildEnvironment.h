@@ -41,9 +41,9 @@ private:
 // The one place that decides what environment a child gets.
 namespace VornChildEnvironment {
 
-// Names of this process's variables that never reach a child by inheritance (the application's own secrets).
-// The application names them at start-up; further calls add to the set. Only an overlay can give such a
-// variable to a child.
+// Names of this process's variables that never reach a child by inheritance: the installed
+// VornApplicationIdentity's secret variables, and any names given here (further calls add to the set). Only an
+// overlay can give such a variable to a child.
 void withhold(std::span<const std::string_view> names);
 [[nodiscard]] bool isWithheld(std::string_view name);
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <system_error>
 
+#include "vornkit/core/VornApplicationIdentity.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/utilities/VornUtf8.h"
@@ -58,9 +59,11 @@ std::map<std::string, std::string> desktopEntryKeys(std::string_view text)
 
 } // namespace
 
+std::string desktopFileName() { return VornApplicationIdentity::current().defaultsDomain + ".desktop"; }
+
 std::filesystem::path autostartFile()
 {
-    return VornPaths::configHome() / "autostart" / std::string(desktopFileName);
+    return VornPaths::configHome() / "autostart" / desktopFileName();
 }
 
 bool isEnabled()
@@ -127,7 +130,7 @@ std::optional<std::string> desktopEntry(const std::filesystem::path& program)
     }
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + std::string(applicationName) + "\n"
+           "Name=" + VornApplicationIdentity::current().name + "\n"
            "Exec=" + execArgument(path) + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -8,10 +8,10 @@
 // The program's login item: an XDG autostart entry in <config home>/autostart that the session starts at login.
 namespace VornLaunchAtLogin {
 
-inline constexpr std::string_view desktopFileName = "com.zarquelon.vornkelo.desktop";
-inline constexpr std::string_view applicationName = "VornKelo";
+// "<defaults domain>.desktop" of the installed VornApplicationIdentity.
+[[nodiscard]] std::string desktopFileName();
 
-// <config home>/autostart/com.zarquelon.vornkelo.desktop
+// <config home>/autostart/<desktopFileName()>
 [[nodiscard]] std::filesystem::path autostartFile();
 
 // True only when the entry exists and the session would start it (not Hidden, not disabled, has an Exec line).

@@ -111,10 +111,11 @@ TEST_F(VornUserDefaultsTest, DomainMustBeAFileName)
 TEST_F(VornUserDefaultsTest, StandardDomainIsTheProgramsAndCanBeChanged)
 {
     EXPECT_EQ(VornUserDefaults::standard().domain(), "com.zarquelon.vornkelo");
+    const std::string programDomain = VornUserDefaults::standardDomain();
     VornUserDefaults::setStandardDomain("com.example.other-program");
     VornUserDefaults::standard().setString("k", "v");
     EXPECT_TRUE(std::filesystem::exists(fileOf("com.example.other-program")));
-    VornUserDefaults::setStandardDomain(std::string(VornUserDefaults::defaultStandardDomain));
+    VornUserDefaults::setStandardDomain(programDomain);
     EXPECT_FALSE(VornUserDefaults::standard().contains("k"));
 }
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/suite/VornSuiteCommandKind.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace KeloCommandRouter {
 
@@ -12,7 +12,7 @@ bool offersTOTP(const VaultItem& item) { return !item.isTrashed() && item.hasTOT
 
 std::optional<VornUUID> namedTOTPItem(std::span<const VaultItem> items, std::string_view idOrQuery)
 {
-    const std::string query = UnicodeText::trimmed(idOrQuery);
+    const std::string query = VornUnicodeText::trimmed(idOrQuery);
     if (query.empty()) {
         return std::nullopt;
     }
@@ -35,10 +35,10 @@ std::optional<VornUUID> namedTOTPItem(std::span<const VaultItem> items, std::str
         return candidates.front()->id;
     }
     // Several answer the text: only a title equal to it still names one of them.
-    const std::string folded = UnicodeText::caseFolded(query);
+    const std::string folded = VornUnicodeText::caseFolded(query);
     std::optional<VornUUID> titled;
     for (const VaultItem* item : candidates) {
-        if (UnicodeText::caseFolded(UnicodeText::trimmed(item->title)) == folded) {
+        if (VornUnicodeText::caseFolded(VornUnicodeText::trimmed(item->title)) == folded) {
             if (titled) {
                 return std::nullopt;
             }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/BundleEnvironment.h"
 #include "kelo/core/services/CommandLineTokenizer.h"
 #include "kelo/core/services/OutputRedactor.h"
@@ -12,6 +11,7 @@
 #include "vornkit/core/VornError.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -129,11 +129,10 @@ KeloRunOutcome KeloRunnerSession::run(const KeloRunRequest& request,
 {
     KeloRunOutcome outcome;
     try {
-        const std::vector<std::string> words = SSHKeyAndEnvService::tokenizeCommand(UnicodeText::trimmed(request.commandLine));
+        const std::vector<std::string> words = SSHKeyAndEnvService::tokenizeCommand(VornUnicodeText::trimmed(request.commandLine));
         if (words.empty()) {
             throw SSHAndEnvError::emptyCommand();
         }
-        BundleEnvironment::withholdApplicationSecrets();
         VornProcessRequest process;
         if (words.front().starts_with('/')) {
             process.executable = words.front();

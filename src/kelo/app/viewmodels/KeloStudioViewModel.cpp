@@ -13,12 +13,12 @@
 
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
 #include "kelo/core/crypto/OTPEngine.h"
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/suite/VornSuiteApp.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -520,7 +520,7 @@ void KeloStudioViewModel::recomputeAllCaches()
         } else if (item.kind == VaultItemKind::envSecret) {
             envBundles.push_back(item);
         }
-        if (!UnicodeText::isBlank(item.totpURI)) {
+        if (!VornUnicodeText::isBlank(item.totpURI)) {
             if (item.isFavorite) {
                 seededFavorites.push_back(item);
             }
@@ -547,7 +547,7 @@ void KeloStudioViewModel::recomputeFilteredItems()
         setFilteredItems({});
         return;
     }
-    const std::string query = UnicodeText::trimmed(m_searchQuery);
+    const std::string query = VornUnicodeText::trimmed(m_searchQuery);
     std::vector<VaultItem> result;
 
     if (m_destination.kindOfPage() == KeloSidebarDestination::Case::trash) {

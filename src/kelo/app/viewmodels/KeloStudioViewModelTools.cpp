@@ -11,13 +11,13 @@
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultDidezoriroAuditor.h"
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/DotEnvText.h"
 #include "kelo/core/services/ExposedEnvScanner.h"
 #include "kelo/core/services/LocalSSHKeyList.h"
 #include "kelo/core/services/SSHAgentService.h"
 #include "kelo/core/services/SSHKeyGenerator.h"
 #include "vornkit/files/VornPaths.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -257,9 +257,9 @@ void KeloStudioViewModel::generateAndSaveSSHKey(std::string title, SSHKeyType ke
                 return;
             }
             const std::string typeText(rawValue(pair->keyType));
-            const std::string upper = UnicodeText::uppercased(rawValue(keyType));
+            const std::string upper = VornUnicodeText::uppercased(rawValue(keyType));
             VaultItem item = VaultItem::makeNew(VaultItemKind::sshKey,
-                                                UnicodeText::isBlank(title) ? "SSH Key (" + upper + ")" : title,
+                                                VornUnicodeText::isBlank(title) ? "SSH Key (" + upper + ")" : title,
                                                 SecretEnvironment::development, *m_clock, *m_random);
             item.username = comment;
             item.sshPrivateKey = pair->privateKeyPEM;
@@ -268,7 +268,7 @@ void KeloStudioViewModel::generateAndSaveSSHKey(std::string title, SSHKeyType ke
             item.sshKeyType = typeText;
             item.tags = {"ssh", typeText};
             upsertItem(item);
-            const std::string pairUpper = UnicodeText::uppercased(typeText);
+            const std::string pairUpper = VornUnicodeText::uppercased(typeText);
             showToast(t("Generated " + pairUpper + " keypair in vault", pairUpper + " anahtar çifti kasada oluşturuldu"),
                       false);
             m_logger->log(VornLogLevel::info, "ssh", "Generated SSH keypair (" + typeText + ")");
@@ -279,7 +279,7 @@ void KeloStudioViewModel::generateAndSaveSSHKey(std::string title, SSHKeyType ke
 void KeloStudioViewModel::loadSSHKeyIntoAgent(const VaultItem& item, long long lifetimeSeconds)
 {
     touchActivity();
-    if (UnicodeText::isBlank(item.sshPrivateKey)) {
+    if (VornUnicodeText::isBlank(item.sshPrivateKey)) {
         showToast(t("No private key stored in this item.", "Bu öğede özel anahtar yok."), true);
         return;
     }
@@ -352,7 +352,7 @@ void KeloStudioViewModel::runSecretEnvCommand()
         showToast(t("Select a .env Secret Bundle first.", "Önce bir .env Sır Paketi seçin."), true);
         return;
     }
-    const std::string command = UnicodeText::trimmed(m_envRunnerCommand);
+    const std::string command = VornUnicodeText::trimmed(m_envRunnerCommand);
     if (command.empty()) {
         showToast(t("Enter a command to run.", "Çalıştırmak için bir komut girin."), true);
         return;
@@ -446,7 +446,7 @@ void KeloStudioViewModel::presentCreateNewVaultFilePanel()
     if (!chosen || chosen->empty()) {
         return;
     }
-    if (UnicodeText::lowercased(chosen->extension().string()) != ".vornvault") {
+    if (VornUnicodeText::lowercased(chosen->extension().string()) != ".vornvault") {
         *chosen += ".vornvault";
     }
     switchVaultFile(*chosen);

@@ -12,11 +12,11 @@
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/VaultDemoFactory.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ void KeloStudioViewModel::createNewVault(std::string_view vaultName, std::string
     setLockErrorMessage(std::nullopt);
     setIsUnlocking(true);
     const Path url = m_activeVaultURL;
-    const std::string name = UnicodeText::trimmed(vaultName);
+    const std::string name = VornUnicodeText::trimmed(vaultName);
 
     VaultDocument document;
     if (loadDemoItems) {
@@ -632,7 +632,7 @@ void KeloStudioViewModel::exportAttachment(const VaultAttachment& attachment)
 void KeloStudioViewModel::recoverVaultWithRecoveryKey(std::string_view recoveryKey, std::string_view newMasterPassword,
                                                       ResultCallback onResult)
 {
-    if (UnicodeText::isBlank(recoveryKey)) {
+    if (VornUnicodeText::isBlank(recoveryKey)) {
         onResult(false, t("Enter your VORN-XXXX recovery key.", "VORN-XXXX kurtarma anahtarınızı girin."));
         return;
     }

@@ -15,10 +15,10 @@
 #include <unicode/unistr.h>
 
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
-#include "kelo/core/models/UnicodeText.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/security/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace VaultDidezoriroAuditor {
 namespace {
@@ -79,7 +79,7 @@ std::unique_ptr<icu::TimeZone> makeTimeZone(std::string_view timeZoneID)
 
 std::optional<TimePoint> endOfMonth(std::string_view expiry, const icu::TimeZone& zone)
 {
-    const std::string trimmed = UnicodeText::trimmed(expiry);
+    const std::string trimmed = VornUnicodeText::trimmed(expiry);
     const std::vector<std::string_view> pieces = splitExpiry(trimmed);
     if (pieces.size() != 2) {
         return std::nullopt;
@@ -135,7 +135,7 @@ public:
     [[nodiscard]] bool before(const VaultItem& a, const VaultItem& b) const
     {
         if (!m_collator) {
-            return UnicodeText::caseFolded(a.title) < UnicodeText::caseFolded(b.title);
+            return VornUnicodeText::caseFolded(a.title) < VornUnicodeText::caseFolded(b.title);
         }
         UErrorCode status = U_ZERO_ERROR;
         const UCollationResult result = m_collator->compareUTF8(a.title, b.title, status);
@@ -229,7 +229,7 @@ VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<Exp
             continue;
         }
         ++totalItems;
-        if (isPasswordBearing(item.kind) && !UnicodeText::isBlank(item.password)) {
+        if (isPasswordBearing(item.kind) && !VornUnicodeText::isBlank(item.password)) {
             // Rated and grouped exactly as stored: a trailing space makes a different password.
             PasswordStrengthResult strength = PasswordStrengthAnalyzer::analyze(item.password);
             if (strength.score <= weakScoreLimit) {

@@ -1,39 +1,28 @@
 #include "kelo/core/models/PasswordHistoryEntry.h"
 
-#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/models/VaultRecordCoding.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
 bool PasswordHistoryEntry::operator==(const PasswordHistoryEntry& other) const
 {
-    return id == other.id && UnicodeText::canonicallyEqual(value, other.value) && changedAt == other.changedAt;
+    return id == other.id && VornUnicodeText::canonicallyEqual(value, other.value) && changedAt == other.changedAt;
 }
 
 Json PasswordHistoryEntry::toJson() const
 {
-    return Json{{"id", fromUUID(id)}, {"value", value}, {"changedAt", fromDate(changedAt)}};
+    return VaultRecordCoding::toJson(*this);
 }
 
 PasswordHistoryEntry PasswordHistoryEntry::fromJson(const Json& json, const std::string& path)
 {
-    requireObject(json, path);
-    PasswordHistoryEntry entry;
-    entry.id = asUUID(requireKey(json, "id", path), keyPath(path, "id"));
-    entry.value = asString(requireKey(json, "value", path), keyPath(path, "value"));
-    entry.changedAt = asDate(requireKey(json, "changedAt", path), keyPath(path, "changedAt"));
-    return entry;
+    return VaultRecordCoding::fromJson<PasswordHistoryEntry>(json, path);
 }
 
 void PasswordHistoryEntry::writeJson(VaultJsonWriter& writer) const
 {
-    writer.beginObject();
-    writer.key("changedAt");
-    writer.date(changedAt);
-    writer.key("id");
-    writer.uuid(id);
-    writer.key("value");
-    writer.string(value);
-    writer.endObject();
+    VaultRecordCoding::writeJson(*this, writer);
 }
 
 void to_json(nlohmann::json& json, const PasswordHistoryEntry& entry) { json = entry.toJson(); }

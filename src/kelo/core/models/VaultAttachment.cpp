@@ -1,13 +1,14 @@
 #include "kelo/core/models/VaultAttachment.h"
 
+#include "kelo/core/models/VaultRecordCoding.h"
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
@@ -165,54 +166,24 @@ VaultAttachment VaultAttachment::make(const std::filesystem::path& file, const V
 
 bool VaultAttachment::operator==(const VaultAttachment& other) const
 {
-    return id == other.id && UnicodeText::canonicallyEqual(filename, other.filename) &&
-           UnicodeText::canonicallyEqual(mimeType, other.mimeType) && sizeBytes == other.sizeBytes &&
-           UnicodeText::canonicallyEqual(sha256, other.sha256) && data == other.data && addedAt == other.addedAt;
+    return id == other.id && VornUnicodeText::canonicallyEqual(filename, other.filename) &&
+           VornUnicodeText::canonicallyEqual(mimeType, other.mimeType) && sizeBytes == other.sizeBytes &&
+           VornUnicodeText::canonicallyEqual(sha256, other.sha256) && data == other.data && addedAt == other.addedAt;
 }
 
 Json VaultAttachment::toJson() const
 {
-    return Json{{"id", fromUUID(id)},         {"filename", filename},
-                {"mimeType", mimeType},       {"sizeBytes", sizeBytes},
-                {"sha256", sha256},           {"data", VornBase64::encode(data)},
-                {"addedAt", fromDate(addedAt)}};
+    return VaultRecordCoding::toJson(*this);
 }
 
 VaultAttachment VaultAttachment::fromJson(const Json& json, const std::string& path)
 {
-    requireObject(json, path);
-    VaultAttachment attachment;
-    attachment.id = asUUID(requireKey(json, "id", path), keyPath(path, "id"));
-    attachment.filename = asString(requireKey(json, "filename", path), keyPath(path, "filename"));
-    attachment.mimeType = asString(requireKey(json, "mimeType", path), keyPath(path, "mimeType"));
-    attachment.sizeBytes = asInt64(requireKey(json, "sizeBytes", path), keyPath(path, "sizeBytes"));
-    attachment.sha256 = asString(requireKey(json, "sha256", path), keyPath(path, "sha256"));
-    attachment.data = asBase64(requireKey(json, "data", path), keyPath(path, "data"));
-    attachment.addedAt = asDate(requireKey(json, "addedAt", path), keyPath(path, "addedAt"));
-    return attachment;
+    return VaultRecordCoding::fromJson<VaultAttachment>(json, path);
 }
 
 void VaultAttachment::writeJson(VaultJsonWriter& writer) const
 {
-    writer.beginObject();
-    writer.key("addedAt");
-    writer.date(addedAt);
-    writer.key("data");
-    // The file's content: the Base64 text is wiped once written.
-    std::string encoded = VornBase64::encode(data);
-    writer.string(encoded);
-    vornSecureWipe(encoded.data(), encoded.size());
-    writer.key("filename");
-    writer.string(filename);
-    writer.key("id");
-    writer.uuid(id);
-    writer.key("mimeType");
-    writer.string(mimeType);
-    writer.key("sha256");
-    writer.string(sha256);
-    writer.key("sizeBytes");
-    writer.integer(sizeBytes);
-    writer.endObject();
+    VaultRecordCoding::writeJson(*this, writer);
 }
 
 void to_json(nlohmann::json& json, const VaultAttachment& attachment) { json = attachment.toJson(); }

@@ -55,14 +55,4 @@ template <typename T, typename Decode>
     return out;
 }
 
-template <typename T>
-[[nodiscard]] Json arrayOf(const std::vector<T>& values)
-{
-    Json array = Json::array();
-    for (const T& value : values) {
-        array.push_back(value.toJson());
-    }
-    return array;
-}
-
 } // namespace VaultCoding

@@ -7,19 +7,20 @@
 #include <utility>
 #include <vector>
 
-#include "kelo/core/models/UnicodeText.h"
-#include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultDocumentFastDecoder.h"
+#include "kelo/core/models/VaultRecordCoding.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
 bool VaultDocument::operator==(const VaultDocument& o) const
 {
-    return schemaVersion == o.schemaVersion && UnicodeText::canonicallyEqual(vaultName, o.vaultName) &&
+    return schemaVersion == o.schemaVersion && VornUnicodeText::canonicallyEqual(vaultName, o.vaultName) &&
            createdAt == o.createdAt && updatedAt == o.updatedAt && items == o.items &&
            std::equal(folders.begin(), folders.end(), o.folders.begin(), o.folders.end(),
-                      [](const std::string& a, const std::string& b) { return UnicodeText::canonicallyEqual(a, b); });
+                      [](const std::string& a, const std::string& b) { return VornUnicodeText::canonicallyEqual(a, b); });
 }
 
 std::vector<std::string> VaultDocument::allTags() const
@@ -31,8 +32,8 @@ std::vector<std::string> VaultDocument::allTags() const
             continue;
         }
         for (const std::string& tag : item.tags) {
-            if (!UnicodeText::isBlank(tag)) {
-                tags.emplace(UnicodeText::nfc(tag), tag);
+            if (!VornUnicodeText::isBlank(tag)) {
+                tags.emplace(VornUnicodeText::nfc(tag), tag);
             }
         }
     }
@@ -57,50 +58,17 @@ std::int64_t VaultDocument::purgeExpiredTrash(TimePoint now, std::int64_t retent
 
 Json VaultDocument::toJson() const
 {
-    Json json = Json::object();
-    json["schemaVersion"] = schemaVersion;
-    json["vaultName"] = vaultName;
-    json["createdAt"] = fromDate(createdAt);
-    json["updatedAt"] = fromDate(updatedAt);
-    json["items"] = arrayOf(items);
-    json["folders"] = folders;
-    return json;
+    return VaultRecordCoding::toJson(*this);
 }
 
 VaultDocument VaultDocument::fromJson(const Json& json, const VornClock& clock, VornRandomSource& random)
 {
-    const std::string path;
-    requireObject(json, path);
-    VaultDocument document{
-        .schemaVersion = asInt64(requireKey(json, "schemaVersion", path), "schemaVersion"),
-        .vaultName = asString(requireKey(json, "vaultName", path), "vaultName"),
-        .createdAt = asDate(requireKey(json, "createdAt", path), "createdAt"),
-        .updatedAt = asDate(requireKey(json, "updatedAt", path), "updatedAt"),
-        .items = asArrayOf<VaultItem>(requireKey(json, "items", path), "items",
-                                      [&](const Json& element, const std::string& p) {
-                                          return VaultItem::fromJson(element, p, clock, random);
-                                      }),
-        .folders = asStringArray(requireKey(json, "folders", path), "folders"),
-    };
-    return document;
+    return VaultRecordCoding::fromJson<VaultDocument>(json, "", VaultRecordCoding::Sources{clock, random});
 }
 
 void VaultDocument::writeJson(VaultJsonWriter& writer) const
 {
-    writer.beginObject();
-    writer.key("createdAt");
-    writer.date(createdAt);
-    writer.key("folders");
-    writer.stringArray(folders);
-    writer.key("items");
-    writer.arrayOf(items);
-    writer.key("schemaVersion");
-    writer.integer(schemaVersion);
-    writer.key("updatedAt");
-    writer.date(updatedAt);
-    writer.key("vaultName");
-    writer.string(vaultName);
-    writer.endObject();
+    VaultRecordCoding::writeJson(*this, writer);
 }
 
 VornSecureBuffer VaultDocument::encode(const VaultDocument& document)

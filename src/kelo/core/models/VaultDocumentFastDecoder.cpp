@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelo/core/models/VaultRecordCoding.h"
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/core/VornISO8601.h"
 
@@ -207,170 +208,94 @@ std::uint64_t forEachField(od::value& value, const KeyTable<N>& table, Decode&& 
     return present;
 }
 
-// A record whose keys are all required: every key present and not null.
-template <std::size_t N, typename Decode>
-void requiredFields(od::value& value, const KeyTable<N>& table, Decode&& decode)
-{
-    if (forEachField(value, table, std::forward<Decode>(decode)) != KeyTable<N>::all()) {
-        throw Unusual{};
-    }
-}
+template <typename T>
+inline constexpr bool isRecordList = VaultRecordCoding::isRecordList<T>;
 
-const KeyTable<5> envEntryKeys{{"comment", "id", "isSecret", "key", "value"}};
-const KeyTable<4> customFieldKeys{{"id", "isConcealed", "label", "value"}};
-const KeyTable<7> attachmentKeys{{"addedAt", "data", "filename", "id", "mimeType", "sha256", "sizeBytes"}};
-const KeyTable<3> historyKeys{{"changedAt", "id", "value"}};
-const KeyTable<6> documentKeys{{"createdAt", "folders", "items", "schemaVersion", "updatedAt", "vaultName"}};
-const KeyTable<33> itemKeys{{"attachments", "cardCVV", "cardExpiry", "cardHolder", "cardNumber",
-                             "createdAt", "customFields", "dbEngine", "dbHost", "dbName",
-                             "dbPort", "deletedAt", "envEntries", "environment", "id",
-                             "isFavorite", "kind", "notes", "passkeyCredentialID", "passkeyRPID",
-                             "password", "passwordChangedAt", "passwordHistory", "sshFingerprint", "sshKeyType",
-                             "sshPrivateKey", "sshPublicKey", "tags", "title", "totpURI",
-                             "updatedAt", "url", "username"}};
-
-EnvEntry envEntry(od::value& value)
-{
-    EnvEntry entry;
-    requiredFields(value, envEntryKeys, [&](int index, od::value& v) {
-        switch (index) {
-        case 0: entry.comment = text(v); break;
-        case 1: entry.id = uuid(v); break;
-        case 2: entry.isSecret = boolean(v); break;
-        case 3: entry.key = text(v); break;
-        case 4: entry.value = text(v); break;
-        }
-    });
-    return entry;
-}
-
-CustomSecretField customField(od::value& value)
-{
-    CustomSecretField field;
-    requiredFields(value, customFieldKeys, [&](int index, od::value& v) {
-        switch (index) {
-        case 0: field.id = uuid(v); break;
-        case 1: field.isConcealed = boolean(v); break;
-        case 2: field.label = text(v); break;
-        case 3: field.value = text(v); break;
-        }
-    });
-    return field;
-}
-
-VaultAttachment attachment(od::value& value)
-{
-    VaultAttachment attachment;
-    requiredFields(value, attachmentKeys, [&](int index, od::value& v) {
-        switch (index) {
-        case 0: attachment.addedAt = date(v); break;
-        case 1: attachment.data = base64(v); break;
-        case 2: attachment.filename = text(v); break;
-        case 3: attachment.id = uuid(v); break;
-        case 4: attachment.mimeType = text(v); break;
-        case 5: attachment.sha256 = text(v); break;
-        case 6: attachment.sizeBytes = integer(v); break;
-        }
-    });
-    return attachment;
-}
-
-PasswordHistoryEntry historyEntry(od::value& value)
-{
-    PasswordHistoryEntry entry;
-    requiredFields(value, historyKeys, [&](int index, od::value& v) {
-        switch (index) {
-        case 0: entry.changedAt = date(v); break;
-        case 1: entry.id = uuid(v); break;
-        case 2: entry.value = text(v); break;
-        }
-    });
-    return entry;
-}
+template <typename Record>
+Record record(od::value& value, const VaultRecordCoding::Sources& sources);
 
 // Counted first, so a vault's items are built once in their final place instead of moved at every growth.
-template <typename T, typename Decode>
-std::vector<T> records(od::value& value, Decode decode)
+template <typename T>
+std::vector<T> records(od::value& value, const VaultRecordCoding::Sources& sources)
 {
     od::array array = take(value.get_array());
     std::vector<T> out;
     out.reserve(take(array.count_elements()));
     for (auto element : array) {
         od::value inner = take(std::move(element));
-        out.push_back(decode(inner));
+        out.push_back(record<T>(inner, sources));
     }
     return out;
 }
 
-VaultItem item(od::value& value, const VornClock& clock, VornRandomSource& random)
+template <typename T>
+void fastValue(od::value& value, const VaultRecordCoding::Sources& sources, T& out)
 {
-    VaultItem item;
-    static const int idKey = itemKeys["id"];
-    static const int createdKey = itemKeys["createdAt"];
-    static const int updatedKey = itemKeys["updatedAt"];
-    static const int changedKey = itemKeys["passwordChangedAt"];
-    const std::uint64_t present = forEachField(value, itemKeys, [&](int index, od::value& v) {
-        switch (index) {
-        case 0: item.attachments = records<VaultAttachment>(v, attachment); break;
-        case 1: item.cardCVV = text(v); break;
-        case 2: item.cardExpiry = text(v); break;
-        case 3: item.cardHolder = text(v); break;
-        case 4: item.cardNumber = text(v); break;
-        case 5: item.createdAt = date(v); break;
-        case 6: item.customFields = records<CustomSecretField>(v, customField); break;
-        case 7: item.dbEngine = text(v); break;
-        case 8: item.dbHost = text(v); break;
-        case 9: item.dbName = text(v); break;
-        case 10: item.dbPort = integer(v); break;
-        case 11: item.deletedAt = date(v); break;
-        case 12: item.envEntries = records<EnvEntry>(v, envEntry); break;
-        case 13: {
-            const std::optional<SecretEnvironment> environment = SecretEnvironments::fromRawValue(text(v));
-            if (!environment) {
-                throw Unusual{};
-            }
-            item.environment = *environment;
-            break;
+    using Date = VaultCoding::Date;
+    if constexpr (std::is_same_v<T, std::string>) {
+        out = text(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        out = boolean(value);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        out = integer(value);
+    } else if constexpr (std::is_same_v<T, Date> || std::is_same_v<T, std::optional<Date>>) {
+        out = date(value);
+    } else if constexpr (std::is_same_v<T, VornUUID>) {
+        out = uuid(value);
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        out = strings(value);
+    } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+        out = base64(value);
+    } else if constexpr (std::is_same_v<T, VaultItemKind>) {
+        const std::optional<VaultItemKind> kind = VaultItemKinds::fromRawValue(text(value));
+        if (!kind) {
+            throw Unusual{};
         }
-        case 14: item.id = uuid(v); break;
-        case 15: item.isFavorite = boolean(v); break;
-        case 16: {
-            const std::optional<VaultItemKind> kind = VaultItemKinds::fromRawValue(text(v));
-            if (!kind) {
-                throw Unusual{};
-            }
-            item.kind = *kind;
-            break;
+        out = *kind;
+    } else if constexpr (std::is_same_v<T, SecretEnvironment>) {
+        const std::optional<SecretEnvironment> environment = SecretEnvironments::fromRawValue(text(value));
+        if (!environment) {
+            throw Unusual{};
         }
-        case 17: item.notes = text(v); break;
-        case 18: item.passkeyCredentialID = text(v); break;
-        case 19: item.passkeyRPID = text(v); break;
-        case 20: item.password = text(v); break;
-        case 21: item.passwordChangedAt = date(v); break;
-        case 22: item.passwordHistory = records<PasswordHistoryEntry>(v, historyEntry); break;
-        case 23: item.sshFingerprint = text(v); break;
-        case 24: item.sshKeyType = text(v); break;
-        case 25: item.sshPrivateKey = text(v); break;
-        case 26: item.sshPublicKey = text(v); break;
-        case 27: item.tags = strings(v); break;
-        case 28: item.title = text(v); break;
-        case 29: item.totpURI = text(v); break;
-        case 30: item.updatedAt = date(v); break;
-        case 31: item.url = text(v); break;
-        case 32: item.username = text(v); break;
-        }
+        out = *environment;
+    } else {
+        static_assert(isRecordList<T>, "no vault decoding for this member type");
+        out = records<typename T::value_type>(value, sources);
+    }
+}
+
+// One record by its field list: a required record needs every key present and not null; a lenient one gives
+// absent or null keys their fallback, in the list's order (the order the tree decoding draws them in).
+template <typename Record>
+Record record(od::value& value, const VaultRecordCoding::Sources& sources)
+{
+    using Keys = VaultRecordKeys<Record>;
+    static constexpr auto& fields = VaultRecordFields<Record>::fields;
+    static constexpr KeyTable<Keys::count> table{Keys::sortedKeys};
+    Record out;
+    const std::uint64_t present = forEachField(value, table, [&](int index, od::value& v) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (void)((index == static_cast<int>(I)
+                        ? (fastValue(v, sources, out.*(std::get<Keys::sortedOrder[I]>(fields).member)), true)
+                        : false) ||
+                   ...);
+        }(std::make_index_sequence<Keys::count>{});
     });
-    const auto has = [present](int index) { return (present & (std::uint64_t{1} << index)) != 0; };
-    if (!has(idKey)) {
-        item.id = VornUUID::random(random);
-    }
-    for (const auto& [key, field] : {std::pair{createdKey, &item.createdAt}, std::pair{updatedKey, &item.updatedAt},
-                                     std::pair{changedKey, &item.passwordChangedAt}}) {
-        if (!has(key)) {
-            *field = VornISO8601::wholeSeconds(clock.now());
+    if constexpr (!VaultRecordFields<Record>::lenient) {
+        if (present != KeyTable<Keys::count>::all()) {
+            throw Unusual{};
         }
+    } else {
+        [&]<std::size_t... J>(std::index_sequence<J...>) {
+            const auto fallBack = [&](const auto& field, std::size_t sortedIndex) {
+                if (field.fallback != VaultFieldFallback::none && (present & (std::uint64_t{1} << sortedIndex)) == 0) {
+                    VaultRecordCoding::applyFallback(field.fallback, sources, out.*(field.member));
+                }
+            };
+            (fallBack(std::get<J>(fields), Keys::sortedPosition[J]), ...);
+        }(std::make_index_sequence<Keys::count>{});
     }
-    return item;
+    return out;
 }
 
 } // namespace
@@ -388,17 +313,7 @@ std::optional<VaultDocument> decode(const std::uint8_t* bytes, std::size_t size,
         }
         od::document json = take(parser.iterate(simdjson::padded_string_view(bytes, size, readable)));
         od::value root = take(json.get_value());
-        VaultDocument document;
-        requiredFields(root, documentKeys, [&](int index, od::value& v) {
-            switch (index) {
-            case 0: document.createdAt = date(v); break;
-            case 1: document.folders = strings(v); break;
-            case 2: document.items = records<VaultItem>(v, [&](od::value& e) { return item(e, clock, random); }); break;
-            case 3: document.schemaVersion = integer(v); break;
-            case 4: document.updatedAt = date(v); break;
-            case 5: document.vaultName = text(v); break;
-            }
-        });
+        VaultDocument document = record<VaultDocument>(root, VaultRecordCoding::Sources{clock, random});
         // Nothing may follow the document.
         if (json.current_location().error() != simdjson::OUT_OF_BOUNDS) {
             return std::nullopt;

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <limits>
 
-#include "kelo/core/models/UnicodeText.h"
+#include "kelo/core/models/VaultRecordCoding.h"
 #include "kelo/core/services/DotEnvText.h"
-#include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/net/VornURL.h"
+#include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using namespace VaultCoding;
 
@@ -27,7 +28,7 @@ double secondsSinceEpoch(std::chrono::sys_time<Duration> time)
     return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
-bool textsEqual(const std::string& a, const std::string& b) { return UnicodeText::canonicallyEqual(a, b); }
+bool textsEqual(const std::string& a, const std::string& b) { return VornUnicodeText::canonicallyEqual(a, b); }
 
 bool textListsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
@@ -94,8 +95,8 @@ std::optional<std::string> hostOfURL(std::string_view text)
 std::string lastFourOfCard(const std::string& cardNumber)
 {
     std::vector<std::string> digits;
-    for (std::string& g : UnicodeText::graphemes(cardNumber)) {
-        if (UnicodeText::isNumberCharacter(g)) {
+    for (std::string& g : VornUnicodeText::graphemes(cardNumber)) {
+        if (VornUnicodeText::isNumberCharacter(g)) {
             digits.push_back(std::move(g));
         }
     }
@@ -159,7 +160,7 @@ void VaultItem::updatePassword(const std::string& newPassword, TimePoint at, Vor
 {
     // Stored dates are whole seconds, as the file keeps them.
     const Date when = VornISO8601::wholeSeconds(at);
-    if (!password.empty() && !UnicodeText::canonicallyEqual(password, newPassword)) {
+    if (!password.empty() && !VornUnicodeText::canonicallyEqual(password, newPassword)) {
         passwordHistory.insert(passwordHistory.begin(), PasswordHistoryEntry{VornUUID::random(random), password, when});
         if (passwordHistory.size() > maxPasswordHistory) {
             passwordHistory.resize(maxPasswordHistory);
@@ -170,11 +171,11 @@ void VaultItem::updatePassword(const std::string& newPassword, TimePoint at, Vor
     updatedAt = when;
 }
 
-bool VaultItem::hasTOTP() const { return !UnicodeText::isBlank(totpURI); }
+bool VaultItem::hasTOTP() const { return !VornUnicodeText::isBlank(totpURI); }
 
 std::optional<std::string> VaultItem::normalizedDomain() const
 {
-    std::string text = UnicodeText::trimmed(url);
+    std::string text = VornUnicodeText::trimmed(url);
     if (text.empty()) {
         return std::nullopt;
     }
@@ -185,7 +186,7 @@ std::optional<std::string> VaultItem::normalizedDomain() const
     if (!host) {
         return std::nullopt;
     }
-    std::string domain = UnicodeText::lowercased(*host);
+    std::string domain = VornUnicodeText::lowercased(*host);
     if (domain.starts_with("www.")) {
         domain.erase(0, 4);
     }
@@ -227,9 +228,9 @@ std::string VaultItem::primarySubtitle() const
     case VaultItemKind::envSecret:
         return VornPlainText::decimal(static_cast<std::int64_t>(envEntries.size())) + " keys";
     case VaultItemKind::sshKey:
-        return !sshFingerprint.empty() ? sshFingerprint : UnicodeText::uppercased(sshKeyType);
+        return !sshFingerprint.empty() ? sshFingerprint : VornUnicodeText::uppercased(sshKeyType);
     case VaultItemKind::database: {
-        std::string text = UnicodeText::uppercased(dbEngine) + std::string(middleDotSeparator) + dbHost + ":" +
+        std::string text = VornUnicodeText::uppercased(dbEngine) + std::string(middleDotSeparator) + dbHost + ":" +
                            VornPlainText::decimal(dbPort);
         if (!dbName.empty()) {
             text += "/" + dbName;
@@ -242,8 +243,8 @@ std::string VaultItem::primarySubtitle() const
         }
         return !username.empty() ? username : "API Secret";
     case VaultItemKind::secureNote: {
-        const std::string note = UnicodeText::trimmed(notes);
-        return note.empty() ? "Encrypted Note" : UnicodeText::prefixGraphemes(note, noteSubtitleLength);
+        const std::string note = VornUnicodeText::trimmed(notes);
+        return note.empty() ? "Encrypted Note" : VornUnicodeText::prefixGraphemes(note, noteSubtitleLength);
     }
     case VaultItemKind::paymentCard:
         return std::string(maskedDigits) + " " + lastFourOfCard(cardNumber) + "  " + cardExpiry;
@@ -305,7 +306,7 @@ std::optional<std::string> VaultItem::vornQueryConnectURL() const
 
 bool VaultItem::matches(std::string_view query) const
 {
-    const std::string folded = UnicodeText::caseFolded(UnicodeText::trimmed(query));
+    const std::string folded = VornUnicodeText::caseFolded(VornUnicodeText::trimmed(query));
     if (folded.empty()) {
         return true;
     }
@@ -334,7 +335,7 @@ bool VaultItem::matches(std::string_view query) const
                                             joined(tags, " "),
                                             joined(keys, " "),
                                             joined(labels, " ")};
-    const std::string haystack = UnicodeText::caseFolded(joined(parts, " "));
+    const std::string haystack = VornUnicodeText::caseFolded(joined(parts, " "));
     std::size_t start = 0;
     while (start <= folded.size()) {
         std::size_t end = folded.find(' ', start);
@@ -352,206 +353,18 @@ bool VaultItem::matches(std::string_view query) const
 
 Json VaultItem::toJson() const
 {
-    Json json = Json::object();
-    json["id"] = fromUUID(id);
-    json["title"] = title;
-    json["kind"] = std::string(rawValue(kind));
-    json["username"] = username;
-    json["password"] = password;
-    json["url"] = url;
-    json["totpURI"] = totpURI;
-    json["envEntries"] = arrayOf(envEntries);
-    json["sshPrivateKey"] = sshPrivateKey;
-    json["sshPublicKey"] = sshPublicKey;
-    json["sshFingerprint"] = sshFingerprint;
-    json["sshKeyType"] = sshKeyType;
-    json["dbHost"] = dbHost;
-    json["dbPort"] = dbPort;
-    json["dbName"] = dbName;
-    json["dbEngine"] = dbEngine;
-    json["cardNumber"] = cardNumber;
-    json["cardExpiry"] = cardExpiry;
-    json["cardCVV"] = cardCVV;
-    json["cardHolder"] = cardHolder;
-    json["passkeyRPID"] = passkeyRPID;
-    json["passkeyCredentialID"] = passkeyCredentialID;
-    json["notes"] = notes;
-    json["customFields"] = arrayOf(customFields);
-    json["attachments"] = arrayOf(attachments);
-    json["tags"] = tags;
-    json["environment"] = std::string(rawValue(environment));
-    json["isFavorite"] = isFavorite;
-    json["createdAt"] = fromDate(createdAt);
-    json["updatedAt"] = fromDate(updatedAt);
-    json["passwordChangedAt"] = fromDate(passwordChangedAt);
-    json["passwordHistory"] = arrayOf(passwordHistory);
-    if (deletedAt) {
-        json["deletedAt"] = fromDate(*deletedAt);
-    }
-    return json;
+    return VaultRecordCoding::toJson(*this);
 }
 
 void VaultItem::writeJson(VaultJsonWriter& writer) const
 {
-    // Keys in ascending byte order, as the sorted JSON object writes them.
-    writer.beginObject();
-    writer.key("attachments");
-    writer.arrayOf(attachments);
-    writer.key("cardCVV");
-    writer.string(cardCVV);
-    writer.key("cardExpiry");
-    writer.string(cardExpiry);
-    writer.key("cardHolder");
-    writer.string(cardHolder);
-    writer.key("cardNumber");
-    writer.string(cardNumber);
-    writer.key("createdAt");
-    writer.date(createdAt);
-    writer.key("customFields");
-    writer.arrayOf(customFields);
-    writer.key("dbEngine");
-    writer.string(dbEngine);
-    writer.key("dbHost");
-    writer.string(dbHost);
-    writer.key("dbName");
-    writer.string(dbName);
-    writer.key("dbPort");
-    writer.integer(dbPort);
-    if (deletedAt) {
-        writer.key("deletedAt");
-        writer.date(*deletedAt);
-    }
-    writer.key("envEntries");
-    writer.arrayOf(envEntries);
-    writer.key("environment");
-    writer.string(rawValue(environment));
-    writer.key("id");
-    writer.uuid(id);
-    writer.key("isFavorite");
-    writer.boolean(isFavorite);
-    writer.key("kind");
-    writer.string(rawValue(kind));
-    writer.key("notes");
-    writer.string(notes);
-    writer.key("passkeyCredentialID");
-    writer.string(passkeyCredentialID);
-    writer.key("passkeyRPID");
-    writer.string(passkeyRPID);
-    writer.key("password");
-    writer.string(password);
-    writer.key("passwordChangedAt");
-    writer.date(passwordChangedAt);
-    writer.key("passwordHistory");
-    writer.arrayOf(passwordHistory);
-    writer.key("sshFingerprint");
-    writer.string(sshFingerprint);
-    writer.key("sshKeyType");
-    writer.string(sshKeyType);
-    writer.key("sshPrivateKey");
-    writer.string(sshPrivateKey);
-    writer.key("sshPublicKey");
-    writer.string(sshPublicKey);
-    writer.key("tags");
-    writer.stringArray(tags);
-    writer.key("title");
-    writer.string(title);
-    writer.key("totpURI");
-    writer.string(totpURI);
-    writer.key("updatedAt");
-    writer.date(updatedAt);
-    writer.key("url");
-    writer.string(url);
-    writer.key("username");
-    writer.string(username);
-    writer.endObject();
+    VaultRecordCoding::writeJson(*this, writer);
 }
 
 VaultItem VaultItem::fromJson(const Json& json, const std::string& path, const VornClock& clock,
                               VornRandomSource& random)
 {
-    requireObject(json, path);
-    VaultItem item;
-    const auto at = [&path](std::string_view key) { return keyPath(path, key); };
-    const auto text = [&](std::string_view key, std::string& field) {
-        if (const Json* value = lenientKey(json, key)) {
-            // The path is built only for the error: most items have thirty such keys.
-            field = value->is_string() ? value->get_ref<const std::string&>() : asString(*value, at(key));
-        }
-    };
-    const auto date = [&](std::string_view key, Date& field) {
-        if (const Json* value = lenientKey(json, key)) {
-            field = asDate(*value, at(key));
-        } else {
-            field = VornISO8601::wholeSeconds(clock.now());
-        }
-    };
-
-    if (const Json* value = lenientKey(json, "id")) {
-        item.id = asUUID(*value, at("id"));
-    } else {
-        item.id = VornUUID::random(random);
-    }
-    text("title", item.title);
-    if (const Json* value = lenientKey(json, "kind")) {
-        item.kind = VaultItemKinds::fromRaw(asString(*value, at("kind")), at("kind"));
-    }
-    text("username", item.username);
-    text("password", item.password);
-    text("url", item.url);
-    text("totpURI", item.totpURI);
-    if (const Json* value = lenientKey(json, "envEntries")) {
-        item.envEntries = asArrayOf<EnvEntry>(*value, at("envEntries"), [](const Json& element, const std::string& p) {
-            return EnvEntry::fromJson(element, p);
-        });
-    }
-    text("sshPrivateKey", item.sshPrivateKey);
-    text("sshPublicKey", item.sshPublicKey);
-    text("sshFingerprint", item.sshFingerprint);
-    text("sshKeyType", item.sshKeyType);
-    text("dbHost", item.dbHost);
-    if (const Json* value = lenientKey(json, "dbPort")) {
-        item.dbPort = asInt64(*value, at("dbPort"));
-    }
-    text("dbName", item.dbName);
-    text("dbEngine", item.dbEngine);
-    text("cardNumber", item.cardNumber);
-    text("cardExpiry", item.cardExpiry);
-    text("cardCVV", item.cardCVV);
-    text("cardHolder", item.cardHolder);
-    text("passkeyRPID", item.passkeyRPID);
-    text("passkeyCredentialID", item.passkeyCredentialID);
-    text("notes", item.notes);
-    if (const Json* value = lenientKey(json, "customFields")) {
-        item.customFields = asArrayOf<CustomSecretField>(
-            *value, at("customFields"),
-            [](const Json& element, const std::string& p) { return CustomSecretField::fromJson(element, p); });
-    }
-    if (const Json* value = lenientKey(json, "attachments")) {
-        item.attachments = asArrayOf<VaultAttachment>(
-            *value, at("attachments"),
-            [](const Json& element, const std::string& p) { return VaultAttachment::fromJson(element, p); });
-    }
-    if (const Json* value = lenientKey(json, "tags")) {
-        item.tags = asStringArray(*value, at("tags"));
-    }
-    if (const Json* value = lenientKey(json, "environment")) {
-        item.environment = SecretEnvironments::fromRaw(asString(*value, at("environment")), at("environment"));
-    }
-    if (const Json* value = lenientKey(json, "isFavorite")) {
-        item.isFavorite = asBool(*value, at("isFavorite"));
-    }
-    date("createdAt", item.createdAt);
-    date("updatedAt", item.updatedAt);
-    date("passwordChangedAt", item.passwordChangedAt);
-    if (const Json* value = lenientKey(json, "passwordHistory")) {
-        item.passwordHistory = asArrayOf<PasswordHistoryEntry>(
-            *value, at("passwordHistory"),
-            [](const Json& element, const std::string& p) { return PasswordHistoryEntry::fromJson(element, p); });
-    }
-    if (const Json* value = lenientKey(json, "deletedAt")) {
-        item.deletedAt = asDate(*value, at("deletedAt"));
-    }
-    return item;
+    return VaultRecordCoding::fromJson<VaultItem>(json, path, VaultRecordCoding::Sources{clock, random});
 }
 
 void to_json(nlohmann::json& json, const VaultItem& item) { json = item.toJson(); }

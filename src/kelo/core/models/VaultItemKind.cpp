@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/models/VaultDecodingError.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ VaultItemKind fromRaw(std::string_view text, const std::string& path)
 
 std::optional<VaultItemKind> fromAlias(std::string_view text)
 {
-    const std::string word = UnicodeText::lowercased(UnicodeText::trimmed(text));
+    const std::string word = VornUnicodeText::lowercased(VornUnicodeText::trimmed(text));
     for (const Alias& alias : aliases) {
         if (alias.word == word) {
             return alias.kind;

@@ -37,16 +37,6 @@ public:
     void uuid(const VornUUID& value);
     void stringArray(const std::vector<std::string>& values);
 
-    template <typename T>
-    void arrayOf(const std::vector<T>& values)
-    {
-        beginArray();
-        for (const T& value : values) {
-            value.writeJson(*this);
-        }
-        endArray();
-    }
-
     // Bytes written (or counted) so far.
     [[nodiscard]] std::size_t size() const noexcept { return m_size; }
 

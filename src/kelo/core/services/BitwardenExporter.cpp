@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/BitwardenFormat.h"
 #include "kelo/core/services/DotEnvText.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ std::pair<std::string, std::string> expiryParts(std::string_view expiry)
     if (pieces.size() == 1) {
         return {pieces[0], {}};
     }
-    std::string year = UnicodeText::graphemes(pieces[1]).size() == 2 ? "20" + pieces[1] : pieces[1];
+    std::string year = VornUnicodeText::graphemes(pieces[1]).size() == 2 ? "20" + pieces[1] : pieces[1];
     return {pieces[0], std::move(year)};
 }
 

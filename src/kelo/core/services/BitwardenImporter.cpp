@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/BitwardenFormat.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ std::string cardExpiry(const std::optional<std::string>& month, const std::optio
     if (!month || !year || month->empty() || year->empty()) {
         return {};
     }
-    const std::vector<std::string> monthCharacters = UnicodeText::graphemes(*month);
-    const std::vector<std::string> yearCharacters = UnicodeText::graphemes(*year);
+    const std::vector<std::string> monthCharacters = VornUnicodeText::graphemes(*month);
+    const std::vector<std::string> yearCharacters = VornUnicodeText::graphemes(*year);
     std::string expiry = monthCharacters.size() == 1 ? "0" + *month : *month;
     expiry += '/';
     const std::size_t firstYearCharacter = yearCharacters.size() > 2 ? yearCharacters.size() - 2 : 0;

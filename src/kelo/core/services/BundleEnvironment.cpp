@@ -1,27 +1,15 @@
 #include "kelo/core/services/BundleEnvironment.h"
 
-#include <array>
-#include <mutex>
-
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/SSHAndEnvError.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace BundleEnvironment {
-
-void withholdApplicationSecrets()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::array<std::string_view, 1> names = {masterPasswordVariable};
-        VornChildEnvironment::withhold(names);
-    });
-}
 
 VornEnvironmentOverlay overlay(std::span<const EnvEntry> entries)
 {
     VornEnvironmentOverlay variables;
     for (const EnvEntry& entry : entries) {
-        if (UnicodeText::isBlank(entry.key)) {
+        if (VornUnicodeText::isBlank(entry.key)) {
             continue;
         }
         // Cut or split by the C environment, such an entry would hand the child a different variable than the

@@ -9,12 +9,8 @@
 // What an env bundle gives a child's environment, for every place that starts a program with one.
 namespace BundleEnvironment {
 
-// This process's variable that a child never inherits.
+// This process's variable that a child never inherits (KeloApplicationIdentity names it to the process layer).
 inline constexpr std::string_view masterPasswordVariable = "VORNKELO_MASTER_PASSWORD";
-
-// Tells the process layer which of this process's variables never reach a child. Called at start-up; later
-// calls change nothing.
-void withholdApplicationSecrets();
 
 // The bundle's variables: every entry whose key is not blank, the key exactly as stored, a later entry winning.
 // An entry that no environment can hold (a key with "=" or NUL, a value with NUL) is refused, never skipped:

@@ -4,10 +4,10 @@
 #include <array>
 #include <optional>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace {
@@ -44,7 +44,7 @@ std::string cellAt(const std::vector<std::string>& row, std::optional<std::size_
     if (!column || *column >= row.size()) {
         return {};
     }
-    return UnicodeText::trimmed(row[*column]);
+    return VornUnicodeText::trimmed(row[*column]);
 }
 
 std::vector<std::string> splitTags(std::string_view cell)
@@ -53,7 +53,7 @@ std::vector<std::string> splitTags(std::string_view cell)
     std::size_t start = 0;
     while (start <= cell.size()) {
         const std::size_t end = std::min(cell.find_first_of(";,", start), cell.size());
-        std::string piece = UnicodeText::trimmed(cell.substr(start, end - start));
+        std::string piece = VornUnicodeText::trimmed(cell.substr(start, end - start));
         if (!piece.empty()) {
             tags.push_back(std::move(piece));
         }
@@ -268,7 +268,7 @@ std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, 
     std::vector<std::string> header;
     header.reserve(headerCells.size());
     for (const std::string& cell : headerCells) {
-        header.push_back(UnicodeText::lowercased(UnicodeText::trimmed(cell)));
+        header.push_back(VornUnicodeText::lowercased(VornUnicodeText::trimmed(cell)));
     }
     const auto titleColumn = columnIndex(header, titleWords);
     const auto urlColumn = columnIndex(header, urlWords);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace SSHKeyAndEnvService {
 namespace {
@@ -29,7 +29,7 @@ std::vector<std::string> tokenizeCommand(std::string_view commandLine)
     bool inDouble = false;
     bool escaping = false;
 
-    for (const std::string& character : UnicodeText::graphemes(commandLine)) {
+    for (const std::string& character : VornUnicodeText::graphemes(commandLine)) {
         if (escaping) {
             word += character;
             escaping = false;

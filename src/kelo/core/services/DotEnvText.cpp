@@ -4,7 +4,7 @@
 
 #include <unicode/uchar.h>
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace ImportExportEngine {
 
@@ -150,7 +150,7 @@ std::string quoteEnvValueIfNeeded(TextView value)
     }
     const bool blankAtEnd = isBlank(value.front()) || isBlank(value.back());
     if (!hasSpecial && !hasOtherBreak && !blankAtEnd) {
-        return UnicodeText::utf8(value);
+        return VornUnicodeText::utf8(value);
     }
     Text quoted = U"\"";
     for (char32_t c : value) {
@@ -183,7 +183,7 @@ std::string quoteEnvValueIfNeeded(TextView value)
         }
     }
     quoted.push_back(U'"');
-    return UnicodeText::utf8(quoted);
+    return VornUnicodeText::utf8(quoted);
 }
 
 // Keys that would not read back as themselves are never written.
@@ -240,7 +240,7 @@ constexpr std::string_view secretWords[] = {"SECRET",     "KEY",     "TOKEN", "P
 
 std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random)
 {
-    const Text scalars = UnicodeText::scalars(text);
+    const Text scalars = VornUnicodeText::scalars(text);
     std::vector<EnvEntry> entries;
     Text pendingComment;
     for (TextView line : splitLines(scalars)) {
@@ -269,9 +269,9 @@ std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& rando
         if (key.find(U'\0') != TextView::npos || value.find(U'\0') != Text::npos) {
             continue;
         }
-        const std::string keyText = UnicodeText::utf8(key);
-        entries.push_back(EnvEntry{VornUUID::random(random), keyText, UnicodeText::utf8(value),
-                                   isLikelySecretEnvKey(keyText), UnicodeText::utf8(pendingComment)});
+        const std::string keyText = VornUnicodeText::utf8(key);
+        entries.push_back(EnvEntry{VornUUID::random(random), keyText, VornUnicodeText::utf8(value),
+                                   isLikelySecretEnvKey(keyText), VornUnicodeText::utf8(pendingComment)});
         pendingComment.clear();
     }
     return entries;
@@ -281,16 +281,16 @@ std::string serializeDotEnv(const std::vector<EnvEntry>& entries)
 {
     std::string out;
     for (const EnvEntry& entry : entries) {
-        const std::string key = UnicodeText::trimmed(entry.key);
-        const Text keyScalars = UnicodeText::scalars(key);
-        const Text valueScalars = UnicodeText::scalars(entry.value);
+        const std::string key = VornUnicodeText::trimmed(entry.key);
+        const Text keyScalars = VornUnicodeText::scalars(key);
+        const Text valueScalars = VornUnicodeText::scalars(entry.value);
         if (!isWritableKey(keyScalars) || valueScalars.find(U'\0') != Text::npos) {
             continue;
         }
-        if (!UnicodeText::isBlank(entry.comment)) {
+        if (!VornUnicodeText::isBlank(entry.comment)) {
             // Each line of a multi-line comment becomes a comment line of its own.
-            for (TextView line : commentLines(UnicodeText::scalars(entry.comment))) {
-                out += "# " + UnicodeText::utf8(line) + "\n";
+            for (TextView line : commentLines(VornUnicodeText::scalars(entry.comment))) {
+                out += "# " + VornUnicodeText::utf8(line) + "\n";
             }
         }
         out += key + "=" + quoteEnvValueIfNeeded(valueScalars) + "\n";
@@ -300,7 +300,7 @@ std::string serializeDotEnv(const std::vector<EnvEntry>& entries)
 
 bool isLikelySecretEnvKey(std::string_view key)
 {
-    const std::string upper = UnicodeText::uppercased(key);
+    const std::string upper = VornUnicodeText::uppercased(key);
     for (std::string_view word : secretWords) {
         if (upper.find(word) != std::string::npos) {
             return true;
@@ -319,11 +319,11 @@ std::vector<EnvDiffEntry> diffDotEnv(const std::vector<EnvEntry>& vaultEntries, 
     };
     std::map<std::string, Sides> byKey;
     for (const EnvEntry& entry : vaultEntries) {
-        Sides& sides = byKey.try_emplace(UnicodeText::nfc(entry.key), Sides{entry.key, {}, {}}).first->second;
+        Sides& sides = byKey.try_emplace(VornUnicodeText::nfc(entry.key), Sides{entry.key, {}, {}}).first->second;
         sides.vault = entry.value;
     }
     for (const EnvEntry& entry : parseDotEnv(diskContent)) {
-        Sides& sides = byKey.try_emplace(UnicodeText::nfc(entry.key), Sides{entry.key, {}, {}}).first->second;
+        Sides& sides = byKey.try_emplace(VornUnicodeText::nfc(entry.key), Sides{entry.key, {}, {}}).first->second;
         sides.disk = entry.value;
     }
     std::vector<EnvDiffEntry> result;
@@ -334,7 +334,7 @@ std::vector<EnvDiffEntry> diffDotEnv(const std::vector<EnvEntry>& vaultEntries, 
             status = EnvDiffStatus::added;
         } else if (!sides.vault) {
             status = EnvDiffStatus::removed;
-        } else if (!UnicodeText::canonicallyEqual(*sides.vault, *sides.disk)) {
+        } else if (!VornUnicodeText::canonicallyEqual(*sides.vault, *sides.disk)) {
             status = EnvDiffStatus::changed;
         }
         result.push_back(EnvDiffEntry{std::move(sides.key), std::move(sides.vault), std::move(sides.disk), status});

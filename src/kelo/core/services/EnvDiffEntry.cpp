@@ -1,6 +1,6 @@
 #include "kelo/core/services/EnvDiffEntry.h"
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ bool sameOptionalText(const std::optional<std::string>& a, const std::optional<s
     if (a.has_value() != b.has_value()) {
         return false;
     }
-    return !a || UnicodeText::canonicallyEqual(*a, *b);
+    return !a || VornUnicodeText::canonicallyEqual(*a, *b);
 }
 
 constexpr std::pair<EnvDiffStatus, std::string_view> statusNames[] = {
@@ -43,6 +43,6 @@ std::optional<EnvDiffStatus> envDiffStatusFromRaw(std::string_view text) noexcep
 
 bool EnvDiffEntry::operator==(const EnvDiffEntry& other) const
 {
-    return UnicodeText::canonicallyEqual(key, other.key) && sameOptionalText(vaultValue, other.vaultValue) &&
+    return VornUnicodeText::canonicallyEqual(key, other.key) && sameOptionalText(vaultValue, other.vaultValue) &&
            sameOptionalText(diskValue, other.diskValue) && status == other.status;
 }

@@ -12,11 +12,11 @@
 #include <system_error>
 #include <utility>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/DotEnvText.h"
 #include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace SSHKeyAndEnvService {

@@ -4,7 +4,7 @@
 #include <array>
 #include <unordered_set>
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -125,20 +125,20 @@ void KeePassXMLParserDelegate::didEndElement(std::string_view name)
     if (name == "Name") {
         if (m_inGroupName) {
             if (!m_groupStack.empty()) {
-                setGroupName(UnicodeText::trimmed(m_currentGroupName));
+                setGroupName(VornUnicodeText::trimmed(m_currentGroupName));
             }
             m_inGroupName = false;
         }
     } else if (name == "RecycleBinUUID") {
         if (m_inRecycleBinUUID) {
-            m_recycleBinUUID = UnicodeText::trimmed(m_currentUUID);
+            m_recycleBinUUID = VornUnicodeText::trimmed(m_currentUUID);
             m_hasRecycleBinUUID = !m_recycleBinUUID.empty();
             m_inRecycleBinUUID = false;
         }
     } else if (name == "UUID") {
         if (m_inGroupUUID) {
             if (!m_groupStack.empty()) {
-                setGroupUUID(UnicodeText::trimmed(m_currentUUID));
+                setGroupUUID(VornUnicodeText::trimmed(m_currentUUID));
             }
             m_inGroupUUID = false;
         }
@@ -159,7 +159,7 @@ void KeePassXMLParserDelegate::didEndElement(std::string_view name)
         m_inValueNode = false;
     } else if (name == "String") {
         if (m_inStringNode) {
-            std::string key = UnicodeText::trimmed(m_currentKey);
+            std::string key = VornUnicodeText::trimmed(m_currentKey);
             if (!key.empty()) {
                 m_currentEntryStrings.push_back({std::move(key), m_currentValue, m_currentValueProtected});
             }
@@ -194,7 +194,7 @@ void KeePassXMLParserDelegate::dropGroupTag(GroupFrame& frame)
 {
     // A group's tag is the last on the path while the group is the innermost one open.
     if (frame.addsTag) {
-        m_pathTagKeys.erase(UnicodeText::lowercased(m_pathTags.back()));
+        m_pathTagKeys.erase(VornUnicodeText::lowercased(m_pathTags.back()));
         m_pathTags.pop_back();
         frame.addsTag = false;
     }
@@ -206,7 +206,7 @@ void KeePassXMLParserDelegate::setGroupName(std::string name)
     dropGroupTag(frame);
     frame.name = std::move(name);
     if (!frame.name.empty()) {
-        std::string key = UnicodeText::lowercased(frame.name);
+        std::string key = VornUnicodeText::lowercased(frame.name);
         if (!contains(genericGroupNames, key) && m_pathTagKeys.insert(std::move(key)).second) {
             m_pathTags.push_back(frame.name);
             frame.addsTag = true;
@@ -225,7 +225,7 @@ void KeePassXMLParserDelegate::setGroupUUID(std::string uuid)
 void KeePassXMLParserDelegate::updateRecycleBin(GroupFrame& frame)
 {
     const bool isRecycleBin = m_hasRecycleBinUUID ? frame.uuid == m_recycleBinUUID
-                                                  : contains(recycleBinNames, UnicodeText::lowercased(frame.name));
+                                                  : contains(recycleBinNames, VornUnicodeText::lowercased(frame.name));
     if (isRecycleBin != frame.isRecycleBin) {
         m_openRecycleBins += isRecycleBin ? 1 : -1;
         frame.isRecycleBin = isRecycleBin;
@@ -239,9 +239,9 @@ std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
     std::size_t start = 0;
     while (start <= m_currentEntryTags.size()) {
         const std::size_t end = std::min(m_currentEntryTags.find_first_of(";,", start), m_currentEntryTags.size());
-        std::string piece = UnicodeText::trimmed(std::string_view(m_currentEntryTags).substr(start, end - start));
+        std::string piece = VornUnicodeText::trimmed(std::string_view(m_currentEntryTags).substr(start, end - start));
         if (!piece.empty()) {
-            std::string key = UnicodeText::lowercased(piece);
+            std::string key = VornUnicodeText::lowercased(piece);
             if (!m_pathTagKeys.contains(key) && used.insert(std::move(key)).second) {
                 tags.push_back(std::move(piece));
             }
@@ -274,7 +274,7 @@ void KeePassXMLParserDelegate::finalizeEntry()
             notes = string.value;
         } else if (contains(otpKeys, string.key)) {
             if (!otpTaken) {
-                std::string value = UnicodeText::trimmed(string.value);
+                std::string value = VornUnicodeText::trimmed(string.value);
                 if (!value.empty()) {
                     otp = std::move(value);
                     otpTaken = true;

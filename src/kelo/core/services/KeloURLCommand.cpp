@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "vornkit/net/VornURL.h"
-#include "vornkit/utilities/VornUtf8.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ public:
         // Bare names carry nothing; the last occurrence of a name wins.
         for (const auto& item : url.queryItems) {
             if (item.value) {
-                m_values[UnicodeText::lowercased(item.name)] = *item.value;
+                m_values[VornUnicodeText::lowercased(item.name)] = *item.value;
             }
         }
     }
@@ -67,7 +67,7 @@ std::optional<KeloURLCommand> KeloURLCommand::parse(std::string_view text)
         return std::nullopt;
     }
     const std::string word =
-        UnicodeText::lowercased(url->host ? std::string_view(*url->host) : VornPlainText::trimByte(url->path, '/'));
+        VornUnicodeText::lowercased(url->host ? std::string_view(*url->host) : VornPlainText::trimByte(url->path, '/'));
     const Parameters parameters(*url);
 
     if (word == "lock") {

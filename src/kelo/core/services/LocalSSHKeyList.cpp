@@ -8,12 +8,12 @@
 #include <string>
 #include <system_error>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/SSHFingerprint.h"
 #include "kelo/core/services/SSHKeyLineFields.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace SSHKeyAndEnvService {
@@ -57,7 +57,7 @@ public:
                 return result == UCOL_LESS;
             }
         }
-        return UnicodeText::caseFolded(a) < UnicodeText::caseFolded(b);
+        return VornUnicodeText::caseFolded(a) < VornUnicodeText::caseFolded(b);
     }
 
 private:
@@ -109,7 +109,7 @@ std::vector<LocalSSHKeyFile> listLocalSSHKeys(const std::optional<std::filesyste
         if (!content) {
             continue;
         }
-        std::string text = UnicodeText::trimmed(*content);
+        std::string text = VornUnicodeText::trimmed(*content);
         if (text.empty()) {
             continue;
         }

@@ -8,10 +8,10 @@
 #include <string>
 #include <system_error>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace OnePasswordArchive {
 namespace {
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     }
     if (result.exitCode != 0 || result.standardOutput.empty()) {
         // unzip names the archive it opened; the user knows it by their own path.
-        std::string message = UnicodeText::trimmed(result.stderrString());
+        std::string message = VornUnicodeText::trimmed(result.stderrString());
         replaceAll(message, link.string(), target.string());
         if (message.empty()) {
             message = result.exitCode == 0 ? std::string(exportMember) + " is empty"

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/OnePasswordArchive.h"
@@ -11,6 +10,7 @@
 #include "kelo/core/services/OnePasswordJSONValues.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string indexed(const std::string& path, std::size_t index) { return path + 
 bool isArchived(const Json& item)
 {
     const std::optional<std::string> state = text(item, "state");
-    return state && UnicodeText::lowercased(*state) == "archived";
+    return state && VornUnicodeText::lowercased(*state) == "archived";
 }
 
 // The items of the archive form: every vault of every account, in order. Accounts and vaults whose lists are
@@ -124,7 +124,7 @@ std::vector<VaultItem> importOnePasswordJSON(std::string_view data, const VornCl
 ImportReport importOnePassword1PUXReport(const std::filesystem::path& file, const VornClock& clock,
                                          VornRandomSource& random)
 {
-    const std::string extension = UnicodeText::lowercased(file.extension().string());
+    const std::string extension = VornUnicodeText::lowercased(file.extension().string());
     if (extension == ".json" || extension == ".data") {
         const std::optional<std::vector<std::uint8_t>> bytes =
             VornPrivateFile::readRegularFile(file, ImportExportError::maxInputBytes);

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdint>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/OnePasswordJSONValues.h"
 #include "kelo/core/services/SSHFingerprint.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace OnePasswordItemReader {
 namespace {
@@ -105,10 +105,10 @@ void readLoginFields(const Json& details, ItemValues& values)
         return;
     }
     for (const Json& field : *fields) {
-        const std::string designation = UnicodeText::lowercased(text(field, "designation").value_or(""));
+        const std::string designation = VornUnicodeText::lowercased(text(field, "designation").value_or(""));
         std::string value = text(field, "value").value_or("");
         std::string name = text(field, "name").value_or("");
-        const std::string lowerName = UnicodeText::lowercased(name);
+        const std::string lowerName = VornUnicodeText::lowercased(name);
         if (designation == "username") {
             values.username = std::move(value);
         } else if (values.username.empty() && lowerName.find("user") != std::string::npos) {
@@ -126,7 +126,7 @@ void readLoginFields(const Json& details, ItemValues& values)
 
 void applyConcealed(ItemValues& values, const std::string& identifier, const std::string& label, std::string value)
 {
-    const std::string lowerLabel = UnicodeText::lowercased(label);
+    const std::string lowerLabel = VornUnicodeText::lowercased(label);
     if (identifier == "cvv") {
         values.cardCVV = std::move(value);
     } else if (identifier == "ccnum") {
@@ -169,7 +169,7 @@ void applyString(ItemValues& values, const std::string& identifier, const std::s
         }
     } else if (identifier == "type") {
         if (values.category == databaseCategory) {
-            values.dbEngine = UnicodeText::lowercased(value);
+            values.dbEngine = VornUnicodeText::lowercased(value);
         }
     } else if (!label.empty()) {
         values.addField(label, std::move(value), false);
@@ -185,7 +185,7 @@ void readSectionField(const Json& field, ItemValues& values)
     const std::optional<std::string> title = text(field, "title");
     const std::optional<std::string> id = text(field, "id");
     const std::string label = title ? *title : id.value_or("");
-    const std::string identifier = UnicodeText::lowercased(id.value_or(""));
+    const std::string identifier = VornUnicodeText::lowercased(id.value_or(""));
 
     if (std::optional<std::string> totp = nonEmptyText(*value, "totp")) {
         values.totp = std::move(*totp);
@@ -222,7 +222,7 @@ VaultItem readItem(const nlohmann::json& item, const std::optional<std::string>&
     const Json* detailsObject = object(item, "details");
     const Json& details = detailsObject != nullptr ? *detailsObject : emptyObject();
 
-    std::string title = UnicodeText::trimmed(text(overview, "title").value_or(""));
+    std::string title = VornUnicodeText::trimmed(text(overview, "title").value_or(""));
     if (title.empty()) {
         title = fallbackTitle;
     }

@@ -5,7 +5,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -44,13 +44,13 @@ OutputRedactor::OutputRedactor(std::span<const EnvEntry> entries)
         if (!entry.isSecret) {
             continue;
         }
-        const std::size_t characters = UnicodeText::graphemes(entry.value).size();
+        const std::size_t characters = VornUnicodeText::graphemes(entry.value).size();
         if (characters < minimumSecretCharacters) {
             continue;
         }
         // The output is left as the child wrote it, so each canonical spelling of the value is sought.
         const std::string marker = "[REDACTED:" + entry.key + "]";
-        std::vector<std::string> forms = {entry.value, UnicodeText::nfc(entry.value), decomposed(entry.value)};
+        std::vector<std::string> forms = {entry.value, VornUnicodeText::nfc(entry.value), decomposed(entry.value)};
         std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
             return a.size() != b.size() ? a.size() > b.size() : a < b;
         });

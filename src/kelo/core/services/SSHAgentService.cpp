@@ -3,12 +3,12 @@
 #include <charconv>
 #include <string>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "kelo/core/services/SSHKeyLineFields.h"
 #include "kelo/core/services/SSHToolProcess.h"
 #include "vornkit/security/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace SSHKeyAndEnvService {
 namespace {
@@ -67,7 +67,7 @@ std::vector<std::string_view> lines(std::string_view text)
 // "Error connecting to agent: <reason>" when the socket is stale or refuses.
 bool saysNoAgent(std::string_view standardError)
 {
-    const std::string lower = UnicodeText::lowercased(standardError);
+    const std::string lower = VornUnicodeText::lowercased(standardError);
     return lower.find("could not open a connection") != std::string::npos ||
            lower.find("error connecting to agent") != std::string::npos;
 }
@@ -76,7 +76,7 @@ bool saysNoAgent(std::string_view standardError)
 // ("Enter passphrase for (stdin): ").
 bool asksForPassphrase(std::string_view standardError)
 {
-    return UnicodeText::lowercased(standardError).find("enter passphrase") != std::string::npos;
+    return VornUnicodeText::lowercased(standardError).find("enter passphrase") != std::string::npos;
 }
 
 } // namespace
@@ -85,8 +85,8 @@ std::vector<SSHAgentIdentity> parseSSHAddListOutput(std::string_view output)
 {
     std::vector<SSHAgentIdentity> identities;
     for (std::string_view rawLine : lines(output)) {
-        const std::string line = UnicodeText::trimmed(rawLine);
-        if (line.empty() || UnicodeText::lowercased(line).find("no identities") != std::string::npos) {
+        const std::string line = VornUnicodeText::trimmed(rawLine);
+        if (line.empty() || VornUnicodeText::lowercased(line).find("no identities") != std::string::npos) {
             continue;
         }
         const std::vector<std::string> fields = SSHKeyLineFields::split(line);
@@ -162,7 +162,7 @@ void loadKeyIntoSSHAgent(std::string_view privateKeyPEM, std::optional<long long
     if (outcome.exitCode == 0) {
         return;
     }
-    const std::string message = UnicodeText::trimmed(outcome.standardError);
+    const std::string message = VornUnicodeText::trimmed(outcome.standardError);
     if (saysNoAgent(message)) {
         throw SSHAndEnvError::sshAgentUnavailable();
     }

@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace SSHKeyAndEnvService {
 
 std::optional<std::string> computeOpenSSHFingerprint(std::string_view publicKey)
 {
-    const std::string line = UnicodeText::trimmed(publicKey);
+    const std::string line = VornUnicodeText::trimmed(publicKey);
     std::vector<std::string_view> fields;
     std::size_t start = 0;
     while (start < line.size() && fields.size() < 2) {

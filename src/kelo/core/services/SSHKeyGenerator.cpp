@@ -9,7 +9,6 @@
 #include <optional>
 #include <system_error>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "kelo/core/services/SSHFingerprint.h"
 #include "kelo/core/services/SSHToolProcess.h"
@@ -18,6 +17,7 @@
 #include "vornkit/process/VornProcessRunner.h"
 #include "vornkit/security/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace SSHKeyAndEnvService {
@@ -163,14 +163,14 @@ GeneratedSSHKeyPair generateSSHKeyPair(SSHKeyType type, std::string_view comment
     exitCode = outcome.exitCode;
     standardError = outcome.standardError;
     if (exitCode != 0) {
-        std::string message = UnicodeText::trimmed(standardError);
+        std::string message = VornUnicodeText::trimmed(standardError);
         throw SSHAndEnvError::operationFailed(message.empty() ? exitMessage(exitCode) : std::move(message));
     }
 
     GeneratedSSHKeyPair pair;
     pair.keyType = type;
     pair.privateKeyPEM = readKeyFile(folder.privateKeyPath());
-    pair.publicKeyOpenSSH = UnicodeText::trimmed(readKeyFile(folder.publicKeyPath()));
+    pair.publicKeyOpenSSH = VornUnicodeText::trimmed(readKeyFile(folder.publicKeyPath()));
     pair.fingerprintSHA256 =
         computeOpenSSHFingerprint(pair.publicKeyOpenSSH).value_or(std::string(unknownFingerprint));
     pair.comment = std::string(comment);

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kelo/core/services/BundleEnvironment.h"
 #include "vornkit/process/VornProcessRunner.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -13,7 +12,6 @@ namespace {
 // With no display and askpass refused, an encrypted key cannot make a tool wait for someone to type.
 VornProcessRequest toolRequest(const std::filesystem::path& program, const std::vector<std::string>& arguments)
 {
-    BundleEnvironment::withholdApplicationSecrets();
     VornProcessRequest request;
     request.executable = program;
     request.arguments = arguments;

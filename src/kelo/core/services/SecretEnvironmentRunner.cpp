@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "kelo/core/models/UnicodeText.h"
 #include "kelo/core/services/BundleEnvironment.h"
 #include "kelo/core/services/CommandLineTokenizer.h"
 #include "kelo/core/services/OutputRedactor.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace SSHKeyAndEnvService {
 
@@ -29,12 +29,11 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
                                               std::shared_ptr<VornProcessCancellation> cancellation,
                                               const RedactedOutputHandler& onRedactedOutput)
 {
-    std::vector<std::string> words = tokenizeCommand(UnicodeText::trimmed(commandLine));
+    std::vector<std::string> words = tokenizeCommand(VornUnicodeText::trimmed(commandLine));
     if (words.empty()) {
         throw SSHAndEnvError::emptyCommand();
     }
 
-    BundleEnvironment::withholdApplicationSecrets();
     VornProcessRequest request;
     if (words.front().starts_with('/')) {
         request.executable = words.front();

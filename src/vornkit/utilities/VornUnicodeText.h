@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-// The few Unicode text rules the vault model relies on, done through ICU so every program agrees:
+// The few Unicode text rules the programs rely on, done through ICU so every program agrees:
 // canonical equivalence, full case mapping, user-perceived characters. Input is UTF-8; invalid sequences are
 // treated as U+FFFD and never throw.
-namespace UnicodeText {
+namespace VornUnicodeText {
 
 // White space and line breaks: tab, LF, VT, FF, CR, U+0085 and the separators (Zs, Zl, Zp).
 [[nodiscard]] bool isWhitespaceOrNewline(char32_t c) noexcept;
@@ -39,4 +39,4 @@ namespace UnicodeText {
 [[nodiscard]] std::u32string scalars(std::string_view text);
 [[nodiscard]] std::string utf8(std::u32string_view scalars);
 
-} // namespace UnicodeText
+} // namespace VornUnicodeText

@@ -1,4 +1,4 @@
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 #include "vornkit/utilities/VornPlainText.h"
 
@@ -12,7 +12,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-namespace UnicodeText {
+namespace VornUnicodeText {
 
 namespace {
 
@@ -198,4 +198,4 @@ bool isNumberCharacter(std::string_view grapheme)
     return u_getIntPropertyValue(static_cast<UChar32>(s.front()), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-} // namespace UnicodeText
+} // namespace VornUnicodeText

@@ -1,0 +1,19 @@
+#include "kelo/core/services/KeloApplicationIdentity.h"
+
+#include "kelo/core/services/BundleEnvironment.h"
+
+namespace KeloApplicationIdentity {
+
+VornApplicationIdentity value()
+{
+    return VornApplicationIdentity{
+        .name = "VornKelo",
+        .defaultsDomain = "com.zarquelon.vornkelo",
+        .resourceFolder = "vornkelo",
+        .secretVariableNames = {std::string(BundleEnvironment::masterPasswordVariable)},
+    };
+}
+
+void install() { VornApplicationIdentity::install(value()); }
+
+} // namespace KeloApplicationIdentity
