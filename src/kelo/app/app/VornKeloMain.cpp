@@ -17,6 +17,7 @@
 
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
+#include "kelo/core/services/KeloApplicationIdentity.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
 #include "vornkit/localization/VornText.h"
 
@@ -234,6 +235,8 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: the framework reads the program's names from here.
+    KeloApplicationIdentity::install();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VornKelo"));
     QApplication::setOrganizationName(QStringLiteral("ZarquelOn"));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kelo/core/crypto/OTPEngine.h"
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 
@@ -24,7 +24,7 @@ constexpr std::size_t attachmentDigestPrefix = 12;
 
 std::size_t clampedGraphemeCount(std::string_view text, std::size_t minimum, std::size_t maximum)
 {
-    return std::clamp(UnicodeText::graphemes(text).size(), minimum, maximum);
+    return std::clamp(VornUnicodeText::graphemes(text).size(), minimum, maximum);
 }
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
@@ -78,8 +78,8 @@ std::string envShownValue(const EnvEntry& entry, bool revealed)
 std::string maskedCardNumber(std::string_view number)
 {
     std::vector<std::string> numeric;
-    for (std::string& character : UnicodeText::graphemes(number)) {
-        if (UnicodeText::isNumberCharacter(character)) {
+    for (std::string& character : VornUnicodeText::graphemes(number)) {
+        if (VornUnicodeText::isNumberCharacter(character)) {
             numeric.push_back(std::move(character));
         }
     }
@@ -117,7 +117,7 @@ std::string openURLText(std::string_view url)
 std::string canonicalQRURI(const VaultItem& item)
 {
     const std::string& raw = item.totpURI;
-    if (UnicodeText::lowercased(raw).starts_with("otpauth://")) {
+    if (VornUnicodeText::lowercased(raw).starts_with("otpauth://")) {
         return raw;
     }
     OTPConfiguration parsed;
@@ -258,7 +258,7 @@ bool showsAttachmentsCard(const VaultItem& item) { return !item.isTrashed() || !
 
 bool showsNotesCard(const VaultItem& item)
 {
-    return item.kind != VaultItemKind::secureNote && !UnicodeText::isBlank(item.notes);
+    return item.kind != VaultItemKind::secureNote && !VornUnicodeText::isBlank(item.notes);
 }
 
 std::string attachmentFacts(std::int64_t sizeBytes, std::string_view sha256)
@@ -279,9 +279,9 @@ std::string historyTitle(std::size_t count, VornLanguage language)
     return vornText("Password History (" + n + ")", "Parola Geçmişi (" + n + ")", language);
 }
 
-std::string databaseHeader(std::string_view engine) { return UnicodeText::uppercased(engine) + " Connection"; }
+std::string databaseHeader(std::string_view engine) { return VornUnicodeText::uppercased(engine) + " Connection"; }
 
-std::string sshHeader(std::string_view keyType) { return "SSH Keypair (" + UnicodeText::uppercased(keyType) + ")"; }
+std::string sshHeader(std::string_view keyType) { return "SSH Keypair (" + VornUnicodeText::uppercased(keyType) + ")"; }
 
 std::string envHeader(std::size_t count, VornLanguage language)
 {

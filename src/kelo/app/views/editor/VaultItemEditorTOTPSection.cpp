@@ -19,7 +19,7 @@
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -214,7 +214,7 @@ void VaultItemEditorTOTPSection::refresh()
     m_fileButton->setEnabled(!m_scanning);
     Controls::setText(m_seedField, draft.totpURI);
 
-    const bool hasSeed = !UnicodeText::isBlank(draft.totpURI);
+    const bool hasSeed = !VornUnicodeText::isBlank(draft.totpURI);
     m_badge->setVisible(hasSeed);
     m_badge->setTotpURI(hasSeed ? draft.totpURI : std::string());
 

@@ -6,7 +6,7 @@
 #include <QtCore/QPointer>
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "kelo/core/services/DotEnvText.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "kelo/core/services/SSHFingerprint.h"
@@ -118,7 +118,7 @@ std::vector<std::string> VaultItemEditorUIState::tagsFromText(std::string_view t
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        std::string tag = UnicodeText::trimmed(text.substr(start, comma - start));
+        std::string tag = VornUnicodeText::trimmed(text.substr(start, comma - start));
         if (!tag.empty()) {
             tags.push_back(std::move(tag));
         }
@@ -131,14 +131,14 @@ VaultItem VaultItemEditorUIState::cleanedForSave(const VaultItem& draft, std::st
 {
     VaultItem copy = draft;
     copy.tags = tagsFromText(tagsText);
-    std::erase_if(copy.envEntries, [](const EnvEntry& entry) { return UnicodeText::isBlank(entry.key); });
-    std::erase_if(copy.customFields, [](const CustomSecretField& field) { return UnicodeText::isBlank(field.label); });
+    std::erase_if(copy.envEntries, [](const EnvEntry& entry) { return VornUnicodeText::isBlank(entry.key); });
+    std::erase_if(copy.customFields, [](const CustomSecretField& field) { return VornUnicodeText::isBlank(field.label); });
     return copy;
 }
 
 bool VaultItemEditorUIState::canSave() const
 {
-    return !UnicodeText::isBlank(m_draft.title);
+    return !VornUnicodeText::isBlank(m_draft.title);
 }
 
 void VaultItemEditorUIState::addEnvEntry(VornRandomSource& random)
@@ -233,14 +233,14 @@ void VaultItemEditorUIState::applyScannedOTPPayloads(const std::vector<std::stri
     editDraft([&](VaultItem& draft) {
         wipeText(draft.totpURI);
         draft.totpURI = chosen.raw;
-        if (UnicodeText::isBlank(draft.title)) {
+        if (VornUnicodeText::isBlank(draft.title)) {
             if (!config.issuer.empty()) {
                 draft.title = config.issuer;
             } else if (!config.accountName.empty()) {
                 draft.title = config.accountName;
             }
         }
-        if (UnicodeText::isBlank(draft.username) && !config.accountName.empty()) {
+        if (VornUnicodeText::isBlank(draft.username) && !config.accountName.empty()) {
             draft.username = config.accountName;
         }
     });
@@ -261,7 +261,7 @@ void VaultItemEditorUIState::applyGeneratedSSHKey(GeneratedSSHKeyPair pair, SSHK
         draft.sshFingerprint = std::move(pair.fingerprintSHA256);
         draft.sshKeyType = pair.keyType == SSHKeyType::rsa4096 ? "rsa4096" : "ed25519";
         if (draft.title.empty()) {
-            draft.title = "SSH Key (" + UnicodeText::uppercased(rawValue(requestedType)) + ")";
+            draft.title = "SSH Key (" + VornUnicodeText::uppercased(rawValue(requestedType)) + ")";
         }
     });
     wipeText(pair.privateKeyPEM);

@@ -9,7 +9,7 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
-#include "kelo/core/models/UnicodeText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 
@@ -170,7 +170,7 @@ void SSHStudioTabView::rebuildVaultKeys()
         auto* box = new Look::FilledBox(VornGlassTokens::surface1(), 8, owner);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(10, 10, 10, 10);
-        line->addLayout(sshTitleAndDetail(item.title, UnicodeText::uppercased(item.sshKeyType) + " · " + item.sshFingerprint,
+        line->addLayout(sshTitleAndDetail(item.title, VornUnicodeText::uppercased(item.sshKeyType) + " · " + item.sshFingerprint,
                                           box),
                         1);
         VornGlassButton* copy = Look::glassButton(Look::text("Copy .pub", ".pub Kopyala", language), false, box);
