@@ -11,6 +11,8 @@
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornAppBudgetSummaryBlock.h"
+#include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
+#include "vornkit/desktop/credits/VornCreditsHealthColors.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -18,23 +20,8 @@
 using namespace VornAISettingsStyle;
 using namespace VornGlassTokens;
 
-namespace {
-
-QColor healthColor(VornCreditsHealth health)
-{
-    switch (health) {
-    case VornCreditsHealth::disconnected: return textMuted();
-    case VornCreditsHealth::healthy: return success();
-    case VornCreditsHealth::warning: return warning();
-    case VornCreditsHealth::critical: return danger();
-    }
-    return textMuted();
-}
-
-} // namespace
-
-VornAICreditsSection::VornAICreditsSection(VornAIUnifiedSettingsModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model)
+VornAICreditsSection::VornAICreditsSection(VornAIUnifiedSettingsModel& model, QColor accentColor, QWidget* parent)
+    : QWidget(parent), m_model(model), m_accent(std::move(accentColor))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -95,11 +82,27 @@ void VornAICreditsSection::addBudgetBlocks(QVBoxLayout& body, const VornCreditsC
     m_budgetEditor->show();
 }
 
+void VornAICreditsSection::addAuthBlock(QVBoxLayout& body)
+{
+    VornCreditsCardSource* source = m_model.credits();
+    if (source == nullptr)
+        return;
+    if (!m_authBlock)
+        m_authBlock = new VornCreditsAuthBlock(*source, m_accent, m_model.language(), m_model.opener(), this);
+    m_authBlock->setLanguage(m_model.language());
+    m_authBlock->refresh();
+    body.addWidget(m_authBlock);
+    m_authBlock->show();
+}
+
 void VornAICreditsSection::refresh()
 {
-    if (m_budgetEditor) {
-        m_budgetEditor->hide();
-        m_budgetEditor->setParent(this);
+    // The kept blocks leave the old body before it is deleted.
+    for (QWidget* kept : {static_cast<QWidget*>(m_budgetEditor.data()), static_cast<QWidget*>(m_authBlock.data())}) {
+        if (kept) {
+            kept->hide();
+            kept->setParent(this);
+        }
     }
     if (m_body) {
         m_body->hide();
@@ -118,7 +121,7 @@ void VornAICreditsSection::refresh()
     auto* dot = new QLabel;
     dot->setFixedSize(9, 9);
     dot->setAccessibleName(QStringLiteral("Connection status"));
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(css(healthColor(snapshot.health))));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(css(VornCreditsHealthColors::dot(snapshot.health))));
     header->addWidget(dot);
     header->addWidget(label(t("1. ZarquelOn Account (Easiest Way)", "1. ZarquelOn Hesabı (En Kolay Yol)"), 13.5,
                             QFont::Bold, VornGlassTokens::textPrimary()));
@@ -178,15 +181,7 @@ void VornAICreditsSection::refresh()
                             12, QFont::Normal, VornGlassTokens::textSecondary());
         intro->setWordWrap(true);
         body->addWidget(intro);
-        auto* signIn = primaryButton(snapshot.isSigningIn ? t("Waiting for the browser…", "Tarayıcı bekleniyor…")
-                                                          : t("Sign In via Browser ↗", "Tarayıcıyla Giriş Yap ↗"));
-        signIn->setEnabled(source && !snapshot.isSigningIn);
-        const VornLanguage language = m_model.language();
-        connect(signIn, &QPushButton::clicked, this, [source, language] { source->signInViaBrowser(language); });
-        auto* row = new QHBoxLayout;
-        row->addWidget(signIn);
-        row->addStretch(1);
-        body->addLayout(row);
+        addAuthBlock(*body);
     }
 
     if (snapshot.lastError && !snapshot.lastError->empty()) {

@@ -82,7 +82,7 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
         }
     });
     if (auto* credits = m_model->credits()) {
-        credits->setObserver([self = QPointer<VornAIUnifiedSettingsCard>(this)] {
+        m_creditsObserver = credits->addObserver([self = QPointer<VornAIUnifiedSettingsCard>(this)] {
             if (self) {
                 QMetaObject::invokeMethod(self, [self] { if (self) self->scheduleRefresh(); }, Qt::QueuedConnection);
             }
@@ -92,7 +92,7 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
     setAccessibleName(QStringLiteral("AI settings"));
     auto* root = vbox(this, 12);
 
-    m_credits = new VornAICreditsSection(*m_model, this);
+    m_credits = new VornAICreditsSection(*m_model, m_accent, this);
     root->addWidget(m_credits);
 
     m_quickPicks = new VornAIGlassBox(14, surface1(), VornGlassTokens::borderSubtle(), this);
@@ -242,7 +242,7 @@ VornAIUnifiedSettingsCard::~VornAIUnifiedSettingsCard()
 {
     m_model->catalog().setObserver({});
     if (auto* credits = m_model->credits()) {
-        credits->setObserver({});
+        credits->removeObserver(m_creditsObserver);
     }
 }
 

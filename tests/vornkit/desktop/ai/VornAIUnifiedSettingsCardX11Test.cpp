@@ -48,11 +48,24 @@ public:
     std::function<void()> observer;
 
     [[nodiscard]] VornCreditsCardSnapshot snapshot() const override { return state; }
-    void setObserver(std::function<void()> o) override { observer = std::move(o); }
+    int addObserver(std::function<void()> o) override
+    {
+        observer = std::move(o);
+        return 1;
+    }
+    void removeObserver(int) override { observer = nullptr; }
     void refreshIfStale(int maxAgeSeconds) override { calls.push_back("refreshIfStale " + std::to_string(maxAgeSeconds)); }
     void refresh() override { calls.push_back("refresh"); }
     void signOut() override { calls.push_back("signOut"); }
-    void signInViaBrowser(VornLanguage language) override { calls.push_back("signIn " + std::string(rawValue(language))); }
+    void startOneClickSignIn() override { calls.push_back("signIn"); }
+    void startDeviceSignIn() override { calls.push_back("deviceSignIn"); }
+    void cancelPendingSignIn() override { calls.push_back("cancelSignIn"); }
+    void saveManualToken(std::string token, SignInCompletion done) override
+    {
+        calls.push_back("saveToken " + token);
+        if (done)
+            done(false);
+    }
     void openTopUpPage(VornLanguage) override { calls.push_back("topUp"); }
     void openBudgetsPage(VornLanguage) override { calls.push_back("budgets"); }
     [[nodiscard]] VornBudgetEditorSource* budgetEditor() override { return &editor; }
