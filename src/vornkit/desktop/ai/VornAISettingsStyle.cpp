@@ -1,6 +1,7 @@
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,6 +113,21 @@ QPushButton* primaryButton(const QString& text)
                                     "QPushButton:pressed { background: rgba(255, 255, 255, 0.82); }"
                                     "QPushButton:disabled { background: rgba(255, 255, 255, 0.35); }"));
     return b;
+}
+
+void fitControlText(QWidget* control, QFont::Weight weight)
+{
+    QFont f = control->font();
+    f.setPixelSize(controlTextPixels);
+    f.setWeight(weight);
+    control->setFont(f);
+    control->updateGeometry();
+}
+
+void fitFieldText(QLineEdit* field)
+{
+    // A later rule of the same selector wins over the field's own font size.
+    field->setStyleSheet(field->styleSheet() + QStringLiteral(" QLineEdit { font-size: %1px; }").arg(controlTextPixels));
 }
 
 } // namespace VornAISettingsStyle

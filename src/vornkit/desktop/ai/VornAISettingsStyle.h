@@ -9,6 +9,7 @@
 
 #include "vornkit/ai/ui/VornAIUnifiedSettingsModel.h"
 
+class QLineEdit;
 class QPushButton;
 
 // Colours and small building blocks shared by the AI and credits settings widgets; the colours themselves are the
@@ -32,6 +33,11 @@ namespace VornAISettingsStyle {
 // The glass secondary button and the primary (white) button.
 [[nodiscard]] QPushButton* glassButton(const QString& text, bool isActive = false);
 [[nodiscard]] QPushButton* primaryButton(const QString& text);
+// The settings views size every text in pixels; the shared glass buttons and fields come sized in typographic
+// points, which on a 96-dpi screen is a third larger than the text around them. These bring them in line.
+inline constexpr int controlTextPixels = 13;
+void fitControlText(QWidget* control, QFont::Weight weight);
+void fitFieldText(QLineEdit* field);
 
 } // namespace VornAISettingsStyle
 

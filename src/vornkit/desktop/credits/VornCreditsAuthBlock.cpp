@@ -34,6 +34,7 @@ public:
 
     VornCreditsBrowserButton()
     {
+        VornAISettingsStyle::fitControlText(this, QFont::DemiBold);
         setIconSize(QSize(symbolSize, symbolSize));
         setBusy(false);
     }
@@ -146,6 +147,7 @@ VornGlassButton* signInGlassButton(const char* name)
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     button->setIconSize(QSize(12, 12));
+    VornAISettingsStyle::fitControlText(button, QFont::Medium);
     return button;
 }
 
@@ -269,6 +271,7 @@ VornCreditsAuthBlock::VornCreditsAuthBlock(VornCreditsCardSource& source, QColor
     m_tokenField->setObjectName(QStringLiteral("connectionCodeField"));
     m_tokenField->setEchoMode(QLineEdit::Password);
     vornGlassInputField(m_tokenField, 8, 8, 6);
+    VornAISettingsStyle::fitFieldText(m_tokenField);
     m_tokenField->setMinimumWidth(80);
     connect(m_tokenField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_state.manualTokenInput = text.toStdString();
@@ -277,6 +280,7 @@ VornCreditsAuthBlock::VornCreditsAuthBlock(VornCreditsCardSource& source, QColor
     token->addWidget(m_tokenField, 1);
     m_saveToken = new VornPrimaryButton;
     m_saveToken->setObjectName(QStringLiteral("saveConnectionCode"));
+    VornAISettingsStyle::fitControlText(m_saveToken, QFont::DemiBold);
     // Return in the field must not save.
     m_saveToken->setAutoDefault(false);
     connect(m_saveToken, &QPushButton::clicked, this, &VornCreditsAuthBlock::saveToken);

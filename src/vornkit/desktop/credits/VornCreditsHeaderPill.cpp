@@ -163,7 +163,8 @@ void VornCreditsHeaderPill::openPopover()
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_wallet = new VornCreditsWalletPopover(m_source, m_accent, language(), m_opener, popup);
+    // The wallet resolves the language the pill does, so it too follows a change while it is open.
+    m_wallet = new VornCreditsWalletPopover(m_source, m_accent, m_languageOverride, m_opener, popup);
     layout->addWidget(m_wallet);
     popup->installEventFilter(this);
     m_popup = popup;

@@ -46,6 +46,8 @@ QPushButton* walletButton(QPushButton* button, const QString& text, const char* 
     button->setAccessibleName(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
+    VornAISettingsStyle::fitControlText(button, dynamic_cast<VornPrimaryButton*>(button) != nullptr ? QFont::DemiBold
+                                                                                                  : QFont::Medium);
     return button;
 }
 
