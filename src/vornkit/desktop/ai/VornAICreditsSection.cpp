@@ -127,10 +127,20 @@ void VornAICreditsSection::refresh()
                             QFont::Bold, VornGlassTokens::textPrimary()));
     header->addStretch(1);
     if (snapshot.isSignedIn) {
-        auto* refreshButton = glassButton(snapshot.isRefreshing ? QStringLiteral("…")
-                                                                : QStringLiteral("↻ ") + t("Refresh", "Yenile"));
+        auto* refreshButton = glassButton(snapshot.isRefreshing ? QString() : t("Refresh", "Yenile"));
+        refreshButton->setObjectName(QStringLiteral("creditsRefresh"));
         refreshButton->setAccessibleName(t("Refresh", "Yenile"));
         refreshButton->setEnabled(!snapshot.isRefreshing && source);
+        if (snapshot.isRefreshing) {
+            // While the account refreshes, a small turning arc stands in for the label.
+            auto* inside = new QHBoxLayout(refreshButton);
+            inside->setContentsMargins(0, 0, 0, 0);
+            inside->addWidget(new VornMiniSpinner, 0, Qt::AlignCenter);
+            refreshButton->setMinimumWidth(44);
+        } else {
+            refreshButton->setIcon(VornSymbolIcon::icon(QStringLiteral("arrow.clockwise"), VornGlassTokens::textPrimary()));
+            refreshButton->setIconSize(QSize(12, 12));
+        }
         connect(refreshButton, &QPushButton::clicked, this, [source] { source->refresh(); });
         header->addWidget(refreshButton);
     } else {
@@ -189,8 +199,13 @@ void VornAICreditsSection::refresh()
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(9, 9, 9, 9);
         row->setSpacing(6);
-        row->addWidget(label(QStringLiteral("⚠"), 11, QFont::Normal, warning()), 0, Qt::AlignTop);
+        auto* symbol = new QLabel;
+        symbol->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 11, warning(),
+                                                 qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0));
+        symbol->setContentsMargins(0, 1, 0, 0);
+        row->addWidget(symbol, 0, Qt::AlignTop);
         auto* message = label(qs(*snapshot.lastError), 11.5, QFont::Normal, VornGlassTokens::textPrimary());
+        message->setObjectName(QStringLiteral("creditsError"));
         message->setWordWrap(true);
         row->addWidget(message, 1);
         body->addWidget(banner);
