@@ -195,19 +195,7 @@ void VornAICreditsSection::refresh()
     }
 
     if (snapshot.lastError && !snapshot.lastError->empty()) {
-        auto* banner = new VornAIGlassBox(8, withAlpha(danger(), 0.16), Qt::transparent);
-        auto* row = new QHBoxLayout(banner);
-        row->setContentsMargins(9, 9, 9, 9);
-        row->setSpacing(6);
-        auto* symbol = new QLabel;
-        symbol->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 11, warning(),
-                                                 qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0));
-        symbol->setContentsMargins(0, 1, 0, 0);
-        row->addWidget(symbol, 0, Qt::AlignTop);
-        auto* message = label(qs(*snapshot.lastError), 11.5, QFont::Normal, VornGlassTokens::textPrimary());
-        message->setObjectName(QStringLiteral("creditsError"));
-        message->setWordWrap(true);
-        row->addWidget(message, 1);
+        QWidget* banner = errorBanner(qs(*snapshot.lastError), 9, 11.5, QStringLiteral("creditsError"));
         body->addWidget(banner);
     }
     m_layout->addWidget(m_body);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vornkit/ai/ui/VornAIUnifiedSettingsModel.h"
+#include "vornkit/credits/ui/VornLanguageAwareUIState.h"
 
 class QLineEdit;
 class QPushButton;
@@ -38,6 +39,11 @@ namespace VornAISettingsStyle {
 inline constexpr int controlTextPixels = 13;
 void fitControlText(QWidget* control, QFont::Weight weight);
 void fitFieldText(QLineEdit* field);
+// Runs a task later on the application's thread: language changes may be posted from any thread, and the views'
+// UI states raise their revision there.
+[[nodiscard]] VornLanguageAwareUIState::Dispatcher uiThreadDispatcher();
+// The account's last error: the warning symbol and the wrapped text on a faint danger ground.
+[[nodiscard]] QWidget* errorBanner(const QString& text, int padding, double textPixels, const QString& textName);
 
 } // namespace VornAISettingsStyle
 

@@ -78,13 +78,7 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
     : QWidget(parent), m_accent(std::move(accentColor))
 {
     if (!inputs.dispatcher) {
-        // Language changes may be posted from any thread; the revision rises on this widget's thread.
-        QPointer<QObject> app(QCoreApplication::instance());
-        inputs.dispatcher = [app](std::function<void()> task) {
-            if (app) {
-                QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
-            }
-        };
+        inputs.dispatcher = uiThreadDispatcher();
     }
     m_model = std::make_unique<VornAIUnifiedSettingsModel>(std::move(inputs));
     m_model->uiState().setOnLanguageRevisionChanged([this] { refresh(); });

@@ -39,10 +39,7 @@ VornCreditsHeaderPill::VornCreditsHeaderPill(VornCreditsCardSource& source, QCol
                                              QWidget* parent)
     : QAbstractButton(parent), m_source(source), m_accent(std::move(accentColor)), m_languageOverride(language),
       m_opener(opener),
-      m_uiState([app = QPointer<QObject>(QCoreApplication::instance())](std::function<void()> task) {
-          if (app)
-              QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
-      })
+      m_uiState(VornAISettingsStyle::uiThreadDispatcher())
 {
     setObjectName(QStringLiteral("creditsPill"));
     setCursor(Qt::PointingHandCursor);

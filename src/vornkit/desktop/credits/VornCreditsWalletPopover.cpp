@@ -51,11 +51,6 @@ QPushButton* walletButton(QPushButton* button, const QString& text, const char* 
     return button;
 }
 
-double walletDevicePixelRatio()
-{
-    return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
-}
-
 } // namespace
 
 VornCreditsWalletPopover::VornCreditsWalletPopover(VornCreditsCardSource& source, QColor accentColor,
@@ -63,11 +58,7 @@ VornCreditsWalletPopover::VornCreditsWalletPopover(VornCreditsCardSource& source
                                                    QWidget* parent)
     : QWidget(parent), m_source(source), m_accent(std::move(accentColor)), m_languageOverride(language),
       m_opener(opener),
-      m_uiState([app = QPointer<QObject>(QCoreApplication::instance())](std::function<void()> task) {
-          // Language changes may be posted from any thread; the revision rises on the UI thread.
-          if (app)
-              QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
-      })
+      m_uiState(VornAISettingsStyle::uiThreadDispatcher())
 {
     setObjectName(QStringLiteral("creditsWallet"));
     setAccessibleName(QStringLiteral("Credits wallet"));
@@ -309,21 +300,8 @@ void VornCreditsWalletPopover::refresh()
     }
 
     if (snapshot.lastError && !snapshot.lastError->empty()) {
-        auto* banner = new VornAIGlassBox(8, VornAISettingsStyle::withAlpha(VornGlassTokens::danger(), 0.16),
-                                          Qt::transparent);
+        QWidget* banner = VornAISettingsStyle::errorBanner(qs(*snapshot.lastError), 8, 11, QStringLiteral("errorText"));
         banner->setObjectName(QStringLiteral("errorRow"));
-        auto* row = new QHBoxLayout(banner);
-        row->setContentsMargins(8, 8, 8, 8);
-        row->setSpacing(6);
-        auto* symbol = new QLabel;
-        symbol->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 11,
-                                                 VornGlassTokens::warning(), walletDevicePixelRatio()));
-        symbol->setContentsMargins(0, 1, 0, 0);
-        row->addWidget(symbol, 0, Qt::AlignTop);
-        QLabel* message = label(qs(*snapshot.lastError), 11, QFont::Normal, VornGlassTokens::textPrimary());
-        message->setObjectName(QStringLiteral("errorText"));
-        message->setWordWrap(true);
-        row->addWidget(message, 1);
         body->addWidget(banner);
     }
     m_layout->addWidget(m_body);

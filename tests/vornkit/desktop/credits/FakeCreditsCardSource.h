@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "../../credits/CreditsTestSupport.h"
 #include "VornQtTestSupport.h"
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
-#include "vornkit/system/VornURLOpener.h"
 
 // A credits account held in memory: the test sets its state and calls `publish`, as the store would after a
 // change; actions are recorded, and a pasted code is answered by the test from another thread.
@@ -73,19 +73,6 @@ public:
 private:
     std::map<int, std::function<void()>> m_observers;
     int m_next = 1;
-};
-
-// Records the pages a view would open in the browser.
-class RecordingBrowser final : public VornURLOpener {
-public:
-    std::vector<std::string> opened;
-
-protected:
-    bool openChecked(const std::string& url) override
-    {
-        opened.push_back(url);
-        return true;
-    }
 };
 
 inline VornCreditsCardSnapshot fakeSignedInWallet(std::int64_t availableMicros, std::int64_t unitMicros)

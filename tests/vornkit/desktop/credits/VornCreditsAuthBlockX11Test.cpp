@@ -47,7 +47,7 @@ protected:
     }
 
     FakeCreditsCardSource source;
-    RecordingBrowser browser;
+    RecordingOpener browser;
 };
 
 TEST_F(VornCreditsAuthBlockX11Test, SignedOutOffersTheBrowserAndAPastedCodeThatSavesOnlyOnTheAccountsWord)
@@ -133,7 +133,7 @@ TEST_F(VornCreditsAuthBlockX11Test, ShowsTheRunningSignInAndTheDeviceCode)
     EXPECT_TRUE(shown(block, "openBrowser"));
     VornQtTestSupport::shot(block, "auth-browser-running-en", 380);
     click(block, "openBrowser");
-    EXPECT_EQ(browser.opened, std::vector<std::string>{"https://zarquelon.com/baglan?code_challenge=x"});
+    EXPECT_EQ(browser.opened(), std::vector<std::string>{"https://zarquelon.com/baglan?code_challenge=x"});
     click(block, "cancelSignIn");
     EXPECT_TRUE(source.called("cancelSignIn"));
 
@@ -150,14 +150,14 @@ TEST_F(VornCreditsAuthBlockX11Test, ShowsTheRunningSignInAndTheDeviceCode)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "WXYZ-1234");
     EXPECT_EQ(part<QPushButton>(block, "copyCode")->accessibleName(), "Copied");
     click(block, "openCodePage");
-    EXPECT_EQ(browser.opened.back(), "https://zarquelon.com/device?code=WXYZ-1234");
+    EXPECT_EQ(browser.opened().back(), "https://zarquelon.com/device?code=WXYZ-1234");
 
     // A new code keeps "Copied"; an unusable complete address falls back to the plain one.
     source.state.pendingDeviceSignIn = authDeviceStart("NEW-CODE", "", "https://zarquelon.com/device");
     block.refresh();
     EXPECT_EQ(part<QPushButton>(block, "copyCode")->accessibleName(), "Copied");
     click(block, "openCodePage");
-    EXPECT_EQ(browser.opened.back(), "https://zarquelon.com/device");
+    EXPECT_EQ(browser.opened().back(), "https://zarquelon.com/device");
     source.state.pendingDeviceSignIn = authDeviceStart("NEW-CODE", "", "");
     block.refresh();
     EXPECT_FALSE(shown(block, "openCodePage"));

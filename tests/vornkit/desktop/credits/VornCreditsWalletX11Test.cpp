@@ -52,7 +52,7 @@ protected:
     }
 
     FakeCreditsCardSource source;
-    RecordingBrowser browser;
+    RecordingOpener browser;
 };
 
 TEST_F(VornCreditsWalletX11Test, SignedOutPopoverInvitesAndOffersGlassPortalLinks)
@@ -263,7 +263,7 @@ TEST_F(VornCreditsWalletGatewayX11Test, PastedCodeSignsInAndTheDeviceCodeShows)
                                                                        return c.waitFor(std::chrono::seconds(30));
                                                                    }});
     VornCreditsAccountStoreSource source(store);
-    RecordingBrowser browser;
+    RecordingOpener browser;
     VornCreditsWalletPopover popover(source, walletAccent, VornLanguage::en, &browser);
     popover.show();
     VornQtTestSupport::settle();
