@@ -202,8 +202,8 @@ VornCreditsAuthBlock::VornCreditsAuthBlock(VornCreditsCardSource& source, QColor
     progress->addWidget(m_progressText, 1);
     m_openBrowser = signInGlassButton("openBrowser");
     connect(m_openBrowser, &QPushButton::clicked, this, [this] {
-        if (m_layout.openBrowserURL)
-            (void)m_opener->open(*m_layout.openBrowserURL);
+        if (m_shown.openBrowserURL)
+            (void)m_opener->open(*m_shown.openBrowserURL);
     });
     progress->addWidget(m_openBrowser);
     m_cancel = signInGlassButton("cancelSignIn");
@@ -231,8 +231,8 @@ VornCreditsAuthBlock::VornCreditsAuthBlock(VornCreditsCardSource& source, QColor
     code->addWidget(m_copy);
     m_openCode = signInGlassButton("openCodePage");
     connect(m_openCode, &QPushButton::clicked, this, [this] {
-        if (m_layout.deviceCodePage)
-            (void)m_opener->open(*m_layout.deviceCodePage);
+        if (m_shown.deviceCodePage)
+            (void)m_opener->open(*m_shown.deviceCodePage);
     });
     code->addWidget(m_openCode);
     code->addStretch(1);
@@ -305,11 +305,11 @@ void VornCreditsAuthBlock::setLanguage(VornLanguage language)
 
 void VornCreditsAuthBlock::copyCode()
 {
-    if (m_layout.deviceCode.empty())
+    if (m_shown.deviceCode.empty())
         return;
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         clipboard->clear();
-        clipboard->setText(qs(m_layout.deviceCode));
+        clipboard->setText(qs(m_shown.deviceCode));
     }
     m_state.copiedCode = true;
     refresh();
@@ -336,33 +336,33 @@ void VornCreditsAuthBlock::saveToken()
 
 void VornCreditsAuthBlock::refresh()
 {
-    m_layout = m_state.layout(m_source.snapshot());
+    m_shown = m_state.layout(m_source.snapshot());
 
-    m_switchToggle->setVisible(m_layout.showsSwitchAccountToggle);
+    m_switchToggle->setVisible(m_shown.showsSwitchAccountToggle);
     m_switchChevron->setPixmap(signInChevron(m_state.showReconnectOptions, 10, VornGlassTokens::textSecondary()));
     m_switchText->setText(t("Switch Account", "Hesap Değiştir"));
     m_switchToggle->setAccessibleName(m_switchText->text());
-    m_controls->setVisible(m_layout.showsControls);
+    m_controls->setVisible(m_shown.showsControls);
 
     setButtonText(m_browser, t("Sign In via Browser ↗", "Tarayıcı Üzerinden Giriş Yap ↗"));
-    if (m_browser->isBusy() != m_layout.browserButtonSpins)
-        m_browser->setBusy(m_layout.browserButtonSpins);
-    m_browser->setEnabled(m_layout.browserButtonEnabled);
+    if (m_browser->isBusy() != m_shown.browserButtonSpins)
+        m_browser->setBusy(m_shown.browserButtonSpins);
+    m_browser->setEnabled(m_shown.browserButtonEnabled);
 
-    m_progressRow->setVisible(m_layout.showsProgressRow);
-    m_progressText->setText(m_layout.progressIsDeviceWait
+    m_progressRow->setVisible(m_shown.showsProgressRow);
+    m_progressText->setText(m_shown.progressIsDeviceWait
                                 ? t("Waiting for device approval in browser…", "Tarayıcıda cihaz onayı bekleniyor…")
                                 : t("Complete sign-in in your browser…", "Tarayıcıda oturum açmayı tamamlayın…"));
     setButtonText(m_openBrowser, t("Open Browser ↗", "Tarayıcıda Aç ↗"));
-    m_openBrowser->setVisible(m_layout.openBrowserURL.has_value());
+    m_openBrowser->setVisible(m_shown.openBrowserURL.has_value());
     setButtonText(m_cancel, t("Cancel", "İptal"));
 
-    m_codeRow->setVisible(m_layout.showsDeviceCodeRow);
-    m_code->setText(qs(m_layout.deviceCode));
+    m_codeRow->setVisible(m_shown.showsDeviceCodeRow);
+    m_code->setText(qs(m_shown.deviceCode));
     m_code->setAccessibleName(t("Device code", "Cihaz kodu"));
     setButtonText(m_copy, m_state.copiedCode ? t("Copied", "Kopyalandı") : t("Copy", "Kopyala"));
     setButtonText(m_openCode, t("Open ↗", "Aç ↗"));
-    m_openCode->setVisible(m_layout.deviceCodePage.has_value());
+    m_openCode->setVisible(m_shown.deviceCodePage.has_value());
 
     m_otherChevron->setPixmap(signInChevron(m_state.showOtherOptions, 9, VornGlassTokens::textMuted()));
     m_otherText->setText(t("Other sign-in options (Device Code, Connection Code)",
@@ -370,7 +370,7 @@ void VornCreditsAuthBlock::refresh()
     m_otherToggle->setAccessibleName(m_otherText->text());
     m_options->setVisible(m_state.showOtherOptions);
     setButtonText(m_deviceCode, t("Device Code", "Cihaz Koduyla Bağlan"));
-    m_deviceCode->setEnabled(m_layout.deviceButtonEnabled);
+    m_deviceCode->setEnabled(m_shown.deviceButtonEnabled);
     setButtonText(m_connectionCode, t("Connection Code", "Bağlantı Kodu Gir"));
     m_connectionCode->setActive(m_state.showManualToken);
 

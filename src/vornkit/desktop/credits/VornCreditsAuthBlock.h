@@ -45,7 +45,8 @@ private:
     VornLanguage m_language;
     VornURLOpener* m_opener;
     VornCreditsAuthUIState m_state;
-    VornCreditsAuthLayout m_layout;
+    // What the last refresh showed; the buttons act on it.
+    VornCreditsAuthLayout m_shown;
 
     VornAIClickableBox* m_switchToggle = nullptr;
     QLabel* m_switchChevron = nullptr;

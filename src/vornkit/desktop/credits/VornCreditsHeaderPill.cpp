@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QPainter>
 #include <QScreen>
@@ -85,7 +86,7 @@ void VornCreditsHeaderPill::refresh()
 {
     m_snapshot = m_source.snapshot();
     setText(labelText());
-    setAccessibleName(VornAISettingsStyle::qs(VornCreditsWalletText::pillLabel(m_snapshot, language())));
+    setAccessibleName(text());
     setToolTip(VornAISettingsStyle::qs(VornCreditsWalletText::tooltipText(m_snapshot, language())));
     updateGeometry();
     update();
@@ -189,6 +190,11 @@ void VornCreditsHeaderPill::closePopover()
 
 bool VornCreditsHeaderPill::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_popup && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        m_popup->close();
+        return true;
+    }
     if (watched == m_popup && event->type() == QEvent::Hide) {
         // Closed by a click outside, Escape or the pill itself.
         m_uiState.isPopoverPresented = false;

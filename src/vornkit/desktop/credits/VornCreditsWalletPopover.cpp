@@ -63,7 +63,6 @@ VornCreditsWalletPopover::VornCreditsWalletPopover(VornCreditsCardSource& source
     setObjectName(QStringLiteral("creditsWallet"));
     setAccessibleName(QStringLiteral("Credits wallet"));
     setFixedWidth(contentWidth);
-    setAttribute(Qt::WA_StyledBackground, false);
     m_uiState.setOnLanguageRevisionChanged([this] { refresh(); });
     m_observer = m_source.addObserver([self = QPointer<VornCreditsWalletPopover>(this)] {
         QMetaObject::invokeMethod(

@@ -13,6 +13,7 @@
 #include "vornkit/localization/VornLanguage.h"
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class VornAppBudgetEditorBlock;
 class VornCreditsAuthBlock;
@@ -62,7 +63,7 @@ private:
     QLabel* m_dot = nullptr;
     QLabel* m_title = nullptr;
     QWidget* m_refreshHolder = nullptr;
-    class QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_refreshButton = nullptr;
     VornMiniSpinner* m_refreshSpinner = nullptr;
     QWidget* m_body = nullptr;
     // Kept across redraws so typed caps and a pasted code survive an account update; the sign-in block starts

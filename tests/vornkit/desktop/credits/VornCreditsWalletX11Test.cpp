@@ -193,9 +193,17 @@ TEST_F(VornCreditsWalletX11Test, PillShowsBalanceAndWarningAndOpensTheWallet)
     pill->togglePopover();
     VornQtTestSupport::settle();
     EXPECT_FALSE(pill->isPopoverPresented());
+    // Escape closes it too.
+    pill->togglePopover();
+    VornQtTestSupport::settle();
+    ASSERT_NE(pill->popover(), nullptr);
+    QTest::keyClick(pill->popover()->window(), Qt::Key_Escape);
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(pill->isPopoverPresented());
 
     VornCreditsHeaderPill turkish(source, walletAccent, VornLanguage::tr, &browser);
     EXPECT_EQ(turkish.labelText(), "12,5 kr");
+    VornQtTestSupport::shot(turkish, "pill-critical-tr", turkish.sizeHint().width());
     source.state = VornCreditsCardSnapshot{};
     source.publish();
     EXPECT_EQ(turkish.labelText(), "Kredi");
