@@ -10,6 +10,7 @@
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/ai/ui/VornUnifiedCatalogBuilder.h"
 #include "vornkit/credits/ui/VornCreditsUIFormatter.h"
+#include "vornkit/credits/ui/VornCreditsWalletText.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
@@ -26,7 +27,6 @@ constexpr std::string_view defaultActiveLabel = "ZarquelOn Auto";
 constexpr double veryEconomicalUpTo = 0.35;
 constexpr double economicalUpTo = 1.25;
 constexpr double standardUpTo = 4.0;
-constexpr double microsPerDollar = 1'000'000.0;
 
 std::string creditsEndpoint()
 {
@@ -443,20 +443,14 @@ VornCreditsCardSnapshot VornAIUnifiedSettingsModel::creditsSnapshot() const
 
 std::string VornAIUnifiedSettingsModel::creditsAmountText(const VornCreditsCardSnapshot& snapshot) const
 {
+    (void)m_uiState->languageRevision();
     const double unit = static_cast<double>(std::max<std::int64_t>(snapshot.creditUnitMicros, 1));
-    return VornCreditsUIFormatter::formatCredits(static_cast<double>(snapshot.availableMicros) / unit, language()) +
-           " " + t("cr", "kr");
+    return VornCreditsWalletText::creditsWithUnit(static_cast<double>(snapshot.availableMicros) / unit, language());
 }
 
 std::string VornAIUnifiedSettingsModel::dollarsText(std::int64_t availableMicros)
 {
-    double dollars = static_cast<double>(availableMicros) / microsPerDollar;
-    if (!std::isfinite(dollars) || dollars < 0) {
-        dollars = 0;
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, dollars, std::chars_format::fixed, 2);
-    return "≈ $" + std::string(buffer, result.ptr);
+    return VornCreditsWalletText::dollarsText(availableMicros);
 }
 
 void VornAIUnifiedSettingsModel::onAppear()

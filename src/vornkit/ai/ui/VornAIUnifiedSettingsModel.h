@@ -14,6 +14,8 @@
 #include "vornkit/ai/ui/VornUnifiedModelRowItem.h"
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
 
+class VornURLOpener;
+
 // Colours the card's parts take; the widgets map them to the glass tokens and the card's accent.
 enum class VornAITint { accent, success, warning, danger, accentCyan, textPrimary, textSecondary, textMuted };
 
@@ -56,6 +58,7 @@ public:
         std::optional<VornLanguage> languageOverride;
         VornAICatalogSource* catalog = nullptr;   // required
         VornCreditsCardSource* credits = nullptr; // optional: the credits section shows signed out without it
+        VornURLOpener* opener = nullptr;          // optional: the desktop's browser without it
         VornLanguageAwareUIState::Dispatcher dispatcher;
     };
 
@@ -71,6 +74,7 @@ public:
     void connectVornSage() const;
     [[nodiscard]] VornAICatalogSource& catalog() const { return *m_inputs.catalog; }
     [[nodiscard]] VornCreditsCardSource* credits() const { return m_inputs.credits; }
+    [[nodiscard]] VornURLOpener* opener() const { return m_inputs.opener; }
 
     [[nodiscard]] VornLanguage language() const;
     [[nodiscard]] std::string t(std::string_view en, std::string_view tr) const;

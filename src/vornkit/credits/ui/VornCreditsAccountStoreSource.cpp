@@ -1,16 +1,18 @@
 #include "vornkit/credits/ui/VornCreditsAccountStoreSource.h"
 
+#include <vector>
+
 VornCreditsAccountStoreSource::VornCreditsAccountStoreSource(VornCreditsAccountStore& store) : m_store(store)
 {
     m_observerId = m_store.addObserver([this](const VornCreditsAccountState&) {
-        std::function<void()> observer;
+        std::vector<std::function<void()>> observers;
         {
             std::lock_guard lock(m_observerMutex);
-            observer = m_observer;
+            for (const auto& [id, observer] : m_observers)
+                observers.push_back(observer);
         }
-        if (observer) {
+        for (const auto& observer : observers)
             observer();
-        }
     });
     m_worker = std::thread([this] { run(); });
 }
@@ -52,13 +54,24 @@ VornCreditsCardSnapshot VornCreditsAccountStoreSource::snapshot() const
     snapshot.budgetWarningCount = state.budgetWarnings().size();
     snapshot.currentAppBudget = state.currentAppBudget(snapshot.currentAppName);
     snapshot.budgetWarnings = state.budgetWarnings();
+    snapshot.profile = state.profile;
+    snapshot.pendingConnectURL = state.pendingConnectURL;
+    snapshot.pendingDeviceSignIn = state.pendingDeviceSignIn;
     return snapshot;
 }
 
-void VornCreditsAccountStoreSource::setObserver(std::function<void()> observer)
+int VornCreditsAccountStoreSource::addObserver(std::function<void()> observer)
 {
     std::lock_guard lock(m_observerMutex);
-    m_observer = std::move(observer);
+    const int id = m_nextObserver++;
+    m_observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void VornCreditsAccountStoreSource::removeObserver(int id)
+{
+    std::lock_guard lock(m_observerMutex);
+    m_observers.erase(id);
 }
 
 void VornCreditsAccountStoreSource::refreshIfStale(int maxAgeSeconds)
@@ -76,10 +89,30 @@ void VornCreditsAccountStoreSource::signOut()
     enqueue([this] { m_store.signOut(); });
 }
 
-void VornCreditsAccountStoreSource::signInViaBrowser(VornLanguage)
+// The store runs both sign-ins on a thread of its own and only publishes their start here.
+void VornCreditsAccountStoreSource::startOneClickSignIn()
 {
-    // The store runs the sign-in on a thread of its own.
     m_store.startOneClickSignIn();
+}
+
+void VornCreditsAccountStoreSource::startDeviceSignIn()
+{
+    m_store.startDeviceSignIn();
+}
+
+void VornCreditsAccountStoreSource::cancelPendingSignIn()
+{
+    m_store.cancelPendingSignIn();
+}
+
+void VornCreditsAccountStoreSource::saveManualToken(std::string token, VornCreditsCardSource::SignInCompletion done)
+{
+    // Saving refreshes the profile from the gateway, so it waits its turn on the worker.
+    enqueue([this, token = std::move(token), done = std::move(done)] {
+        const bool signedIn = m_store.saveManualToken(token);
+        if (done)
+            done(signedIn);
+    });
 }
 
 void VornCreditsAccountStoreSource::openTopUpPage(VornLanguage language)

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -22,12 +23,16 @@ public:
     VornCreditsAccountStoreSource& operator=(const VornCreditsAccountStoreSource&) = delete;
 
     [[nodiscard]] VornCreditsCardSnapshot snapshot() const override;
-    void setObserver(std::function<void()> observer) override;
+    [[nodiscard]] int addObserver(std::function<void()> observer) override;
+    void removeObserver(int id) override;
 
     void refreshIfStale(int maxAgeSeconds) override;
     void refresh() override;
     void signOut() override;
-    void signInViaBrowser(VornLanguage language) override;
+    void startOneClickSignIn() override;
+    void startDeviceSignIn() override;
+    void cancelPendingSignIn() override;
+    void saveManualToken(std::string token, VornCreditsCardSource::SignInCompletion done) override;
     void openTopUpPage(VornLanguage language) override;
     void openBudgetsPage(VornLanguage language) override;
 
@@ -50,7 +55,8 @@ private:
     int m_observerId = 0;
 
     std::mutex m_observerMutex;
-    std::function<void()> m_observer;
+    std::map<int, std::function<void()>> m_observers;
+    int m_nextObserver = 1;
 
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;

@@ -11,6 +11,8 @@
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornAppBudgetSummaryBlock.h"
+#include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
+#include "vornkit/desktop/credits/VornCreditsHealthColors.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -18,23 +20,8 @@
 using namespace VornAISettingsStyle;
 using namespace VornGlassTokens;
 
-namespace {
-
-QColor healthColor(VornCreditsHealth health)
-{
-    switch (health) {
-    case VornCreditsHealth::disconnected: return textMuted();
-    case VornCreditsHealth::healthy: return success();
-    case VornCreditsHealth::warning: return warning();
-    case VornCreditsHealth::critical: return danger();
-    }
-    return textMuted();
-}
-
-} // namespace
-
-VornAICreditsSection::VornAICreditsSection(VornAIUnifiedSettingsModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model)
+VornAICreditsSection::VornAICreditsSection(VornAIUnifiedSettingsModel& model, QColor accentColor, QWidget* parent)
+    : QWidget(parent), m_model(model), m_accent(std::move(accentColor))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -95,11 +82,27 @@ void VornAICreditsSection::addBudgetBlocks(QVBoxLayout& body, const VornCreditsC
     m_budgetEditor->show();
 }
 
+void VornAICreditsSection::addAuthBlock(QVBoxLayout& body)
+{
+    VornCreditsCardSource* source = m_model.credits();
+    if (source == nullptr)
+        return;
+    if (!m_authBlock)
+        m_authBlock = new VornCreditsAuthBlock(*source, m_accent, m_model.language(), m_model.opener(), this);
+    m_authBlock->setLanguage(m_model.language());
+    m_authBlock->refresh();
+    body.addWidget(m_authBlock);
+    m_authBlock->show();
+}
+
 void VornAICreditsSection::refresh()
 {
-    if (m_budgetEditor) {
-        m_budgetEditor->hide();
-        m_budgetEditor->setParent(this);
+    // The kept blocks leave the old body before it is deleted.
+    for (QWidget* kept : {static_cast<QWidget*>(m_budgetEditor.data()), static_cast<QWidget*>(m_authBlock.data())}) {
+        if (kept) {
+            kept->hide();
+            kept->setParent(this);
+        }
     }
     if (m_body) {
         m_body->hide();
@@ -118,16 +121,26 @@ void VornAICreditsSection::refresh()
     auto* dot = new QLabel;
     dot->setFixedSize(9, 9);
     dot->setAccessibleName(QStringLiteral("Connection status"));
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(css(healthColor(snapshot.health))));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(css(VornCreditsHealthColors::dot(snapshot.health))));
     header->addWidget(dot);
     header->addWidget(label(t("1. ZarquelOn Account (Easiest Way)", "1. ZarquelOn Hesabı (En Kolay Yol)"), 13.5,
                             QFont::Bold, VornGlassTokens::textPrimary()));
     header->addStretch(1);
     if (snapshot.isSignedIn) {
-        auto* refreshButton = glassButton(snapshot.isRefreshing ? QStringLiteral("…")
-                                                                : QStringLiteral("↻ ") + t("Refresh", "Yenile"));
+        auto* refreshButton = glassButton(snapshot.isRefreshing ? QString() : t("Refresh", "Yenile"));
+        refreshButton->setObjectName(QStringLiteral("creditsRefresh"));
         refreshButton->setAccessibleName(t("Refresh", "Yenile"));
         refreshButton->setEnabled(!snapshot.isRefreshing && source);
+        if (snapshot.isRefreshing) {
+            // While the account refreshes, a small turning arc stands in for the label.
+            auto* inside = new QHBoxLayout(refreshButton);
+            inside->setContentsMargins(0, 0, 0, 0);
+            inside->addWidget(new VornMiniSpinner, 0, Qt::AlignCenter);
+            refreshButton->setMinimumWidth(44);
+        } else {
+            refreshButton->setIcon(VornSymbolIcon::icon(QStringLiteral("arrow.clockwise"), VornGlassTokens::textPrimary()));
+            refreshButton->setIconSize(QSize(12, 12));
+        }
         connect(refreshButton, &QPushButton::clicked, this, [source] { source->refresh(); });
         header->addWidget(refreshButton);
     } else {
@@ -178,26 +191,11 @@ void VornAICreditsSection::refresh()
                             12, QFont::Normal, VornGlassTokens::textSecondary());
         intro->setWordWrap(true);
         body->addWidget(intro);
-        auto* signIn = primaryButton(snapshot.isSigningIn ? t("Waiting for the browser…", "Tarayıcı bekleniyor…")
-                                                          : t("Sign In via Browser ↗", "Tarayıcıyla Giriş Yap ↗"));
-        signIn->setEnabled(source && !snapshot.isSigningIn);
-        const VornLanguage language = m_model.language();
-        connect(signIn, &QPushButton::clicked, this, [source, language] { source->signInViaBrowser(language); });
-        auto* row = new QHBoxLayout;
-        row->addWidget(signIn);
-        row->addStretch(1);
-        body->addLayout(row);
+        addAuthBlock(*body);
     }
 
     if (snapshot.lastError && !snapshot.lastError->empty()) {
-        auto* banner = new VornAIGlassBox(8, withAlpha(danger(), 0.16), Qt::transparent);
-        auto* row = new QHBoxLayout(banner);
-        row->setContentsMargins(9, 9, 9, 9);
-        row->setSpacing(6);
-        row->addWidget(label(QStringLiteral("⚠"), 11, QFont::Normal, warning()), 0, Qt::AlignTop);
-        auto* message = label(qs(*snapshot.lastError), 11.5, QFont::Normal, VornGlassTokens::textPrimary());
-        message->setWordWrap(true);
-        row->addWidget(message, 1);
+        QWidget* banner = errorBanner(qs(*snapshot.lastError), 9, 11.5, QStringLiteral("creditsError"));
         body->addWidget(banner);
     }
     m_layout->addWidget(m_body);

@@ -1,12 +1,19 @@
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace VornAISettingsStyle {
 
@@ -112,6 +119,47 @@ QPushButton* primaryButton(const QString& text)
                                     "QPushButton:pressed { background: rgba(255, 255, 255, 0.82); }"
                                     "QPushButton:disabled { background: rgba(255, 255, 255, 0.35); }"));
     return b;
+}
+
+void fitControlText(QWidget* control, QFont::Weight weight)
+{
+    QFont f = control->font();
+    f.setPixelSize(controlTextPixels);
+    f.setWeight(weight);
+    control->setFont(f);
+    control->updateGeometry();
+}
+
+VornLanguageAwareUIState::Dispatcher uiThreadDispatcher()
+{
+    return [app = QPointer<QObject>(QCoreApplication::instance())](std::function<void()> task) {
+        if (app)
+            QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    };
+}
+
+QWidget* errorBanner(const QString& text, int padding, double textPixels, const QString& textName)
+{
+    auto* banner = new VornAIGlassBox(8, withAlpha(danger(), 0.16), Qt::transparent);
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(6);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 11, warning(),
+                                             qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0));
+    symbol->setContentsMargins(0, 1, 0, 0);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    QLabel* message = label(text, textPixels, QFont::Normal, VornGlassTokens::textPrimary());
+    message->setObjectName(textName);
+    message->setWordWrap(true);
+    row->addWidget(message, 1);
+    return banner;
+}
+
+void fitFieldText(QLineEdit* field)
+{
+    // A later rule of the same selector wins over the field's own font size.
+    field->setStyleSheet(field->styleSheet() + QStringLiteral(" QLineEdit { font-size: %1px; }").arg(controlTextPixels));
 }
 
 } // namespace VornAISettingsStyle

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "vornkit/ai/ui/VornAIUnifiedSettingsModel.h"
+#include "vornkit/credits/ui/VornLanguageAwareUIState.h"
 
+class QLineEdit;
 class QPushButton;
 
 // Colours and small building blocks shared by the AI and credits settings widgets; the colours themselves are the
@@ -32,6 +34,16 @@ namespace VornAISettingsStyle {
 // The glass secondary button and the primary (white) button.
 [[nodiscard]] QPushButton* glassButton(const QString& text, bool isActive = false);
 [[nodiscard]] QPushButton* primaryButton(const QString& text);
+// The settings views size every text in pixels; the shared glass buttons and fields come sized in typographic
+// points, which on a 96-dpi screen is a third larger than the text around them. These bring them in line.
+inline constexpr int controlTextPixels = 13;
+void fitControlText(QWidget* control, QFont::Weight weight);
+void fitFieldText(QLineEdit* field);
+// Runs a task later on the application's thread: language changes may be posted from any thread, and the views'
+// UI states raise their revision there.
+[[nodiscard]] VornLanguageAwareUIState::Dispatcher uiThreadDispatcher();
+// The account's last error: the warning symbol and the wrapped text on a faint danger ground.
+[[nodiscard]] QWidget* errorBanner(const QString& text, int padding, double textPixels, const QString& textName);
 
 } // namespace VornAISettingsStyle
 

@@ -1,6 +1,7 @@
 #include "vornkit/desktop/ai/VornAIUnifiedSettingsCard.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
 
 using namespace VornAISettingsStyle;
 using namespace VornGlassTokens;
@@ -47,6 +49,16 @@ QHBoxLayout* hbox(int spacing)
     return layout;
 }
 
+// A drawn symbol in place of a text glyph, so every desktop shows the same mark.
+QLabel* symbolLabel(const QString& name, int size, const QColor& colour)
+{
+    auto* symbol = new QLabel;
+    symbol->setPixmap(VornSymbolIcon::pixmap(name, size, colour, qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0));
+    symbol->setFixedSize(size, size);
+    symbol->setStyleSheet(QStringLiteral("background: transparent;"));
+    return symbol;
+}
+
 QString fieldStyle(int radius, int padH, int padV)
 {
     return QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: %4px;"
@@ -66,13 +78,7 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
     : QWidget(parent), m_accent(std::move(accentColor))
 {
     if (!inputs.dispatcher) {
-        // Language changes may be posted from any thread; the revision rises on this widget's thread.
-        QPointer<QObject> app(QCoreApplication::instance());
-        inputs.dispatcher = [app](std::function<void()> task) {
-            if (app) {
-                QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
-            }
-        };
+        inputs.dispatcher = uiThreadDispatcher();
     }
     m_model = std::make_unique<VornAIUnifiedSettingsModel>(std::move(inputs));
     m_model->uiState().setOnLanguageRevisionChanged([this] { refresh(); });
@@ -82,7 +88,7 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
         }
     });
     if (auto* credits = m_model->credits()) {
-        credits->setObserver([self = QPointer<VornAIUnifiedSettingsCard>(this)] {
+        m_creditsObserver = credits->addObserver([self = QPointer<VornAIUnifiedSettingsCard>(this)] {
             if (self) {
                 QMetaObject::invokeMethod(self, [self] { if (self) self->scheduleRefresh(); }, Qt::QueuedConnection);
             }
@@ -92,7 +98,7 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
     setAccessibleName(QStringLiteral("AI settings"));
     auto* root = vbox(this, 12);
 
-    m_credits = new VornAICreditsSection(*m_model, this);
+    m_credits = new VornAICreditsSection(*m_model, m_accent, this);
     root->addWidget(m_credits);
 
     m_quickPicks = new VornAIGlassBox(14, surface1(), VornGlassTokens::borderSubtle(), this);
@@ -106,7 +112,7 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
         auto* searchRow = new QHBoxLayout(searchBox);
         searchRow->setContentsMargins(10, 4, 10, 4);
         searchRow->setSpacing(6);
-        searchRow->addWidget(label(QStringLiteral("⌕"), 14, QFont::Normal, textMuted()));
+        searchRow->addWidget(symbolLabel(QStringLiteral("magnifyingglass"), 12, textMuted()));
         m_search = new QLineEdit;
         m_search->setFrame(false);
         m_search->setAccessibleName(QStringLiteral("Search models"));
@@ -116,7 +122,9 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
         f.setPixelSize(12);
         m_search->setFont(f);
         searchRow->addWidget(m_search, 1);
-        m_searchClear = new QPushButton(QStringLiteral("✕"));
+        m_searchClear = new QPushButton;
+        m_searchClear->setIcon(VornSymbolIcon::icon(QStringLiteral("xmark.circle.fill"), textMuted()));
+        m_searchClear->setIconSize(QSize(12, 12));
         m_searchClear->setFlat(true);
         m_searchClear->setAccessibleName(QStringLiteral("Clear search"));
         m_searchClear->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
@@ -242,7 +250,7 @@ VornAIUnifiedSettingsCard::~VornAIUnifiedSettingsCard()
 {
     m_model->catalog().setObserver({});
     if (auto* credits = m_model->credits()) {
-        credits->setObserver({});
+        credits->removeObserver(m_creditsObserver);
     }
 }
 
@@ -518,7 +526,7 @@ QWidget* VornAIUnifiedSettingsCard::modelRow(const VornUnifiedModelRowItem& row)
     title->addStretch(1);
     title->addWidget(label(qs(row.vendor), 10.5, QFont::Medium, textMuted()));
     if (selected) {
-        title->addWidget(label(QStringLiteral("✓"), 13, QFont::Bold, m_accent));
+        title->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 13, m_accent));
     }
     layout->addLayout(title);
     if (!row.summaryText.empty()) {
@@ -561,24 +569,26 @@ void VornAIUnifiedSettingsCard::buildOwnKey()
     text->setWordWrap(true);
     description->addWidget(text, 1);
     if (m_model->hasConnectVornSage()) {
-        auto* connectButton = glassButton(QStringLiteral("⚡ ") + t("Connect VornSage", "VornSage Bağla"));
+        auto* connectButton = glassButton(t("Connect VornSage", "VornSage Bağla"));
+        connectButton->setIcon(VornSymbolIcon::icon(QStringLiteral("bolt.fill"), VornGlassTokens::textPrimary()));
+        connectButton->setIconSize(QSize(12, 12));
         connect(connectButton, &QPushButton::clicked, this, [this] { m_model->connectVornSage(); });
         description->addWidget(connectButton);
     }
     body->addLayout(description);
     auto* tiles = hbox(8);
     tiles->addWidget(providerTile(VornAIProvider::zarquelOnCredits, t("ZarquelOn Credits", "ZarquelOn Kredisi"),
-                                  qs(VornAICreditsGateway::portalHost), QStringLiteral("✦")), 1);
+                                  qs(VornAICreditsGateway::portalHost), QStringLiteral("sparkles")), 1);
     tiles->addWidget(providerTile(VornAIProvider::openAI, t("Own API Key", "Kendi Anahtarım"),
-                                  t("OpenAI / Compatible", "OpenAI / Uyumlu"), QStringLiteral("⚷")), 1);
+                                  t("OpenAI / Compatible", "OpenAI / Uyumlu"), QStringLiteral("key.fill")), 1);
     tiles->addWidget(providerTile(VornAIProvider::ollamaLocal, t("Local Ollama", "Yerel Ollama"),
-                                  t("Free · Offline", "Ücretsiz · Çevrimdışı"), QStringLiteral("▣")), 1);
+                                  t("Free · Offline", "Ücretsiz · Çevrimdışı"), QStringLiteral("desktopcomputer")), 1);
     body->addLayout(tiles);
     if (config.provider == VornAIProvider::zarquelOnCredits) {
         const bool signedIn = m_model->creditsSnapshot().isSignedIn;
         auto* note = hbox(6);
-        note->addWidget(label(signedIn ? QStringLiteral("✓") : QStringLiteral("ⓘ"), 12, QFont::Bold,
-                              signedIn ? success() : m_accent));
+        note->addWidget(symbolLabel(signedIn ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("info.circle"), 12,
+                                    signedIn ? success() : m_accent));
         auto* noteText = label(signedIn ? t("Connected automatically with your ZarquelOn account.",
                                             "ZarquelOn hesabınızla otomatik olarak çalışır.")
                                         : t("Sign in to ZarquelOn above — no separate API key needed.",
@@ -619,10 +629,10 @@ QWidget* VornAIUnifiedSettingsCard::providerTile(VornAIProvider provider, const 
                                         selected ? withAlpha(m_accent, 0.85) : VornGlassTokens::borderSubtle(), title);
     auto* layout = vbox(tile, 4, 10);
     auto* top = hbox(6);
-    top->addWidget(label(icon, 12, QFont::DemiBold, selected ? m_accent : VornGlassTokens::textSecondary()));
+    top->addWidget(symbolLabel(icon, 12, selected ? m_accent : VornGlassTokens::textSecondary()));
     top->addStretch(1);
     if (selected) {
-        top->addWidget(label(QStringLiteral("✓"), 12, QFont::Bold, m_accent));
+        top->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, m_accent));
     }
     layout->addLayout(top);
     auto* titleLabel = label(title, 12, QFont::DemiBold, VornGlassTokens::textPrimary());
@@ -646,8 +656,12 @@ void VornAIUnifiedSettingsCard::buildAdvanced(const std::vector<VornUnifiedModel
                      ui.showAdvancedSettings);
     m_catalogLine->setText(qs(m_model->catalogLine(rows.size())));
     const bool syncing = m_model->catalog().isSyncing();
-    m_updateCatalog->setText(buttonText((syncing ? QStringLiteral("… ") : QStringLiteral("⟳ ")) +
-                             t("Update Model List", "Model Listesini Güncelle")));
+    m_updateCatalog->setText(buttonText((syncing ? QStringLiteral("… ") : QString()) +
+                                        t("Update Model List", "Model Listesini Güncelle")));
+    m_updateCatalog->setIcon(syncing ? QIcon()
+                                     : VornSymbolIcon::icon(QStringLiteral("arrow.triangle.2.circlepath"),
+                                                            VornGlassTokens::textPrimary()));
+    m_updateCatalog->setIconSize(QSize(12, 12));
     m_updateCatalog->setAccessibleName(t("Update Model List", "Model Listesini Güncelle"));
     m_updateCatalog->setEnabled(!syncing);
     m_manualHeading->setText(t("Manual Endpoint & Model Override", "Manuel Uç Nokta & Model Ayarı"));

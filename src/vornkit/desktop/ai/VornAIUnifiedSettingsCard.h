@@ -58,6 +58,7 @@ private:
     std::unique_ptr<VornAIUnifiedSettingsModel> m_model;
     QColor m_accent;
     bool m_refreshQueued = false;
+    int m_creditsObserver = 0;
 
     VornAICreditsSection* m_credits = nullptr;
     VornAIGlassBox* m_quickPicks = nullptr;

@@ -81,6 +81,7 @@ VornAppBudgetEditorBlock::VornAppBudgetEditorBlock(VornBudgetEditorSource& sourc
     auto makeField = [this](const QString& name) {
         auto* field = new QLineEdit;
         vornGlassInputField(field, 8, 8, 5);
+        VornAISettingsStyle::fitFieldText(field);
         field->setPlaceholderText(qs(t("Unlimited", "Limitsiz")));
         field->setAccessibleName(name);
         field->setMinimumWidth(60);
@@ -116,6 +117,7 @@ VornAppBudgetEditorBlock::VornAppBudgetEditorBlock(VornBudgetEditorSource& sourc
     const QString saveText = qs(t("Save Caps", "Limitleri Kaydet"));
     m_save = new VornPrimaryButton(saveText);
     m_save->setObjectName(QStringLiteral("save"));
+    VornAISettingsStyle::fitControlText(m_save, QFont::DemiBold);
     m_save->setAccessibleName(saveText);
     // Return in a field must not save, even inside a dialog.
     m_save->setAutoDefault(false);
@@ -124,6 +126,7 @@ VornAppBudgetEditorBlock::VornAppBudgetEditorBlock(VornBudgetEditorSource& sourc
     const QString clearText = qs(t("Clear", "Kaldır"));
     m_clear = new VornGlassButton(clearText);
     m_clear->setObjectName(QStringLiteral("clear"));
+    VornAISettingsStyle::fitControlText(m_clear, QFont::Medium);
     m_clear->setAccessibleName(clearText);
     m_clear->setAutoDefault(false);
     connect(m_clear, &QPushButton::clicked, this, &VornAppBudgetEditorBlock::clearCaps);

@@ -39,7 +39,8 @@ VornGlassButton::Appearance VornGlassButton::appearanceFor(bool active, bool pre
 QSize VornGlassButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * horizontalPadding)),
+    return {static_cast<int>(
+                std::ceil(VornGlassPainting::buttonLabelWidth(icon(), iconSize(), text(), font()) + 2 * horizontalPadding)),
             static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
 }
 
@@ -66,10 +67,8 @@ void VornGlassButton::paintEvent(QPaintEvent*)
         painter.drawPath(VornGlassPainting::roundedRect(bounds.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
     }
     const QRectF textRect = bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textRect.width());
     painter.setPen(VornGlassTokens::textPrimary());
-    painter.setFont(font());
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    VornGlassPainting::drawButtonLabel(painter, textRect, icon(), iconSize(), text(), font());
 }
 
 void VornGlassButton::focusInEvent(QFocusEvent* event)

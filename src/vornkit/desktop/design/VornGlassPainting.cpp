@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QFontMetricsF>
+
+#include <algorithm>
+
 #include <QPen>
 
 namespace VornGlassPainting {
@@ -32,6 +36,31 @@ void fillWithHairline(QPainter& painter, const QRectF& rect, double cornerRadius
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(roundedRect(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, cornerRadius - inset)));
     painter.restore();
+}
+
+double buttonLabelWidth(const QIcon& icon, const QSize& iconSize, const QString& text, const QFont& font)
+{
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    return icon.isNull() ? textWidth : iconSize.width() + iconSpacing + textWidth;
+}
+
+void drawButtonLabel(QPainter& painter, const QRectF& rect, const QIcon& icon, const QSize& iconSize,
+                     const QString& text, const QFont& font)
+{
+    painter.setFont(font);
+    if (icon.isNull()) {
+        painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine,
+                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()));
+        return;
+    }
+    const double textRoom = std::max(0.0, rect.width() - iconSize.width() - iconSpacing);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, textRoom);
+    const double width = buttonLabelWidth(icon, iconSize, shown, font);
+    const double left = rect.left() + std::max(0.0, (rect.width() - width) / 2);
+    const QRectF iconRect(left, rect.center().y() - iconSize.height() / 2.0, iconSize.width(), iconSize.height());
+    icon.paint(&painter, iconRect.toAlignedRect());
+    const QRectF textRect(iconRect.right() + iconSpacing, rect.top(), textRoom, rect.height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 } // namespace VornGlassPainting

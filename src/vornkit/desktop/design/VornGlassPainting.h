@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
@@ -17,5 +19,13 @@ inline constexpr double hairlineWidth = 1.0;
 // Fills the shape, then strokes a hairline inset by half its width so it never spills past the shape.
 void fillWithHairline(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& fill,
                       const QColor& hairline);
+
+// A button label: the icon (when it has one) `iconSpacing` before one line of text, the pair centred in `rect`
+// and the text cut with "…" when it does not fit. The painter's pen colours the text.
+inline constexpr double iconSpacing = 6.0;
+void drawButtonLabel(QPainter& painter, const QRectF& rect, const QIcon& icon, const QSize& iconSize,
+                     const QString& text, const QFont& font);
+// The width that label needs without cutting.
+[[nodiscard]] double buttonLabelWidth(const QIcon& icon, const QSize& iconSize, const QString& text, const QFont& font);
 
 } // namespace VornGlassPainting

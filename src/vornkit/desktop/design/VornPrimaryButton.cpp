@@ -49,7 +49,8 @@ double VornPrimaryButton::currentFillOpacity() const noexcept
 QSize VornPrimaryButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * horizontalPadding)),
+    return {static_cast<int>(
+                std::ceil(VornGlassPainting::buttonLabelWidth(icon(), iconSize(), text(), font()) + 2 * horizontalPadding)),
             static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
 }
 
@@ -86,10 +87,8 @@ void VornPrimaryButton::paintEvent(QPaintEvent*)
     QColor ink(Qt::black);
     ink.setAlphaF(static_cast<float>(textOpacity));
     painter.setPen(ink);
-    painter.setFont(font());
     const QRectF textRect = bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-                     QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+    VornGlassPainting::drawButtonLabel(painter, textRect, icon(), iconSize(), text(), font());
 }
 
 void VornPrimaryButton::focusInEvent(QFocusEvent* event)

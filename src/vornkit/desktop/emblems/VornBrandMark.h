@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct VornBrandMarkStyle {
     [[nodiscard]] static VornBrandMarkStyle app(VornAppIdentity identity) { return {Kind::app, identity}; }
     [[nodiscard]] static VornBrandMarkStyle currentApp() { return {Kind::currentApp, VornAppIdentity::vornKelo}; }
     [[nodiscard]] static VornBrandMarkStyle zarquelSuite() { return {Kind::zarquelSuite, VornAppIdentity::vornKelo}; }
+    // The emblem of the suite app that `name` names, else the running app's.
+    [[nodiscard]] static VornBrandMarkStyle forAppName(std::string_view name)
+    {
+        const auto identity = VornAppIdentities::resolve(name);
+        return identity ? app(*identity) : currentApp();
+    }
 };
 
 // The suite mark: three closed polygons in a 64 x 64 drawing space, y growing downward.

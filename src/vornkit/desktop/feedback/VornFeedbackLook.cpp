@@ -4,9 +4,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -172,31 +170,6 @@ void ScrollPage::keepNeededHeight()
             setMinimumHeight(needed);
         }
     }
-}
-
-BrandMark::BrandMark(const QString& appName, int size, const QColor& accent, QWidget* parent)
-    : QWidget(parent), m_initial(appName.trimmed().left(1).toUpper()), m_accent(accent)
-{
-    setFixedSize(size, size);
-}
-
-void BrandMark::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, bounds.width() * 0.26, bounds.height() * 0.26);
-    QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
-    gradient.setColorAt(0, m_accent.lighter(120));
-    gradient.setColorAt(1, m_accent.darker(160));
-    painter.fillPath(shape, gradient);
-    QFont font = painter.font();
-    font.setPixelSize(static_cast<int>(bounds.height() * 0.55));
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(255, 255, 255, 240));
-    painter.drawText(bounds, Qt::AlignCenter, m_initial.isEmpty() ? QStringLiteral("V") : m_initial);
 }
 
 } // namespace VornFeedbackLook

@@ -82,17 +82,4 @@ public:
     ProminentButton(const QString& text, const QColor& accent, QWidget* parent = nullptr);
 };
 
-// The app's mark: a rounded square in the accent colour with the app's initial.
-class BrandMark : public QWidget {
-public:
-    BrandMark(const QString& appName, int size, const QColor& accent, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_initial;
-    QColor m_accent;
-};
-
 } // namespace VornFeedbackLook

@@ -20,6 +20,7 @@
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/desktop/feedback/VornFeedbackPasteboard.h"
 #include "vornkit/files/VornSecureFileReader.h"
@@ -171,7 +172,7 @@ QWidget* VornFeedbackSheet::headerRow()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(new Look::BrandMark(q(m_appName), 28, m_accent, row), 0, Qt::AlignTop);
+    layout->addWidget(new VornBrandMark(28, VornBrandMarkStyle::forAppName(m_appName), row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = Look::label(text("We continuously improve our programs by listening to you",

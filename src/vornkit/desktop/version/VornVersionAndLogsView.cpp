@@ -13,6 +13,7 @@
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/feedback/VornFeedbackButton.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/desktop/version/VornVersionBadge.h"
@@ -130,7 +131,7 @@ QWidget* VornVersionAndLogsView::headerRow()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(new Look::BrandMark(QString::fromStdString(m_appName), 24, m_accent, row));
+    layout->addWidget(new VornBrandMark(24, VornBrandMarkStyle::forAppName(m_appName), row));
     auto* title = Look::label(QString::fromStdString(m_appName) + QStringLiteral(" · ") + text("Version & Logs", "Sürüm & Loglar"), 16,
                               QFont::Bold, Qt::white, row);
     title->setObjectName(QStringLiteral("versionLogsTitle"));

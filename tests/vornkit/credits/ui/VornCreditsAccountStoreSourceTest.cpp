@@ -25,7 +25,7 @@ TEST_F(VornCreditsAccountStoreSourceTest, RunsTheStoresActionsOffTheCallerAndMap
     VornCreditsAccountStore store(manager(), m_clock);
     VornCreditsAccountStoreSource source(store);
     std::atomic<int> changes = 0;
-    source.setObserver([&] { ++changes; });
+    (void)source.addObserver([&] { ++changes; });
 
     EXPECT_FALSE(source.snapshot().isSignedIn);
     EXPECT_EQ(source.snapshot().health, VornCreditsHealth::disconnected);
@@ -76,6 +76,38 @@ TEST_F(VornCreditsAccountStoreSourceTest, BudgetChangesReportTheStoresAnswerFrom
         EXPECT_EQ(request.body.find("low_balance"), std::string::npos) << request.body;
     }
     EXPECT_TRUE(sawPut);
+}
+
+TEST_F(VornCreditsAccountStoreSourceTest, PastedConnectionCodeSignsInAndEveryObserverHears)
+{
+    gateway().answer("GET /v1/me", 200, R"({"available_micros":3000,"credit_unit_micros":1000})");
+    gateway().answer("GET /v1/ai/models", 200, R"({"providers":[]})");
+    VornCreditsAccountStore store(manager(), m_clock);
+    VornCreditsAccountStoreSource source(store);
+    std::atomic<int> first = 0;
+    std::atomic<int> second = 0;
+    const int firstId = source.addObserver([&] { ++first; });
+    (void)source.addObserver([&] { ++second; });
+    source.removeObserver(firstId);
+
+    std::vector<bool> answers;
+    source.saveManualToken(" \n", [&](bool ok) { answers.push_back(ok); });
+    source.waitUntilIdle();
+    EXPECT_TRUE(source.snapshot().lastError.has_value());
+    source.saveManualToken("  vrn_tok \n", [&](bool ok) { answers.push_back(ok); });
+    source.waitUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    const VornCreditsCardSnapshot snapshot = source.snapshot();
+    EXPECT_TRUE(snapshot.isSignedIn);
+    ASSERT_TRUE(snapshot.profile.has_value());
+    EXPECT_EQ(snapshot.profile->availableMicros, 3000);
+    EXPECT_EQ(manager().savedToken(), "vrn_tok");
+    bool sawBearer = false;
+    for (const SeenRequest& request : gateway().seen())
+        sawBearer = sawBearer || request.authorization == "Bearer vrn_tok";
+    EXPECT_TRUE(sawBearer);
+    EXPECT_EQ(first.load(), 0);
+    EXPECT_GT(second.load(), 0);
 }
 
 } // namespace

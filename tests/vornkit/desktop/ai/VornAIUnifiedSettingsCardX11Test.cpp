@@ -17,6 +17,7 @@
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/ai/VornAIUnifiedSettingsCard.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
+#include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
 
@@ -48,11 +49,24 @@ public:
     std::function<void()> observer;
 
     [[nodiscard]] VornCreditsCardSnapshot snapshot() const override { return state; }
-    void setObserver(std::function<void()> o) override { observer = std::move(o); }
+    int addObserver(std::function<void()> o) override
+    {
+        observer = std::move(o);
+        return 1;
+    }
+    void removeObserver(int) override { observer = nullptr; }
     void refreshIfStale(int maxAgeSeconds) override { calls.push_back("refreshIfStale " + std::to_string(maxAgeSeconds)); }
     void refresh() override { calls.push_back("refresh"); }
     void signOut() override { calls.push_back("signOut"); }
-    void signInViaBrowser(VornLanguage language) override { calls.push_back("signIn " + std::string(rawValue(language))); }
+    void startOneClickSignIn() override { calls.push_back("signIn"); }
+    void startDeviceSignIn() override { calls.push_back("deviceSignIn"); }
+    void cancelPendingSignIn() override { calls.push_back("cancelSignIn"); }
+    void saveManualToken(std::string token, SignInCompletion done) override
+    {
+        calls.push_back("saveToken " + token);
+        if (done)
+            done(false);
+    }
     void openTopUpPage(VornLanguage) override { calls.push_back("topUp"); }
     void openBudgetsPage(VornLanguage) override { calls.push_back("budgets"); }
     [[nodiscard]] VornBudgetEditorSource* budgetEditor() override { return &editor; }
@@ -349,6 +363,58 @@ TEST_F(VornAIUnifiedSettingsCardX11Test, FollowsTheInterfaceLanguageWithoutOverr
     VornLanguages::setCurrent(VornLanguage::tr);
     settle();
     EXPECT_TRUE(showsText("2. Hızlı Model Seçimi"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, SignedOutCreditsSectionSignsInThroughTheBlockAndKeepsItAcrossUpdates)
+{
+    auto& c = card(VornLanguage::tr);
+    c.show();
+    settle();
+    auto* block = c.findChild<VornCreditsAuthBlock*>();
+    ASSERT_NE(block, nullptr);
+    QTest::mouseClick(block->findChild<QWidget*>(QStringLiteral("browserSignIn")), Qt::LeftButton);
+    EXPECT_EQ(credits.calls.back(), "signIn");
+
+    QTest::mouseClick(block->findChild<QWidget*>(QStringLiteral("otherOptions")), Qt::LeftButton);
+    QTest::mouseClick(block->findChild<QWidget*>(QStringLiteral("connectionCode")), Qt::LeftButton);
+    QTest::keyClicks(block->findChild<QLineEdit*>(QStringLiteral("connectionCodeField")), "vrn_half");
+
+    // The account moves on (a device sign-in waits); the block and what was typed stay.
+    credits.state.isSigningIn = true;
+    VornDeviceSignInStart start;
+    start.userCode = "KL-42";
+    start.verificationURIComplete = "https://zarquelon.com/device?code=KL-42";
+    credits.state.pendingDeviceSignIn = start;
+    credits.state.lastError = "Cihaz kodu alınamadı, yeniden deneniyor.";
+    credits.observer();
+    settle();
+    EXPECT_EQ(c.findChild<VornCreditsAuthBlock*>(), block);
+    EXPECT_EQ(block->findChild<QLineEdit*>(QStringLiteral("connectionCodeField"))->text(), "vrn_half");
+    EXPECT_EQ(block->findChild<QLabel*>(QStringLiteral("deviceCode"))->text(), "KL-42");
+    EXPECT_TRUE(showsText("Tarayıcıda cihaz onayı bekleniyor…"));
+    EXPECT_TRUE(showsText("Bağlı değil"));
+    // The error sits below the sign-in block.
+    auto* error = c.findChild<QLabel*>(QStringLiteral("creditsError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_GT(error->mapTo(&c, QPoint(0, 0)).y(), block->mapTo(&c, QPoint(0, block->height())).y());
+    shot("card-tr-signed-out-device");
+    shot("card-tr-signed-out-device-narrow", 440);
+
+    // Signed in before the profile arrives: the refresh button, still the invitation and the block.
+    credits.state = VornCreditsCardSnapshot{};
+    credits.state.isSignedIn = true;
+    credits.state.isRefreshing = true;
+    credits.observer();
+    settle();
+    auto* refresh = c.findChild<QPushButton*>(QStringLiteral("creditsRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(showsText("API anahtarı veya teknik kurulum gerekmeden"));
+    EXPECT_NE(c.findChild<VornCreditsAuthBlock*>(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "vornkit/credits/VornDeviceSignIn.h"
+#include "vornkit/credits/ui/VornCreditsCardSource.h"
+
+// What the sign-in block shows for one state of the account: derived anew at every redraw, never stored.
+struct VornCreditsAuthLayout {
+    // Signed in: only the "Switch Account" line, and the controls below it while it is open.
+    bool showsSwitchAccountToggle = false;
+    bool showsControls = false;
+    bool browserButtonEnabled = true;
+    // The browser sign-in is the one running: its button turns a spinner instead of the browser symbol.
+    bool browserButtonSpins = false;
+    bool showsProgressRow = false;
+    // Waiting for the device approval (else: completing the browser sign-in).
+    bool progressIsDeviceWait = false;
+    std::optional<std::string> openBrowserURL;
+    bool showsDeviceCodeRow = false;
+    std::string deviceCode;
+    std::optional<std::string> deviceCodePage;
+    bool deviceButtonEnabled = true;
+
+    bool operator==(const VornCreditsAuthLayout&) const = default;
+};
+
+// The sign-in block's own state: its three disclosures, the pasted connection code and whether the device code
+// was copied. Every sign-in step belongs to the account; this holds only what the user is doing in the block.
+class VornCreditsAuthUIState {
+public:
+    bool showOtherOptions = false;
+    bool showManualToken = false;
+    std::string manualTokenInput;
+    bool showReconnectOptions = false;
+    // Stays true for the life of the block, also when a new device code arrives.
+    bool copiedCode = false;
+
+    [[nodiscard]] VornCreditsAuthLayout layout(const VornCreditsCardSnapshot& snapshot) const;
+    // Save is offered only for a code with something besides white space; the text itself goes out untrimmed.
+    [[nodiscard]] bool canSaveManualToken() const;
+    // The account's answer to a saved code: success folds the block up; failure keeps the text for correcting.
+    void finishManualSave(bool signedIn);
+
+    // The page to type a device code on: the complete address when it is an openable web address, else the
+    // plain one, else none.
+    [[nodiscard]] static std::optional<std::string> deviceCodePage(const VornDeviceSignInStart& start);
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "vornkit/credits/ui/VornLanguageAwareUIState.h"
+
+// The credits pill's state: whether its wallet popover is shown. Lives as long as the pill.
+class VornCreditsHeaderPillUIState : public VornLanguageAwareUIState {
+public:
+    using VornLanguageAwareUIState::VornLanguageAwareUIState;
+    bool isPopoverPresented = false;
+};
+
+// The wallet popover's state: nothing of its own beyond following language changes.
+class VornCreditsWalletPopoverUIState : public VornLanguageAwareUIState {
+public:
+    using VornLanguageAwareUIState::VornLanguageAwareUIState;
+};
