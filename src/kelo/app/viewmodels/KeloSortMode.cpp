@@ -17,7 +17,7 @@ std::string_view rawValue(KeloSortMode mode) noexcept
     return "updatedNewest";
 }
 
-std::optional<KeloSortMode> fromRawValue(std::string_view text) noexcept
+std::optional<KeloSortMode> fromRaw(std::string_view text) noexcept
 {
     for (KeloSortMode mode : allCases) {
         if (rawValue(mode) == text) {

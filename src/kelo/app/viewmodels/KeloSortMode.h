@@ -17,7 +17,7 @@ inline constexpr std::array<KeloSortMode, 3> allCases{KeloSortMode::updatedNewes
 
 [[nodiscard]] std::string_view rawValue(KeloSortMode mode) noexcept;
 // Exactly the three raw values, compared case-sensitively; anything else gives nothing.
-[[nodiscard]] std::optional<KeloSortMode> fromRawValue(std::string_view text) noexcept;
+[[nodiscard]] std::optional<KeloSortMode> fromRaw(std::string_view text) noexcept;
 [[nodiscard]] std::string title(KeloSortMode mode, VornLanguage language);
 
 } // namespace KeloSortModes

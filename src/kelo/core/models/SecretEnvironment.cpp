@@ -38,7 +38,7 @@ std::string_view rawValue(SecretEnvironment environment) noexcept { return rowFo
 
 namespace SecretEnvironments {
 
-std::optional<SecretEnvironment> fromRawValue(std::string_view text) noexcept
+std::optional<SecretEnvironment> fromRaw(std::string_view text) noexcept
 {
     for (const EnvironmentRow& row : rows) {
         if (row.raw == text) {
@@ -48,9 +48,9 @@ std::optional<SecretEnvironment> fromRawValue(std::string_view text) noexcept
     return std::nullopt;
 }
 
-SecretEnvironment fromRaw(std::string_view text, const std::string& path)
+SecretEnvironment decode(std::string_view text, const std::string& path)
 {
-    if (const auto environment = fromRawValue(text)) {
+    if (const auto environment = fromRaw(text)) {
         return *environment;
     }
     throw VaultDecodingError(VaultDecodingError::Case::dataCorrupted, path, "not an environment");
@@ -77,5 +77,5 @@ void from_json(const nlohmann::json& json, SecretEnvironment& environment)
         throw VaultDecodingError(VaultDecodingError::Case::typeMismatch, "environment",
                                  std::string("expected string, found ") + json.type_name());
     }
-    environment = SecretEnvironments::fromRaw(json.get<std::string>());
+    environment = SecretEnvironments::decode(json.get<std::string>());
 }

@@ -20,9 +20,9 @@ inline constexpr std::array<SecretEnvironment, 4> allCases = {
     SecretEnvironment::production};
 
 // Exactly one raw value, case-sensitively; the short tags ("DEV") are not raw values.
-[[nodiscard]] std::optional<SecretEnvironment> fromRawValue(std::string_view text) noexcept;
-// Like fromRawValue, but an unknown text throws VaultDecodingError (dataCorrupted) naming `path`.
-[[nodiscard]] SecretEnvironment fromRaw(std::string_view text, const std::string& path = "environment");
+[[nodiscard]] std::optional<SecretEnvironment> fromRaw(std::string_view text) noexcept;
+// Like fromRaw, but an unknown text throws VaultDecodingError (dataCorrupted) naming `path`.
+[[nodiscard]] SecretEnvironment decode(std::string_view text, const std::string& path = "environment");
 
 // "PERSONAL", "DEV", "STAGING", "PROD".
 [[nodiscard]] std::string_view shortTag(SecretEnvironment environment) noexcept;

@@ -247,13 +247,13 @@ void fastValue(od::value& value, const VaultRecordCoding::Sources& sources, T& o
     } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
         out = base64(value);
     } else if constexpr (std::is_same_v<T, VaultItemKind>) {
-        const std::optional<VaultItemKind> kind = VaultItemKinds::fromRawValue(text(value));
+        const std::optional<VaultItemKind> kind = VaultItemKinds::fromRaw(text(value));
         if (!kind) {
             throw Unusual{};
         }
         out = *kind;
     } else if constexpr (std::is_same_v<T, SecretEnvironment>) {
-        const std::optional<SecretEnvironment> environment = SecretEnvironments::fromRawValue(text(value));
+        const std::optional<SecretEnvironment> environment = SecretEnvironments::fromRaw(text(value));
         if (!environment) {
             throw Unusual{};
         }

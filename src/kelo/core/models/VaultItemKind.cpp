@@ -72,7 +72,7 @@ std::string_view rawValue(VaultItemKind kind) noexcept { return rowFor(kind).raw
 
 namespace VaultItemKinds {
 
-std::optional<VaultItemKind> fromRawValue(std::string_view text) noexcept
+std::optional<VaultItemKind> fromRaw(std::string_view text) noexcept
 {
     for (const KindRow& row : rows) {
         if (row.raw == text) {
@@ -82,9 +82,9 @@ std::optional<VaultItemKind> fromRawValue(std::string_view text) noexcept
     return std::nullopt;
 }
 
-VaultItemKind fromRaw(std::string_view text, const std::string& path)
+VaultItemKind decode(std::string_view text, const std::string& path)
 {
-    if (const auto kind = fromRawValue(text)) {
+    if (const auto kind = fromRaw(text)) {
         return *kind;
     }
     throw VaultDecodingError(VaultDecodingError::Case::dataCorrupted, path, "not an item kind");
@@ -125,5 +125,5 @@ void from_json(const nlohmann::json& json, VaultItemKind& kind)
         throw VaultDecodingError(VaultDecodingError::Case::typeMismatch, "kind",
                                  std::string("expected string, found ") + json.type_name());
     }
-    kind = VaultItemKinds::fromRaw(json.get<std::string>());
+    kind = VaultItemKinds::decode(json.get<std::string>());
 }

@@ -20,9 +20,9 @@ inline constexpr std::array<VaultItemKind, 8> allCases = {
     VaultItemKind::apiToken,   VaultItemKind::secureNote, VaultItemKind::paymentCard, VaultItemKind::passkey};
 
 // Exactly one raw value, case-sensitively; nothing otherwise.
-[[nodiscard]] std::optional<VaultItemKind> fromRawValue(std::string_view text) noexcept;
-// Like fromRawValue, but an unknown text throws VaultDecodingError (dataCorrupted) naming `path`.
-[[nodiscard]] VaultItemKind fromRaw(std::string_view text, const std::string& path = "kind");
+[[nodiscard]] std::optional<VaultItemKind> fromRaw(std::string_view text) noexcept;
+// Like fromRaw, but an unknown text throws VaultDecodingError (dataCorrupted) naming `path`.
+[[nodiscard]] VaultItemKind decode(std::string_view text, const std::string& path = "kind");
 // A word a user types ("ssh", "db", "WebAuthn"): trimmed, lower-cased, matched whole.
 [[nodiscard]] std::optional<VaultItemKind> fromAlias(std::string_view text);
 

@@ -118,10 +118,10 @@ void decodeValue(const Json& value, const Path& path, const Sources& sources, T&
         out = VaultCoding::asBase64(value, path());
     } else if constexpr (std::is_same_v<T, VaultItemKind>) {
         const std::string at = path();
-        out = VaultItemKinds::fromRaw(VaultCoding::asString(value, at), at);
+        out = VaultItemKinds::decode(VaultCoding::asString(value, at), at);
     } else if constexpr (std::is_same_v<T, SecretEnvironment>) {
         const std::string at = path();
-        out = SecretEnvironments::fromRaw(VaultCoding::asString(value, at), at);
+        out = SecretEnvironments::decode(VaultCoding::asString(value, at), at);
     } else {
         static_assert(isRecordList<T>, "no vault decoding for this member type");
         using Element = typename T::value_type;

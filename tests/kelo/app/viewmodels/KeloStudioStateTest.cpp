@@ -123,13 +123,13 @@ TEST_F(KeloStudioStateTest, RequestFocusSearchLeavesToolPagesOnlyWhileUnlocked)
 
 TEST(KeloSortModeTest, RawValuesTitlesAndParsing)
 {
-    EXPECT_EQ(KeloSortModes::fromRawValue("category"), KeloSortMode::category);
-    EXPECT_EQ(KeloSortModes::fromRawValue("Category"), std::nullopt);
-    EXPECT_EQ(KeloSortModes::fromRawValue("titleascending"), std::nullopt);
+    EXPECT_EQ(KeloSortModes::fromRaw("category"), KeloSortMode::category);
+    EXPECT_EQ(KeloSortModes::fromRaw("Category"), std::nullopt);
+    EXPECT_EQ(KeloSortModes::fromRaw("titleascending"), std::nullopt);
     EXPECT_EQ(KeloSortModes::title(KeloSortMode::titleAscending, VornLanguage::en), "Title (A\u2013Z)");
     EXPECT_EQ(KeloSortModes::title(KeloSortMode::updatedNewest, VornLanguage::tr), "Son Güncellenen");
     for (KeloSortMode mode : KeloSortModes::allCases) {
-        EXPECT_EQ(KeloSortModes::fromRawValue(KeloSortModes::rawValue(mode)), mode);
+        EXPECT_EQ(KeloSortModes::fromRaw(KeloSortModes::rawValue(mode)), mode);
     }
 }
 

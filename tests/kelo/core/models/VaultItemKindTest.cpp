@@ -37,16 +37,16 @@ TEST(VaultItemKindTest, AliasesMatchWholeTrimmedLowerCasedWords)
 
 TEST(VaultItemKindTest, RawValuesAreExactAndRoundTrip)
 {
-    EXPECT_EQ(VaultItemKinds::fromRawValue("paymentCard"), VaultItemKind::paymentCard);
-    EXPECT_EQ(VaultItemKinds::fromRawValue("paymentcard"), std::nullopt);
-    EXPECT_EQ(VaultItemKinds::fromRawValue(" login"), std::nullopt);
-    EXPECT_EQ(SecretEnvironments::fromRawValue("PERSONAL"), std::nullopt);
+    EXPECT_EQ(VaultItemKinds::fromRaw("paymentCard"), VaultItemKind::paymentCard);
+    EXPECT_EQ(VaultItemKinds::fromRaw("paymentcard"), std::nullopt);
+    EXPECT_EQ(VaultItemKinds::fromRaw(" login"), std::nullopt);
+    EXPECT_EQ(SecretEnvironments::fromRaw("PERSONAL"), std::nullopt);
     for (VaultItemKind kind : VaultItemKinds::allCases) {
-        EXPECT_EQ(VaultItemKinds::fromRawValue(rawValue(kind)), kind);
+        EXPECT_EQ(VaultItemKinds::fromRaw(rawValue(kind)), kind);
         EXPECT_EQ(std::hash<VaultItemKind>{}(kind), std::hash<std::string_view>{}(rawValue(kind)));
     }
     for (SecretEnvironment environment : SecretEnvironments::allCases) {
-        EXPECT_EQ(SecretEnvironments::fromRawValue(rawValue(environment)), environment);
+        EXPECT_EQ(SecretEnvironments::fromRaw(rawValue(environment)), environment);
     }
     EXPECT_EQ(VaultItemKinds::allCases.front(), VaultItemKind::login);
     EXPECT_EQ(VaultItemKinds::allCases.back(), VaultItemKind::passkey);

@@ -1,0 +1,57 @@
+#include "vornkit/utilities/VornUnicodeText.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// "é" composed (U+00E9) and decomposed (e + U+0301).
+namespace {
+constexpr const char* composedE = "caf\xC3\xA9";
+constexpr const char* decomposedE = "cafe\xCC\x81";
+} // namespace
+
+TEST(VornUnicodeTextTest, CanonicallyEquivalentTextsAreEqualAndOrderAfterNormalising)
+{
+    EXPECT_TRUE(VornUnicodeText::canonicallyEqual(composedE, decomposedE));
+    EXPECT_EQ(VornUnicodeText::nfc(decomposedE), composedE);
+    EXPECT_FALSE(VornUnicodeText::canonicallyEqual("Cafe", "cafe"));
+    EXPECT_EQ(VornUnicodeText::canonicalCompare(composedE, decomposedE), 0);
+    // Upper-case ASCII sorts before lower-case, as scalar values do.
+    EXPECT_EQ(VornUnicodeText::canonicalCompare("Zeta", "alpha"), -1);
+    EXPECT_EQ(VornUnicodeText::canonicalCompare("beta", "alpha"), 1);
+}
+
+TEST(VornUnicodeTextTest, CaseMappingIsFullAndIndependentOfTheLocale)
+{
+    // Root-locale mappings: the Turkish dotless and dotted I are not applied to plain "i"/"I".
+    EXPECT_EQ(VornUnicodeText::uppercased("istanbul stra\xC3\x9F" "e"), "ISTANBUL STRASSE");
+    EXPECT_EQ(VornUnicodeText::lowercased("I\xC4\xB0"), "ii\xCC\x87");
+    EXPECT_EQ(VornUnicodeText::caseFolded("Stra\xC3\x9F" "e"), VornUnicodeText::caseFolded("STRASSE"));
+    EXPECT_EQ(VornUnicodeText::caseFolded(decomposedE), VornUnicodeText::caseFolded("CAF\xC3\x89"));
+}
+
+TEST(VornUnicodeTextTest, UserPerceivedCharactersKeepCombiningMarksAndFlagsWhole)
+{
+    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7"; // regional indicators T and R
+    const std::vector<std::string> parts = VornUnicodeText::graphemes(std::string(decomposedE) + flag);
+    EXPECT_EQ(parts, (std::vector<std::string>{"c", "a", "f", "e\xCC\x81", flag}));
+    EXPECT_EQ(VornUnicodeText::prefixGraphemes(decomposedE, 4), decomposedE);
+    EXPECT_EQ(VornUnicodeText::prefixGraphemes(decomposedE, 3), "caf");
+    EXPECT_EQ(VornUnicodeText::prefixGraphemes("ab", 10), "ab");
+    EXPECT_TRUE(VornUnicodeText::graphemes("").empty());
+}
+
+TEST(VornUnicodeTextTest, NumbersWhiteSpaceAndInvalidBytes)
+{
+    EXPECT_TRUE(VornUnicodeText::isNumberCharacter("7"));
+    EXPECT_TRUE(VornUnicodeText::isNumberCharacter("\xD9\xA3")); // Arabic-Indic digit three
+    EXPECT_FALSE(VornUnicodeText::isNumberCharacter("x"));
+    EXPECT_FALSE(VornUnicodeText::isNumberCharacter(""));
+    EXPECT_EQ(VornUnicodeText::trimmed("\xC2\xA0 key \n"), "key");
+    EXPECT_TRUE(VornUnicodeText::isBlank("\t\xE2\x80\xA8 "));
+    EXPECT_FALSE(VornUnicodeText::isBlank("\xC2\xB7"));
+    // An invalid byte reads as U+FFFD and writes back as its UTF-8, never throwing.
+    EXPECT_EQ(VornUnicodeText::scalars("a\xFF" "b"), (std::u32string{U'a', U'\uFFFD', U'b'}));
+    EXPECT_EQ(VornUnicodeText::utf8(VornUnicodeText::scalars("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
+}
