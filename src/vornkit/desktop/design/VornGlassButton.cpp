@@ -13,7 +13,7 @@ VornGlassButton::VornGlassButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
 {
     QFont buttonFont = font();
-    buttonFont.setPointSizeF(fontPointSize);
+    buttonFont.setPointSizeF(fontPointSize * VornGlassTokens::qtPointsPerDesignPoint);
     buttonFont.setWeight(QFont::Medium);
     setFont(buttonFont);
     setCursor(Qt::PointingHandCursor);

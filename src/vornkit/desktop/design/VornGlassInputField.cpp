@@ -24,12 +24,13 @@ void vornGlassInputField(QLineEdit* field, double cornerRadius, double horizonta
 {
     // The border takes one pixel of each padding, so the text starts exactly at the padding.
     field->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2; border-radius: %3px; "
-                                        "padding: %4px %5px; color: %6; font-size: 12.5pt; }")
+                                        "padding: %4px %5px; color: %6; font-size: %7pt; }")
                              .arg(rgba(VornGlassTokens::surface2()), rgba(VornGlassTokens::borderSubtle()))
                              .arg(cornerRadius)
                              .arg(std::max(0.0, verticalPadding - 1))
                              .arg(std::max(0.0, horizontalPadding - 1))
-                             .arg(rgba(VornGlassTokens::textPrimary())));
+                             .arg(rgba(VornGlassTokens::textPrimary()))
+                             .arg(12.5 * VornGlassTokens::qtPointsPerDesignPoint));
     QPalette colours = field->palette();
     colours.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
     field->setPalette(colours);

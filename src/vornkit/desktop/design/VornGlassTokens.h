@@ -9,6 +9,10 @@
 // opaque sRGB colours signal success, warnings and danger and give two accents.
 namespace VornGlassTokens {
 
+// The design's sizes are points of one pixel each; Qt's point is 4/3 of a pixel at the standard 96 dpi. Text
+// sized in design points is given to Qt in its points times this.
+inline constexpr double qtPointsPerDesignPoint = 0.75;
+
 // White at opacity 0.06: fill of a glass card.
 [[nodiscard]] const QColor& surface1();
 // White at opacity 0.10: resting glass button, input field, meter tracks.

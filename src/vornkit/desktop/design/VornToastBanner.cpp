@@ -23,7 +23,7 @@ VornToastBanner::VornToastBanner(const QString& message, bool isError, QWidget* 
     , m_isError(isError)
 {
     QFont calloutFont = font();
-    calloutFont.setPointSizeF(calloutPointSize);
+    calloutFont.setPointSizeF(calloutPointSize * VornGlassTokens::qtPointsPerDesignPoint);
     calloutFont.setWeight(QFont::Medium);
     setFont(calloutFont);
     setAttribute(Qt::WA_TranslucentBackground);

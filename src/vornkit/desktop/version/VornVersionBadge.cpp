@@ -15,7 +15,7 @@ QFont badgeFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(VornVersionBadge::fontPointSize);
+    font.setPointSizeF(VornVersionBadge::fontPointSize * VornGlassTokens::qtPointsPerDesignPoint);
     font.setWeight(QFont::DemiBold);
     return font;
 }

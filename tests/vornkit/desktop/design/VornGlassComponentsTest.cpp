@@ -94,7 +94,7 @@ TEST_F(VornGlassComponentsTest, GlassButtonKeepsOneLineAndItsPadding)
 {
     VornGlassButton button(QStringLiteral("Kasaya kaydet"));
     const QFontMetricsF metrics(button.font());
-    EXPECT_DOUBLE_EQ(button.font().pointSizeF(), 12.5);
+    EXPECT_DOUBLE_EQ(button.font().pointSizeF(), 12.5 * VornGlassTokens::qtPointsPerDesignPoint);
     EXPECT_EQ(button.font().weight(), QFont::Medium);
     EXPECT_EQ(button.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(button.text()) + 22)));
     EXPECT_EQ(button.sizeHint().height(), static_cast<int>(std::ceil(metrics.height() + 12)));

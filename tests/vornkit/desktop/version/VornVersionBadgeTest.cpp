@@ -45,7 +45,7 @@ TEST_F(VornVersionBadgeTest, ShowsTheTagOrTheTagWithTheBuild)
 TEST_F(VornVersionBadgeTest, SetsSemiboldMonospacedTenPointTextWithItsPadding)
 {
     const VornVersionBadge badge(version, true);
-    EXPECT_EQ(badge.font().pointSizeF(), 10.0);
+    EXPECT_DOUBLE_EQ(badge.font().pointSizeF(), 10.0 * VornGlassTokens::qtPointsPerDesignPoint);
     EXPECT_EQ(badge.font().weight(), QFont::DemiBold);
     EXPECT_TRUE(QFontInfo(badge.font()).fixedPitch());
 

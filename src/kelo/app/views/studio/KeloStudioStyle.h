@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 
+#include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/localization/VornLanguage.h"
 
 class QLabel;
@@ -24,8 +25,7 @@ inline constexpr double callout = 11.5;
 inline constexpr double headline = 12.5;
 inline constexpr double title3 = 14;
 
-// Qt's point is 4/3 of a pixel at the standard 96 dpi; the design's point is one pixel.
-inline constexpr double qtPointsPerDesignPoint = 0.75;
+inline constexpr double qtPointsPerDesignPoint = VornGlassTokens::qtPointsPerDesignPoint;
 
 [[nodiscard]] QFont font(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 // English or Turkish (or a language pack's text) for the language.

@@ -27,6 +27,30 @@
 
 namespace {
 
+// The list and detail split with a hairline handle. A style sheet would do the same, but it puts every page
+// inside under the style-sheet style, which ignores the palettes the item screens paint with.
+class KeloHairlineSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new Handle(orientation(), this); }
+
+private:
+    class Handle final : public QSplitterHandle {
+    public:
+        using QSplitterHandle::QSplitterHandle;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), VornGlassTokens::borderSubtle());
+        }
+    };
+};
+
+
 // A one-point line in a colour, across (horizontal) or down (vertical).
 class KeloHairline : public QWidget {
 public:
@@ -151,11 +175,9 @@ void KeloUnlockedStudioView::showPageFor(const KeloSidebarDestination& destinati
     };
     switch (kind) {
     case PageKind::items: {
-        auto* split = new QSplitter(Qt::Horizontal, this);
+        auto* split = new KeloHairlineSplitter(Qt::Horizontal, this);
         split->setChildrenCollapsible(false);
         split->setHandleWidth(1);
-        split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                                 .arg(KeloStudioStyle::css(VornGlassTokens::borderSubtle())));
         QWidget* list = make(m_screens.itemList, QStringLiteral("Items"), split);
         list->setMinimumWidth(280);
         list->setMaximumWidth(420);

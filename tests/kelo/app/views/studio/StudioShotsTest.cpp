@@ -1,10 +1,23 @@
 #include "KeloStudioScreenFixture.h"
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include <QDialog>
 
+#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/browse/VaultItemDetailView.h"
+#include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
+#include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
+#include "kelo/app/views/tools/DidezoriroAuditView.h"
+#include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
+#include "kelo/app/views/tools/ImportExportSheetView.h"
+#include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
+#include "kelo/app/views/tools/KeloSettingsView.h"
+#include "kelo/app/views/tools/PasswordGeneratorView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 
@@ -111,4 +124,77 @@ TEST_P(StudioShotsTest, LongNamesAreCutNotSpilled)
     model->lockVault(std::string("test"));
     VornQtTestSupport::settle();
     save(*view, "long-names-lock");
+}
+
+// The studio as the application builds it: every sidebar destination of the demo vault shows its real page, and
+// the editor and import sheets open over it.
+TEST_P(StudioShotsTest, EveryDestinationShowsItsRealPage)
+{
+    makeModel();
+    model->setLanguage(GetParam());
+    model->createInstantDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return model->isUnlocked(); }));
+    model->setGeneratedRecoveryKey(std::nullopt);
+    model->setDemoPasswordBanner(std::nullopt);
+    model->setToastMessage(std::nullopt);
+    view = std::make_unique<MainKeloStudioView>(*model, keloStudioScreens());
+    view->resize(minimumWidth, minimumHeight);
+    view->show();
+    VornQtTestSupport::settle();
+    ASSERT_NE(view->unlockedStudio(), nullptr);
+
+    struct Page {
+        KeloSidebarDestination destination;
+        const char* name;
+        std::function<bool(QWidget*)> isReal;
+    };
+    // The pages carry no Q_OBJECT of their own, so they are found by their C++ type.
+    const auto itemPages = [](QWidget* page) {
+        bool list = false;
+        bool detail = false;
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            list = list || dynamic_cast<VaultItemListView*>(child) != nullptr;
+            detail = detail || dynamic_cast<VaultItemDetailView*>(child) != nullptr;
+        }
+        return list && detail;
+    };
+    const std::vector<Page> pages = {
+        {KeloSidebarDestination::allItems(), "page-all-items", itemPages},
+        {KeloSidebarDestination::category(VaultItemKind::sshKey), "page-ssh-keys", itemPages},
+        {KeloSidebarDestination::category(VaultItemKind::paymentCard), "page-cards", itemPages},
+        {KeloSidebarDestination::didezoriro(), "page-didezoriro",
+         [](QWidget* page) { return dynamic_cast<DidezoriroAuditView*>(page) != nullptr; }},
+        {KeloSidebarDestination::generator(), "page-generator",
+         [](QWidget* page) { return dynamic_cast<PasswordGeneratorView*>(page) != nullptr; }},
+        {KeloSidebarDestination::sshAndEnv(), "page-ssh-and-env",
+         [](QWidget* page) { return dynamic_cast<EnvRunnerAndSSHAgentView*>(page) != nullptr; }},
+        {KeloSidebarDestination::settings(), "page-settings",
+         [](QWidget* page) { return dynamic_cast<KeloSettingsView*>(page) != nullptr; }},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        model->setDestination(page.destination);
+        if (!page.destination.isToolPage() && !model->filteredItems().empty()) {
+            model->setSelectedItemID(model->filteredItems().front().id);
+        }
+        VornQtTestSupport::settle();
+        QWidget* shown = view->unlockedStudio()->page();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(page.isReal(shown));
+        save(*view, page.name);
+    }
+
+    model->setDestination(KeloSidebarDestination::allItems());
+    model->beginNewItem(VaultItemKind::login);
+    VornQtTestSupport::settle();
+    ASSERT_NE(dynamic_cast<VaultItemEditorSheet*>(view->itemEditorSheet()), nullptr);
+    save(*view->itemEditorSheet(), "sheet-editor");
+    view->itemEditorSheet()->reject();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(model->showItemEditorSheet());
+
+    model->setShowImportExportSheet(true);
+    VornQtTestSupport::settle();
+    ASSERT_NE(dynamic_cast<ImportExportSheetView*>(view->importExportSheet()), nullptr);
+    save(*view->importExportSheet(), "sheet-import-export");
 }
