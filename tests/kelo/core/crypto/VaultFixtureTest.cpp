@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -159,6 +160,29 @@ TEST(VaultFixtureTest, EveryIndependentlyWrittenVaultOpensAsExpected)
     EXPECT_GT(opened, 0u);
 }
 
+namespace {
+
+// A date a record lacks is the time it was read, so two reads a second apart differ there and nowhere else: such
+// dates of `b`, when both fall within [from, to], take `a`'s before the two are compared.
+VaultDocument withReadTimesOf(const VaultDocument& a, VaultDocument b, VaultItem::Date from, VaultItem::Date to)
+{
+    const auto align = [&](const VaultItem::Date& mine, VaultItem::Date& theirs) {
+        if (mine != theirs && mine >= from && mine <= to && theirs >= from && theirs <= to) {
+            theirs = mine;
+        }
+    };
+    align(a.createdAt, b.createdAt);
+    align(a.updatedAt, b.updatedAt);
+    for (std::size_t i = 0; i < std::min(a.items.size(), b.items.size()); ++i) {
+        align(a.items[i].createdAt, b.items[i].createdAt);
+        align(a.items[i].updatedAt, b.items[i].updatedAt);
+        align(a.items[i].passwordChangedAt, b.items[i].passwordChangedAt);
+    }
+    return b;
+}
+
+} // namespace
+
 TEST(VaultFixtureTest, OpeningAFileWhereItWasReadGivesTheSameOutcome)
 {
     // The file is read into one padded buffer, opened and decoded there; each outcome equals the copying path's.
@@ -176,6 +200,7 @@ TEST(VaultFixtureTest, OpeningAFileWhereItWasReadGivesTheSameOutcome)
             VornSecureFileReader::read(entry.path(), std::uint64_t{1} << 30, VaultCryptoEngine::readPadding);
         std::optional<VaultDocument> copied;
         std::optional<VaultCryptoError> copiedError;
+        const auto readFrom = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         try {
             copied = VaultCryptoEngine::decryptWithSessionKey(data, expectation.password).document;
         } catch (const VaultCryptoError& error) {
@@ -185,7 +210,8 @@ TEST(VaultFixtureTest, OpeningAFileWhereItWasReadGivesTheSameOutcome)
             VaultCryptoEngine::DocumentOpenResult opened =
                 VaultCryptoEngine::decryptInPlaceWithSessionKey(read, expectation.password);
             ASSERT_TRUE(copied.has_value()) << "opened in place only";
-            EXPECT_EQ(opened.document, *copied);
+            const auto readTo = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+            EXPECT_EQ(opened.document, withReadTimesOf(opened.document, *copied, readFrom, readTo));
         } catch (const VaultCryptoError& error) {
             ASSERT_TRUE(copiedError.has_value()) << "failed in place only: " << error.what();
             EXPECT_EQ(error, *copiedError);
