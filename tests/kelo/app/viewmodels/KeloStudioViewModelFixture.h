@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "KeloStudioTestSupport.h"
 #include "ManualClock.h"
+#include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
 
@@ -39,6 +41,13 @@ protected:
     {
         model.reset();
         VornTempHomeTest::TearDown();
+    }
+
+    // The view model's workers start processes, which read the environment while they run: a variable is set
+    // before the model exists and put back only after TearDown has ended the model and waited for its jobs.
+    void setVariable(const char* name, const char* value)
+    {
+        m_scopedVariables.push_back(std::make_unique<ScopedEnvironmentVariable>(name, value));
     }
 
     KeloStudioPorts ports()
@@ -113,4 +122,7 @@ protected:
     KeloStudioPorts::VaultOpener opener;
     std::filesystem::path vaultFolder;
     std::unique_ptr<KeloStudioViewModel> model;
+
+private:
+    std::vector<std::unique_ptr<ScopedEnvironmentVariable>> m_scopedVariables;
 };

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include <memory>
+#include <vector>
+
 #include "ScopedEnvironmentVariable.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/services/DotEnvText.h"
@@ -118,8 +121,8 @@ TEST_F(KeloStudioViewModelToolsTest, CommandsCopyOnlyTheNamedItemsCode)
 
 TEST_F(KeloStudioViewModelToolsTest, InjectEnvChoosesTheBundleAndRunnerInjectsIt)
 {
+    setVariable("VORNKELO_MASTER_PASSWORD", "correct horse");
     KeloStudioViewModel& vm = openVault();
-    const ScopedEnvironmentVariable master("VORNKELO_MASTER_PASSWORD", "correct horse");
     add(vm, VaultItemKind::envSecret, "billing", [](VaultItem& i) { i.envEntries = {entry("BILLING_KEY", "bk-1234567")}; });
     const VaultItem api = add(vm, VaultItemKind::envSecret, "api", [](VaultItem& i) {
         i.envEntries = {entry("API_TOKEN", "tok-0123456789"), entry("REGION", "eu", false)};
@@ -246,11 +249,11 @@ private:
 
 TEST_F(KeloStudioViewModelToolsTest, GeneratedKeyGoesIntoTheVaultAndIntoAPrivateAgent)
 {
-    KeloStudioViewModel& vm = openVault();
     const fs::path socket = makeFolder("agent") / "agent.sock";
     TestSSHAgent agent(socket);
     ASSERT_TRUE(agent.ready());
-    const ScopedEnvironmentVariable authSock("SSH_AUTH_SOCK", socket.c_str());
+    setVariable("SSH_AUTH_SOCK", socket.c_str());
+    KeloStudioViewModel& vm = openVault();
 
     vm.generateAndSaveSSHKey("   ", SSHKeyType::ed25519, "dev@laptop");
     ASSERT_TRUE(waitUntil([&] { return vm.toastMessage().has_value(); }));

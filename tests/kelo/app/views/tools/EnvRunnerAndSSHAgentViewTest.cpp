@@ -76,11 +76,11 @@ protected:
 
 TEST_F(EnvRunnerAndSSHAgentViewTest, AKeyGeneratedOnTheSSHTabIsLoadedIntoATestAgent)
 {
-    KeloStudioViewModel& vm = openVault();
     const fs::path socket = makeFolder("agent") / "agent.sock";
     ToolsTestSSHAgent agent(socket);
     ASSERT_TRUE(agent.ready());
-    const ScopedEnvironmentVariable authSock("SSH_AUTH_SOCK", socket.c_str());
+    setVariable("SSH_AUTH_SOCK", socket.c_str());
+    KeloStudioViewModel& vm = openVault();
     const fs::path sshFolder = makeFolder("dot-ssh");
     KeloStudioToolPorts ports;
     ports.sshDirectory = sshFolder;
