@@ -4,6 +4,8 @@
 #include <string>
 
 #include <QColor>
+#include <QFont>
+#include <QString>
 
 #include "kelo/core/models/SecretEnvironment.h"
 
@@ -20,6 +22,12 @@ namespace KeloShellDesign {
 [[nodiscard]] QWidget* totpLeafBadge(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent);
 // The clipboard countdown with its clear action; empty while no countdown runs.
 [[nodiscard]] QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent);
+
+[[nodiscard]] inline QString qt(const std::string& text) { return QString::fromStdString(text); }
+// `base`'s font at `points` of the design (pixels at scale 1), optionally monospaced.
+[[nodiscard]] QFont font(const QWidget* base, double points, QFont::Weight weight, bool monospaced = false);
+// A one-pixel hairline across the panel.
+[[nodiscard]] QWidget* divider(QWidget* parent);
 
 // Clips a frameless panel to its rounded outline, so a desktop without a compositor shows no square corners.
 void roundPanelCorners(QWidget& panel, double radius);

@@ -25,24 +25,6 @@
 
 namespace {
 
-QString popoverQt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-QFont popoverFont(const QWidget* base, double points, QFont::Weight weight, bool monospaced = false)
-{
-    QFont font = base->font();
-    if (monospaced) {
-        font.setFamily(QStringLiteral("monospace"));
-        font.setStyleHint(QFont::Monospace);
-    }
-    // Sizes of the design are pixels at scale 1.
-    font.setPixelSize(qRound(points));
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* popoverLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -51,17 +33,6 @@ QLabel* popoverLabel(const QString& text, const QFont& font, const QColor& colou
     // A style sheet, not the palette: rows inside styled buttons would lose a palette colour.
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
     return label;
-}
-
-QWidget* popoverDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
-    line->setPalette(palette);
-    return line;
 }
 
 // A row on the faint glass surface, rounded 8.
@@ -127,13 +98,13 @@ MenuBarKeloPopoverView::MenuBarKeloPopoverView(KeloStudioViewModel& viewModel, s
     column->addWidget(makeHeader());
     column->addWidget(KeloShellDesign::clipboardBanner(
         m_viewModel, [this] { m_viewModel.clipboardService().clearNowIfOwned(); }, this));
-    column->addWidget(popoverDivider(this));
+    column->addWidget(KeloShellDesign::divider(this));
     m_sections = new QStackedWidget(this);
     m_sections->addWidget(makeLockedSection());
     m_sections->addWidget(makeUnlockedSection());
     column->addWidget(m_sections);
     column->addStretch(1);
-    column->addWidget(popoverDivider(this));
+    column->addWidget(KeloShellDesign::divider(this));
     column->addWidget(makeFooter());
 
     connect(&m_viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { renderState(); });
@@ -160,14 +131,14 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
     row->addWidget(new VornBrandMark(22, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), header));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    texts->addWidget(popoverLabel(QStringLiteral("VornKelo"), popoverFont(this, 15, QFont::Bold), Qt::white, header));
-    m_status = popoverLabel(QString(), popoverFont(this, 11, QFont::Normal), VornGlassTokens::textSecondary(), header);
+    texts->addWidget(popoverLabel(QStringLiteral("VornKelo"), KeloShellDesign::font(this, 15, QFont::Bold), Qt::white, header));
+    m_status = popoverLabel(QString(), KeloShellDesign::font(this, 11, QFont::Normal), VornGlassTokens::textSecondary(), header);
     texts->addWidget(m_status);
     row->addLayout(texts);
     row->addStretch(1);
     m_lockButton = new QToolButton(header);
     m_lockButton->setIcon(VornSymbolIcon::icon(QStringLiteral("lock.fill"), Qt::white));
-    m_lockButton->setToolTip(popoverQt(m_viewModel.t("Lock Now", "Şimdi Kilitle")));
+    m_lockButton->setToolTip(KeloShellDesign::qt(m_viewModel.t("Lock Now", "Şimdi Kilitle")));
     m_lockButton->setAccessibleName(m_lockButton->toolTip());
     m_lockButton->setAutoRaise(true);
     m_lockButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 8px;"
@@ -185,9 +156,9 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* text = popoverLabel(popoverQt(m_viewModel.t("Your local vault is encrypted and locked.",
+    auto* text = popoverLabel(KeloShellDesign::qt(m_viewModel.t("Your local vault is encrypted and locked.",
                                                       "Yerel kasanız şifreli ve kilitli.")),
-                              popoverFont(this, 12, QFont::Normal), VornGlassTokens::textSecondary(), section);
+                              KeloShellDesign::font(this, 12, QFont::Normal), VornGlassTokens::textSecondary(), section);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
@@ -195,12 +166,12 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     buttons->setSpacing(8);
     auto* touch = new VornPrimaryButton(QStringLiteral("Fingerprint"), section);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), QColor(0x10, 0x14, 0x1c)));
-    touch->setAccessibleName(popoverQt(m_viewModel.t("Unlock with fingerprint", "Parmak iziyle aç")));
+    touch->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.unlockWithTouchID(); });
     buttons->addWidget(touch);
     m_touchIDButton = touch;
-    auto* studio = new VornGlassButton(popoverQt(m_viewModel.t("Unlock in Studio", "Stüdyoda Aç")), section);
+    auto* studio = new VornGlassButton(KeloShellDesign::qt(m_viewModel.t("Unlock in Studio", "Stüdyoda Aç")), section);
     studio->setActive(true);
     studio->setAccessibleName(studio->text());
     studio->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -230,10 +201,10 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     row->addWidget(glass);
     m_search = new QLineEdit(box);
     m_search->setObjectName(QStringLiteral("popoverSearch"));
-    m_search->setAccessibleName(popoverQt(m_viewModel.t("Search secrets", "Sır ara")));
+    m_search->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Search secrets", "Sır ara")));
     m_search->setFrame(false);
-    m_search->setFont(popoverFont(this, 12, QFont::Normal));
-    m_search->setPlaceholderText(popoverQt(m_viewModel.t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
+    m_search->setFont(KeloShellDesign::font(this, 12, QFont::Normal));
+    m_search->setPlaceholderText(KeloShellDesign::qt(m_viewModel.t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
         QPalette palette = m_search->palette();
@@ -245,17 +216,17 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     row->addWidget(m_search, 1);
     m_clearSearch = new QToolButton(box);
     m_clearSearch->setIcon(VornSymbolIcon::icon(QStringLiteral("xmark.circle.fill"), VornGlassTokens::textMuted()));
-    m_clearSearch->setAccessibleName(popoverQt(m_viewModel.t("Clear search", "Aramayı temizle")));
+    m_clearSearch->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Clear search", "Aramayı temizle")));
     m_clearSearch->setAutoRaise(true);
     m_clearSearch->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
     row->addWidget(m_clearSearch);
     column->addWidget(box);
 
-    m_listHeading = popoverLabel(QString(), popoverFont(this, 10, QFont::Bold, true), VornGlassTokens::textMuted(),
+    m_listHeading = popoverLabel(QString(), KeloShellDesign::font(this, 10, QFont::Bold, true), VornGlassTokens::textMuted(),
                                  section);
     column->addWidget(m_listHeading);
-    m_listEmpty = popoverLabel(QString(), popoverFont(this, 11, QFont::Normal), VornGlassTokens::textSecondary(), section);
+    m_listEmpty = popoverLabel(QString(), KeloShellDesign::font(this, 11, QFont::Normal), VornGlassTokens::textSecondary(), section);
     m_listEmpty->setWordWrap(true);
     m_listEmpty->setContentsMargins(0, 6, 0, 6);
     column->addWidget(m_listEmpty);
@@ -299,7 +270,7 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
             m_onOpenSpotlight();
     });
     quick->addWidget(spotlight);
-    auto* generate = new VornGlassButton(popoverQt(m_viewModel.t("Gen Pass", "Parola")), footer);
+    auto* generate = new VornGlassButton(KeloShellDesign::qt(m_viewModel.t("Gen Pass", "Parola")), footer);
     generate->setIcon(VornSymbolIcon::icon(QStringLiteral("dice.fill"), Qt::white));
     generate->setAccessibleName(generate->text());
     generate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -309,7 +280,7 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
     });
     quick->addWidget(generate);
     column->addLayout(quick);
-    auto* studio = new VornPrimaryButton(popoverQt(m_viewModel.t("Open VornKelo Studio", "VornKelo Stüdyoyu Aç")), footer);
+    auto* studio = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.t("Open VornKelo Studio", "VornKelo Stüdyoyu Aç")), footer);
     studio->setIcon(VornSymbolIcon::icon(QStringLiteral("macwindow"), QColor(0x10, 0x14, 0x1c)));
     studio->setAccessibleName(studio->text());
     connect(studio, &QPushButton::clicked, this, [this] {
@@ -324,7 +295,7 @@ void MenuBarKeloPopoverView::renderState()
 {
     const bool unlocked = m_viewModel.isUnlocked();
     const std::string count = std::to_string(m_viewModel.activeItemCount());
-    m_status->setText(popoverQt(unlocked ? m_viewModel.t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
+    m_status->setText(KeloShellDesign::qt(unlocked ? m_viewModel.t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
                                          : m_viewModel.t("Locked · AES-256-GCM", "Kilitli · AES-256-GCM")));
     const QColor statusColour = unlocked ? KeloShellDesign::accent() : VornGlassTokens::textSecondary();
     m_status->setStyleSheet(QStringLiteral("color: %1;").arg(statusColour.name(QColor::HexArgb)));
@@ -351,20 +322,20 @@ void MenuBarKeloPopoverView::renderList()
     const QString raw = m_search->text();
     m_clearSearch->setVisible(!raw.isEmpty());
     const std::string query = KeloQuickAccessRules::trimmedQuery(raw.toStdString());
-    const QFont titleFont = popoverFont(this, 12, QFont::DemiBold);
-    const QFont subtitleFont = popoverFont(this, 11, QFont::Normal);
+    const QFont titleFont = KeloShellDesign::font(this, 12, QFont::DemiBold);
+    const QFont subtitleFont = KeloShellDesign::font(this, 11, QFont::Normal);
     QWidget* list = m_listHost ? static_cast<QScrollArea*>(m_listHost)->widget() : nullptr;
 
     std::vector<VaultItem> rows;
     if (!query.empty()) {
         rows = KeloQuickAccessRules::popoverResults(m_viewModel.document(), query);
         const std::string shown = std::to_string(rows.size());
-        m_listHeading->setText(popoverQt(m_viewModel.t("SEARCH RESULTS (" + shown + ")", "ARAMA SONUÇLARI (" + shown + ")")));
-        m_listEmpty->setText(popoverQt(m_viewModel.t("No matching secrets.", "Eşleşen sır bulunamadı.")));
+        m_listHeading->setText(KeloShellDesign::qt(m_viewModel.t("SEARCH RESULTS (" + shown + ")", "ARAMA SONUÇLARI (" + shown + ")")));
+        m_listEmpty->setText(KeloShellDesign::qt(m_viewModel.t("No matching secrets.", "Eşleşen sır bulunamadı.")));
     } else {
         rows = KeloQuickAccessRules::popoverFavourites(m_viewModel.favoriteTOTPItems());
-        m_listHeading->setText(popoverQt(m_viewModel.t("LIVE 2FA / TOTP CODES", "CANLI 2FA / TOTP KODLARI")));
-        m_listEmpty->setText(popoverQt(m_viewModel.t("Add a TOTP seed to any item for 1-click menu bar 2FA.",
+        m_listHeading->setText(KeloShellDesign::qt(m_viewModel.t("LIVE 2FA / TOTP CODES", "CANLI 2FA / TOTP KODLARI")));
+        m_listEmpty->setText(KeloShellDesign::qt(m_viewModel.t("Add a TOTP seed to any item for 1-click menu bar 2FA.",
                                                      "Tek tıkla 2FA için herhangi bir öğeye TOTP ekleyin.")));
     }
     m_listEmpty->setVisible(rows.empty());
@@ -384,8 +355,8 @@ void MenuBarKeloPopoverView::renderList()
                                                    12, KeloShellDesign::accent(), devicePixelRatioF()));
             kind->setFixedWidth(16);
             row->addWidget(kind);
-            texts->addWidget(elidedPopoverLabel(popoverQt(item.title), titleFont, Qt::white, card));
-            texts->addWidget(elidedPopoverLabel(popoverQt(item.primarySubtitle()), subtitleFont,
+            texts->addWidget(elidedPopoverLabel(KeloShellDesign::qt(item.title), titleFont, Qt::white, card));
+            texts->addWidget(elidedPopoverLabel(KeloShellDesign::qt(item.primarySubtitle()), subtitleFont,
                                                 VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
             if (KeloQuickAccessRules::hasTOTP(item)) {
@@ -419,15 +390,15 @@ void MenuBarKeloPopoverView::renderList()
         } else {
             // The whole favourite row copies its code.
             row->setContentsMargins(8, 8, 8, 8);
-            texts->addWidget(elidedPopoverLabel(popoverQt(item.title), titleFont, Qt::white, card));
-            texts->addWidget(elidedPopoverLabel(popoverQt(item.username), subtitleFont, VornGlassTokens::textMuted(), card));
+            texts->addWidget(elidedPopoverLabel(KeloShellDesign::qt(item.title), titleFont, Qt::white, card));
+            texts->addWidget(elidedPopoverLabel(KeloShellDesign::qt(item.username), subtitleFont, VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
             QWidget* badge = KeloShellDesign::totpLeafBadge(item.totpURI, m_viewModel, card);
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(badge);
             auto* button = new QPushButton(list);
             button->setFlat(true);
-            button->setAccessibleName(popoverQt(m_viewModel.t("Copy code of ", "Kodu kopyala: ") + item.title));
+            button->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Copy code of ", "Kodu kopyala: ") + item.title));
             button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
             auto* holder = new QVBoxLayout(button);
             holder->setContentsMargins(0, 0, 0, 0);

@@ -33,24 +33,6 @@ constexpr double hudCornerRadius = 16;
 constexpr double hudRowCornerRadius = 9;
 constexpr int hudScrollMs = 120;
 
-QString hudQt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-QFont hudFont(const QWidget* base, double points, QFont::Weight weight, bool monospaced = false)
-{
-    QFont font = base->font();
-    if (monospaced) {
-        font.setFamily(QStringLiteral("monospace"));
-        font.setStyleHint(QFont::Monospace);
-    }
-    // Sizes of the design are pixels at scale 1.
-    font.setPixelSize(qRound(points));
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* hudLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -72,17 +54,6 @@ void clearScrollBackground(QScrollArea* scroll, QWidget* list)
         widget->setPalette(palette);
         widget->setAutoFillBackground(false);
     }
-}
-
-QWidget* hudDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
-    line->setPalette(palette);
-    return line;
 }
 
 // The item kind's symbol on an accent-tinted tile.
@@ -136,13 +107,13 @@ public:
         texts->setSpacing(2);
         auto* titleRow = new QHBoxLayout();
         titleRow->setSpacing(6);
-        auto* title = hudLabel(hudQt(item.title), hudFont(this, 13, QFont::DemiBold), Qt::white, this);
+        auto* title = hudLabel(KeloShellDesign::qt(item.title), KeloShellDesign::font(this, 13, QFont::DemiBold), Qt::white, this);
         title->setMinimumWidth(40);
         titleRow->addWidget(title, 0);
         titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, viewModel, this), 0);
         titleRow->addStretch(1);
         texts->addLayout(titleRow);
-        auto* subtitle = hudLabel(hudQt(item.primarySubtitle()), hudFont(this, 11, QFont::Normal),
+        auto* subtitle = hudLabel(KeloShellDesign::qt(item.primarySubtitle()), KeloShellDesign::font(this, 11, QFont::Normal),
                                   VornGlassTokens::textSecondary(), this);
         subtitle->setMinimumWidth(40);
         texts->addWidget(subtitle);
@@ -221,7 +192,7 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::func
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    column->addWidget(hudDivider(this));
+    column->addWidget(KeloShellDesign::divider(this));
 
     m_content = new QStackedWidget(this);
     m_scroll = new QScrollArea(m_content);
@@ -239,7 +210,7 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::func
     m_content->addWidget(makeLockedContent());
     column->addWidget(m_content, 1);
 
-    column->addWidget(hudDivider(this));
+    column->addWidget(KeloShellDesign::divider(this));
     column->addWidget(makeFooter());
 
     m_scrollAnimation = new QVariantAnimation(this);
@@ -275,10 +246,10 @@ QWidget* QuickSearchHUDView::makeHeader()
 
     m_queryField = new QLineEdit(header);
     m_queryField->setObjectName(QStringLiteral("quickSearchQuery"));
-    m_queryField->setAccessibleName(hudQt(m_viewModel.t("Search vault", "Kasada ara")));
+    m_queryField->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Search vault", "Kasada ara")));
     m_queryField->setFrame(false);
-    m_queryField->setFont(hudFont(this, 15, QFont::Medium));
-    m_queryField->setPlaceholderText(hudQt(m_viewModel.t("Search vault secrets, TOTP codes, .env keys, SSH…",
+    m_queryField->setFont(KeloShellDesign::font(this, 15, QFont::Medium));
+    m_queryField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.t("Search vault secrets, TOTP codes, .env keys, SSH…",
                                                          "Kasa sırları, TOTP kodları, .env, SSH ara…")));
     m_queryField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
@@ -293,15 +264,15 @@ QWidget* QuickSearchHUDView::makeHeader()
     });
     row->addWidget(m_queryField, 1);
 
-    m_lockedTitle = hudLabel(hudQt(m_viewModel.t("VornKelo Spotlight — Vault Locked", "VornKelo Spotlight — Kasa Kilitli")),
-                             hudFont(this, 14, QFont::DemiBold), Qt::white, header);
+    m_lockedTitle = hudLabel(KeloShellDesign::qt(m_viewModel.t("VornKelo Spotlight — Vault Locked", "VornKelo Spotlight — Kasa Kilitli")),
+                             KeloShellDesign::font(this, 14, QFont::DemiBold), Qt::white, header);
     row->addWidget(m_lockedTitle, 1);
 
     auto* escape = new QPushButton(QStringLiteral("ESC"), header);
-    escape->setAccessibleName(hudQt(m_viewModel.t("Close", "Kapat")));
+    escape->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Close", "Kapat")));
     escape->setFocusPolicy(Qt::NoFocus);
     escape->setCursor(Qt::PointingHandCursor);
-    escape->setFont(hudFont(this, 10, QFont::Bold, true));
+    escape->setFont(KeloShellDesign::font(this, 10, QFont::Bold, true));
     escape->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 5px;"
                                          " padding: 3px 6px; }")
                               .arg(VornGlassTokens::textSecondary().name(QColor::HexArgb),
@@ -324,8 +295,8 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* lock = new QLabel(page);
     lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
     column->addWidget(lock, 0, Qt::AlignHCenter);
-    column->addWidget(hudLabel(hudQt(m_viewModel.t("Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
-                               hudFont(this, 13, QFont::DemiBold), Qt::white, page),
+    column->addWidget(hudLabel(KeloShellDesign::qt(m_viewModel.t("Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
+                               KeloShellDesign::font(this, 13, QFont::DemiBold), Qt::white, page),
                       0, Qt::AlignHCenter);
 
     auto* form = new QHBoxLayout();
@@ -333,14 +304,14 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     m_passwordField = new QLineEdit(page);
     m_passwordField->setObjectName(QStringLiteral("quickSearchPassword"));
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_passwordField->setAccessibleName(hudQt(m_viewModel.t("Master password", "Ana parola")));
-    m_passwordField->setPlaceholderText(hudQt(m_viewModel.t("Master password…", "Ana parola…")));
+    m_passwordField->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Master password", "Ana parola")));
+    m_passwordField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.t("Master password…", "Ana parola…")));
     m_passwordField->setFixedWidth(240);
     vornGlassInputField(m_passwordField);
     m_passwordField->installEventFilter(this);
     connect(m_passwordField, &QLineEdit::returnPressed, this, [this] { submitUnlock(); });
     form->addWidget(m_passwordField);
-    auto* unlock = new VornPrimaryButton(hudQt(m_viewModel.t("Unlock", "Aç")), page);
+    auto* unlock = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.t("Unlock", "Aç")), page);
     unlock->setAccessibleName(unlock->text());
     unlock->setFocusPolicy(Qt::NoFocus);
     connect(unlock, &QPushButton::clicked, this, [this] { submitUnlock(); });
@@ -348,7 +319,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* touch = new VornGlassButton(QString(), page);
     touch->setActive(true);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), Qt::white));
-    touch->setAccessibleName(hudQt(m_viewModel.t("Unlock with fingerprint", "Parmak iziyle aç")));
+    touch->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setFocusPolicy(Qt::NoFocus);
     connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.unlockWithTouchID(); });
     form->addWidget(touch);
@@ -359,7 +330,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     formRow->addStretch(1);
     column->addLayout(formRow);
 
-    m_lockError = hudLabel(QString(), hudFont(this, 11, QFont::Normal), VornGlassTokens::danger(), page);
+    m_lockError = hudLabel(QString(), KeloShellDesign::font(this, 11, QFont::Normal), VornGlassTokens::danger(), page);
     m_lockError->setWordWrap(true);
     m_lockError->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_lockError);
@@ -372,17 +343,17 @@ QWidget* QuickSearchHUDView::makeFooter()
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(14, 8, 14, 8);
-    auto* hint = hudLabel(hudQt(m_viewModel.t("↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
+    auto* hint = hudLabel(KeloShellDesign::qt(m_viewModel.t("↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
                                               "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
-                          hudFont(this, 10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
+                          KeloShellDesign::font(this, 10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
     row->addWidget(hint);
     row->addStretch(1);
-    auto* open = new QPushButton(hudQt(m_viewModel.t("Open Studio", "Stüdyoyu Aç")), footer);
+    auto* open = new QPushButton(KeloShellDesign::qt(m_viewModel.t("Open Studio", "Stüdyoyu Aç")), footer);
     open->setAccessibleName(open->text());
     open->setFocusPolicy(Qt::NoFocus);
     open->setCursor(Qt::PointingHandCursor);
     open->setFlat(true);
-    open->setFont(hudFont(this, 11, QFont::DemiBold));
+    open->setFont(KeloShellDesign::font(this, 11, QFont::DemiBold));
     open->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                             .arg(KeloShellDesign::accent().name()));
     connect(open, &QPushButton::clicked, this, [this] { openInStudio(); });
@@ -477,7 +448,7 @@ void QuickSearchHUDView::rebuildResults()
         }
         if (!item.username.empty()) {
             auto* user = new VornGlassButton(QStringLiteral("User"), row);
-            user->setFont(hudFont(this, 11, QFont::DemiBold));
+            user->setFont(KeloShellDesign::font(this, 11, QFont::DemiBold));
             user->setFocusPolicy(Qt::NoFocus);
             user->setToolTip(QStringLiteral("Copy Username (Shift+↩)"));
             user->setAccessibleName(QStringLiteral("Copy Username"));
@@ -488,9 +459,9 @@ void QuickSearchHUDView::rebuildResults()
             });
             row->addTrailing(user);
         }
-        auto* copy = new VornPrimaryButton(hudQt(m_viewModel.t("Copy", "Kopyala")), row);
+        auto* copy = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.t("Copy", "Kopyala")), row);
         copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), QColor(0x10, 0x14, 0x1c)));
-        copy->setFont(hudFont(this, 11, QFont::DemiBold));
+        copy->setFont(KeloShellDesign::font(this, 11, QFont::DemiBold));
         copy->setFocusPolicy(Qt::NoFocus);
         copy->setToolTip(QStringLiteral("Copy Secret Concealed (↩)"));
         copy->setAccessibleName(QStringLiteral("Copy Secret Concealed"));
@@ -536,7 +507,7 @@ void QuickSearchHUDView::submitUnlock()
 void QuickSearchHUDView::renderLockError()
 {
     const auto& message = m_viewModel.lockErrorMessage();
-    m_lockError->setText(message ? hudQt(*message) : QString());
+    m_lockError->setText(message ? KeloShellDesign::qt(*message) : QString());
     m_lockError->setVisible(message.has_value());
 }
 
