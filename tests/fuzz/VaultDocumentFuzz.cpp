@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultDocument.h"
@@ -52,6 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const VaultDocument tree = VaultDocument::fromJson(
                 VornJson::parse(std::string_view(reinterpret_cast<const char*>(data), size)), clock, treeRandom);
             if (!(tree == *fast)) {
+                std::abort();
+            }
+            // Handed out one by one, the items are the same, in the same places.
+            CountingRandom visitRandom;
+            std::vector<VaultItem> visited;
+            const VaultItemVisitor keep = [&](std::size_t index, VaultItem&& item) {
+                if (index != visited.size()) {
+                    std::abort();
+                }
+                visited.push_back(std::move(item));
+            };
+            const std::optional<VaultDocument> bare =
+                VaultDocumentFastDecoder::decode(padded.data(), size, padded.size(), clock, visitRandom, &keep);
+            if (!bare.has_value() || !bare->items.empty() || visited != fast->items) {
                 std::abort();
             }
         } catch (const VaultDecodingError&) {

@@ -53,36 +53,51 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         }
     }
 
-    const std::optional<VaultDocument> document =
-        VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin);
-    if (!document.has_value()) {
-        return CLIExitCode::failure;
-    }
-
-    std::vector<const VaultItem*> selected;
-    for (const VaultItem& item : document->items) {
-        if (!item.isTrashed() && (!kind.has_value() || item.kind == *kind)) {
-            selected.push_back(&item);
+    // Each item is reduced to its row as it is decoded, so the listing never holds the vault's secrets. The text
+    // rows go into one buffer. A decoding that starts over sends items again from place 0: rows of later places
+    // are dropped first.
+    std::vector<std::size_t> places;
+    std::vector<ListRow> jsonRows;
+    std::string textRows;
+    std::vector<std::size_t> textStarts;
+    const VaultItemVisitor keepRow = [&](std::size_t index, VaultItem&& item) {
+        while (!places.empty() && places.back() >= index) {
+            places.pop_back();
+            if (json) {
+                jsonRows.pop_back();
+            } else {
+                textRows.resize(textStarts.back());
+                textStarts.pop_back();
+            }
         }
+        if (item.isTrashed() || (kind.has_value() && item.kind != *kind)) {
+            return;
+        }
+        places.push_back(index);
+        if (json) {
+            jsonRows.push_back(ListRow::from(item));
+        } else {
+            textStarts.push_back(textRows.size());
+            textRows += textRow(item);
+            textRows += '\n';
+        }
+    };
+    if (!VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin, &keepRow).has_value()) {
+        return CLIExitCode::failure;
     }
 
     if (json) {
         nlohmann::json rows = nlohmann::json::array();
-        for (const VaultItem* item : selected) {
-            rows.push_back(ListRow::from(*item));
+        for (const ListRow& row : jsonRows) {
+            rows.push_back(row);
         }
         if (const std::optional<std::string> text = CLIText::prettyJSON(rows)) {
             context.out << *text << '\n';
         }
-        context.out << std::flush;
-        return CLIExitCode::success;
-    }
-
-    if (selected.empty()) {
+    } else if (places.empty()) {
         context.out << "No items found.\n";
-    }
-    for (const VaultItem* item : selected) {
-        context.out << textRow(*item) << '\n';
+    } else {
+        context.out << textRows;
     }
     context.out << std::flush;
     return CLIExitCode::success;

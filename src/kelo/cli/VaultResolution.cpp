@@ -175,7 +175,8 @@ VaultResolution::MasterPassword VaultResolution::readMasterPassword(bool fromStd
 }
 
 std::optional<VaultDocument> VaultResolution::loadUnlockedVault(const std::optional<std::string>& vaultPath,
-                                                                 bool passwordStdin) const
+                                                                 bool passwordStdin,
+                                                                 const VaultItemVisitor* visitItem) const
 {
     const fs::path vaultURL = resolveVaultURL(vaultPath);
     std::error_code error;
@@ -199,7 +200,8 @@ std::optional<VaultDocument> VaultResolution::loadUnlockedVault(const std::optio
 
     try {
         const VaultStore store(std::nullopt, storeKDFRounds, storeMaxBackups);
-        return store.loadVault(vaultURL, master.password->view());
+        return visitItem != nullptr ? store.loadVault(vaultURL, master.password->view(), *visitItem)
+                                    : store.loadVault(vaultURL, master.password->view());
     } catch (const std::exception& failure) {
         m_context.fail("Failed to unlock " + vaultURL.filename().string() + ": " + errorDescription(failure),
                        CLIExitCode::failure);

@@ -38,8 +38,10 @@ public:
     [[nodiscard]] MasterPassword readMasterPassword(bool fromStdinFlag, const std::filesystem::path& vaultURL) const;
 
     // The opened document, or nothing after one "vornkelo: " line on the error stream.
+    // With `visitItem`, each item goes to it as it is decoded and the document keeps none.
     [[nodiscard]] std::optional<VaultDocument> loadUnlockedVault(const std::optional<std::string>& vaultPath,
-                                                                 bool passwordStdin) const;
+                                                                 bool passwordStdin,
+                                                                 const VaultItemVisitor* visitItem = nullptr) const;
 
     // "~" or "~/..." to the home folder, "~name/..." to that user's home; other paths unchanged.
     [[nodiscard]] static std::string expandTilde(const std::string& path);

@@ -2,8 +2,10 @@
 
 #include <openssl/crypto.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <atomic>
+#include <new>
 
 namespace {
 std::atomic<VornSecureWipeTesting::ReleaseObserver> releaseObserver{nullptr};
@@ -31,6 +33,34 @@ void vornSecureWipe(void* data, std::size_t size) noexcept
         // glibc's explicit_bzero is its vectorised memset behind a barrier the optimiser cannot remove; a vault's
         // plaintext is megabytes, where OPENSSL_cleanse's plain loop shows in a profile.
         ::explicit_bzero(data, size);
+    }
+}
+
+void* vornSecureMapBlock(std::size_t bytes)
+{
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    // Advice only: a kernel without either keeps the block as it is.
+    (void)::madvise(block, bytes, MADV_DONTDUMP);
+    (void)::madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+}
+
+void vornSecureUnmapBlock(void* block, std::size_t bytes) noexcept
+{
+    (void)::munmap(block, bytes);
+}
+
+void vornAdviseLargePages(void* block, std::size_t bytes) noexcept
+{
+    constexpr std::uintptr_t largePage = std::uintptr_t{1} << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + largePage - 1) & ~(largePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(largePage - 1);
+    if (block != nullptr && last > first) {
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
 }
 

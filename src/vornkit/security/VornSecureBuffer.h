@@ -19,6 +19,15 @@ void setReleaseObserver(ReleaseObserver observer) noexcept;
 void released(const void* data, std::size_t size) noexcept;
 } // namespace VornSecureWipeTesting
 
+// Blocks of at least this many bytes are mapped on their own: kept out of core dumps, backed by large pages
+// where the system allows (a vault's plaintext is megabytes: thousands of page faults fewer), and returned to
+// the system as soon as they are freed.
+inline constexpr std::size_t vornSecureMappedBlockBytes = std::size_t{1} << 20;
+void* vornSecureMapBlock(std::size_t bytes);
+void vornSecureUnmapBlock(void* block, std::size_t bytes) noexcept;
+// Asks for large pages over the whole 2 MiB pages inside a block about to be filled (advice only).
+void vornAdviseLargePages(void* block, std::size_t bytes) noexcept;
+
 // Wipes every block it frees, so a reallocation never leaves an old copy of a secret behind.
 
 template <typename T>
@@ -27,11 +36,21 @@ struct VornWipingAllocator {
     VornWipingAllocator() noexcept = default;
     template <typename U>
     VornWipingAllocator(const VornWipingAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    T* allocate(std::size_t n)
+    {
+        if (n >= vornSecureMappedBlockBytes / sizeof(T) && n <= std::allocator_traits<std::allocator<T>>::max_size({})) {
+            return static_cast<T*>(vornSecureMapBlock(n * sizeof(T)));
+        }
+        return std::allocator<T>{}.allocate(n);
+    }
     void deallocate(T* p, std::size_t n) noexcept
     {
         vornSecureWipe(p, n * sizeof(T));
         VornSecureWipeTesting::released(p, n * sizeof(T));
+        if (n >= vornSecureMappedBlockBytes / sizeof(T)) {
+            vornSecureUnmapBlock(p, n * sizeof(T));
+            return;
+        }
         std::allocator<T>{}.deallocate(p, n);
     }
     template <typename U>

@@ -14,6 +14,7 @@
 #include "kelo/core/crypto/VaultDidezoriroAuditor.h"
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/files/VornPrivateFile.h"
 
 namespace {
 
@@ -190,6 +191,23 @@ TEST_F(CLIEndToEndTest, ListJsonWritesSortedPrettyRows)
                            "    \"username\": \"\"\n"
                            "  }\n"
                            "]\n");
+}
+
+TEST_F(CLIEndToEndTest, ListShowsEachItemOnceWhenTheStrictDecodingTakesOver)
+{
+    // A key repeated after the items: the one-pass decoding hands every item out, then leaves the document to the
+    // tree decoding, which hands them out again from the first.
+    const VornSecureBuffer encoded = VaultDocument::encode(CLITestVault::document());
+    std::string text(encoded.view());
+    text.insert(text.size() - 1, R"(,"vaultName":"Again")");
+    const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encryptRaw(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), CLITestVault::password, testRounds);
+    VornPrivateFile::atomicWrite(m_defaultVault, sealed);
+
+    EXPECT_EQ(runUnlocked({"list"}).out, allRows);
+    const Outcome json = runUnlocked({"list", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out).size(), 8u);
 }
 
 TEST_F(CLIEndToEndTest, ListOfAVaultWithEverythingInTheTrashIsEmpty)

@@ -81,8 +81,10 @@ struct DocumentOpenResult {
 // The same for an envelope read with padding (VornSecureFileReader::read with readPadding): the box
 // is opened where it lies and the document decoded from the plaintext there, so the vault's bytes are never
 // copied. The buffer holds plaintext afterwards only until this returns: it is wiped on every path.
+// With `visitItem`, each item goes to it as it is decoded and the document keeps none.
 [[nodiscard]] DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
-                                                              std::string_view masterPassword);
+                                                              std::string_view masterPassword,
+                                                              const VaultItemVisitor* visitItem = nullptr);
 
 namespace detail {
 // The bare PBKDF2-HMAC-SHA256 step (OpenSSL's PKCS5_PBKDF2_HMAC): no checks on the salt's length or the round

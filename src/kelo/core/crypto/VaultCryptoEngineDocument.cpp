@@ -79,7 +79,8 @@ DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data, std
     }
 }
 
-DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope, std::string_view masterPassword)
+DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope, std::string_view masterPassword,
+                                                const VaultItemVisitor* visitItem)
 {
     try {
         const std::span<std::uint8_t> data = envelope.mutableBytes();
@@ -89,7 +90,10 @@ DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
             const std::span<const std::uint8_t> plaintext = data.subspan(VaultHeader::headerSize,
                                                                          data.size() - VaultHeader::headerSize - VaultHeader::tagSize);
             const std::size_t readable = plaintext.size() + VaultHeader::tagSize + envelope.padding();
-            VaultDocument document = decodeOpened([&] { return VaultDocument::decodePadded(plaintext, readable); });
+            VaultDocument document = decodeOpened([&] {
+                return visitItem != nullptr ? VaultDocument::decodePadded(plaintext, readable, *visitItem)
+                                            : VaultDocument::decodePadded(plaintext, readable);
+            });
             envelope.wipe();
             return DocumentOpenResult{std::move(document), std::move(key)};
         } catch (...) {

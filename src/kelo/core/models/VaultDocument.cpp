@@ -93,6 +93,24 @@ VaultDocument VaultDocument::decode(std::span<const std::uint8_t> bytes, const V
     return decodePadded(padded.bytes().first(bytes.size()), padded.size(), clock, random);
 }
 
+namespace {
+
+VaultDocument decodeTree(std::span<const std::uint8_t> bytes, const VornClock& clock, VornRandomSource& random)
+{
+    VaultCoding::Json json;
+    try {
+        json = VornJson::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const VornJson::Error& e) {
+        throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", e.problem());
+    } catch (const nlohmann::json::exception& e) {
+        // A number no double holds (1e770) escapes the parser as the library's own error, whose text quotes it.
+        throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", "JSON library error " + std::to_string(e.id));
+    }
+    return VaultDocument::fromJson(json, clock, random);
+}
+
+} // namespace
+
 VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
                                           const VornClock& clock, VornRandomSource& random)
 {
@@ -102,16 +120,23 @@ VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, s
     }
     // Text the one-pass decoding does not accept: the tree decoding gives the exact error (or, for the rare
     // forms it leaves to it, the document).
-    Json json;
-    try {
-        json = VornJson::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    } catch (const VornJson::Error& e) {
-        throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", e.problem());
-    } catch (const nlohmann::json::exception& e) {
-        // A number no double holds (1e770) escapes the parser as the library's own error, whose text quotes it.
-        throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", "JSON library error " + std::to_string(e.id));
+    return decodeTree(bytes, clock, random);
+}
+
+VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
+                                          const VaultItemVisitor& visitItem, const VornClock& clock,
+                                          VornRandomSource& random)
+{
+    if (std::optional<VaultDocument> fast =
+            VaultDocumentFastDecoder::decode(bytes.data(), bytes.size(), readable, clock, random, &visitItem)) {
+        return std::move(*fast);
     }
-    return fromJson(json, clock, random);
+    VaultDocument document = decodeTree(bytes, clock, random);
+    for (std::size_t index = 0; index < document.items.size(); ++index) {
+        visitItem(index, std::move(document.items[index]));
+    }
+    document.items.clear();
+    return document;
 }
 
 void to_json(nlohmann::json& json, const VaultDocument& document) { json = document.toJson(); }

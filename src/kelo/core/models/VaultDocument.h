@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "vornkit/core/VornClock.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
+
+// Takes each item of a document as it is decoded, with its place in the list, instead of the document keeping
+// it: a reader that needs a little of each item (a listing) never holds every secret at once. A decoding that
+// starts over calls it again from place 0.
+using VaultItemVisitor = std::function<void(std::size_t index, VaultItem&& item)>;
 
 // The whole content of one vault: the plaintext of a vault file. Decoding requires all six keys (items inside
 // decode leniently); unknown keys are ignored. Encoding writes compact JSON with sorted keys.
@@ -51,6 +57,11 @@ struct VaultDocument {
     // The same for text followed by readable bytes up to `readable` past its start, at least 64 more than the
     // text (a file read with padding): decoded where it lies, without a copy.
     [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
+                                                    const VornClock& clock = VornSystemClock::shared(),
+                                                    VornRandomSource& random = VornSystemRandomSource::shared());
+    // The same, handing each item to `visitItem`; the returned document has no items.
+    [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
+                                                    const VaultItemVisitor& visitItem,
                                                     const VornClock& clock = VornSystemClock::shared(),
                                                     VornRandomSource& random = VornSystemRandomSource::shared());
 };

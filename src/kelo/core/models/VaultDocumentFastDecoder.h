@@ -6,7 +6,7 @@
 
 #include "kelo/core/models/VaultDocument.h"
 
-// The one-pass decoding of a vault document with simdjson's on-demand parser, straight from the text into the
+// The one-pass decoding of a vault document with a strict reader of its own, straight from the text into the
 // records, without a JSON tree. It decodes only what the strict tree decoding would accept with the same
 // result; for anything else (a fault of any kind, a repeated key, deep nesting, a number that is not a plain
 // 64-bit integer) it gives nothing, and the caller lets the tree decoding name the exact error.
@@ -15,7 +15,9 @@ namespace VaultDocumentFastDecoder {
 // Extra bytes the parser may read after the text: `readable` must be at least `size + padding`.
 inline constexpr std::size_t padding = 64;
 
+// With `visitItem`, each item goes to it as it is decoded and the document keeps none.
 [[nodiscard]] std::optional<VaultDocument> decode(const std::uint8_t* text, std::size_t size, std::size_t readable,
-                                                  const VornClock& clock, VornRandomSource& random);
+                                                  const VornClock& clock, VornRandomSource& random,
+                                                  const VaultItemVisitor* visitItem = nullptr);
 
 } // namespace VaultDocumentFastDecoder

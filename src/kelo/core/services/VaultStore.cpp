@@ -215,6 +215,16 @@ VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::stri
     return std::move(opened.document);
 }
 
+VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::string_view masterPassword,
+                                    const VaultItemVisitor& visitItem) const
+{
+    VornPaddedSecureBytes data = readVaultFile(resolve(source));
+    VaultCryptoEngine::DocumentOpenResult opened =
+        VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword, &visitItem);
+    opened.sessionKey->zeroize();
+    return std::move(opened.document);
+}
+
 VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const std::optional<Path>& source,
                                                                           std::string_view masterPassword) const
 {

@@ -88,6 +88,9 @@ public:
                                                   bool createBackupSnapshot = false) const;
 
     [[nodiscard]] VaultDocument loadVault(const std::optional<Path>& source, std::string_view masterPassword) const;
+    // The same, handing each item to `visitItem` as it is decoded; the returned document has no items.
+    [[nodiscard]] VaultDocument loadVault(const std::optional<Path>& source, std::string_view masterPassword,
+                                          const VaultItemVisitor& visitItem) const;
     // The key is derived from the file's own salt and rounds and belongs to the caller.
     [[nodiscard]] VaultCryptoEngine::DocumentOpenResult loadVaultWithSessionKey(const std::optional<Path>& source,
                                                                                 std::string_view masterPassword) const;

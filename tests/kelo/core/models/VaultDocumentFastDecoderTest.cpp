@@ -108,6 +108,26 @@ TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
         {"deep unknown value", documentWith(anItem, ",\"x\":" + std::string(300, '[') + std::string(300, ']')), false},
         {"unknown value as deep as the fast path walks", documentWith(anItem, ",\"x\":" + std::string(64, '[') + std::string(64, ']')), true},
         {"one level deeper", documentWith(anItem, ",\"x\":" + std::string(65, '[') + std::string(65, ']')), false},
+        {"white space of every kind", "\t\r\n " + documentWith(R"( { "title" :  "t" , "tags" : [ "a" , "b" ] } )") + " \n", true},
+        {"form feed is not white space", documentWith(anItem) + "\f", false},
+        {"byte order mark", "\xEF\xBB\xBF" + documentWith(anItem), false},
+        {"brackets and quotes inside texts", documentWith(R"({"title":"a,b]}\"[{"},{"title":"\\"},{"title":"]"})"), true},
+        {"escape across a 16-byte block", documentWith(R"({"title":"0123456789abcd\u0131x","notes":"0123456789abcde\"f"})"), true},
+        {"long text with a raw tab", documentWith("{\"title\":\"0123456789abcdefghijklmnopqrstu\tv\"}"), false},
+        {"unknown numbers of every form", documentWith(anItem, R"(,"x":[0,-0,1E+2,1.5e-3,-0.0,18446744073709551615])"), true},
+        {"leading zero", documentWith(anItem, R"(,"x":01)"), false},
+        {"fraction without digits", documentWith(anItem, R"(,"x":1.)"), false},
+        {"exponent without digits", documentWith(anItem, R"(,"x":1e)"), false},
+        {"minus alone", documentWith(anItem, R"(,"x":-)"), false},
+        {"port as minus zero", documentWith(R"({"dbPort":-0})"), false},
+        {"port at the 64-bit bounds", documentWith(R"({"dbPort":-9223372036854775808},{"dbPort":9223372036854775807})"), true},
+        {"unknown escape", documentWith(R"({"title":"\q"})"), false},
+        {"short unicode escape", documentWith(R"({"title":"\u12"})"), false},
+        {"high surrogate then a letter", documentWith(R"({"title":"\ud83dx"})"), false},
+        {"NUL by escape", documentWith(R"({"title":"a\u0000b"})"), true},
+        {"empty item list with space", documentWith(" "), true},
+        {"trailing comma in the items", documentWith(anItem + ","), false},
+        {"unterminated text", R"({"vaultName":"V)", false},
         {"deep inside an item", documentWith([] {
              std::string nested = "1";
              for (int level = 0; level < 200; ++level) {
@@ -131,6 +151,55 @@ TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
         if (decoded.document && tree.document) {
             EXPECT_EQ(*decoded.document, *tree.document);
         }
+    }
+}
+
+TEST(VaultDocumentFastDecoderTest, TextEndingInsideAStringIsNotReadPastItsEnd)
+{
+    // After a vault's plaintext come the tag and the read padding: bytes of any value, a quote among them.
+    const std::string text = R"({"createdAt":"2025-01-01T00:00:00Z","folders":[],"items":[],"schemaVersion":1,"updatedAt":"2025-01-02T00:00:00Z","vaultName":"unterminated)";
+    for (std::size_t quoteAt = 0; quoteAt < 20; ++quoteAt) {
+        VornSecureBuffer padded(text.size() + VaultDocumentFastDecoder::padding);
+        std::copy(text.begin(), text.end(), padded.data());
+        padded.data()[text.size() + quoteAt] = '"';
+        padded.data()[text.size() + quoteAt + 1] = '}';
+        FakeRandomSource random({7});
+        EXPECT_FALSE(VaultDocumentFastDecoder::decode(padded.data(), text.size(), padded.size(), fixedClock, random))
+            << quoteAt;
+    }
+}
+
+TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheTreeDecodingTakesOver)
+{
+    const std::string items = R"({"title":"first"},{"title":"second"})";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::size_t> places; // every call's place, in order
+    } cases[] = {
+        {"one pass", documentWith(items), {0, 1}},
+        // A repeated key after the items: the one-pass decoding gives up after both items were handed out.
+        {"started over", documentWith(items, R"(,"vaultName":"again")"), {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> places;
+        std::vector<std::string> titles;
+        FakeRandomSource random({7});
+        VornSecureBuffer padded(c.text.size() + VaultDocumentFastDecoder::padding);
+        std::copy(c.text.begin(), c.text.end(), padded.data());
+        const VaultDocument document = VaultDocument::decodePadded(
+            padded.bytes().first(c.text.size()), padded.size(),
+            [&](std::size_t index, VaultItem&& item) {
+                places.push_back(index);
+                titles.resize(index);
+                titles.push_back(std::move(item.title));
+            },
+            fixedClock, random);
+        EXPECT_EQ(places, c.places);
+        EXPECT_EQ(titles, (std::vector<std::string>{"first", "second"}));
+        EXPECT_TRUE(document.items.empty());
+        EXPECT_EQ(document.vaultName, c.places.size() == 2 ? "V" : "again");
     }
 }
 
