@@ -24,7 +24,8 @@ constexpr std::array<AIErrorRow, 6> aiClientErrorRows {{
      "Insufficient ZarquelOn Credits. Top up at {host}/en/credits or switch to your own API key / local Ollama.",
      "ZarquelOn Krediniz yetersiz. {host}/kredi üzerinden kredi yükleyebilir veya kendi API anahtarınıza / yerel "
      "Ollama'ya geçebilirsiniz."},
-    {AIErrorKind::httpError, "httpError", "HTTP error {status}", "HTTP {status}: {message}", "HTTP {status}: {message}"},
+    {AIErrorKind::httpError, "httpError", "HTTP error {status}", "HTTP {status}: {message}",
+     "HTTP {status}: {message}"},
     {AIErrorKind::invalidEndpoint, "invalidEndpoint", "invalid endpoint", "Invalid AI endpoint URL.",
      "Geçersiz AI uç noktası adresi."},
     {AIErrorKind::missingAPIKey, "missingAPIKey", "missing API key",

@@ -18,7 +18,8 @@ constexpr std::array<LZFSEErrorRow, 5> lzfseErrorRows {{
     {LZFSEErrorCase::corruptBlock, "corruptBlock", "corrupt block", "The compressed data is damaged.",
      "Sıkıştırılmış veri bozuk."},
     {LZFSEErrorCase::outputTooLarge, "outputTooLarge", "output exceeds the limit",
-     "The compressed data expands beyond the allowed size.", "Sıkıştırılmış veri izin verilen boyutun ötesine açılıyor."},
+     "The compressed data expands beyond the allowed size.",
+     "Sıkıştırılmış veri izin verilen boyutun ötesine açılıyor."},
     {LZFSEErrorCase::trailingBytes, "trailingBytes", "bytes after the end of the stream",
      "The compressed data is damaged.", "Sıkıştırılmış veri bozuk."},
 }};

@@ -26,7 +26,8 @@ constexpr std::array<FeedbackErrorRow, 7> feedbackErrorRows {{
     {FeedbackErrorKind::invalidEmail, "invalidEmail", "invalid e-mail", "Please enter a valid email address.",
      "Lütfen geçerli bir e-posta adresi girin."},
     {FeedbackErrorKind::messageTooShort, "messageTooShort", "message too short",
-     "Please write a bit more detail (at least 10 characters).", "Lütfen en az 10 karakterlik kısa bir açıklama yazın."},
+     "Please write a bit more detail (at least 10 characters).",
+     "Lütfen en az 10 karakterlik kısa bir açıklama yazın."},
 }};
 static_assert(vornErrorTableIsWhole(feedbackErrorRows));
 

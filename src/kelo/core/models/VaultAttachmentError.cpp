@@ -18,7 +18,8 @@ constexpr std::array<AttachmentErrorRow, 2> vaultAttachmentErrorRows {{
     {AttachmentErrorCase::fileTooLarge, "fileTooLarge", "{sizeBytes} bytes, limit {maxBytes}",
      "Attachment is too large ({size}). Maximum allowed size per file is {limit}.",
      "Ek dosya çok büyük ({size}). Dosya başına izin verilen en fazla boyut {limit}."},
-    {AttachmentErrorCase::emptyFile, "emptyFile", "empty file", "Cannot attach an empty file.", "Boş dosya eklenemez."},
+    {AttachmentErrorCase::emptyFile, "emptyFile", "empty file", "Cannot attach an empty file.",
+     "Boş dosya eklenemez."},
 }};
 static_assert(vornErrorTableIsWhole(vaultAttachmentErrorRows));
 

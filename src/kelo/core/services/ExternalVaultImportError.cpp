@@ -17,8 +17,9 @@ constexpr std::array<ExternalImportRow, 3> externalVaultImportErrorRows {{
      "Failed to read .1pux archive: {message}", ".1pux arşivi okunamadı: {message}"},
     {ExternalImportCase::invalidKeePassXML, "invalidKeePassXML", "not a KeePassXC 2.x XML document",
      "Could not parse KeePassXC 2.x XML document.", "KeePassXC 2.x XML dosyası ayrıştırılamadı."},
-    {ExternalImportCase::invalidOnePasswordJSON, "invalidOnePasswordJSON", "not a 1Password JSON / export.data document",
-     "Could not parse 1Password JSON / export.data structure.", "1Password JSON / export.data yapısı ayrıştırılamadı."},
+    {ExternalImportCase::invalidOnePasswordJSON, "invalidOnePasswordJSON",
+     "not a 1Password JSON / export.data document", "Could not parse 1Password JSON / export.data structure.",
+     "1Password JSON / export.data yapısı ayrıştırılamadı."},
 }};
 static_assert(vornErrorTableIsWhole(externalVaultImportErrorRows));
 

@@ -23,7 +23,8 @@ constexpr std::array<SSHErrorRow, 7> sshAndEnvErrorRows {{
     {SSHErrorCase::sshAddUnavailable, "sshAddUnavailable", "/usr/bin/ssh-add was not found",
      "/usr/bin/ssh-add was not found.", "/usr/bin/ssh-add bulunamadı."},
     {SSHErrorCase::sshAgentUnavailable, "sshAgentUnavailable", "no reachable ssh-agent",
-     "No active ssh-agent found (SSH_AUTH_SOCK unavailable).", "Aktif ssh-agent bulunamadı (SSH_AUTH_SOCK mevcut değil)."},
+     "No active ssh-agent found (SSH_AUTH_SOCK unavailable).",
+     "Aktif ssh-agent bulunamadı (SSH_AUTH_SOCK mevcut değil)."},
     {SSHErrorCase::invalidEnvironmentEntry, "invalidEnvironmentEntry",
      "environment variable cannot be passed to a child: {name}",
      "The variable “{name}” cannot be passed to a command: its name holds “=” or a NUL character, or its value a NUL "

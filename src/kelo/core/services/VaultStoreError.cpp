@@ -14,7 +14,8 @@ using StoreErrorRow = VornErrorCaseRow<StoreErrorCase>;
 // {path} is the file's full path, {name} its last component, {detail} the system's or keyring's reason. The log
 // line is the English text.
 constexpr std::array<StoreErrorRow, 8> vaultStoreErrorRows {{
-    {StoreErrorCase::vaultNotFound, "vaultNotFound", "", "Vault file not found at {path}.", "Kasa dosyası bulunamadı: {path}."},
+    {StoreErrorCase::vaultNotFound, "vaultNotFound", "", "Vault file not found at {path}.",
+     "Kasa dosyası bulunamadı: {path}."},
     {StoreErrorCase::recoveryKeyslotNotFound, "recoveryKeyslotNotFound", "",
      "No recovery keyslot (.vornrecovery) exists for {name}.",
      "{name} için kurtarma anahtar yuvası (.vornrecovery) bulunamadı."},
@@ -22,7 +23,8 @@ constexpr std::array<StoreErrorRow, 8> vaultStoreErrorRows {{
      "Touch ID kullanılamıyor: {detail}"},
     {StoreErrorCase::biometricFailed, "biometricFailed", "", "Touch ID authentication failed: {detail}",
      "Touch ID doğrulaması başarısız: {detail}"},
-    {StoreErrorCase::permissionHardeningFailed, "permissionHardeningFailed", "", "Failed to enforce 0600 permissions on {name}.",
+    {StoreErrorCase::permissionHardeningFailed, "permissionHardeningFailed", "",
+     "Failed to enforce 0600 permissions on {name}.",
      "{name} için 0600 dosya izni uygulanamadı."},
     {StoreErrorCase::biometricNotEnrolledForVault, "biometricNotEnrolledForVault", "",
      "Enable Touch ID in Settings while unlocked to enroll this vault.",
