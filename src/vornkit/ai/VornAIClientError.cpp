@@ -1,29 +1,51 @@
 #include "vornkit/ai/VornAIClientError.h"
 
+#include <array>
+
 #include "vornkit/ai/VornAICreditsAccess.h"
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/core/VornErrorTable.h"
 #include "vornkit/localization/VornText.h"
 
 namespace {
 
-const char* logName(VornAIClientError::Kind kind)
+using AIErrorKind = VornAIClientError::Kind;
+using AIErrorRow = VornErrorCaseRow<AIErrorKind>;
+
+// {host} is the credits portal, {app} the app's name (or "This app"), {status} and {message} an HTTP reply's.
+// A detail from the server follows every text in parentheses.
+constexpr std::array<AIErrorRow, 6> aiClientErrorRows {{
+    {AIErrorKind::appBudgetExceeded, "appBudgetExceeded", "app budget exceeded",
+     "{app} reached its ZarquelOn credit spending limit. Increase or remove the limit from the Credits menu or "
+     "{host}/en/usage, or switch to your own API key / local Ollama.",
+     "{app} için belirlediğiniz ZarquelOn kredi harcama limitine ulaşıldı. Üst çubuktaki Kredi menüsünden veya "
+     "{host}/kullanim sayfasından limiti artırabilir ya da kendi API anahtarınıza / yerel Ollama'ya geçebilirsiniz."},
+    {AIErrorKind::insufficientCredits, "insufficientCredits", "insufficient credits",
+     "Insufficient ZarquelOn Credits. Top up at {host}/en/credits or switch to your own API key / local Ollama.",
+     "ZarquelOn Krediniz yetersiz. {host}/kredi üzerinden kredi yükleyebilir veya kendi API anahtarınıza / yerel "
+     "Ollama'ya geçebilirsiniz."},
+    {AIErrorKind::httpError, "httpError", "HTTP error {status}", "HTTP {status}: {message}",
+     "HTTP {status}: {message}"},
+    {AIErrorKind::invalidEndpoint, "invalidEndpoint", "invalid endpoint", "Invalid AI endpoint URL.",
+     "Geçersiz AI uç noktası adresi."},
+    {AIErrorKind::missingAPIKey, "missingAPIKey", "missing API key",
+     "API key or ZarquelOn credit token is required for this provider.",
+     "Bu sağlayıcı için API anahtarı veya ZarquelOn kredi jetonu gereklidir."},
+    {AIErrorKind::emptyResponse, "emptyResponse", "empty response", "Provider returned an empty response.",
+     "Sağlayıcı boş yanıt döndürdü."},
+}};
+static_assert(vornErrorTableIsWhole(aiClientErrorRows));
+
+[[nodiscard]] const AIErrorRow& aiClientErrorRow(AIErrorKind kind)
 {
-    switch (kind) {
-    case VornAIClientError::Kind::appBudgetExceeded: return "AI: app budget exceeded";
-    case VornAIClientError::Kind::insufficientCredits: return "AI: insufficient credits";
-    case VornAIClientError::Kind::httpError: return "AI: HTTP error";
-    case VornAIClientError::Kind::invalidEndpoint: return "AI: invalid endpoint";
-    case VornAIClientError::Kind::missingAPIKey: return "AI: missing API key";
-    case VornAIClientError::Kind::emptyResponse: return "AI: empty response";
-    }
-    return "AI: error";
+    return vornErrorRow<AIErrorKind>(aiClientErrorRows, kind);
 }
 
 } // namespace
 
 VornAIClientError::VornAIClientError(Kind kind, std::optional<std::string> app, std::optional<std::string> detail,
                                      int statusCode, std::string message)
-    : VornError(kind == Kind::httpError ? std::string(logName(kind)) + " " + std::to_string(statusCode) : logName(kind)),
+    : VornError("AI: " + vornErrorLogLine(aiClientErrorRow(kind), {{"status", std::to_string(statusCode)}})),
       m_kind(kind), m_app(std::move(app)), m_detail(std::move(detail)), m_statusCode(statusCode),
       m_message(std::move(message))
 {
@@ -62,42 +84,15 @@ bool VornAIClientError::operator==(const VornAIClientError& other) const
 
 std::string VornAIClientError::localizedDescription(VornLanguage language) const
 {
-    const std::string host(VornAICreditsGateway::portalHost);
-    std::string text;
-    switch (m_kind) {
-    case Kind::invalidEndpoint: return vornText("Invalid AI endpoint URL.", "Geçersiz AI uç noktası adresi.", language);
-    case Kind::missingAPIKey:
-        return vornText("API key or ZarquelOn credit token is required for this provider.",
-                        "Bu sağlayıcı için API anahtarı veya ZarquelOn kredi jetonu gereklidir.", language);
-    case Kind::emptyResponse: return vornText("Provider returned an empty response.", "Sağlayıcı boş yanıt döndürdü.", language);
-    case Kind::httpError: return "HTTP " + std::to_string(m_statusCode) + ": " + m_message;
-    case Kind::insufficientCredits:
-        text = vornText("Insufficient ZarquelOn Credits. Top up at " + host +
-                            "/en/credits or switch to your own API key / local Ollama.",
-                        "ZarquelOn Krediniz yetersiz. " + host +
-                            "/kredi üzerinden kredi yükleyebilir veya kendi API anahtarınıza / yerel Ollama'ya geçebilirsiniz.",
-                        language);
-        break;
-    case Kind::appBudgetExceeded: {
-        const std::string name = m_app ? VornAIText::trimmed(*m_app) : std::string();
-        const std::string enTail = " reached its ZarquelOn credit spending limit. Increase or remove the limit from the "
-                                   "Credits menu or " + host + "/en/usage, or switch to your own API key / local Ollama.";
-        const std::string trTail = " için belirlediğiniz ZarquelOn kredi harcama limitine ulaşıldı. Üst çubuktaki Kredi "
-                                   "menüsünden veya " + host + "/kullanim sayfasından limiti artırabilir ya da kendi API "
-                                   "anahtarınıza / yerel Ollama'ya geçebilirsiniz.";
-        if (name.empty()) {
-            text = vornText("This app" + enTail, "Bu uygulama" + trTail, language);
-        } else {
-            text = vornText(name + enTail, name + trTail, language);
-        }
-        break;
-    }
-    }
+    const std::string trimmedApp = m_app ? VornAIText::trimmed(*m_app) : std::string();
+    const std::string app = trimmedApp.empty() ? vornText("This app", "Bu uygulama", language) : trimmedApp;
     const std::string detail = m_detail ? VornAIText::trimmed(*m_detail) : std::string();
-    if (!detail.empty()) {
-        text += " (" + detail + ")";
-    }
-    return text;
+    return vornErrorText(aiClientErrorRow(m_kind), language,
+                         {{"host", VornAICreditsGateway::portalHost},
+                          {"app", app},
+                          {"status", std::to_string(m_statusCode)},
+                          {"message", m_message}}) +
+           vornErrorNote(detail);
 }
 
 std::string VornAIClientError::description() const

@@ -1,23 +1,43 @@
 #include "vornkit/credits/VornCreditsError.h"
 
+#include <array>
+
 #include "vornkit/ai/VornAICreditsAccess.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/core/VornErrorTable.h"
 
 namespace {
 
-const char* logName(VornCreditsError::Kind kind)
+using CreditsErrorKind = VornCreditsError::Kind;
+using CreditsErrorRow = VornErrorCaseRow<CreditsErrorKind>;
+
+// {host} is the credits portal; {status} and {message} a server's reply or a sign-in failure's text, made plain.
+constexpr std::array<CreditsErrorRow, 8> creditsErrorRows {{
+    {CreditsErrorKind::insufficientCredits, "insufficientCredits", "insufficient credits",
+     "Insufficient ZarquelOn Credits. Top up at {host} or switch to your own API key / local Ollama.",
+     "ZarquelOn Krediniz yetersiz. {host} üzerinden kredi yükleyebilir veya kendi API anahtarınıza / yerel "
+     "Ollama'ya geçebilirsiniz."},
+    {CreditsErrorKind::serverError, "serverError", "server error {status}", "HTTP {status}: {message}",
+     "HTTP {status}: {message}"},
+    {CreditsErrorKind::signInFailed, "signInFailed", "sign-in failed", "{message}", "{message}"},
+    {CreditsErrorKind::invalidGatewayURL, "invalidGatewayURL", "invalid gateway URL",
+     "Invalid ZarquelOn API gateway URL.", "Geçersiz ZarquelOn API geçit adresi."},
+    {CreditsErrorKind::notSignedIn, "notSignedIn", "not signed in",
+     "Connect your {host} account first to use ZarquelOn Credits.",
+     "ZarquelOn Kredisi kullanmak için önce {host} hesabınızı bağlayın."},
+    {CreditsErrorKind::unauthorized, "unauthorized", "unauthorized",
+     "Your ZarquelOn session expired. Please reconnect your {host} account.",
+     "ZarquelOn oturumunuzun süresi doldu. Lütfen {host} hesabınızı yeniden bağlayın."},
+    {CreditsErrorKind::signInTimedOut, "signInTimedOut", "sign-in timed out",
+     "Browser sign-in timed out. Please try connecting again.",
+     "Tarayıcı bağlantısı zaman aşımına uğradı. Lütfen yeniden bağlanmayı deneyin."},
+    {CreditsErrorKind::signInCancelled, "signInCancelled", "sign-in cancelled", "Sign-in was cancelled.",
+     "Hesap bağlantısı iptal edildi."},
+}};
+static_assert(vornErrorTableIsWhole(creditsErrorRows));
+
+[[nodiscard]] const CreditsErrorRow& creditsErrorRow(CreditsErrorKind kind)
 {
-    switch (kind) {
-    case VornCreditsError::Kind::insufficientCredits: return "credits: insufficient credits";
-    case VornCreditsError::Kind::serverError: return "credits: server error";
-    case VornCreditsError::Kind::signInFailed: return "credits: sign-in failed";
-    case VornCreditsError::Kind::invalidGatewayURL: return "credits: invalid gateway URL";
-    case VornCreditsError::Kind::notSignedIn: return "credits: not signed in";
-    case VornCreditsError::Kind::unauthorized: return "credits: unauthorized";
-    case VornCreditsError::Kind::signInTimedOut: return "credits: sign-in timed out";
-    case VornCreditsError::Kind::signInCancelled: return "credits: sign-in cancelled";
-    }
-    return "credits: error";
+    return vornErrorRow<CreditsErrorKind>(creditsErrorRows, kind);
 }
 
 // Length of the UTF-8 sequence starting at `text[i]`, or 0 when it is not a valid one.
@@ -82,7 +102,7 @@ std::string vornCreditsPlainText(std::string_view text, std::size_t maximumBytes
 }
 
 VornCreditsError::VornCreditsError(Kind kind, int status, std::string message, std::optional<std::int64_t> availableMicros)
-    : VornError(kind == Kind::serverError ? std::string(logName(kind)) + " " + std::to_string(status) : logName(kind)),
+    : VornError("credits: " + vornErrorLogLine(creditsErrorRow(kind), {{"status", std::to_string(status)}})),
       m_kind(kind), m_status(status), m_message(std::move(message)), m_availableMicros(availableMicros)
 {
 }
@@ -113,30 +133,10 @@ bool VornCreditsError::operator==(const VornCreditsError& other) const
 
 std::string VornCreditsError::localizedDescription(VornLanguage language) const
 {
-    const std::string host(VornAICreditsGateway::portalHost);
-    switch (m_kind) {
-    case Kind::insufficientCredits:
-        return vornText("Insufficient ZarquelOn Credits. Top up at " + host +
-                            " or switch to your own API key / local Ollama.",
-                        "ZarquelOn Krediniz yetersiz. " + host +
-                            " üzerinden kredi yükleyebilir veya kendi API anahtarınıza / yerel Ollama'ya geçebilirsiniz.",
-                        language);
-    case Kind::serverError: return "HTTP " + std::to_string(m_status) + ": " + m_message;
-    case Kind::signInFailed: return m_message;
-    case Kind::invalidGatewayURL:
-        return vornText("Invalid ZarquelOn API gateway URL.", "Geçersiz ZarquelOn API geçit adresi.", language);
-    case Kind::notSignedIn:
-        return vornText("Connect your " + host + " account first to use ZarquelOn Credits.",
-                        "ZarquelOn Kredisi kullanmak için önce " + host + " hesabınızı bağlayın.", language);
-    case Kind::unauthorized:
-        return vornText("Your ZarquelOn session expired. Please reconnect your " + host + " account.",
-                        "ZarquelOn oturumunuzun süresi doldu. Lütfen " + host + " hesabınızı yeniden bağlayın.", language);
-    case Kind::signInTimedOut:
-        return vornText("Browser sign-in timed out. Please try connecting again.",
-                        "Tarayıcı bağlantısı zaman aşımına uğradı. Lütfen yeniden bağlanmayı deneyin.", language);
-    case Kind::signInCancelled: return vornText("Sign-in was cancelled.", "Hesap bağlantısı iptal edildi.", language);
-    }
-    return {};
+    return vornErrorText(creditsErrorRow(m_kind), language,
+                         {{"host", VornAICreditsGateway::portalHost},
+                          {"status", std::to_string(m_status)},
+                          {"message", m_message}});
 }
 
 std::string VornCreditsError::description() const { return localizedDescription(VornLanguages::current()); }

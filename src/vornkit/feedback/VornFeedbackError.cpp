@@ -1,29 +1,46 @@
 #include "vornkit/feedback/VornFeedbackError.h"
 
+#include <array>
+
+#include "vornkit/core/VornErrorTable.h"
 #include "vornkit/feedback/VornFeedbackService.h"
-#include "vornkit/localization/VornText.h"
 
 namespace {
 
-std::string logText(VornFeedbackError::Kind kind, int number)
+using FeedbackErrorKind = VornFeedbackError::Kind;
+using FeedbackErrorRow = VornErrorCaseRow<FeedbackErrorKind>;
+
+// {number} is the allowed count or size, {host} the feedback service, {detail} why the exchange failed or the
+// service's own message. The detail may be a server's text, so log lines name the case only.
+constexpr std::array<FeedbackErrorRow, 7> feedbackErrorRows {{
+    {FeedbackErrorKind::tooManyScreenshots, "tooManyScreenshots", "more than {number} screenshots",
+     "You can attach up to {number} screenshots.", "En fazla {number} ekran görüntüsü ekleyebilirsiniz."},
+    {FeedbackErrorKind::screenshotTooLarge, "screenshotTooLarge", "screenshot above {number} MB",
+     "Each screenshot must be smaller than {number} MB.", "Her ekran görüntüsü en fazla {number} MB olabilir."},
+    {FeedbackErrorKind::serverRejected, "serverRejected", "rejected by the server", "{detail}", "{detail}"},
+    {FeedbackErrorKind::networkFailure, "networkFailure", "network failure",
+     "Could not reach {host} ({detail}). You can open the feedback page in your browser instead.",
+     "{host} adresine ulaşılamadı ({detail}). Dilerseniz tarayıcıdan göndermeyi deneyebilirsiniz."},
+    {FeedbackErrorKind::invalidEndpoint, "invalidEndpoint", "invalid endpoint",
+     "Feedback server address could not be resolved.", "Geri bildirim sunucu adresi çözümlenemedi."},
+    {FeedbackErrorKind::invalidEmail, "invalidEmail", "invalid e-mail", "Please enter a valid email address.",
+     "Lütfen geçerli bir e-posta adresi girin."},
+    {FeedbackErrorKind::messageTooShort, "messageTooShort", "message too short",
+     "Please write a bit more detail (at least 10 characters).",
+     "Lütfen en az 10 karakterlik kısa bir açıklama yazın."},
+}};
+static_assert(vornErrorTableIsWhole(feedbackErrorRows));
+
+[[nodiscard]] const FeedbackErrorRow& feedbackErrorRow(FeedbackErrorKind kind)
 {
-    // The detail may be a server's text; the log line names the case only.
-    switch (kind) {
-    case VornFeedbackError::Kind::tooManyScreenshots: return "feedback: more than " + std::to_string(number) + " screenshots";
-    case VornFeedbackError::Kind::screenshotTooLarge: return "feedback: screenshot above " + std::to_string(number) + " MB";
-    case VornFeedbackError::Kind::serverRejected: return "feedback: rejected by the server";
-    case VornFeedbackError::Kind::networkFailure: return "feedback: network failure";
-    case VornFeedbackError::Kind::invalidEndpoint: return "feedback: invalid endpoint";
-    case VornFeedbackError::Kind::invalidEmail: return "feedback: invalid e-mail";
-    case VornFeedbackError::Kind::messageTooShort: return "feedback: message too short";
-    }
-    return "feedback: error";
+    return vornErrorRow<FeedbackErrorKind>(feedbackErrorRows, kind);
 }
 
 } // namespace
 
 VornFeedbackError::VornFeedbackError(Kind kind, int number, std::string detail)
-    : VornError(logText(kind, number)), m_kind(kind), m_number(number), m_detail(std::move(detail))
+    : VornError("feedback: " + vornErrorLogLine(feedbackErrorRow(kind), {{"number", std::to_string(number)}})),
+      m_kind(kind), m_number(number), m_detail(std::move(detail))
 {
 }
 
@@ -37,32 +54,10 @@ VornFeedbackError VornFeedbackError::messageTooShort() { return {Kind::messageTo
 
 std::string VornFeedbackError::localizedDescription(VornLanguage language) const
 {
-    const std::string n = std::to_string(m_number);
-    const std::string host(VornFeedbackService::defaultHost);
-    switch (m_kind) {
-    case Kind::tooManyScreenshots:
-        return vornText("You can attach up to " + n + " screenshots.",
-                        "En fazla " + n + " ekran görüntüsü ekleyebilirsiniz.", language);
-    case Kind::screenshotTooLarge:
-        return vornText("Each screenshot must be smaller than " + n + " MB.",
-                        "Her ekran görüntüsü en fazla " + n + " MB olabilir.", language);
-    case Kind::serverRejected: return m_detail;
-    case Kind::networkFailure:
-        return vornText("Could not reach " + host + " (" + m_detail +
-                            "). You can open the feedback page in your browser instead.",
-                        host + " adresine ulaşılamadı (" + m_detail +
-                            "). Dilerseniz tarayıcıdan göndermeyi deneyebilirsiniz.",
-                        language);
-    case Kind::invalidEndpoint:
-        return vornText("Feedback server address could not be resolved.",
-                        "Geri bildirim sunucu adresi çözümlenemedi.", language);
-    case Kind::invalidEmail:
-        return vornText("Please enter a valid email address.", "Lütfen geçerli bir e-posta adresi girin.", language);
-    case Kind::messageTooShort:
-        return vornText("Please write a bit more detail (at least 10 characters).",
-                        "Lütfen en az 10 karakterlik kısa bir açıklama yazın.", language);
-    }
-    return {};
+    return vornErrorText(feedbackErrorRow(m_kind), language,
+                         {{"number", std::to_string(m_number)},
+                          {"host", VornFeedbackService::defaultHost},
+                          {"detail", m_detail}});
 }
 
 std::string VornFeedbackError::description() const

@@ -1,42 +1,48 @@
 #include "vornkit/files/VornFileReadError.h"
 
+#include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/core/VornErrorTable.h"
 
 namespace {
 
-struct Texts {
-    std::string en;
-    std::string tr;
-};
+using FileReadErrorCase = VornFileReadError::Case;
+using FileReadErrorRow = VornErrorCaseRow<FileReadErrorCase>;
 
-Texts textsFor(VornFileReadError::Case errorCase, const std::filesystem::path& path, std::uint64_t value,
-               std::uint64_t limit)
+// {path} is the file, {size} and {limit} byte counts, {reason} the system's. The log line is the English text.
+constexpr std::array<FileReadErrorRow, 3> fileReadErrorRows {{
+    {FileReadErrorCase::notRegularFile, "notRegularFile", "", "{path} is not a regular file.",
+     "{path} normal bir dosya değil."},
+    {FileReadErrorCase::tooLarge, "tooLarge", "", "{path} is too large ({size} bytes; at most {limit}).",
+     "{path} çok büyük ({size} bayt; en fazla {limit})."},
+    {FileReadErrorCase::systemFailure, "systemFailure", "", "Could not read {path}: {reason}.",
+     "{path} okunamadı: {reason}."},
+}};
+static_assert(vornErrorTableIsWhole(fileReadErrorRows));
+
+// The log line (no language) or the user's text in `language`. `value` is the size or the errno.
+std::string fileReadErrorText(FileReadErrorCase errorCase, const std::filesystem::path& path, std::uint64_t value,
+                              std::uint64_t limit, std::optional<VornLanguage> language)
 {
-    using Case = VornFileReadError::Case;
+    const FileReadErrorRow& row = vornErrorRow<FileReadErrorCase>(fileReadErrorRows, errorCase);
     const std::string name = path.string();
-    switch (errorCase) {
-    case Case::notRegularFile:
-        return {name + " is not a regular file.", name + " normal bir dosya değil."};
-    case Case::tooLarge:
-        return {name + " is too large (" + std::to_string(value) + " bytes; at most " + std::to_string(limit) +
-                    ").",
-                name + " çok büyük (" + std::to_string(value) + " bayt; en fazla " + std::to_string(limit) + ")."};
-    case Case::systemFailure: {
-        const std::string reason = std::strerror(static_cast<int>(value));
-        return {"Could not read " + name + ": " + reason + ".", name + " okunamadı: " + reason + "."};
-    }
-    }
-    return {"Could not read " + name + ".", name + " okunamadı."}; // unreachable
+    const std::string size = std::to_string(value);
+    const std::string limitText = std::to_string(limit);
+    const std::string reason =
+        errorCase == FileReadErrorCase::systemFailure ? std::strerror(static_cast<int>(value)) : std::string();
+    const std::array<VornTextField, 4> fields {
+        {{"path", name}, {"size", size}, {"limit", limitText}, {"reason", reason}}};
+    return language ? vornErrorText(row, *language, fields) : vornErrorLogLine(row, fields);
 }
 
 } // namespace
 
 VornFileReadError::VornFileReadError(Case errorCase, std::filesystem::path path, std::uint64_t value,
                                      std::uint64_t limit)
-    : VornError(textsFor(errorCase, path, value, limit).en),
+    : VornError(fileReadErrorText(errorCase, path, value, limit, std::nullopt)),
       m_case(errorCase),
       m_path(std::move(path)),
       m_value(value),
@@ -46,12 +52,10 @@ VornFileReadError::VornFileReadError(Case errorCase, std::filesystem::path path,
 
 std::string VornFileReadError::description() const
 {
-    const Texts texts = textsFor(m_case, m_path, m_value, m_limit);
-    return vornText(texts.en, texts.tr);
+    return description(VornLanguages::current());
 }
 
 std::string VornFileReadError::description(VornLanguage language) const
 {
-    const Texts texts = textsFor(m_case, m_path, m_value, m_limit);
-    return vornText(texts.en, texts.tr, language);
+    return fileReadErrorText(m_case, m_path, m_value, m_limit, language);
 }

@@ -25,7 +25,7 @@ public:
     [[nodiscard]] std::string description() const override;
 
 private:
-    VornProcessError(Case errorCase, std::string logText, std::string name, std::int32_t code, std::string message);
+    VornProcessError(Case errorCase, std::string name, std::int32_t code, std::string message);
 
     Case m_case;
     std::string m_name;

@@ -1,6 +1,29 @@
 #include "vornkit/version/VornSemVerError.h"
 
+#include <array>
 #include <utility>
+
+#include "vornkit/core/VornErrorTable.h"
+
+namespace {
+
+using SemVerErrorCase = VornSemVerError::Case;
+using SemVerErrorRow = VornErrorCaseRow<SemVerErrorCase>;
+
+// One English text per case, for the log and the user alike, in every interface language. {input} is the refused
+// text, {from} and {to} the versions of a step, {kind} the step that was asked for.
+constexpr std::array<SemVerErrorRow, 4> semVerErrorRows {{
+    {SemVerErrorCase::invalidFormat, "invalidFormat", "",
+     "Invalid SemVer 2.0.0 string: '{input}' (expected MAJOR.MINOR.PATCH).", ""},
+    {SemVerErrorCase::downgradeNotAllowed, "downgradeNotAllowed", "", "Version downgrade blocked: {from} -> {to}.", ""},
+    {SemVerErrorCase::multiStepJumpBlocked, "multiStepJumpBlocked", "",
+     "Multi-step version jump blocked by ZarquelOn policy: {from} -> {to}. Only +1 increments are permitted.", ""},
+    {SemVerErrorCase::unexpectedBumpKind, "unexpectedBumpKind", "",
+     "Transition {from} -> {to} does not match requested '{kind}' bump.", ""},
+}};
+static_assert(vornErrorTableIsWhole(semVerErrorRows));
+
+} // namespace
 
 VornSemVerError::VornSemVerError(Case errorCase, std::string input, std::string from, std::string to,
                                  VornVersionBumpKind kind)
@@ -43,17 +66,6 @@ bool VornSemVerError::operator==(const VornSemVerError& other) const
 std::string VornSemVerError::text(Case errorCase, const std::string& input, const std::string& from,
                                   const std::string& to, VornVersionBumpKind kind)
 {
-    switch (errorCase) {
-    case Case::invalidFormat:
-        return "Invalid SemVer 2.0.0 string: '" + input + "' (expected MAJOR.MINOR.PATCH).";
-    case Case::downgradeNotAllowed:
-        return "Version downgrade blocked: " + from + " -> " + to + ".";
-    case Case::multiStepJumpBlocked:
-        return "Multi-step version jump blocked by ZarquelOn policy: " + from + " -> " + to +
-               ". Only +1 increments are permitted.";
-    case Case::unexpectedBumpKind:
-        return "Transition " + from + " -> " + to + " does not match requested '" + std::string(rawValue(kind)) +
-               "' bump.";
-    }
-    return {};
+    return vornErrorLogLine(vornErrorRow<SemVerErrorCase>(semVerErrorRows, errorCase),
+                            {{"input", input}, {"from", from}, {"to", to}, {"kind", rawValue(kind)}});
 }

@@ -1,6 +1,11 @@
 #include "vornkit/process/VornProcessError.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "VornErrorTexts.h"
+#include "VornTestEnvironment.h"
 
 TEST(VornProcessErrorTest, DescriptionsInEnglish)
 {
@@ -29,4 +34,34 @@ TEST(VornProcessErrorTest, LogTextNeverCarriesTheProgramsMessage)
     EXPECT_EQ(error.errorCase(), VornProcessError::Case::nonZeroExit);
     EXPECT_EQ(error.code(), 5);
     EXPECT_EQ(std::string(error.what()).find("hunter2"), std::string::npos);
+}
+
+namespace {
+
+class VornProcessErrorTextsTest : public VornTempHomeTest {};
+
+} // namespace
+
+TEST_F(VornProcessErrorTextsTest, EveryCaseHasItsLogLineAndTexts)
+{
+    struct Case {
+        const char* label;
+        VornProcessError error;
+        VornErrorTexts expected;
+    };
+    const std::vector<Case> cases = {
+        {"not found", VornProcessError::binaryNotFound("ssh-keygen"),
+         {"required executable 'ssh-keygen' was not found", "Required executable 'ssh-keygen' was not found.",
+          "Gerekli 'ssh-keygen' aracı bulunamadı."}},
+        {"program's message", VornProcessError::nonZeroExit(2, " boom {message}\n"),
+         {"Process exited with code 2.", "boom {message}", "boom {message}"}},
+        {"no message", VornProcessError::nonZeroExit(-1, ""),
+         {"Process exited with code -1.", "Process exited with code -1.", "Process exited with code -1."}},
+        {"cancelled", VornProcessError::cancelled(),
+         {"operation cancelled", "Operation cancelled.", "İşlem iptal edildi."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(vornErrorTexts(c.error), c.expected);
+    }
 }

@@ -1,43 +1,47 @@
 #include "kelo/core/crypto/OTPError.h"
 
-#include "vornkit/localization/VornText.h"
+#include <array>
+#include <optional>
+
+#include "vornkit/core/VornErrorTable.h"
+#include "vornkit/localization/VornLanguage.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 namespace {
 
-struct Texts {
-    std::string en;
-    std::string tr;
-};
+using OTPErrorCase = OTPError::Case;
+using OTPErrorRow = VornErrorCaseRow<OTPErrorCase>;
 
-[[nodiscard]] Texts textsFor(OTPError::Case errorCase, std::int64_t value)
+// {value} is the rejected digit count or period. The log line is the English text.
+constexpr std::array<OTPErrorRow, 5> otpErrorRows {{
+    {OTPErrorCase::unsupportedDigits, "unsupportedDigits", "", "Unsupported OTP digit count: {value}.",
+     "Desteklenmeyen OTP hane sayısı: {value}."},
+    {OTPErrorCase::unsupportedPeriod, "unsupportedPeriod", "", "Unsupported TOTP period: {value}s.",
+     "Desteklenmeyen TOTP periyodu: {value}sn."},
+    {OTPErrorCase::invalidBase32, "invalidBase32", "", "Invalid Base32 OTP secret.", "Geçersiz Base32 OTP anahtarı."},
+    {OTPErrorCase::invalidURI, "invalidURI", "", "Invalid otpauth:// URI.", "Geçersiz otpauth:// adresi."},
+    {OTPErrorCase::unsupportedScheme, "unsupportedScheme", "", "Expected otpauth:// URI scheme.",
+     "otpauth:// şeması bekleniyor."},
+}};
+static_assert(vornErrorTableIsWhole(otpErrorRows));
+
+// The log line (no language) or the user's text in `language`.
+[[nodiscard]] std::string otpErrorText(OTPErrorCase errorCase, std::int64_t value, std::optional<VornLanguage> language)
 {
-    switch (errorCase) {
-    case OTPError::Case::unsupportedDigits:
-        return {"Unsupported OTP digit count: " + VornPlainText::decimal(value) + ".",
-                "Desteklenmeyen OTP hane sayısı: " + VornPlainText::decimal(value) + "."};
-    case OTPError::Case::unsupportedPeriod:
-        return {"Unsupported TOTP period: " + VornPlainText::decimal(value) + "s.",
-                "Desteklenmeyen TOTP periyodu: " + VornPlainText::decimal(value) + "sn."};
-    case OTPError::Case::invalidBase32:
-        return {"Invalid Base32 OTP secret.", "Geçersiz Base32 OTP anahtarı."};
-    case OTPError::Case::invalidURI:
-        return {"Invalid otpauth:// URI.", "Geçersiz otpauth:// adresi."};
-    case OTPError::Case::unsupportedScheme:
-        return {"Expected otpauth:// URI scheme.", "otpauth:// şeması bekleniyor."};
-    }
-    return {"OTP error.", "OTP hatası."}; // unreachable
+    const OTPErrorRow& row = vornErrorRow<OTPErrorCase>(otpErrorRows, errorCase);
+    const std::string number = VornPlainText::decimal(value);
+    const std::array<VornTextField, 1> fields {{{"value", number}}};
+    return language ? vornErrorText(row, *language, fields) : vornErrorLogLine(row, fields);
 }
 
 } // namespace
 
 OTPError::OTPError(Case errorCase, std::int64_t value)
-    : VornError(textsFor(errorCase, value).en), m_case(errorCase), m_value(value)
+    : VornError(otpErrorText(errorCase, value, std::nullopt)), m_case(errorCase), m_value(value)
 {
 }
 
 std::string OTPError::description() const
 {
-    const Texts texts = textsFor(m_case, m_value);
-    return vornText(texts.en, texts.tr);
+    return otpErrorText(m_case, m_value, VornLanguages::current());
 }

@@ -1,34 +1,39 @@
 #include "kelo/core/services/ExternalVaultImportError.h"
 
-#include "vornkit/localization/VornText.h"
+#include <array>
+
+#include "vornkit/core/VornErrorTable.h"
+#include "vornkit/localization/VornLanguage.h"
 
 namespace {
 
-std::string logText(ExternalVaultImportError::Case errorCase, const std::string& message, const std::string& location)
+using ExternalImportCase = ExternalVaultImportError::Case;
+using ExternalImportRow = VornErrorCaseRow<ExternalImportCase>;
+
+// {message} is what the extraction reported. The message is filled in after the text is resolved, so the prefix
+// keeps its blank even for no message.
+constexpr std::array<ExternalImportRow, 3> externalVaultImportErrorRows {{
+    {ExternalImportCase::failedToExtract1PUX, "failedToExtract1PUX", "failed to read the .1pux archive: {message}",
+     "Failed to read .1pux archive: {message}", ".1pux arşivi okunamadı: {message}"},
+    {ExternalImportCase::invalidKeePassXML, "invalidKeePassXML", "not a KeePassXC 2.x XML document",
+     "Could not parse KeePassXC 2.x XML document.", "KeePassXC 2.x XML dosyası ayrıştırılamadı."},
+    {ExternalImportCase::invalidOnePasswordJSON, "invalidOnePasswordJSON",
+     "not a 1Password JSON / export.data document", "Could not parse 1Password JSON / export.data structure.",
+     "1Password JSON / export.data yapısı ayrıştırılamadı."},
+}};
+static_assert(vornErrorTableIsWhole(externalVaultImportErrorRows));
+
+[[nodiscard]] const ExternalImportRow& externalVaultImportErrorRow(ExternalImportCase errorCase)
 {
-    std::string text;
-    switch (errorCase) {
-    case ExternalVaultImportError::Case::failedToExtract1PUX:
-        text = "failed to read the .1pux archive: " + message;
-        break;
-    case ExternalVaultImportError::Case::invalidKeePassXML:
-        text = "not a KeePassXC 2.x XML document";
-        break;
-    case ExternalVaultImportError::Case::invalidOnePasswordJSON:
-        text = "not a 1Password JSON / export.data document";
-        break;
-    }
-    if (!location.empty()) {
-        text += " (" + location + ")";
-    }
-    return text;
+    return vornErrorRow<ExternalImportCase>(externalVaultImportErrorRows, errorCase);
 }
 
 } // namespace
 
 ExternalVaultImportError::ExternalVaultImportError(Case errorCase, std::string message, std::string location)
-    : VornError(logText(errorCase, message, location)), m_case(errorCase), m_message(std::move(message)),
-      m_location(std::move(location))
+    : VornError(vornErrorLogLine(externalVaultImportErrorRow(errorCase), {{"message", message}}) +
+                vornErrorNote(location)),
+      m_case(errorCase), m_message(std::move(message)), m_location(std::move(location))
 {
 }
 
@@ -49,28 +54,10 @@ ExternalVaultImportError ExternalVaultImportError::invalidOnePasswordJSON(std::s
 
 std::string ExternalVaultImportError::description() const
 {
-    switch (m_case) {
-    case Case::failedToExtract1PUX:
-        // The message joins both forms before resolution, so the prefix keeps its blank even for no message.
-        return vornText("Failed to read .1pux archive: " + m_message, ".1pux arşivi okunamadı: " + m_message);
-    case Case::invalidKeePassXML:
-        return vornText("Could not parse KeePassXC 2.x XML document.", "KeePassXC 2.x XML dosyası ayrıştırılamadı.");
-    case Case::invalidOnePasswordJSON:
-        return vornText("Could not parse 1Password JSON / export.data structure.",
-                        "1Password JSON / export.data yapısı ayrıştırılamadı.");
-    }
-    return {}; // unreachable
+    return vornErrorText(externalVaultImportErrorRow(m_case), VornLanguages::current(), {{"message", m_message}});
 }
 
 std::string_view rawValue(ExternalVaultImportError::Case errorCase) noexcept
 {
-    switch (errorCase) {
-    case ExternalVaultImportError::Case::failedToExtract1PUX:
-        return "failedToExtract1PUX";
-    case ExternalVaultImportError::Case::invalidKeePassXML:
-        return "invalidKeePassXML";
-    case ExternalVaultImportError::Case::invalidOnePasswordJSON:
-        return "invalidOnePasswordJSON";
-    }
-    return {}; // unreachable
+    return externalVaultImportErrorRow(errorCase).name;
 }

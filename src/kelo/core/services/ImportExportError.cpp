@@ -3,43 +3,35 @@
 #include <array>
 
 #include "vornkit/core/VornErrorTable.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/localization/VornLanguage.h"
 
 namespace {
 
-using Case = ImportExportError::Case;
-using Row = VornErrorCaseRow<Case>;
+using ImportExportCase = ImportExportError::Case;
+using ImportExportRow = VornErrorCaseRow<ImportExportCase>;
 
-constexpr std::array<Row, 7> rows {{
-    {Case::invalidJSON, "invalidJSON", "the Bitwarden JSON does not have the expected structure",
+constexpr std::array<ImportExportRow, 7> importExportErrorRows {{
+    {ImportExportCase::invalidJSON, "invalidJSON", "the Bitwarden JSON does not have the expected structure",
      "Could not parse Bitwarden JSON structure.", "Bitwarden JSON yapısı ayrıştırılamadı."},
-    {Case::emptyInput, "emptyInput", "the input is empty", "Input file is empty.", "Girdi dosyası boş."},
-    {Case::invalidCSV, "invalidCSV", "the CSV has no valid header row", "CSV file has no valid header row.",
+    {ImportExportCase::emptyInput, "emptyInput", "the input is empty", "Input file is empty.", "Girdi dosyası boş."},
+    {ImportExportCase::invalidCSV, "invalidCSV", "the CSV has no valid header row", "CSV file has no valid header row.",
      "CSV dosyasında geçerli başlık satırı yok."},
-    {Case::inputTooLarge, "inputTooLarge", "the input is larger than the import limit",
+    {ImportExportCase::inputTooLarge, "inputTooLarge", "the input is larger than the import limit",
      "Input file is larger than 64 MiB.", "Girdi dosyası 64 MiB'tan büyük."},
-    {Case::invalidTextEncoding, "invalidTextEncoding", "the input is not UTF-8 text", "Input file is not UTF-8 text.",
-     "Girdi dosyası UTF-8 metni değil."},
-    {Case::encryptedExport, "encryptedExport", "the Bitwarden export is encrypted",
+    {ImportExportCase::invalidTextEncoding, "invalidTextEncoding", "the input is not UTF-8 text",
+     "Input file is not UTF-8 text.", "Girdi dosyası UTF-8 metni değil."},
+    {ImportExportCase::encryptedExport, "encryptedExport", "the Bitwarden export is encrypted",
      "This Bitwarden export is encrypted. Export the vault again as unencrypted JSON.",
      "Bu Bitwarden dışa aktarımı şifrelenmiş. Kasayı şifrelenmemiş JSON olarak yeniden dışa aktarın."},
-    {Case::tooManyItems, "tooManyItems", "the input holds more items than one import takes",
+    {ImportExportCase::tooManyItems, "tooManyItems", "the input holds more items than one import takes",
      "The file holds more than 100,000 items. Split it and import the parts one by one.",
      "Dosyada 100.000'den fazla öğe var. Dosyayı bölüp parçaları tek tek içe aktarın."},
 }};
+static_assert(vornErrorTableIsWhole(importExportErrorRows));
 
-[[nodiscard]] const Row& rowOf(Case errorCase)
+[[nodiscard]] const ImportExportRow& importExportErrorRow(ImportExportCase errorCase)
 {
-    return vornErrorRow<Case>(rows, errorCase);
-}
-
-std::string logText(Case errorCase, const std::string& location)
-{
-    std::string text = "import failed: " + std::string(rowOf(errorCase).logText);
-    if (!location.empty()) {
-        text += " (" + location + ")";
-    }
-    return text;
+    return vornErrorRow<ImportExportCase>(importExportErrorRows, errorCase);
 }
 
 } // namespace
@@ -62,17 +54,18 @@ void ImportExportError::requireImportableItemCount(std::size_t count)
 }
 
 ImportExportError::ImportExportError(Case errorCase, std::string location)
-    : VornError(logText(errorCase, location)), m_case(errorCase), m_location(std::move(location))
+    : VornError("import failed: " + vornErrorLogLine(importExportErrorRow(errorCase)) + vornErrorNote(location)),
+      m_case(errorCase),
+      m_location(std::move(location))
 {
 }
 
 std::string ImportExportError::description() const
 {
-    const Row& row = rowOf(m_case);
-    return vornText(row.en, row.tr);
+    return vornErrorText(importExportErrorRow(m_case), VornLanguages::current());
 }
 
 std::string_view rawValue(ImportExportError::Case errorCase) noexcept
 {
-    return rowOf(errorCase).name;
+    return importExportErrorRow(errorCase).name;
 }

@@ -3,43 +3,43 @@
 #include <array>
 
 #include "vornkit/core/VornErrorTable.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/localization/VornLanguage.h"
 
 namespace {
 
-using Case = QRCodeError::Case;
-using Row = VornErrorCaseRow<Case>;
+using QRCodeCase = QRCodeError::Case;
+using QRCodeRow = VornErrorCaseRow<QRCodeCase>;
 
 // The macOS screenshot shortcut is left out of the clipboard text: desktops on Linux each have their own.
-constexpr std::array<Row, 4> rows {{
-    {Case::clipboardHasNoImage, "clipboardHasNoImage", "the clipboard holds no image",
+constexpr std::array<QRCodeRow, 4> qrCodeErrorRows {{
+    {QRCodeCase::clipboardHasNoImage, "clipboardHasNoImage", "the clipboard holds no image",
      "Clipboard does not contain an image. Take a screenshot of the 2FA QR code first.",
      "Panoda görsel bulunamadı. Önce 2FA QR kodunun ekran görüntüsünü panoya kopyalayın."},
-    {Case::invalidImage, "invalidImage", "the image could not be decoded", "Could not decode the selected image.",
+    {QRCodeCase::invalidImage, "invalidImage", "the image could not be decoded", "Could not decode the selected image.",
      "Seçilen görsel çözümlenemedi."},
-    {Case::noQRCodeFound, "noQRCodeFound", "no QR code was found in the image",
+    {QRCodeCase::noQRCodeFound, "noQRCodeFound", "no QR code was found in the image",
      "No QR code was detected in this image.", "Bu görselde QR kodu algılanamadı."},
-    {Case::noValidOTPPayload, "noValidOTPPayload", "no QR payload holds an otpauth URI or a Base32 secret",
+    {QRCodeCase::noValidOTPPayload, "noValidOTPPayload", "no QR payload holds an otpauth URI or a Base32 secret",
      "QR code detected, but it does not contain an otpauth:// URI or valid Base32 secret.",
      "QR kodu algılandı ancak geçerli bir otpauth:// adresi veya Base32 anahtarı içermiyor."},
 }};
+static_assert(vornErrorTableIsWhole(qrCodeErrorRows));
 
-[[nodiscard]] const Row& rowOf(Case errorCase)
+[[nodiscard]] const QRCodeRow& qrCodeErrorRow(QRCodeCase errorCase)
 {
-    return vornErrorRow<Case>(rows, errorCase);
+    return vornErrorRow<QRCodeCase>(qrCodeErrorRows, errorCase);
 }
 
 } // namespace
 
-QRCodeError::QRCodeError(Case errorCase) : VornError(std::string(rowOf(errorCase).logText)), m_case(errorCase) {}
+QRCodeError::QRCodeError(Case errorCase) : VornError(vornErrorLogLine(qrCodeErrorRow(errorCase))), m_case(errorCase) {}
 
 std::string QRCodeError::description() const
 {
-    const Row& row = rowOf(m_case);
-    return vornText(row.en, row.tr);
+    return vornErrorText(qrCodeErrorRow(m_case), VornLanguages::current());
 }
 
 std::string_view rawValue(QRCodeError::Case errorCase) noexcept
 {
-    return rowOf(errorCase).name;
+    return qrCodeErrorRow(errorCase).name;
 }

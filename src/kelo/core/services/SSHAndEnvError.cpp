@@ -1,13 +1,48 @@
 #include "kelo/core/services/SSHAndEnvError.h"
 
+#include <array>
+#include <optional>
 #include <utility>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/core/VornErrorTable.h"
+#include "vornkit/localization/VornLanguage.h"
 
 namespace {
 
+using SSHErrorCase = SSHAndEnvError::Case;
+using SSHErrorRow = VornErrorCaseRow<SSHErrorCase>;
+
+// {message} is the carried message of `operationFailed`, shown as it is; {name} a variable's name.
+constexpr std::array<SSHErrorRow, 7> sshAndEnvErrorRows {{
+    {SSHErrorCase::operationFailed, "operationFailed", "SSH/environment operation failed: {message}", "{message}",
+     "{message}"},
+    {SSHErrorCase::emptyCommand, "emptyCommand", "empty command line", "Enter a command to run.",
+     "Çalıştırmak için bir komut girin."},
+    {SSHErrorCase::sshKeygenUnavailable, "sshKeygenUnavailable", "/usr/bin/ssh-keygen was not found",
+     "/usr/bin/ssh-keygen was not found.", "/usr/bin/ssh-keygen bulunamadı."},
+    {SSHErrorCase::sshAddUnavailable, "sshAddUnavailable", "/usr/bin/ssh-add was not found",
+     "/usr/bin/ssh-add was not found.", "/usr/bin/ssh-add bulunamadı."},
+    {SSHErrorCase::sshAgentUnavailable, "sshAgentUnavailable", "no reachable ssh-agent",
+     "No active ssh-agent found (SSH_AUTH_SOCK unavailable).",
+     "Aktif ssh-agent bulunamadı (SSH_AUTH_SOCK mevcut değil)."},
+    {SSHErrorCase::invalidEnvironmentEntry, "invalidEnvironmentEntry",
+     "environment variable cannot be passed to a child: {name}",
+     "The variable “{name}” cannot be passed to a command: its name holds “=” or a NUL character, or its value a NUL "
+     "character.",
+     "“{name}” değişkeni komuta aktarılamıyor: adında “=” ya da NUL karakteri, ya da değerinde NUL karakteri var."},
+    {SSHErrorCase::keyNeedsPassphrase, "keyNeedsPassphrase", "ssh-add asked for the key's passphrase",
+     "This key is protected by a passphrase, so it cannot be loaded into ssh-agent from here.",
+     "Bu anahtar bir parola ile korunuyor; bu yüzden buradan ssh-agent'a yüklenemiyor."},
+}};
+static_assert(vornErrorTableIsWhole(sshAndEnvErrorRows));
+
+[[nodiscard]] const SSHErrorRow& sshAndEnvErrorRow(SSHErrorCase errorCase)
+{
+    return vornErrorRow<SSHErrorCase>(sshAndEnvErrorRows, errorCase);
+}
+
 // A name for logs: NUL bytes would cut the text short.
-std::string printableName(std::string_view key)
+std::string sshPrintableName(std::string_view key)
 {
     std::string out;
     out.reserve(key.size());
@@ -21,89 +56,64 @@ std::string printableName(std::string_view key)
     return out;
 }
 
+// The log line (no language) or the user's text in `language`; the payload is the message or the name.
+[[nodiscard]] std::string sshAndEnvErrorText(SSHErrorCase errorCase, const std::string& payload,
+                                             std::optional<VornLanguage> language)
+{
+    const SSHErrorRow& row = sshAndEnvErrorRow(errorCase);
+    const std::string name = sshPrintableName(payload);
+    const std::array<VornTextField, 2> fields {{{"message", payload}, {"name", name}}};
+    return language ? vornErrorText(row, *language, fields) : vornErrorLogLine(row, fields);
+}
+
 } // namespace
 
-SSHAndEnvError::SSHAndEnvError(Case errorCase, std::string payload, std::string logText)
-    : VornError(std::move(logText)), m_case(errorCase), m_payload(std::move(payload))
+SSHAndEnvError::SSHAndEnvError(Case errorCase, std::string payload)
+    : VornError(sshAndEnvErrorText(errorCase, payload, std::nullopt)), m_case(errorCase), m_payload(std::move(payload))
 {
 }
 
 SSHAndEnvError SSHAndEnvError::operationFailed(std::string message)
 {
-    std::string log = "SSH/environment operation failed: " + message;
-    return {Case::operationFailed, std::move(message), std::move(log)};
+    return {Case::operationFailed, std::move(message)};
 }
 
 SSHAndEnvError SSHAndEnvError::emptyCommand()
 {
-    return {Case::emptyCommand, {}, "empty command line"};
+    return {Case::emptyCommand, {}};
 }
 
 SSHAndEnvError SSHAndEnvError::sshKeygenUnavailable()
 {
-    return {Case::sshKeygenUnavailable, {}, "/usr/bin/ssh-keygen was not found"};
+    return {Case::sshKeygenUnavailable, {}};
 }
 
 SSHAndEnvError SSHAndEnvError::sshAddUnavailable()
 {
-    return {Case::sshAddUnavailable, {}, "/usr/bin/ssh-add was not found"};
+    return {Case::sshAddUnavailable, {}};
 }
 
 SSHAndEnvError SSHAndEnvError::sshAgentUnavailable()
 {
-    return {Case::sshAgentUnavailable, {}, "no reachable ssh-agent"};
+    return {Case::sshAgentUnavailable, {}};
 }
 
 SSHAndEnvError SSHAndEnvError::invalidEnvironmentEntry(std::string key)
 {
-    std::string log = "environment variable cannot be passed to a child: " + printableName(key);
-    return {Case::invalidEnvironmentEntry, std::move(key), std::move(log)};
+    return {Case::invalidEnvironmentEntry, std::move(key)};
 }
 
 SSHAndEnvError SSHAndEnvError::keyNeedsPassphrase()
 {
-    return {Case::keyNeedsPassphrase, {}, "ssh-add asked for the key's passphrase"};
+    return {Case::keyNeedsPassphrase, {}};
 }
 
 std::string SSHAndEnvError::description() const
 {
-    switch (m_case) {
-    case Case::operationFailed:
-        return m_payload;
-    case Case::emptyCommand:
-        return vornText("Enter a command to run.", "Çalıştırmak için bir komut girin.");
-    case Case::sshKeygenUnavailable:
-        return vornText("/usr/bin/ssh-keygen was not found.", "/usr/bin/ssh-keygen bulunamadı.");
-    case Case::sshAddUnavailable:
-        return vornText("/usr/bin/ssh-add was not found.", "/usr/bin/ssh-add bulunamadı.");
-    case Case::sshAgentUnavailable:
-        return vornText("No active ssh-agent found (SSH_AUTH_SOCK unavailable).",
-                        "Aktif ssh-agent bulunamadı (SSH_AUTH_SOCK mevcut değil).");
-    case Case::invalidEnvironmentEntry: {
-        const std::string name = printableName(m_payload);
-        return vornText("The variable “" + name +
-                            "” cannot be passed to a command: its name holds “=” or a NUL character, or its value "
-                            "a NUL character.",
-                        "“" + name + "” değişkeni komuta aktarılamıyor: adında “=” ya da NUL karakteri, ya da "
-                                     "değerinde NUL karakteri var.");
-    }
-    case Case::keyNeedsPassphrase:
-        return vornText("This key is protected by a passphrase, so it cannot be loaded into ssh-agent from here.",
-                        "Bu anahtar bir parola ile korunuyor; bu yüzden buradan ssh-agent'a yüklenemiyor.");
-    }
-    return {};
+    return sshAndEnvErrorText(m_case, m_payload, VornLanguages::current());
 }
 
 std::string_view rawValue(SSHAndEnvError::Case errorCase) noexcept
 {
-    switch (errorCase) {
-    case SSHAndEnvError::Case::operationFailed: return "operationFailed";
-    case SSHAndEnvError::Case::emptyCommand: return "emptyCommand";
-    case SSHAndEnvError::Case::sshKeygenUnavailable: return "sshKeygenUnavailable";
-    case SSHAndEnvError::Case::sshAddUnavailable: return "sshAddUnavailable";
-    case SSHAndEnvError::Case::sshAgentUnavailable: return "sshAgentUnavailable";
-    case SSHAndEnvError::Case::invalidEnvironmentEntry: return "invalidEnvironmentEntry";
-    case SSHAndEnvError::Case::keyNeedsPassphrase: return "keyNeedsPassphrase";
-    }
-    return "unknown";
+    return sshAndEnvErrorRow(errorCase).name;
 }

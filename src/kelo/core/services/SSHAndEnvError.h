@@ -36,7 +36,7 @@ public:
     [[nodiscard]] std::string description() const override;
 
 private:
-    SSHAndEnvError(Case errorCase, std::string payload, std::string logText);
+    SSHAndEnvError(Case errorCase, std::string payload);
 
     Case m_case;
     std::string m_payload;

@@ -1,51 +1,56 @@
 #include "kelo/core/services/VaultStoreError.h"
 
+#include <array>
+#include <optional>
 #include <utility>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/core/VornErrorTable.h"
 
 namespace {
 
-struct Texts {
-    std::string en;
-    std::string tr;
-};
+using StoreErrorCase = VaultStoreError::Case;
+using StoreErrorRow = VornErrorCaseRow<StoreErrorCase>;
 
-[[nodiscard]] Texts textsFor(VaultStoreError::Case errorCase, const std::filesystem::path& path,
-                             const std::string& detail)
+// {path} is the file's full path, {name} its last component, {detail} the system's or keyring's reason. The log
+// line is the English text.
+constexpr std::array<StoreErrorRow, 8> vaultStoreErrorRows {{
+    {StoreErrorCase::vaultNotFound, "vaultNotFound", "", "Vault file not found at {path}.",
+     "Kasa dosyası bulunamadı: {path}."},
+    {StoreErrorCase::recoveryKeyslotNotFound, "recoveryKeyslotNotFound", "",
+     "No recovery keyslot (.vornrecovery) exists for {name}.",
+     "{name} için kurtarma anahtar yuvası (.vornrecovery) bulunamadı."},
+    {StoreErrorCase::biometricUnavailable, "biometricUnavailable", "", "Touch ID is unavailable: {detail}",
+     "Touch ID kullanılamıyor: {detail}"},
+    {StoreErrorCase::biometricFailed, "biometricFailed", "", "Touch ID authentication failed: {detail}",
+     "Touch ID doğrulaması başarısız: {detail}"},
+    {StoreErrorCase::permissionHardeningFailed, "permissionHardeningFailed", "",
+     "Failed to enforce 0600 permissions on {name}.",
+     "{name} için 0600 dosya izni uygulanamadı."},
+    {StoreErrorCase::biometricNotEnrolledForVault, "biometricNotEnrolledForVault", "",
+     "Enable Touch ID in Settings while unlocked to enroll this vault.",
+     "Bu kasa için Touch ID'yi etkinleştirmek üzere kilit açıkken Ayarlar'dan açın."},
+    {StoreErrorCase::keychainReadFailed, "keychainReadFailed", "", "The keyring could not be read: {detail}",
+     "Anahtarlık okunamadı: {detail}"},
+    {StoreErrorCase::fileAccessFailed, "fileAccessFailed", "", "The file {path} could not be used: {detail}.",
+     "{path} dosyası kullanılamadı: {detail}."},
+}};
+static_assert(vornErrorTableIsWhole(vaultStoreErrorRows));
+
+// The log line (no language) or the user's text in `language`, with the case's values filled in.
+[[nodiscard]] std::string vaultStoreErrorText(StoreErrorCase errorCase, const std::filesystem::path& path,
+                                              const std::string& detail, std::optional<VornLanguage> language)
 {
-    using Case = VaultStoreError::Case;
+    const StoreErrorRow& row = vornErrorRow<StoreErrorCase>(vaultStoreErrorRows, errorCase);
     const std::string fullPath = path.string();
     const std::string fileName = path.filename().string();
-    switch (errorCase) {
-    case Case::vaultNotFound:
-        return {"Vault file not found at " + fullPath + ".", "Kasa dosyası bulunamadı: " + fullPath + "."};
-    case Case::recoveryKeyslotNotFound:
-        return {"No recovery keyslot (.vornrecovery) exists for " + fileName + ".",
-                fileName + " için kurtarma anahtar yuvası (.vornrecovery) bulunamadı."};
-    case Case::biometricUnavailable:
-        return {"Touch ID is unavailable: " + detail, "Touch ID kullanılamıyor: " + detail};
-    case Case::biometricFailed:
-        return {"Touch ID authentication failed: " + detail, "Touch ID doğrulaması başarısız: " + detail};
-    case Case::permissionHardeningFailed:
-        return {"Failed to enforce 0600 permissions on " + fileName + ".",
-                fileName + " için 0600 dosya izni uygulanamadı."};
-    case Case::biometricNotEnrolledForVault:
-        return {"Enable Touch ID in Settings while unlocked to enroll this vault.",
-                "Bu kasa için Touch ID'yi etkinleştirmek üzere kilit açıkken Ayarlar'dan açın."};
-    case Case::keychainReadFailed:
-        return {"The keyring could not be read: " + detail, "Anahtarlık okunamadı: " + detail};
-    case Case::fileAccessFailed:
-        return {"The file " + fullPath + " could not be used: " + detail + ".",
-                fullPath + " dosyası kullanılamadı: " + detail + "."};
-    }
-    return {"Vault store error.", "Kasa deposu hatası."}; // unreachable
+    const std::array<VornTextField, 3> fields {{{"path", fullPath}, {"name", fileName}, {"detail", detail}}};
+    return language ? vornErrorText(row, *language, fields) : vornErrorLogLine(row, fields);
 }
 
 } // namespace
 
 VaultStoreError::VaultStoreError(Case errorCase, std::filesystem::path path, std::string detail)
-    : VornError(textsFor(errorCase, path, detail).en),
+    : VornError(vaultStoreErrorText(errorCase, path, detail, std::nullopt)),
       m_case(errorCase),
       m_path(std::move(path)),
       m_detail(std::move(detail))
@@ -54,12 +59,10 @@ VaultStoreError::VaultStoreError(Case errorCase, std::filesystem::path path, std
 
 std::string VaultStoreError::description() const
 {
-    const Texts texts = textsFor(m_case, m_path, m_detail);
-    return vornText(texts.en, texts.tr);
+    return description(VornLanguages::current());
 }
 
 std::string VaultStoreError::description(VornLanguage language) const
 {
-    const Texts texts = textsFor(m_case, m_path, m_detail);
-    return vornText(texts.en, texts.tr, language);
+    return vaultStoreErrorText(m_case, m_path, m_detail, language);
 }

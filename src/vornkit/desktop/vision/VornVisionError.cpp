@@ -1,42 +1,43 @@
 #include "vornkit/desktop/vision/VornVisionError.h"
 
-#include "vornkit/localization/VornText.h"
+#include <array>
+
+#include "vornkit/core/VornErrorTable.h"
+#include "vornkit/localization/VornLanguage.h"
 
 namespace {
 
-std::string logText(VornVisionError::Case errorCase, const std::string& detail)
+using VisionErrorCase = VornVisionError::Case;
+using VisionErrorRow = VornErrorCaseRow<VisionErrorCase>;
+
+// {detail} names what failed. The feature-print text is the same English line in every language.
+constexpr std::array<VisionErrorRow, 4> visionErrorRows {{
+    {VisionErrorCase::featurePrintUnavailable, "featurePrintUnavailable", "", "Could not compute image feature print.",
+     "Could not compute image feature print."},
+    {VisionErrorCase::invalidImage, "invalidImage", "the image is empty or malformed",
+     "The image is empty or cannot be read.", "Görüntü boş ya da okunamıyor."},
+    {VisionErrorCase::recognitionUnavailable, "recognitionUnavailable", "text recognition is not available: {detail}",
+     "Text recognition is not available ({detail}).", "Metin tanıma kullanılamıyor ({detail})."},
+    {VisionErrorCase::recognitionFailed, "recognitionFailed", "text recognition failed: {detail}",
+     "Text recognition failed ({detail}).", "Metin tanıma başarısız oldu ({detail})."},
+}};
+static_assert(vornErrorTableIsWhole(visionErrorRows));
+
+[[nodiscard]] const VisionErrorRow& visionErrorRow(VisionErrorCase errorCase)
 {
-    switch (errorCase) {
-    case VornVisionError::Case::featurePrintUnavailable:
-        return "Could not compute image feature print.";
-    case VornVisionError::Case::invalidImage:
-        return "the image is empty or malformed";
-    case VornVisionError::Case::recognitionUnavailable:
-        return "text recognition is not available: " + detail;
-    case VornVisionError::Case::recognitionFailed:
-        return "text recognition failed: " + detail;
-    }
-    return "vision error"; // unreachable
+    return vornErrorRow<VisionErrorCase>(visionErrorRows, errorCase);
 }
 
 } // namespace
 
 VornVisionError::VornVisionError(Case errorCase, std::string detail)
-    : VornError(logText(errorCase, detail)), m_case(errorCase), m_detail(std::move(detail))
+    : VornError(vornErrorLogLine(visionErrorRow(errorCase), {{"detail", detail}})),
+      m_case(errorCase),
+      m_detail(std::move(detail))
 {
 }
 
 std::string VornVisionError::description() const
 {
-    switch (m_case) {
-    case Case::featurePrintUnavailable:
-        return "Could not compute image feature print.";
-    case Case::invalidImage:
-        return vornText("The image is empty or cannot be read.", "Görüntü boş ya da okunamıyor.");
-    case Case::recognitionUnavailable:
-        return vornText("Text recognition is not available (", "Metin tanıma kullanılamıyor (") + m_detail + ").";
-    case Case::recognitionFailed:
-        return vornText("Text recognition failed (", "Metin tanıma başarısız oldu (") + m_detail + ").";
-    }
-    return what(); // unreachable
+    return vornErrorText(visionErrorRow(m_case), VornLanguages::current(), {{"detail", m_detail}});
 }

@@ -1,45 +1,48 @@
 #include "vornkit/net/http/VornHttpError.h"
 
-#include "vornkit/localization/VornText.h"
+#include <array>
+
+#include "vornkit/core/VornErrorTable.h"
+#include "vornkit/localization/VornLanguage.h"
 
 namespace {
 
-const char* kindName(VornHttpError::Kind kind)
+using HttpErrorKind = VornHttpError::Kind;
+using HttpErrorRow = VornErrorCaseRow<HttpErrorKind>;
+
+constexpr std::array<HttpErrorRow, 8> httpErrorRows {{
+    {HttpErrorKind::invalidURL, "invalidURL", "invalid URL", "The address is not a valid URL.",
+     "Adres geçerli bir URL değil."},
+    {HttpErrorKind::insecureURL, "insecureURL", "insecure URL refused",
+     "Only https addresses, or http on this computer, are allowed.",
+     "Yalnızca https adreslerine veya bu bilgisayardaki http adreslerine izin verilir."},
+    {HttpErrorKind::connectFailed, "connectFailed", "connection failed", "Could not connect to the server.",
+     "Sunucuya bağlanılamadı."},
+    {HttpErrorKind::timedOut, "timedOut", "timed out", "The server did not answer in time.",
+     "Sunucu zamanında yanıt vermedi."},
+    {HttpErrorKind::cancelled, "cancelled", "cancelled", "The request was cancelled.", "İstek iptal edildi."},
+    {HttpErrorKind::bodyTooLarge, "bodyTooLarge", "reply too large", "The server's reply is too large.",
+     "Sunucunun yanıtı çok büyük."},
+    {HttpErrorKind::lineTooLong, "lineTooLong", "reply line too long", "The server sent a line that is too long.",
+     "Sunucu çok uzun bir satır gönderdi."},
+    {HttpErrorKind::transport, "transport", "transfer failed", "The network transfer failed.",
+     "Ağ aktarımı başarısız oldu."},
+}};
+static_assert(vornErrorTableIsWhole(httpErrorRows));
+
+[[nodiscard]] const HttpErrorRow& httpErrorRow(HttpErrorKind kind)
 {
-    switch (kind) {
-    case VornHttpError::Kind::invalidURL: return "invalid URL";
-    case VornHttpError::Kind::insecureURL: return "insecure URL refused";
-    case VornHttpError::Kind::connectFailed: return "connection failed";
-    case VornHttpError::Kind::timedOut: return "timed out";
-    case VornHttpError::Kind::cancelled: return "cancelled";
-    case VornHttpError::Kind::bodyTooLarge: return "reply too large";
-    case VornHttpError::Kind::lineTooLong: return "reply line too long";
-    case VornHttpError::Kind::transport: return "transfer failed";
-    }
-    return "transfer failed";
+    return vornErrorRow<HttpErrorKind>(httpErrorRows, kind);
 }
 
 } // namespace
 
 VornHttpError::VornHttpError(Kind kind, std::string detail)
-    : VornError(std::string("HTTP: ") + kindName(kind) + (detail.empty() ? "" : " (" + detail + ")")), m_kind(kind)
+    : VornError("HTTP: " + vornErrorLogLine(httpErrorRow(kind)) + vornErrorNote(detail)), m_kind(kind)
 {
 }
 
 std::string VornHttpError::description() const
 {
-    switch (m_kind) {
-    case Kind::invalidURL: return vornText("The address is not a valid URL.", "Adres geçerli bir URL değil.");
-    case Kind::insecureURL:
-        return vornText("Only https addresses, or http on this computer, are allowed.",
-                        "Yalnızca https adreslerine veya bu bilgisayardaki http adreslerine izin verilir.");
-    case Kind::connectFailed: return vornText("Could not connect to the server.", "Sunucuya bağlanılamadı.");
-    case Kind::timedOut: return vornText("The server did not answer in time.", "Sunucu zamanında yanıt vermedi.");
-    case Kind::cancelled: return vornText("The request was cancelled.", "İstek iptal edildi.");
-    case Kind::bodyTooLarge: return vornText("The server's reply is too large.", "Sunucunun yanıtı çok büyük.");
-    case Kind::lineTooLong:
-        return vornText("The server sent a line that is too long.", "Sunucu çok uzun bir satır gönderdi.");
-    case Kind::transport: return vornText("The network transfer failed.", "Ağ aktarımı başarısız oldu.");
-    }
-    return {};
+    return vornErrorText(httpErrorRow(m_kind), VornLanguages::current());
 }
