@@ -9,7 +9,7 @@
 #include "kelo/cli/ItemLookup.h"
 #include "kelo/cli/VaultResolution.h"
 #include "kelo/core/crypto/OTPEngine.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace GetCommand {
