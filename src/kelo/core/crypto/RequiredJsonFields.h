@@ -6,6 +6,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,8 +36,19 @@ template <typename Member>
         return VornJson::requireBool(object, key);
     } else if constexpr (std::is_same_v<Member, std::int64_t>) {
         return VornJson::requireInt64(object, key);
+    } else if constexpr (std::is_same_v<Member, std::uint64_t>) {
+        const auto& value = VornJson::require(object, key);
+        // nlohmann keeps every non-negative integer as unsigned; a float, sign or other type is refused.
+        if (!value.is_number_unsigned()) {
+            throw VornJson::Error(std::string(key), "expected an unsigned 64-bit integer");
+        }
+        return value.template get<std::uint64_t>();
+    } else if constexpr (std::is_same_v<Member, double>) {
+        return VornJson::requireDouble(object, key);
     } else if constexpr (std::is_same_v<Member, std::string>) {
         return VornJson::requireString(object, key);
+    } else if constexpr (std::is_same_v<Member, std::vector<std::string>>) {
+        return VornJson::asStringArray(VornJson::require(object, key), key);
     } else {
         return VornJson::require(object, key).template get<Member>();
     }
