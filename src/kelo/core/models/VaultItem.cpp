@@ -13,7 +13,9 @@
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
-using namespace VaultCoding;
+using VaultCoding::Date;
+using VaultCoding::Json;
+using VaultCoding::TimePoint;
 
 namespace {
 
