@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "kelo/core/services/BitwardenExporter.h"
-#include "kelo/core/services/BitwardenImporter.h"
+#include "kelo/core/services/ImportExportEngineBitwardenExport.h"
+#include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

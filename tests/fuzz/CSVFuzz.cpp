@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kelo/core/services/CSVImportExport.h"
+#include "kelo/core/services/ImportExportEngineCSV.h"
 #include "kelo/core/services/ImportExportError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "kelo/core/services/CommandLineTokenizer.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceTokenizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

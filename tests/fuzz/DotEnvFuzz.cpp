@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -5,7 +5,7 @@
 
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
-#include "kelo/core/services/KeePassXMLImporter.h"
+#include "kelo/core/services/ImportExportEngineKeePassXML.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

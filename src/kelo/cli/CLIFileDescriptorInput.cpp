@@ -7,6 +7,21 @@
 
 #include "kelo/cli/TerminalEchoGuard.h"
 
+namespace {
+
+// read(2), tried again when a signal interrupts it before any byte arrives.
+ssize_t readRetryingInterrupts(int fd, void* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
+} // namespace
+
 bool CLIFileDescriptorInput::isTerminal() const
 {
     return ::isatty(m_fd) == 1;
@@ -19,11 +34,8 @@ CLIStandardInput::ReadResult CLIFileDescriptorInput::readToEnd(std::size_t limit
     result.bytes.resize(limit + 1);
     std::size_t filled = 0;
     while (filled <= limit) {
-        const ssize_t count = ::read(m_fd, result.bytes.data() + filled, limit + 1 - filled);
+        const ssize_t count = readRetryingInterrupts(m_fd, result.bytes.data() + filled, limit + 1 - filled);
         if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             result.bytes.wipe();
             result.status = Status::readFailed;
             return result;
@@ -60,11 +72,8 @@ CLIStandardInput::ReadResult CLIFileDescriptorInput::readHiddenLine(std::size_t 
     bool overflow = false;
     for (;;) {
         std::uint8_t byte = 0;
-        const ssize_t count = ::read(m_fd, &byte, 1);
+        const ssize_t count = readRetryingInterrupts(m_fd, &byte, 1);
         if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             result.bytes.wipe();
             result.status = Status::readFailed;
             return result;

@@ -9,7 +9,7 @@
 #include "kelo/cli/ItemLookup.h"
 #include "kelo/cli/VaultResolution.h"
 #include "kelo/core/crypto/OTPEngine.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace GetCommand {
@@ -109,13 +109,7 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
     if (!document.has_value()) {
         return CLIExitCode::failure;
     }
-    std::vector<const VaultItem*> candidates;
-    for (const VaultItem& item : document->items) {
-        if (!item.isTrashed()) {
-            candidates.push_back(&item);
-        }
-    }
-    const VaultItem* item = ItemLookup::findItem(query, candidates);
+    const VaultItem* item = ItemLookup::findItem(query, ItemLookup::untrashedItems(document->items));
     if (item == nullptr) {
         return context.fail("No vault item matched '" + query + "'.", CLIExitCode::failure);
     }

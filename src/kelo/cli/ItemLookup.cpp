@@ -39,4 +39,15 @@ const VaultItem* findItem(std::string_view query, const std::vector<const VaultI
     return nullptr;
 }
 
+std::vector<const VaultItem*> untrashedItems(const std::vector<VaultItem>& items, std::optional<VaultItemKind> kind)
+{
+    std::vector<const VaultItem*> candidates;
+    for (const VaultItem& item : items) {
+        if (!item.isTrashed() && (!kind.has_value() || item.kind == *kind)) {
+            candidates.push_back(&item);
+        }
+    }
+    return candidates;
+}
+
 } // namespace ItemLookup

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
+#include "kelo/core/models/VaultItemKind.h"
 
 // How `get` and `run` turn the user's words into one item.
 namespace ItemLookup {
@@ -17,5 +19,9 @@ inline constexpr std::size_t minimumIdentifierPrefixLength = 8;
 // at least `minimumIdentifierPrefixLength` characters), title equal ignoring case, title containing the query
 // ignoring case, then VaultItem::matches with the query as given. Nothing when no pass finds an item.
 [[nodiscard]] const VaultItem* findItem(std::string_view query, const std::vector<const VaultItem*>& candidates);
+
+// The items not in the trash, in vault order; with `kind`, only items of that kind.
+[[nodiscard]] std::vector<const VaultItem*> untrashedItems(const std::vector<VaultItem>& items,
+                                                           std::optional<VaultItemKind> kind = std::nullopt);
 
 } // namespace ItemLookup

@@ -57,13 +57,8 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
     if (!document.has_value()) {
         return CLIExitCode::failure;
     }
-    std::vector<const VaultItem*> candidates;
-    for (const VaultItem& item : document->items) {
-        if (!item.isTrashed() && item.kind == VaultItemKind::envSecret) {
-            candidates.push_back(&item);
-        }
-    }
-    const VaultItem* item = ItemLookup::findItem(*bundle, candidates);
+    const VaultItem* item =
+        ItemLookup::findItem(*bundle, ItemLookup::untrashedItems(document->items, VaultItemKind::envSecret));
     if (item == nullptr) {
         return context.fail("No .env bundle matched '" + *bundle + "'.", CLIExitCode::failure);
     }

@@ -15,6 +15,7 @@
 #include "kelo/cli/VornKeloCLI.h"
 #include "kelo/cli/VornKeloCLIContext.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::optional<VornSecureBuffer> takeMasterPasswordFromEnvironment()
     std::optional<VornSecureBuffer> password;
     if (char* value = std::getenv(name.c_str())) {
         password.emplace(std::string_view(value));
-        ::explicit_bzero(value, std::strlen(value));
+        vornSecureWipe(value, std::strlen(value));
     }
     ::unsetenv(name.c_str());
     return password;

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "kelo/core/services/BundleEnvironment.h"
-#include "kelo/core/services/CommandLineTokenizer.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceTokenizer.h"
 #include "kelo/core/services/OutputRedactor.h"
 #include "kelo/core/services/SSHAndEnvError.h"
-#include "kelo/core/services/SecretEnvironmentRunner.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceEnvironmentRunner.h"
 #include "vornkit/core/VornError.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessRunner.h"

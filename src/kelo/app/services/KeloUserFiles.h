@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelo/core/services/ExposedEnvScanner.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
 
 // Files the user names for one action: read only when they are regular and small, written privately into the
 // folder the user picked without changing that folder. Both block: call them off the main thread.

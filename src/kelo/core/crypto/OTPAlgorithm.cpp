@@ -18,7 +18,7 @@ std::string_view rawValue(OTPAlgorithm algorithm) noexcept
     return "SHA1"; // unreachable
 }
 
-std::optional<OTPAlgorithm> otpAlgorithmFromRaw(std::string_view raw) noexcept
+std::optional<OTPAlgorithm> OTPAlgorithms::fromRaw(std::string_view raw) noexcept
 {
     for (const OTPAlgorithm algorithm : otpAlgorithmAllCases) {
         if (rawValue(algorithm) == raw) {
@@ -51,7 +51,7 @@ void to_json(nlohmann::json& json, OTPAlgorithm algorithm)
 void from_json(const nlohmann::json& json, OTPAlgorithm& algorithm)
 {
     const std::string raw = VornJson::asString(json, "algorithm");
-    const auto parsed = otpAlgorithmFromRaw(raw);
+    const auto parsed = OTPAlgorithms::fromRaw(raw);
     if (!parsed) {
         throw VornJson::Error("algorithm", "not one of SHA1, SHA256, SHA512");
     }

@@ -14,8 +14,10 @@ inline constexpr std::array<OTPAlgorithm, 3> otpAlgorithmAllCases{OTPAlgorithm::
 
 // "SHA1", "SHA256", "SHA512".
 [[nodiscard]] std::string_view rawValue(OTPAlgorithm algorithm) noexcept;
+namespace OTPAlgorithms {
 // Exactly one of the three raw values, case-sensitively; nothing otherwise.
-[[nodiscard]] std::optional<OTPAlgorithm> otpAlgorithmFromRaw(std::string_view raw) noexcept;
+[[nodiscard]] std::optional<OTPAlgorithm> fromRaw(std::string_view raw) noexcept;
+} // namespace OTPAlgorithms
 // The lenient reader used for URI parameters: SHA256/SHA-256 and SHA512/SHA-512 in any case and with
 // surrounding white space; everything else, and no text, is SHA-1.
 [[nodiscard]] OTPAlgorithm otpAlgorithmFrom(std::optional<std::string_view> name);

@@ -1,38 +1,30 @@
 #include "kelo/core/crypto/OTPConfiguration.h"
 
-#include <nlohmann/json.hpp>
+#include <tuple>
 
-#include "vornkit/json/VornJson.h"
+#include "kelo/core/crypto/RequiredJsonFields.h"
+
+namespace {
+
+constexpr std::tuple oTPConfigurationFields{
+    RequiredJsonFields::field("secretBase32", &OTPConfiguration::secretBase32),
+    RequiredJsonFields::field("issuer", &OTPConfiguration::issuer),
+    RequiredJsonFields::field("accountName", &OTPConfiguration::accountName),
+    RequiredJsonFields::field("algorithm", &OTPConfiguration::algorithm),
+    RequiredJsonFields::field("digits", &OTPConfiguration::digits),
+    RequiredJsonFields::field("period", &OTPConfiguration::period),
+    RequiredJsonFields::field("isHOTP", &OTPConfiguration::isHOTP),
+    RequiredJsonFields::field("counter", &OTPConfiguration::counter),
+};
+
+} // namespace
 
 void to_json(nlohmann::json& json, const OTPConfiguration& configuration)
 {
-    json = nlohmann::json::object();
-    json["secretBase32"] = configuration.secretBase32;
-    json["issuer"] = configuration.issuer;
-    json["accountName"] = configuration.accountName;
-    json["algorithm"] = configuration.algorithm;
-    json["digits"] = configuration.digits;
-    json["period"] = configuration.period;
-    json["isHOTP"] = configuration.isHOTP;
-    json["counter"] = configuration.counter;
+    RequiredJsonFields::encode(json, configuration, oTPConfigurationFields);
 }
 
 void from_json(const nlohmann::json& json, OTPConfiguration& configuration)
 {
-    const auto& object = VornJson::requireObject(json, "OTPConfiguration");
-    OTPConfiguration decoded;
-    decoded.secretBase32 = VornJson::requireString(object, "secretBase32");
-    decoded.issuer = VornJson::requireString(object, "issuer");
-    decoded.accountName = VornJson::requireString(object, "accountName");
-    decoded.algorithm = VornJson::require(object, "algorithm").get<OTPAlgorithm>();
-    decoded.digits = VornJson::requireInt64(object, "digits");
-    decoded.period = VornJson::requireInt64(object, "period");
-    decoded.isHOTP = VornJson::requireBool(object, "isHOTP");
-    const auto& counter = VornJson::require(object, "counter");
-    // nlohmann keeps every non-negative integer as unsigned; a float, sign or other type is refused.
-    if (!counter.is_number_unsigned()) {
-        throw VornJson::Error("counter", "expected an unsigned 64-bit integer");
-    }
-    decoded.counter = counter.get<std::uint64_t>();
-    configuration = std::move(decoded);
+    RequiredJsonFields::decode(json, configuration, "OTPConfiguration", oTPConfigurationFields);
 }

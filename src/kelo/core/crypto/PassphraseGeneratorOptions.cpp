@@ -1,10 +1,9 @@
 #include "kelo/core/crypto/PassphraseGeneratorOptions.h"
 
 #include <algorithm>
+#include <tuple>
 
-#include <nlohmann/json.hpp>
-
-#include "vornkit/json/VornJson.h"
+#include "kelo/core/crypto/RequiredJsonFields.h"
 
 PassphraseGeneratorOptions::PassphraseGeneratorOptions(std::int64_t wordCount, std::string separator, bool capitalize,
                                                        bool appendNumber, VornLanguage language)
@@ -21,24 +20,24 @@ std::int64_t PassphraseGeneratorOptions::clampedWordCount(std::int64_t wordCount
     return std::clamp(wordCount, minimumWordCount, maximumWordCount);
 }
 
+namespace {
+
+constexpr std::tuple passphraseGeneratorOptionsFields{
+    RequiredJsonFields::field("wordCount", &PassphraseGeneratorOptions::wordCount),
+    RequiredJsonFields::field("separator", &PassphraseGeneratorOptions::separator),
+    RequiredJsonFields::field("capitalize", &PassphraseGeneratorOptions::capitalize),
+    RequiredJsonFields::field("appendNumber", &PassphraseGeneratorOptions::appendNumber),
+    RequiredJsonFields::field("language", &PassphraseGeneratorOptions::language),
+};
+
+} // namespace
+
 void to_json(nlohmann::json& json, const PassphraseGeneratorOptions& options)
 {
-    json = nlohmann::json::object();
-    json["wordCount"] = options.wordCount;
-    json["separator"] = options.separator;
-    json["capitalize"] = options.capitalize;
-    json["appendNumber"] = options.appendNumber;
-    json["language"] = std::string(rawValue(options.language));
+    RequiredJsonFields::encode(json, options, passphraseGeneratorOptionsFields);
 }
 
 void from_json(const nlohmann::json& json, PassphraseGeneratorOptions& options)
 {
-    const auto& object = VornJson::requireObject(json, "PassphraseGeneratorOptions");
-    PassphraseGeneratorOptions decoded;
-    decoded.wordCount = VornJson::requireInt64(object, "wordCount");
-    decoded.separator = VornJson::requireString(object, "separator");
-    decoded.capitalize = VornJson::requireBool(object, "capitalize");
-    decoded.appendNumber = VornJson::requireBool(object, "appendNumber");
-    decoded.language = VornJson::require(object, "language").get<VornLanguage>();
-    options = std::move(decoded);
+    RequiredJsonFields::decode(json, options, "PassphraseGeneratorOptions", passphraseGeneratorOptionsFields);
 }

@@ -1,10 +1,9 @@
 #include "kelo/core/crypto/PasswordGeneratorOptions.h"
 
 #include <algorithm>
+#include <tuple>
 
-#include <nlohmann/json.hpp>
-
-#include "vornkit/json/VornJson.h"
+#include "kelo/core/crypto/RequiredJsonFields.h"
 
 PasswordGeneratorOptions::PasswordGeneratorOptions(std::int64_t length, bool includeUppercase, bool includeLowercase,
                                                    bool includeDigits, bool includeSymbols, bool excludeAmbiguous)
@@ -22,26 +21,25 @@ std::int64_t PasswordGeneratorOptions::clampedLength(std::int64_t length) noexce
     return std::clamp(length, minimumLength, maximumLength);
 }
 
+namespace {
+
+constexpr std::tuple passwordGeneratorOptionsFields{
+    RequiredJsonFields::field("length", &PasswordGeneratorOptions::length),
+    RequiredJsonFields::field("includeUppercase", &PasswordGeneratorOptions::includeUppercase),
+    RequiredJsonFields::field("includeLowercase", &PasswordGeneratorOptions::includeLowercase),
+    RequiredJsonFields::field("includeDigits", &PasswordGeneratorOptions::includeDigits),
+    RequiredJsonFields::field("includeSymbols", &PasswordGeneratorOptions::includeSymbols),
+    RequiredJsonFields::field("excludeAmbiguous", &PasswordGeneratorOptions::excludeAmbiguous),
+};
+
+} // namespace
+
 void to_json(nlohmann::json& json, const PasswordGeneratorOptions& options)
 {
-    json = nlohmann::json::object();
-    json["length"] = options.length;
-    json["includeUppercase"] = options.includeUppercase;
-    json["includeLowercase"] = options.includeLowercase;
-    json["includeDigits"] = options.includeDigits;
-    json["includeSymbols"] = options.includeSymbols;
-    json["excludeAmbiguous"] = options.excludeAmbiguous;
+    RequiredJsonFields::encode(json, options, passwordGeneratorOptionsFields);
 }
 
 void from_json(const nlohmann::json& json, PasswordGeneratorOptions& options)
 {
-    const auto& object = VornJson::requireObject(json, "PasswordGeneratorOptions");
-    PasswordGeneratorOptions decoded;
-    decoded.length = VornJson::requireInt64(object, "length");
-    decoded.includeUppercase = VornJson::requireBool(object, "includeUppercase");
-    decoded.includeLowercase = VornJson::requireBool(object, "includeLowercase");
-    decoded.includeDigits = VornJson::requireBool(object, "includeDigits");
-    decoded.includeSymbols = VornJson::requireBool(object, "includeSymbols");
-    decoded.excludeAmbiguous = VornJson::requireBool(object, "excludeAmbiguous");
-    options = decoded;
+    RequiredJsonFields::decode(json, options, "PasswordGeneratorOptions", passwordGeneratorOptionsFields);
 }

@@ -31,7 +31,7 @@ std::string_view rawValue(PasswordStrengthLevel level) noexcept
     return "critical"; // unreachable
 }
 
-std::optional<PasswordStrengthLevel> passwordStrengthLevelFromRaw(std::string_view raw) noexcept
+std::optional<PasswordStrengthLevel> PasswordStrengthLevels::fromRaw(std::string_view raw) noexcept
 {
     for (const PasswordStrengthLevel level : passwordStrengthLevelAllCases) {
         if (rawValue(level) == raw) {
@@ -82,7 +82,7 @@ void to_json(nlohmann::json& json, PasswordStrengthLevel level)
 
 void from_json(const nlohmann::json& json, PasswordStrengthLevel& level)
 {
-    const auto parsed = passwordStrengthLevelFromRaw(VornJson::asString(json, "level"));
+    const auto parsed = PasswordStrengthLevels::fromRaw(VornJson::asString(json, "level"));
     if (!parsed) {
         throw VornJson::Error("level", "not a strength level");
     }

@@ -18,8 +18,10 @@ inline constexpr std::array<PasswordStrengthLevel, 5> passwordStrengthLevelAllCa
     PasswordStrengthLevel::strong, PasswordStrengthLevel::fortress};
 
 [[nodiscard]] std::string_view rawValue(PasswordStrengthLevel level) noexcept;
+namespace PasswordStrengthLevels {
 // Exactly one of the five raw values, case-sensitively; nothing otherwise.
-[[nodiscard]] std::optional<PasswordStrengthLevel> passwordStrengthLevelFromRaw(std::string_view raw) noexcept;
+[[nodiscard]] std::optional<PasswordStrengthLevel> fromRaw(std::string_view raw) noexcept;
+} // namespace PasswordStrengthLevels
 // critical below 25, weak to 49, fair to 71, strong to 89, fortress from 90.
 [[nodiscard]] PasswordStrengthLevel passwordStrengthLevelForScore(std::int64_t score) noexcept;
 [[nodiscard]] std::string title(PasswordStrengthLevel level, VornLanguage language);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
-#include <nlohmann/json.hpp>
-
-#include "vornkit/json/VornJson.h"
+#include "kelo/core/crypto/RequiredJsonFields.h"
 #include "vornkit/localization/VornText.h"
 
 PasswordStrengthResult::PasswordStrengthResult(std::int64_t score, double entropyBits, PasswordStrengthLevel level,
@@ -37,28 +36,26 @@ std::string PasswordStrengthResult::crackTime(VornLanguage language) const
     return vornText(estimatedCrackTimeEN, estimatedCrackTimeTR, language);
 }
 
+namespace {
+
+constexpr std::tuple passwordStrengthResultFields{
+    RequiredJsonFields::field("score", &PasswordStrengthResult::score),
+    RequiredJsonFields::field("entropyBits", &PasswordStrengthResult::entropyBits),
+    RequiredJsonFields::field("level", &PasswordStrengthResult::level),
+    RequiredJsonFields::field("estimatedCrackTimeEN", &PasswordStrengthResult::estimatedCrackTimeEN),
+    RequiredJsonFields::field("estimatedCrackTimeTR", &PasswordStrengthResult::estimatedCrackTimeTR),
+    RequiredJsonFields::field("feedbackEN", &PasswordStrengthResult::feedbackEN),
+    RequiredJsonFields::field("feedbackTR", &PasswordStrengthResult::feedbackTR),
+};
+
+} // namespace
+
 void to_json(nlohmann::json& json, const PasswordStrengthResult& result)
 {
-    json = nlohmann::json::object();
-    json["score"] = result.score;
-    json["entropyBits"] = result.entropyBits;
-    json["level"] = result.level;
-    json["estimatedCrackTimeEN"] = result.estimatedCrackTimeEN;
-    json["estimatedCrackTimeTR"] = result.estimatedCrackTimeTR;
-    json["feedbackEN"] = result.feedbackEN;
-    json["feedbackTR"] = result.feedbackTR;
+    RequiredJsonFields::encode(json, result, passwordStrengthResultFields);
 }
 
 void from_json(const nlohmann::json& json, PasswordStrengthResult& result)
 {
-    const auto& object = VornJson::requireObject(json, "PasswordStrengthResult");
-    PasswordStrengthResult decoded;
-    decoded.score = VornJson::requireInt64(object, "score");
-    decoded.entropyBits = VornJson::requireDouble(object, "entropyBits");
-    decoded.level = VornJson::require(object, "level").get<PasswordStrengthLevel>();
-    decoded.estimatedCrackTimeEN = VornJson::requireString(object, "estimatedCrackTimeEN");
-    decoded.estimatedCrackTimeTR = VornJson::requireString(object, "estimatedCrackTimeTR");
-    decoded.feedbackEN = VornJson::asStringArray(VornJson::require(object, "feedbackEN"), "feedbackEN");
-    decoded.feedbackTR = VornJson::asStringArray(VornJson::require(object, "feedbackTR"), "feedbackTR");
-    result = std::move(decoded);
+    RequiredJsonFields::decode(json, result, "PasswordStrengthResult", passwordStrengthResultFields);
 }

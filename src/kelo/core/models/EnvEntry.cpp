@@ -3,7 +3,7 @@
 #include "kelo/core/models/VaultRecordCoding.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
-using namespace VaultCoding;
+using VaultCoding::Json;
 
 bool EnvEntry::operator==(const EnvEntry& other) const
 {

@@ -10,7 +10,7 @@
 #include "vornkit/security/VornHash.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
-using namespace VaultCoding;
+using VaultCoding::Json;
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "vornkit/json/VornJson.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
-using namespace VaultCoding;
+using VaultCoding::Json;
+using VaultCoding::TimePoint;
 
 bool VaultDocument::operator==(const VaultDocument& o) const
 {

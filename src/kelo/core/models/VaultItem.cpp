@@ -7,13 +7,15 @@
 #include <limits>
 
 #include "kelo/core/models/VaultRecordCoding.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
-using namespace VaultCoding;
+using VaultCoding::Date;
+using VaultCoding::Json;
+using VaultCoding::TimePoint;
 
 namespace {
 

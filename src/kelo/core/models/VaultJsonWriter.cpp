@@ -6,41 +6,11 @@
 
 #include "kelo/core/models/VaultEncodingError.h"
 #include "vornkit/core/VornISO8601.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
-
-bool isContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at `i` (RFC 3629: no overlong forms, no surrogates, at most
-// U+10FFFF), or 0 when it is not one.
-std::size_t sequenceLength(std::string_view text, std::size_t i) noexcept
-{
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    const std::size_t left = text.size() - i;
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        return left >= 2 && isContinuation(at(1)) ? 2 : 0;
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3) {
-            return 0;
-        }
-        const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;
-        return at(1) >= low && at(1) <= high && isContinuation(at(2)) ? 3 : 0;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4) {
-            return 0;
-        }
-        const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = b0 == 0xF4 ? 0x8F : 0xBF;
-        return at(1) >= low && at(1) <= high && isContinuation(at(2)) && isContinuation(at(3)) ? 4 : 0;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -147,20 +117,15 @@ void VaultJsonWriter::string(std::string_view text)
 {
     separate();
     raw('"');
+    if (!VornUtf8::isValid(text)) {
+        throw VaultEncodingError(currentPath());
+    }
     std::size_t runStart = 0;
     std::size_t i = 0;
     const auto flush = [&] { raw(text.substr(runStart, i - runStart)); };
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            const std::size_t length = sequenceLength(text, i);
-            if (length == 0) {
-                throw VaultEncodingError(currentPath());
-            }
-            i += length;
-            continue;
-        }
-        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+        if (byte >= 0x80 || (byte >= 0x20 && byte != '"' && byte != '\\')) {
             ++i;
             continue;
         }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelo/core/models/VaultRecordFields.h"
+#include "kelo/core/models/VaultRecordKeys.h"
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/security/VornSecureBuffer.h"

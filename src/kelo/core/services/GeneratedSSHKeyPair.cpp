@@ -18,7 +18,7 @@ void from_json(const nlohmann::json& json, GeneratedSSHKeyPair& pair)
 {
     try {
         GeneratedSSHKeyPair decoded;
-        decoded.keyType = sshKeyTypeFromRawOrThrow(VornJson::requireString(json, "keyType"));
+        decoded.keyType = SSHKeyTypes::decode(VornJson::requireString(json, "keyType"));
         decoded.privateKeyPEM = VornJson::requireString(json, "privateKeyPEM");
         decoded.publicKeyOpenSSH = VornJson::requireString(json, "publicKeyOpenSSH");
         decoded.fingerprintSHA256 = VornJson::requireString(json, "fingerprintSHA256");

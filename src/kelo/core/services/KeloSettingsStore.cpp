@@ -1,13 +1,13 @@
 #include "kelo/core/services/KeloSettingsStore.h"
 
 #include <charconv>
-#include <ctime>
 #include <exception>
 #include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "kelo/core/services/FileNameTimestamp.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
@@ -20,16 +20,6 @@ constexpr std::string_view warningPrefix = "Settings save warning: ";
 void logToRuntimeLog(const std::string& message)
 {
     VornAppLogger::shared(std::string(VaultStore::applicationName))->log(VornLogLevel::warn, "settings", message);
-}
-
-void appendPadded(std::string& out, int value, int width)
-{
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    for (auto length = result.ptr - buffer; length < width; ++length) {
-        out += '0';
-    }
-    out.append(buffer, result.ptr);
 }
 
 enum class FileState { absent, decodes, undecodable };
@@ -91,17 +81,7 @@ KeloSettings KeloSettingsStore::load() const
 
 std::filesystem::path KeloSettingsStore::corruptCopyPath() const
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(m_clock.now());
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    std::string stamp;
-    appendPadded(stamp, utc.tm_year + 1900, 4);
-    appendPadded(stamp, utc.tm_mon + 1, 2);
-    appendPadded(stamp, utc.tm_mday, 2);
-    stamp += '-';
-    appendPadded(stamp, utc.tm_hour, 2);
-    appendPadded(stamp, utc.tm_min, 2);
-    appendPadded(stamp, utc.tm_sec, 2);
+    const std::string stamp = FileNameTimestamp::utc(m_clock.now());
     const std::string base = m_settingsURL.filename().string() + std::string(corruptCopyInfix) + stamp;
     std::filesystem::path candidate = m_settingsURL.parent_path() / base;
     for (int suffix = 2; std::filesystem::exists(candidate); ++suffix) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kelo/core/services/OnePasswordJSONValues.h"
-#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace OnePasswordItemReader {

@@ -131,15 +131,3 @@ std::string OutputRedactor::finish()
     m_pending.clear();
     return rest;
 }
-
-namespace SSHKeyAndEnvService {
-
-std::string redactSecrets(std::string_view text, std::span<const EnvEntry> entries)
-{
-    if (text.empty()) {
-        return {};
-    }
-    return OutputRedactor(entries).redact(text);
-}
-
-} // namespace SSHKeyAndEnvService

@@ -42,10 +42,3 @@ private:
     std::size_t m_holdBytes = 0;
     std::string m_pending;
 };
-
-namespace SSHKeyAndEnvService {
-
-// The text with every secret value of `entries` replaced by its marker; the empty text comes back unchanged.
-[[nodiscard]] std::string redactSecrets(std::string_view text, std::span<const EnvEntry> entries);
-
-} // namespace SSHKeyAndEnvService

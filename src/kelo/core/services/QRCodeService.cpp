@@ -8,13 +8,13 @@
 // Results as UTF-8 text rather than the deprecated wide-string form.
 #define ZX_USE_UTF8
 #include <qrencode.h>
-#include <unicode/ustring.h>
 #include <ZXing/ReadBarcode.h>
 
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/crypto/OTPError.h"
 #include "kelo/core/services/QRCodeError.h"
 #include "vornkit/utilities/VornPlainText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace QRCodeService {
 namespace {
@@ -39,17 +39,6 @@ std::vector<std::uint8_t> luminanceOverWhite(const VornRGBAImage& image)
 bool startsWithOtpauth(std::string_view text)
 {
     return VornPlainText::asciiLower(text.substr(0, std::min(text.size(), otpauthPrefix.size()))) == otpauthPrefix;
-}
-
-bool isUTF8(std::string_view text)
-{
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
-        return false;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-    return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
 }
 
 // Halves away from zero, within the bound so the rounding cannot overflow.
@@ -158,7 +147,7 @@ long long marginPixels(double size)
 
 std::optional<VornRGBAImage> generateQRCodeImage(std::string_view text, double size)
 {
-    if (text.empty() || !isUTF8(text) || text.size() > static_cast<std::size_t>(INT_MAX)) {
+    if (text.empty() || !VornUtf8::isValid(text) || text.size() > static_cast<std::size_t>(INT_MAX)) {
         return std::nullopt;
     }
     if (!std::isfinite(size) || std::fabs(size) > static_cast<double>(maximumCanvasPixels)) {

@@ -1,13 +1,14 @@
 #pragma once
 
 // The SSH and environment tooling in one include: the environment runner, the exposed .env scan, key
-// generation and fingerprints, local keys and ssh-agent. Each part is declared in its own header.
-#include "kelo/core/services/CommandLineTokenizer.h"
-#include "kelo/core/services/ExposedEnvScanner.h"
-#include "kelo/core/services/LocalSSHKeyList.h"
-#include "kelo/core/services/OutputRedactor.h"
-#include "kelo/core/services/SSHAgentService.h"
+// generation and fingerprints, local keys and ssh-agent. Each part is declared in a header of its own named
+// SSHKeyAndEnvService<part>.h.
 #include "kelo/core/services/SSHAndEnvError.h"
-#include "kelo/core/services/SSHFingerprint.h"
-#include "kelo/core/services/SSHKeyGenerator.h"
-#include "kelo/core/services/SecretEnvironmentRunner.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceAgent.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceEnvironmentRunner.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceLocalKeys.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceRedaction.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceTokenizer.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"

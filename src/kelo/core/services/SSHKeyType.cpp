@@ -24,7 +24,7 @@ std::string_view displayName(SSHKeyType type) noexcept
     return "";
 }
 
-std::optional<SSHKeyType> sshKeyTypeFromRaw(std::string_view raw) noexcept
+std::optional<SSHKeyType> SSHKeyTypes::fromRaw(std::string_view raw) noexcept
 {
     for (SSHKeyType type : allSSHKeyTypes) {
         if (rawValue(type) == raw) {
@@ -34,9 +34,9 @@ std::optional<SSHKeyType> sshKeyTypeFromRaw(std::string_view raw) noexcept
     return std::nullopt;
 }
 
-SSHKeyType sshKeyTypeFromRawOrThrow(std::string_view raw)
+SSHKeyType SSHKeyTypes::decode(std::string_view raw)
 {
-    if (std::optional<SSHKeyType> type = sshKeyTypeFromRaw(raw)) {
+    if (std::optional<SSHKeyType> type = fromRaw(raw)) {
         return *type;
     }
     throw SSHAndEnvError::operationFailed("Unknown SSH key type: " + std::string(raw));
@@ -52,5 +52,5 @@ void from_json(const nlohmann::json& json, SSHKeyType& type)
     if (!json.is_string()) {
         throw SSHAndEnvError::operationFailed("SSH key type must be a text value");
     }
-    type = sshKeyTypeFromRawOrThrow(json.get_ref<const std::string&>());
+    type = SSHKeyTypes::decode(json.get_ref<const std::string&>());
 }

@@ -15,10 +15,12 @@ inline constexpr std::array<SSHKeyType, 2> allSSHKeyTypes = {SSHKeyType::ed25519
 [[nodiscard]] std::string_view rawValue(SSHKeyType type) noexcept;
 // The label shown in every language ("Ed25519 (Modern, Recommended)").
 [[nodiscard]] std::string_view displayName(SSHKeyType type) noexcept;
+namespace SSHKeyTypes {
 // Exactly one of the raw values (case-sensitive); nothing otherwise.
-[[nodiscard]] std::optional<SSHKeyType> sshKeyTypeFromRaw(std::string_view raw) noexcept;
-// The same, throwing SSHAndEnvError::operationFailed for any other text.
-[[nodiscard]] SSHKeyType sshKeyTypeFromRawOrThrow(std::string_view raw);
+[[nodiscard]] std::optional<SSHKeyType> fromRaw(std::string_view raw) noexcept;
+// Like fromRaw, but any other text throws SSHAndEnvError::operationFailed naming the text.
+[[nodiscard]] SSHKeyType decode(std::string_view raw);
+} // namespace SSHKeyTypes
 
 void to_json(nlohmann::json& json, SSHKeyType type);
 // Throws SSHAndEnvError::operationFailed for a value that is not one of the raw texts.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kelo/core/crypto/PasswordGenerator.h"
-#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 
 namespace {
 

@@ -13,17 +13,8 @@
 #include "kelo/core/services/VaultPersistenceCoordinator.h"
 #include "kelo/core/services/VaultRecoveryCommit.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "kelo/core/services/VaultRotationPendingSaves.h"
 #include "kelo/core/services/VaultStore.h"
-
-// The saves of an open session, which must not land between reading the vault and replacing it, nor after it
-// under the old key. When given, a password change waits for the queued saves, holds new ones while it works
-// and, on success, zeroises `retiringKey` before letting them run: a save queued with the old key then fails with
-// sessionKeyZeroized instead of writing the vault back under the old password. The caller re-saves its document
-// with the returned key. On failure nothing is zeroised and the held saves run as they were.
-struct VaultRotationPendingSaves {
-    VaultPersistenceCoordinator* coordinator = nullptr;
-    std::shared_ptr<VaultSessionKey> retiringKey;
-};
 
 // Changes the password that opens a vault file and keeps its recovery keyslot and fingerprint item in step:
 // rotation with the current password, reset through the recovery key, and a new recovery key. Keys derived only

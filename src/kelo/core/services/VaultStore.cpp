@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <ctime>
 #include <limits>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/FileNameTimestamp.h"
 #include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -44,15 +43,6 @@ void setPrivateMode(const Path& folder) noexcept
 {
     const Path parent = target.parent_path();
     return parent.empty() ? Path(".") : parent;
-}
-
-void appendPadded(std::string& out, int value, int width)
-{
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    const auto length = static_cast<int>(result.ptr - buffer);
-    out.append(static_cast<std::size_t>(std::max(0, width - length)), '0');
-    out.append(buffer, result.ptr);
 }
 
 [[nodiscard]] bool allDigits(std::string_view text)
@@ -234,19 +224,9 @@ VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const 
 
 std::string VaultStore::backupFileName(const Path& vault) const
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(m_clock.now());
-    ::tzset();
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
     std::string name = vault.filename().stem().string();
     name += '-';
-    appendPadded(name, local.tm_year + 1900, 4);
-    appendPadded(name, local.tm_mon + 1, 2);
-    appendPadded(name, local.tm_mday, 2);
-    name += '-';
-    appendPadded(name, local.tm_hour, 2);
-    appendPadded(name, local.tm_min, 2);
-    appendPadded(name, local.tm_sec, 2);
+    name += FileNameTimestamp::local(m_clock.now());
     name += '.';
     name += vaultExtension;
     return name;

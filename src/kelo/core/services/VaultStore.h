@@ -12,16 +12,10 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/services/VaultStorePorts.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
-
-// What the vault store reaches outside the file system: the clock that stamps backups and the source of salts
-// and nonces. The fingerprint unlock item is not the store's: see VaultBiometricUnlock.
-struct VaultStorePorts {
-    const VornClock& clock = VornSystemClock::shared();
-    VornRandomSource& random = VornSystemRandomSource::shared();
-};
 
 // The one way both programs reach vault files: where they live (the data folder, default.vornvault and
 // Backups/ in it), the round count for every new key, and how many backups stay. Its fields never change after

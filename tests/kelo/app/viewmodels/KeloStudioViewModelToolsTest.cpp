@@ -15,7 +15,7 @@
 
 #include "ScopedEnvironmentVariable.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/process/VornProcessRunner.h"
 
 namespace {

@@ -68,11 +68,11 @@ VectorFile readVectors(const std::string& name)
         if (kind == "seed") {
             std::string hex;
             fields >> algorithmText >> hex;
-            file.seeds[otpAlgorithmFromRaw(algorithmText).value()] = fromHex(hex);
+            file.seeds[OTPAlgorithms::fromRaw(algorithmText).value()] = fromHex(hex);
         } else if (kind == "vector") {
             Vector vector;
             fields >> vector.counterOrTime >> algorithmText >> vector.code;
-            vector.algorithm = otpAlgorithmFromRaw(algorithmText).value();
+            vector.algorithm = OTPAlgorithms::fromRaw(algorithmText).value();
             file.vectors.push_back(vector);
         } else {
             throw std::runtime_error("unknown line in " + name + ": " + line);
@@ -303,8 +303,8 @@ TEST(OTPAlgorithmTest, LenientReaderAndStrictRawValues)
     EXPECT_EQ(otpAlgorithmFrom(std::string_view("SHA-1")), OTPAlgorithm::sha1);
     EXPECT_EQ(otpAlgorithmFrom(std::string_view("MD5")), OTPAlgorithm::sha1);
     EXPECT_EQ(otpAlgorithmFrom(std::nullopt), OTPAlgorithm::sha1);
-    EXPECT_EQ(otpAlgorithmFromRaw("SHA256"), OTPAlgorithm::sha256);
-    EXPECT_FALSE(otpAlgorithmFromRaw("sha256").has_value());
+    EXPECT_EQ(OTPAlgorithms::fromRaw("SHA256"), OTPAlgorithm::sha256);
+    EXPECT_FALSE(OTPAlgorithms::fromRaw("sha256").has_value());
 }
 
 TEST(OTPConfigurationTest, JSONRoundTripsAndRequiresEveryKey)

@@ -194,8 +194,8 @@ TEST(PasswordStrengthLevelTest, ScoreThresholdsTitlesAndRawValues)
     EXPECT_EQ(title(PasswordStrengthLevel::weak, VornLanguage::en), "Weak");
     EXPECT_EQ(title(PasswordStrengthLevel::weak, VornLanguage::tr), "Zayıf");
     EXPECT_EQ(title(PasswordStrengthLevel::fortress, VornLanguage::tr), "Kale");
-    EXPECT_EQ(passwordStrengthLevelFromRaw("fair"), PasswordStrengthLevel::fair);
-    EXPECT_FALSE(passwordStrengthLevelFromRaw("Fair").has_value());
+    EXPECT_EQ(PasswordStrengthLevels::fromRaw("fair"), PasswordStrengthLevel::fair);
+    EXPECT_FALSE(PasswordStrengthLevels::fromRaw("Fair").has_value());
 }
 
 TEST(PasswordStrengthResultTest, InitializerClampsAndJSONStoresAsRead)

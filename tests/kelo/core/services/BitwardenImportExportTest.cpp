@@ -1,10 +1,10 @@
-#include "kelo/core/services/BitwardenExporter.h"
-#include "kelo/core/services/BitwardenImporter.h"
+#include "kelo/core/services/ImportExportEngineBitwardenExport.h"
+#include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"

@@ -1,4 +1,4 @@
-#include "kelo/core/services/CommandLineTokenizer.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceTokenizer.h"
 
 #include <gtest/gtest.h>
 

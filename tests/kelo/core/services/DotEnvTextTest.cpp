@@ -1,4 +1,4 @@
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +218,6 @@ TEST(DotEnvTextTest, DiffUsesLaterValuesAndIgnoresCommentsAndFlags)
 TEST(DotEnvTextTest, DiffStatusRawValues)
 {
     EXPECT_EQ(rawValue(EnvDiffStatus::removed), "removed");
-    EXPECT_EQ(envDiffStatusFromRaw("changed"), EnvDiffStatus::changed);
-    EXPECT_EQ(envDiffStatusFromRaw("Changed"), std::nullopt);
+    EXPECT_EQ(EnvDiffStatuses::fromRaw("changed"), EnvDiffStatus::changed);
+    EXPECT_EQ(EnvDiffStatuses::fromRaw("Changed"), std::nullopt);
 }

@@ -1,4 +1,4 @@
-#include "kelo/core/services/ExposedEnvScanner.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kelo/core/services/LocalSSHKeyList.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceLocalKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kelo/core/services/OnePasswordArchive.h"
-#include "kelo/core/services/OnePasswordImporter.h"
+#include "kelo/core/services/ImportExportEngineOnePassword.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
-#include "kelo/core/services/OnePasswordImporter.h"
+#include "kelo/core/services/ImportExportEngineOnePassword.h"
 
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
-#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 
 namespace {
 

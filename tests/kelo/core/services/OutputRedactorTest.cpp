@@ -1,4 +1,5 @@
 #include "kelo/core/services/OutputRedactor.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceRedaction.h"
 
 #include <gtest/gtest.h>
 

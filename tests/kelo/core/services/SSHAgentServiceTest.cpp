@@ -1,4 +1,4 @@
-#include "kelo/core/services/SSHAgentService.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceAgent.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +17,7 @@
 
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/SSHAndEnvError.h"
-#include "kelo/core/services/SSHKeyGenerator.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 
 extern char** environ;
 

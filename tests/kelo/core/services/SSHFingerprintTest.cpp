@@ -1,4 +1,4 @@
-#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 
 #include <sys/wait.h>
 

@@ -1,4 +1,4 @@
-#include "kelo/core/services/SSHKeyGenerator.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 
 #include <sys/stat.h>
 
@@ -158,10 +158,10 @@ TEST(SSHKeyTypeTest, RawValuesAndOrder)
     EXPECT_EQ(allSSHKeyTypes.front(), SSHKeyType::ed25519);
     EXPECT_EQ(displayName(SSHKeyType::ed25519), "Ed25519 (Modern, Recommended)");
     EXPECT_EQ(displayName(SSHKeyType::rsa4096), "RSA 4096-bit (Legacy Compatible)");
-    EXPECT_EQ(sshKeyTypeFromRaw("rsa4096"), SSHKeyType::rsa4096);
-    EXPECT_EQ(sshKeyTypeFromRaw("ED25519"), std::nullopt);
-    EXPECT_EQ(sshKeyTypeFromRaw("rsa"), std::nullopt);
-    EXPECT_THROW((void)sshKeyTypeFromRawOrThrow("dsa"), SSHAndEnvError);
+    EXPECT_EQ(SSHKeyTypes::fromRaw("rsa4096"), SSHKeyType::rsa4096);
+    EXPECT_EQ(SSHKeyTypes::fromRaw("ED25519"), std::nullopt);
+    EXPECT_EQ(SSHKeyTypes::fromRaw("rsa"), std::nullopt);
+    EXPECT_THROW((void)SSHKeyTypes::decode("dsa"), SSHAndEnvError);
 }
 
 } // namespace

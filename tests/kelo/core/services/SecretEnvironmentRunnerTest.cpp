@@ -1,4 +1,4 @@
-#include "kelo/core/services/SecretEnvironmentRunner.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceEnvironmentRunner.h"
 
 #include <chrono>
 #include <cstdlib>

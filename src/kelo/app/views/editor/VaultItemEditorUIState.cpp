@@ -7,10 +7,10 @@
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/QRCodeService.h"
-#include "kelo/core/services/SSHFingerprint.h"
-#include "kelo/core/services/SSHKeyGenerator.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/security/VornSecureBuffer.h"

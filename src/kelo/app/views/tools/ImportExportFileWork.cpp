@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include "kelo/app/services/KeloUserFiles.h"
-#include "kelo/core/services/BitwardenImporter.h"
-#include "kelo/core/services/CSVImportExport.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineBitwardenImport.h"
+#include "kelo/core/services/ImportExportEngineCSV.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/ImportExportError.h"
-#include "kelo/core/services/KeePassXMLImporter.h"
-#include "kelo/core/services/OnePasswordImporter.h"
+#include "kelo/core/services/ImportExportEngineKeePassXML.h"
+#include "kelo/core/services/ImportExportEngineOnePassword.h"
 #include "vornkit/files/VornFileReadError.h"
 #include "vornkit/files/VornSecureFileReader.h"
 #include "vornkit/utilities/VornUtf8.h"

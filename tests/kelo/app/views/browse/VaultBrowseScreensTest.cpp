@@ -20,7 +20,7 @@
 #include "kelo/app/views/browse/VaultItemRowView.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/core/crypto/OTPEngine.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 
 namespace {
 

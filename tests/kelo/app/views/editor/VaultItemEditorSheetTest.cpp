@@ -32,8 +32,8 @@
 #include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "kelo/core/services/SSHAndEnvError.h"
-#include "kelo/core/services/SSHFingerprint.h"
-#include "kelo/core/services/SSHKeyGenerator.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "vornkit/desktop/images/VornQImageConversion.h"
 #include "vornkit/localization/VornText.h"
 

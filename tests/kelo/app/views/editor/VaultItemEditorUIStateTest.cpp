@@ -8,7 +8,7 @@
 #include "FakeRandomSource.h"
 #include "ManualClock.h"
 #include "kelo/core/services/QRCodeService.h"
-#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 
 namespace {
 

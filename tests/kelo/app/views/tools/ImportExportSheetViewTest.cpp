@@ -9,7 +9,7 @@
 #include "VornTestBytes.h"
 #include "kelo/app/views/tools/ImportExportFileWork.h"
 #include "kelo/app/views/tools/ImportExportSheetView.h"
-#include "kelo/core/services/CSVImportExport.h"
+#include "kelo/core/services/ImportExportEngineCSV.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 

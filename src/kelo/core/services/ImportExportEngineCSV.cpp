@@ -1,4 +1,4 @@
-#include "kelo/core/services/CSVImportExport.h"
+#include "kelo/core/services/ImportExportEngineCSV.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "kelo/core/services/OnePasswordImporter.h"
+#include "kelo/core/services/ImportExportEngineOnePassword.h"
 
 #include <optional>
 #include <string>

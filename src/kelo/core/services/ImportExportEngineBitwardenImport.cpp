@@ -1,4 +1,4 @@
-#include "kelo/core/services/BitwardenImporter.h"
+#include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 
 #include <cmath>
 #include <limits>

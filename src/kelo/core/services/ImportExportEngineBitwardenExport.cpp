@@ -1,4 +1,4 @@
-#include "kelo/core/services/BitwardenExporter.h"
+#include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 
 #include <algorithm>
 #include <string>
@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kelo/core/services/BitwardenFormat.h"
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/utilities/VornUnicodeText.h"

@@ -1,4 +1,4 @@
-#include "kelo/core/services/KeePassXMLImporter.h"
+#include "kelo/core/services/ImportExportEngineKeePassXML.h"
 
 #include <exception>
 #include <memory>

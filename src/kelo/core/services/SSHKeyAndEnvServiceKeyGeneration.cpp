@@ -1,4 +1,4 @@
-#include "kelo/core/services/SSHKeyGenerator.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "kelo/core/services/SSHAndEnvError.h"
-#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 #include "kelo/core/services/SSHToolProcess.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"

@@ -1,4 +1,4 @@
-#include "kelo/core/services/ExposedEnvScanner.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/utilities/VornPlainText.h"

@@ -1,4 +1,4 @@
-#include "kelo/core/services/LocalSSHKeyList.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceLocalKeys.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "kelo/core/services/SSHFingerprint.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 #include "kelo/core/services/SSHKeyLineFields.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"

@@ -1,10 +1,10 @@
-#include "kelo/core/services/SecretEnvironmentRunner.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceEnvironmentRunner.h"
 
 #include <chrono>
 #include <cstdlib>
 
 #include "kelo/core/services/BundleEnvironment.h"
-#include "kelo/core/services/CommandLineTokenizer.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceTokenizer.h"
 #include "kelo/core/services/OutputRedactor.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/process/VornProcessRunner.h"

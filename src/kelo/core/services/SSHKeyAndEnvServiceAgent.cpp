@@ -1,4 +1,4 @@
-#include "kelo/core/services/SSHAgentService.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceAgent.h"
 
 #include <charconv>
 #include <string>

@@ -1,4 +1,4 @@
-#include "kelo/core/services/DotEnvText.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
 
 #include <map>
 
