@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -57,6 +58,41 @@ TimePoint requireDate(const Json& object, std::string_view key)
     return *time;
 }
 
+bool requireBool(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::requireBool(object, key); });
+}
+
+std::int64_t requireInt64(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::requireInt64(object, key); });
+}
+
+double requireDouble(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::requireDouble(object, key); });
+}
+
+std::string requireString(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::requireString(object, key); });
+}
+
+bool boolOr(const Json& object, std::string_view key, bool fallback)
+{
+    return strictly({}, [&] { return VornJson::optionalBool(object, key).value_or(fallback); });
+}
+
+std::int64_t int64Or(const Json& object, std::string_view key, std::int64_t fallback)
+{
+    return strictly({}, [&] { return VornJson::optionalInt64(object, key).value_or(fallback); });
+}
+
+std::optional<std::string> optionalString(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::optionalString(object, key); });
+}
+
 std::int32_t requireInt32(const Json& object, std::string_view key)
 {
     return strictly({}, [&] { return static_cast<std::int32_t>(VornJson::requireInt(object, key)); });
@@ -107,6 +143,14 @@ Json finite(double value, std::string_view key)
         throw VornSuiteRecordError(VornSuiteRecordError::Case::unencodable, std::string(key), "not a finite number");
     }
     return Json(value);
+}
+
+double clampOrLow(double value, double low, double high)
+{
+    if (std::isnan(value)) {
+        return low;
+    }
+    return std::min(std::max(value, low), high);
 }
 
 bool isPIDAlive(pid_t pid)

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "vornkit/files/VornPaths.h"
+#include "vornkit/suite/VornKernelMemoryReading.h"
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/suite/VornSuiteSharedFolder.h"
 

@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
-#include "vornkit/suite/VornFocusLiveStatus.h"
+#include "vornkit/suite/VornAgendaLiveStatus.h"
+#include "vornkit/suite/VornCalmLiveStatus.h"
+#include "vornkit/suite/VornScreenRect.h"
 #include "vornkit/suite/VornLiveActivityTile.h"
 #include "vornkit/suite/VornSuiteCLIBridge.h"
 #include "vornkit/suite/VornSuiteCommandEnvelope.h"
 #include "vornkit/suite/VornHeapLiveStatus.h"
-#include "vornkit/suite/VornMediaLiveStatus.h"
-#include "vornkit/suite/VornMonitorLiveStatus.h"
+#include "vornkit/suite/VornFaderAudioAppItem.h"
+#include "vornkit/suite/VornFaderLiveStatus.h"
+#include "vornkit/suite/VornTuneLiveStatus.h"
+#include "vornkit/suite/VornGaugeLiveStatus.h"
+#include "vornkit/suite/VornReapLiveStatus.h"
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/suite/VornSuiteRecordError.h"
 
