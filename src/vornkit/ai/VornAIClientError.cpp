@@ -1,6 +1,6 @@
 #include "vornkit/ai/VornAIClientError.h"
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/localization/VornText.h"
 

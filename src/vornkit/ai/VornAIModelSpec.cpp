@@ -5,7 +5,7 @@
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/json/VornJson.h"
 
-using VornAICatalogJson::putOptional;
+using VornJson::putOptional;
 
 namespace VornAIRamFits {
 
@@ -43,19 +43,6 @@ std::optional<T> optionalRecord(const nlohmann::json& object, std::string_view k
     return VornJson::require(object, key).get<T>();
 }
 
-std::optional<std::vector<std::string>> optionalStringArray(const nlohmann::json& object, std::string_view key)
-{
-    if (!VornJson::has(object, key)) {
-        return std::nullopt;
-    }
-    return VornJson::asStringArray(VornJson::require(object, key), key);
-}
-
-std::vector<std::string> requireStringArray(const nlohmann::json& object, std::string_view key)
-{
-    return VornJson::asStringArray(VornJson::require(object, key), key);
-}
-
 } // namespace
 
 bool VornAIModelSpec::isLocal() const
@@ -87,47 +74,6 @@ double vornHostPhysicalMemoryGB()
         return 0;
     }
     return static_cast<double>(pages) * static_cast<double>(pageSize) / (1024.0 * 1024.0 * 1024.0);
-}
-
-void to_json(nlohmann::json& json, const VornAILocalModelSpecs& v)
-{
-    json = nlohmann::json::object();
-    putOptional(json, "parameterSizeB", v.parameterSizeB);
-    putOptional(json, "activeParametersB", v.activeParametersB);
-    putOptional(json, "architecture", v.architecture);
-    putOptional(json, "quantizationDefault", v.quantizationDefault);
-    putOptional(json, "quantizations", v.quantizations);
-    putOptional(json, "minRamGb", v.minRamGb);
-    putOptional(json, "recommendedRamGb", v.recommendedRamGb);
-    putOptional(json, "diskSizeGb", v.diskSizeGb);
-    putOptional(json, "kvCacheMbPer4k", v.kvCacheMbPer4k);
-    putOptional(json, "appleSiliconOptimized", v.appleSiliconOptimized);
-    putOptional(json, "ollamaTag", v.ollamaTag);
-    putOptional(json, "lmStudioId", v.lmStudioId);
-    putOptional(json, "mlxRepo", v.mlxRepo);
-    putOptional(json, "huggingFaceRepo", v.huggingFaceRepo);
-}
-
-void from_json(const nlohmann::json& json, VornAILocalModelSpecs& value)
-{
-    using namespace VornJson;
-    const auto& o = requireObject(json, "localSpecs");
-    VornAILocalModelSpecs v;
-    v.parameterSizeB = optionalDouble(o, "parameterSizeB");
-    v.activeParametersB = optionalDouble(o, "activeParametersB");
-    v.architecture = optionalString(o, "architecture");
-    v.quantizationDefault = optionalString(o, "quantizationDefault");
-    v.quantizations = optionalStringArray(o, "quantizations");
-    v.minRamGb = optionalDouble(o, "minRamGb");
-    v.recommendedRamGb = optionalDouble(o, "recommendedRamGb");
-    v.diskSizeGb = optionalDouble(o, "diskSizeGb");
-    v.kvCacheMbPer4k = optionalInt64(o, "kvCacheMbPer4k");
-    v.appleSiliconOptimized = optionalBool(o, "appleSiliconOptimized");
-    v.ollamaTag = optionalString(o, "ollamaTag");
-    v.lmStudioId = optionalString(o, "lmStudioId");
-    v.mlxRepo = optionalString(o, "mlxRepo");
-    v.huggingFaceRepo = optionalString(o, "huggingFaceRepo");
-    value = std::move(v);
 }
 
 void to_json(nlohmann::json& json, const VornAIModelSpec& v)

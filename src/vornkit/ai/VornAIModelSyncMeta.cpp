@@ -1,6 +1,5 @@
 #include "vornkit/ai/VornAIModelSyncMeta.h"
 
-#include "vornkit/ai/VornAIModelDescriptors.h"
 #include "vornkit/json/VornJson.h"
 
 namespace VornAICatalogOrigins {
@@ -44,10 +43,10 @@ void from_json(const nlohmann::json& json, VornAICatalogOrigin& origin)
 void to_json(nlohmann::json& json, const VornAIModelSyncMeta& meta)
 {
     json = {{"sourceUrl", meta.sourceUrl}, {"origin", meta.origin}};
-    VornAICatalogJson::putOptional(json, "etag", meta.etag);
-    VornAICatalogJson::putOptional(json, "lastSyncedAt", meta.lastSyncedAt);
-    VornAICatalogJson::putOptional(json, "lastCheckedAt", meta.lastCheckedAt);
-    VornAICatalogJson::putOptional(json, "catalogVersion", meta.catalogVersion);
+    VornJson::putOptional(json, "etag", meta.etag);
+    VornJson::putOptional(json, "lastSyncedAt", meta.lastSyncedAt);
+    VornJson::putOptional(json, "lastCheckedAt", meta.lastCheckedAt);
+    VornJson::putOptional(json, "catalogVersion", meta.catalogVersion);
 }
 
 void from_json(const nlohmann::json& json, VornAIModelSyncMeta& meta)

@@ -1,6 +1,6 @@
 #include "vornkit/ai/VornAIProvider.h"
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornText.h"
 

@@ -1,6 +1,6 @@
 #include "vornkit/credits/VornCreditsAccountManager.h"
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornApplicationIdentity.h"
 #include "vornkit/credits/VornCreditsError.h"

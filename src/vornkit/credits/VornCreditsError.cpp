@@ -1,6 +1,6 @@
 #include "vornkit/credits/VornCreditsError.h"
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/localization/VornText.h"
 
 namespace {

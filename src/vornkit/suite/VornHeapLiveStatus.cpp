@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vornkit/suite/VornSuiteRecordCoding.h"
+#include "vornkit/utilities/VornSaturatingAdd.h"
 
 using namespace VornSuiteRecordCoding;
 
@@ -13,12 +14,12 @@ bool VornHeapLiveStatus::hasVirtualDiskExpansion() const
 
 std::int64_t VornHeapLiveStatus::totalVirtualPoolCapacityBytes() const
 {
-    return saturatingAdd(diskPoolVirtualBytes, sparseDiskVirtualBytes);
+    return vornSaturatingAdd(diskPoolVirtualBytes, sparseDiskVirtualBytes);
 }
 
 std::int64_t VornHeapLiveStatus::totalVirtualDiskActualBytes() const
 {
-    return saturatingAdd(diskPoolActualDiskBytes, sparseDiskActualBytes);
+    return vornSaturatingAdd(diskPoolActualDiskBytes, sparseDiskActualBytes);
 }
 
 bool VornHeapLiveStatus::isFresh(std::chrono::system_clock::time_point now, double maxAgeSeconds) const

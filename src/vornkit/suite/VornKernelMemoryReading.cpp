@@ -8,8 +8,7 @@
 
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/utilities/VornByteFormatter.h"
-
-using VornSuiteRecordCoding::saturatingAdd;
+#include "vornkit/utilities/VornSaturatingAdd.h"
 
 namespace {
 
@@ -73,8 +72,8 @@ VornKernelMemoryReading VornKernelMemoryReading::read(const std::filesystem::pat
             }
             anyArea = true;
             allMapped = allMapped && (device.starts_with("/dev/mapper/") || device.starts_with("/dev/dm-"));
-            reading.swapTotalBytes = saturatingAdd(reading.swapTotalBytes, kibToBytes(size));
-            reading.swapUsedBytes = saturatingAdd(reading.swapUsedBytes, kibToBytes(used));
+            reading.swapTotalBytes = vornSaturatingAdd(reading.swapTotalBytes, kibToBytes(size));
+            reading.swapUsedBytes = vornSaturatingAdd(reading.swapUsedBytes, kibToBytes(used));
         }
         reading.swapEncrypted = !anyArea || allMapped;
     }

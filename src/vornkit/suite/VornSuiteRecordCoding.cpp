@@ -120,7 +120,7 @@ std::vector<std::int32_t> requireInt32Array(const Json& object, std::string_view
 
 std::vector<std::string> requireStringArray(const Json& object, std::string_view key)
 {
-    return strictly({}, [&] { return VornJson::asStringArray(VornJson::requireArray(object, key), key); });
+    return strictly({}, [&] { return VornJson::requireStringArray(object, key); });
 }
 
 const Json& requireObjectValue(const Json& object, std::string_view key)
@@ -173,15 +173,6 @@ bool isFresh(TimePoint timestamp, std::int32_t senderPID, TimePoint now, double 
         return false;
     }
     return isPIDAlive(senderPID);
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
 }
 
 } // namespace VornSuiteRecordCoding

@@ -13,7 +13,7 @@
 #include "vornkit/json/VornJson.h"
 
 // Shared pieces of the suite records' JSON: strict field readers that fail with VornSuiteRecordError, dates
-// in whole seconds, the freshness rule and saturating byte sums.
+// in whole seconds and the freshness rule.
 namespace VornSuiteRecordCoding {
 
 using Json = VornJson::Json;
@@ -65,8 +65,6 @@ void putOptional(Json& object, const char* key, const std::optional<T>& value);
 // |timestamp - now| in seconds.
 [[nodiscard]] double distanceSeconds(TimePoint a, TimePoint b);
 
-// a + b, held at the int64 range instead of overflowing (the values come from other apps' files).
-[[nodiscard]] std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept;
 
 } // namespace VornSuiteRecordCoding
 

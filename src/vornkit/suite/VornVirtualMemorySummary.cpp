@@ -8,8 +8,7 @@
 
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/utilities/VornByteFormatter.h"
-
-using VornSuiteRecordCoding::saturatingAdd;
+#include "vornkit/utilities/VornSaturatingAdd.h"
 
 namespace {
 
@@ -57,17 +56,17 @@ double VornVirtualMemorySummary::swapUsedPercent() const
 
 std::int64_t VornVirtualMemorySummary::totalVornHeapVirtualCapacityBytes() const
 {
-    return saturatingAdd(saturatingAdd(diskPoolVirtualBytes, sparseDiskVirtualBytes), ramDiskTotalBytes);
+    return vornSaturatingAdd(vornSaturatingAdd(diskPoolVirtualBytes, sparseDiskVirtualBytes), ramDiskTotalBytes);
 }
 
 std::int64_t VornVirtualMemorySummary::totalVirtualAllocatedBytes() const
 {
-    return saturatingAdd(totalVornHeapVirtualCapacityBytes(), std::max(swapTotalBytes, swapUsedBytes));
+    return vornSaturatingAdd(totalVornHeapVirtualCapacityBytes(), std::max(swapTotalBytes, swapUsedBytes));
 }
 
 std::int64_t VornVirtualMemorySummary::totalVirtualUsedBytes() const
 {
-    return saturatingAdd(saturatingAdd(saturatingAdd(swapUsedBytes, diskPoolActualDiskBytes), sparseDiskActualBytes),
+    return vornSaturatingAdd(vornSaturatingAdd(vornSaturatingAdd(swapUsedBytes, diskPoolActualDiskBytes), sparseDiskActualBytes),
                          ramDiskTotalBytes);
 }
 
@@ -78,12 +77,12 @@ double VornVirtualMemorySummary::virtualUsedPercent() const
 
 std::int64_t VornVirtualMemorySummary::totalEffectiveMemoryCapacityBytes() const
 {
-    return saturatingAdd(physicalTotalBytes, totalVirtualAllocatedBytes());
+    return vornSaturatingAdd(physicalTotalBytes, totalVirtualAllocatedBytes());
 }
 
 std::int64_t VornVirtualMemorySummary::totalEffectiveUsedBytes() const
 {
-    return saturatingAdd(physicalUsedBytes, totalVirtualUsedBytes());
+    return vornSaturatingAdd(physicalUsedBytes, totalVirtualUsedBytes());
 }
 
 std::string VornVirtualMemorySummary::virtualSpaceUsageText() const

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "vornkit/credits/VornDeviceSignIn.h"
+#include "vornkit/credits/VornDeviceSignInStart.h"
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
 
 // What the sign-in block shows for one state of the account: derived anew at every redraw, never stored.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "vornkit/credits/VornCreditAccountProfile.h"
-#include "vornkit/credits/VornDeviceSignIn.h"
+#include "vornkit/credits/VornDeviceSignInStart.h"
 #include "vornkit/credits/ui/VornBudgetEditorUIState.h"
 
 #include "vornkit/localization/VornLanguage.h"

@@ -1,4 +1,4 @@
-#include "vornkit/credits/VornDeviceSignIn.h"
+#include "vornkit/credits/VornDeviceSignInStart.h"
 
 #include "vornkit/json/VornJson.h"
 

@@ -1,4 +1,4 @@
-#include "vornkit/credits/VornGatewayAIModels.h"
+#include "vornkit/credits/VornGatewayAIProvider.h"
 
 #include "vornkit/json/VornJson.h"
 
@@ -24,26 +24,6 @@ void from_json(const nlohmann::json& json, VornGatewayAIProvider& provider)
     p.status = requireString(o, "status");
     p.priceMultiplier = requireDouble(o, "price_multiplier");
     p.holdUSD = requireDouble(o, "hold_usd");
-    p.models = asStringArray(require(o, "models"), "models");
+    p.models = requireStringArray(o, "models");
     provider = std::move(p);
-}
-
-void to_json(nlohmann::json& json, const VornGatewayAIModelsResponse& response)
-{
-    json = {{"credit_unit_micros", response.creditUnitMicros},
-            {"providers", response.providers},
-            {"aliases", response.aliases}};
-}
-
-void from_json(const nlohmann::json& json, VornGatewayAIModelsResponse& response)
-{
-    using namespace VornJson;
-    const auto& o = requireObject(json, "AI models");
-    VornGatewayAIModelsResponse r;
-    r.creditUnitMicros = requireInt64(o, "credit_unit_micros");
-    for (const auto& element : requireArray(o, "providers")) {
-        r.providers.push_back(element.get<VornGatewayAIProvider>());
-    }
-    r.aliases = asStringArray(require(o, "aliases"), "aliases");
-    response = std::move(r);
 }

@@ -1,4 +1,4 @@
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 
 #include <cstdlib>
 
