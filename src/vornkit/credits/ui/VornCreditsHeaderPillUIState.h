@@ -8,9 +8,3 @@ public:
     using VornLanguageAwareUIState::VornLanguageAwareUIState;
     bool isPopoverPresented = false;
 };
-
-// The wallet popover's state: nothing of its own beyond following language changes.
-class VornCreditsWalletPopoverUIState : public VornLanguageAwareUIState {
-public:
-    using VornLanguageAwareUIState::VornLanguageAwareUIState;
-};
