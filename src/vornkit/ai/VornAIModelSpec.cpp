@@ -1,8 +1,7 @@
 #include "vornkit/ai/VornAIModelSpec.h"
 
-#include <unistd.h>
-
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/json/VornJson.h"
 
 using VornJson::putOptional;
@@ -22,12 +21,9 @@ std::string_view rawValue(VornAIRamFit fit) noexcept
 
 std::optional<VornAIRamFit> fromRaw(std::string_view text) noexcept
 {
-    for (const VornAIRamFit fit : {VornAIRamFit::comfortable, VornAIRamFit::tight, VornAIRamFit::exceeds, VornAIRamFit::cloud}) {
-        if (rawValue(fit) == text) {
-            return fit;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornAIRamFit>(
+        {VornAIRamFit::comfortable, VornAIRamFit::tight, VornAIRamFit::exceeds, VornAIRamFit::cloud}, text,
+        [](VornAIRamFit value) { return rawValue(value); });
 }
 
 } // namespace VornAIRamFits
@@ -64,16 +60,6 @@ VornAIRamFit VornAIModelSpec::ramFit(double hostRamGB) const
         return VornAIRamFit::tight;
     }
     return VornAIRamFit::exceeds;
-}
-
-double vornHostPhysicalMemoryGB()
-{
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) {
-        return 0;
-    }
-    return static_cast<double>(pages) * static_cast<double>(pageSize) / (1024.0 * 1024.0 * 1024.0);
 }
 
 void to_json(nlohmann::json& json, const VornAIModelSpec& v)

@@ -68,8 +68,5 @@ struct VornAIModelSpec {
     bool operator==(const VornAIModelSpec&) const = default;
 };
 
-// The machine's physical memory in gigabytes of 2^30 bytes (0 when it cannot be read).
-[[nodiscard]] double vornHostPhysicalMemoryGB();
-
 void to_json(nlohmann::json& json, const VornAIModelSpec& value);
 void from_json(const nlohmann::json& json, VornAIModelSpec& value);

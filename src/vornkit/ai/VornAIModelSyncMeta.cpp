@@ -1,5 +1,6 @@
 #include "vornkit/ai/VornAIModelSyncMeta.h"
 
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/json/VornJson.h"
 
 namespace VornAICatalogOrigins {
@@ -16,12 +17,9 @@ std::string_view rawValue(VornAICatalogOrigin origin) noexcept
 
 std::optional<VornAICatalogOrigin> fromRaw(std::string_view text) noexcept
 {
-    for (const auto origin : {VornAICatalogOrigin::remote, VornAICatalogOrigin::localCache, VornAICatalogOrigin::bundled}) {
-        if (rawValue(origin) == text) {
-            return origin;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornAICatalogOrigin>(
+        {VornAICatalogOrigin::remote, VornAICatalogOrigin::localCache, VornAICatalogOrigin::bundled}, text,
+        [](VornAICatalogOrigin value) { return rawValue(value); });
 }
 
 } // namespace VornAICatalogOrigins

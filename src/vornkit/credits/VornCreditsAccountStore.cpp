@@ -4,6 +4,7 @@
 
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornError.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/credits/VornCreditsAccountManager.h"
 #include "vornkit/credits/VornCreditsError.h"
 #include "vornkit/credits/VornCreditsPortal.h"
@@ -24,6 +25,16 @@ std::string describe(const std::exception_ptr& error)
     } catch (...) {
         return "Unknown error";
     }
+}
+
+// No account any more: nothing of the old one stays on show, and the check counts as a sync.
+void markSignedOut(VornCreditsAccountState& state, VornClock::TimePoint now)
+{
+    state.isSignedIn = false;
+    state.profile.reset();
+    state.activeAIProviders.clear();
+    state.lastSyncedAt = now;
+    state.lastError.reset();
 }
 
 bool isCancellation(const std::exception_ptr& error)
@@ -175,11 +186,7 @@ void VornCreditsAccountStore::refresh()
     if (!m_manager.savedToken()) {
         const auto now = m_clock.now();
         update([now](auto& s) {
-            s.isSignedIn = false;
-            s.profile.reset();
-            s.activeAIProviders.clear();
-            s.lastSyncedAt = now;
-            s.lastError.reset();
+            markSignedOut(s, now);
             s.isRefreshing = false;
         });
         return;
@@ -497,13 +504,7 @@ void VornCreditsAccountStore::signOut()
     cancelPendingSignIn();
     m_manager.signOut();
     const auto now = m_clock.now();
-    update([now](auto& s) {
-        s.isSignedIn = false;
-        s.profile.reset();
-        s.activeAIProviders.clear();
-        s.lastSyncedAt = now;
-        s.lastError.reset();
-    });
+    update([now](auto& s) { markSignedOut(s, now); });
 }
 
 void VornCreditsAccountStore::waitForSignInThreads()

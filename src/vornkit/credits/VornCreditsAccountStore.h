@@ -22,7 +22,6 @@
 #include "vornkit/credits/VornGatewayAIProvider.h"
 #include "vornkit/credits/VornLoopbackHTTP.h"
 #include "vornkit/localization/VornLanguage.h"
-#include "vornkit/net/http/VornHttpTypes.h"
 
 class VornCreditsAccountManager;
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "vornkit/credits/VornLoopbackCancelSignal.h"
-#include "vornkit/net/http/VornHttpTypes.h"
+#include "vornkit/net/http/VornHttpCancellation.h"
 
 // Ends a running sign-in from another thread: wakes its sleeps, its loopback wait and its gateway requests.
 class VornCreditsSignInCancellation {

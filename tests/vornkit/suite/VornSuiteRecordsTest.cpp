@@ -211,6 +211,9 @@ TEST(VornFaderLiveStatusTest, ReadsValuesAsWrittenAndCountsChannels)
     EXPECT_EQ(VornFaderAudioAppItem::make(item).rmsLevel, 0.0f);
     item.volume = -0.1;
     EXPECT_EQ(VornFaderAudioAppItem::make(item).volume, 0.0);
+    // A volume that is not a number is taken as silence, not kept or clamped to the top.
+    item.volume = std::nan("");
+    EXPECT_EQ(VornFaderAudioAppItem::make(item).volume, 0.0);
 
     Json noChannels = fixture("fader-live.json");
     noChannels.erase("channels");
@@ -238,6 +241,8 @@ TEST(VornTuneLiveStatusTest, Progress)
     const auto made = VornTuneLiveStatus::make(tune);
     EXPECT_EQ(made.volume, 1.0);
     EXPECT_EQ(made.elapsedSeconds, 0.0);
+    tune.volume = std::nan("");
+    EXPECT_EQ(VornTuneLiveStatus::make(tune).volume, 0.0);
 }
 
 TEST(VornCalmLiveStatusTest, MissingKeysTakeDefaultsAndValuesAreForcedIntoRange)

@@ -13,6 +13,7 @@
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 

@@ -12,6 +12,7 @@
 #include <unicode/unistr.h>
 
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/ai/VornHostPhysicalMemory.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornSaturatingAdd.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "vornkit/core/VornUUID.h"
@@ -16,13 +15,4 @@ struct VornFeedbackScreenshot {
     [[nodiscard]] std::string formattedSize() const;
 
     bool operator==(const VornFeedbackScreenshot&) const = default;
-};
-
-// What the service answered to an accepted submission.
-struct VornFeedbackReceipt {
-    std::string referenceCode;
-    std::int64_t attachmentsCount = 0;
-    std::string message;
-
-    bool operator==(const VornFeedbackReceipt&) const = default;
 };

@@ -1,4 +1,4 @@
-#include "vornkit/net/http/VornHttpTypes.h"
+#include "vornkit/net/http/VornHttpHeaders.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "vornkit/feedback/VornFeedbackRecords.h"
+#include "vornkit/feedback/VornFeedbackScreenshot.h"
 
 #include "vornkit/utilities/VornByteFormatter.h"
 
