@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "vornkit/credits/VornCreditAccountProfile.h"
-#include "vornkit/credits/VornDeviceSignIn.h"
-#include "vornkit/credits/VornGatewayAIModels.h"
+#include "vornkit/credits/VornDeviceSignInStart.h"
+#include "vornkit/credits/VornGatewayAIModelsResponse.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vornkit/suite/VornFocusLiveStatus.h"
+#include "vornkit/suite/VornAgendaLiveStatus.h"
+#include "vornkit/suite/VornCalmLiveStatus.h"
 #include "vornkit/suite/VornHeapLiveStatus.h"
-#include "vornkit/suite/VornMediaLiveStatus.h"
-#include "vornkit/suite/VornMonitorLiveStatus.h"
+#include "vornkit/suite/VornFaderLiveStatus.h"
+#include "vornkit/suite/VornTuneLiveStatus.h"
+#include "vornkit/suite/VornGaugeLiveStatus.h"
+#include "vornkit/suite/VornReapLiveStatus.h"
 #include "vornkit/suite/VornSuiteRecordError.h"
 #include "vornkit/suite/VornVirtualMemorySummary.h"
 

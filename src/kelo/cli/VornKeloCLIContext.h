@@ -8,6 +8,7 @@
 #include "kelo/cli/CLIProcessLauncher.h"
 #include "kelo/cli/CLIStandardInput.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 // What one invocation works with: its output streams, its standard input, the master password that `main`

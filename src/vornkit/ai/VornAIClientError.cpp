@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornErrorTable.h"
 #include "vornkit/localization/VornText.h"

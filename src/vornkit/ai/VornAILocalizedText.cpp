@@ -9,13 +9,6 @@ const std::string& VornAILocalizedText::resolved(VornLanguage language) const
     return first.empty() ? (turkish ? en : tr) : first;
 }
 
-const std::vector<std::string>& VornAILocalizedList::resolved(VornLanguage language) const
-{
-    const bool turkish = language == VornLanguage::tr;
-    const auto& first = turkish ? tr : en;
-    return first.empty() ? (turkish ? en : tr) : first;
-}
-
 void to_json(nlohmann::json& json, const VornAILocalizedText& text)
 {
     json = {{"tr", text.tr}, {"en", text.en}};
@@ -25,16 +18,4 @@ void from_json(const nlohmann::json& json, VornAILocalizedText& text)
 {
     const auto& object = VornJson::requireObject(json, "text");
     text = VornAILocalizedText{VornJson::requireString(object, "tr"), VornJson::requireString(object, "en")};
-}
-
-void to_json(nlohmann::json& json, const VornAILocalizedList& list)
-{
-    json = {{"tr", list.tr}, {"en", list.en}};
-}
-
-void from_json(const nlohmann::json& json, VornAILocalizedList& list)
-{
-    const auto& object = VornJson::requireObject(json, "list");
-    list = VornAILocalizedList{VornJson::asStringArray(VornJson::require(object, "tr"), "tr"),
-                               VornJson::asStringArray(VornJson::require(object, "en"), "en")};
 }

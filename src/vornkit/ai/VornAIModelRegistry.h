@@ -13,6 +13,7 @@
 #include "vornkit/ai/VornAIModelCatalogDocument.h"
 #include "vornkit/ai/VornAIModelSyncMeta.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/net/http/VornHttpClient.h"
 
 // Owns the model catalog on disk and in memory: the cached download with its sync record, conditional

@@ -1,11 +1,10 @@
 #include "vornkit/ai/VornAIModelSpec.h"
 
-#include <unistd.h>
-
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/json/VornJson.h"
 
-using VornAICatalogJson::putOptional;
+using VornJson::putOptional;
 
 namespace VornAIRamFits {
 
@@ -22,12 +21,9 @@ std::string_view rawValue(VornAIRamFit fit) noexcept
 
 std::optional<VornAIRamFit> fromRaw(std::string_view text) noexcept
 {
-    for (const VornAIRamFit fit : {VornAIRamFit::comfortable, VornAIRamFit::tight, VornAIRamFit::exceeds, VornAIRamFit::cloud}) {
-        if (rawValue(fit) == text) {
-            return fit;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornAIRamFit>(
+        {VornAIRamFit::comfortable, VornAIRamFit::tight, VornAIRamFit::exceeds, VornAIRamFit::cloud}, text,
+        [](VornAIRamFit value) { return rawValue(value); });
 }
 
 } // namespace VornAIRamFits
@@ -41,19 +37,6 @@ std::optional<T> optionalRecord(const nlohmann::json& object, std::string_view k
         return std::nullopt;
     }
     return VornJson::require(object, key).get<T>();
-}
-
-std::optional<std::vector<std::string>> optionalStringArray(const nlohmann::json& object, std::string_view key)
-{
-    if (!VornJson::has(object, key)) {
-        return std::nullopt;
-    }
-    return VornJson::asStringArray(VornJson::require(object, key), key);
-}
-
-std::vector<std::string> requireStringArray(const nlohmann::json& object, std::string_view key)
-{
-    return VornJson::asStringArray(VornJson::require(object, key), key);
 }
 
 } // namespace
@@ -77,57 +60,6 @@ VornAIRamFit VornAIModelSpec::ramFit(double hostRamGB) const
         return VornAIRamFit::tight;
     }
     return VornAIRamFit::exceeds;
-}
-
-double vornHostPhysicalMemoryGB()
-{
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) {
-        return 0;
-    }
-    return static_cast<double>(pages) * static_cast<double>(pageSize) / (1024.0 * 1024.0 * 1024.0);
-}
-
-void to_json(nlohmann::json& json, const VornAILocalModelSpecs& v)
-{
-    json = nlohmann::json::object();
-    putOptional(json, "parameterSizeB", v.parameterSizeB);
-    putOptional(json, "activeParametersB", v.activeParametersB);
-    putOptional(json, "architecture", v.architecture);
-    putOptional(json, "quantizationDefault", v.quantizationDefault);
-    putOptional(json, "quantizations", v.quantizations);
-    putOptional(json, "minRamGb", v.minRamGb);
-    putOptional(json, "recommendedRamGb", v.recommendedRamGb);
-    putOptional(json, "diskSizeGb", v.diskSizeGb);
-    putOptional(json, "kvCacheMbPer4k", v.kvCacheMbPer4k);
-    putOptional(json, "appleSiliconOptimized", v.appleSiliconOptimized);
-    putOptional(json, "ollamaTag", v.ollamaTag);
-    putOptional(json, "lmStudioId", v.lmStudioId);
-    putOptional(json, "mlxRepo", v.mlxRepo);
-    putOptional(json, "huggingFaceRepo", v.huggingFaceRepo);
-}
-
-void from_json(const nlohmann::json& json, VornAILocalModelSpecs& value)
-{
-    using namespace VornJson;
-    const auto& o = requireObject(json, "localSpecs");
-    VornAILocalModelSpecs v;
-    v.parameterSizeB = optionalDouble(o, "parameterSizeB");
-    v.activeParametersB = optionalDouble(o, "activeParametersB");
-    v.architecture = optionalString(o, "architecture");
-    v.quantizationDefault = optionalString(o, "quantizationDefault");
-    v.quantizations = optionalStringArray(o, "quantizations");
-    v.minRamGb = optionalDouble(o, "minRamGb");
-    v.recommendedRamGb = optionalDouble(o, "recommendedRamGb");
-    v.diskSizeGb = optionalDouble(o, "diskSizeGb");
-    v.kvCacheMbPer4k = optionalInt64(o, "kvCacheMbPer4k");
-    v.appleSiliconOptimized = optionalBool(o, "appleSiliconOptimized");
-    v.ollamaTag = optionalString(o, "ollamaTag");
-    v.lmStudioId = optionalString(o, "lmStudioId");
-    v.mlxRepo = optionalString(o, "mlxRepo");
-    v.huggingFaceRepo = optionalString(o, "huggingFaceRepo");
-    value = std::move(v);
 }
 
 void to_json(nlohmann::json& json, const VornAIModelSpec& v)

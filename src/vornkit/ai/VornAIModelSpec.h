@@ -8,8 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vornkit/ai/VornAILocalModelSpecs.h"
+#include "vornkit/ai/VornAILocalizedList.h"
 #include "vornkit/ai/VornAILocalizedText.h"
-#include "vornkit/ai/VornAIModelDescriptors.h"
+#include "vornkit/ai/VornAIModelCapabilities.h"
+#include "vornkit/ai/VornAIModelModalities.h"
+#include "vornkit/ai/VornAIModelPerformance.h"
+#include "vornkit/ai/VornAIModelPricing.h"
 
 // How well a local model fits the host's memory; `cloud` for models that do not run locally.
 enum class VornAIRamFit { comfortable, tight, exceeds, cloud };
@@ -19,25 +24,6 @@ namespace VornAIRamFits {
 // Exact, case-sensitive; nothing for any other text.
 [[nodiscard]] std::optional<VornAIRamFit> fromRaw(std::string_view text) noexcept;
 } // namespace VornAIRamFits
-
-// What running a model locally takes. Every key is optional.
-struct VornAILocalModelSpecs {
-    std::optional<double> parameterSizeB;
-    std::optional<double> activeParametersB;
-    std::optional<std::string> architecture;
-    std::optional<std::string> quantizationDefault;
-    std::optional<std::vector<std::string>> quantizations;
-    std::optional<double> minRamGb;
-    std::optional<double> recommendedRamGb;
-    std::optional<double> diskSizeGb;
-    std::optional<std::int64_t> kvCacheMbPer4k;
-    std::optional<bool> appleSiliconOptimized;
-    std::optional<std::string> ollamaTag;
-    std::optional<std::string> lmStudioId;
-    std::optional<std::string> mlxRepo;
-    std::optional<std::string> huggingFaceRepo;
-    bool operator==(const VornAILocalModelSpecs&) const = default;
-};
 
 // One model entry of the catalog.
 struct VornAIModelSpec {
@@ -82,10 +68,5 @@ struct VornAIModelSpec {
     bool operator==(const VornAIModelSpec&) const = default;
 };
 
-// The machine's physical memory in gigabytes of 2^30 bytes (0 when it cannot be read).
-[[nodiscard]] double vornHostPhysicalMemoryGB();
-
-void to_json(nlohmann::json& json, const VornAILocalModelSpecs& value);
-void from_json(const nlohmann::json& json, VornAILocalModelSpecs& value);
 void to_json(nlohmann::json& json, const VornAIModelSpec& value);
 void from_json(const nlohmann::json& json, VornAIModelSpec& value);

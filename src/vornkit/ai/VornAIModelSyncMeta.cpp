@@ -1,6 +1,6 @@
 #include "vornkit/ai/VornAIModelSyncMeta.h"
 
-#include "vornkit/ai/VornAIModelDescriptors.h"
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/json/VornJson.h"
 
 namespace VornAICatalogOrigins {
@@ -17,12 +17,9 @@ std::string_view rawValue(VornAICatalogOrigin origin) noexcept
 
 std::optional<VornAICatalogOrigin> fromRaw(std::string_view text) noexcept
 {
-    for (const auto origin : {VornAICatalogOrigin::remote, VornAICatalogOrigin::localCache, VornAICatalogOrigin::bundled}) {
-        if (rawValue(origin) == text) {
-            return origin;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornAICatalogOrigin>(
+        {VornAICatalogOrigin::remote, VornAICatalogOrigin::localCache, VornAICatalogOrigin::bundled}, text,
+        [](VornAICatalogOrigin value) { return rawValue(value); });
 }
 
 } // namespace VornAICatalogOrigins
@@ -44,10 +41,10 @@ void from_json(const nlohmann::json& json, VornAICatalogOrigin& origin)
 void to_json(nlohmann::json& json, const VornAIModelSyncMeta& meta)
 {
     json = {{"sourceUrl", meta.sourceUrl}, {"origin", meta.origin}};
-    VornAICatalogJson::putOptional(json, "etag", meta.etag);
-    VornAICatalogJson::putOptional(json, "lastSyncedAt", meta.lastSyncedAt);
-    VornAICatalogJson::putOptional(json, "lastCheckedAt", meta.lastCheckedAt);
-    VornAICatalogJson::putOptional(json, "catalogVersion", meta.catalogVersion);
+    VornJson::putOptional(json, "etag", meta.etag);
+    VornJson::putOptional(json, "lastSyncedAt", meta.lastSyncedAt);
+    VornJson::putOptional(json, "lastCheckedAt", meta.lastCheckedAt);
+    VornJson::putOptional(json, "catalogVersion", meta.catalogVersion);
 }
 
 void from_json(const nlohmann::json& json, VornAIModelSyncMeta& meta)

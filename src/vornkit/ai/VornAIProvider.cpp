@@ -1,6 +1,7 @@
 #include "vornkit/ai/VornAIProvider.h"
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornText.h"
 
@@ -18,12 +19,7 @@ std::string_view rawValue(VornAIProvider provider) noexcept
 
 std::optional<VornAIProvider> fromRaw(std::string_view text) noexcept
 {
-    for (const VornAIProvider provider : allCases) {
-        if (rawValue(provider) == text) {
-            return provider;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornAIProvider>(allCases, text, [](VornAIProvider value) { return rawValue(value); });
 }
 
 std::string displayName(VornAIProvider provider, VornLanguage language)

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vornkit/ai/VornAIClientError.h"
-#include "vornkit/net/http/VornHttpTypes.h"
+#include "vornkit/net/http/VornHttpHeaders.h"
 
 // Lenient reading of chat-service replies: a member of an unexpected type counts as absent, and nothing
 // here throws for bad input.

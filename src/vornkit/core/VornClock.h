@@ -9,13 +9,3 @@ public:
     virtual ~VornClock() = default;
     [[nodiscard]] virtual TimePoint now() const = 0;
 };
-
-class VornSystemClock final : public VornClock {
-public:
-    [[nodiscard]] TimePoint now() const override { return std::chrono::system_clock::now(); }
-    static VornSystemClock& shared()
-    {
-        static VornSystemClock clock;
-        return clock;
-    }
-};

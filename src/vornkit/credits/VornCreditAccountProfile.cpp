@@ -3,72 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "vornkit/ai/VornAIText.h"
 #include "vornkit/credits/VornCreditsPortal.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornSaturatingAdd.h"
 
-namespace {
-
-std::optional<double> ratio(std::optional<double> given, std::optional<double> limit, double spent)
-{
-    if (given) {
-        return given;
-    }
-    if (limit && *limit > 0) {
-        return spent / *limit;
-    }
-    return std::nullopt;
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
-}
-
-template <typename T>
-void putOptional(nlohmann::json& json, const char* key, const std::optional<T>& value)
-{
-    if (value) {
-        json[key] = *value;
-    }
-}
-
-} // namespace
-
-std::optional<double> VornAppBudgetStatus::effectiveDailyRatio() const
-{
-    return ratio(dailyRatio, dailyLimitCredits, spentTodayCredits);
-}
-
-std::optional<double> VornAppBudgetStatus::effectiveMonthlyRatio() const
-{
-    return ratio(monthlyRatio, monthlyLimitCredits, spentMonthCredits);
-}
-
-bool VornAppBudgetStatus::hasAnyLimit() const
-{
-    return (dailyLimitCredits && *dailyLimitCredits > 0) || (monthlyLimitCredits && *monthlyLimitCredits > 0);
-}
-
-std::string VornBudgetWarning::id() const { return kind + "|" + severity + "|" + app.value_or("") + "|" + message; }
-
-bool VornBudgetWarning::isCritical() const { return VornAIText::lowercased(severity) == "critical"; }
-
-std::int64_t vornCreditsMicros(double amount)
-{
-    const double rounded = std::round(amount);
-    if (!(rounded > 0)) {
-        return 0;
-    }
-    if (rounded >= 9223372036854775807.0) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    return static_cast<std::int64_t>(rounded);
-}
+using VornJson::putOptional;
 
 double VornCreditAccountProfile::creditsAvailable() const
 {
@@ -96,62 +35,12 @@ VornCreditAccountProfile VornCreditAccountProfile::updatingBalance(std::optional
     }
     VornCreditAccountProfile updated = *this;
     updated.availableMicros = available;
-    updated.balanceMicros = saturatingAdd(available, heldMicros);
+    updated.balanceMicros = vornSaturatingAdd(available, heldMicros);
     updated.creditUnitMicros = unit;
     const double threshold = lowBalanceThresholdCredits.value_or(2000.0);
     updated.lowBalance =
         available == 0 || static_cast<double>(available) / static_cast<double>(unit) < threshold;
     return updated;
-}
-
-void to_json(nlohmann::json& json, const VornAppBudgetStatus& budget)
-{
-    json = {{"app", budget.app},
-            {"spent_today_credits", budget.spentTodayCredits},
-            {"spent_month_credits", budget.spentMonthCredits},
-            {"near_limit", budget.nearLimit},
-            {"exceeded", budget.exceeded}};
-    putOptional(json, "daily_limit_credits", budget.dailyLimitCredits);
-    putOptional(json, "monthly_limit_credits", budget.monthlyLimitCredits);
-    putOptional(json, "daily_ratio", budget.dailyRatio);
-    putOptional(json, "monthly_ratio", budget.monthlyRatio);
-    putOptional(json, "low_balance_threshold_credits", budget.lowBalanceThresholdCredits);
-}
-
-void from_json(const nlohmann::json& json, VornAppBudgetStatus& budget)
-{
-    using namespace VornJson;
-    const auto& o = requireObject(json, "app budget");
-    VornAppBudgetStatus b;
-    b.app = requireString(o, "app");
-    b.dailyLimitCredits = optionalDouble(o, "daily_limit_credits");
-    b.monthlyLimitCredits = optionalDouble(o, "monthly_limit_credits");
-    b.spentTodayCredits = optionalDouble(o, "spent_today_credits").value_or(0);
-    b.spentMonthCredits = optionalDouble(o, "spent_month_credits").value_or(0);
-    b.dailyRatio = optionalDouble(o, "daily_ratio");
-    b.monthlyRatio = optionalDouble(o, "monthly_ratio");
-    b.nearLimit = optionalBool(o, "near_limit").value_or(false);
-    b.exceeded = optionalBool(o, "exceeded").value_or(false);
-    b.lowBalanceThresholdCredits = optionalDouble(o, "low_balance_threshold_credits");
-    budget = std::move(b);
-}
-
-void to_json(nlohmann::json& json, const VornBudgetWarning& warning)
-{
-    json = {{"kind", warning.kind}, {"severity", warning.severity}, {"message", warning.message}};
-    putOptional(json, "app", warning.app);
-}
-
-void from_json(const nlohmann::json& json, VornBudgetWarning& warning)
-{
-    using namespace VornJson;
-    const auto& o = requireObject(json, "budget warning");
-    VornBudgetWarning w;
-    w.kind = requireString(o, "kind");
-    w.severity = requireString(o, "severity");
-    w.app = optionalString(o, "app");
-    w.message = requireString(o, "message");
-    warning = std::move(w);
 }
 
 void to_json(nlohmann::json& json, const VornCreditAccountProfile& profile)
@@ -181,7 +70,7 @@ void from_json(const nlohmann::json& json, VornCreditAccountProfile& profile)
     p.name = optionalString(o, "name");
     p.availableMicros = optionalInt64(o, "available_micros").value_or(0);
     p.heldMicros = optionalInt64(o, "held_micros").value_or(0);
-    p.balanceMicros = optionalInt64(o, "balance_micros").value_or(saturatingAdd(p.availableMicros, p.heldMicros));
+    p.balanceMicros = optionalInt64(o, "balance_micros").value_or(vornSaturatingAdd(p.availableMicros, p.heldMicros));
     const auto unit = optionalInt64(o, "credit_unit_micros");
     p.creditUnitMicros = unit ? (*unit < 1 ? 1 : *unit) : 1000;
     p.lowBalance = optionalBool(o, "low_balance").value_or(false);

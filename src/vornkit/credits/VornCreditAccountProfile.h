@@ -7,44 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-// Spending caps and spending of one app of the suite. Only "app" is required; the others take the defaults
-// shown. Amounts are credits.
-struct VornAppBudgetStatus {
-    std::string app;
-    std::optional<double> dailyLimitCredits;
-    std::optional<double> monthlyLimitCredits;
-    double spentTodayCredits = 0;
-    double spentMonthCredits = 0;
-    std::optional<double> dailyRatio;
-    std::optional<double> monthlyRatio;
-    bool nearLimit = false;
-    bool exceeded = false;
-    std::optional<double> lowBalanceThresholdCredits;
-
-    bool operator==(const VornAppBudgetStatus&) const = default;
-
-    [[nodiscard]] const std::string& id() const noexcept { return app; }
-    // The gateway's ratio, else spent over a cap above 0, else nothing.
-    [[nodiscard]] std::optional<double> effectiveDailyRatio() const;
-    [[nodiscard]] std::optional<double> effectiveMonthlyRatio() const;
-    // A cap of 0 or below counts as none.
-    [[nodiscard]] bool hasAnyLimit() const;
-};
-
-// A warning the gateway attaches to the profile.
-struct VornBudgetWarning {
-    std::string kind;
-    std::string severity;
-    std::optional<std::string> app;
-    std::string message;
-
-    bool operator==(const VornBudgetWarning&) const = default;
-
-    // kind|severity|app|message, with an empty segment for an absent app.
-    [[nodiscard]] std::string id() const;
-    // Severity "critical" in any letter case.
-    [[nodiscard]] bool isCritical() const;
-};
+#include "vornkit/credits/VornAppBudgetStatus.h"
+#include "vornkit/credits/VornBudgetWarning.h"
 
 // The signed-in account as the gateway describes it. Money in micros (millionths of a US dollar); one credit is
 // `creditUnitMicros` micros. Decoding is lenient: no key is required.
@@ -79,9 +43,5 @@ struct VornCreditAccountProfile {
 // Rounds half away from zero, floors at 0 and clamps to the largest 64-bit integer.
 [[nodiscard]] std::int64_t vornCreditsMicros(double amount);
 
-void to_json(nlohmann::json& json, const VornAppBudgetStatus& budget);
-void from_json(const nlohmann::json& json, VornAppBudgetStatus& budget);
-void to_json(nlohmann::json& json, const VornBudgetWarning& warning);
-void from_json(const nlohmann::json& json, VornBudgetWarning& warning);
 void to_json(nlohmann::json& json, const VornCreditAccountProfile& profile);
 void from_json(const nlohmann::json& json, VornCreditAccountProfile& profile);

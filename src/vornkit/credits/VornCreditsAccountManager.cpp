@@ -1,6 +1,6 @@
 #include "vornkit/credits/VornCreditsAccountManager.h"
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornApplicationIdentity.h"
 #include "vornkit/credits/VornCreditsError.h"
@@ -10,6 +10,7 @@
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/net/VornURL.h"
+#include "vornkit/net/VornPercent.h"
 #include "vornkit/net/http/VornCurlHttpClient.h"
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
@@ -57,6 +58,18 @@ VornJson::Json capOrNull(std::optional<double> value)
         return *value;
     }
     return nullptr;
+}
+
+// A signed-in call's reply: 401 means the token is no longer accepted, any other status outside 2xx is the
+// gateway's failure.
+void requireAuthorizedSuccess(int status, const std::string& text)
+{
+    if (status == 401) {
+        throw VornCreditsError::unauthorized();
+    }
+    if (!vornIsSuccessStatus(status)) {
+        throw VornCreditsError::serverError(status, text);
+    }
 }
 
 } // namespace
@@ -239,12 +252,7 @@ VornCreditAccountProfile VornCreditsAccountManager::fetchProfile(std::optional<s
 {
     const std::string token = requireToken(tokenOverride);
     const Reply reply = exchange("GET", "/v1/me", 12s, token, std::nullopt);
-    if (reply.status == 401) {
-        throw VornCreditsError::unauthorized();
-    }
-    if (!vornIsSuccessStatus(reply.status)) {
-        throw VornCreditsError::serverError(reply.status, reply.text);
-    }
+    requireAuthorizedSuccess(reply.status, reply.text);
     return VornJson::parse(reply.text).get<VornCreditAccountProfile>();
 }
 
@@ -266,12 +274,7 @@ std::optional<VornAppBudgetStatus> VornCreditsAccountManager::saveAppBudget(std:
         body["low_balance_threshold_credits"] = capOrNull(lowBalanceThresholdCredits);
     }
     const Reply reply = exchange("PUT", "/v1/app-budgets", 15s, token, body.dump());
-    if (reply.status == 401) {
-        throw VornCreditsError::unauthorized();
-    }
-    if (!vornIsSuccessStatus(reply.status)) {
-        throw VornCreditsError::serverError(reply.status, reply.text);
-    }
+    requireAuthorizedSuccess(reply.status, reply.text);
     try {
         const auto json = VornJson::parse(reply.text);
         try {
@@ -299,24 +302,14 @@ void VornCreditsAccountManager::deleteAppBudget(std::string_view app, std::optio
     }
     const std::string path = "/v1/app-budgets/" + VornPercent::encode(name, std::string(VornPercent::pathAllowed) + "&=+");
     const Reply reply = exchange("DELETE", path, 15s, token, std::nullopt);
-    if (reply.status == 401) {
-        throw VornCreditsError::unauthorized();
-    }
-    if (!vornIsSuccessStatus(reply.status)) {
-        throw VornCreditsError::serverError(reply.status, reply.text);
-    }
+    requireAuthorizedSuccess(reply.status, reply.text);
 }
 
 VornGatewayAIModelsResponse VornCreditsAccountManager::fetchAvailableAIProviders(std::optional<std::string> tokenOverride)
 {
     const std::string token = requireToken(tokenOverride);
     const Reply reply = exchange("GET", "/v1/ai/models", 12s, token, std::nullopt);
-    if (reply.status == 401) {
-        throw VornCreditsError::unauthorized();
-    }
-    if (!vornIsSuccessStatus(reply.status)) {
-        throw VornCreditsError::serverError(reply.status, reply.text);
-    }
+    requireAuthorizedSuccess(reply.status, reply.text);
     return VornJson::parse(reply.text).get<VornGatewayAIModelsResponse>();
 }
 

@@ -10,8 +10,9 @@
 
 #include "vornkit/credits/VornCreditAccountProfile.h"
 #include "vornkit/credits/VornCreditsAccountFile.h"
-#include "vornkit/credits/VornDeviceSignIn.h"
-#include "vornkit/credits/VornGatewayAIModels.h"
+#include "vornkit/credits/VornDevicePollResult.h"
+#include "vornkit/credits/VornDeviceSignInStart.h"
+#include "vornkit/credits/VornGatewayAIModelsResponse.h"
 #include "vornkit/net/http/VornHttpClient.h"
 
 class VornLoopbackCancelSignal;

@@ -4,6 +4,7 @@
 
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornError.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/credits/VornCreditsAccountManager.h"
 #include "vornkit/credits/VornCreditsError.h"
 #include "vornkit/credits/VornCreditsPortal.h"
@@ -24,6 +25,16 @@ std::string describe(const std::exception_ptr& error)
     } catch (...) {
         return "Unknown error";
     }
+}
+
+// No account any more: nothing of the old one stays on show, and the check counts as a sync.
+void markSignedOut(VornCreditsAccountState& state, VornClock::TimePoint now)
+{
+    state.isSignedIn = false;
+    state.profile.reset();
+    state.activeAIProviders.clear();
+    state.lastSyncedAt = now;
+    state.lastError.reset();
 }
 
 bool isCancellation(const std::exception_ptr& error)
@@ -62,84 +73,7 @@ std::optional<double> finite(std::optional<double> value)
 
 // ---- state ----
 
-std::optional<VornAppBudgetStatus> VornCreditsAccountState::currentAppBudget(std::string_view appName) const
-{
-    if (!profile) {
-        return std::nullopt;
-    }
-    if (profile->currentAppBudget) {
-        return profile->currentAppBudget;
-    }
-    if (profile->appBudgets) {
-        for (const auto& budget : *profile->appBudgets) {
-            if (VornAIText::equalsIgnoringCase(budget.app, appName)) {
-                return budget;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-std::vector<VornBudgetWarning> VornCreditsAccountState::budgetWarnings() const
-{
-    if (!profile || !profile->budgetWarnings) {
-        return {};
-    }
-    return *profile->budgetWarnings;
-}
-
-VornCreditsHealthStatus VornCreditsAccountState::healthStatus(std::string_view appName) const
-{
-    if (!isSignedIn || !profile) {
-        return VornCreditsHealthStatus::disconnected;
-    }
-    if (profile->availableMicros < 1) {
-        return VornCreditsHealthStatus::critical;
-    }
-    const auto budget = currentAppBudget(appName);
-    if (budget && budget->exceeded) {
-        return VornCreditsHealthStatus::critical;
-    }
-    const auto warnings = budgetWarnings();
-    for (const auto& warning : warnings) {
-        if (warning.isCritical()) {
-            return VornCreditsHealthStatus::critical;
-        }
-    }
-    if (budget) {
-        const auto daily = budget->effectiveDailyRatio();
-        const auto monthly = budget->effectiveMonthlyRatio();
-        if ((daily && *daily >= 0.8) || budget->nearLimit || profile->lowBalance || (monthly && *monthly >= 0.8)) {
-            return VornCreditsHealthStatus::warning;
-        }
-    } else if (profile->lowBalance) {
-        return VornCreditsHealthStatus::warning;
-    }
-    if (!warnings.empty()) {
-        return VornCreditsHealthStatus::warning;
-    }
-    return VornCreditsHealthStatus::healthy;
-}
-
 // ---- cancellation ----
-
-void VornCreditsSignInCancellation::cancel()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_cancelled = true;
-    }
-    m_wake.notify_all();
-    m_loopback.cancel();
-    m_http.cancel();
-}
-
-bool VornCreditsSignInCancellation::waitFor(std::chrono::milliseconds duration)
-{
-    std::unique_lock lock(m_mutex);
-    m_wake.wait_for(lock, duration, [this] { return m_cancelled.load(); });
-    return !m_cancelled;
-}
 
 // ---- store ----
 
@@ -252,11 +186,7 @@ void VornCreditsAccountStore::refresh()
     if (!m_manager.savedToken()) {
         const auto now = m_clock.now();
         update([now](auto& s) {
-            s.isSignedIn = false;
-            s.profile.reset();
-            s.activeAIProviders.clear();
-            s.lastSyncedAt = now;
-            s.lastError.reset();
+            markSignedOut(s, now);
             s.isRefreshing = false;
         });
         return;
@@ -574,13 +504,7 @@ void VornCreditsAccountStore::signOut()
     cancelPendingSignIn();
     m_manager.signOut();
     const auto now = m_clock.now();
-    update([now](auto& s) {
-        s.isSignedIn = false;
-        s.profile.reset();
-        s.activeAIProviders.clear();
-        s.lastSyncedAt = now;
-        s.lastError.reset();
-    });
+    update([now](auto& s) { markSignedOut(s, now); });
 }
 
 void VornCreditsAccountStore::waitForSignInThreads()

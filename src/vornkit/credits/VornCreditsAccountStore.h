@@ -16,54 +16,14 @@
 #include "vornkit/ai/VornAICreditsAccess.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/credits/VornCreditAccountProfile.h"
-#include "vornkit/credits/VornDeviceSignIn.h"
-#include "vornkit/credits/VornGatewayAIModels.h"
+#include "vornkit/credits/VornCreditsAccountState.h"
+#include "vornkit/credits/VornCreditsSignInCancellation.h"
+#include "vornkit/credits/VornDeviceSignInStart.h"
+#include "vornkit/credits/VornGatewayAIProvider.h"
 #include "vornkit/credits/VornLoopbackHTTP.h"
 #include "vornkit/localization/VornLanguage.h"
-#include "vornkit/net/http/VornHttpTypes.h"
 
 class VornCreditsAccountManager;
-
-enum class VornCreditsHealthStatus { disconnected, healthy, warning, critical };
-
-// What the credits views show: sign-in, profile, providers, busy flags, the running sign-in and the last error.
-struct VornCreditsAccountState {
-    bool isSignedIn = false;
-    std::optional<VornCreditAccountProfile> profile;
-    std::vector<VornGatewayAIProvider> activeAIProviders;
-    bool isRefreshing = false;
-    bool isSigningIn = false;
-    bool isSavingBudget = false;
-    std::optional<std::string> pendingConnectURL;
-    std::optional<VornDeviceSignInStart> pendingDeviceSignIn;
-    std::optional<VornClock::TimePoint> lastSyncedAt;
-    std::optional<std::string> lastError;
-
-    bool operator==(const VornCreditsAccountState&) const = default;
-
-    // The profile's own current-app budget, else the entry of its list named `appName` in any letter case.
-    [[nodiscard]] std::optional<VornAppBudgetStatus> currentAppBudget(std::string_view appName) const;
-    [[nodiscard]] std::vector<VornBudgetWarning> budgetWarnings() const;
-    [[nodiscard]] VornCreditsHealthStatus healthStatus(std::string_view appName) const;
-};
-
-// Ends a running sign-in from another thread: wakes its sleeps, its loopback wait and its gateway requests.
-class VornCreditsSignInCancellation {
-public:
-    void cancel();
-    [[nodiscard]] bool isCancelled() const noexcept { return m_cancelled.load(); }
-    // Sleeps up to `duration`; false when cancelled before or during the sleep.
-    bool waitFor(std::chrono::milliseconds duration);
-    [[nodiscard]] VornLoopbackCancelSignal& loopback() noexcept { return m_loopback; }
-    [[nodiscard]] const VornHttpCancellation& http() const noexcept { return m_http; }
-
-private:
-    std::atomic<bool> m_cancelled{false};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    VornLoopbackCancelSignal m_loopback;
-    VornHttpCancellation m_http;
-};
 
 // The credits account as the views and the chat client see it. Every gateway and file step goes through the
 // manager; each action blocks its caller except the two sign-ins, which run on a thread of their own (at most one

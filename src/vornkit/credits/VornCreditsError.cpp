@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/core/VornErrorTable.h"
+#include "vornkit/localization/VornText.h"
 
 namespace {
 

@@ -8,35 +8,10 @@
 #include <string_view>
 
 #include "vornkit/credits/VornCreditsError.h"
+#include "vornkit/credits/VornLoopbackCallbackHit.h"
+#include "vornkit/credits/VornLoopbackCancelSignal.h"
 #include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/localization/VornLanguage.h"
-
-// Wakes and ends a browser sign-in's accept loop from another thread: a flag for the loop's checks and a byte in
-// a pipe for a poll in progress.
-class VornLoopbackCancelSignal {
-public:
-    VornLoopbackCancelSignal();
-    ~VornLoopbackCancelSignal();
-    VornLoopbackCancelSignal(const VornLoopbackCancelSignal&) = delete;
-    VornLoopbackCancelSignal& operator=(const VornLoopbackCancelSignal&) = delete;
-
-    void cancel();
-    void close();
-    [[nodiscard]] bool isCancelled() const;
-    [[nodiscard]] int readFD() const;
-
-private:
-    mutable std::mutex m_lock;
-    int m_readFD = -1;
-    int m_writeFD = -1;
-    bool m_cancelled = false;
-};
-
-// The accepted callback: the trimmed authorization code and the still open connection for the final page.
-struct VornLoopbackCallbackHit {
-    std::string code;
-    VornFileDescriptor client;
-};
 
 // The one-shot HTTP server on 127.0.0.1 that receives the browser's return from the portal.
 namespace VornLoopbackHTTP {

@@ -1,5 +1,6 @@
 #include "vornkit/feedback/VornFeedbackKind.h"
 
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/localization/VornText.h"
 
 std::string_view rawValue(VornFeedbackKind kind) noexcept
@@ -15,12 +16,9 @@ std::string_view rawValue(VornFeedbackKind kind) noexcept
 
 std::optional<VornFeedbackKind> vornFeedbackKindFromRaw(std::string_view text) noexcept
 {
-    for (const VornFeedbackKind kind : allVornFeedbackKinds) {
-        if (rawValue(kind) == text) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornFeedbackKind>(
+        allVornFeedbackKinds, text,
+        [](VornFeedbackKind value) { return rawValue(value); });
 }
 
 std::string_view symbolName(VornFeedbackKind kind) noexcept

@@ -16,6 +16,7 @@
 #include "vornkit/localization/VornGraphemeText.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/net/VornURL.h"
+#include "vornkit/net/VornPercent.h"
 #include "vornkit/net/http/VornHttpClient.h"
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpPolicy.h"

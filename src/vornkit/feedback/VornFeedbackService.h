@@ -11,27 +11,15 @@
 
 #include "vornkit/feedback/VornFeedbackError.h"
 #include "vornkit/feedback/VornFeedbackKind.h"
-#include "vornkit/feedback/VornFeedbackRecords.h"
+#include "vornkit/feedback/VornFeedbackReceipt.h"
+#include "vornkit/feedback/VornFeedbackScreenshot.h"
+#include "vornkit/feedback/VornFeedbackSubmission.h"
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/version/VornAppVersion.h"
 
 class VornHttpClient;
 class VornHttpCancellation;
 class VornURLOpener;
-
-// One filled-in feedback form, as the in-app sheet hands it over. Values are as typed; `submit` trims them.
-struct VornFeedbackSubmission {
-    std::string appName;
-    VornAppVersion version;
-    VornFeedbackKind kind = VornFeedbackKind::feature;
-    std::string email;
-    std::string senderName;
-    std::string subject;
-    std::string message;
-    std::vector<VornFeedbackScreenshot> screenshots;
-    VornLanguage language = VornLanguage::en;
-    std::optional<std::string> baseURL;
-};
 
 // The framework's client of the maker's feedback site: the web feedback page's address, and the in-app
 // submission posted as multipart/form-data to "<base>/api/v1/feedback". Keeps no state; every call reads the

@@ -160,6 +160,19 @@ std::optional<std::string> optionalString(const Json& object, std::string_view k
     return requireString(object, key);
 }
 
+std::vector<std::string> requireStringArray(const Json& object, std::string_view key)
+{
+    return asStringArray(require(object, key), key);
+}
+
+std::optional<std::vector<std::string>> optionalStringArray(const Json& object, std::string_view key)
+{
+    if (!has(object, key)) {
+        return std::nullopt;
+    }
+    return requireStringArray(object, key);
+}
+
 std::optional<bool> optionalBool(const Json& object, std::string_view key)
 {
     if (!has(object, key)) {

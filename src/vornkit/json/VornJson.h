@@ -53,6 +53,17 @@ using Json = nlohmann::json;
 [[nodiscard]] std::optional<std::int64_t> optionalInt64(const Json& object, std::string_view key);
 [[nodiscard]] std::optional<int> optionalInt(const Json& object, std::string_view key);
 [[nodiscard]] std::optional<double> optionalDouble(const Json& object, std::string_view key);
+[[nodiscard]] std::vector<std::string> requireStringArray(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<std::vector<std::string>> optionalStringArray(const Json& object, std::string_view key);
+
+// Writes `value` under `key` only when there is one, so an absent field stays absent rather than null.
+template <typename T>
+void putOptional(Json& object, const char* key, const std::optional<T>& value)
+{
+    if (value) {
+        object[key] = *value;
+    }
+}
 
 // Value-level readers, for array elements; `what` names the value in errors.
 [[nodiscard]] std::string asString(const Json& value, std::string_view what);

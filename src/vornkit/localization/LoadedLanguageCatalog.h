@@ -9,17 +9,7 @@
 #include <vector>
 
 #include "vornkit/localization/CompiledTemplate.h"
-
-// Hash that lets maps keyed by std::string be probed with a std::string_view.
-struct VornTransparentStringHash {
-    using is_transparent = void;
-    [[nodiscard]] std::size_t operator()(std::string_view text) const noexcept
-    {
-        return std::hash<std::string_view> {}(text);
-    }
-};
-
-using VornStringMap = std::unordered_map<std::string, std::string, VornTransparentStringHash, std::equal_to<>>;
+#include "vornkit/localization/VornTransparentStringHash.h"
 
 // The merged packs of one language, ready for lookups: whole-text translations, and templates indexed by the
 // first 2 or 3 characters of their leading literal or the last 2 or 3 of their trailing literal, each list

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/logging/VornLogEntry.h"
 #include "vornkit/logging/VornLogLevel.h"
 #include "vornkit/logging/VornLogRevealer.h"

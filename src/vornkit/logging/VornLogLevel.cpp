@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/json/VornJson.h"
 
 std::string_view rawValue(VornLogLevel level) noexcept
@@ -38,12 +39,7 @@ std::string_view label(VornLogLevel level) noexcept
 
 std::optional<VornLogLevel> vornLogLevelFromRaw(std::string_view text) noexcept
 {
-    for (const auto level : allVornLogLevels) {
-        if (rawValue(level) == text) {
-            return level;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornLogLevel>(allVornLogLevels, text, [](VornLogLevel value) { return rawValue(value); });
 }
 
 void to_json(nlohmann::json& json, const VornLogLevel& level)

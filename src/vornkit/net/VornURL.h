@@ -6,16 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// A small splitter for URLs of the form scheme://host/path?query#fragment, and the percent codec that goes
-// with it. Deliberately minimal: no user info, no port parsing, no normalisation beyond lower-casing the scheme.
-// A query item written `a` has no value (`value` empty optional); `a=` has an empty value.
-struct VornURLQueryItem {
-    std::string name;                  // percent-decoded
-    std::optional<std::string> value;  // percent-decoded; nullopt when the item had no '='
+#include "vornkit/net/VornURLQueryItem.h"
 
-    bool operator==(const VornURLQueryItem&) const = default;
-};
-
+// A small splitter for URLs of the form scheme://host/path?query#fragment; the percent codec that goes with it
+// is VornPercent. Deliberately minimal: no normalisation beyond lower-casing the scheme.
 struct VornURL {
     std::string scheme;                       // lower-cased; empty never (parse fails without one)
     std::optional<std::string> user;          // percent-decoded user info before '@' in the authority
@@ -40,22 +34,3 @@ struct VornURL {
     // True when an item named `name` exists, with or without a value.
     [[nodiscard]] bool hasQueryItem(std::string_view name) const;
 };
-
-namespace VornPercent {
-
-// Characters never escaped: ALPHA / DIGIT / "-" / "." / "_" / "~" (RFC 3986 unreserved).
-inline constexpr std::string_view unreserved =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
-
-// Unreserved plus the characters allowed unescaped in a path segment besides '/' (RFC 3986 pchar minus '%').
-inline constexpr std::string_view pathAllowed =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$'()*,;:@";
-
-// Percent-encodes every byte not in `allowed` as %XX with upper-case hex digits. '%' is always escaped.
-[[nodiscard]] std::string encode(std::string_view text, std::string_view allowed = unreserved);
-
-// Strict decoding: every '%' must be followed by two hex digits; nullopt otherwise. '+' stays '+'.
-// The result may hold any byte, including NUL; callers that need text check it themselves.
-[[nodiscard]] std::optional<std::string> decode(std::string_view text);
-
-} // namespace VornPercent

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vornkit/process/VornChildEnvironment.h"
+#include "vornkit/process/VornTerminalAnswers.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 class VornProcessCancellation;
@@ -36,14 +37,6 @@ enum class VornChildStreams {
     captured,
     // The child shares this process's standard input, output and error; nothing is captured or streamed.
     inherited,
-};
-
-// A private pseudo-terminal as the child's controlling terminal and standard input; each of the first `count`
-// prompts (terminal output ending in ": ") is answered with `answer` and a line feed, and a further prompt
-// ends the child. No byte of the answer is special to the terminal; it must hold no CR, LF or NUL.
-struct VornTerminalAnswers {
-    VornSecureBuffer answer;
-    int count = 0;
 };
 
 // Everything one run of an external program needs. No shell is involved: `executable` is started directly

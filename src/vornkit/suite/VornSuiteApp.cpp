@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "vornkit/core/VornEnumFromRaw.h"
+
 namespace VornSuiteApps {
 namespace {
 
@@ -97,12 +99,7 @@ std::string_view rawValue(VornSuiteApp app)
 
 std::optional<VornSuiteApp> fromRaw(std::string_view raw)
 {
-    for (const Row& row : rows) {
-        if (row.raw == raw) {
-            return row.app;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornSuiteApp>(all(), raw, [](VornSuiteApp app) { return rawValue(app); });
 }
 
 std::string lowercaseName(VornSuiteApp app)

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "vornkit/core/VornEnumFromRaw.h"
+
 namespace VornSuiteCommandKinds {
 namespace {
 
@@ -75,12 +77,7 @@ std::string_view rawValue(VornSuiteCommandKind kind)
 
 std::optional<VornSuiteCommandKind> fromRaw(std::string_view raw)
 {
-    for (const Row& row : rows) {
-        if (row.raw == raw) {
-            return row.kind;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornSuiteCommandKind>(all(), raw, [](VornSuiteCommandKind kind) { return rawValue(kind); });
 }
 
 VornSuiteCommandExecutionStyle executionStyle(VornSuiteCommandKind kind)

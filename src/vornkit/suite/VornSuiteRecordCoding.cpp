@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -57,6 +58,41 @@ TimePoint requireDate(const Json& object, std::string_view key)
     return *time;
 }
 
+bool requireBool(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::requireBool(object, key); });
+}
+
+std::int64_t requireInt64(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::requireInt64(object, key); });
+}
+
+double requireDouble(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::requireDouble(object, key); });
+}
+
+std::string requireString(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::requireString(object, key); });
+}
+
+bool boolOr(const Json& object, std::string_view key, bool fallback)
+{
+    return strictly({}, [&] { return VornJson::optionalBool(object, key).value_or(fallback); });
+}
+
+std::int64_t int64Or(const Json& object, std::string_view key, std::int64_t fallback)
+{
+    return strictly({}, [&] { return VornJson::optionalInt64(object, key).value_or(fallback); });
+}
+
+std::optional<std::string> optionalString(const Json& object, std::string_view key)
+{
+    return strictly({}, [&] { return VornJson::optionalString(object, key); });
+}
+
 std::int32_t requireInt32(const Json& object, std::string_view key)
 {
     return strictly({}, [&] { return static_cast<std::int32_t>(VornJson::requireInt(object, key)); });
@@ -84,7 +120,7 @@ std::vector<std::int32_t> requireInt32Array(const Json& object, std::string_view
 
 std::vector<std::string> requireStringArray(const Json& object, std::string_view key)
 {
-    return strictly({}, [&] { return VornJson::asStringArray(VornJson::requireArray(object, key), key); });
+    return strictly({}, [&] { return VornJson::requireStringArray(object, key); });
 }
 
 const Json& requireObjectValue(const Json& object, std::string_view key)
@@ -109,6 +145,14 @@ Json finite(double value, std::string_view key)
     return Json(value);
 }
 
+double clampOrLow(double value, double low, double high)
+{
+    if (std::isnan(value)) {
+        return low;
+    }
+    return std::min(std::max(value, low), high);
+}
+
 bool isPIDAlive(pid_t pid)
 {
     if (pid <= 0) {
@@ -129,15 +173,6 @@ bool isFresh(TimePoint timestamp, std::int32_t senderPID, TimePoint now, double 
         return false;
     }
     return isPIDAlive(senderPID);
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
 }
 
 } // namespace VornSuiteRecordCoding

@@ -10,8 +10,10 @@
 #include <unordered_set>
 
 #include "vornkit/files/VornPaths.h"
+#include "vornkit/suite/VornKernelMemoryReading.h"
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/suite/VornSuiteSharedFolder.h"
+#include "vornkit/utilities/VornSaturatingAdd.h"
 
 namespace {
 
@@ -248,8 +250,8 @@ VornSuiteTelemetryBus::SparseDisks VornSuiteTelemetryBus::detectMountedVornHeapS
                 static_cast<unsigned long long>(info.f_bavail) * info.f_frsize, INT64_MAX));
             if (total >= 1) {
                 disks.count += 1;
-                disks.capacityBytes = VornSuiteRecordCoding::saturatingAdd(disks.capacityBytes, total);
-                disks.usedBytes = VornSuiteRecordCoding::saturatingAdd(disks.usedBytes, std::max<std::int64_t>(0, total - available));
+                disks.capacityBytes = vornSaturatingAdd(disks.capacityBytes, total);
+                disks.usedBytes = vornSaturatingAdd(disks.usedBytes, std::max<std::int64_t>(0, total - available));
                 disks.names.push_back(name);
             }
         }

@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "vornkit/suite/VornFocusLiveStatus.h"
+#include "vornkit/suite/VornAgendaLiveStatus.h"
+#include "vornkit/suite/VornCalmLiveStatus.h"
+#include "vornkit/suite/VornFaderLiveStatus.h"
+#include "vornkit/suite/VornGaugeLiveStatus.h"
 #include "vornkit/suite/VornHeapLiveStatus.h"
 #include "vornkit/suite/VornLiveActivityTile.h"
-#include "vornkit/suite/VornMediaLiveStatus.h"
-#include "vornkit/suite/VornMonitorLiveStatus.h"
+#include "vornkit/suite/VornReapLiveStatus.h"
+#include "vornkit/suite/VornScreenRect.h"
 #include "vornkit/suite/VornSuiteNotifier.h"
+#include "vornkit/suite/VornTuneLiveStatus.h"
 #include "vornkit/suite/VornVirtualMemorySummary.h"
 
 // The suite's shared folder of live facts: one snapshot per sibling app ("<app>-live.json"), live tiles in

@@ -1,5 +1,7 @@
 #include "vornkit/system/VornSystemPermissionKind.h"
 
+#include "vornkit/core/VornEnumFromRaw.h"
+
 std::string_view rawValue(VornSystemPermissionKind kind) noexcept
 {
     switch (kind) {
@@ -15,12 +17,9 @@ std::string_view rawValue(VornSystemPermissionKind kind) noexcept
 
 std::optional<VornSystemPermissionKind> vornSystemPermissionKindFromRaw(std::string_view text) noexcept
 {
-    for (const auto kind : vornSystemPermissionKinds) {
-        if (rawValue(kind) == text) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornSystemPermissionKind>(
+        vornSystemPermissionKinds, text,
+        [](VornSystemPermissionKind value) { return rawValue(value); });
 }
 
 std::string_view settingsURL(VornSystemPermissionKind kind) noexcept

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/version/VornSemVerError.h"
@@ -67,13 +68,10 @@ std::string_view rawValue(VornVersionBumpKind kind) noexcept
 
 std::optional<VornVersionBumpKind> vornVersionBumpKindFromRaw(std::string_view text) noexcept
 {
-    for (const auto kind : {VornVersionBumpKind::build, VornVersionBumpKind::patch, VornVersionBumpKind::minor,
-                            VornVersionBumpKind::major}) {
-        if (rawValue(kind) == text) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornVersionBumpKind>(
+        {VornVersionBumpKind::build, VornVersionBumpKind::patch, VornVersionBumpKind::minor,
+         VornVersionBumpKind::major}, text,
+        [](VornVersionBumpKind value) { return rawValue(value); });
 }
 
 void to_json(nlohmann::json& json, const VornVersionBumpKind& kind)

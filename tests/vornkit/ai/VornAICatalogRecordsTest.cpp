@@ -5,6 +5,7 @@
 #include "VornTestEnvironment.h"
 #include "vornkit/ai/VornAIEndpointTrust.h"
 #include "vornkit/ai/VornAIModelSyncMeta.h"
+#include "vornkit/ai/VornHostPhysicalMemory.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {

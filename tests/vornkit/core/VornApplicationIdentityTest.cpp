@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/defaults/VornUserDefaults.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/process/VornChildEnvironment.h"

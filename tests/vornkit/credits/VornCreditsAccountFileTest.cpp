@@ -7,7 +7,7 @@
 
 #include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/credits/VornCreditsAccountFile.h"
 #include "vornkit/credits/VornCreditsPortal.h"
 #include "vornkit/json/VornJson.h"

@@ -7,8 +7,9 @@
 #include "vornkit/credits/VornCreditAccountProfile.h"
 #include "vornkit/credits/VornCreditsError.h"
 #include "vornkit/credits/VornCreditsPortal.h"
-#include "vornkit/credits/VornDeviceSignIn.h"
-#include "vornkit/credits/VornGatewayAIModels.h"
+#include "vornkit/credits/VornDevicePollResult.h"
+#include "vornkit/credits/VornDeviceSignInStart.h"
+#include "vornkit/credits/VornGatewayAIModelsResponse.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 using VornJson::Json;
 
 TEST(VornJsonTest, RefusesSilentConversions)
@@ -99,4 +104,43 @@ TEST(VornJsonDumpTest, TextThatIsNotUTF8FailsWithoutQuotingItsBytes)
             EXPECT_EQ(message.find("c3"), std::string::npos) << message;
         }
     }
+}
+
+TEST(VornJsonTest, StringArraysAreReadStrictlyAndNameTheKey)
+{
+    const Json object =
+        VornJson::parse(R"({"tags": ["a", "b"], "empty": [], "none": null, "mixed": ["a", 1], "text": "a"})");
+    EXPECT_EQ(VornJson::requireStringArray(object, "tags"), (std::vector<std::string> {"a", "b"}));
+    // An empty list is a value, not an absent one.
+    EXPECT_EQ(VornJson::optionalStringArray(object, "empty"), std::vector<std::string> {});
+    EXPECT_FALSE(VornJson::optionalStringArray(object, "none").has_value());
+    EXPECT_FALSE(VornJson::optionalStringArray(object, "absent").has_value());
+
+    struct Case {
+        const char* key;
+        bool optional;
+    };
+    for (const Case& c : {Case {"mixed", false}, Case {"mixed", true}, Case {"text", false}, Case {"text", true},
+                          Case {"none", false}, Case {"absent", false}}) {
+        SCOPED_TRACE(std::string(c.key) + (c.optional ? " optional" : " required"));
+        try {
+            if (c.optional) {
+                (void)VornJson::optionalStringArray(object, c.key);
+            } else {
+                (void)VornJson::requireStringArray(object, c.key);
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const VornJson::Error& e) {
+            EXPECT_EQ(e.key(), c.key);
+        }
+    }
+}
+
+TEST(VornJsonTest, PutOptionalLeavesAnAbsentValueOut)
+{
+    Json object = Json::object();
+    VornJson::putOptional(object, "present", std::optional<std::string>("x"));
+    VornJson::putOptional(object, "zero", std::optional<std::int64_t>(0));
+    VornJson::putOptional(object, "absent", std::optional<double>());
+    EXPECT_EQ(VornJson::dumpCompact(object), R"({"present":"x","zero":0})");
 }

@@ -1,4 +1,5 @@
 #include "vornkit/net/VornURL.h"
+#include "vornkit/net/VornPercent.h"
 
 #include <string>
 #include <vector>

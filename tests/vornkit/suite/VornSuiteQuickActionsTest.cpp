@@ -1,4 +1,5 @@
 #include "vornkit/suite/VornSuiteQuickActions.h"
+#include "vornkit/suite/VornSuiteQuickActionDispatcher.h"
 
 #include <set>
 

@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
-#include "vornkit/suite/VornFocusLiveStatus.h"
+#include "vornkit/suite/VornAgendaLiveStatus.h"
+#include "vornkit/suite/VornCalmLiveStatus.h"
+#include "vornkit/suite/VornScreenRect.h"
 #include "vornkit/suite/VornLiveActivityTile.h"
 #include "vornkit/suite/VornSuiteCLIBridge.h"
 #include "vornkit/suite/VornSuiteCommandEnvelope.h"
 #include "vornkit/suite/VornHeapLiveStatus.h"
-#include "vornkit/suite/VornMediaLiveStatus.h"
-#include "vornkit/suite/VornMonitorLiveStatus.h"
+#include "vornkit/suite/VornFaderAudioAppItem.h"
+#include "vornkit/suite/VornFaderLiveStatus.h"
+#include "vornkit/suite/VornTuneLiveStatus.h"
+#include "vornkit/suite/VornGaugeLiveStatus.h"
+#include "vornkit/suite/VornReapLiveStatus.h"
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/suite/VornSuiteRecordError.h"
 
@@ -206,6 +211,9 @@ TEST(VornFaderLiveStatusTest, ReadsValuesAsWrittenAndCountsChannels)
     EXPECT_EQ(VornFaderAudioAppItem::make(item).rmsLevel, 0.0f);
     item.volume = -0.1;
     EXPECT_EQ(VornFaderAudioAppItem::make(item).volume, 0.0);
+    // A volume that is not a number is taken as silence, not kept or clamped to the top.
+    item.volume = std::nan("");
+    EXPECT_EQ(VornFaderAudioAppItem::make(item).volume, 0.0);
 
     Json noChannels = fixture("fader-live.json");
     noChannels.erase("channels");
@@ -233,6 +241,8 @@ TEST(VornTuneLiveStatusTest, Progress)
     const auto made = VornTuneLiveStatus::make(tune);
     EXPECT_EQ(made.volume, 1.0);
     EXPECT_EQ(made.elapsedSeconds, 0.0);
+    tune.volume = std::nan("");
+    EXPECT_EQ(VornTuneLiveStatus::make(tune).volume, 0.0);
 }
 
 TEST(VornCalmLiveStatusTest, MissingKeysTakeDefaultsAndValuesAreForcedIntoRange)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
+#include "vornkit/suite/VornKernelMemoryReading.h"
 #include "vornkit/suite/VornSuiteLocalNotifier.h"
 #include "vornkit/suite/VornSuiteRecordError.h"
 

@@ -14,6 +14,7 @@
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
 #include "vornkit/localization/VornText.h"

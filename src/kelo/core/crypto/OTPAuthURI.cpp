@@ -6,6 +6,7 @@
 
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/net/VornURL.h"
+#include "vornkit/net/VornPercent.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUtf8.h"
 

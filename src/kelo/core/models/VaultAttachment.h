@@ -13,6 +13,7 @@
 #include "kelo/core/models/VaultCoding.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/security/VornRandomSource.h"
 

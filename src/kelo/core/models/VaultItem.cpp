@@ -9,7 +9,7 @@
 #include "kelo/core/models/VaultRecordCoding.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/core/VornISO8601.h"
-#include "vornkit/net/VornURL.h"
+#include "vornkit/net/VornPercent.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 

@@ -9,6 +9,7 @@
 #include "kelo/core/models/VaultRecordKeys.h"
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/core/VornISO8601.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 // The tree encoding, the streaming writer and the tree decoding of every vault record, each following the

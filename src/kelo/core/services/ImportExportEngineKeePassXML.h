@@ -8,6 +8,7 @@
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 
 // Import of the unencrypted XML export of a KeePassXC 2.x database (root element "KeePassFile").

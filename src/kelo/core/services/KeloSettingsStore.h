@@ -9,6 +9,7 @@
 
 #include "kelo/core/models/KeloSettings.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 
 // Reads and writes "settings.json" in the application's data folder. Loading never fails (anything unreadable
 // gives the default record) and writes nothing; saving never throws (a failure becomes one warning). Before a

@@ -4,6 +4,7 @@
 
 #include "kelo/core/models/VaultDocument.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 
 // A ready-made vault of fake but realistic developer data: every item kind, live TOTP logins, a .env bundle,

@@ -14,6 +14,7 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/services/VaultStorePorts.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 

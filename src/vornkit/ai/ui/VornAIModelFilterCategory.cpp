@@ -1,5 +1,6 @@
 #include "vornkit/ai/ui/VornAIModelFilterCategory.h"
 
+#include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/localization/VornText.h"
 
 namespace VornAIModelFilterCategories {
@@ -20,12 +21,9 @@ std::string_view rawValue(VornAIModelFilterCategory category) noexcept
 
 std::optional<VornAIModelFilterCategory> fromRaw(std::string_view text) noexcept
 {
-    for (const VornAIModelFilterCategory category : allCases) {
-        if (rawValue(category) == text) {
-            return category;
-        }
-    }
-    return std::nullopt;
+    return vornEnumFromRaw<VornAIModelFilterCategory>(
+        allCases, text,
+        [](VornAIModelFilterCategory value) { return rawValue(value); });
 }
 
 std::string title(VornAIModelFilterCategory category, VornLanguage language)

@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/ai/VornAIEndpointTrust.h"
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/ai/ui/VornUnifiedCatalogBuilder.h"

@@ -10,41 +10,16 @@
 
 #include "vornkit/ai/VornAIConfig.h"
 #include "vornkit/ai/ui/VornAICatalogSource.h"
+#include "vornkit/ai/ui/VornAIChip.h"
+#include "vornkit/ai/ui/VornAIConfigBinding.h"
+#include "vornkit/ai/ui/VornAIKeyActions.h"
+#include "vornkit/ai/ui/VornAIQuickPick.h"
+#include "vornkit/ai/ui/VornAITint.h"
 #include "vornkit/ai/ui/VornAIUnifiedSettingsUIState.h"
 #include "vornkit/ai/ui/VornUnifiedModelRowItem.h"
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
 
 class VornURLOpener;
-
-// Colours the card's parts take; the widgets map them to the glass tokens and the card's accent.
-enum class VornAITint { accent, success, warning, danger, accentCyan, textPrimary, textSecondary, textMuted };
-
-struct VornAIChip {
-    std::string text;
-    VornAITint tint = VornAITint::textSecondary;
-    bool operator==(const VornAIChip&) const = default;
-};
-
-struct VornAIQuickPick {
-    std::string title;
-    std::string badge;
-    VornAITint badgeTint = VornAITint::success;
-    std::string description;
-    VornUnifiedModelRowItem row;
-};
-
-// The host's chat configuration: read for the current choice, written whole by the card.
-struct VornAIConfigBinding {
-    std::function<VornAIConfig()> get;
-    std::function<void(const VornAIConfig&)> set;
-};
-
-// What the host does with the user's own API key. `save` and `clear` report whether the system keyring did it.
-struct VornAIKeyActions {
-    std::function<bool(const std::string& key)> save;
-    std::function<bool()> clear;           // optional: no Clear button without it
-    std::function<void()> connectVornSage; // optional
-};
 
 // Everything the AI settings card decides, without widgets: which rows and picks show, what a tap writes into
 // the configuration, the own-key flow and the texts in the card's language. The card never stores a

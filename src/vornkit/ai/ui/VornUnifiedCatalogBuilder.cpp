@@ -12,7 +12,9 @@
 #include <unicode/unistr.h>
 
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/ai/VornHostPhysicalMemory.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/utilities/VornSaturatingAdd.h"
 
 namespace {
 
@@ -57,15 +59,6 @@ constexpr std::int64_t installedCatalogBase = 20;
 constexpr std::int64_t cloudCatalogBase = 100;
 constexpr std::int64_t localCatalogBase = 200;
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
-}
-
 VornUnifiedModelRowItem managedRow(const ManagedModel& entry, const std::optional<VornAIModelSpec>& spec,
                                    VornLanguage language)
 {
@@ -109,7 +102,7 @@ VornUnifiedModelRowItem localRow(const VornAIDiscoveredLocalModel& model, std::i
     row.summaryText = vornText("Installed locally on this Mac (" + model.providerId + "). 100% offline.",
                                "Bu Mac'te yerel olarak kurulu (" + model.providerId + "). %100 çevrimdışı.", language);
     row.tags = {"local", "installed", model.providerId};
-    row.sortPriority = saturatingAdd(localRowsBase, position);
+    row.sortPriority = vornSaturatingAdd(localRowsBase, position);
     if (isOllama) {
         row.ollamaTag = model.apiModelId;
     }
@@ -244,7 +237,7 @@ std::vector<VornUnifiedModelRowItem> buildRows(const VornAIModelCatalogDocument&
         row.tags.reserve(spec.tags.size() + 1);
         row.tags.push_back(spec.family);
         row.tags.insert(row.tags.end(), spec.tags.begin(), spec.tags.end());
-        row.sortPriority = saturatingAdd(base, spec.sortOrder);
+        row.sortPriority = vornSaturatingAdd(base, spec.sortOrder);
         rows.push_back(std::move(row));
     }
 

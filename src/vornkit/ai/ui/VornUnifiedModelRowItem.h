@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vornkit/ai/VornAIModelDescriptors.h"
+#include "vornkit/ai/VornAIModelPricing.h"
 #include "vornkit/ai/VornAIModelSpec.h"
 #include "vornkit/ai/ui/VornAIModelFilterCategory.h"
 

@@ -3,28 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "vornkit/credits/VornDeviceSignIn.h"
+#include "vornkit/credits/VornDeviceSignInStart.h"
+#include "vornkit/credits/ui/VornCreditsAuthLayout.h"
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
-
-// What the sign-in block shows for one state of the account: derived anew at every redraw, never stored.
-struct VornCreditsAuthLayout {
-    // Signed in: only the "Switch Account" line, and the controls below it while it is open.
-    bool showsSwitchAccountToggle = false;
-    bool showsControls = false;
-    bool browserButtonEnabled = true;
-    // The browser sign-in is the one running: its button turns a spinner instead of the browser symbol.
-    bool browserButtonSpins = false;
-    bool showsProgressRow = false;
-    // Waiting for the device approval (else: completing the browser sign-in).
-    bool progressIsDeviceWait = false;
-    std::optional<std::string> openBrowserURL;
-    bool showsDeviceCodeRow = false;
-    std::string deviceCode;
-    std::optional<std::string> deviceCodePage;
-    bool deviceButtonEnabled = true;
-
-    bool operator==(const VornCreditsAuthLayout&) const = default;
-};
 
 // The sign-in block's own state: its three disclosures, the pasted connection code and whether the device code
 // was copied. Every sign-in step belongs to the account; this holds only what the user is doing in the block.

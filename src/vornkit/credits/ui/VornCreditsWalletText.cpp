@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/credits/ui/VornCreditsUIFormatter.h"
 #include "vornkit/localization/VornText.h"
 

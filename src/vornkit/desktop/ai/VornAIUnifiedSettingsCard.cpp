@@ -12,7 +12,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/desktop/ai/VornAICreditsSection.h"
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"

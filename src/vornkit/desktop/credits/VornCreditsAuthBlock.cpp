@@ -13,7 +13,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-#include "vornkit/ai/VornAICreditsAccess.h"
+#include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"

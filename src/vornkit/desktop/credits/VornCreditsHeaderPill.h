@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
-#include "vornkit/credits/ui/VornCreditsWalletUIState.h"
+#include "vornkit/credits/ui/VornCreditsHeaderPillUIState.h"
 #include "vornkit/localization/VornLanguage.h"
 
 class VornCreditsWalletPopover;

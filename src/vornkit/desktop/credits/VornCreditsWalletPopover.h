@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
-#include "vornkit/credits/ui/VornCreditsWalletUIState.h"
+#include "vornkit/credits/ui/VornCreditsWalletPopoverUIState.h"
 #include "vornkit/localization/VornLanguage.h"
 
 class QLabel;

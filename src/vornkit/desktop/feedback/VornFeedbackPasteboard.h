@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "vornkit/feedback/VornFeedbackRecords.h"
+#include "vornkit/feedback/VornFeedbackScreenshot.h"
 
 class QMimeData;
 

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/suite/VornSuiteDBusAppRuntime.h"
 #include "vornkit/desktop/suite/VornSuiteDBusNotifier.h"
 #include "vornkit/suite/VornSuiteCLIBridge.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "vornkit/suite/VornSuiteQuickActions.h"
+#include "vornkit/suite/VornSuiteQuickActionDispatcher.h"
 
 class QObject;
 

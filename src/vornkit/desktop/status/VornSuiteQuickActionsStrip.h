@@ -9,8 +9,9 @@
 #include <QWidget>
 
 #include "vornkit/localization/VornLanguage.h"
-#include "vornkit/suite/VornMonitorLiveStatus.h"
+#include "vornkit/suite/VornReapLiveStatus.h"
 #include "vornkit/suite/VornSuiteQuickActions.h"
+#include "vornkit/suite/VornSuiteQuickActionDispatcher.h"
 #include "vornkit/suite/VornVirtualMemorySummary.h"
 
 class QScrollArea;

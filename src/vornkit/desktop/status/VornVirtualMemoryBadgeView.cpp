@@ -16,6 +16,7 @@
 #include "vornkit/localization/VornText.h"
 #include "vornkit/suite/VornSuiteAppRuntime.h"
 #include "vornkit/suite/VornSuiteQuickActions.h"
+#include "vornkit/suite/VornSuiteQuickActionDispatcher.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 
 namespace {

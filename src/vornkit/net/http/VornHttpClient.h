@@ -3,7 +3,10 @@
 #include <functional>
 #include <string_view>
 
-#include "vornkit/net/http/VornHttpTypes.h"
+#include "vornkit/net/http/VornHttpCancellation.h"
+#include "vornkit/net/http/VornHttpHeaders.h"
+#include "vornkit/net/http/VornHttpRequest.h"
+#include "vornkit/net/http/VornHttpResponse.h"
 
 // The port every network service of the framework talks through. The real one is VornCurlHttpClient; tests
 // may substitute their own. Every failure to exchange a request is a VornHttpError; a reply of any status is

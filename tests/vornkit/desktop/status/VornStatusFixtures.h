@@ -13,6 +13,7 @@
 #include "vornkit/suite/VornSuiteCommandBus.h"
 #include "vornkit/suite/VornSuiteLocalNotifier.h"
 #include "vornkit/suite/VornSuiteQuickActions.h"
+#include "vornkit/suite/VornSuiteQuickActionDispatcher.h"
 
 namespace VornStatusFixtures {
 

@@ -14,6 +14,7 @@
 
 #include "VornTestEnvironment.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/suite/VornSuiteDBusAppRuntime.h"
 #include "vornkit/suite/VornSuiteCommandBus.h"

@@ -14,6 +14,7 @@
 #include "kelo/core/services/GeneratedSSHKeyPair.h"
 #include "kelo/core/services/SSHKeyType.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/security/VornRandomSource.h"
 

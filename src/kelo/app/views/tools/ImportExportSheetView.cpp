@@ -14,6 +14,7 @@
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"

@@ -10,6 +10,7 @@
 #include "kelo/app/views/tools/ImportExportFileWork.h"
 #include "kelo/app/views/tools/ImportExportSheetView.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 

@@ -1,8 +1,0 @@
-#include "vornkit/feedback/VornFeedbackRecords.h"
-
-#include "vornkit/utilities/VornByteFormatter.h"
-
-std::string VornFeedbackScreenshot::formattedSize() const
-{
-    return VornByteFormatter::format(static_cast<std::int64_t>(data.size()));
-}

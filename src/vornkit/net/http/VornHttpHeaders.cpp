@@ -1,0 +1,25 @@
+#include "vornkit/net/http/VornHttpHeaders.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+std::optional<std::string> VornHttpHeaders::value(std::string_view name) const
+{
+    for (const auto& [key, text] : entries) {
+        if (equalsIgnoringCase(key, name)) {
+            return text;
+        }
+    }
+    return std::nullopt;
+}
