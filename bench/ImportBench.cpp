@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kelo/core/services/BitwardenExporter.h"
-#include "kelo/core/services/BitwardenImporter.h"
-#include "kelo/core/services/CSVImportExport.h"
-#include "kelo/core/services/KeePassXMLImporter.h"
-#include "kelo/core/services/OnePasswordImporter.h"
+#include "kelo/core/services/ImportExportEngineBitwardenExport.h"
+#include "kelo/core/services/ImportExportEngineBitwardenImport.h"
+#include "kelo/core/services/ImportExportEngineCSV.h"
+#include "kelo/core/services/ImportExportEngineKeePassXML.h"
+#include "kelo/core/services/ImportExportEngineOnePassword.h"
 
 // Each import reads one generated file of 10,000 entries; the rate reported is entries per second.
 namespace {

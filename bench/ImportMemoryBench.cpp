@@ -13,10 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kelo/core/services/BitwardenImporter.h"
-#include "kelo/core/services/CSVImportExport.h"
-#include "kelo/core/services/KeePassXMLImporter.h"
-#include "kelo/core/services/OnePasswordImporter.h"
+#include "kelo/core/services/ImportExportEngineBitwardenImport.h"
+#include "kelo/core/services/ImportExportEngineCSV.h"
+#include "kelo/core/services/ImportExportEngineKeePassXML.h"
+#include "kelo/core/services/ImportExportEngineOnePassword.h"
 
 namespace {
 
