@@ -11,10 +11,12 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/suite/VornSuiteApp.h"
@@ -147,15 +149,14 @@ void KeloStudioViewModel::runInBackground(std::function<void()> job)
 
 void KeloStudioViewModel::postToSelf(std::function<void()> body)
 {
-    QPointer<KeloStudioViewModel> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, body = std::move(body)]() {
-            if (self) {
-                body();
-            }
-        },
-        Qt::QueuedConnection);
+    vornPostQueued(this, std::move(body));
+}
+
+void KeloStudioViewModel::postFailure(std::exception_ptr error, ResultCallback onResult)
+{
+    postToSelf([this, error = std::move(error), onResult = std::move(onResult)]() {
+        onResult(false, KeloErrorText::describe(error, m_language));
+    });
 }
 
 // ---- Published setters.
@@ -247,6 +248,19 @@ void KeloStudioViewModel::changeDocument(const std::function<void(VaultDocument&
     change(m_document);
     emit documentChanged();
     recomputeAllCaches();
+}
+
+void KeloStudioViewModel::changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change)
+{
+    changeDocument([&](VaultDocument& document) {
+        for (VaultItem& candidate : document.items) {
+            if (candidate.id == id) {
+                change(candidate);
+                candidate.updatedAt = nowDate();
+                break;
+            }
+        }
+    });
 }
 
 void KeloStudioViewModel::setDestination(KeloSidebarDestination destination)
