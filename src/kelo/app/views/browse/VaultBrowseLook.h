@@ -95,7 +95,7 @@ private:
 };
 
 // The standard divider tinted with the subtle border colour.
-[[nodiscard]] QFrame* divider(QWidget* parent = nullptr);
+[[nodiscard]] QWidget* divider(QWidget* parent = nullptr);
 
 // A symbol followed by a text in one colour (the headings of the cards).
 class SymbolLabel : public QWidget {
@@ -142,11 +142,11 @@ public:
     // Colour of a lone symbol; with a text, `setContentColour` paints both.
     void setSymbolColour(const QColor& colour);
     void setContentColour(const QColor& colour);
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] double labelWidth() const override;
+    void paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const override;
 
 private:
     QString m_symbol;
@@ -161,11 +161,11 @@ public:
     PrimaryButton(std::string_view symbol, const QString& text, QWidget* parent = nullptr);
     [[nodiscard]] const QString& label() const noexcept { return m_label; }
     [[nodiscard]] const QString& symbolName() const noexcept { return m_symbol; }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] double labelWidth() const override;
+    void paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const override;
 
 private:
     QString m_symbol;
