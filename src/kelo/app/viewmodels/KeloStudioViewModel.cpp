@@ -152,6 +152,20 @@ void KeloStudioViewModel::postToSelf(std::function<void()> body)
     vornPostQueued(this, std::move(body));
 }
 
+void KeloStudioViewModel::postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine)
+{
+    postToSelf([this, error = std::move(error), generation, logLine = std::move(logLine)]() {
+        if (generation != m_sessionGeneration) {
+            return;
+        }
+        setIsUnlocking(false);
+        setLockErrorMessage(KeloErrorText::describe(error, m_language));
+        if (!logLine.empty()) {
+            m_logger->warn(logLine, "vault");
+        }
+    });
+}
+
 void KeloStudioViewModel::postFailure(std::exception_ptr error, ResultCallback onResult)
 {
     postToSelf([this, error = std::move(error), onResult = std::move(onResult)]() {

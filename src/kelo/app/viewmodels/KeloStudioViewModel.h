@@ -377,6 +377,9 @@ private:
     void postToSelf(std::function<void()> body);
     // Hands a worker's failure to `onResult` on this object's thread, described in the current language.
     void postFailure(std::exception_ptr error, ResultCallback onResult);
+    // Shows why the unlock of session `generation` failed, unless another session began meanwhile; a non-empty
+    // `logLine` goes to the log as a warning.
+    void postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine);
 
     void publishLanguage(VornLanguage language);
     void setFilteredItems(std::vector<VaultItem> items);

@@ -117,15 +117,7 @@ void KeloStudioViewModel::unlockVault(std::string_view masterPassword)
                 m_logger->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
             });
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, generation]() {
-                if (generation != m_sessionGeneration) {
-                    return;
-                }
-                setIsUnlocking(false);
-                setLockErrorMessage(KeloErrorText::describe(error, m_language));
-                m_logger->warn("Vault unlock failed", "vault");
-            });
+            postUnlockFailure(std::current_exception(), generation, "Vault unlock failed");
         }
     });
 }
@@ -781,14 +773,7 @@ void KeloStudioViewModel::unlockWithTouchID()
                 unlockVault(password->view());
             });
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, generation]() {
-                if (generation != m_sessionGeneration) {
-                    return;
-                }
-                setIsUnlocking(false);
-                setLockErrorMessage(KeloErrorText::describe(error, m_language));
-            });
+            postUnlockFailure(std::current_exception(), generation, {});
         }
     });
 }

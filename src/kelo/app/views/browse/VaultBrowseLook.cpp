@@ -329,9 +329,7 @@ double paintSymbolAndText(QPainter& painter, const QRectF& rect, const QString& 
 }
 
 GlassButton::GlassButton(std::string_view symbol, const QString& text, bool isActive, QWidget* parent, double points)
-    : VornGlassButton(QString(), parent)
-    , m_symbol(qt(symbol))
-    , m_label(text)
+    : SymbolTextButton(symbol, text, parent)
     , m_symbolColour(VornGlassTokens::textPrimary())
     , m_contentColour(VornGlassTokens::textPrimary())
 {
@@ -339,7 +337,6 @@ GlassButton::GlassButton(std::string_view symbol, const QString& text, bool isAc
     QFont buttonFont = this->font();
     buttonFont.setPointSizeF(points);
     setFont(buttonFont);
-    setAccessibleName(text);
 }
 
 void GlassButton::setSymbolColour(const QColor& colour)
@@ -362,32 +359,9 @@ void GlassButton::setContentColour(const QColor& colour)
     update();
 }
 
-double GlassButton::labelWidth() const
+QColor GlassButton::labelColour(const QColor&) const
 {
-    return symbolAndTextWidth(m_symbol, m_label, font());
-}
-
-void GlassButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor&) const
-{
-    paintSymbolAndText(painter, rect, m_symbol, m_label, font(), m_label.isEmpty() ? m_symbolColour : m_contentColour);
-}
-
-PrimaryButton::PrimaryButton(std::string_view symbol, const QString& text, QWidget* parent)
-    : VornPrimaryButton(QString(), parent)
-    , m_symbol(qt(symbol))
-    , m_label(text)
-{
-    setAccessibleName(text);
-}
-
-double PrimaryButton::labelWidth() const
-{
-    return symbolAndTextWidth(m_symbol, m_label, font());
-}
-
-void PrimaryButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const
-{
-    paintSymbolAndText(painter, rect, m_symbol, m_label, font(), ink);
+    return m_label.isEmpty() ? m_symbolColour : m_contentColour;
 }
 
 PlainButton::PlainButton(std::string_view symbol, const QString& text, double points, const QColor& colour,
