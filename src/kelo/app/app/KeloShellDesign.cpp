@@ -1,16 +1,17 @@
 #include "kelo/app/app/KeloShellDesign.h"
 
+#include <QHBoxLayout>
 #include <QPainterPath>
-#include <QPalette>
+#include <QPushButton>
 #include <QRegion>
 #include <QWidget>
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/studio/EnvironmentBadgePill.h"
 #include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
 #include "kelo/app/views/studio/MenuBarClipboardBanner.h"
-#include "vornkit/desktop/design/VornGlassTokens.h"
 
 namespace KeloShellDesign {
 
@@ -30,6 +31,29 @@ QWidget* totpLeafBadge(const std::string& totpURI, KeloStudioViewModel& viewMode
     return new LiveTOTPLeafBadge(totpURI, true, viewModel.clock(), parent);
 }
 
+QPushButton* totpBadgeButton(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    auto* badgeRow = new QHBoxLayout(button);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    QWidget* badge = totpLeafBadge(totpURI, viewModel, button);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badgeRow->addWidget(badge);
+    button->setMinimumSize(badge->sizeHint());
+    return button;
+}
+
+void followTouchIDOffer(QWidget* button, KeloStudioViewModel& viewModel)
+{
+    const auto follow = [button, &viewModel] { button->setVisible(viewModel.offersTouchIDUnlock()); };
+    QObject::connect(&viewModel, &KeloStudioViewModel::touchIDAvailableChanged, button, follow);
+    QObject::connect(&viewModel, &KeloStudioViewModel::touchIDEnrolledForVaultChanged, button, follow);
+    QObject::connect(&viewModel, &KeloStudioViewModel::settingsChanged, button, follow);
+    follow();
+}
+
 QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent)
 {
     return new MenuBarClipboardBanner(viewModel.clipboardService().bannerState(), viewModel.language(),
@@ -43,28 +67,14 @@ void roundPanelCorners(QWidget& panel, double radius)
     panel.setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
-QFont font(const QWidget* base, double points, QFont::Weight weight, bool monospaced)
+QFont font(double points, QFont::Weight weight, bool monospaced)
 {
-    QFont result = base->font();
-    if (monospaced) {
-        result.setFamily(QStringLiteral("monospace"));
-        result.setStyleHint(QFont::Monospace);
-    }
-    // Sizes of the design are pixels at scale 1.
-    result.setPixelSize(qRound(points));
-    result.setWeight(weight);
-    return result;
+    return KeloStudioStyle::font(points, weight, monospaced);
 }
 
 QWidget* divider(QWidget* parent)
 {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
-    line->setPalette(palette);
-    return line;
+    return KeloStudioStyle::hairline(parent);
 }
 
 } // namespace KeloShellDesign

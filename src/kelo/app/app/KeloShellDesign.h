@@ -10,6 +10,7 @@
 #include "kelo/core/models/SecretEnvironment.h"
 
 class KeloStudioViewModel;
+class QPushButton;
 class QWidget;
 
 // The studio's small shared views as the shell's quick-access surfaces use them, behind one function each, so
@@ -20,12 +21,16 @@ namespace KeloShellDesign {
 [[nodiscard]] QWidget* environmentPill(SecretEnvironment environment, KeloStudioViewModel& viewModel, QWidget* parent);
 // The live one-time code of `totpURI`, compact.
 [[nodiscard]] QWidget* totpLeafBadge(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent);
+// A flat button holding the live one-time code of `totpURI`; its click is the caller's.
+[[nodiscard]] QPushButton* totpBadgeButton(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent);
+// Keeps `button` shown only while fingerprint unlock is offered.
+void followTouchIDOffer(QWidget* button, KeloStudioViewModel& viewModel);
 // The clipboard countdown with its clear action; empty while no countdown runs.
 [[nodiscard]] QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent);
 
 [[nodiscard]] inline QString qt(const std::string& text) { return QString::fromStdString(text); }
-// `base`'s font at `points` of the design (pixels at scale 1), optionally monospaced.
-[[nodiscard]] QFont font(const QWidget* base, double points, QFont::Weight weight, bool monospaced = false);
+// The studio's font at `points` of the design (pixels at scale 1), optionally monospaced.
+[[nodiscard]] QFont font(double points, QFont::Weight weight, bool monospaced = false);
 // A one-pixel hairline across the panel.
 [[nodiscard]] QWidget* divider(QWidget* parent);
 

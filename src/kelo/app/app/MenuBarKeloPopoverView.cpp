@@ -111,14 +111,7 @@ MenuBarKeloPopoverView::MenuBarKeloPopoverView(KeloStudioViewModel& viewModel, s
     connect(&m_viewModel, &KeloStudioViewModel::activeItemCountChanged, this, [this] { renderState(); });
     connect(&m_viewModel, &KeloStudioViewModel::documentChanged, this, [this] { renderList(); });
     connect(&m_viewModel, &KeloStudioViewModel::favoriteTOTPItemsChanged, this, [this] { renderList(); });
-    const auto touchID = [this] {
-        m_touchIDButton->setVisible(m_viewModel.touchIDAvailable() && m_viewModel.touchIDEnrolledForVault() &&
-                                    m_viewModel.settings().enableTouchID);
-    };
-    connect(&m_viewModel, &KeloStudioViewModel::touchIDAvailableChanged, this, touchID);
-    connect(&m_viewModel, &KeloStudioViewModel::touchIDEnrolledForVaultChanged, this, touchID);
-    connect(&m_viewModel, &KeloStudioViewModel::settingsChanged, this, touchID);
-    touchID();
+    KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_viewModel);
     renderState();
 }
 
@@ -131,8 +124,8 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
     row->addWidget(new VornBrandMark(22, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), header));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    texts->addWidget(popoverLabel(QStringLiteral("VornKelo"), KeloShellDesign::font(this, 15, QFont::Bold), Qt::white, header));
-    m_status = popoverLabel(QString(), KeloShellDesign::font(this, 11, QFont::Normal), VornGlassTokens::textSecondary(), header);
+    texts->addWidget(popoverLabel(QStringLiteral("VornKelo"), KeloShellDesign::font(15, QFont::Bold), Qt::white, header));
+    m_status = popoverLabel(QString(), KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::textSecondary(), header);
     texts->addWidget(m_status);
     row->addLayout(texts);
     row->addStretch(1);
@@ -158,7 +151,7 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     column->setSpacing(10);
     auto* text = popoverLabel(KeloShellDesign::qt(m_viewModel.t("Your local vault is encrypted and locked.",
                                                       "Yerel kasanız şifreli ve kilitli.")),
-                              KeloShellDesign::font(this, 12, QFont::Normal), VornGlassTokens::textSecondary(), section);
+                              KeloShellDesign::font(12, QFont::Normal), VornGlassTokens::textSecondary(), section);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
@@ -203,7 +196,7 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     m_search->setObjectName(QStringLiteral("popoverSearch"));
     m_search->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Search secrets", "Sır ara")));
     m_search->setFrame(false);
-    m_search->setFont(KeloShellDesign::font(this, 12, QFont::Normal));
+    m_search->setFont(KeloShellDesign::font(12, QFont::Normal));
     m_search->setPlaceholderText(KeloShellDesign::qt(m_viewModel.t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
@@ -223,10 +216,10 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     row->addWidget(m_clearSearch);
     column->addWidget(box);
 
-    m_listHeading = popoverLabel(QString(), KeloShellDesign::font(this, 10, QFont::Bold, true), VornGlassTokens::textMuted(),
+    m_listHeading = popoverLabel(QString(), KeloShellDesign::font(10, QFont::Bold, true), VornGlassTokens::textMuted(),
                                  section);
     column->addWidget(m_listHeading);
-    m_listEmpty = popoverLabel(QString(), KeloShellDesign::font(this, 11, QFont::Normal), VornGlassTokens::textSecondary(), section);
+    m_listEmpty = popoverLabel(QString(), KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::textSecondary(), section);
     m_listEmpty->setWordWrap(true);
     m_listEmpty->setContentsMargins(0, 6, 0, 6);
     column->addWidget(m_listEmpty);
@@ -322,8 +315,8 @@ void MenuBarKeloPopoverView::renderList()
     const QString raw = m_search->text();
     m_clearSearch->setVisible(!raw.isEmpty());
     const std::string query = KeloQuickAccessRules::trimmedQuery(raw.toStdString());
-    const QFont titleFont = KeloShellDesign::font(this, 12, QFont::DemiBold);
-    const QFont subtitleFont = KeloShellDesign::font(this, 11, QFont::Normal);
+    const QFont titleFont = KeloShellDesign::font(12, QFont::DemiBold);
+    const QFont subtitleFont = KeloShellDesign::font(11, QFont::Normal);
     QWidget* list = m_listHost ? static_cast<QScrollArea*>(m_listHost)->widget() : nullptr;
 
     std::vector<VaultItem> rows;
@@ -360,17 +353,9 @@ void MenuBarKeloPopoverView::renderList()
                                                 VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
             if (KeloQuickAccessRules::hasTOTP(item)) {
-                auto* totp = new QPushButton(card);
-                totp->setFlat(true);
+                QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, m_viewModel, card);
                 totp->setToolTip(QStringLiteral("Copy 2FA TOTP"));
                 totp->setAccessibleName(totp->toolTip());
-                totp->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-                auto* badgeRow = new QHBoxLayout(totp);
-                badgeRow->setContentsMargins(0, 0, 0, 0);
-                QWidget* badge = KeloShellDesign::totpLeafBadge(item.totpURI, m_viewModel, totp);
-                badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-                badgeRow->addWidget(badge);
-                totp->setMinimumSize(badge->sizeHint());
                 connect(totp, &QPushButton::clicked, this, [this, item] { m_viewModel.copyTOTP(item); });
                 row->addWidget(totp);
             }

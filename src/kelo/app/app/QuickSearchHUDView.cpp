@@ -107,13 +107,13 @@ public:
         texts->setSpacing(2);
         auto* titleRow = new QHBoxLayout();
         titleRow->setSpacing(6);
-        auto* title = hudLabel(KeloShellDesign::qt(item.title), KeloShellDesign::font(this, 13, QFont::DemiBold), Qt::white, this);
+        auto* title = hudLabel(KeloShellDesign::qt(item.title), KeloShellDesign::font(13, QFont::DemiBold), Qt::white, this);
         title->setMinimumWidth(40);
         titleRow->addWidget(title, 0);
         titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, viewModel, this), 0);
         titleRow->addStretch(1);
         texts->addLayout(titleRow);
-        auto* subtitle = hudLabel(KeloShellDesign::qt(item.primarySubtitle()), KeloShellDesign::font(this, 11, QFont::Normal),
+        auto* subtitle = hudLabel(KeloShellDesign::qt(item.primarySubtitle()), KeloShellDesign::font(11, QFont::Normal),
                                   VornGlassTokens::textSecondary(), this);
         subtitle->setMinimumWidth(40);
         texts->addWidget(subtitle);
@@ -222,14 +222,7 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::func
     connect(&m_viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { applyLockState(true); });
     connect(&m_viewModel, &KeloStudioViewModel::documentChanged, this, [this] { rebuildResults(); });
     connect(&m_viewModel, &KeloStudioViewModel::lockErrorMessageChanged, this, [this] { renderLockError(); });
-    const auto touchID = [this] {
-        m_touchIDButton->setVisible(m_viewModel.touchIDAvailable() && m_viewModel.touchIDEnrolledForVault() &&
-                                    m_viewModel.settings().enableTouchID);
-    };
-    connect(&m_viewModel, &KeloStudioViewModel::touchIDAvailableChanged, this, touchID);
-    connect(&m_viewModel, &KeloStudioViewModel::touchIDEnrolledForVaultChanged, this, touchID);
-    connect(&m_viewModel, &KeloStudioViewModel::settingsChanged, this, touchID);
-    touchID();
+    KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_viewModel);
     renderLockError();
     applyLockState(false);
     // Keys reach the panel's handling also when neither field has the focus.
@@ -248,7 +241,7 @@ QWidget* QuickSearchHUDView::makeHeader()
     m_queryField->setObjectName(QStringLiteral("quickSearchQuery"));
     m_queryField->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Search vault", "Kasada ara")));
     m_queryField->setFrame(false);
-    m_queryField->setFont(KeloShellDesign::font(this, 15, QFont::Medium));
+    m_queryField->setFont(KeloShellDesign::font(15, QFont::Medium));
     m_queryField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.t("Search vault secrets, TOTP codes, .env keys, SSH…",
                                                          "Kasa sırları, TOTP kodları, .env, SSH ara…")));
     m_queryField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
@@ -265,14 +258,14 @@ QWidget* QuickSearchHUDView::makeHeader()
     row->addWidget(m_queryField, 1);
 
     m_lockedTitle = hudLabel(KeloShellDesign::qt(m_viewModel.t("VornKelo Spotlight — Vault Locked", "VornKelo Spotlight — Kasa Kilitli")),
-                             KeloShellDesign::font(this, 14, QFont::DemiBold), Qt::white, header);
+                             KeloShellDesign::font(14, QFont::DemiBold), Qt::white, header);
     row->addWidget(m_lockedTitle, 1);
 
     auto* escape = new QPushButton(QStringLiteral("ESC"), header);
     escape->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Close", "Kapat")));
     escape->setFocusPolicy(Qt::NoFocus);
     escape->setCursor(Qt::PointingHandCursor);
-    escape->setFont(KeloShellDesign::font(this, 10, QFont::Bold, true));
+    escape->setFont(KeloShellDesign::font(10, QFont::Bold, true));
     escape->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 5px;"
                                          " padding: 3px 6px; }")
                               .arg(VornGlassTokens::textSecondary().name(QColor::HexArgb),
@@ -296,7 +289,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
     column->addWidget(lock, 0, Qt::AlignHCenter);
     column->addWidget(hudLabel(KeloShellDesign::qt(m_viewModel.t("Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
-                               KeloShellDesign::font(this, 13, QFont::DemiBold), Qt::white, page),
+                               KeloShellDesign::font(13, QFont::DemiBold), Qt::white, page),
                       0, Qt::AlignHCenter);
 
     auto* form = new QHBoxLayout();
@@ -330,7 +323,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     formRow->addStretch(1);
     column->addLayout(formRow);
 
-    m_lockError = hudLabel(QString(), KeloShellDesign::font(this, 11, QFont::Normal), VornGlassTokens::danger(), page);
+    m_lockError = hudLabel(QString(), KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::danger(), page);
     m_lockError->setWordWrap(true);
     m_lockError->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_lockError);
@@ -345,7 +338,7 @@ QWidget* QuickSearchHUDView::makeFooter()
     row->setContentsMargins(14, 8, 14, 8);
     auto* hint = hudLabel(KeloShellDesign::qt(m_viewModel.t("↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
                                               "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
-                          KeloShellDesign::font(this, 10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
+                          KeloShellDesign::font(10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
     row->addWidget(hint);
     row->addStretch(1);
     auto* open = new QPushButton(KeloShellDesign::qt(m_viewModel.t("Open Studio", "Stüdyoyu Aç")), footer);
@@ -353,7 +346,7 @@ QWidget* QuickSearchHUDView::makeFooter()
     open->setFocusPolicy(Qt::NoFocus);
     open->setCursor(Qt::PointingHandCursor);
     open->setFlat(true);
-    open->setFont(KeloShellDesign::font(this, 11, QFont::DemiBold));
+    open->setFont(KeloShellDesign::font(11, QFont::DemiBold));
     open->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                             .arg(KeloShellDesign::accent().name()));
     connect(open, &QPushButton::clicked, this, [this] { openInStudio(); });
@@ -427,18 +420,10 @@ void QuickSearchHUDView::rebuildResults()
             updateHighlight(true);
         };
         if (KeloQuickAccessRules::hasTOTP(item)) {
-            auto* totp = new QPushButton(row);
-            totp->setFlat(true);
+            QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, m_viewModel, row);
             totp->setFocusPolicy(Qt::NoFocus);
             totp->setToolTip(QStringLiteral("Copy 2FA TOTP (Alt+↩)"));
             totp->setAccessibleName(QStringLiteral("Copy 2FA TOTP"));
-            totp->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-            auto* badgeRow = new QHBoxLayout(totp);
-            badgeRow->setContentsMargins(0, 0, 0, 0);
-            QWidget* badge = KeloShellDesign::totpLeafBadge(item.totpURI, m_viewModel, totp);
-            badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-            badgeRow->addWidget(badge);
-            totp->setMinimumSize(badge->sizeHint());
             connect(totp, &QPushButton::clicked, this, [this, item] {
                 m_viewModel.copyTOTP(item);
                 if (m_onDismiss)
@@ -448,7 +433,7 @@ void QuickSearchHUDView::rebuildResults()
         }
         if (!item.username.empty()) {
             auto* user = new VornGlassButton(QStringLiteral("User"), row);
-            user->setFont(KeloShellDesign::font(this, 11, QFont::DemiBold));
+            user->setFont(KeloShellDesign::font(11, QFont::DemiBold));
             user->setFocusPolicy(Qt::NoFocus);
             user->setToolTip(QStringLiteral("Copy Username (Shift+↩)"));
             user->setAccessibleName(QStringLiteral("Copy Username"));
@@ -461,7 +446,7 @@ void QuickSearchHUDView::rebuildResults()
         }
         auto* copy = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.t("Copy", "Kopyala")), row);
         copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), QColor(0x10, 0x14, 0x1c)));
-        copy->setFont(KeloShellDesign::font(this, 11, QFont::DemiBold));
+        copy->setFont(KeloShellDesign::font(11, QFont::DemiBold));
         copy->setFocusPolicy(Qt::NoFocus);
         copy->setToolTip(QStringLiteral("Copy Secret Concealed (↩)"));
         copy->setAccessibleName(QStringLiteral("Copy Secret Concealed"));

@@ -11,11 +11,13 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/suite/VornSuiteApp.h"
@@ -148,15 +150,28 @@ void KeloStudioViewModel::runInBackground(std::function<void()> job)
 
 void KeloStudioViewModel::postToSelf(std::function<void()> body)
 {
-    QPointer<KeloStudioViewModel> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, body = std::move(body)]() {
-            if (self) {
-                body();
-            }
-        },
-        Qt::QueuedConnection);
+    vornPostQueued(this, std::move(body));
+}
+
+void KeloStudioViewModel::postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine)
+{
+    postToSelf([this, error = std::move(error), generation, logLine = std::move(logLine)]() {
+        if (generation != m_sessionGeneration) {
+            return;
+        }
+        setIsUnlocking(false);
+        setLockErrorMessage(KeloErrorText::describe(error, m_language));
+        if (!logLine.empty()) {
+            m_logger->warn(logLine, "vault");
+        }
+    });
+}
+
+void KeloStudioViewModel::postFailure(std::exception_ptr error, ResultCallback onResult)
+{
+    postToSelf([this, error = std::move(error), onResult = std::move(onResult)]() {
+        onResult(false, KeloErrorText::describe(error, m_language));
+    });
 }
 
 // ---- Published setters.
@@ -248,6 +263,19 @@ void KeloStudioViewModel::changeDocument(const std::function<void(VaultDocument&
     change(m_document);
     emit documentChanged();
     recomputeAllCaches();
+}
+
+void KeloStudioViewModel::changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change)
+{
+    changeDocument([&](VaultDocument& document) {
+        for (VaultItem& candidate : document.items) {
+            if (candidate.id == id) {
+                change(candidate);
+                candidate.updatedAt = nowDate();
+                break;
+            }
+        }
+    });
 }
 
 void KeloStudioViewModel::setDestination(KeloSidebarDestination destination)

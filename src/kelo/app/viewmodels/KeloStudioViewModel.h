@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -108,6 +109,11 @@ public:
     void setTouchIDAvailable(bool value);
     [[nodiscard]] bool touchIDEnrolledForVault() const noexcept { return m_touchIDEnrolledForVault; }
     void setTouchIDEnrolledForVault(bool value);
+    // Fingerprint unlock is offered: available, enrolled for this vault and switched on in the settings.
+    [[nodiscard]] bool offersTouchIDUnlock() const noexcept
+    {
+        return m_touchIDAvailable && m_touchIDEnrolledForVault && m_settings.enableTouchID;
+    }
     // A newly made recovery key, shown once; the studio clears it (none), and every lock wipes it.
     [[nodiscard]] const std::optional<VornSecureBuffer>& generatedRecoveryKey() const noexcept
     {
@@ -225,7 +231,6 @@ public:
     [[nodiscard]] const VornClock& clock() const noexcept { return *m_clock; }
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
     // The open and save panels the screens use for their own file choices; null when there are none.
-    [[nodiscard]] VornFileDialogs* fileDialogs() const noexcept { return m_ports.fileDialogs.get(); }
 
     // The master password of the instant demo vault, also shown once as its banner hint. A setting of this
     // object: the application may set its own; the default is the built-in demo password.
@@ -370,12 +375,19 @@ private:
     void runInBackground(std::function<void()> job);
     // Runs `body` on this object's thread later, unless this object is gone by then (the body is dropped).
     void postToSelf(std::function<void()> body);
+    // Hands a worker's failure to `onResult` on this object's thread, described in the current language.
+    void postFailure(std::exception_ptr error, ResultCallback onResult);
+    // Shows why the unlock of session `generation` failed, unless another session began meanwhile; a non-empty
+    // `logLine` goes to the log as a warning.
+    void postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine);
 
     void publishLanguage(VornLanguage language);
     void setFilteredItems(std::vector<VaultItem> items);
     // Changes the open document where it lies (a vault of many items is never copied for one edit), announces
     // it like an assignment, and recomputes the derived lists.
     void changeDocument(const std::function<void(VaultDocument&)>& change);
+    // Changes the stored item with this id (as changeDocument does) and stamps it as updated now.
+    void changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change);
     void checkAutoLockIdleTimeout();
     void wipeGeneratedRecoveryKey();
     [[nodiscard]] VaultDocument makePlaceholderDocument() const;
@@ -522,11 +534,13 @@ public:
     void openInVornQuery(const VaultItem& item);
     void openInVornShell(const VaultItem& item);
 
-    // Item browsing: a web address of an item opened in the browser (http and https only, through the opener
-    // port; false when refused or nothing opened it), and a file the user picks for a one-off read (none when
-    // cancelled or without panels).
+    // A web address of an item opened in the browser (http and https only, through the opener port; false when
+    // refused or nothing opened it).
     bool openWebURL(std::string_view url);
-    [[nodiscard]] std::optional<Path> chooseFileToRead(const VornFileDialogs::OpenRequest& request);
+    // The one way the screens ask the user for a file or folder to open, or for where to save one: none when
+    // cancelled or without panels.
+    [[nodiscard]] std::optional<Path> chooseFileToOpen(const VornFileDialogs::OpenRequest& request);
+    [[nodiscard]] std::optional<Path> chooseFileToSave(const VornFileDialogs::SaveRequest& request);
 
 private:
     void carryOut(const KeloCommandPlan& plan);

@@ -7,7 +7,7 @@ bool KeloStudioViewModel::openWebURL(std::string_view url)
     return m_ports.urlOpener && m_ports.urlOpener->open(url);
 }
 
-std::optional<KeloStudioViewModel::Path> KeloStudioViewModel::chooseFileToRead(
+std::optional<KeloStudioViewModel::Path> KeloStudioViewModel::chooseFileToOpen(
     const VornFileDialogs::OpenRequest& request)
 {
     touchActivity();
@@ -15,6 +15,20 @@ std::optional<KeloStudioViewModel::Path> KeloStudioViewModel::chooseFileToRead(
         return std::nullopt;
     }
     std::optional<Path> chosen = m_ports.fileDialogs->chooseFile(request);
+    if (!chosen || chosen->empty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+std::optional<KeloStudioViewModel::Path> KeloStudioViewModel::chooseFileToSave(
+    const VornFileDialogs::SaveRequest& request)
+{
+    touchActivity();
+    if (!m_ports.fileDialogs) {
+        return std::nullopt;
+    }
+    std::optional<Path> chosen = m_ports.fileDialogs->chooseSaveLocation(request);
     if (!chosen || chosen->empty()) {
         return std::nullopt;
     }

@@ -117,15 +117,7 @@ void KeloStudioViewModel::unlockVault(std::string_view masterPassword)
                 m_logger->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
             });
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, generation]() {
-                if (generation != m_sessionGeneration) {
-                    return;
-                }
-                setIsUnlocking(false);
-                setLockErrorMessage(KeloErrorText::describe(error, m_language));
-                m_logger->warn("Vault unlock failed", "vault");
-            });
+            postUnlockFailure(std::current_exception(), generation, "Vault unlock failed");
         }
     });
 }
@@ -450,15 +442,7 @@ void KeloStudioViewModel::moveToTrash(const VaultItem& given)
     if (findItem(item.id) == nullptr) {
         return;
     }
-    changeDocument([&](VaultDocument& document) {
-        for (VaultItem& candidate : document.items) {
-            if (candidate.id == item.id) {
-                candidate.deletedAt = nowDate();
-                candidate.updatedAt = nowDate();
-                break;
-            }
-        }
-    });
+    changeStoredItem(item.id, [&](VaultItem& stored) { stored.deletedAt = nowDate(); });
     if (m_selectedItemID == item.id) {
         selectFirstFilteredItem();
     }
@@ -476,15 +460,7 @@ void KeloStudioViewModel::restoreFromTrash(const VaultItem& given)
     if (findItem(item.id) == nullptr) {
         return;
     }
-    changeDocument([&](VaultDocument& document) {
-        for (VaultItem& candidate : document.items) {
-            if (candidate.id == item.id) {
-                candidate.deletedAt.reset();
-                candidate.updatedAt = nowDate();
-                break;
-            }
-        }
-    });
+    changeStoredItem(item.id, [](VaultItem& stored) { stored.deletedAt.reset(); });
     if (m_destination == KeloSidebarDestination::trash()) {
         selectFirstFilteredItem();
     } else {
@@ -568,15 +544,7 @@ void KeloStudioViewModel::addAttachment(const Path& file, const VornUUID& itemID
     }
     const std::string name = attachment.filename;
     const std::string size = VornByteFormatter::format(attachment.sizeBytes);
-    changeDocument([&](VaultDocument& document) {
-        for (VaultItem& candidate : document.items) {
-            if (candidate.id == itemID) {
-                candidate.attachments.push_back(std::move(attachment));
-                candidate.updatedAt = nowDate();
-                break;
-            }
-        }
-    });
+    changeStoredItem(itemID, [&](VaultItem& stored) { stored.attachments.push_back(std::move(attachment)); });
     persistVault(false);
     showToast(t("Encrypted & attached '" + name + "' (" + size + ")",
                 "'" + name + "' şifrelenerek eklendi (" + size + ")"),
@@ -589,15 +557,8 @@ void KeloStudioViewModel::removeAttachment(const VornUUID& attachmentID, const V
         return;
     }
     touchActivity();
-    changeDocument([&](VaultDocument& document) {
-        for (VaultItem& candidate : document.items) {
-            if (candidate.id == itemID) {
-                std::erase_if(candidate.attachments,
-                              [&](const VaultAttachment& attachment) { return attachment.id == attachmentID; });
-                candidate.updatedAt = nowDate();
-                break;
-            }
-        }
+    changeStoredItem(itemID, [&](VaultItem& stored) {
+        std::erase_if(stored.attachments, [&](const VaultAttachment& attachment) { return attachment.id == attachmentID; });
     });
     persistVault(true);
     showToast(t("Removed attachment", "Ek dosya kaldırıldı"), false);
@@ -673,8 +634,7 @@ void KeloStudioViewModel::recoverVaultWithRecoveryKey(std::string_view recoveryK
                 onResult(true, std::nullopt);
             });
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, onResult]() { onResult(false, KeloErrorText::describe(error, m_language)); });
+            postFailure(std::current_exception(), onResult);
         }
     });
 }
@@ -710,8 +670,7 @@ void KeloStudioViewModel::regenerateRecoveryKey(std::string_view currentMasterPa
                 onResult(true, std::nullopt);
             });
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, onResult]() { onResult(false, KeloErrorText::describe(error, m_language)); });
+            postFailure(std::current_exception(), onResult);
         }
     });
 }
@@ -814,14 +773,7 @@ void KeloStudioViewModel::unlockWithTouchID()
                 unlockVault(password->view());
             });
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, generation]() {
-                if (generation != m_sessionGeneration) {
-                    return;
-                }
-                setIsUnlocking(false);
-                setLockErrorMessage(KeloErrorText::describe(error, m_language));
-            });
+            postUnlockFailure(std::current_exception(), generation, {});
         }
     });
 }
@@ -851,8 +803,7 @@ void KeloStudioViewModel::enrollTouchID(std::string_view masterPassword, ResultC
                 onResult(true, std::nullopt);
             });
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, onResult]() { onResult(false, KeloErrorText::describe(error, m_language)); });
+            postFailure(std::current_exception(), onResult);
         }
     });
 }

@@ -97,21 +97,7 @@ void VornAICreditsSection::addAuthBlock(QVBoxLayout& body)
 
 void VornAICreditsSection::refresh()
 {
-    // The kept blocks leave the old body before it is deleted.
-    for (QWidget* kept : {static_cast<QWidget*>(m_budgetEditor.data()), static_cast<QWidget*>(m_authBlock.data())}) {
-        if (kept) {
-            kept->hide();
-            kept->setParent(this);
-        }
-    }
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget;
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(12);
+    QVBoxLayout* body = VornAISettingsStyle::renewBody(m_body, this, {m_budgetEditor.data(), m_authBlock.data()}, 12);
     const auto t = [this](std::string_view en, std::string_view tr) { return qs(m_model.t(en, tr)); };
     const VornCreditsCardSnapshot snapshot = m_model.creditsSnapshot();
     VornCreditsCardSource* source = m_model.credits();

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
@@ -38,15 +39,6 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
     return color;
-}
-
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
 }
 
 QString qs(std::string_view text)
@@ -160,6 +152,25 @@ void fitFieldText(QLineEdit* field)
 {
     // A later rule of the same selector wins over the field's own font size.
     field->setStyleSheet(field->styleSheet() + QStringLiteral(" QLineEdit { font-size: %1px; }").arg(controlTextPixels));
+}
+
+QVBoxLayout* renewBody(QWidget*& body, QWidget* owner, std::initializer_list<QWidget*> kept, int spacing)
+{
+    for (QWidget* block : kept) {
+        if (block) {
+            block->hide();
+            block->setParent(owner);
+        }
+    }
+    if (body) {
+        body->hide();
+        body->deleteLater();
+    }
+    body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
 }
 
 } // namespace VornAISettingsStyle

@@ -5,13 +5,16 @@
 #include <QLabel>
 #include <QString>
 
+#include <initializer_list>
 #include <string_view>
 
 #include "vornkit/ai/ui/VornAIUnifiedSettingsModel.h"
 #include "vornkit/credits/ui/VornLanguageAwareUIState.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
 
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // Colours and small building blocks shared by the AI and credits settings widgets; the colours themselves are the
 // framework's glass tokens.
@@ -20,7 +23,7 @@ namespace VornAISettingsStyle {
 [[nodiscard]] QColor tint(VornAITint tint, const QColor& accent);
 [[nodiscard]] QColor withAlpha(QColor color, double alpha);
 // "rgba(r, g, b, a)" for style sheets.
-[[nodiscard]] QString css(const QColor& color);
+using VornGlassTokens::css;
 
 [[nodiscard]] QString qs(std::string_view text);
 // A label for texts that may come from the catalog or a server: plain text, never rich text.
@@ -44,6 +47,11 @@ void fitFieldText(QLineEdit* field);
 [[nodiscard]] VornLanguageAwareUIState::Dispatcher uiThreadDispatcher();
 // The account's last error: the warning symbol and the wrapped text on a faint danger ground.
 [[nodiscard]] QWidget* errorBanner(const QString& text, int padding, double textPixels, const QString& textName);
+
+// Replaces `body` by a new, empty one (not yet placed) and returns its column of `spacing`. The `kept` blocks
+// (null ones skipped) leave the old body for `owner`, hidden, before the old body is deleted.
+[[nodiscard]] QVBoxLayout* renewBody(QWidget*& body, QWidget* owner, std::initializer_list<QWidget*> kept,
+                                     int spacing);
 
 } // namespace VornAISettingsStyle
 

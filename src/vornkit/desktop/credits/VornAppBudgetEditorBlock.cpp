@@ -207,38 +207,7 @@ void VornAppBudgetEditorBlock::refresh()
     m_clear->setEnabled(!saving);
 }
 
-VornMiniSpinner::VornMiniSpinner(QWidget* parent) : QWidget(parent)
+VornMiniSpinner::VornMiniSpinner(QWidget* parent) : VornArcSpinner(10, VornGlassTokens::textPrimary(), 1.6, 1, parent)
 {
-    setFixedSize(10, 10);
     setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void VornMiniSpinner::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(VornGlassTokens::textPrimary(), 1.6, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(1, 1, 8, 8), -m_angle * 16, 270 * 16);
-}
-
-void VornMiniSpinner::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_timer)
-        return;
-    m_angle = (m_angle + 30) % 360;
-    update();
-}
-
-void VornMiniSpinner::showEvent(QShowEvent*)
-{
-    if (m_timer == 0)
-        m_timer = startTimer(80);
-}
-
-void VornMiniSpinner::hideEvent(QHideEvent*)
-{
-    if (m_timer != 0) {
-        killTimer(m_timer);
-        m_timer = 0;
-    }
 }

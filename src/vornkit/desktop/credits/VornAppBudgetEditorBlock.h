@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "vornkit/credits/ui/VornBudgetEditorUIState.h"
+#include "vornkit/desktop/design/VornArcSpinner.h"
 #include "vornkit/localization/VornLanguage.h"
 
 class QLabel;
@@ -53,20 +54,7 @@ private:
 };
 
 // A small turning arc shown while a request runs.
-class VornMiniSpinner : public QWidget {
-    Q_OBJECT
-
+class VornMiniSpinner : public VornArcSpinner {
 public:
     explicit VornMiniSpinner(QWidget* parent = nullptr);
-    [[nodiscard]] QSize sizeHint() const override { return {10, 10}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int m_timer = 0;
-    int m_angle = 0;
 };

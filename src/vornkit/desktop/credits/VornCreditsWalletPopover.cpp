@@ -276,21 +276,7 @@ void VornCreditsWalletPopover::refresh()
     m_refreshButton->setVisible(!snapshot.isRefreshing);
     m_refreshSpinner->setVisible(snapshot.isRefreshing);
 
-    // The kept blocks leave the old body before it is deleted.
-    for (QWidget* kept : {static_cast<QWidget*>(m_budgetEditor.data()), static_cast<QWidget*>(m_authBlock.data())}) {
-        if (kept) {
-            kept->hide();
-            kept->setParent(this);
-        }
-    }
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget;
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(12);
+    QVBoxLayout* body = VornAISettingsStyle::renewBody(m_body, this, {m_budgetEditor.data(), m_authBlock.data()}, 12);
 
     if (VornCreditsWalletText::showsBalance(snapshot)) {
         addSignedIn(*body, snapshot);

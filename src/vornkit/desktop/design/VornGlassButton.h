@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QPushButton>
+
+#include "vornkit/desktop/design/VornDesignButton.h"
 
 // The secondary button of every glass screen: one line of 12.5-point medium text on a translucent rounded
 // rectangle. Its fill and hairline follow only `isActive` (a toggled or selected state); pressing only dims it.
-class VornGlassButton : public QPushButton {
+class VornGlassButton : public VornDesignButton {
 public:
     static constexpr double fontPointSize = 12.5;
     static constexpr double horizontalPadding = 11;
@@ -27,16 +28,9 @@ public:
     [[nodiscard]] static Appearance appearanceFor(bool active, bool pressed);
     [[nodiscard]] Appearance appearance() const { return appearanceFor(m_active, isDown()); }
 
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The focus ring shows only when the keyboard brought focus here, not after a click or on opening.
-    bool m_keyboardFocus = false;
     bool m_active = false;
 };

@@ -36,6 +36,15 @@ VORN_GLASS_TOKEN(accentCyan, vornColorFromHex(0x38E8FF))
 
 #undef VORN_GLASS_TOKEN
 
+QString css(const QColor& colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(QString::number(colour.alphaF(), 'f', 3));
+}
+
 } // namespace VornGlassTokens
 
 QColor vornColorFromHex(std::uint32_t hex, double opacity)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <QColor>
+#include <QString>
 
 // Colours of the glass design, each made once on first use and the same value on every later read. Surfaces,
 // hairlines and text are white at reduced opacity, so they take on the tint of the ground behind them; five
@@ -39,6 +40,9 @@ inline constexpr double qtPointsPerDesignPoint = 0.75;
 [[nodiscard]] const QColor& accentViolet();
 // #38E8FF, the deepCyan accent.
 [[nodiscard]] const QColor& accentCyan();
+
+// "rgba(r, g, b, a)" for a style sheet.
+[[nodiscard]] QString css(const QColor& colour);
 
 } // namespace VornGlassTokens
 

@@ -1,16 +1,12 @@
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 
-#include <cmath>
-
-#include <QFocusEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
 VornPrimaryButton::VornPrimaryButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
+    : VornDesignButton(text, horizontalPadding, verticalPadding, parent)
 {
     QFont buttonFont = font();
     buttonFont.setPointSizeF(fontPointSize * VornGlassTokens::qtPointsPerDesignPoint);
@@ -46,21 +42,6 @@ double VornPrimaryButton::currentFillOpacity() const noexcept
     return restingFillOpacity + (pressedFillOpacity - restingFillOpacity) * m_progress;
 }
 
-QSize VornPrimaryButton::sizeHint() const
-{
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(
-                std::ceil(VornGlassPainting::buttonLabelWidth(icon(), iconSize(), text(), font()) + 2 * horizontalPadding)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
-}
-
-QSize VornPrimaryButton::minimumSizeHint() const
-{
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("…")) + 2 * horizontalPadding)),
-            sizeHint().height()};
-}
-
 void VornPrimaryButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -77,7 +58,7 @@ void VornPrimaryButton::paintEvent(QPaintEvent*)
     QColor fill(Qt::white);
     fill.setAlphaF(static_cast<float>(currentFillOpacity()));
     painter.fillPath(VornGlassPainting::roundedRect(bounds, cornerRadius), fill);
-    if (hasFocus() && m_keyboardFocus) {
+    if (showsFocusRing()) {
         QColor ring(Qt::black);
         ring.setAlphaF(0.35F);
         painter.setPen(QPen(ring, 1.0));
@@ -86,20 +67,5 @@ void VornPrimaryButton::paintEvent(QPaintEvent*)
 
     QColor ink(Qt::black);
     ink.setAlphaF(static_cast<float>(textOpacity));
-    painter.setPen(ink);
-    const QRectF textRect = bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    VornGlassPainting::drawButtonLabel(painter, textRect, icon(), iconSize(), text(), font());
-}
-
-void VornPrimaryButton::focusInEvent(QFocusEvent* event)
-{
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    QPushButton::focusInEvent(event);
-}
-
-void VornPrimaryButton::focusOutEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = false;
-    QPushButton::focusOutEvent(event);
+    paintLabel(painter, labelRect(bounds), ink);
 }

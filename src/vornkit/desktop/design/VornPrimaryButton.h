@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QPushButton>
 #include <QVariantAnimation>
+
+#include "vornkit/desktop/design/VornDesignButton.h"
 
 // The one main action of a glass screen: dark 13-point semibold text on an almost opaque white rounded rectangle.
 // While pressed it shrinks to 0.98 and its fill drops to opacity 0.82, easing over 0.12 s either way.
-class VornPrimaryButton : public QPushButton {
+class VornPrimaryButton : public VornDesignButton {
 public:
     static constexpr double fontPointSize = 13;
     static constexpr double horizontalPadding = 14;
@@ -24,17 +25,10 @@ public:
     [[nodiscard]] double currentScale() const noexcept;
     [[nodiscard]] double currentFillOpacity() const noexcept;
 
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The focus ring shows only when the keyboard brought focus here, not after a click or on opening.
-    bool m_keyboardFocus = false;
     void animateTo(double target);
 
     QVariantAnimation m_animation;

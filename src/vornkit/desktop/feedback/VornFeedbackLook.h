@@ -9,6 +9,7 @@
 
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornProductPalette.h"
 
 class QBoxLayout;
@@ -34,7 +35,7 @@ inline constexpr double headline = 12;
 [[nodiscard]] QString buttonText(const QString& text);
 
 // "rgba(r, g, b, a)" for a style sheet.
-[[nodiscard]] QString css(const QColor& color);
+using VornGlassTokens::css;
 // A glyph standing for a symbol of the icon set; a neutral dot for names it does not know.
 [[nodiscard]] QString symbolGlyph(std::string_view symbolName);
 

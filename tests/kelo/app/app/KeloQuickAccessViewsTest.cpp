@@ -1,5 +1,7 @@
 #include "KeloShellTestSupport.h"
 
+#include <utility>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -140,6 +142,45 @@ TEST_F(KeloQuickAccessViewsTest, PopoverFollowsTheLockState)
     tray.closePopover();
     tray.showPopover();
     VornQtTestSupport::shot(*tray.popoverView(), "popover-turkish", 340);
+}
+
+// Both locked panels offer the fingerprint only while it is available, enrolled for this vault and switched on,
+// and follow each of the three as it changes.
+TEST_F(KeloQuickAccessViewsTest, LockedPanelsOfferTheFingerprintOnlyWhileAllThreeHold)
+{
+    MenuBarKeloController& tray = *delegate->menuBarController();
+    tray.showPopover();
+    ASSERT_NE(tray.popoverView(), nullptr);
+    QuickSearchHUDView& search = openQuickSearch();
+    const QString name = QStringLiteral("Unlock with fingerprint");
+    const auto offered = [&](QWidget* panel) {
+        for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+            if (button->accessibleName() == name) {
+                return !button->isHidden();
+            }
+        }
+        ADD_FAILURE() << "no fingerprint button";
+        return false;
+    };
+    const auto both = [&] { return std::pair(offered(tray.popoverView()), offered(&search)); };
+    const auto withTouchID = [&](bool on) {
+        KeloSettings settings = vm().settings();
+        settings.enableTouchID = on;
+        vm().setSettings(settings);
+    };
+    withTouchID(true);
+    vm().setTouchIDAvailable(false);
+    vm().setTouchIDEnrolledForVault(true);
+    EXPECT_EQ(both(), std::pair(false, false));
+    vm().setTouchIDAvailable(true);
+    EXPECT_EQ(both(), std::pair(true, true));
+    withTouchID(false);
+    EXPECT_EQ(both(), std::pair(false, false));
+    withTouchID(true);
+    vm().setTouchIDEnrolledForVault(false);
+    EXPECT_EQ(both(), std::pair(false, false));
+    vm().setTouchIDEnrolledForVault(true);
+    EXPECT_EQ(both(), std::pair(true, true));
 }
 
 TEST_F(KeloQuickAccessViewsTest, TrayMenuAndTooltipFollowTheState)

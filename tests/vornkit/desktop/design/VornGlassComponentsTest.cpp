@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DesignTestSupport.h"
+#include "vornkit/desktop/design/VornArcSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
@@ -99,6 +100,70 @@ TEST_F(VornGlassComponentsTest, GlassButtonKeepsOneLineAndItsPadding)
     EXPECT_EQ(button.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(button.text()) + 22)));
     EXPECT_EQ(button.sizeHint().height(), static_cast<int>(std::ceil(metrics.height() + 12)));
     EXPECT_LT(button.minimumSizeHint().width(), button.sizeHint().width());
+}
+
+// A button that draws another label says how wide it is and gets the room inside the paddings and the ink of
+// its kind of button; the ground, the sizing and the focus ring stay the design's.
+template <typename Button>
+class GlassComponentsOwnLabelButton : public Button {
+public:
+    using Button::Button;
+    mutable QRectF paintedRect;
+    mutable QColor paintedInk;
+
+protected:
+    [[nodiscard]] double labelWidth() const override { return 100; }
+    void paintLabel(QPainter&, const QRectF& rect, const QColor& ink) const override
+    {
+        paintedRect = rect;
+        paintedInk = ink;
+    }
+};
+
+TEST_F(VornGlassComponentsTest, ButtonsWithTheirOwnLabelKeepTheDesignsSizeRoomAndInk)
+{
+    GlassComponentsOwnLabelButton<VornGlassButton> glass(QStringLiteral("ignored text of another width"));
+    GlassComponentsOwnLabelButton<VornPrimaryButton> primary(QStringLiteral("x"));
+    const QFontMetricsF glassMetrics(glass.font());
+    EXPECT_EQ(glass.sizeHint(), QSize(100 + 22, static_cast<int>(std::ceil(glassMetrics.height() + 12))));
+    const QFontMetricsF primaryMetrics(primary.font());
+    EXPECT_EQ(primary.sizeHint(), QSize(100 + 28, static_cast<int>(std::ceil(primaryMetrics.height() + 14))));
+
+    glass.resize(glass.sizeHint());
+    (void)renderOver(glass);
+    EXPECT_EQ(glass.paintedRect, QRectF(11, 0, 100, glass.height()));
+    EXPECT_EQ(glass.paintedInk, VornGlassTokens::textPrimary());
+    primary.resize(primary.sizeHint());
+    (void)renderOver(primary);
+    EXPECT_EQ(primary.paintedRect, QRectF(14, 0, 100, primary.height()));
+    EXPECT_EQ(primary.paintedInk.rgb() & 0xFFFFFFu, 0u);
+    EXPECT_NEAR(primary.paintedInk.alphaF(), VornPrimaryButton::textOpacity, 0.001);
+}
+
+TEST_F(VornGlassComponentsTest, ArcSpinnerTurnsOnlyWhileShownAndDrawsThreeQuarters)
+{
+    QWidget window;
+    window.resize(40, 40);
+    auto* spinner = new VornArcSpinner(20, Qt::white, 2, 1, &window);
+    EXPECT_EQ(spinner->sizeHint(), QSize(20, 20));
+    EXPECT_EQ(spinner->size(), QSize(20, 20));
+    QTest::qWait(3 * VornArcSpinner::stepMs);
+    EXPECT_EQ(spinner->angle(), 0);
+
+    const QImage still = renderOver(*spinner);
+    // At rest the arc runs from three o'clock over the top to six o'clock: the lower right quarter is open.
+    for (const QPoint& onArc : {QPoint(18, 10), QPoint(10, 1), QPoint(1, 10), QPoint(10, 18)}) {
+        EXPECT_GT(qRed(still.pixel(onArc)), 120) << onArc.x() << "," << onArc.y();
+    }
+    EXPECT_LT(qRed(still.pixel(16, 16)), 40);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->angle() != 0; }, 2000));
+    spinner->hide();
+    const int stopped = spinner->angle();
+    QTest::qWait(3 * VornArcSpinner::stepMs);
+    EXPECT_EQ(spinner->angle(), stopped);
+    EXPECT_EQ(stopped % VornArcSpinner::stepDegrees, 0);
 }
 
 TEST_F(VornGlassComponentsTest, PrimaryButtonShrinksAndDimsOnlyWhilePressed)

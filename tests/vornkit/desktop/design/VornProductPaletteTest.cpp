@@ -91,3 +91,17 @@ TEST(VornGlassTokensTest, WhiteTokensAreWhiteAtTheirOpacityAndStable)
 }
 
 } // namespace
+
+TEST(VornGlassTokensTest, StyleSheetColoursCarryTheirOpacityToThreePlaces)
+{
+    struct Case {
+        QColor colour;
+        const char* css;
+    };
+    for (const Case& c : {Case{QColor(1, 2, 3), "rgba(1, 2, 3, 1.000)"}, Case{QColor(0, 0, 0, 0), "rgba(0, 0, 0, 0.000)"},
+                          Case{VornGlassTokens::surface2(), "rgba(255, 255, 255, 0.100)"},
+                          Case{VornGlassTokens::textMuted(), "rgba(255, 255, 255, 0.500)"},
+                          Case{VornGlassTokens::danger(), "rgba(255, 100, 124, 1.000)"}}) {
+        EXPECT_EQ(VornGlassTokens::css(c.colour).toStdString(), c.css);
+    }
+}

@@ -254,16 +254,9 @@ void AdaptiveRow::arrange(bool stacked)
                             trailingHeight);
 }
 
-QFrame* divider(QWidget* parent)
+QWidget* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::NoFrame);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
-    line->setPalette(palette);
-    return line;
+    return KeloStudioStyle::hairline(parent);
 }
 
 SymbolLabel::SymbolLabel(std::string_view symbol, const QString& text, double points, QFont::Weight weight,
@@ -336,9 +329,7 @@ double paintSymbolAndText(QPainter& painter, const QRectF& rect, const QString& 
 }
 
 GlassButton::GlassButton(std::string_view symbol, const QString& text, bool isActive, QWidget* parent, double points)
-    : VornGlassButton(QString(), parent)
-    , m_symbol(qt(symbol))
-    , m_label(text)
+    : SymbolTextButton(symbol, text, parent)
     , m_symbolColour(VornGlassTokens::textPrimary())
     , m_contentColour(VornGlassTokens::textPrimary())
 {
@@ -346,7 +337,6 @@ GlassButton::GlassButton(std::string_view symbol, const QString& text, bool isAc
     QFont buttonFont = this->font();
     buttonFont.setPointSizeF(points);
     setFont(buttonFont);
-    setAccessibleName(text);
 }
 
 void GlassButton::setSymbolColour(const QColor& colour)
@@ -369,63 +359,9 @@ void GlassButton::setContentColour(const QColor& colour)
     update();
 }
 
-QSize GlassButton::sizeHint() const
+QColor GlassButton::labelColour(const QColor&) const
 {
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(symbolAndTextWidth(m_symbol, m_label, font()) + 2 * horizontalPadding)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
-}
-
-QSize GlassButton::minimumSizeHint() const { return sizeHint(); }
-
-void GlassButton::paintEvent(QPaintEvent* event)
-{
-    VornGlassButton::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const double opacity = appearance().opacity;
-    painter.setOpacity(isEnabled() ? opacity : opacity * 0.5);
-    const QRectF inner = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    if (m_label.isEmpty()) {
-        paintSymbolAndText(painter, inner, m_symbol, m_label, font(), m_symbolColour);
-        return;
-    }
-    paintSymbolAndText(painter, inner, m_symbol, m_label, font(), m_contentColour);
-}
-
-PrimaryButton::PrimaryButton(std::string_view symbol, const QString& text, QWidget* parent)
-    : VornPrimaryButton(QString(), parent)
-    , m_symbol(qt(symbol))
-    , m_label(text)
-{
-    setAccessibleName(text);
-}
-
-QSize PrimaryButton::sizeHint() const
-{
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(symbolAndTextWidth(m_symbol, m_label, font()) + 2 * horizontalPadding)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
-}
-
-QSize PrimaryButton::minimumSizeHint() const { return sizeHint(); }
-
-void PrimaryButton::paintEvent(QPaintEvent* event)
-{
-    VornPrimaryButton::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    if (!isEnabled()) {
-        painter.setOpacity(0.5);
-    }
-    const QRectF bounds = QRectF(rect());
-    painter.translate(bounds.center());
-    painter.scale(currentScale(), currentScale());
-    painter.translate(-bounds.center());
-    paintSymbolAndText(painter, bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), m_symbol, m_label,
-                       font(), withOpacity(Qt::black, textOpacity));
+    return m_label.isEmpty() ? m_symbolColour : m_contentColour;
 }
 
 PlainButton::PlainButton(std::string_view symbol, const QString& text, double points, const QColor& colour,

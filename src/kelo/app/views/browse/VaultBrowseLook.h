@@ -95,7 +95,7 @@ private:
 };
 
 // The standard divider tinted with the subtle border colour.
-[[nodiscard]] QFrame* divider(QWidget* parent = nullptr);
+[[nodiscard]] QWidget* divider(QWidget* parent = nullptr);
 
 // A symbol followed by a text in one colour (the headings of the cards).
 class SymbolLabel : public QWidget {
@@ -131,45 +131,61 @@ double paintSymbolAndText(QPainter& painter, const QRectF& rect, const QString& 
                           const QFont& font, const QColor& colour);
 [[nodiscard]] double symbolAndTextWidth(const QString& symbol, const QString& text, const QFont& font);
 
-// The glass secondary button with a symbol before its text (either may be empty).
-class GlassButton : public VornGlassButton {
+// A design button (glass or primary) labelled with a symbol before its text, either of which may be empty; it
+// keeps its whole label, never shrinking below it.
+template <class DesignButton>
+class SymbolTextButton : public DesignButton {
+public:
+    [[nodiscard]] const QString& label() const noexcept { return m_label; }
+    [[nodiscard]] const QString& symbolName() const noexcept { return m_symbol; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return this->sizeHint(); }
+
+protected:
+    SymbolTextButton(std::string_view symbol, const QString& text, QWidget* parent)
+        : DesignButton(QString(), parent)
+        , m_symbol(qt(symbol))
+        , m_label(text)
+    {
+        this->setAccessibleName(text);
+    }
+
+    [[nodiscard]] double labelWidth() const override { return symbolAndTextWidth(m_symbol, m_label, this->font()); }
+    void paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const override
+    {
+        paintSymbolAndText(painter, rect, m_symbol, m_label, this->font(), labelColour(ink));
+    }
+    // The colour of symbol and text; the button kind's ink unless a button says otherwise.
+    [[nodiscard]] virtual QColor labelColour(const QColor& ink) const { return ink; }
+
+    QString m_symbol;
+    QString m_label;
+};
+
+// The glass secondary button with a symbol before its text.
+class GlassButton : public SymbolTextButton<VornGlassButton> {
 public:
     GlassButton(std::string_view symbol, const QString& text, bool isActive, QWidget* parent = nullptr,
                 double points = VornGlassButton::fontPointSize);
-    [[nodiscard]] const QString& label() const noexcept { return m_label; }
     void setLabel(const QString& text);
-    [[nodiscard]] const QString& symbolName() const noexcept { return m_symbol; }
     // Colour of a lone symbol; with a text, `setContentColour` paints both.
     void setSymbolColour(const QColor& colour);
     void setContentColour(const QColor& colour);
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] QColor labelColour(const QColor& ink) const override;
 
 private:
-    QString m_symbol;
-    QString m_label;
     QColor m_symbolColour;
     QColor m_contentColour;
 };
 
 // The primary button with a symbol before its text.
-class PrimaryButton : public VornPrimaryButton {
+class PrimaryButton : public SymbolTextButton<VornPrimaryButton> {
 public:
-    PrimaryButton(std::string_view symbol, const QString& text, QWidget* parent = nullptr);
-    [[nodiscard]] const QString& label() const noexcept { return m_label; }
-    [[nodiscard]] const QString& symbolName() const noexcept { return m_symbol; }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_symbol;
-    QString m_label;
+    PrimaryButton(std::string_view symbol, const QString& text, QWidget* parent = nullptr)
+        : SymbolTextButton(symbol, text, parent)
+    {
+    }
 };
 
 // A borderless button: a symbol and/or a text in one colour, no fill.

@@ -319,7 +319,7 @@ void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, Kel
 {
     VornFileDialogs::OpenRequest request;
     request.title = viewModel.t("Select Disk .env File to Compare", "Karşılaştırılacak Disk .env Dosyasını Seçin");
-    const std::optional<std::filesystem::path> chosen = viewModel.chooseFileToRead(request);
+    const std::optional<std::filesystem::path> chosen = viewModel.chooseFileToOpen(request);
     if (!chosen) {
         return;
     }

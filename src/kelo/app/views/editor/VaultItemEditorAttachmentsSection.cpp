@@ -40,46 +40,29 @@ private:
 
 VaultItemEditorAttachmentsSection::VaultItemEditorAttachmentsSection(VaultItemEditorUIState& state,
                                                                      KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_viewModel(viewModel)
+    : VaultItemEditorSection(state, viewModel, 8, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    VornGlassCard* card = Controls::sectionCard(8, this);
-    m_card = card;
-    outer->addWidget(card);
-    QVBoxLayout* stack = card->contentLayout();
-    auto* header = new QHBoxLayout();
-    m_header = Controls::fieldLabel({}, card);
-    m_addButton = Controls::glassButton(QStringLiteral("editor.attachments.add"), false,
-                                        card);
-    header->addWidget(m_header);
-    header->addStretch(1);
-    header->addWidget(m_addButton);
-    stack->addLayout(header);
+    m_header = Controls::fieldLabel({}, m_card);
+    m_addButton = Controls::glassButton(QStringLiteral("editor.attachments.add"), false, m_card);
+    stack()->addLayout(Controls::headerRow(m_header, {m_addButton}));
     m_hint = KeloStudioStyle::plainLabel({}, KeloStudioStyle::font(KeloStudioStyle::caption2 + 1),
-                                         VornGlassTokens::textMuted(), card);
+                                         VornGlassTokens::textMuted(), m_card);
     m_hint->setWordWrap(true);
-    stack->addWidget(m_hint);
-    m_rowsLayout = new QVBoxLayout();
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(6);
-    stack->addLayout(m_rowsLayout);
+    stack()->addWidget(m_hint);
+    stack()->addLayout(m_rows.layout());
     connect(m_addButton, &QPushButton::clicked, this, [this] { attachFile(); });
     refresh();
 }
 
 void VaultItemEditorAttachmentsSection::attachFile()
 {
-    VornFileDialogs* dialogs = m_viewModel.fileDialogs();
-    if (dialogs == nullptr || m_reading) {
+    if (m_reading) {
         return;
     }
     VornFileDialogs::OpenRequest request;
     request.title = vornText("Attach File to Encrypted Vault (Max 10 MB)", "Şifreli Kasaya Dosya Ekle (Maks. 10 MB)",
                              std::nullopt, m_viewModel.language());
-    const std::optional<std::filesystem::path> chosen = dialogs->chooseFile(request);
+    const std::optional<std::filesystem::path> chosen = m_viewModel.chooseFileToOpen(request);
     if (!chosen) {
         return;
     }
@@ -112,13 +95,7 @@ void VaultItemEditorAttachmentsSection::attachFile()
 
 void VaultItemEditorAttachmentsSection::rebuildRows()
 {
-    // Later, not now: the row's own remove button may be the one whose click got here.
-    for (auto& [id, widget] : m_rows) {
-        m_rowsLayout->removeWidget(widget);
-        widget->hide();
-        widget->deleteLater();
-    }
-    m_rows.clear();
+    m_rows.clear(m_viewModel.language());
     for (const VaultAttachment& attachment : m_state.draft().attachments) {
         auto* row = new QWidget(m_card);
         auto* layout = new QHBoxLayout(row);
@@ -146,8 +123,7 @@ void VaultItemEditorAttachmentsSection::rebuildRows()
         layout->addWidget(remove);
         const VornUUID id = attachment.id;
         connect(remove, &QToolButton::clicked, this, [this, id] { m_state.removeAttachment(id); });
-        m_rowsLayout->addWidget(row);
-        m_rows.emplace_back(id, row);
+        m_rows.add(id, row);
     }
 }
 
@@ -163,12 +139,11 @@ void VaultItemEditorAttachmentsSection::refresh()
     m_hint->setText(Controls::localized("Max 10 MB per file · AES-256-GCM encrypted in vault.",
                                         "Dosya başına maks. 10 MB · Kasada AES-256-GCM şifreli.", language));
     m_hint->setVisible(attachments.empty());
-    bool sameRows = m_rows.size() == attachments.size();
-    for (std::size_t i = 0; sameRows && i < attachments.size(); ++i) {
-        sameRows = m_rows[i].first == attachments[i].id;
+    std::vector<VornUUID> ids;
+    for (const VaultAttachment& attachment : attachments) {
+        ids.push_back(attachment.id);
     }
-    if (!sameRows || m_rowsLanguage != language) {
-        m_rowsLanguage = language;
+    if (!m_rows.matches(ids, language)) {
         rebuildRows();
     }
 }

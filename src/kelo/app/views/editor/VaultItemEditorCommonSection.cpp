@@ -15,15 +15,10 @@ namespace Controls = VaultItemEditorControls;
 
 VaultItemEditorCommonSection::VaultItemEditorCommonSection(VaultItemEditorUIState& state,
                                                            KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_viewModel(viewModel)
+    : VaultItemEditorSection(state, viewModel, Controls::rowSpacing, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    VornGlassCard* card = Controls::sectionCard(Controls::rowSpacing, this);
-    outer->addWidget(card);
-    QVBoxLayout* stack = card->contentLayout();
+    VornGlassCard* card = m_card;
+    QVBoxLayout* stack = m_card->contentLayout();
 
     m_kindLabel = Controls::fieldLabel({}, card);
     m_kindPicker = Controls::picker(QStringLiteral("editor.kind"), card);

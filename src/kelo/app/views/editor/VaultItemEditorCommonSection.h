@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QtWidgets/QWidget>
+#include "kelo/app/views/editor/VaultItemEditorSection.h"
 
-class KeloStudioViewModel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class VaultItemEditorUIState;
 
 // The editor's first card: kind, environment, title and tags of the draft. Choosing a kind changes only the
 // kind; the fields the other kinds show stay in the draft.
-class VaultItemEditorCommonSection final : public QWidget {
+class VaultItemEditorCommonSection final : public VaultItemEditorSection {
 public:
     static constexpr int pickerWidth = 190;
 
@@ -20,8 +18,6 @@ public:
     void refresh();
 
 private:
-    VaultItemEditorUIState& m_state;
-    KeloStudioViewModel& m_viewModel;
     QLabel* m_kindLabel;
     QComboBox* m_kindPicker;
     QLabel* m_environmentLabel;

@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -63,6 +64,17 @@ QPlainTextEdit* textEditor(const QString& objectName, double monospacedPoints, d
                                    css(VornGlassTokens::textPrimary()))
                               .arg(monospacedPoints));
     return editor;
+}
+
+QHBoxLayout* headerRow(QLabel* caption, std::initializer_list<QWidget*> trailing)
+{
+    auto* header = new QHBoxLayout();
+    header->addWidget(caption);
+    header->addStretch(1);
+    for (QWidget* control : trailing) {
+        header->addWidget(control);
+    }
+    return header;
 }
 
 QWidget* labelled(QLabel* label, QWidget* field, QWidget* parent)

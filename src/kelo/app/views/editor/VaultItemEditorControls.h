@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ inline constexpr int rowSpacing = 10;
 // A multi-line plain-text editor on a dark rounded ground.
 [[nodiscard]] QPlainTextEdit* textEditor(const QString& objectName, double monospacedPoints, double groundOpacity,
                                          QWidget* parent = nullptr);
+// A card's heading row: its caption, then the given controls at the trailing edge.
+[[nodiscard]] QHBoxLayout* headerRow(QLabel* caption, std::initializer_list<QWidget*> trailing);
 // A label over a field, 4 points apart.
 [[nodiscard]] QWidget* labelled(QLabel* label, QWidget* field, QWidget* parent = nullptr);
 // A borderless symbol button ("minus.circle.fill" in the danger colour and the like).

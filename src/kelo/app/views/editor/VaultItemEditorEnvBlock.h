@@ -1,26 +1,16 @@
 #pragma once
 
-#include <vector>
+#include "kelo/app/views/editor/VaultItemEditorRows.h"
+#include "kelo/app/views/editor/VaultItemEditorSection.h"
+#include "kelo/core/models/EnvEntry.h"
 
-#include <QtWidgets/QWidget>
-
-#include "vornkit/core/VornUUID.h"
-#include "vornkit/localization/VornLanguage.h"
-
-class KeloStudioViewModel;
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
-class QVBoxLayout;
-class VaultItemEditorUIState;
-class VornGlassCard;
 
 // The .env bundle's card: one row per variable (key, value in clear, secret toggle, remove), an add button and a
 // box where raw .env text is pasted and appended as entries.
-class VaultItemEditorEnvBlock final : public QWidget {
+class VaultItemEditorEnvBlock final : public VaultItemEditorSection {
 public:
     static constexpr int keyFieldWidth = 170;
     static constexpr int pasteBoxHeight = 90;
@@ -30,27 +20,11 @@ public:
     void refresh();
 
 private:
-    struct Row {
-        VornUUID id;
-        QWidget* widget;
-        QLineEdit* key;
-        QLineEdit* value;
-        QCheckBox* secret;
-    };
-
-    void rebuildRows();
-
-    VaultItemEditorUIState& m_state;
-    KeloStudioViewModel& m_viewModel;
-    VornGlassCard* m_card;
     QLabel* m_header;
     QPushButton* m_pasteButton;
     QPushButton* m_addButton;
     QWidget* m_pasteBox;
     QPlainTextEdit* m_pasteEditor;
     QPushButton* m_parseButton;
-    QVBoxLayout* m_rowsLayout;
-    std::vector<Row> m_rows;
-    // The language the rows were built in; another one rebuilds them.
-    VornLanguage m_rowsLanguage = VornLanguage::en;
+    VaultItemEditorPairRows<EnvEntry> m_rows;
 };

@@ -14,18 +14,12 @@ namespace Controls = VaultItemEditorControls;
 
 VaultItemEditorNotesSection::VaultItemEditorNotesSection(VaultItemEditorUIState& state,
                                                          KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_viewModel(viewModel)
+    : VaultItemEditorSection(state, viewModel, 6, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    VornGlassCard* card = Controls::sectionCard(6, this);
-    outer->addWidget(card);
-    m_label = Controls::fieldLabel({}, card);
-    m_editor = Controls::textEditor(QStringLiteral("editor.notes"), KeloStudioStyle::headline, 0.24, card);
-    card->contentLayout()->addWidget(m_label);
-    card->contentLayout()->addWidget(m_editor);
+    m_label = Controls::fieldLabel({}, m_card);
+    m_editor = Controls::textEditor(QStringLiteral("editor.notes"), KeloStudioStyle::headline, 0.24, m_card);
+    stack()->addWidget(m_label);
+    stack()->addWidget(m_editor);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         std::string text = Controls::utf8(m_editor->toPlainText());
         if (text != m_state.draft().notes) {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QtWidgets/QWidget>
+#include "kelo/app/views/editor/VaultItemEditorSection.h"
 
-class KeloStudioViewModel;
 class QLabel;
 class QPlainTextEdit;
-class VaultItemEditorUIState;
 
 // The notes card; for a secure note it holds the note itself, with its own caption and a taller editor.
-class VaultItemEditorNotesSection final : public QWidget {
+class VaultItemEditorNotesSection final : public VaultItemEditorSection {
 public:
     static constexpr int secureNoteMinimumHeight = 150;
     static constexpr int notesMinimumHeight = 75;
@@ -19,8 +17,6 @@ public:
     void refresh();
 
 private:
-    VaultItemEditorUIState& m_state;
-    KeloStudioViewModel& m_viewModel;
     QLabel* m_label;
     QPlainTextEdit* m_editor;
 };

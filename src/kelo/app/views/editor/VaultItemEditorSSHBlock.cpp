@@ -1,6 +1,5 @@
 #include "kelo/app/views/editor/VaultItemEditorSSHBlock.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -14,77 +13,25 @@
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "kelo/app/views/studio/KeloPalette.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornArcSpinner.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 
 namespace Controls = VaultItemEditorControls;
 
-// A small turning arc shown while a key is being made.
-class VaultItemEditorSSHBlock::Spinner final : public QWidget {
-public:
-    static constexpr int side = 12;
-    static constexpr int stepMs = 80;
-    static constexpr int stepDegrees = 30;
-
-    explicit Spinner(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(side, side);
-        m_timer.setInterval(stepMs);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + stepDegrees) % 360;
-            update();
-        });
-    }
-
-    void setSpinning(bool on)
-    {
-        setVisible(on);
-        if (on) {
-            m_timer.start();
-        } else {
-            m_timer.stop();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(KeloPalette::accent(), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        constexpr int sixteenths = 16;
-        constexpr int arcDegrees = 270;
-        painter.drawArc(QRectF(1, 1, side - 2, side - 2), -m_angle * sixteenths, arcDegrees * sixteenths);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
-
 VaultItemEditorSSHBlock::VaultItemEditorSSHBlock(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
                                                  QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_viewModel(viewModel)
+    : VaultItemEditorSection(state, viewModel, Controls::rowSpacing, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    VornGlassCard* card = Controls::sectionCard(Controls::rowSpacing, this);
-    outer->addWidget(card);
-    QVBoxLayout* stack = card->contentLayout();
+    VornGlassCard* card = m_card;
+    QVBoxLayout* stack = m_card->contentLayout();
 
-    auto* header = new QHBoxLayout();
+    QLabel* caption = Controls::fieldLabel(QStringLiteral("SSH Keypair"), card);
+    // A small turning arc shown while a key is being made.
+    m_spinner = new VornArcSpinner(spinnerSide, KeloPalette::accent(), 2, 1, card);
+    m_spinner->hide();
+    m_generateButton = Controls::primaryButton(QStringLiteral("editor.ssh.generate"), card);
+    QHBoxLayout* header = Controls::headerRow(caption, {m_spinner, m_generateButton});
     header->setSpacing(6);
-    header->addWidget(Controls::fieldLabel(QStringLiteral("SSH Keypair"), card));
-    header->addStretch(1);
-    m_spinner = new Spinner(card);
-    m_spinner->setSpinning(false);
-    m_generateButton = Controls::primaryButton(QStringLiteral("editor.ssh.generate"),
-                                               card);
-    header->addWidget(m_spinner);
-    header->addWidget(m_generateButton);
     stack->addLayout(header);
 
     auto* target = new QHBoxLayout();
@@ -146,7 +93,7 @@ void VaultItemEditorSSHBlock::refresh()
     Controls::setButtonText(m_generateButton,
                             Controls::localized("Generate Real Ed25519", "Gerçek Ed25519 Üret", language));
     m_generateButton->setEnabled(!m_state.isGeneratingSSH());
-    m_spinner->setSpinning(m_state.isGeneratingSSH());
+    m_spinner->setVisible(m_state.isGeneratingSSH());
     Controls::setText(m_hostField, draft.url);
     Controls::setText(m_keyTypeField, draft.sshKeyType);
     Controls::setText(m_publicKeyField, draft.sshPublicKey);

@@ -98,15 +98,10 @@ private:
 
 VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
                                                        QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_viewModel(viewModel)
+    : VaultItemEditorSection(state, viewModel, 8, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    VornGlassCard* card = Controls::sectionCard(8, this);
-    outer->addWidget(card);
-    QVBoxLayout* stack = card->contentLayout();
+    VornGlassCard* card = m_card;
+    QVBoxLayout* stack = m_card->contentLayout();
 
     auto* header = new QHBoxLayout();
     m_label = Controls::fieldLabel({}, card);
@@ -155,14 +150,10 @@ void VaultItemEditorTOTPSection::scanFromClipboard()
 
 void VaultItemEditorTOTPSection::scanFromImageFile()
 {
-    VornFileDialogs* dialogs = m_viewModel.fileDialogs();
-    if (dialogs == nullptr) {
-        return;
-    }
     VornFileDialogs::OpenRequest request;
     request.title = vornText("Select 2FA QR Image", "2FA QR Görseli Seç", std::nullopt, m_viewModel.language());
     request.nameFilters = {"*.png", "*.jpg", "*.jpeg", "*.heic", "*.tif", "*.tiff", "*.webp", "*.bmp", "*.gif"};
-    const std::optional<std::filesystem::path> chosen = dialogs->chooseFile(request);
+    const std::optional<std::filesystem::path> chosen = m_viewModel.chooseFileToOpen(request);
     if (!chosen) {
         return;
     }

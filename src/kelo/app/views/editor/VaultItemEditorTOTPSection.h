@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtWidgets/QWidget>
+#include "kelo/app/views/editor/VaultItemEditorSection.h"
 
 class KeloStudioViewModel;
 class LiveTOTPLeafBadge;
@@ -12,7 +12,7 @@ class VaultItemEditorUIState;
 // The one-time-code card: a seed or otpauth URI typed in with a live code beside the caption, or read from a
 // QR code in the clipboard's image or an image file. Images are outside input: they are read and decoded off
 // the GUI thread, within the image loader's size and pixel limits, and the result comes back queued.
-class VaultItemEditorTOTPSection final : public QWidget {
+class VaultItemEditorTOTPSection final : public VaultItemEditorSection {
 public:
     VaultItemEditorTOTPSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
                                QWidget* parent = nullptr);
@@ -27,8 +27,6 @@ private:
     // Hands the payloads (or the failure) of a finished scan to the state, on the GUI thread.
     void startScan(std::function<std::vector<std::string>()> scan);
 
-    VaultItemEditorUIState& m_state;
-    KeloStudioViewModel& m_viewModel;
     QLabel* m_label;
     LiveTOTPLeafBadge* m_badge;
     QLineEdit* m_seedField;

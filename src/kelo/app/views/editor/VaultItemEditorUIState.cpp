@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -12,6 +11,7 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "vornkit/core/VornISO8601.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
@@ -340,13 +340,5 @@ void VaultItemEditorUIState::runInBackground(std::function<void()> job)
 
 void VaultItemEditorUIState::postToSelf(std::function<void()> body)
 {
-    QPointer<VaultItemEditorUIState> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, body = std::move(body)]() {
-            if (self) {
-                body();
-            }
-        },
-        Qt::QueuedConnection);
+    vornPostQueued(this, std::move(body));
 }

@@ -27,15 +27,6 @@ QColor withOpacity(QColor colour, double opacity)
     return colour;
 }
 
-QString css(const QColor& colour)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(QString::number(colour.alphaF(), 'f', 3));
-}
-
 QString literalButtonText(const QString& text)
 {
     QString escaped = text;
@@ -59,6 +50,17 @@ void setTextColour(QWidget* widget, const QColor& colour)
     palette.setColor(QPalette::Text, colour);
     palette.setColor(QPalette::ButtonText, colour);
     widget->setPalette(palette);
+}
+
+QWidget* hairline(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
+    line->setPalette(palette);
+    return line;
 }
 
 } // namespace KeloStudioStyle

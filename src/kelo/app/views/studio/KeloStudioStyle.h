@@ -30,15 +30,22 @@ inline constexpr double qtPointsPerDesignPoint = VornGlassTokens::qtPointsPerDes
 [[nodiscard]] QFont font(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 // English or Turkish (or a language pack's text) for the language.
 [[nodiscard]] QString text(std::string_view en, std::string_view tr, VornLanguage language);
+// `text` bound to one language, for a screen built in it.
+[[nodiscard]] inline auto textIn(VornLanguage language)
+{
+    return [language](std::string_view en, std::string_view tr) { return text(en, tr, language); };
+}
 [[nodiscard]] inline QString qtext(const std::string& utf8) { return QString::fromStdString(utf8); }
 [[nodiscard]] QColor withOpacity(QColor colour, double opacity);
 // "rgba(r, g, b, a)" for a style sheet.
-[[nodiscard]] QString css(const QColor& colour);
+using VornGlassTokens::css;
 // A button or action text shown as written: "&" is no keyboard mnemonic.
 [[nodiscard]] QString literalButtonText(const QString& text);
 // A label that never interprets markup.
 [[nodiscard]] QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,
                                  QWidget* parent = nullptr);
 void setTextColour(QWidget* widget, const QColor& colour);
+// A one-pixel line across in the subtle border colour.
+[[nodiscard]] QWidget* hairline(QWidget* parent = nullptr);
 
 } // namespace KeloStudioStyle

@@ -14,13 +14,6 @@
 
 namespace {
 
-// The focus ring shows only when the keyboard brought focus here, not after a click.
-bool keloCameByKeyboard(const QFocusEvent* event)
-{
-    return event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-           event->reason() == Qt::ShortcutFocusReason;
-}
-
 constexpr double symbolSpacing = 6;
 constexpr int spinnerIntervalMs = 80;
 constexpr int spinnerSteps = 12;
@@ -105,35 +98,14 @@ void KeloSymbolPrimaryButton::setBusy(bool busy)
     update();
 }
 
-QSize KeloSymbolPrimaryButton::sizeHint() const
+double KeloSymbolPrimaryButton::labelWidth() const
 {
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(KeloSymbolLabel::width(m_symbol, text(), font()) + 2 * horizontalPadding)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
+    return KeloSymbolLabel::width(m_symbol, text(), font());
 }
 
-void KeloSymbolPrimaryButton::paintEvent(QPaintEvent*)
+void KeloSymbolPrimaryButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    if (!isEnabled()) {
-        painter.setOpacity(0.5);
-    }
-    const QRectF bounds(rect());
-    const double scale = currentScale();
-    painter.translate(bounds.center());
-    painter.scale(scale, scale);
-    painter.translate(-bounds.center());
-    QColor fill(Qt::white);
-    fill.setAlphaF(static_cast<float>(currentFillOpacity()));
-    painter.fillPath(VornGlassPainting::roundedRect(bounds, cornerRadius), fill);
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setPen(QPen(KeloStudioStyle::withOpacity(Qt::black, 0.35), 1.0));
-        painter.drawPath(VornGlassPainting::roundedRect(bounds.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
-    }
-    KeloSymbolLabel::paint(painter, bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), m_symbol, text(),
-                           font(), KeloStudioStyle::withOpacity(Qt::black, textOpacity), m_busy, m_step);
+    KeloSymbolLabel::paint(painter, rect, m_symbol, text(), font(), ink, m_busy, m_step);
 }
 
 KeloSymbolGlassButton::KeloSymbolGlassButton(const QString& symbol, const QString& text, bool active, QWidget* parent)
@@ -145,39 +117,12 @@ KeloSymbolGlassButton::KeloSymbolGlassButton(const QString& symbol, const QStrin
     setFont(KeloStudioStyle::font(fontPointSize, QFont::Medium));
 }
 
-QSize KeloSymbolGlassButton::sizeHint() const
+double KeloSymbolGlassButton::labelWidth() const
 {
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(KeloSymbolLabel::width(m_symbol, text(), font()) + 2 * horizontalPadding)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
+    return KeloSymbolLabel::width(m_symbol, text(), font());
 }
 
-void KeloSymbolGlassButton::paintEvent(QPaintEvent*)
+void KeloSymbolGlassButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const
 {
-    const Appearance look = appearance();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(isEnabled() ? look.opacity : look.opacity * 0.5);
-    const QRectF bounds(rect());
-    VornGlassPainting::fillWithHairline(painter, bounds, cornerRadius, look.fill, look.hairline);
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setPen(QPen(VornGlassTokens::textMuted(), 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(VornGlassPainting::roundedRect(bounds.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
-    }
-    KeloSymbolLabel::paint(painter, bounds.adjusted(horizontalPadding, 0, -horizontalPadding, 0), m_symbol, text(),
-                           font(), VornGlassTokens::textPrimary(), false, 0);
-}
-
-void KeloSymbolPrimaryButton::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = keloCameByKeyboard(event);
-    VornPrimaryButton::focusInEvent(event);
-}
-
-void KeloSymbolGlassButton::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = keloCameByKeyboard(event);
-    VornGlassButton::focusInEvent(event);
+    KeloSymbolLabel::paint(painter, rect, m_symbol, text(), font(), ink, false, 0);
 }

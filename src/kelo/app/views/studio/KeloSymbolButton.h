@@ -26,15 +26,12 @@ public:
     [[nodiscard]] bool isBusy() const noexcept { return m_busy; }
     void setBusy(bool busy);
 
-    [[nodiscard]] QSize sizeHint() const override;
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    [[nodiscard]] double labelWidth() const override;
+    void paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const override;
 
 private:
     QString m_symbol;
-    bool m_keyboardFocus = false;
     bool m_busy = false;
     int m_step = 0;
     QTimer m_spinner;
@@ -44,13 +41,10 @@ class KeloSymbolGlassButton : public VornGlassButton {
 public:
     KeloSymbolGlassButton(const QString& symbol, const QString& text, bool active, QWidget* parent = nullptr);
 
-    [[nodiscard]] QSize sizeHint() const override;
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    [[nodiscard]] double labelWidth() const override;
+    void paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const override;
 
 private:
     QString m_symbol;
-    bool m_keyboardFocus = false;
 };

@@ -16,14 +16,13 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "kelo/app/views/studio/KeloTintedPanel.h"
+#include "kelo/app/views/studio/KeloVersionBadgeSlot.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
-#include "vornkit/desktop/version/VornVersionBadgeButton.h"
-#include "vornkit/version/VornAppVersion.h"
 
 namespace {
 
@@ -223,17 +222,7 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
     m_vaultName->setMaximumWidth(260);
     titles->addWidget(m_vaultName);
     row->addLayout(titles);
-    auto* badgeSlot = new QHBoxLayout();
-    row->addLayout(badgeSlot);
-    m_translations.push_back([this, bar, badgeSlot] {
-        while (QLayoutItem* item = badgeSlot->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        badgeSlot->addWidget(new VornVersionBadgeButton("VornKelo", VornAppVersion::current("1.0.0", "100"), nullptr,
-                                                        VornProductPalette::deepEmerald, m_viewModel.language(),
-                                                        false, true, bar));
-    });
+    m_translations.push_back(keloVersionBadgeSlot(row, m_viewModel, bar));
     row->addStretch(1);
 
     auto* newItem = new KeloSymbolPrimaryButton(QStringLiteral("plus"), QString(), bar);

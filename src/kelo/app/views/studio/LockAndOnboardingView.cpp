@@ -16,6 +16,7 @@
 #include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "kelo/app/views/studio/KeloTintedPanel.h"
 #include "kelo/app/views/studio/KeloVaultFileMenu.h"
+#include "kelo/app/views/studio/KeloVersionBadgeSlot.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
@@ -26,8 +27,6 @@
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/language/VornLanguageMenuButton.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
-#include "vornkit/desktop/version/VornVersionBadgeButton.h"
-#include "vornkit/version/VornAppVersion.h"
 
 namespace {
 
@@ -128,19 +127,7 @@ QWidget* LockAndOnboardingView::buildTopBar()
     row->setSpacing(10);
     row->addWidget(new VornBrandMark(24, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), bar));
     row->addWidget(Style::plainLabel(QStringLiteral("VornKelo"), Style::font(15, QFont::Bold), Qt::white, bar));
-    auto* badgeSlot = new QHBoxLayout();
-    badgeSlot->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(badgeSlot);
-    // The badge reads its language when made, so it is made again when the language changes.
-    m_translations.push_back([this, bar, badgeSlot] {
-        while (QLayoutItem* item = badgeSlot->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        badgeSlot->addWidget(new VornVersionBadgeButton("VornKelo", VornAppVersion::current("1.0.0", "100"), nullptr,
-                                                        VornProductPalette::deepEmerald, m_viewModel.language(),
-                                                        false, true, bar));
-    });
+    m_translations.push_back(keloVersionBadgeSlot(row, m_viewModel, bar));
     row->addStretch(1);
 
     m_languageButton = new VornLanguageMenuButton(m_viewModel.language(),
@@ -293,9 +280,7 @@ void LockAndOnboardingView::refresh()
     const bool busy = m_viewModel.isUnlocking();
     m_unlockButton->setBusy(busy);
     m_unlockButton->setEnabled(!busy && !unlockPasswordField()->text().isEmpty());
-    const KeloSettings& settings = m_viewModel.settings();
-    m_fingerprintButton->setVisible(m_viewModel.touchIDAvailable() && m_viewModel.touchIDEnrolledForVault() &&
-                                    settings.enableTouchID);
+    m_fingerprintButton->setVisible(m_viewModel.offersTouchIDUnlock());
     m_fingerprintButton->setEnabled(!busy);
     m_recoveryLink->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; }")

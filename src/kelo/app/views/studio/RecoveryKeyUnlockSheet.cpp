@@ -10,25 +10,20 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/studio/KeloSheetFrame.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
-#include "kelo/app/views/studio/KeloGlassFieldRow.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace {
 
 // A field on glass, added to `block`. The recovery key is a secret too: no input method keeps it.
-QLineEdit* keloRecoveryField(const QString& placeholder, bool secret, QVBoxLayout* block, QWidget* parent)
+QLineEdit* keloRecoveryField(const QString& placeholder, bool secret, QVBoxLayout* block, QDialog& sheet)
 {
-    auto* row = new KeloGlassFieldRow(secret, false, 8, 10, 7, parent);
-    QLineEdit* field = row->lineEdit();
-    field->setPlaceholderText(placeholder);
-    field->setAccessibleName(placeholder);
+    QLineEdit* field = KeloSheetFrame::addField(placeholder, secret, block, sheet);
     field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    block->addWidget(row);
     return field;
 }
 
@@ -40,19 +35,11 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
 {
     namespace Style = KeloStudioStyle;
     const VornLanguage language = viewModel.language();
-    const auto tr = [language](std::string_view en, std::string_view turkish) {
-        return Style::text(en, turkish, language);
-    };
+    const auto tr = Style::textIn(language);
     const QString title = tr("Recover Vault with Offline Recovery Key", "Çevrimdışı Kurtarma Anahtarı ile Kasayı Kurtar");
     setWindowTitle(title);
-    setFixedWidth(sheetWidth);
-    new VornGroundBackground(VornProductPalette::deepEmerald, this);
-    constexpr int contentWidth = sheetWidth - 44;
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    constexpr int contentWidth = sheetWidth - 2 * KeloSheetFrame::margin;
+    QVBoxLayout* column = KeloSheetFrame::column(*this, sheetWidth);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
@@ -98,7 +85,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
         keyRow->addWidget(m_keyStatus);
         keyBlock->addLayout(keyRow);
         m_key = keloRecoveryField(QStringLiteral("VORN-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"), false, keyBlock,
-                                  this);
+                                  *this);
         m_key->setAccessibleName(tr("Recovery Key", "Kurtarma Anahtarı"));
         m_key->setFont(Style::font(Style::caption + 1, QFont::Normal, true));
         column->addLayout(keyBlock);
@@ -107,7 +94,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
         newBlock->setSpacing(4);
         newBlock->addWidget(Style::plainLabel(tr("New Master Password", "Yeni Ana Parola"), fieldLabel,
                                               VornGlassTokens::textSecondary(), this));
-        m_new = keloRecoveryField(tr("Set new master password…", "Yeni ana parola belirleyin…"), true, newBlock, this);
+        m_new = keloRecoveryField(tr("Set new master password…", "Yeni ana parola belirleyin…"), true, newBlock, *this);
         m_preview = new IsolatedPasswordStrengthPreview(QString(), language, this);
         newBlock->addWidget(m_preview);
         column->addLayout(newBlock);
@@ -117,7 +104,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
         confirmBlock->addWidget(Style::plainLabel(tr("Confirm New Master Password", "Yeni Ana Parolayı Doğrula"),
                                                   fieldLabel, VornGlassTokens::textSecondary(), this));
         m_confirm = keloRecoveryField(tr("Repeat new master password…", "Yeni ana parolayı tekrar girin…"), true,
-                                      confirmBlock, this);
+                                      confirmBlock, *this);
         column->addLayout(confirmBlock);
     } else {
         const std::string en = "No companion .vornrecovery keyslot exists for " + fileName +

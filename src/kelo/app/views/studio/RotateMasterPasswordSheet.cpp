@@ -8,27 +8,11 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/studio/KeloSheetFrame.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/KeloSymbolButton.h"
-#include "kelo/app/views/studio/KeloGlassFieldRow.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
-
-namespace {
-
-// A password field on glass, added to `column`.
-QLineEdit* keloRotateSecretField(const QString& placeholder, QVBoxLayout* column, QWidget* parent)
-{
-    auto* row = new KeloGlassFieldRow(true, false, 8, 10, 7, parent);
-    QLineEdit* field = row->lineEdit();
-    field->setPlaceholderText(placeholder);
-    field->setAccessibleName(placeholder);
-    column->addWidget(row);
-    return field;
-}
-
-} // namespace
 
 RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewModel, QWidget* parent)
     : QDialog(parent)
@@ -36,17 +20,9 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
 {
     namespace Style = KeloStudioStyle;
     const VornLanguage language = viewModel.language();
-    const auto tr = [language](std::string_view en, std::string_view turkish) {
-        return Style::text(en, turkish, language);
-    };
+    const auto tr = Style::textIn(language);
     setWindowTitle(tr("Rotate Master Password", "Ana Parolayı Değiştir"));
-    setFixedWidth(sheetWidth);
-    new VornGroundBackground(VornProductPalette::deepEmerald, this);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    QVBoxLayout* column = KeloSheetFrame::column(*this, sheetWidth);
     auto* title = Style::plainLabel(tr("Rotate Master Password", "Ana Parolayı Değiştir"),
                                     Style::font(Style::headline, QFont::DemiBold), Qt::white, this);
     column->addWidget(title);
@@ -55,14 +31,15 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
            "Tüm .vornvault kasanızı yeni 32-baytlık salt, yeni nonce ve yedek anlık görüntüyle yeniden şifreler."),
         Style::font(Style::caption), VornGlassTokens::textSecondary(), this);
     explanation->setWordWrap(true);
-    explanation->setFixedWidth(sheetWidth - 44);
+    explanation->setFixedWidth(sheetWidth - 2 * KeloSheetFrame::margin);
     column->addWidget(explanation);
 
-    m_current = keloRotateSecretField(tr("Current master password", "Mevcut ana parola"), column, this);
-    m_new = keloRotateSecretField(tr("New master password", "Yeni ana parola"), column, this);
+    m_current = KeloSheetFrame::addField(tr("Current master password", "Mevcut ana parola"), true, column, *this);
+    m_new = KeloSheetFrame::addField(tr("New master password", "Yeni ana parola"), true, column, *this);
     m_preview = new IsolatedPasswordStrengthPreview(QString(), language, this);
     column->addWidget(m_preview);
-    m_confirm = keloRotateSecretField(tr("Confirm new master password", "Yeni ana parolayı doğrula"), column, this);
+    m_confirm = KeloSheetFrame::addField(tr("Confirm new master password", "Yeni ana parolayı doğrula"), true, column,
+                                         *this);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);

@@ -41,32 +41,17 @@ void EnvRunnerAndSSHAgentView::build()
         title = m_ssh->titleField()->text();
         comment = m_ssh->commentField()->text();
         keyType = m_ssh->keyTypePicker()->currentIndex();
-        m_content->hide();
-        m_content->deleteLater();
     }
     const VornLanguage language = m_viewModel.language();
-    m_content = new QWidget(this);
-    layout()->addWidget(m_content);
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = Look::row(12);
-    header->setContentsMargins(studioHeaderPadding, studioHeaderPadding, studioHeaderPadding, studioHeaderPadding);
-    header->addWidget(new KeloElidedLabel(Look::withSymbol("terminal.fill", Look::text("Developer Secret Studio",
-                                                                                       "Geliştirici Sır Stüdyosu",
-                                                                                       language)),
-                                          Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(),
-                                          Qt::ElideRight, m_content),
-                      1);
+    QVBoxLayout* column = Look::renewPage(m_content, this);
     m_tabs = new Look::Segmented({Look::text("SSH Key & Agent Studio", "SSH Anahtar & Agent", language),
                                   Look::text("Secret .env Command Runner", "Sır .env Komut Çalıştırıcı", language)},
                                  studioTabSwitchWidth,
                                  [this](int index) { setTab(index == 0 ? StudioTab::sshAgent : StudioTab::envRunner); },
                                  m_content);
-    header->addWidget(m_tabs);
-    column->addLayout(header);
-    column->addWidget(Look::divider(m_content));
+    Look::addPageHeading(column, "terminal.fill",
+                         Look::text("Developer Secret Studio", "Geliştirici Sır Stüdyosu", language), m_tabs,
+                         studioHeaderPadding);
 
     m_stack = new QStackedWidget(m_content);
     m_ssh = new SSHStudioTabView(m_viewModel, m_stack);

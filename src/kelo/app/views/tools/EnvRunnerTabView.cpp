@@ -229,15 +229,11 @@ void EnvRunnerTabView::run()
 
 void EnvRunnerTabView::chooseWorkingDirectory()
 {
-    VornFileDialogs* dialogs = m_viewModel.fileDialogs();
-    if (!dialogs) {
-        return;
-    }
     VornFileDialogs::OpenRequest request;
     request.title = Look::text("Working Directory", "Çalışma Klasörü", m_viewModel.language()).toStdString();
     request.chooseFolders = true;
-    const std::optional<std::filesystem::path> chosen = dialogs->chooseFile(request);
-    if (chosen && !chosen->empty()) {
+    const std::optional<std::filesystem::path> chosen = m_viewModel.chooseFileToOpen(request);
+    if (chosen) {
         m_viewModel.setEnvRunnerWorkingDir(chosen->string());
     }
 }

@@ -197,17 +197,12 @@ void ImportExportSheetView::setBusy(bool busy)
 
 std::optional<std::filesystem::path> ImportExportSheetView::chooseImportFile(std::vector<std::string> nameFilters)
 {
-    VornFileDialogs* dialogs = m_viewModel.fileDialogs();
-    if (!dialogs || m_busy) {
+    if (m_busy) {
         return std::nullopt;
     }
     VornFileDialogs::OpenRequest request;
     request.nameFilters = std::move(nameFilters);
-    std::optional<std::filesystem::path> chosen = dialogs->chooseFile(request);
-    if (!chosen || chosen->empty()) {
-        return std::nullopt;
-    }
-    return chosen;
+    return m_viewModel.chooseFileToOpen(request);
 }
 
 void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Imported()> work)
@@ -296,16 +291,12 @@ void ImportExportSheetView::exportTo(const std::string& proposedName, const char
                                      const std::function<void(const std::filesystem::path&)>& write,
                                      const std::string& success)
 {
-    VornFileDialogs* dialogs = m_viewModel.fileDialogs();
-    if (!dialogs) {
-        return;
-    }
     VornFileDialogs::SaveRequest request;
     // The panel says what the file will be: readable by anyone who gets it.
     request.title = Look::text(titleEN, titleTR, m_viewModel.language()).toStdString();
     request.proposedName = proposedName;
-    const std::optional<std::filesystem::path> target = dialogs->chooseSaveLocation(request);
-    if (!target || target->empty()) {
+    const std::optional<std::filesystem::path> target = m_viewModel.chooseFileToSave(request);
+    if (!target) {
         return;
     }
     try {

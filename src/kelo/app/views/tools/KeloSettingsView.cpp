@@ -102,27 +102,8 @@ void KeloSettingsView::setFileRevealer(std::shared_ptr<VornLogRevealer> revealer
 
 void KeloSettingsView::build()
 {
-    // A language change builds every text anew; the old content goes once its running handlers have returned.
-    if (m_content != nullptr) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
     const VornLanguage language = m_viewModel.language();
-    m_content = new QWidget(this);
-    layout()->addWidget(m_content);
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = Look::row(12);
-    header->setContentsMargins(settingsHeaderPadding, settingsHeaderPadding, settingsHeaderPadding,
-                               settingsHeaderPadding);
-    auto* title = new KeloElidedLabel(Look::withSymbol("gearshape.fill", Look::text("Settings, Security & Logs",
-                                                                                    "Ayarlar, Güvenlik & Loglar",
-                                                                                    language)),
-                                      Look::font(Look::title3, QFont::Bold), VornGlassTokens::textPrimary(),
-                                      Qt::ElideRight, m_content);
-    header->addWidget(title, 1);
+    QVBoxLayout* column = Look::renewPage(m_content, this);
     m_tabs = new Look::Segmented({Look::text("Security & App", "Güvenlik & Uygulama", language),
                                   Look::text("Version & Logs", "Sürüm & Loglar", language)},
                                  settingsTabPickerWidth, [this](int index) {
@@ -131,9 +112,9 @@ void KeloSettingsView::build()
                                      m_state->announce();
                                  },
                                  m_content);
-    header->addWidget(m_tabs);
-    column->addLayout(header);
-    column->addWidget(Look::divider(m_content));
+    Look::addPageHeading(column, "gearshape.fill",
+                         Look::text("Settings, Security & Logs", "Ayarlar, Güvenlik & Loglar", language), m_tabs,
+                         settingsHeaderPadding);
 
     m_stack = new QStackedWidget(m_content);
     auto* securityHost = new QWidget(m_stack);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/KeloPalette.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
@@ -99,22 +100,9 @@ QString withSymbol(std::string_view symbolName, const QString& text)
     return text;
 }
 
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
-
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    auto* result = new QLabel(text, parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setFont(font);
-    setTextColour(result, colour);
-    return result;
+    return KeloStudioStyle::plainLabel(text, font, colour, parent);
 }
 
 QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
@@ -283,45 +271,6 @@ void Segmented::setTitles(const QStringList& titles)
     }
 }
 
-Spinner::Spinner(int size, const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour)
-{
-    setFixedSize(size, size);
-}
-
-void Spinner::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_colour, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const QRectF bounds = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    painter.drawArc(bounds, -m_angle * 16, 270 * 16);
-}
-
-void Spinner::timerEvent(QTimerEvent* /*event*/)
-{
-    m_angle = (m_angle + 30) % 360;
-    update();
-}
-
-void Spinner::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_timer == 0) {
-        m_timer = startTimer(80);
-    }
-}
-
-void Spinner::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    if (m_timer != 0) {
-        killTimer(m_timer);
-        m_timer = 0;
-    }
-}
-
 void styleComboBox(QComboBox* combo)
 {
     combo->setFont(font(callout));
@@ -388,6 +337,34 @@ void clearLayout(QBoxLayout* layout)
         }
         delete item;
     }
+}
+
+QVBoxLayout* renewPage(QWidget*& content, QWidget* host)
+{
+    if (content != nullptr) {
+        content->hide();
+        content->deleteLater();
+    }
+    content = new QWidget(host);
+    host->layout()->addWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+void addPageHeading(QVBoxLayout* column, std::string_view symbolName, const QString& title, QWidget* tabs,
+                    int padding)
+{
+    QWidget* content = column->parentWidget();
+    QHBoxLayout* header = row(12);
+    header->setContentsMargins(padding, padding, padding, padding);
+    header->addWidget(new KeloElidedLabel(withSymbol(symbolName, title), font(title3, QFont::Bold),
+                                          VornGlassTokens::textPrimary(), Qt::ElideRight, content),
+                      1);
+    header->addWidget(tabs);
+    column->addLayout(header);
+    column->addWidget(divider(content));
 }
 
 } // namespace KeloToolsLook

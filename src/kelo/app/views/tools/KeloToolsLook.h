@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "vornkit/desktop/design/VornArcSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
@@ -55,7 +56,7 @@ inline constexpr double title3 = KeloStudioStyle::title3;
 // A label that wraps at its width.
 [[nodiscard]] QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour,
                                     QWidget* parent = nullptr);
-void setTextColour(QWidget* widget, const QColor& colour);
+using KeloStudioStyle::setTextColour;
 
 // A button text for the glass buttons, which draw it as written.
 [[nodiscard]] QString buttonText(const QString& text);
@@ -125,20 +126,11 @@ private:
 };
 
 // A small spinning arc: a busy sign in front of a button text or a line.
-class Spinner : public QWidget {
+class Spinner : public VornArcSpinner {
 public:
-    explicit Spinner(int size, const QColor& colour, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    QColor m_colour;
-    int m_angle = 0;
-    int m_timer = 0;
+    Spinner(int size, const QColor& colour, QWidget* parent = nullptr) : VornArcSpinner(size, colour, 2, 1.5, parent)
+    {
+    }
 };
 
 // Drop-downs and line edits in the glass look on the dark ground.
@@ -152,5 +144,12 @@ void styleCheckBox(QCheckBox* box);
 [[nodiscard]] QHBoxLayout* row(int spacing);
 // Removes and deletes every item of the layout (widgets later, so a running click handler survives).
 void clearLayout(QBoxLayout* layout);
+
+// A tabbed page's content, made anew in `host`'s layout (on a language change every text is built again): the
+// old content goes once its running handlers have returned. Returns the new content's column.
+[[nodiscard]] QVBoxLayout* renewPage(QWidget*& content, QWidget* host);
+// A tabbed page's heading in `column`: symbol and bold title (elided), then the tab switch, over a hairline.
+void addPageHeading(QVBoxLayout* column, std::string_view symbolName, const QString& title, QWidget* tabs,
+                    int padding);
 
 } // namespace KeloToolsLook

@@ -487,6 +487,56 @@ TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)
     EXPECT_EQ(saved.attachments[1].data, (std::vector<std::uint8_t>(5, 'x')));
 }
 
+// Rows of pairs stay the same fields while the entries keep their ids, so typing keeps the cursor; removing one
+// row or changing the language makes them anew, with the others' values and the new language's texts.
+TEST_F(VaultItemEditorSheetTest, PairRowsStayWhileTypingAndAreMadeAnewForRemovalAndLanguage)
+{
+    model->beginNewItem(VaultItemKind::envSecret);
+    openSheet();
+    click("editor.env.add");
+    click("editor.env.add");
+    click("editor.env.add");
+    type("editor.env.key", "FIRST", 0);
+    type("editor.env.key", "SECOND", 1);
+    QLineEdit* third = control<QLineEdit>("editor.env.value", 2);
+    ASSERT_NE(third, nullptr);
+    QTest::keyClicks(third, QStringLiteral("abcd"));
+    third->setCursorPosition(2);
+    QTest::keyClicks(third, QStringLiteral("X"));
+    EXPECT_EQ(control<QLineEdit>("editor.env.value", 2), third);
+    EXPECT_EQ(third->text().toStdString(), "abXcd");
+    EXPECT_EQ(third->cursorPosition(), 3);
+    EXPECT_EQ(sheet->uiState().draft().envEntries[2].value, "abXcd");
+
+    // New entries start secret; the second is made plain before the first goes.
+    click("editor.env.secret", 1);
+    click("editor.env.remove", 0);
+    VornQtTestSupport::settle();
+    const std::vector<EnvEntry>& entries = sheet->uiState().draft().envEntries;
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_FALSE(entries[0].isSecret);
+    EXPECT_TRUE(entries[1].isSecret);
+    EXPECT_EQ(control<QLineEdit>("editor.env.key", 0)->text().toStdString(), "SECOND");
+    EXPECT_FALSE(control<QCheckBox>("editor.env.secret", 0)->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("editor.env.secret", 1)->isChecked());
+    EXPECT_EQ(control<QLineEdit>("editor.env.value", 1)->text().toStdString(), "abXcd");
+    EXPECT_EQ(sheet->findChildren<QLineEdit*>(QStringLiteral("editor.env.key")).size(), 2);
+
+    click("editor.fields.add");
+    type("editor.fields.label", "PIN", 0);
+    QLineEdit* label = control<QLineEdit>("editor.fields.label", 0);
+    model->setLanguage(VornLanguage::tr);
+    VornQtTestSupport::settle();
+    QLineEdit* relabelled = control<QLineEdit>("editor.fields.label", 0);
+    ASSERT_NE(relabelled, nullptr);
+    EXPECT_NE(relabelled, label);
+    EXPECT_EQ(relabelled->text().toStdString(), "PIN");
+    EXPECT_EQ(relabelled->placeholderText().toStdString(), "Etiket");
+    EXPECT_EQ(control<QCheckBox>("editor.fields.concealed", 0)->accessibleName().toStdString(), "Değeri gizle");
+    EXPECT_EQ(control<QLineEdit>("editor.env.key", 1)->text().toStdString(), "");
+    EXPECT_EQ(control<QCheckBox>("editor.env.secret", 0)->toolTip().toStdString(), "Sır olarak gizle & maskele");
+}
+
 TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
 {
     model->beginNewItem(VaultItemKind::sshKey);

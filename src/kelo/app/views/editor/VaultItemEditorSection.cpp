@@ -1,0 +1,23 @@
+#include "kelo/app/views/editor/VaultItemEditorSection.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+#include "kelo/app/views/editor/VaultItemEditorControls.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+
+VaultItemEditorSection::VaultItemEditorSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
+                                               int spacing, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_viewModel(viewModel)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_card = VaultItemEditorControls::sectionCard(spacing, this);
+    outer->addWidget(m_card);
+}
+
+QVBoxLayout* VaultItemEditorSection::stack() const
+{
+    return m_card->contentLayout();
+}
