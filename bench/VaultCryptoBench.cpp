@@ -8,11 +8,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -137,7 +139,7 @@ void BM_OpenAndDecode(benchmark::State& state)
     state.counters["kdf_rounds"] = storeRounds;
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
-BENCHMARK(BM_OpenAndDecode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenAndDecode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // The key derivation inside each open above, to take it out of the open and decode figures.
 void BM_DeriveKeyStoreRounds(benchmark::State& state)
@@ -302,6 +304,12 @@ int main(int argc, char** argv)
     // Before anything grows this process: the launcher's own size is the floor of every peak it reports.
     benchFolder();
     s_launcher.start();
+    // Every open and decode then reuses memory the allocator already holds, whatever the vault's size, so the
+    // figures for 1,000 to 100,000 items compare the decoding itself. Otherwise the largest vault alone gets fresh
+    // pages from the system on every run, which on some virtual machines cost tens of microseconds each. A first
+    // open in a fresh process, pages and all, is what C measures.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -309,9 +317,9 @@ int main(int argc, char** argv)
     const double direct = reporter.get("BM_DeriveKeyOpenSSLDirect/real_time");
     const double seal1k = reporter.get("BM_SealAndWrite/1000/real_time");
     const double seal10k = reporter.get("BM_SealAndWrite/10000/real_time");
-    const double open1k = reporter.get("BM_OpenAndDecode/1000/real_time");
-    const double open10k = reporter.get("BM_OpenAndDecode/10000/real_time");
-    const double open100k = reporter.get("BM_OpenAndDecode/100000/real_time");
+    const double open1k = reporter.get("BM_OpenAndDecode/1000/min_time:3.000/real_time");
+    const double open10k = reporter.get("BM_OpenAndDecode/10000/min_time:3.000/real_time");
+    const double open100k = reporter.get("BM_OpenAndDecode/100000/min_time:3.000/real_time");
     const double storeKDF = reporter.get("BM_DeriveKeyStoreRounds/real_time");
     const double list = reporter.get("BM_ListWholeProcessDefaultRounds/iterations:5/real_time");
     auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };

@@ -9,7 +9,7 @@
 #include "vornkit/security/VornSecureBuffer.h"
 
 // A file's bytes in one wiping buffer, followed by `padding` zero bytes a parser may read past the end
-// (simdjson's on-demand parser reads whole blocks). The buffer is sized once and never grows.
+// (the vault decoder reads whole blocks). The buffer is sized once and never grows.
 class VornPaddedSecureBytes {
 public:
     VornPaddedSecureBytes() = default;
