@@ -9,18 +9,6 @@ std::string VornBudgetWarning::id() const { return kind + "|" + severity + "|" +
 
 bool VornBudgetWarning::isCritical() const { return VornAIText::lowercased(severity) == "critical"; }
 
-std::int64_t vornCreditsMicros(double amount)
-{
-    const double rounded = std::round(amount);
-    if (!(rounded > 0)) {
-        return 0;
-    }
-    if (rounded >= 9223372036854775807.0) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    return static_cast<std::int64_t>(rounded);
-}
-
 void to_json(nlohmann::json& json, const VornBudgetWarning& warning)
 {
     json = {{"kind", warning.kind}, {"severity", warning.severity}, {"message", warning.message}};

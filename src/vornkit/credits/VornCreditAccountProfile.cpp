@@ -95,3 +95,15 @@ void from_json(const nlohmann::json& json, VornCreditAccountProfile& profile)
     }
     profile = std::move(p);
 }
+
+std::int64_t vornCreditsMicros(double amount)
+{
+    const double rounded = std::round(amount);
+    if (!(rounded > 0)) {
+        return 0;
+    }
+    if (rounded >= 9223372036854775807.0) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return static_cast<std::int64_t>(rounded);
+}
