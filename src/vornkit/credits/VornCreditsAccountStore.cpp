@@ -4,6 +4,7 @@
 
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornError.h"
+#include "vornkit/core/VornErrorDescription.h"
 #include "vornkit/core/VornSystemClock.h"
 #include "vornkit/credits/VornCreditsAccountManager.h"
 #include "vornkit/credits/VornCreditsError.h"
@@ -13,19 +14,6 @@
 #include "vornkit/system/VornURLOpener.h"
 
 namespace {
-
-std::string describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VornError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 // No account any more: nothing of the old one stays on show, and the check counts as a sync.
 void markSignedOut(VornCreditsAccountState& state, VornClock::TimePoint now)
@@ -197,7 +185,7 @@ void VornCreditsAccountStore::refresh()
     } catch (...) {
         const auto error = std::current_exception();
         const bool unauthorized = isUnauthorized(error);
-        const std::string text = describe(error);
+        const std::string text = vornErrorDescription(error);
         update([&](auto& s) {
             if (unauthorized) {
                 s.isSignedIn = false;
@@ -289,7 +277,7 @@ bool VornCreditsAccountStore::runBudgetChange(const std::optional<std::string>& 
     try {
         call(name);
     } catch (...) {
-        const std::string text = describe(std::current_exception());
+        const std::string text = vornErrorDescription(std::current_exception());
         update([&](auto& s) {
             s.lastError = text;
             s.isSavingBudget = false;
@@ -408,7 +396,7 @@ void VornCreditsAccountStore::runBrowserSignIn(std::uint64_t generation, VornCre
     } catch (...) {
         const auto error = std::current_exception();
         const bool cancelled = cancellation.isCancelled() || isCancellation(error);
-        const std::string text = cancelled ? std::string() : describe(error);
+        const std::string text = cancelled ? std::string() : vornErrorDescription(error);
         finishTask(generation, [&](auto& s) {
             if (!cancelled) {
                 s.lastError = text;
@@ -433,7 +421,7 @@ void VornCreditsAccountStore::runDeviceSignIn(std::uint64_t generation, VornCred
 {
     const auto fail = [&](const std::exception_ptr& error) {
         const bool cancelled = cancellation.isCancelled() || isCancellation(error);
-        const std::string text = cancelled ? std::string() : describe(error);
+        const std::string text = cancelled ? std::string() : vornErrorDescription(error);
         finishTask(generation, [&](auto& s) {
             if (!cancelled) {
                 s.lastError = text;

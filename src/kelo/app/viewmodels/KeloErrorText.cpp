@@ -2,13 +2,14 @@
 
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/VaultStoreError.h"
-#include "vornkit/core/VornError.h"
+#include "vornkit/core/VornErrorDescription.h"
 #include "vornkit/files/VornFileReadError.h"
 
 namespace KeloErrorText {
 
 std::string describe(const std::exception_ptr& error, VornLanguage language) noexcept
 {
+    // The errors that can speak a given language do; every other one in the current language.
     try {
         try {
             std::rethrow_exception(error);
@@ -18,12 +19,8 @@ std::string describe(const std::exception_ptr& error, VornLanguage language) noe
             return e.description(language);
         } catch (const VornFileReadError& e) {
             return e.description(language);
-        } catch (const VornError& e) {
-            return e.description();
-        } catch (const std::exception& e) {
-            return e.what();
         } catch (...) {
-            return "Unknown error";
+            return vornErrorDescription(error);
         }
     } catch (...) {
         return "Unknown error";
