@@ -200,8 +200,7 @@ std::optional<VaultDocument> VaultResolution::loadUnlockedVault(const std::optio
 
     try {
         const VaultStore store(std::nullopt, storeKDFRounds, storeMaxBackups);
-        return visitItem != nullptr ? store.loadVault(vaultURL, master.password->view(), *visitItem)
-                                    : store.loadVault(vaultURL, master.password->view());
+        return store.loadVault(vaultURL, master.password->view(), visitItem);
     } catch (const std::exception& failure) {
         m_context.fail("Failed to unlock " + vaultURL.filename().string() + ": " + errorDescription(failure),
                        CLIExitCode::failure);

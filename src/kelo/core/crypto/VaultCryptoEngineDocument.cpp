@@ -90,10 +90,8 @@ DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
             const std::span<const std::uint8_t> plaintext = data.subspan(VaultHeader::headerSize,
                                                                          data.size() - VaultHeader::headerSize - VaultHeader::tagSize);
             const std::size_t readable = plaintext.size() + VaultHeader::tagSize + envelope.padding();
-            VaultDocument document = decodeOpened([&] {
-                return visitItem != nullptr ? VaultDocument::decodePadded(plaintext, readable, *visitItem)
-                                            : VaultDocument::decodePadded(plaintext, readable);
-            });
+            VaultDocument document =
+                decodeOpened([&] { return VaultDocument::decodePadded(plaintext, readable, visitItem); });
             envelope.wipe();
             return DocumentOpenResult{std::move(document), std::move(key)};
         } catch (...) {

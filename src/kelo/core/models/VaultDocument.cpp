@@ -115,28 +115,26 @@ VaultDocument decodeTree(std::span<const std::uint8_t> bytes, const VornClock& c
 VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
                                           const VornClock& clock, VornRandomSource& random)
 {
+    return decodePadded(bytes, readable, nullptr, clock, random);
+}
+
+VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
+                                          const VaultItemVisitor* visitItem, const VornClock& clock,
+                                          VornRandomSource& random)
+{
     if (std::optional<VaultDocument> fast =
-            VaultDocumentFastDecoder::decode(bytes.data(), bytes.size(), readable, clock, random)) {
+            VaultDocumentFastDecoder::decode(bytes.data(), bytes.size(), readable, clock, random, visitItem)) {
         return std::move(*fast);
     }
     // Text the one-pass decoding does not accept: the tree decoding gives the exact error (or, for the rare
     // forms it leaves to it, the document).
-    return decodeTree(bytes, clock, random);
-}
-
-VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
-                                          const VaultItemVisitor& visitItem, const VornClock& clock,
-                                          VornRandomSource& random)
-{
-    if (std::optional<VaultDocument> fast =
-            VaultDocumentFastDecoder::decode(bytes.data(), bytes.size(), readable, clock, random, &visitItem)) {
-        return std::move(*fast);
-    }
     VaultDocument document = decodeTree(bytes, clock, random);
-    for (std::size_t index = 0; index < document.items.size(); ++index) {
-        visitItem(index, std::move(document.items[index]));
+    if (visitItem != nullptr) {
+        for (std::size_t index = 0; index < document.items.size(); ++index) {
+            (*visitItem)(index, std::move(document.items[index]));
+        }
+        document.items.clear();
     }
-    document.items.clear();
     return document;
 }
 

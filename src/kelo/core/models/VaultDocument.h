@@ -60,9 +60,9 @@ struct VaultDocument {
     [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
                                                     const VornClock& clock = VornSystemClock::shared(),
                                                     VornRandomSource& random = VornSystemRandomSource::shared());
-    // The same, handing each item to `visitItem`; the returned document has no items.
+    // The same, handing each item to `visitItem` if one is given; the returned document then has no items.
     [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
-                                                    const VaultItemVisitor& visitItem,
+                                                    const VaultItemVisitor* visitItem,
                                                     const VornClock& clock = VornSystemClock::shared(),
                                                     VornRandomSource& random = VornSystemRandomSource::shared());
 };

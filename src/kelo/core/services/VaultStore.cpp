@@ -198,28 +198,20 @@ VornPaddedSecureBytes VaultStore::readVaultFile(const Path& vault) const
     return VornSecureFileReader::read(vault, maximumVaultFileSize, VaultCryptoEngine::readPadding);
 }
 
-VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::string_view masterPassword) const
-{
-    VaultCryptoEngine::DocumentOpenResult opened = loadVaultWithSessionKey(source, masterPassword);
-    opened.sessionKey->zeroize();
-    return std::move(opened.document);
-}
-
 VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::string_view masterPassword,
-                                    const VaultItemVisitor& visitItem) const
+                                    const VaultItemVisitor* visitItem) const
 {
-    VornPaddedSecureBytes data = readVaultFile(resolve(source));
-    VaultCryptoEngine::DocumentOpenResult opened =
-        VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword, &visitItem);
+    VaultCryptoEngine::DocumentOpenResult opened = loadVaultWithSessionKey(source, masterPassword, visitItem);
     opened.sessionKey->zeroize();
     return std::move(opened.document);
 }
 
 VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const std::optional<Path>& source,
-                                                                          std::string_view masterPassword) const
+                                                                          std::string_view masterPassword,
+                                                                          const VaultItemVisitor* visitItem) const
 {
     VornPaddedSecureBytes data = readVaultFile(resolve(source));
-    return VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword);
+    return VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword, visitItem);
 }
 
 std::string VaultStore::backupFileName(const Path& vault) const

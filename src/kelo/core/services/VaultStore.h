@@ -82,13 +82,13 @@ public:
                                                   const std::optional<Path>& target = std::nullopt,
                                                   bool createBackupSnapshot = false) const;
 
-    [[nodiscard]] VaultDocument loadVault(const std::optional<Path>& source, std::string_view masterPassword) const;
-    // The same, handing each item to `visitItem` as it is decoded; the returned document has no items.
+    // With `visitItem`, each item goes to it as it is decoded and the returned document has none.
     [[nodiscard]] VaultDocument loadVault(const std::optional<Path>& source, std::string_view masterPassword,
-                                          const VaultItemVisitor& visitItem) const;
+                                          const VaultItemVisitor* visitItem = nullptr) const;
     // The key is derived from the file's own salt and rounds and belongs to the caller.
-    [[nodiscard]] VaultCryptoEngine::DocumentOpenResult loadVaultWithSessionKey(const std::optional<Path>& source,
-                                                                                std::string_view masterPassword) const;
+    [[nodiscard]] VaultCryptoEngine::DocumentOpenResult loadVaultWithSessionKey(
+        const std::optional<Path>& source, std::string_view masterPassword,
+        const VaultItemVisitor* visitItem = nullptr) const;
     // The whole vault file with VaultCryptoEngine::readPadding zero bytes after it; vaultNotFound when nothing is
     // there, VornFileReadError when it is not a regular file or is implausibly large.
     [[nodiscard]] VornPaddedSecureBytes readVaultFile(const Path& vault) const;

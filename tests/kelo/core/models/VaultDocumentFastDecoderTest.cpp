@@ -188,14 +188,13 @@ TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheTre
         FakeRandomSource random({7});
         VornSecureBuffer padded(c.text.size() + VaultDocumentFastDecoder::padding);
         std::copy(c.text.begin(), c.text.end(), padded.data());
-        const VaultDocument document = VaultDocument::decodePadded(
-            padded.bytes().first(c.text.size()), padded.size(),
-            [&](std::size_t index, VaultItem&& item) {
-                places.push_back(index);
-                titles.resize(index);
-                titles.push_back(std::move(item.title));
-            },
-            fixedClock, random);
+        const VaultItemVisitor keepTitle = [&](std::size_t index, VaultItem&& item) {
+            places.push_back(index);
+            titles.resize(index);
+            titles.push_back(std::move(item.title));
+        };
+        const VaultDocument document = VaultDocument::decodePadded(padded.bytes().first(c.text.size()), padded.size(),
+                                                                   &keepTitle, fixedClock, random);
         EXPECT_EQ(places, c.places);
         EXPECT_EQ(titles, (std::vector<std::string>{"first", "second"}));
         EXPECT_TRUE(document.items.empty());
