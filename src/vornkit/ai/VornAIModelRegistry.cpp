@@ -260,7 +260,7 @@ void VornAIModelRegistry::persistAtomic(std::string_view bytes, const std::files
 {
     try {
         VornPrivateFile::ensurePrivateDirectory(m_cacheDirectory);
-        VornPrivateFile::atomicWrite(target, bytes);
+        VornPrivateFile::atomicWrite(target, bytes, 0600, VornPrivateFile::FolderOwner::program);
     } catch (const std::exception&) {
         // The cache is a convenience: memory holds the new state even when the disk write fails.
     }

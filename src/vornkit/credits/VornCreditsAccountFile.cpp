@@ -179,7 +179,7 @@ bool VornCreditsAccountFile::persist(const std::filesystem::path& file, const st
 {
     try {
         VornPrivateFile::ensureOwnedPrivateDirectory(file.parent_path());
-        VornPrivateFile::atomicWrite(file, encode(members), 0600);
+        VornPrivateFile::atomicWrite(file, encode(members), 0600, VornPrivateFile::FolderOwner::program);
         return true;
     } catch (const std::exception&) {
         return false; // the caller learns nothing, as before; the old file stays in place

@@ -253,7 +253,7 @@ void VornUserDefaults::setValue(std::string_view key, nlohmann::json value)
         std::error_code ignored;
         std::filesystem::rename(file, std::filesystem::path(file) += ".damaged", ignored);
     }
-    VornPrivateFile::atomicWrite(file, text, 0600);
+    VornPrivateFile::atomicWrite(file, text, 0600, VornPrivateFile::FolderOwner::program);
     entry.cachedIdentity = identityOf(file);
     entry.cachedObject = std::move(object);
 }

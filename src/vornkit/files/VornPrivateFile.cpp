@@ -98,16 +98,17 @@ void removeStaleTemporaries(const std::filesystem::path& folder) noexcept
     }
 }
 
-// A shared lock on the folder, held while a temporary file of ours exists in it. When no other writer holds
-// one, the folder's stale temporaries are removed first. A folder that cannot be locked is written unlocked and
-// not cleaned.
-VornFileDescriptor lockFolderForStaging(const std::filesystem::path& folder)
+// A shared lock on the folder, held while a temporary file of ours exists in it, so that a writer cleaning the
+// same folder as its owner never takes it. In a folder the program owns, when no other writer holds one, the
+// folder's stale temporaries are removed first. A folder that cannot be locked is written unlocked and not
+// cleaned.
+VornFileDescriptor lockFolderForStaging(const std::filesystem::path& folder, FolderOwner owner)
 {
     VornFileDescriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!lock.isOpen()) {
         return lock;
     }
-    if (lockRetryingInterrupts(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+    if (owner == FolderOwner::program && lockRetryingInterrupts(lock.get(), LOCK_EX | LOCK_NB) == 0) {
         removeStaleTemporaries(folder);
     }
     // Converting the exclusive lock (or taking a new one) waits only for another writer's clean-up.
@@ -151,8 +152,9 @@ bool isTemporaryFileName(std::string_view name) noexcept
            });
 }
 
-StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode)
-    : m_target(target), m_folderLock(lockFolderForStaging(folderOf(target)))
+StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode,
+                       FolderOwner owner)
+    : m_target(target), m_folderLock(lockFolderForStaging(folderOf(target), owner))
 {
     const std::filesystem::path temporary = temporarySibling(target);
     VornFileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -210,10 +212,11 @@ void syncFolder(const std::filesystem::path& folder)
     }
 }
 
-void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode)
+void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode,
+                 FolderOwner owner)
 {
     {
-        StagedFile staged(target, bytes, mode);
+        StagedFile staged(target, bytes, mode, owner);
         staged.commit();
     }
     try {
@@ -224,9 +227,9 @@ void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8
     }
 }
 
-void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode)
+void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode, FolderOwner owner)
 {
-    atomicWrite(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode);
+    atomicWrite(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode, owner);
 }
 
 void ensurePrivateDirectory(const std::filesystem::path& folder)

@@ -35,14 +35,21 @@ private:
 using WarningHandler = std::function<void(const std::string& message)>;
 void setWarningHandler(WarningHandler handler);
 
+// Whose folder a file is written into. A writer killed between staging and renaming leaves its temporary file
+// behind; only in the program's own folders (its data folder, the vault's folder, Backups/) are such leftovers
+// removed. A folder the user picked, or one shared with other programs, may hold files of that name shape that
+// are not ours: there a write touches nothing but its target and the one temporary it created itself.
+enum class FolderOwner { user, program };
+
 // The complete new content of `target`, written and synced in a hidden ".<name>.<16 hex digits>.tmp" beside it
 // (created O_EXCL|O_NOFOLLOW with `mode`), waiting for `commit()` to rename it over the target. Dropped
-// uncommitted, the temporary file is removed. A writer killed before either leaves its temporary behind, so
-// staging first removes such leftovers from the folder. While a staged file exists it holds a shared lock on its
-// folder and the clean-up runs only under an exclusive one, so no live writer's temporary is ever taken.
+// uncommitted, the temporary file is removed. In a folder the program owns, staging first removes the leftovers
+// of killed writers. While a staged file exists it holds a shared lock on its folder and the clean-up runs only
+// under an exclusive one, so no live writer's temporary is ever taken.
 class StagedFile {
 public:
-    StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode = 0600);
+    StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode = 0600,
+               FolderOwner owner = FolderOwner::user);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -68,9 +75,12 @@ void syncFolder(const std::filesystem::path& folder);
 
 // Stages `bytes`, commits them over `target` and syncs the folder. On a failure before the rename the temporary
 // file is removed and the old target is left as it was. Once the rename is done the write has succeeded: a
-// folder that cannot be synced then goes to the warning handler instead. The folder must exist.
-void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode = 0600);
-void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode = 0600);
+// folder that cannot be synced then goes to the warning handler instead. The folder must exist. Leftover
+// temporaries are cleaned only when `owner` says the folder is the program's.
+void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode = 0600,
+                 FolderOwner owner = FolderOwner::user);
+void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode = 0600,
+                 FolderOwner owner = FolderOwner::user);
 
 // Creates the folder (and missing parents) with mode 0700. Folders that already exist keep their mode.
 void ensurePrivateDirectory(const std::filesystem::path& folder);

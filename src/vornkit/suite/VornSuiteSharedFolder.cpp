@@ -18,7 +18,7 @@ bool writePrivate(const std::filesystem::path& target, std::string_view text) no
 {
     try {
         VornPrivateFile::ensurePrivateDirectory(target.parent_path());
-        VornPrivateFile::atomicWrite(target, text, 0600);
+        VornPrivateFile::atomicWrite(target, text, 0600, VornPrivateFile::FolderOwner::program);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -113,7 +113,8 @@ bool setEnabled(bool enabled, const std::filesystem::path& entryFile, const std:
     }
     try {
         VornPrivateFile::ensurePrivateDirectory(entryFile.parent_path());
-        VornPrivateFile::atomicWrite(entryFile, std::string_view(*entry));
+        // The autostart folder is shared with every other program of the session.
+        VornPrivateFile::atomicWrite(entryFile, std::string_view(*entry), 0600, VornPrivateFile::FolderOwner::user);
     } catch (const VornPrivateFile::FileError&) {
         return false;
     } catch (const std::filesystem::filesystem_error&) {

@@ -109,7 +109,8 @@ TEST_F(VornPrivateFileTest, TemporariesOfKilledWritersAreRemovedByTheNextWrite)
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             // Killed between staging and renaming: no destructor or clean-up runs.
-            VornPrivateFile::StagedFile staged(child == 2 ? folder / "other.bin" : target, bytesOf("killed"));
+            VornPrivateFile::StagedFile staged(child == 2 ? folder / "other.bin" : target, bytesOf("killed"), 0600,
+                                               VornPrivateFile::FolderOwner::program);
             ::raise(SIGKILL);
             ::_exit(1);
         }
@@ -120,12 +121,37 @@ TEST_F(VornPrivateFileTest, TemporariesOfKilledWritersAreRemovedByTheNextWrite)
     // Each staging already takes the leftovers of the writers killed before it.
     ASSERT_EQ(temporariesIn(folder).size(), 1u);
 
-    VornPrivateFile::atomicWrite(target, std::string_view("new"));
+    VornPrivateFile::atomicWrite(target, std::string_view("new"), 0600, VornPrivateFile::FolderOwner::program);
 
     EXPECT_TRUE(temporariesIn(folder).empty());
     EXPECT_EQ(VornTestFiles::readText(target), "new");
     for (const std::string& name : foreign) {
         EXPECT_TRUE(fs::exists(folder / name)) << name;
+    }
+}
+
+TEST_F(VornPrivateFileTest, AWriteIntoAFolderTheUserChoseTouchesNothingButItsTarget)
+{
+    // Files of the temporary shape that another program (or a writer killed long ago) left in the user's folder,
+    // one of them named after the very target.
+    const fs::path folder = makeFolder("Documents");
+    const fs::path target = folder / "export.csv";
+    const std::vector<std::string> planted = {".export.csv.0123456789abcdef.tmp", ".thesis.odt.fedcba9876543210.tmp"};
+    for (const std::string& name : planted) {
+        VornTestFiles::writeText(folder / name, "the user's");
+    }
+    for (const VornPrivateFile::FolderOwner owner :
+         {VornPrivateFile::FolderOwner::user, VornPrivateFile::FolderOwner::program}) {
+        SCOPED_TRACE(owner == VornPrivateFile::FolderOwner::user ? "user" : "program");
+        const bool ownedByProgram = owner == VornPrivateFile::FolderOwner::program;
+        VornPrivateFile::atomicWrite(target, std::string_view("a,b\n"), 0600, owner);
+        EXPECT_EQ(VornTestFiles::readText(target), "a,b\n");
+        EXPECT_EQ(VornTestFiles::modeOf(target), 0600u);
+        for (const std::string& name : planted) {
+            EXPECT_EQ(fs::exists(folder / name), !ownedByProgram) << name;
+        }
+        // Whatever the folder, the write's own temporary never stays.
+        EXPECT_EQ(temporariesIn(folder).size(), ownedByProgram ? 0u : planted.size());
     }
 }
 
@@ -156,7 +182,8 @@ TEST_F(VornPrivateFileTest, ALiveWritersTemporaryIsNeverTaken)
     ASSERT_EQ(::read(staged[0], &byte, 1), 1);
     ASSERT_EQ(temporariesIn(folder).size(), 1u);
 
-    VornPrivateFile::atomicWrite(folder / "settings.json", std::string_view("{}"));
+    VornPrivateFile::atomicWrite(folder / "settings.json", std::string_view("{}"), 0600,
+                                 VornPrivateFile::FolderOwner::program);
     EXPECT_EQ(temporariesIn(folder).size(), 1u);
 
     ASSERT_EQ(::write(proceed[1], &byte, 1), 1);

@@ -14,12 +14,12 @@ std::string readText(const std::filesystem::path& path, std::uint64_t maxBytes)
 
 void exportPrivate(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
 {
-    VornPrivateFile::atomicWrite(target, bytes, 0600);
+    VornPrivateFile::atomicWrite(target, bytes, 0600, VornPrivateFile::FolderOwner::user);
 }
 
 void exportPrivate(const std::filesystem::path& target, std::string_view text)
 {
-    VornPrivateFile::atomicWrite(target, text, 0600);
+    VornPrivateFile::atomicWrite(target, text, 0600, VornPrivateFile::FolderOwner::user);
 }
 
 } // namespace KeloUserFiles

@@ -578,7 +578,7 @@ void KeloStudioViewModel::exportAttachment(const VaultAttachment& attachment)
         return;
     }
     try {
-        VaultStore::atomicWritePrivate(attachment.data, *target);
+        VaultStore::atomicWritePrivate(attachment.data, *target, VornPrivateFile::FolderOwner::user);
     } catch (...) {
         showToast(KeloErrorText::describe(std::current_exception(), m_language), true);
         return;

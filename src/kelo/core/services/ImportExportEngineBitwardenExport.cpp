@@ -167,7 +167,7 @@ VornSecureBuffer exportBitwardenJSON(const std::vector<VaultItem>& items)
 void exportBitwardenJSONFile(const std::vector<VaultItem>& items, const std::filesystem::path& target)
 {
     const VornSecureBuffer bytes = exportBitwardenJSON(items);
-    VornPrivateFile::atomicWrite(target, bytes.bytes(), 0600);
+    VornPrivateFile::atomicWrite(target, bytes.bytes(), 0600, VornPrivateFile::FolderOwner::user);
 }
 
 } // namespace ImportExportEngine

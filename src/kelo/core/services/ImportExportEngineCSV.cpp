@@ -234,7 +234,7 @@ VornSecureBuffer exportCSV(const std::vector<VaultItem>& items)
 
 void exportCSVFile(const std::vector<VaultItem>& items, const std::filesystem::path& target)
 {
-    VornPrivateFile::atomicWrite(target, exportCSV(items).bytes(), 0600);
+    VornPrivateFile::atomicWrite(target, exportCSV(items).bytes(), 0600, VornPrivateFile::FolderOwner::user);
 }
 
 std::vector<std::vector<std::string>> parseCSVRows(std::string_view text)

@@ -124,7 +124,7 @@ void KeloSettingsStore::save(const KeloSettings& settings) const noexcept
         VaultStore::ensureOwnedPrivateDirectory(m_settingsURL.parent_path());
         const std::string text = encode(settings);
         moveUndecodableFileAside();
-        VornPrivateFile::atomicWrite(m_settingsURL, text, 0600);
+        VornPrivateFile::atomicWrite(m_settingsURL, text, 0600, VornPrivateFile::FolderOwner::program);
     } catch (const std::exception& error) {
         // what() is the English text, as the log wants; it names paths, never settings values.
         const std::string message = std::string(warningPrefix) + error.what();

@@ -112,7 +112,7 @@ VaultRecoveryKeyslot::Path VaultRecoveryKeyslot::saveRecoveryKeyslot(std::string
     const Path keyslot = recoveryKeyslotURL(vault);
     const std::vector<std::uint8_t> bytes =
         RecoveryKeyCodec::wrapMasterPassword(masterPassword, recoveryKey, m_store.kdfRounds(), m_store.randomSource());
-    VaultStore::atomicWritePrivate(bytes, keyslot);
+    VaultStore::atomicWritePrivate(bytes, keyslot, VornPrivateFile::FolderOwner::program);
     return keyslot;
 }
 

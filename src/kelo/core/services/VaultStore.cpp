@@ -119,10 +119,11 @@ void VaultStore::ensureOwnedPrivateDirectory(const Path& folder)
     setPrivateMode(folder);
 }
 
-void VaultStore::atomicWritePrivate(std::span<const std::uint8_t> bytes, const Path& target)
+void VaultStore::atomicWritePrivate(std::span<const std::uint8_t> bytes, const Path& target,
+                                    VornPrivateFile::FolderOwner owner)
 {
     ensurePrivateDirectory(parentFolder(target));
-    VornPrivateFile::atomicWrite(target, bytes, 0600);
+    VornPrivateFile::atomicWrite(target, bytes, 0600, owner);
 }
 
 VaultStore::Path VaultStore::resolve(const std::optional<Path>& vault) const
@@ -159,7 +160,7 @@ std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document
             // A failed backup never stops the save: the new content matters more than one more copy of the old.
         }
     }
-    translatingFileErrors([&] { VornPrivateFile::atomicWrite(target, sealed, 0600); });
+    translatingFileErrors([&] { VornPrivateFile::atomicWrite(target, sealed, 0600, VornPrivateFile::FolderOwner::program); });
     return sealed;
 }
 
@@ -254,7 +255,7 @@ void VaultStore::writeBackupSnapshotFile(const Path& vault) const
     if (!bytes.has_value()) {
         throw VaultCryptoError::corruptedPayload();
     }
-    VornPrivateFile::atomicWrite(m_backupsDirectory / backupFileName(vault), *bytes, 0600);
+    VornPrivateFile::atomicWrite(m_backupsDirectory / backupFileName(vault), *bytes, 0600, VornPrivateFile::FolderOwner::program);
 
     const std::vector<Path> backups = listBackups();
     for (std::size_t index = static_cast<std::size_t>(m_maxBackups); index < backups.size(); ++index) {

@@ -15,6 +15,7 @@
 #include "kelo/core/services/VaultStorePorts.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornSystemClock.h"
+#include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
@@ -55,7 +56,9 @@ public:
     static void ensureOwnedPrivateDirectory(const Path& folder);
     // Makes the target's folder private, then writes a 0600 temporary file beside the target, syncs it and
     // renames it over the target. On failure the old target stays as it was and no temporary file remains.
-    static void atomicWritePrivate(std::span<const std::uint8_t> bytes, const Path& target);
+    // Leftover temporaries of killed writers are removed from the folder only when the program owns it.
+    static void atomicWritePrivate(std::span<const std::uint8_t> bytes, const Path& target,
+                                   VornPrivateFile::FolderOwner owner = VornPrivateFile::FolderOwner::user);
 
     [[nodiscard]] const Path& baseDirectory() const noexcept { return m_baseDirectory; }
     [[nodiscard]] const Path& defaultVaultURL() const noexcept { return m_defaultVaultURL; }

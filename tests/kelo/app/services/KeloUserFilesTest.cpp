@@ -3,10 +3,16 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "VornTestEnvironment.h"
 #include "kelo/app/services/KeloUserFiles.h"
+#include "kelo/core/services/ImportExportEngineBitwardenExport.h"
+#include "kelo/core/services/ImportExportEngineCSV.h"
+#include "kelo/core/services/VaultStore.h"
 #include "vornkit/files/VornFileReadError.h"
 #include "vornkit/files/VornPrivateFile.h"
 
@@ -64,6 +70,33 @@ TEST_F(KeloUserFilesTest, ExportIsOwnerOnlyAndLeavesThePickedFolderAlone)
 
     EXPECT_THROW(KeloUserFiles::exportPrivate(folder / "no-such-folder" / ".env", std::string_view("A=1\n")),
                  VornPrivateFile::FileError);
+}
+
+TEST_F(KeloUserFilesTest, EveryExportLeavesOtherFilesOfThePickedFolderAlone)
+{
+    // Hidden files of the temporary shape that are not this write's: one named after the target itself.
+    const std::vector<std::string> planted = {".export.0123456789abcdef.tmp", ".notes.txt.fedcba9876543210.tmp"};
+    const std::vector<std::uint8_t> bytes = {'x', 'y'};
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> exports = {
+        {"csv", [](const fs::path& target) { ImportExportEngine::exportCSVFile({}, target); }},
+        {"bitwarden", [](const fs::path& target) { ImportExportEngine::exportBitwardenJSONFile({}, target); }},
+        {".env and vault backup", [](const fs::path& target) { KeloUserFiles::exportPrivate(target, "A=1\n"); }},
+        {"attachment", [&](const fs::path& target) { VaultStore::atomicWritePrivate(bytes, target); }},
+    };
+    for (std::size_t index = 0; index < exports.size(); ++index) {
+        const auto& [name, write] = exports[index];
+        SCOPED_TRACE(name);
+        const fs::path folder = makeFolder("picked-" + std::to_string(index));
+        for (const std::string& file : planted) {
+            VornTestFiles::writeText(folder / file, "the user's");
+        }
+        write(folder / "export");
+        EXPECT_TRUE(fs::is_regular_file(folder / "export"));
+        for (const std::string& file : planted) {
+            EXPECT_EQ(VornTestFiles::readText(folder / file), "the user's") << file;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    }
 }
 
 } // namespace

@@ -228,13 +228,18 @@ TEST_F(KeloStudioItemsTest, AttachmentsUpToTenMiBAreSealedIntoTheVaultOneByteMor
     ASSERT_EQ(onDisk.items.front().attachments.size(), 1u);
     EXPECT_EQ(onDisk.items.front().attachments.front().sizeBytes, VaultAttachment::maxFileSizeBytes);
 
-    // Export through the save panel, owner-only.
+    // Export through the save panel, owner-only, into a folder of the user's where a file of the temporary
+    // name shape stays untouched.
     const auto target = root() / "out" / "exact.bin";
+    const auto planted = root() / "out" / ".exact.bin.0123456789abcdef.tmp";
+    std::filesystem::create_directories(target.parent_path());
+    VornTestFiles::writeText(planted, "the user's");
     dialogs->nextSave = target;
     vm.exportAttachment(stored(note.id).attachments.front());
     EXPECT_EQ(vm.toastMessage(), "Saved 'exact.bin' with 0600 permissions");
     EXPECT_EQ(std::filesystem::file_size(target), static_cast<std::uintmax_t>(VaultAttachment::maxFileSizeBytes));
     EXPECT_EQ(VornTestFiles::modeOf(target), 0600u);
+    EXPECT_EQ(VornTestFiles::readText(planted), "the user's");
 
     vm.removeAttachment(VornUUID::random(), note.id);
     EXPECT_EQ(vm.toastMessage(), "Removed attachment");
