@@ -660,10 +660,13 @@ std::int64_t KeloStudioViewModel::count(VaultItemKind kind) const
 void KeloStudioViewModel::persistSettings()
 {
     KeloSettings updated = m_settings;
-    updated.activeVaultPath = m_activeVaultURL.string();
-    updated.recentVaultPaths.clear();
-    for (const Path& url : m_recentVaultURLs) {
-        updated.recentVaultPaths.push_back(url.string());
+    // While the active file holds no vault yet, the saved paths stay those of the last real one.
+    if (m_vaultExists) {
+        updated.activeVaultPath = m_activeVaultURL.string();
+        updated.recentVaultPaths.clear();
+        for (const Path& url : m_recentVaultURLs) {
+            updated.recentVaultPaths.push_back(url.string());
+        }
     }
     setSettings(updated);
 

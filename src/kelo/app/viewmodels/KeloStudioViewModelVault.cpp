@@ -112,6 +112,7 @@ void KeloStudioViewModel::unlockVault(std::string_view masterPassword)
                     return;
                 }
                 const std::size_t itemCount = opened->document.items.size();
+                setVaultExists(true);
                 recordRecentVault(url);
                 finishUnlock(std::move(opened->document), opened->sessionKey);
                 m_logger->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
@@ -160,7 +161,8 @@ void KeloStudioViewModel::recordRecentVault(const Path& url)
         paths.push_back(recent.string());
     }
     std::vector<Path> normalized = normalizeRecentVaultURLs(paths, url);
-    if (normalized != m_recentVaultURLs) {
+    // The saved active vault may lag behind the active file while that had no vault yet.
+    if (normalized != m_recentVaultURLs || m_settings.activeVaultPath != url.string()) {
         setRecentVaultURLs(std::move(normalized));
         persistSettings();
     }
@@ -212,9 +214,9 @@ void KeloStudioViewModel::createNewVault(std::string_view vaultName, std::string
                     setVaultExists(m_vaultStore->vaultExists(m_activeVaultURL));
                     return;
                 }
+                setVaultExists(true);
                 recordRecentVault(url);
                 finishUnlock(std::move(*payload), key);
-                setVaultExists(true);
                 setHasRecoveryKeyslot(true);
                 setGeneratedRecoveryKey(std::move(*recoveryKey));
                 setDemoPasswordBanner(hint);
@@ -268,8 +270,12 @@ void KeloStudioViewModel::switchVaultFile(const Path& url)
     setVaultExists(m_vaultStore->vaultExists(url));
     setHasRecoveryKeyslot(VaultRecoveryKeyslot(*m_vaultStore).hasRecoveryKeyslot(url));
     setTouchIDEnrolledForVault(false);
-    recordRecentVault(url);
-    persistSettings();
+    // A file with no vault yet (a path from the command line, a new file name) is remembered only once a vault is
+    // created there: until then the saved active vault and the recent list keep pointing at real vaults.
+    if (m_vaultExists) {
+        recordRecentVault(url);
+        persistSettings();
+    }
     refreshBiometricStatusAsync();
 }
 

@@ -148,7 +148,8 @@ TEST_F(KeloStudioSessionTest, VaultSwitchDuringASlowUnlockDropsTheResultAndWipes
     EXPECT_FALSE(vm.vaultExists());
     EXPECT_TRUE(vm.document().items.empty());
     EXPECT_EQ(vm.currentSessionKey(), nullptr);
-    EXPECT_EQ(vm.recentVaultURLs().front(), other);
+    // No vault there yet: not a recent one.
+    EXPECT_EQ(vm.recentVaultURLs(), std::vector<std::filesystem::path>{store->defaultVaultURL()});
 }
 
 TEST_F(KeloStudioSessionTest, LockDuringAPendingUnlockEndsLocked)

@@ -82,6 +82,7 @@ TEST_F(KeloStudioSettingsTest, TerminationLocksWithItsReasonAndRemovesTheTile)
 TEST_F(KeloStudioSettingsTest, PersistSettingsWritesPathsCallsTheDockCallbackAndTheLastSaveWins)
 {
     KeloStudioViewModel& vm = makeModel();
+    createVault();
     std::vector<bool> dockCalls;
     vm.setOnHideDockIconChanged([&](bool hide) { dockCalls.push_back(hide); });
     for (int minutes = 1; minutes <= 40; ++minutes) {
@@ -98,6 +99,42 @@ TEST_F(KeloStudioSettingsTest, PersistSettingsWritesPathsCallsTheDockCallbackAnd
     EXPECT_EQ(onDisk.recentVaultPaths, std::vector<std::string>{store->defaultVaultURL().string()});
     ASSERT_EQ(dockCalls.size(), 40u);
     EXPECT_TRUE(dockCalls.back());
+}
+
+TEST_F(KeloStudioSettingsTest, APathWithNoVaultIsRecordedOnlyOnceAVaultIsCreatedThere)
+{
+    const std::filesystem::path first = store->defaultVaultURL();
+    const std::filesystem::path missing = vaultFolder / "missing.vornvault";
+    const auto expectOnDisk = [&](const std::filesystem::path& active, const std::vector<std::string>& recent) {
+        model.reset(); // waits for the writer
+        const KeloSettings onDisk = settingsStore->load();
+        EXPECT_EQ(onDisk.activeVaultPath, active.string());
+        EXPECT_EQ(onDisk.recentVaultPaths, recent);
+    };
+    makeModel();
+    createVault();
+    model->lockVault(std::nullopt);
+
+    // A second start names a file with no vault: the create form shows, nothing is recorded, not even by a
+    // later settings change.
+    model->switchVaultFile(missing);
+    EXPECT_EQ(model->activeVaultURL(), missing);
+    EXPECT_FALSE(model->vaultExists());
+    EXPECT_EQ(model->recentVaultURLs(), std::vector<std::filesystem::path>{first});
+    model->setLanguage(VornLanguage::tr);
+    expectOnDisk(first, {first.string()});
+
+    // Created there: now it is the active vault and the most recent one.
+    makeModel();
+    EXPECT_EQ(model->activeVaultURL(), first);
+    model->switchVaultFile(missing);
+    createVault();
+    expectOnDisk(missing, {missing.string(), first.string()});
+
+    // Switching back to an existing vault records it at once.
+    makeModel();
+    model->switchVaultFile(first);
+    expectOnDisk(first, {first.string(), missing.string()});
 }
 
 TEST_F(KeloStudioSettingsTest, SetLanguageStoresItAndTextsFollow)
