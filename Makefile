@@ -33,7 +33,7 @@ PREFIX ?= $(HOME)/.local
 install: build
 	@install -d -m 0755 "$(PREFIX)/bin" "$(PREFIX)/share/vornkelo" "$(PREFIX)/share/applications" \
 		"$(PREFIX)/share/mime/packages"
-	@install -m 0755 $(RUN_DIR)/VornKelo $(RUN_DIR)/vornkelo-cli "$(PREFIX)/bin/"
+	@install -m 0755 $(RUN_DIR)/VornKelo $(RUN_DIR)/vornkelo-cli $(RUN_DIR)/vornkelo-qr-reader "$(PREFIX)/bin/"
 	@ln -sfn vornkelo-cli "$(PREFIX)/bin/vornkelo"
 	@cp -R resources/. "$(PREFIX)/share/vornkelo/"
 	@sed 's|@BINDIR@|$(abspath $(PREFIX))/bin|g' resources/desktop/com.zarquelon.vornkelo.desktop.in \

@@ -1,5 +1,9 @@
 #include "kelo/app/views/editor/VaultItemEditorTOTPSection.h"
 
+#include <cstdint>
+#include <vector>
+
+#include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
@@ -20,79 +24,59 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
 #include "vornkit/utilities/VornUnicodeText.h"
-#include "kelo/core/services/QRCodeService.h"
+#include "kelo/core/services/QRCodeReaderProcess.h"
+#include "kelo/core/services/QRCodeReaderProtocol.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/images/VornImageLoader.h"
 #include "vornkit/localization/VornText.h"
 
 namespace Controls = VaultItemEditorControls;
 
 namespace {
 
-// A copy of the clipboard's image formats taken on the GUI thread (the clipboard lives there), decoded later on
-// a worker through the loader's checks.
-class TOTPClipboardSnapshot final : public VornRGBAImageSource {
-public:
-    // Encoded copies taken, PNG first, then TIFF, then the rest; fetching a format from another program can cost
-    // a conversion, so only a few are taken and none above the loader's size limit.
-    static constexpr std::size_t maximumFormats = 3;
-
-    explicit TOTPClipboardSnapshot(const QMimeData* mimeData)
-    {
-        if (mimeData == nullptr) {
-            return;
+// The clipboard's encoded images, copied on the GUI thread (the clipboard lives there) and decoded later by the QR
+// reader program. Fetching a format from another program can cost a conversion, so only a few are taken, PNG first,
+// then TIFF, then the rest, and none above the reader's size limit.
+std::vector<std::vector<std::uint8_t>> clipboardImages(const QMimeData* mimeData)
+{
+    std::vector<std::vector<std::uint8_t>> images;
+    if (mimeData == nullptr) {
+        return images;
+    }
+    const auto take = [&images](const QByteArray& bytes) {
+        if (!bytes.isEmpty() && static_cast<std::uint64_t>(bytes.size()) <= QRCodeReaderProtocol::maximumImageBytes) {
+            images.emplace_back(bytes.begin(), bytes.end());
         }
-        QStringList ordered;
-        const QStringList offered = mimeData->formats();
-        for (const QString& preferred : {QStringLiteral("image/png"), QStringLiteral("image/tiff")}) {
-            if (offered.contains(preferred)) {
-                ordered.append(preferred);
-            }
-        }
-        for (const QString& format : offered) {
-            if (format.startsWith(QStringLiteral("image/")) && !ordered.contains(format)) {
-                ordered.append(format);
-            }
-        }
-        const VornImageLoader::Limits limits;
-        for (const QString& format : ordered) {
-            if (m_formats.size() == maximumFormats) {
-                break;
-            }
-            QByteArray bytes = mimeData->data(format);
-            if (!bytes.isEmpty() && static_cast<std::uint64_t>(bytes.size()) <= limits.maxEncodedBytes) {
-                m_formats.emplace_back(format, std::move(bytes));
-            }
-        }
-        // An image this process put there itself (the loader takes it only when no encoded form exists).
-        if (m_formats.empty() && mimeData->hasFormat(QStringLiteral("application/x-qt-image")) &&
-            mimeData->hasImage()) {
-            m_image = qvariant_cast<QImage>(mimeData->imageData());
+    };
+    QStringList ordered;
+    const QStringList offered = mimeData->formats();
+    for (const QString& preferred : {QStringLiteral("image/png"), QStringLiteral("image/tiff")}) {
+        if (offered.contains(preferred)) {
+            ordered.append(preferred);
         }
     }
-
-    [[nodiscard]] std::optional<VornRGBAImage> imageFromFile(const std::filesystem::path&) const override
-    {
-        return std::nullopt;
-    }
-
-    [[nodiscard]] std::optional<VornRGBAImage> imageFromClipboard() const override
-    {
-        QMimeData copy;
-        for (const auto& [format, bytes] : m_formats) {
-            copy.setData(format, bytes);
+    for (const QString& format : offered) {
+        if (format.startsWith(QStringLiteral("image/")) && !ordered.contains(format)) {
+            ordered.append(format);
         }
-        if (!m_image.isNull()) {
-            copy.setImageData(m_image);
-        }
-        return VornImageLoader::fromMimeData(&copy, VornImageLoader::Limits());
     }
-
-private:
-    std::vector<std::pair<QString, QByteArray>> m_formats;
-    QImage m_image;
-};
+    for (const QString& format : ordered) {
+        if (images.size() == QRCodeReaderProtocol::maximumImages) {
+            break;
+        }
+        take(mimeData->data(format));
+    }
+    // An image this process put there itself arrives decoded; it travels to the reader as PNG like any other.
+    if (images.empty() && mimeData->hasFormat(QStringLiteral("application/x-qt-image")) && mimeData->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(mimeData->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")) {
+            take(png);
+        }
+    }
+    return images;
+}
 
 } // namespace
 
@@ -144,8 +128,9 @@ VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& s
 void VaultItemEditorTOTPSection::scanFromClipboard()
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    auto snapshot = std::make_shared<TOTPClipboardSnapshot>(clipboard != nullptr ? clipboard->mimeData() : nullptr);
-    startScan([snapshot] { return QRCodeService::scanQRCodesFromClipboard(*snapshot); });
+    startScan([images = clipboardImages(clipboard != nullptr ? clipboard->mimeData() : nullptr)] {
+        return QRCodeReaderProcess().scanClipboardImages(images);
+    });
 }
 
 void VaultItemEditorTOTPSection::scanFromImageFile()
@@ -157,7 +142,7 @@ void VaultItemEditorTOTPSection::scanFromImageFile()
     if (!chosen) {
         return;
     }
-    startScan([file = *chosen] { return QRCodeService::scanQRCodes(file, VornImageLoader()); });
+    startScan([file = *chosen] { return QRCodeReaderProcess().scanImageFile(file); });
 }
 
 void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string>()> scan)

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -427,6 +428,42 @@ TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromARenderedQRImageFileAndTheClipboa
     click("editor.save");
     EXPECT_EQ(stored("ACME").totpURI, second);
     clipboard->clear();
+}
+
+TEST_F(VaultItemEditorSheetTest, AnImageThatAbortsTheQRDetectorFailsTheScanAndKeepsTheDraft)
+{
+    const std::filesystem::path hostile = VornTestFiles::dataPath("qr/qr-library-abort.png");
+    const std::string uri = "otpauth://totp/ACME:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME";
+    model->beginNewItem(VaultItemKind::login);
+    openSheet();
+    type("editor.title", "Kept");
+    type("editor.totp.seed", uri);
+    QFile file(QString::fromStdString(hostile.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    const std::string failed = "The image could not be read: the image reader stopped on it.";
+    dialogs->nextOpen = hostile;
+    click("editor.totp.scanFile");
+    waitForScan();
+    EXPECT_TRUE(sheet->uiState().qrScanIsError());
+    EXPECT_EQ(control<QLabel>("editor.totp.feedback")->text().toStdString(), failed);
+
+    auto* mime = new QMimeData();
+    mime->setData(QStringLiteral("image/png"), bytes);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    sheet->uiState().setQRScanFeedback("before", false);
+    click("editor.totp.scanClipboard");
+    waitForScan();
+    EXPECT_TRUE(sheet->uiState().qrScanIsError());
+    EXPECT_EQ(sheet->uiState().qrScanFeedback().value_or(""), failed);
+    QGuiApplication::clipboard()->clear();
+
+    // Still here, with the draft as it was, and it saves.
+    EXPECT_EQ(sheet->uiState().draft().totpURI, uri);
+    EXPECT_EQ(sheet->uiState().draft().title, "Kept");
+    click("editor.save");
+    EXPECT_EQ(stored("Kept").totpURI, uri);
 }
 
 TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)

@@ -1,0 +1,188 @@
+#include "kelo/core/services/QRCodeReaderProcess.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QByteArray>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+#include "VornTestEnvironment.h"
+#include "kelo/core/services/QRCodeError.h"
+#include "kelo/core/services/QRCodeReaderError.h"
+#include "kelo/core/services/QRCodeReaderProtocol.h"
+#include "kelo/core/services/QRCodeService.h"
+#include "vornkit/desktop/images/VornQImageConversion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using ReaderCase = QRCodeReaderError::Case;
+
+class QRCodeReaderProcessTest : public VornTempHomeTest {
+protected:
+    static Bytes encoded(const QImage& image, const char* format)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format));
+        return {bytes.begin(), bytes.end()};
+    }
+
+    static Bytes codeImage(const std::string& payload, const char* format = "PNG")
+    {
+        const auto image = QRCodeService::generateQRCodeImage(payload, 240);
+        EXPECT_TRUE(image.has_value());
+        return encoded(VornQImageConversion::toQImage(*image), format);
+    }
+
+    fs::path file(const std::string& name, const Bytes& bytes)
+    {
+        const fs::path path = root() / name;
+        VornTestFiles::writeBytes(path, bytes);
+        return path;
+    }
+
+    // A stand-in reader: a shell script with the given body.
+    fs::path fakeReader(const std::string& body)
+    {
+        const fs::path path = root() / ("reader-" + std::to_string(++m_fakes));
+        VornTestFiles::writeText(path, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+
+    template <typename Error>
+    static std::optional<typename Error::Case> failure(const std::function<void()>& scan)
+    {
+        try {
+            scan();
+        } catch (const Error& error) {
+            return error.errorCase();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "other error: " << error.what();
+        }
+        return std::nullopt;
+    }
+
+private:
+    int m_fakes = 0;
+};
+
+TEST_F(QRCodeReaderProcessTest, TheReaderIsFoundBesideThePrograms)
+{
+    EXPECT_TRUE(fs::is_regular_file(QRCodeReaderProcess::installedProgram()))
+        << QRCodeReaderProcess::installedProgram();
+}
+
+TEST_F(QRCodeReaderProcessTest, ReadsCodesFromFilesAndClipboardImages)
+{
+    const std::string uri = "otpauth://totp/ACME:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME";
+    const QRCodeReaderProcess reader;
+    EXPECT_EQ(reader.scanImageFile(file("code.png", codeImage(uri))), std::vector<std::string>{uri});
+    EXPECT_EQ(reader.scanImageFile(file("code.jpg", codeImage("JBSWY3DPEHPK3PXP", "JPG"))),
+              std::vector<std::string>{"JBSWY3DPEHPK3PXP"});
+    // The first clipboard encoding that decodes is the one scanned.
+    EXPECT_EQ(reader.scanClipboardImages({Bytes{'x', 'y'}, codeImage(uri, "BMP"), codeImage("other")}),
+              std::vector<std::string>{uri});
+}
+
+TEST_F(QRCodeReaderProcessTest, ImagesWithoutACodeAndNonImagesGetTheScanErrors)
+{
+    using Case = QRCodeError::Case;
+    const QRCodeReaderProcess reader;
+    QImage white(200, 200, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const Bytes text = {'o', 't', 'p', 'a', 'u', 't', 'h', ':'};
+    const struct {
+        const char* name;
+        std::function<void()> scan;
+        Case expected;
+    } cases[] = {
+        {"blank file", [&] { (void)reader.scanImageFile(file("white.png", encoded(white, "PNG"))); },
+         Case::noQRCodeFound},
+        {"blank clipboard", [&] { (void)reader.scanClipboardImages({encoded(white, "PNG")}); }, Case::noQRCodeFound},
+        {"text file", [&] { (void)reader.scanImageFile(file("text.png", text)); }, Case::invalidImage},
+        {"missing file", [&] { (void)reader.scanImageFile(root() / "missing.png"); }, Case::invalidImage},
+        {"folder", [&] { (void)reader.scanImageFile(root()); }, Case::invalidImage},
+        {"oversized header", [&] { (void)reader.scanImageFile(VornTestFiles::dataPath("qr/huge-header.png")); },
+         Case::invalidImage},
+        {"clipboard text", [&] { (void)reader.scanClipboardImages({text}); }, Case::clipboardHasNoImage},
+        {"empty clipboard", [&] { (void)reader.scanClipboardImages({}); }, Case::clipboardHasNoImage},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure<QRCodeError>(c.scan), c.expected) << c.name;
+    }
+}
+
+TEST_F(QRCodeReaderProcessTest, AnImageThatAbortsTheDetectorFailsTheScanNotTheCaller)
+{
+    const fs::path hostile = VornTestFiles::dataPath("qr/qr-library-abort.png");
+    const QRCodeReaderProcess reader;
+    EXPECT_EQ(failure<QRCodeReaderError>([&] { (void)reader.scanImageFile(hostile); }), ReaderCase::readerFailed);
+    EXPECT_EQ(failure<QRCodeReaderError>([&] { (void)reader.scanClipboardImages({VornTestFiles::readBytes(hostile)}); }),
+              ReaderCase::readerFailed);
+    EXPECT_EQ(QRCodeReaderError(ReaderCase::readerFailed).description(),
+              "The image could not be read: the image reader stopped on it.");
+}
+
+TEST_F(QRCodeReaderProcessTest, AReaderThatHangsCrashesFloodsOrGarblesIsAFailedScan)
+{
+    const fs::path image = file("code.png", codeImage("JBSWY3DPEHPK3PXP"));
+    const auto scanWith = [&](const fs::path& program, std::chrono::milliseconds limit) {
+        return failure<QRCodeReaderError>([&] { (void)QRCodeReaderProcess(program, limit).scanImageFile(image); });
+    };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(scanWith(fakeReader("exec sleep 60"), 300ms), ReaderCase::timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    EXPECT_EQ(scanWith(fakeReader("kill -SEGV $$"), 20s), ReaderCase::readerFailed);
+    EXPECT_EQ(scanWith(fakeReader("exec yes"), 20s), ReaderCase::readerFailed);
+    EXPECT_EQ(scanWith(fakeReader("cat >/dev/null; printf 'garbled'"), 20s), ReaderCase::readerFailed);
+    EXPECT_EQ(scanWith(fakeReader("exit 3"), 20s), ReaderCase::readerFailed);
+    EXPECT_EQ(scanWith(root() / "no-such-reader", 20s), ReaderCase::readerUnavailable);
+}
+
+TEST_F(QRCodeReaderProcessTest, RequestsAndRepliesKeepTheirExactShape)
+{
+    const Bytes first = {1, 2, 3};
+    const Bytes second = {9};
+    const std::vector<std::span<const std::uint8_t>> images = {first, second};
+    const Bytes request = QRCodeReaderProtocol::encodeRequest(images);
+    const auto decoded = QRCodeReaderProtocol::decodeRequest(request);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->size(), 2u);
+    EXPECT_TRUE(std::equal((*decoded)[0].begin(), (*decoded)[0].end(), first.begin(), first.end()));
+    for (std::size_t cut = 0; cut < request.size(); ++cut) {
+        EXPECT_FALSE(QRCodeReaderProtocol::decodeRequest(std::span(request).first(cut)).has_value()) << cut;
+    }
+    Bytes longer = request;
+    longer.push_back(0);
+    EXPECT_FALSE(QRCodeReaderProtocol::decodeRequest(longer).has_value());
+
+    const std::vector<std::string> payloads = {"otpauth://totp/a?secret=AB", "ç"};
+    const Bytes reply = QRCodeReaderProtocol::encodeReply(payloads);
+    EXPECT_EQ(QRCodeReaderProtocol::decodeReply(reply), payloads);
+    EXPECT_FALSE(QRCodeReaderProtocol::decodeReply(std::span(reply).first(reply.size() - 1)).has_value());
+    const Bytes notUtf8 = QRCodeReaderProtocol::encodeReply({std::string("\xff\xfe")});
+    EXPECT_FALSE(QRCodeReaderProtocol::decodeReply(notUtf8).has_value());
+    EXPECT_FALSE(QRCodeReaderProtocol::decodeReply(QRCodeReaderProtocol::encodeReply({})).has_value());
+
+    // Payloads past the reply's bound are dropped, never cut.
+    const std::vector<std::string> many(10, std::string(3000, 'A'));
+    const auto kept = QRCodeReaderProtocol::decodeReply(QRCodeReaderProtocol::encodeReply(many));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->size(), 5u);
+    EXPECT_EQ(kept->back(), many.back());
+}
+
+} // namespace
