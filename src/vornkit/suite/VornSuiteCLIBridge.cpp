@@ -5,10 +5,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/json/VornJson.h"
@@ -17,6 +14,7 @@
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
 #include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/process/VornProcessWatchdog.h"
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/utilities/VornPlainText.h"
 
@@ -326,25 +324,9 @@ VornSuiteCommandResult runExecutable(const std::filesystem::path& executable, co
 {
     const std::string binaryName = executable.filename().string();
     auto cancellation = std::make_shared<VornProcessCancellation>();
-
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-    const auto limit = std::chrono::duration<double>(clampTimeout(timeoutSeconds));
-    std::thread watchdog([&] {
-        std::unique_lock guard(lock);
-        if (!finished.wait_for(guard, limit, [&] { return done; })) {
-            cancellation->cancel();
-        }
-    });
-    const auto stopWatchdog = [&] {
-        {
-            std::lock_guard guard(lock);
-            done = true;
-        }
-        finished.notify_all();
-        watchdog.join();
-    };
+    VornProcessWatchdog watchdog(cancellation, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::duration<double>(clampTimeout(timeoutSeconds))));
+    const auto stopWatchdog = [&watchdog] { watchdog.stop(); };
 
     VornProcessRequest request;
     request.executable = executable;
