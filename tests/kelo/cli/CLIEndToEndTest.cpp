@@ -581,6 +581,19 @@ TEST_F(CLIEndToEndTest, RunInjectsTheBundleAndHidesTheMasterPassword)
     EXPECT_EQ(fromStdin.out.find(passwordVariable), std::string::npos);
 }
 
+TEST_F(CLIEndToEndTest, RunLeavesNoMasterPasswordInTheToolsOwnProcessEnvironment)
+{
+    // The child reads its parent's environment block while the tool still waits for it.
+    const Outcome outcome = runUnlocked(
+        {"run", "-b", "api", "--", "/bin/sh", "-c",
+         "readlink /proc/$PPID/exe && tr '\\000' '\\n' </proc/$PPID/environ && echo END"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    ASSERT_TRUE(outcome.out.starts_with(fs::canonical(CLIProcessHarness::binaryPath()).string() + "\n")) << outcome.out;
+    ASSERT_TRUE(outcome.out.ends_with("\nEND\n")) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nHOME=" + home().string() + "\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find(CLITestVault::password), std::string::npos) << outcome.out;
+}
+
 TEST_F(CLIEndToEndTest, RunPassesWordsUnchangedAndNeverThroughAShell)
 {
     const Outcome outcome = runUnlocked({"run", "--bundle", "api", "--", "printf", "%s|", "$PORT", "a b", "--", "*"});

@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include <QApplication>
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -47,9 +48,16 @@ TEST_F(VornVersionBadgeTest, SetsSemiboldMonospacedTenPointTextWithItsPadding)
     const VornVersionBadge badge(version, true);
     EXPECT_DOUBLE_EQ(badge.font().pointSizeF(), 10.0 * VornGlassTokens::qtPointsPerDesignPoint);
     EXPECT_EQ(badge.font().weight(), QFont::DemiBold);
-    EXPECT_TRUE(QFontInfo(badge.font()).fixedPitch());
-
+    // The system's fixed font, whose glyphs all advance alike. Its pitch flag is the font file's business: Qt
+    // reports Noto Sans Mono, Debian's monospace font with fonts-noto-mono, as not fixed pitch.
+    EXPECT_EQ(badge.font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     const QFontMetricsF metrics(badge.font());
+    for (const QString& glyph : {QStringLiteral("i"), QStringLiteral("W"), QStringLiteral("."), QStringLiteral("("),
+                                QStringLiteral("1")}) {
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(glyph), metrics.horizontalAdvance(QStringLiteral("0")))
+            << glyph.toStdString();
+    }
+
     EXPECT_EQ(badge.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance("v1.2.0 (120)") + 14)));
     EXPECT_EQ(badge.sizeHint().height(), static_cast<int>(std::ceil(metrics.height() + 5)));
     EXPECT_EQ(badge.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
