@@ -36,7 +36,7 @@ std::vector<std::uint8_t> digest(Algorithm algorithm, std::span<const std::uint8
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), out.data(), &length, engine(algorithm), nullptr) != 1 ||
         length != out.size()) {
-        throw std::runtime_error("digest failed");
+        throw std::logic_error("digest failed");
     }
     return out;
 }
@@ -46,7 +46,7 @@ std::array<std::uint8_t, sha256Size> sha256(std::span<const std::uint8_t> data)
     std::array<std::uint8_t, sha256Size> out{};
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("sha256 failed");
+        throw std::logic_error("sha256 failed");
     }
     return out;
 }
@@ -66,7 +66,7 @@ std::vector<std::uint8_t> hmac(Algorithm algorithm, std::span<const std::uint8_t
     if (HMAC(engine(algorithm), keyBytes, static_cast<int>(key.size()), data.data(), data.size(), out.data(),
              &length) == nullptr ||
         length != out.size()) {
-        throw std::runtime_error("hmac failed");
+        throw std::logic_error("hmac failed");
     }
     return out;
 }
@@ -75,7 +75,7 @@ Sha256::Sha256() : m_context(EVP_MD_CTX_new())
 {
     if (m_context == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(m_context), EVP_sha256(), nullptr) != 1) {
         EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_context));
-        throw std::runtime_error("sha256 init failed");
+        throw std::logic_error("sha256 init failed");
     }
 }
 
@@ -87,7 +87,7 @@ Sha256::~Sha256()
 void Sha256::update(std::span<const std::uint8_t> data)
 {
     if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_context), data.data(), data.size()) != 1) {
-        throw std::runtime_error("sha256 update failed");
+        throw std::logic_error("sha256 update failed");
     }
 }
 
@@ -96,7 +96,7 @@ std::array<std::uint8_t, sha256Size> Sha256::finish()
     std::array<std::uint8_t, sha256Size> out{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_context), out.data(), &length) != 1) {
-        throw std::runtime_error("sha256 final failed");
+        throw std::logic_error("sha256 final failed");
     }
     return out;
 }

@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "kelo/core/crypto/RequiredJsonFields.h"
+#include "vornkit/json/RequiredJsonFields.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "kelo/core/crypto/RequiredJsonFields.h"
+#include "vornkit/json/RequiredJsonFields.h"
 
 PassphraseGeneratorOptions::PassphraseGeneratorOptions(std::int64_t wordCount, std::string separator, bool capitalize,
                                                        bool appendNumber, VornLanguage language)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "kelo/core/crypto/RequiredJsonFields.h"
+#include "vornkit/json/RequiredJsonFields.h"
 
 PasswordGeneratorOptions::PasswordGeneratorOptions(std::int64_t length, bool includeUppercase, bool includeLowercase,
                                                    bool includeDigits, bool includeSymbols, bool excludeAmbiguous)

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelo/core/crypto/PasswordStrengthResult.h"
+#include "kelo/core/models/PasswordStrengthResult.h"
 
 // Rates one password: entropy estimate, score 0...100, level, offline crack time and advice. A pure function
 // of the text (UTF-8, counted in grapheme clusters): no dictionary files, no state, no randomness.

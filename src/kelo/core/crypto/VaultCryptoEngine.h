@@ -10,6 +10,7 @@
 
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultHeader.h"
+#include "kelo/core/crypto/VaultKeyDerivation.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
@@ -87,16 +88,6 @@ struct DocumentOpenResult {
                                                               const VaultItemVisitor* visitItem = nullptr);
 
 namespace detail {
-// The bare PBKDF2-HMAC-SHA256 step (OpenSSL's PKCS5_PBKDF2_HMAC): no checks on the salt's length or the round
-// count (published vectors use short salts and one round). Rounds above INT_MAX fail keyDerivationFailed.
-[[nodiscard]] VornSecureBuffer deriveKey(std::string_view password, std::span<const std::uint8_t> salt,
-                                         std::uint32_t rounds, std::size_t outputSize = VaultHeader::keySize);
-// The same result with the HMAC key states computed once, so each round is two SHA-256 compressions: the
-// derivation vaults use. deriveKey stays as the reference it is tested against.
-[[nodiscard]] VornSecureBuffer deriveKeyPrecomputed(std::string_view password, std::span<const std::uint8_t> salt,
-                                                    std::uint32_t rounds,
-                                                    std::size_t outputSize = VaultHeader::keySize);
-
 // Bare AES-256-GCM, for published vectors. `open` returns nothing when the tag does not verify.
 struct SealedParts {
     std::vector<std::uint8_t> ciphertext;

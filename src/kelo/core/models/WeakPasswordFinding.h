@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelo/core/crypto/PasswordStrengthResult.h"
+#include "kelo/core/models/PasswordStrengthResult.h"
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornUUID.h"
 

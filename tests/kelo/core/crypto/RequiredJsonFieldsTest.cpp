@@ -1,4 +1,4 @@
-#include "kelo/core/crypto/RequiredJsonFields.h"
+#include "vornkit/json/RequiredJsonFields.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "kelo/core/crypto/PasswordStrengthLevel.h"
+#include "kelo/core/models/PasswordStrengthLevel.h"
 #include "kelo/core/models/SecretEnvironment.h"
 
 // The studio's colours: its accent (the deepEmerald palette's) and one colour per password-strength level and

@@ -7,7 +7,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "kelo/core/crypto/PasswordStrengthResult.h"
+#include "kelo/core/models/PasswordStrengthResult.h"
 #include "vornkit/localization/VornLanguage.h"
 
 // A password's strength: its level and "<bits> bits · <crack time>" over a 6-point bar in the level's colour,

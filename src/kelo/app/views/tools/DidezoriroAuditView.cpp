@@ -14,7 +14,7 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
-#include "kelo/core/crypto/PasswordStrengthLevel.h"
+#include "kelo/core/models/PasswordStrengthLevel.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"

@@ -1,4 +1,4 @@
-#include "kelo/core/crypto/PasswordStrengthLevel.h"
+#include "kelo/core/models/PasswordStrengthLevel.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
-#include "kelo/core/crypto/PasswordStrengthResult.h"
+#include "kelo/core/models/PasswordStrengthResult.h"
 
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 
-#include "kelo/core/crypto/RequiredJsonFields.h"
+#include "vornkit/json/RequiredJsonFields.h"
 #include "vornkit/localization/VornText.h"
 
 PasswordStrengthResult::PasswordStrengthResult(std::int64_t score, double entropyBits, PasswordStrengthLevel level,

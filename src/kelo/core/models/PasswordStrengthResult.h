@@ -6,7 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "kelo/core/crypto/PasswordStrengthLevel.h"
+#include "kelo/core/models/PasswordStrengthLevel.h"
 #include "vornkit/localization/VornLanguage.h"
 
 // The rating of one password, with its texts in English and Turkish side by side. The constructor keeps the
