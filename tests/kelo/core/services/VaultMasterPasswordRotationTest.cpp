@@ -182,6 +182,30 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithoutAKeyslotAddsOne)
     EXPECT_EQ(keyslotPassword(rotated.newRecoveryKey->view()), std::string(newPassword));
 }
 
+TEST_F(VaultMasterPasswordRotationTest, AKeyslotThatCannotBeWrittenLeavesTheVaultUnderTheCurrentPassword)
+{
+    for (const bool hadKeyslot : {false, true}) {
+        SCOPED_TRACE(hadKeyslot);
+        fs::remove_all(m_base);
+        createVault(hadKeyslot);
+        if (hadKeyslot) {
+            fs::remove(keyslotPath());
+        }
+        fs::create_directories(keyslotPath() / "occupied");
+        const Bytes vaultBefore = VornTestFiles::readBytes(m_vault);
+        VaultPersistenceCoordinator saves;
+        const auto session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+
+        EXPECT_ANY_THROW(static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(
+            m_vault, oldPassword, newPassword, false, {&saves, session.sessionKey})));
+
+        EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
+        EXPECT_FALSE(session.sessionKey->isZeroized()) << "the session saves on under the password in force";
+        EXPECT_TRUE(fs::is_directory(keyslotPath()));
+        EXPECT_FALSE(fs::exists(previousKeyslotPath()));
+    }
+}
+
 // --- rotation and the save actor ---
 
 TEST_F(VaultMasterPasswordRotationTest, RotationWaitsForQueuedSavesAndRetiresTheOldKey)
