@@ -114,7 +114,8 @@ public:
     {
         return m_touchIDAvailable && m_touchIDEnrolledForVault && m_settings.enableTouchID;
     }
-    // A newly made recovery key, shown once; the studio clears it (none), and every lock wipes it.
+    // A newly made recovery key, shown until the user confirms it (confirmRecoveryKeySaved). Every lock wipes it
+    // from memory; a rotation's or recovery's key not yet confirmed is read back at the next unlock.
     [[nodiscard]] const std::optional<VornSecureBuffer>& generatedRecoveryKey() const noexcept
     {
         return m_generatedRecoveryKey;
