@@ -1,5 +1,5 @@
-// Recovery keyslot files, bare or as a kept copy: reading never fails, a kept copy writes back to the same
-// bytes, and opening with a fixed recovery key gives the password or VaultCryptoError, nothing else.
+// Recovery keyslot files, bare or as a kept copy: reading never fails, a kept copy written back reads the same
+// (the older layout to the byte), and opening with a fixed recovery key gives the password or VaultCryptoError, nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     const VaultRecoveryKeyslot::KeptKeyslot kept = VaultRecoveryKeyslot::decodeKeptKeyslot(bytes);
     if (kept.vaultSalt.has_value()) {
-        const std::vector<std::uint8_t> again = VaultRecoveryKeyslot::encodeKeptKeyslot(kept.keyslot, *kept.vaultSalt);
-        if (!std::equal(again.begin(), again.end(), bytes.begin(), bytes.end())) {
+        // Written back and read again, a kept copy is the same; the older layout also to the byte.
+        const std::vector<std::uint8_t> again = VaultRecoveryKeyslot::encodeKeptKeyslot(kept);
+        const VaultRecoveryKeyslot::KeptKeyslot reread = VaultRecoveryKeyslot::decodeKeptKeyslot(again);
+        if (reread.vaultSalt != kept.vaultSalt || reread.keyslot != kept.keyslot || reread.bridges != kept.bridges ||
+            reread.pendingRecoveryKey != kept.pendingRecoveryKey) {
+            std::abort();
+        }
+        const bool olderLayout = kept.bridges.empty() && !kept.pendingRecoveryKey.has_value() && size >= 4 &&
+                                 std::equal(data, data + 4, VaultRecoveryKeyslot::keptMagic.begin(),
+                                            [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+        if (olderLayout && !std::equal(again.begin(), again.end(), bytes.begin(), bytes.end())) {
             std::abort();
         }
     } else if (!std::equal(kept.keyslot.begin(), kept.keyslot.end(), bytes.begin(), bytes.end())) {

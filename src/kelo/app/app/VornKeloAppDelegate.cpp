@@ -190,7 +190,11 @@ void VornKeloAppDelegate::lockForSystemEvent(const char* reason)
 {
     if (!m_viewModel->settings().lockOnSleep || !m_viewModel->isUnlocked())
         return;
-    // The machine may sleep as soon as this returns: a save under way is written first, with the key it needs.
+    if (std::string_view(reason) == "system sleep") {
+        // The machine may sleep as soon as this returns: saves under way are written, then the key is wiped.
+        m_viewModel->lockVaultBeforeSleep(reason);
+        return;
+    }
     m_viewModel->persistenceCoordinator().waitForIdle();
     m_viewModel->lockVault(std::string(reason));
 }

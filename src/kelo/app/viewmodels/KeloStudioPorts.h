@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kelo/core/crypto/VaultCryptoEngine.h"
+#include "kelo/core/services/VaultRecoveryCommit.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/core/VornClipboardPort.h"
 #include "vornkit/core/VornClock.h"
@@ -53,6 +54,9 @@ struct KeloStudioPorts {
     // folder, without notifications.
     std::shared_ptr<VornSuiteTelemetryBus> telemetryBus;
     VaultOpener openVault;
+    // Called between the steps of a password change that replace vault and keyslot, on the worker. Empty:
+    // nothing. Tests hold a rotation there to race edits and locks against it.
+    VaultRecoveryCommit::StepHook passwordChangeStep;
     // The runner's first working folder. Empty: $HOME.
     std::filesystem::path homeDirectory;
 };

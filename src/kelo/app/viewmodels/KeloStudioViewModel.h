@@ -114,7 +114,8 @@ public:
     {
         return m_touchIDAvailable && m_touchIDEnrolledForVault && m_settings.enableTouchID;
     }
-    // A newly made recovery key, shown once; the studio clears it (none), and every lock wipes it.
+    // A newly made recovery key, shown until the user confirms it (confirmRecoveryKeySaved). Every lock wipes it
+    // from memory; a rotation's or recovery's key not yet confirmed is read back at the next unlock.
     [[nodiscard]] const std::optional<VornSecureBuffer>& generatedRecoveryKey() const noexcept
     {
         return m_generatedRecoveryKey;
@@ -256,8 +257,13 @@ public:
                         std::optional<std::string> shownPasswordHint);
     void createInstantDemoVault();
     void switchVaultFile(const Path& url);
-    // Closes the session; a reason is logged. A lock also makes every pending background result stale.
+    // Closes the session; a reason is logged. A lock also makes every pending background result stale. A
+    // rotation under way is waited for and its outcome taken in first, so edits made meanwhile are saved under
+    // the new password.
     void lockVault(std::optional<std::string> reason);
+    // The lock for a machine about to sleep: returns only once the saves queued so far are written and the
+    // session key is wiped, so the key never reaches a hibernation image.
+    void lockVaultBeforeSleep(std::string reason);
     // Stamps and saves the open document; nothing while locked.
     void persistVault(bool createBackup);
     [[nodiscard]] std::shared_ptr<VaultSessionKey> currentSessionKey() const;
@@ -301,6 +307,9 @@ public:
                                      ResultCallback onResult);
     void regenerateRecoveryKey(std::string_view currentMasterPassword, ResultCallback onResult);
     void rotateMasterPassword(std::string_view currentPassword, std::string_view newPassword);
+    // "I Saved It": the shown recovery key leaves memory and, when it is a rotation's or recovery's key not yet
+    // confirmed, the way the previous key still reached the vault is removed from disk.
+    void confirmRecoveryKeySaved();
     // True from a rotation's start until its outcome is published; a rotation asked for meanwhile is ignored, so
     // two never re-seal the same file at once.
     [[nodiscard]] bool isRotatingMasterPassword() const noexcept { return m_isRotatingMasterPassword; }
@@ -398,6 +407,13 @@ private:
     void selectFirstFilteredItem();
     // Zeroises a key that is no longer the session's.
     static void retireKey(const std::shared_ptr<VaultSessionKey>& key) noexcept;
+    // A failed save's toast: an item that cannot be written is named by its title (the open document is
+    // searched, as the failed snapshot is gone), anything else is the error's own text.
+    [[nodiscard]] std::string describeSaveFailure(const std::exception_ptr& error) const;
+    // Everything a lock does but wiping the key; returns the key it took from the session.
+    [[nodiscard]] std::shared_ptr<VaultSessionKey> closeSession(const std::optional<std::string>& reason);
+    // Takes in the outcome of the rotation under way, waiting for it when it is still running.
+    void finishRotation();
 
     // Services (1-5) and ports.
     std::shared_ptr<VaultStore> m_vaultStore;
@@ -485,6 +501,9 @@ private:
     // Raised by every change of the document's content, so a rotation can tell whether edits came in meanwhile.
     std::uint64_t m_documentRevision = 0;
     bool m_isRotatingMasterPassword = false;
+    // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
+    struct RotationInFlight;
+    std::shared_ptr<RotationInFlight> m_rotationInFlight;
     std::string m_demoVaultPassword;
 
     // Declared last so they are destroyed first: their destructors wait for the jobs still running, which

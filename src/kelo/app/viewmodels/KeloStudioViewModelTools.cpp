@@ -136,6 +136,10 @@ void KeloStudioViewModel::refreshDidezoriroAudit(bool scanWorkspaceEnv)
     if (!m_isUnlocked) {
         return;
     }
+    if (!scanWorkspaceEnv && m_scanningAudit) {
+        // A scan the user asked for runs on; when it ends it audits the document again if it changed meanwhile.
+        return;
+    }
     if (m_didezoriroTask) {
         m_didezoriroTask->cancel();
     }
@@ -150,7 +154,9 @@ void KeloStudioViewModel::refreshDidezoriroAudit(bool scanWorkspaceEnv)
         setIsScanningDidezoriro(true);
     }
     const std::uint64_t generation = m_sessionGeneration;
-    runInBackground([this, task, generation, scanWorkspaceEnv, document = m_document, previous = std::move(previous),
+    const std::uint64_t revision = m_documentRevision;
+    runInBackground([this, task, generation, revision, scanWorkspaceEnv, document = m_document,
+                     previous = std::move(previous),
                      roots = m_toolPorts.workspaceRoots, clock = m_clock]() {
         std::optional<VaultDidezoriroReport> report;
         const std::vector<ExposedEnvFileFinding> findings =
@@ -160,7 +166,7 @@ void KeloStudioViewModel::refreshDidezoriroAudit(bool scanWorkspaceEnv)
         if (!task->isCancelled()) {
             report = VaultDidezoriroAuditor::audit(document, findings, *clock, staleThresholdDays);
         }
-        postToSelf([this, task, generation, report = std::move(report)]() mutable {
+        postToSelf([this, task, generation, revision, scanWorkspaceEnv, report = std::move(report)]() mutable {
             // A scan that ends without storing its report still ends: the flag must not stay up.
             if (m_scanningAudit == task) {
                 m_scanningAudit.reset();
@@ -174,6 +180,10 @@ void KeloStudioViewModel::refreshDidezoriroAudit(bool scanWorkspaceEnv)
             }
             setDidezoriroReport(std::move(report));
             publishLiveTile();
+            if (scanWorkspaceEnv && revision != m_documentRevision) {
+                // Saves during the scan left the audit to it: audit the document as it is now with its findings.
+                refreshDidezoriroAudit(false);
+            }
         });
     });
 }
@@ -243,7 +253,8 @@ void KeloStudioViewModel::generateAndSaveSSHKey(std::string title, SSHKeyType ke
         return;
     }
     touchActivity();
-    runInBackground([this, title = std::move(title), keyType, comment = std::move(comment)]() {
+    const std::uint64_t generation = m_sessionGeneration;
+    runInBackground([this, title = std::move(title), keyType, comment = std::move(comment), generation]() {
         std::optional<GeneratedSSHKeyPair> pair;
         std::exception_ptr error;
         try {
@@ -251,7 +262,11 @@ void KeloStudioViewModel::generateAndSaveSSHKey(std::string title, SSHKeyType ke
         } catch (...) {
             error = std::current_exception();
         }
-        postToSelf([this, title, keyType, comment, pair = std::move(pair), error]() {
+        postToSelf([this, title, keyType, comment, pair = std::move(pair), error, generation]() {
+            // The key belongs to the session that asked for it: never into the placeholder or another vault.
+            if (!m_isUnlocked || generation != m_sessionGeneration) {
+                return;
+            }
             if (!pair) {
                 showToast(KeloErrorText::describe(error, m_language), true);
                 return;
@@ -370,9 +385,21 @@ void KeloStudioViewModel::runSecretEnvCommand()
                                                             : m_ports.homeDirectory.string();
     KeloRunRequest request{command, KeloRunnerSession::expandHome(m_envRunnerWorkingDir, home), bundle->envEntries};
     const std::size_t entryCount = request.entries.size();
+    const std::uint64_t generation = m_sessionGeneration;
+    // This run's handle, known once start returns (before any result can reach this thread).
+    auto runHandle = std::make_shared<std::shared_ptr<VornProcessCancellation>>();
     std::shared_ptr<VornProcessCancellation> cancellation = m_runnerSession->start(
-        std::move(request), [this, command](KeloRunOutcome outcome) {
-            postToSelf([this, command, outcome = std::move(outcome)]() {
+        std::move(request), [this, command, generation, runHandle](KeloRunOutcome outcome) {
+            postToSelf([this, command, generation, runHandle, outcome = std::move(outcome)]() {
+                if (generation != m_sessionGeneration) {
+                    // Started before a lock: the console the lock cleared stays clear, and a run started since
+                    // keeps its own state.
+                    if (m_activeEnvCancellation == *runHandle) {
+                        setIsRunningEnvCommand(false);
+                        m_activeEnvCancellation.reset();
+                    }
+                    return;
+                }
                 if (!outcome.result) {
                     setEnvRunnerOutput(m_envRunnerOutput + "\nError: " +
                                        KeloErrorText::describe(outcome.error, m_language) + "\n");
@@ -409,6 +436,7 @@ void KeloStudioViewModel::runSecretEnvCommand()
     if (!cancellation) {
         return;
     }
+    *runHandle = cancellation;
     m_activeEnvCancellation = std::move(cancellation);
     setIsRunningEnvCommand(true);
     setEnvRunnerLastExitCode(std::nullopt);

@@ -12,11 +12,14 @@
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/models/VaultEncodingError.h"
+#include "kelo/core/models/VaultJsonWriter.h"
 #include "kelo/core/services/VaultDemoFactory.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 #include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
@@ -47,6 +50,20 @@ void releaseNewVaultFile(const std::filesystem::path& vault) noexcept
     if (::lstat(vault.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
         ::unlink(vault.c_str());
     }
+}
+
+// The item of the document that cannot be written as the vault's JSON, with where in it; none when all can.
+std::optional<std::pair<const VaultItem*, std::string>> firstUnencodableItem(const VaultDocument& document)
+{
+    for (const VaultItem& item : document.items) {
+        try {
+            VaultJsonWriter counter;
+            item.writeJson(counter);
+        } catch (const VaultEncodingError& error) {
+            return std::make_pair(&item, error.path());
+        }
+    }
+    return std::nullopt;
 }
 
 bool isZeroizedKeyError(const std::exception_ptr& error)
@@ -101,11 +118,16 @@ void KeloStudioViewModel::unlockVault(std::string_view masterPassword)
     setIsUnlocking(true);
     const Path url = m_activeVaultURL;
     const std::uint64_t generation = ++m_sessionGeneration;
+    // The demo password is published: a vault it opens is flagged every time until the password is rotated.
+    const bool demoPassword = !m_demoVaultPassword.empty() && masterPassword == m_demoVaultPassword;
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
-    runInBackground([this, store = m_vaultStore, opener = m_ports.openVault, url, password, generation]() {
+    runInBackground([this, store = m_vaultStore, opener = m_ports.openVault, url, password, generation, demoPassword]() {
         try {
             auto opened = std::make_shared<VaultCryptoEngine::DocumentOpenResult>(opener(*store, url, password->view()));
-            postToSelf([this, opened, url, generation]() {
+            // A recovery key made by a password change and not yet confirmed is shown again.
+            auto pendingKey = std::make_shared<std::optional<VornSecureBuffer>>(
+                VaultRecoveryKeyslot(*store).pendingRecoveryKey(url, *opened->sessionKey));
+            postToSelf([this, opened, pendingKey, url, generation, demoPassword]() {
                 if (generation != m_sessionGeneration) {
                     // Locked, switched or superseded meanwhile: this key never becomes the session's.
                     retireKey(opened->sessionKey);
@@ -115,6 +137,13 @@ void KeloStudioViewModel::unlockVault(std::string_view masterPassword)
                 setVaultExists(true);
                 recordRecentVault(url);
                 finishUnlock(std::move(opened->document), opened->sessionKey);
+                if (pendingKey->has_value()) {
+                    setHasRecoveryKeyslot(true);
+                    setGeneratedRecoveryKey(std::move(*pendingKey));
+                }
+                if (demoPassword) {
+                    setDemoPasswordBanner(m_demoVaultPassword);
+                }
                 m_logger->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
             });
         } catch (...) {
@@ -281,6 +310,31 @@ void KeloStudioViewModel::switchVaultFile(const Path& url)
 
 void KeloStudioViewModel::lockVault(std::optional<std::string> reason)
 {
+    std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    if (key) {
+        // Saves asked for before the lock still write with the live key; only then is it wiped.
+        runInBackground([coordinator = m_persistenceCoordinator.get(), key]() {
+            coordinator->waitForIdle();
+            key->zeroize();
+        });
+    }
+}
+
+void KeloStudioViewModel::lockVaultBeforeSleep(std::string reason)
+{
+    const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    // The machine may sleep as soon as this returns: the saves queued so far are written with the key, then it
+    // is wiped here, not in a task that might run after the machine woke up again.
+    m_persistenceCoordinator->waitForIdle();
+    retireKey(key);
+}
+
+std::shared_ptr<VaultSessionKey> KeloStudioViewModel::closeSession(const std::optional<std::string>& reason)
+{
+    if (m_rotationInFlight) {
+        // A rotation is short; its new key and the edits made meanwhile must reach the disk before the lock.
+        finishRotation();
+    }
     m_autoLockTimer.reset();
     if (m_didezoriroTask) {
         m_didezoriroTask->cancel();
@@ -294,13 +348,6 @@ void KeloStudioViewModel::lockVault(std::optional<std::string> reason)
 
     std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
     m_sessionKey.reset();
-    if (key) {
-        // Saves asked for before the lock still write with the live key; only then is it wiped.
-        runInBackground([coordinator = m_persistenceCoordinator.get(), key]() {
-            coordinator->waitForIdle();
-            key->zeroize();
-        });
-    }
 
     setDocument(makePlaceholderDocument());
     setIsUnlocked(false);
@@ -310,7 +357,8 @@ void KeloStudioViewModel::lockVault(std::optional<std::string> reason)
     setEnvRunnerOutput(std::string());
     setSearchQuery(std::string());
     setDemoPasswordBanner(std::nullopt);
-    // The recovery key is shown while the session that made it is open, never after.
+    // The recovery key is shown while a session is open, never after; one not yet confirmed is read back from
+    // the keyslot's companion at the next unlock.
     wipeGeneratedRecoveryKey();
     setShowItemEditorSheet(false);
     setShowImportExportSheet(false);
@@ -321,6 +369,25 @@ void KeloStudioViewModel::lockVault(std::optional<std::string> reason)
     if (reason) {
         m_logger->info("Vault locked (" + *reason + ")", "security");
     }
+    return key;
+}
+
+std::string KeloStudioViewModel::describeSaveFailure(const std::exception_ptr& error) const
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VaultEncodingError&) {
+        // The path alone ("items[3].notes") means nothing to the user, and the index may have moved since.
+        if (const auto blocking = firstUnencodableItem(m_document)) {
+            const std::string title = VornUtf8::repaired(blocking->first->title);
+            return t("Not saved: the item “" + title + "” holds text that is not valid UTF-8 (" +
+                         blocking->second + "). Edit or delete it, and the vault saves again.",
+                     "Kaydedilmedi: “" + title + "” öğesinde geçerli UTF-8 olmayan metin var (" +
+                         blocking->second + "). Düzenleyin ya da silin, kasa yeniden kaydedilir.");
+        }
+    } catch (...) {
+    }
+    return KeloErrorText::describe(error, m_language);
 }
 
 void KeloStudioViewModel::persistVault(bool createBackup)
@@ -341,12 +408,12 @@ void KeloStudioViewModel::persistVault(bool createBackup)
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             postToSelf([this, error]() {
-                // Only a rotation or recovery wipes a key while saves under it may still be queued; they are superseded
-                // by what is sealed with the new key.
+                // Only a rotation or recovery wipes a key while saves under it may still be queued; the rotation
+                // saves the document again with the new key, also when a lock takes its outcome in.
                 if (isZeroizedKeyError(error)) {
                     return;
                 }
-                showToast(KeloErrorText::describe(error, m_language), true);
+                showToast(describeSaveFailure(error), true);
             });
         }
     });
@@ -683,6 +750,13 @@ void KeloStudioViewModel::regenerateRecoveryKey(std::string_view currentMasterPa
 
 // ---- Rotation.
 
+struct KeloStudioViewModel::RotationInFlight {
+    std::future<std::shared_ptr<VaultMasterPasswordRotation::ResealedVault>> outcome;
+    std::uint64_t generation = 0;
+    std::uint64_t revision = 0;
+    std::shared_ptr<VaultSessionKey> retiringKey;
+};
+
 void KeloStudioViewModel::rotateMasterPassword(std::string_view currentPassword, std::string_view newPassword)
 {
     if (!m_isUnlocked) {
@@ -695,62 +769,95 @@ void KeloStudioViewModel::rotateMasterPassword(std::string_view currentPassword,
         showToast(t("New master password cannot be empty.", "Yeni ana parola boş olamaz."), true);
         return;
     }
+    touchActivity();
     publish(m_isRotatingMasterPassword, true, &KeloStudioViewModel::isRotatingMasterPasswordChanged);
     const Path url = m_activeVaultURL;
     const bool updateKeychain = m_settings.enableTouchID && m_touchIDAvailable;
-    const std::uint64_t generation = m_sessionGeneration;
-    const std::uint64_t revision = m_documentRevision;
     // Saves wait while the file is re-sealed, and the old key is wiped before they run: none of them can write
-    // the vault back under the old password.
+    // the vault back under the old password. What they carried is saved again with the new key.
     VaultRotationPendingSaves pending{m_persistenceCoordinator.get(), m_sessionKey};
+    auto promise = std::make_shared<std::promise<std::shared_ptr<VaultMasterPasswordRotation::ResealedVault>>>();
+    auto rotation = std::make_shared<RotationInFlight>();
+    rotation->outcome = promise->get_future();
+    rotation->generation = m_sessionGeneration;
+    rotation->revision = m_documentRevision;
+    rotation->retiringKey = m_sessionKey;
+    m_rotationInFlight = rotation;
     auto current = std::make_shared<VornSecureBuffer>(currentPassword);
     auto next = std::make_shared<VornSecureBuffer>(newPassword);
-    runInBackground([this, store = m_vaultStore, biometric = m_biometric, url, updateKeychain, generation, revision,
-                     pending, current, next]() {
+    runInBackground([this, store = m_vaultStore, biometric = m_biometric, hook = m_ports.passwordChangeStep, url,
+                     updateKeychain, pending, promise, rotation, current, next]() {
         try {
-            auto resealed = std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
-                VaultMasterPasswordRotation(*store, *biometric)
-                    .rotateMasterPasswordAndRecoveryKey(url, current->view(), next->view(), updateKeychain, pending));
-            postToSelf([this, resealed, generation, revision, retired = pending.retiringKey]() {
-                publish(m_isRotatingMasterPassword, false, &KeloStudioViewModel::isRotatingMasterPasswordChanged);
-                if (generation != m_sessionGeneration || m_sessionKey != retired) {
-                    // Locked or switched meanwhile: the new key never becomes the session's.
-                    retireKey(resealed->sessionKey);
-                    return;
-                }
-                retireKey(m_sessionKey);
-                m_sessionKey = resealed->sessionKey;
-                const bool editedMeanwhile = m_documentRevision != revision;
-                if (!editedMeanwhile) {
-                    setDocument(std::move(resealed->document));
-                }
-                setDemoPasswordBanner(std::nullopt);
-                setShowRotatePasswordSheet(false);
-                if (resealed->newRecoveryKey) {
-                    setHasRecoveryKeyslot(true);
-                    setGeneratedRecoveryKey(std::move(resealed->newRecoveryKey));
-                }
-                recomputeAllCaches();
-                refreshBiometricStatusAsync();
-                showToast(t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"),
-                          false);
-                m_logger->info("Rotated vault master password + recovery keyslot", "security");
-                if (editedMeanwhile) {
-                    // Changes made while the file was re-sealed were held and refused under the old key.
-                    persistVault(false);
-                }
-            });
+            promise->set_value(std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
+                VaultMasterPasswordRotation(*store, *biometric, hook)
+                    .rotateMasterPasswordAndRecoveryKey(url, current->view(), next->view(), updateKeychain, pending)));
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            postToSelf([this, error, generation]() {
-                publish(m_isRotatingMasterPassword, false, &KeloStudioViewModel::isRotatingMasterPasswordChanged);
-                if (generation != m_sessionGeneration) {
-                    return;
-                }
-                showToast(KeloErrorText::describe(error, m_language), true);
-            });
+            promise->set_exception(std::current_exception());
         }
+        postToSelf([this, rotation]() {
+            // A lock may have taken the outcome in already.
+            if (m_rotationInFlight == rotation) {
+                finishRotation();
+            }
+        });
     });
+}
+
+void KeloStudioViewModel::finishRotation()
+{
+    const std::shared_ptr<RotationInFlight> rotation = std::move(m_rotationInFlight);
+    m_rotationInFlight.reset();
+    if (!rotation) {
+        return;
+    }
+    publish(m_isRotatingMasterPassword, false, &KeloStudioViewModel::isRotatingMasterPasswordChanged);
+    std::shared_ptr<VaultMasterPasswordRotation::ResealedVault> resealed;
+    try {
+        resealed = rotation->outcome.get();
+    } catch (...) {
+        if (rotation->generation == m_sessionGeneration) {
+            // Nothing changed on disk: the vault stays open with its old key.
+            showToast(KeloErrorText::describe(std::current_exception(), m_language), true);
+        }
+        return;
+    }
+    if (rotation->generation != m_sessionGeneration || m_sessionKey != rotation->retiringKey) {
+        // Another session took over meanwhile (a recovery): the new key never becomes the session's.
+        retireKey(resealed->sessionKey);
+        return;
+    }
+    retireKey(m_sessionKey);
+    m_sessionKey = resealed->sessionKey;
+    const bool editedMeanwhile = m_documentRevision != rotation->revision;
+    if (!editedMeanwhile) {
+        setDocument(std::move(resealed->document));
+    }
+    setDemoPasswordBanner(std::nullopt);
+    setShowRotatePasswordSheet(false);
+    if (resealed->newRecoveryKey) {
+        setHasRecoveryKeyslot(true);
+        setGeneratedRecoveryKey(std::move(resealed->newRecoveryKey));
+    }
+    recomputeAllCaches();
+    refreshBiometricStatusAsync();
+    showToast(t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
+    m_logger->info("Rotated vault master password + recovery keyslot", "security");
+    if (editedMeanwhile) {
+        // Saves of changes made while the file was re-sealed, or before this result arrived, were refused under
+        // the retired key: the document is saved again under the new one.
+        persistVault(false);
+    }
+}
+
+void KeloStudioViewModel::confirmRecoveryKeySaved()
+{
+    touchActivity();
+    // While a rotation runs the companion belongs to it; the key it makes is confirmed on its own.
+    if (m_generatedRecoveryKey && m_sessionKey && !m_rotationInFlight) {
+        static_cast<void>(VaultRecoveryKeyslot(*m_vaultStore)
+                              .confirmRecoveryKey(m_activeVaultURL, *m_sessionKey, m_generatedRecoveryKey->view()));
+    }
+    wipeGeneratedRecoveryKey();
 }
 
 // ---- Fingerprint unlock.

@@ -283,4 +283,22 @@ VornSecureBuffer decryptRaw(std::span<const std::uint8_t> data, std::string_view
     return std::move(opened.plaintext);
 }
 
+VornSecureBuffer decryptRaw(std::span<const std::uint8_t> data, const VaultSessionKey& key)
+{
+    const VaultEnvelopeHeader header = inspectHeader(data);
+    if (header.salt != key.salt() || header.kdfRounds != key.kdfRounds()) {
+        throw VaultCryptoError::authenticationFailed();
+    }
+    const std::span<const std::uint8_t> headerBytes = data.first(headerSize);
+    const std::span<const std::uint8_t> ciphertext = data.subspan(headerSize, data.size() - headerSize - tagSize);
+    const std::span<const std::uint8_t> tag = data.last(tagSize);
+    std::optional<VornSecureBuffer> plaintext = key.withSymmetricKey([&](VaultSessionKey::KeySpan keyBytes) {
+        return detail::openAES256GCM(keyBytes, header.nonce, headerBytes, ciphertext, tag);
+    });
+    if (!plaintext.has_value()) {
+        throw VaultCryptoError::authenticationFailed();
+    }
+    return std::move(*plaintext);
+}
+
 } // namespace VaultCryptoEngine

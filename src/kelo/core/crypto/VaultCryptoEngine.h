@@ -64,6 +64,9 @@ struct DocumentOpenResult {
 // the box with the file's own header bytes as associated data.
 [[nodiscard]] RawOpenResult decryptRawWithSessionKey(std::span<const std::uint8_t> data, std::string_view masterPassword);
 [[nodiscard]] VornSecureBuffer decryptRaw(std::span<const std::uint8_t> data, std::string_view masterPassword);
+// Opens an envelope sealed with this key (encryptRaw above) without deriving again: authenticationFailed when
+// the header's salt or rounds are not the key's or the box does not open.
+[[nodiscard]] VornSecureBuffer decryptRaw(std::span<const std::uint8_t> data, const VaultSessionKey& key);
 // The same checks and key, opening the box where it lies: on return the plaintext is the part of `data` between
 // the header and the tag. On failure that part is wiped.
 [[nodiscard]] std::shared_ptr<VaultSessionKey> openInPlace(std::span<std::uint8_t> data,

@@ -26,6 +26,23 @@ using Path = std::filesystem::path;
     return std::chrono::floor<std::chrono::seconds>(time);
 }
 
+// Zeroises a key however the scope ends.
+class KeyWiper {
+public:
+    explicit KeyWiper(std::shared_ptr<VaultSessionKey> key) : m_key(std::move(key)) {}
+    KeyWiper(const KeyWiper&) = delete;
+    KeyWiper& operator=(const KeyWiper&) = delete;
+    ~KeyWiper()
+    {
+        if (m_key) {
+            m_key->zeroize();
+        }
+    }
+
+private:
+    std::shared_ptr<VaultSessionKey> m_key;
+};
+
 // Holds the session's saves for the length of an operation.
 class SaveBarrier {
 public:
@@ -93,7 +110,8 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
     SaveBarrier barrier(pendingSaves);
 
     VaultCryptoEngine::DocumentOpenResult opened = m_store.loadVaultWithSessionKey(vault, currentPassword);
-    opened.sessionKey->zeroize();
+    // The old key only seals the bridge to the new password; it is zeroised however this ends.
+    const KeyWiper wipeOldKey(opened.sessionKey);
     const VaultSessionKey::Salt vaultSalt = opened.sessionKey->salt();
     VaultDocument document = std::move(opened.document);
     document.updatedAt = wholeSeconds(m_store.clock().now());
@@ -103,6 +121,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
 
     std::optional<VornSecureBuffer> recoveryKey;
     if (!withNewRecoveryKey) {
+        opened.sessionKey->zeroize();
         static_cast<void>(m_store.saveVault(document, *key, vault, true));
     } else {
         // Everything that can fail for reasons other than the disk happens before either file changes.
@@ -111,13 +130,14 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
         const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword(
             newPassword, recoveryKey->view(), m_store.kdfRounds(), m_store.randomSource());
         // Not simply the file in the keyslot's place: after an interrupted change that may already hold a
-        // password the vault never got, while the kept copy still opens it.
-        const std::optional<std::vector<std::uint8_t>> current = m_keyslots.keyslotOpeningVault(vault, vaultSalt);
+        // password the vault never got, while the kept copy still leads to it.
+        const std::optional<VaultRecoveryKeyslot::Slot> current = m_keyslots.keyslotOpeningVault(vault, vaultSalt);
+        VaultRecoveryCommit::Change change = changeKeepingSlot(sealed, keyslot, current, vaultSalt, newPassword,
+                                                               *opened.sessionKey, &*recoveryKey, *key);
+        opened.sessionKey->zeroize();
+        change.keyslotInPlace = m_keyslots.keyslotInPlace(vault);
         prepareReplacement(vault);
-        VaultRecoveryCommit::replaceVaultAndKeyslot(
-            vault, sealed, keyslot,
-            current.has_value() ? std::optional(VaultRecoveryCommit::CurrentKeyslot{*current, vaultSalt}) : std::nullopt,
-            m_commitHook);
+        VaultRecoveryCommit::replaceVaultAndKeyslot(vault, change, m_commitHook);
     }
     barrier.commit();
 
@@ -162,9 +182,9 @@ VaultMasterPasswordRotation::OpenedThroughKeyslot VaultMasterPasswordRotation::o
     std::exception_ptr vaultError;
     std::optional<VornPaddedSecureBytes> vaultBytes;
     for (std::size_t index = 0; index < slots.size(); ++index) {
-        VornSecureBuffer password;
+        std::vector<VornSecureBuffer> passwords;
         try {
-            password = RecoveryKeyCodec::unwrapMasterPassword(slots[index].bytes, recoveryKey);
+            passwords = VaultRecoveryKeyslot::passwordsThrough(slots[index], recoveryKey);
         } catch (const VaultCryptoError& error) {
             if (error.errorCase() == VaultCryptoError::Case::invalidRecoveryKey) {
                 throw; // malformed: no keyslot can take it
@@ -177,18 +197,20 @@ VaultMasterPasswordRotation::OpenedThroughKeyslot VaultMasterPasswordRotation::o
         if (!vaultBytes.has_value()) {
             vaultBytes = m_store.readVaultFile(vault);
         }
-        try {
-            VaultCryptoEngine::DocumentOpenResult opened =
-                VaultCryptoEngine::decryptWithSessionKey(*vaultBytes, password.view());
-            opened.sessionKey->zeroize();
-            return {std::move(opened.document), index, opened.sessionKey->salt()};
-        } catch (const VaultCryptoError& error) {
-            // A keyslot whose password no longer opens the vault (kept from before a change): try the next one.
-            if (error.errorCase() != VaultCryptoError::Case::authenticationFailed) {
-                throw;
-            }
-            if (!vaultError) {
-                vaultError = std::current_exception();
+        // The newest password a bridge reached is the likeliest one.
+        for (auto password = passwords.rbegin(); password != passwords.rend(); ++password) {
+            try {
+                VaultCryptoEngine::DocumentOpenResult opened =
+                    VaultCryptoEngine::decryptWithSessionKey(*vaultBytes, password->view());
+                return {std::move(opened.document), index, std::move(opened.sessionKey)};
+            } catch (const VaultCryptoError& error) {
+                // A password that no longer opens the vault (kept from before a change): try the next one.
+                if (error.errorCase() != VaultCryptoError::Case::authenticationFailed) {
+                    throw;
+                }
+                if (!vaultError) {
+                    vaultError = std::current_exception();
+                }
             }
         }
     }
@@ -196,6 +218,35 @@ VaultMasterPasswordRotation::OpenedThroughKeyslot VaultMasterPasswordRotation::o
         std::rethrow_exception(vaultError);
     }
     VaultRecoveryKeyslot::rethrowKeyslotError(keyslotError);
+}
+
+VaultRecoveryCommit::Change VaultMasterPasswordRotation::changeKeepingSlot(
+    std::span<const std::uint8_t> sealedVault, std::span<const std::uint8_t> keyslot,
+    const std::optional<VaultRecoveryKeyslot::Slot>& current, const VaultSessionKey::Salt& vaultSalt,
+    std::string_view newPassword, const VaultSessionKey& oldVaultKey, const VornSecureBuffer* newRecoveryKey,
+    const VaultSessionKey& newVaultKey) const
+{
+    VaultRecoveryCommit::Change change{sealedVault, keyslot, {}, std::nullopt};
+    change.kept.vaultSalt = vaultSalt;
+    if (current.has_value()) {
+        change.kept.keyslot = current->bytes;
+        change.kept.bridges = current->bridges;
+        if (change.kept.bridges.size() >= VaultRecoveryKeyslot::maximumBridges) {
+            change.kept.bridges.erase(change.kept.bridges.begin());
+        }
+        // The password that opens the vault now leads on to the new one.
+        const std::string_view password = newPassword;
+        change.kept.bridges.push_back(VaultCryptoEngine::encryptRaw(
+            std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()), oldVaultKey,
+            m_store.randomSource()));
+    }
+    if (newRecoveryKey != nullptr) {
+        const std::string_view text = newRecoveryKey->view();
+        change.kept.pendingRecoveryKey = VaultCryptoEngine::encryptRaw(
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), newVaultKey,
+            m_store.randomSource());
+    }
+    return change;
 }
 
 VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverVaultAndResetMasterPassword(
@@ -209,7 +260,9 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
     SaveBarrier barrier(pendingSaves);
 
     const std::vector<VaultRecoveryKeyslot::Slot> slots = m_keyslots.readSlots(path);
-    auto [document, matchingSlot, vaultSalt] = openThroughKeyslots(path, slots, recoveryKey);
+    OpenedThroughKeyslot opened = openThroughKeyslots(path, slots, recoveryKey);
+    const KeyWiper wipeOldKey(opened.vaultKey);
+    VaultDocument document = std::move(opened.document);
     document.updatedAt = wholeSeconds(m_store.clock().now());
 
     std::shared_ptr<VaultSessionKey> key = VaultCryptoEngine::deriveSessionKey(
@@ -225,9 +278,13 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
     const std::vector<std::uint8_t> keyslot =
         RecoveryKeyCodec::wrapMasterPassword(newMasterPassword, keyslotKey, m_store.kdfRounds(), m_store.randomSource());
 
+    VaultRecoveryCommit::Change change =
+        changeKeepingSlot(sealed, keyslot, slots[opened.slotIndex], opened.vaultKey->salt(), newMasterPassword,
+                          *opened.vaultKey, newRecoveryKey.has_value() ? &*newRecoveryKey : nullptr, *key);
+    opened.vaultKey->zeroize();
+    change.keyslotInPlace = m_keyslots.keyslotInPlace(path);
     prepareReplacement(path);
-    VaultRecoveryCommit::replaceVaultAndKeyslot(
-        path, sealed, keyslot, VaultRecoveryCommit::CurrentKeyslot{slots[matchingSlot].bytes, vaultSalt}, m_commitHook);
+    VaultRecoveryCommit::replaceVaultAndKeyslot(path, change, m_commitHook);
     barrier.commit();
 
     updateBiometricItem(path, newMasterPassword);

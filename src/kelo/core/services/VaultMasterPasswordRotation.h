@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,19 +50,23 @@ public:
                                                      std::string_view newPassword, bool updateBiometricKeychain,
                                                      const PendingSaves& pendingSaves = {}) const;
     // Rotation together with a new recovery key whose keyslot holds the new password, vault and keyslot replaced
-    // as one change (VaultRecoveryCommit), so no moment leaves a keyslot that does not match the vault.
+    // as one change (VaultRecoveryCommit). Until the new key is confirmed (VaultRecoveryKeyslot::
+    // confirmRecoveryKey) the key the user held before still opens the vault, and the new key can be read back
+    // with the new vault key (VaultRecoveryKeyslot::pendingRecoveryKey). A failure leaves the vault under the
+    // current password and the keyslot as it was.
     [[nodiscard]] ResealedVault rotateMasterPasswordAndRecoveryKey(const std::optional<Path>& vault,
                                                                    std::string_view currentPassword,
                                                                    std::string_view newPassword,
                                                                    bool updateBiometricKeychain,
                                                                    const PendingSaves& pendingSaves = {}) const;
 
-    // Opens the keyslot with the recovery key, the vault with the password found there, and re-seals the vault
-    // under the new password. The keyslot is rewritten to hold the new password: under a new recovery key when
-    // asked (returned), else under the same key. Vault and keyslot are replaced as one change. Errors:
-    // emptyMasterPassword before any file is read; recoveryKeyslotNotFound; invalidRecoveryKey for a malformed or
-    // wrong key (both files untouched); vaultNotFound; the envelope's error when the keyslot's password no longer
-    // opens the vault. The fingerprint item, when enrolled, gets the new password.
+    // Opens the keyslot with the recovery key, the vault with the password found there (or reached through a
+    // kept keyslot's bridges), and re-seals the vault under the new password. The keyslot is rewritten to hold
+    // the new password: under a new recovery key when asked (returned, and kept pending as in rotation), else
+    // under the same key. Vault and keyslot are replaced as one change. Errors: emptyMasterPassword before any
+    // file is read; recoveryKeyslotNotFound; invalidRecoveryKey for a malformed or wrong key (both files
+    // untouched); vaultNotFound; the envelope's error when the keyslot's password no longer opens the vault. The
+    // fingerprint item, when enrolled, gets the new password.
     [[nodiscard]] ResealedVault recoverVaultAndResetMasterPassword(const std::optional<Path>& vault,
                                                                    std::string_view recoveryKey,
                                                                    std::string_view newMasterPassword,
@@ -77,15 +82,23 @@ private:
     [[nodiscard]] ResealedVault rotate(const Path& vault, std::string_view currentPassword,
                                        std::string_view newPassword, bool withNewRecoveryKey,
                                        bool updateBiometricKeychain, const PendingSaves& pendingSaves) const;
-    // The document of the vault opened through the first keyslot whose password opens it, that keyslot's index
-    // and the salt of the vault's key.
+    // The document of the vault opened through the first keyslot (or a bridge of it) whose password opens it,
+    // that keyslot's index and the vault's key, derived from that password (the caller zeroises it).
     struct OpenedThroughKeyslot {
         VaultDocument document;
         std::size_t slotIndex = 0;
-        VaultSessionKey::Salt vaultSalt{};
+        std::shared_ptr<VaultSessionKey> vaultKey;
     };
     [[nodiscard]] OpenedThroughKeyslot openThroughKeyslots(
         const Path& vault, const std::vector<VaultRecoveryKeyslot::Slot>& slots, std::string_view recoveryKey) const;
+    // The change that replaces vault and keyslot, keeping `current` (the keyslot leading to the vault now) with a
+    // bridge to the new password sealed under the old vault key, and the new recovery key, when there is one,
+    // sealed under the new vault key.
+    [[nodiscard]] VaultRecoveryCommit::Change changeKeepingSlot(
+        std::span<const std::uint8_t> sealedVault, std::span<const std::uint8_t> keyslot,
+        const std::optional<VaultRecoveryKeyslot::Slot>& current, const VaultSessionKey::Salt& vaultSalt,
+        std::string_view newPassword, const VaultSessionKey& oldVaultKey, const VornSecureBuffer* newRecoveryKey,
+        const VaultSessionKey& newVaultKey) const;
     // Folder made private, backup of the old file (a failed backup never stops the change).
     void prepareReplacement(const Path& vault) const;
     void updateBiometricItem(const Path& vault, std::string_view newPassword) const noexcept;

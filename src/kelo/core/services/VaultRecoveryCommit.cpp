@@ -40,15 +40,13 @@ void notify(const StepHook& hook, Step step)
     }
 }
 
-// Whether the file holds exactly these bytes; false when it cannot be read.
-[[nodiscard]] bool fileHolds(const Path& path, std::span<const std::uint8_t> bytes) noexcept
+// The file's bytes; none when it is missing or cannot be read.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> readQuietly(const Path& path) noexcept
 {
     try {
-        const std::optional<std::vector<std::uint8_t>> content =
-            VornPrivateFile::readRegularFile(path, VaultRecoveryKeyslot::maximumKeyslotFileSize);
-        return content.has_value() && std::equal(content->begin(), content->end(), bytes.begin(), bytes.end());
+        return VornPrivateFile::readRegularFile(path, VaultRecoveryKeyslot::maximumKeyslotFileSize);
     } catch (...) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -61,37 +59,25 @@ std::string_view rawValue(Step step) noexcept
     case Step::beforeKeepingPreviousKeyslot: return "beforeKeepingPreviousKeyslot";
     case Step::beforeReplacingKeyslot: return "beforeReplacingKeyslot";
     case Step::beforeReplacingVault: return "beforeReplacingVault";
-    case Step::beforeDroppingPreviousKeyslot: return "beforeDroppingPreviousKeyslot";
+    case Step::afterReplacingVault: return "afterReplacingVault";
     }
     return "unknown"; // unreachable
 }
 
-void replaceVaultAndKeyslot(const Path& vault, std::span<const std::uint8_t> vaultBytes,
-                            std::span<const std::uint8_t> keyslotBytes,
-                            const std::optional<CurrentKeyslot>& currentKeyslot, const StepHook& hook)
+void replaceVaultAndKeyslot(const Path& vault, const Change& change, const StepHook& hook)
 {
     const Path folder = folderOf(vault);
     const Path keyslot = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
     const Path kept = VaultRecoveryKeyslot::previousKeyslotURL(vault);
 
-    StagedFile stagedVault(vault, vaultBytes, privateFileMode);
+    StagedFile stagedVault(vault, change.vaultBytes, privateFileMode);
     notify(hook, Step::beforeStagingKeyslot);
-    StagedFile stagedKeyslot(keyslot, keyslotBytes, privateFileMode);
-
-    if (!currentKeyslot.has_value()) {
-        notify(hook, Step::beforeReplacingVault);
-        stagedVault.commit();
-        syncFolderQuietly(folder);
-        notify(hook, Step::beforeReplacingKeyslot);
-        stagedKeyslot.commit();
-        syncFolderQuietly(folder);
-        return;
-    }
+    StagedFile stagedKeyslot(keyslot, change.keyslotBytes, privateFileMode);
 
     notify(hook, Step::beforeKeepingPreviousKeyslot);
-    VornPrivateFile::atomicWrite(
-        kept, VaultRecoveryKeyslot::encodeKeptKeyslot(currentKeyslot->bytes, currentKeyslot->vaultSalt),
-        privateFileMode);
+    // A companion from an earlier change not yet confirmed goes back should this change fail.
+    const std::optional<std::vector<std::uint8_t>> keptBefore = readQuietly(kept);
+    VornPrivateFile::atomicWrite(kept, VaultRecoveryKeyslot::encodeKeptKeyslot(change.kept), privateFileMode);
     bool keyslotReplaced = false;
     try {
         notify(hook, Step::beforeReplacingKeyslot);
@@ -101,31 +87,38 @@ void replaceVaultAndKeyslot(const Path& vault, std::span<const std::uint8_t> vau
         notify(hook, Step::beforeReplacingVault);
         stagedVault.commit();
     } catch (...) {
-        // The vault is still the old one. Put the keyslot that opens it back in place; should that fail too, the
-        // kept copy stays where recovery looks for it.
-        if (keyslotReplaced) {
-            try {
-                VornPrivateFile::atomicWrite(keyslot, currentKeyslot->bytes, privateFileMode);
-                VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
-                syncFolderQuietly(folder);
-            } catch (...) {
+        // The vault is still the old one: keyslot and companion go back to what they were. Should that fail, the
+        // companion written above still leads the user's recovery key to the vault.
+        try {
+            if (keyslotReplaced) {
+                if (change.keyslotInPlace.has_value()) {
+                    VornPrivateFile::atomicWrite(keyslot, *change.keyslotInPlace, privateFileMode);
+                } else {
+                    static_cast<void>(::unlink(keyslot.c_str()));
+                }
             }
-        } else if (fileHolds(keyslot, currentKeyslot->bytes)) {
-            // The keyslot in place opens the vault: the kept copy is redundant. Otherwise (an earlier change was
-            // interrupted after replacing the keyslot) the kept copy is the only one that does, and stays.
-            VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
+            if (keptBefore.has_value()) {
+                VornPrivateFile::atomicWrite(kept, *keptBefore, privateFileMode);
+            } else {
+                VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
+            }
+            syncFolderQuietly(folder);
+        } catch (...) {
         }
         throw;
     }
     syncFolderQuietly(folder);
 
     try {
-        notify(hook, Step::beforeDroppingPreviousKeyslot);
+        notify(hook, Step::afterReplacingVault);
     } catch (...) {
-        return; // the change is complete; the kept keyslot merely stays behind
+        // The change has happened; nothing after the commit point reports a failure.
     }
-    VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
-    syncFolderQuietly(folder);
+    if (!change.kept.pendingRecoveryKey.has_value()) {
+        // No new key to confirm: the keyslot in place already serves the key the user holds.
+        VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
+        syncFolderQuietly(folder);
+    }
 }
 
 } // namespace VaultRecoveryCommit

@@ -93,11 +93,16 @@ TEST_F(VornKeloAppDelegateTest, SleepAndScreenLockLockOnlyWhenTheSettingsSaySo)
         vm().setActiveVaultURL(vaultFolder / (std::string(c.name) + ".vornvault"));
         createAndUnlock();
         const VaultItem item = addLogin("pending");
+        const auto key = vm().currentSessionKey();
         if (c.screen)
             systemEvents->lockScreen();
         else
             systemEvents->sleep();
         EXPECT_EQ(vm().isUnlocked(), !c.locks);
+        if (c.locks && !c.screen) {
+            // Wiped before the handler returned, so before the sleep inhibitor is let go.
+            EXPECT_TRUE(key->isZeroized());
+        }
         if (c.locks) {
             const auto security = delegateLog("security");
             EXPECT_NE(std::find(security.begin(), security.end(), c.reason), security.end());

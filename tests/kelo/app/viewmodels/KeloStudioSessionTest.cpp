@@ -4,10 +4,13 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "kelo/core/services/VaultRecoveryKeyslot.h"
 
 namespace {
 
@@ -27,6 +30,29 @@ protected:
         const VaultDocument onDisk = readVaultFile(password);
         return std::any_of(onDisk.items.begin(), onDisk.items.end(),
                            [&](const VaultItem& item) { return item.title == title; });
+    }
+
+    // Whether the recovery key resets the vault as it lies now (tried on a copy of its files).
+    bool keyResetsVaultCopy(const std::string& recoveryKey)
+    {
+        const std::filesystem::path vault = model->activeVaultURL();
+        const std::filesystem::path copy = root() / "reset-copy";
+        std::filesystem::remove_all(copy);
+        std::filesystem::create_directories(copy);
+        for (const std::filesystem::path& file : {vault, VaultRecoveryKeyslot::recoveryKeyslotURL(vault),
+                                                  VaultRecoveryKeyslot::previousKeyslotURL(vault)}) {
+            if (std::filesystem::is_regular_file(file)) {
+                std::filesystem::copy_file(file, copy / file.filename());
+            }
+        }
+        const VaultBiometricUnlock biometric(*keychain, *presence);
+        try {
+            static_cast<void>(VaultMasterPasswordRotation(*store, biometric)
+                                  .recoverVaultAndResetMasterPassword(copy / vault.filename(), recoveryKey, "reset", true));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
     }
 
     // Makes every unlock wait at the gate, remembering the keys it hands out.
@@ -253,33 +279,161 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
     EXPECT_EQ(errorToasts, 0);
 }
 
-TEST_F(KeloStudioSessionTest, ALockDuringRotationEndsWithNoKeyAndNoOpenVault)
+// Every order of a rotation, an edit and a lock: the edit is on disk under the new password, the recovery key the
+// user held still resets the vault, and the new key comes back at the next unlock until "I Saved It".
+TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEditNorARecoveryKey)
+{
+    enum class Order {
+        // The edit and the lock while the rotation still re-seals the file: the lock waits for it.
+        editAndLockWhileRotating,
+        // The rotation finished in the background, its result not yet taken in: an edit, then a lock.
+        editAndLockBeforeTheResultArrives,
+        // A lock while the rotation runs, no edit.
+        lockWhileRotating,
+    };
+    for (const Order order : {Order::editAndLockWhileRotating, Order::editAndLockBeforeTheResultArrives,
+                              Order::lockWhileRotating}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        Gate gate;
+        const bool holdRotation = order != Order::editAndLockBeforeTheResultArrives;
+        passwordChangeStep = [&gate, holdRotation](VaultRecoveryCommit::Step step) {
+            if (holdRotation && step == VaultRecoveryCommit::Step::beforeReplacingVault) {
+                gate.wait();
+            }
+        };
+        KeloStudioViewModel& vm = makeModel();
+        vm.setActiveVaultURL(vaultFolder / ("order" + std::to_string(static_cast<int>(order)) + ".vornvault"));
+        createVault();
+        const std::string heldKey(vm.generatedRecoveryKey()->view());
+        vm.upsertItem(makeLogin("Before"));
+        int errorToasts = 0;
+        QObject::connect(&vm, &KeloStudioViewModel::toastIsErrorChanged,
+                         [&] { errorToasts += vm.toastIsError() ? 1 : 0; });
+        const auto oldKey = vm.currentSessionKey();
+
+        vm.rotateMasterPassword("correct horse", "battery staple");
+        std::thread opener;
+        if (holdRotation) {
+            ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
+            if (order == Order::editAndLockWhileRotating) {
+                vm.upsertItem(makeLogin("Meanwhile"));
+            }
+            // The lock below blocks until the rotation is done; the gate opens whether or not it waits yet.
+            opener = std::thread([&gate] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                gate.open();
+            });
+        } else {
+            // No events are processed here, so the rotation's result stays queued.
+            for (int i = 0; i < 60'000 && !oldKey->isZeroized(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(oldKey->isZeroized()) << "the rotation never finished";
+            vm.upsertItem(makeLogin("Meanwhile"));
+        }
+        vm.lockVault(std::string("toolbar button"));
+        if (opener.joinable()) {
+            opener.join();
+        }
+        flushSaves();
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        flushSaves();
+
+        EXPECT_FALSE(vm.isUnlocked());
+        EXPECT_FALSE(vm.isRotatingMasterPassword());
+        EXPECT_EQ(errorToasts, 0);
+        EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
+        EXPECT_TRUE(fileHasItem("battery staple", "Before"));
+        EXPECT_EQ(fileHasItem("battery staple", "Meanwhile"), order != Order::lockWhileRotating);
+        EXPECT_TRUE(keyResetsVaultCopy(heldKey)) << "the key the user held";
+
+        // The new key was never shown in the closed session: the next unlock shows it, until it is confirmed.
+        unlock("battery staple");
+        ASSERT_TRUE(vm.isUnlocked());
+        ASSERT_TRUE(vm.generatedRecoveryKey().has_value());
+        const std::string newKey(vm.generatedRecoveryKey()->view());
+        EXPECT_NE(newKey, heldKey);
+        EXPECT_TRUE(keyResetsVaultCopy(newKey)) << "the new key";
+        vm.lockVault(std::nullopt);
+        unlock("battery staple");
+        ASSERT_TRUE(vm.generatedRecoveryKey().has_value());
+        EXPECT_EQ(std::string(vm.generatedRecoveryKey()->view()), newKey);
+
+        vm.confirmRecoveryKeySaved();
+        EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+        EXPECT_FALSE(keyResetsVaultCopy(heldKey)) << "confirmed: the old key is retired";
+        EXPECT_TRUE(keyResetsVaultCopy(newKey));
+        vm.lockVault(std::nullopt);
+        unlock("battery staple");
+        EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+        model.reset();
+    }
+}
+
+TEST_F(KeloStudioSessionTest, TheDemoBannerReturnsAtEveryUnlockWithTheDemoPasswordUntilItIsRotated)
+{
+    KeloStudioViewModel& vm = makeModel();
+    vm.createInstantDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return vm.isUnlocked() || vm.lockErrorMessage().has_value(); }));
+    const std::string demo = vm.demoVaultPassword();
+    EXPECT_EQ(vm.demoPasswordBanner(), demo);
+    vm.setDemoPasswordBanner(std::nullopt); // the banner closed
+    vm.lockVault(std::nullopt);
+    unlock(demo);
+    ASSERT_TRUE(vm.isUnlocked());
+    EXPECT_EQ(vm.demoPasswordBanner(), demo);
+
+    const auto key = vm.currentSessionKey();
+    vm.rotateMasterPassword(demo, "my own secret");
+    ASSERT_TRUE(waitUntil([&] { return vm.currentSessionKey() != key; }));
+    EXPECT_FALSE(vm.demoPasswordBanner().has_value());
+    vm.lockVault(std::nullopt);
+    unlock("my own secret");
+    ASSERT_TRUE(vm.isUnlocked());
+    EXPECT_FALSE(vm.demoPasswordBanner().has_value());
+}
+
+TEST_F(KeloStudioSessionTest, ALockBeforeSleepReturnsWithThePendingSaveWrittenAndTheKeyWiped)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    const auto oldKey = vm.currentSessionKey();
-    auto hold = vm.persistenceCoordinator().holdSaves();
-    vm.rotateMasterPassword("correct horse", "battery staple");
-    vm.lockVault(std::string("toolbar button"));
-    hold.release();
-
-    // The rotation still re-seals the file; its result finds the session gone.
-    ASSERT_TRUE(waitUntil([&] {
-        try {
-            (void)readVaultFile("battery staple");
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }));
-    ASSERT_TRUE(waitUntil([&] { return oldKey->isZeroized(); }));
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    const auto key = vm.currentSessionKey();
+    vm.upsertItem(makeLogin("Pending"));
+    vm.lockVaultBeforeSleep("system sleep");
+    // Nothing processed or awaited since: the wipe happened inside the call.
+    EXPECT_TRUE(key->isZeroized());
     EXPECT_FALSE(vm.isUnlocked());
-    EXPECT_EQ(vm.currentSessionKey(), nullptr);
-    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
-    EXPECT_NE(vm.toastMessage(), "Master password & recovery key rotated");
+    EXPECT_TRUE(fileHasItem("correct horse", "Pending"));
+    EXPECT_EQ(logMessages("security").front(), "Vault locked (system sleep)");
+}
+
+TEST_F(KeloStudioSessionTest, AFailedSaveNamesTheItemThatBlocksItEveryTime)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    VaultItem broken = makeLogin("Mail \xff account");
+    vm.upsertItem(broken);
+    flushSaves();
+    ASSERT_TRUE(waitUntil([&] { return vm.toastIsError(); }));
+    const std::string expected = "Not saved: the item \u201cMail \ufffd account\u201d holds text that is not valid UTF-8 "
+                                 "(title). Edit or delete it, and the vault saves again.";
+    EXPECT_EQ(vm.toastMessage(), expected);
+
+    // A later, unrelated save fails for the same item and says so again.
+    vm.setToastMessage(std::nullopt);
+    vm.upsertItem(makeLogin("Unrelated"));
+    flushSaves();
+    ASSERT_TRUE(waitUntil([&] { return vm.toastMessage().has_value(); }));
+    EXPECT_EQ(vm.toastMessage(), expected);
+
+    // Mended, the vault saves again with everything.
+    broken.title = "Mail account";
+    vm.upsertItem(broken);
+    flushSaves();
+    EXPECT_TRUE(fileHasItem("correct horse", "Mail account"));
+    EXPECT_TRUE(fileHasItem("correct horse", "Unrelated"));
 }
 
 TEST_F(KeloStudioSessionTest, RotationRefusesAnEmptyPasswordAndAWrongCurrentOne)

@@ -63,6 +63,7 @@ protected:
         p.telemetryBus = std::make_shared<VornSuiteTelemetryBus>(root() / "telemetry");
         p.homeDirectory = home();
         p.openVault = opener;
+        p.passwordChangeStep = passwordChangeStep;
         return p;
     }
 
@@ -120,6 +121,7 @@ protected:
     std::shared_ptr<KeloSettingsStore> settingsStore;
     std::shared_ptr<VornAppLogger> logger;
     KeloStudioPorts::VaultOpener opener;
+    VaultRecoveryCommit::StepHook passwordChangeStep;
     std::filesystem::path vaultFolder;
     std::unique_ptr<KeloStudioViewModel> model;
 

@@ -282,6 +282,27 @@ TEST_F(KeloStudioViewModelToolsTest, GeneratedKeyGoesIntoTheVaultAndIntoAPrivate
     EXPECT_EQ(vm.toastMessage(), "No private key stored in this item.");
 }
 
+TEST_F(KeloStudioViewModelToolsTest, AKeyGeneratedAcrossALockGoesNowhere)
+{
+    KeloStudioViewModel& vm = openVault();
+    int generatedToasts = 0;
+    QObject::connect(&vm, &KeloStudioViewModel::toastMessageChanged, [&] {
+        generatedToasts += vm.toastMessage() == "Generated ED25519 keypair in vault" ? 1 : 0;
+    });
+    vm.generateAndSaveSSHKey("Across a lock", SSHKeyType::ed25519, "dev@laptop");
+    vm.lockVault(std::string("test"));
+    unlock();
+    // A second key asked for in the new session; the first one's result comes back before or after it.
+    vm.generateAndSaveSSHKey("In the new session", SSHKeyType::ed25519, "dev@laptop");
+    ASSERT_TRUE(waitUntil([&] { return generatedToasts >= 1; }));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(generatedToasts, 1);
+    ASSERT_EQ(vm.sshKeyItems().size(), 1U);
+    EXPECT_EQ(vm.sshKeyItems().front().title, "In the new session");
+}
+
 TEST_F(KeloStudioViewModelToolsTest, ExportsRoundTripThroughThePanels)
 {
     KeloStudioViewModel& vm = openVault();
@@ -420,6 +441,19 @@ TEST_F(KeloStudioViewModelToolsTest, AuditScansOnlyWhenAskedAndALockDropsALateRe
     ASSERT_TRUE(waitUntil([&] { return vm.didezoriroReport() && vm.didezoriroReport()->totalItems == 1; }));
     EXPECT_EQ(vm.didezoriroReport()->exposedEnvFiles.size(), 1U);
 
+    // A save during a scan the user asked for leaves the scan running; its findings stay, and the item saved
+    // meanwhile is audited too.
+    VornTestFiles::writeText(workspace / "api" / ".env", "API_KEY=abc123456\n");
+    fs::create_directories(workspace / "web");
+    VornTestFiles::writeText(workspace / "web" / ".env", "WEB_TOKEN=abc123456\n");
+    vm.refreshDidezoriroAudit(true);
+    add(vm, VaultItemKind::login, "two");
+    EXPECT_TRUE(vm.isScanningDidezoriro());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isScanningDidezoriro(); }));
+    ASSERT_TRUE(waitUntil([&] { return vm.didezoriroReport() && vm.didezoriroReport()->totalItems == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vm.didezoriroReport()->exposedEnvFiles.size(), 2U);
+
     // Locked during a scan: no report afterwards, and the scanning flag comes down.
     vm.refreshDidezoriroAudit(true);
     vm.lockVault(std::string("test"));
@@ -441,13 +475,29 @@ TEST_F(KeloStudioViewModelToolsTest, LockStopsARunningCommandAndClearsTheConsole
     vm.setEnvRunnerCommand("sleep 30");
     vm.runSecretEnvCommand();
     ASSERT_TRUE(vm.isRunningEnvCommand());
-    const auto began = std::chrono::steady_clock::now();
     vm.lockVault(std::string("test"));
-    ASSERT_TRUE(waitUntil([&] { return !vm.envRunnerOutput().empty(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
-    EXPECT_TRUE(vm.envRunnerOutput().starts_with("\nError: ")) << vm.envRunnerOutput();
-    EXPECT_FALSE(vm.isRunningEnvCommand());
+    EXPECT_TRUE(vm.envRunnerOutput().empty());
+    // The stopped run's result comes back after the lock and is dropped: the cleared console stays clear.
+    vm.waitForEnvCommand();
+    ASSERT_TRUE(waitUntil([&] { return !vm.isRunningEnvCommand(); }));
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(vm.envRunnerOutput().empty()) << vm.envRunnerOutput();
     EXPECT_FALSE(vm.envRunnerLastExitCode());
+
+    // A command that ends on its own just before a lock does not repaint the console either.
+    unlock();
+    vm.setEnvRunnerItemID(bundle.id);
+    vm.setEnvRunnerCommand("echo late");
+    vm.runSecretEnvCommand();
+    vm.waitForEnvCommand();
+    vm.lockVault(std::string("test"));
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(vm.envRunnerOutput().empty()) << vm.envRunnerOutput();
+    EXPECT_FALSE(vm.isRunningEnvCommand());
 }
 
 TEST_F(KeloStudioViewModelToolsTest, LocalKeysAreListedAndImported)

@@ -52,9 +52,48 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithNewRecoveryKeyMovesEverySecr
     const std::vector<fs::path> backups = m_store->listBackups();
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_NO_THROW(static_cast<void>(m_store->loadVault(backups.front(), oldPassword)));
-    EXPECT_TRUE(hiddenFilesBesideVault().empty()) << "no temporary or kept keyslot remains";
     EXPECT_EQ(VornTestFiles::modeOf(keyslotPath()), 0600u);
     EXPECT_EQ(VornTestFiles::modeOf(m_vault), 0600u);
+
+    // Until the user confirms the new key, only the companion stays beside the vault; it gives the new key back
+    // to the new vault key alone, and only the right key confirms it away.
+    EXPECT_EQ(hiddenFilesBesideVault(), std::vector<std::string>{previousKeyslotPath().filename().string()});
+    EXPECT_EQ(VornTestFiles::modeOf(previousKeyslotPath()), 0600u);
+    const VaultRecoveryKeyslot keyslots(*m_store);
+    const std::optional<VornSecureBuffer> pending = keyslots.pendingRecoveryKey(m_vault, *rotated.sessionKey);
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(pending->view(), rotated.newRecoveryKey->view());
+    const auto otherKey = VaultCryptoEngine::deriveSessionKey(newPassword, std::nullopt, testRounds);
+    EXPECT_FALSE(keyslots.pendingRecoveryKey(m_vault, *otherKey).has_value());
+    EXPECT_FALSE(keyslots.confirmRecoveryKey(m_vault, *rotated.sessionKey, m_oldRecoveryKey));
+    EXPECT_TRUE(fs::exists(previousKeyslotPath()));
+    EXPECT_TRUE(keyslots.confirmRecoveryKey(m_vault, *rotated.sessionKey, rotated.newRecoveryKey->view()));
+    EXPECT_TRUE(hiddenFilesBesideVault().empty()) << "no temporary or kept keyslot remains";
+}
+
+TEST_F(VaultMasterPasswordRotationTest, UntilTheNewKeyIsConfirmedTheKeyTheUserHeldStillResetsTheVault)
+{
+    createVault();
+    const auto first = rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false);
+    // A second rotation before the first key was confirmed: the first one's key leads on through the bridges.
+    const auto second = rotation().rotateMasterPasswordAndRecoveryKey(m_vault, newPassword, "third", false);
+    EXPECT_TRUE(vaultOpensWith("third"));
+    EXPECT_EQ(VaultRecoveryKeyslot::decodeKeptKeyslot(VornTestFiles::readBytes(previousKeyslotPath())).bridges.size(),
+              1u);
+
+    for (const std::string& key : {std::string(first.newRecoveryKey->view()), std::string(second.newRecoveryKey->view())}) {
+        SCOPED_TRACE(key);
+        const fs::path copy = m_vault.parent_path() / "copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        for (const fs::path& file : {m_vault, keyslotPath(), previousKeyslotPath()}) {
+            fs::copy_file(file, copy / file.filename());
+        }
+        const VaultMasterPasswordRotation::ResealedVault recovered =
+            rotation().recoverVaultAndResetMasterPassword(copy / m_vault.filename(), key, "fourth", true);
+        EXPECT_NO_THROW(static_cast<void>(m_store->loadVault(copy / m_vault.filename(), "fourth")));
+        EXPECT_EQ(recovered.document.vaultName, "Work");
+    }
 }
 
 TEST_F(VaultMasterPasswordRotationTest, PlainRotationLeavesTheKeyslotAsItWas)
@@ -143,6 +182,30 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithoutAKeyslotAddsOne)
     EXPECT_EQ(keyslotPassword(rotated.newRecoveryKey->view()), std::string(newPassword));
 }
 
+TEST_F(VaultMasterPasswordRotationTest, AKeyslotThatCannotBeWrittenLeavesTheVaultUnderTheCurrentPassword)
+{
+    for (const bool hadKeyslot : {false, true}) {
+        SCOPED_TRACE(hadKeyslot);
+        fs::remove_all(m_base);
+        createVault(hadKeyslot);
+        if (hadKeyslot) {
+            fs::remove(keyslotPath());
+        }
+        fs::create_directories(keyslotPath() / "occupied");
+        const Bytes vaultBefore = VornTestFiles::readBytes(m_vault);
+        VaultPersistenceCoordinator saves;
+        const auto session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+
+        EXPECT_ANY_THROW(static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(
+            m_vault, oldPassword, newPassword, false, {&saves, session.sessionKey})));
+
+        EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
+        EXPECT_FALSE(session.sessionKey->isZeroized()) << "the session saves on under the password in force";
+        EXPECT_TRUE(fs::is_directory(keyslotPath()));
+        EXPECT_FALSE(fs::exists(previousKeyslotPath()));
+    }
+}
+
 // --- rotation and the save actor ---
 
 TEST_F(VaultMasterPasswordRotationTest, RotationWaitsForQueuedSavesAndRetiresTheOldKey)
@@ -215,16 +278,20 @@ TEST_F(VaultMasterPasswordRotationTest, RecoveryWithANewKeyResetsPasswordKeyslot
     ASSERT_TRUE(recovered.newRecoveryKey.has_value());
     EXPECT_NE(recovered.newRecoveryKey->view(), m_oldRecoveryKey);
     EXPECT_EQ(keyslotPassword(recovered.newRecoveryKey->view()), std::string(newPassword));
-    EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
-                  static_cast<void>(
-                      VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault));
-              }),
-              VaultCryptoError::Case::invalidRecoveryKey);
     EXPECT_EQ(biometricItem(), std::string(newPassword));
     EXPECT_EQ(recovered.document.updatedAt, m_clock.now());
     const std::vector<fs::path> backups = m_store->listBackups();
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_NO_THROW(static_cast<void>(m_store->loadVault(backups.front(), oldPassword)));
+
+    // Once the new key is confirmed the old one opens nothing any more.
+    EXPECT_TRUE(VaultRecoveryKeyslot(*m_store).confirmRecoveryKey(m_vault, *recovered.sessionKey,
+                                                                  recovered.newRecoveryKey->view()));
+    EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
+                  static_cast<void>(
+                      VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault));
+              }),
+              VaultCryptoError::Case::invalidRecoveryKey);
     EXPECT_TRUE(hiddenFilesBesideVault().empty());
 }
 

@@ -85,8 +85,9 @@ protected:
         return names;
     }
 
-    // Whatever the stop left, the vault opens with exactly one of the two passwords, the keyslot belongs to that
-    // vault, and the recovery key the user holds for it resets the vault once more.
+    // Whatever the stop left, the vault opens with exactly one of the two passwords and every recovery key the
+    // user may have seen resets it: the one held before the change, and the new one once the vault is replaced
+    // (a crash right after that leaves the new key unseen, so the old one must still work then too).
     void expectUsableAfterStop()
     {
         const bool oldOpens = vaultOpensWith(oldPassword);
@@ -94,25 +95,12 @@ protected:
         ASSERT_NE(oldOpens, newOpens) << "the vault must open with exactly one of the passwords";
         EXPECT_EQ(newOpens, GetParam().vaultReplaced);
 
-        const VaultMasterPasswordRotation again = rotation();
-        if (oldOpens) {
-            if (m_keyslotBefore.empty()) {
-                EXPECT_FALSE(fs::exists(keyslotPath()));
-                return;
-            }
-            EXPECT_EQ(VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault)
-                          .view(),
-                      oldPassword);
-            static_cast<void>(again.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, "third", true));
-        } else {
-            if (m_keyslotBefore.empty() && !fs::exists(keyslotPath())) {
-                return; // the vault went first and had no keyslot before: none yet is consistent
-            }
-            EXPECT_EQ(keyslotPassword(m_newRecoveryKey), std::string(newPassword));
-            static_cast<void>(again.recoverVaultAndResetMasterPassword(m_vault, m_newRecoveryKey, "third", true));
+        if (!m_keyslotBefore.empty()) {
+            EXPECT_TRUE(keyResetsVault(m_oldRecoveryKey)) << "the key the user held";
         }
-        EXPECT_TRUE(vaultOpensWith("third"));
-        EXPECT_FALSE(fs::exists(previousKeyslotPath()));
+        if (newOpens) {
+            EXPECT_TRUE(keyResetsVault(m_newRecoveryKey)) << "the new key";
+        }
     }
 
     Bytes m_vaultBefore;
@@ -149,7 +137,8 @@ TEST_P(VaultRecoveryStopTest, CrashAtThisStepLeavesAVaultAndKeyslotThatBelongTog
 TEST_P(VaultRecoveryStopTest, FailureAtThisStepIsUndoneOrCompletesTheChange)
 {
     const Step failAt = GetParam().step;
-    const bool failureReported = !(GetParam().vaultReplaced && failAt == Step::beforeDroppingPreviousKeyslot);
+    // After the commit point nothing fails any more.
+    const bool failureReported = !GetParam().vaultReplaced;
     try {
         runOperation([failAt](Step step) {
             if (step == failAt) {
@@ -163,10 +152,12 @@ TEST_P(VaultRecoveryStopTest, FailureAtThisStepIsUndoneOrCompletesTheChange)
     }
     EXPECT_TRUE(temporaryFiles().empty());
     if (!GetParam().vaultReplaced) {
-        // Undone: both files exactly as they were.
+        // Undone: both files exactly as they were, and no companion.
         EXPECT_EQ(VornTestFiles::readBytes(m_vault), m_vaultBefore);
         if (!m_keyslotBefore.empty()) {
             EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), m_keyslotBefore);
+        } else {
+            EXPECT_FALSE(fs::exists(keyslotPath()));
         }
         EXPECT_FALSE(fs::exists(previousKeyslotPath()));
     }
@@ -179,15 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{Operation::recoverWithNewKey, Step::beforeKeepingPreviousKeyslot, false},
                       StopCase{Operation::recoverWithNewKey, Step::beforeReplacingKeyslot, false},
                       StopCase{Operation::recoverWithNewKey, Step::beforeReplacingVault, false},
-                      StopCase{Operation::recoverWithNewKey, Step::beforeDroppingPreviousKeyslot, true},
+                      StopCase{Operation::recoverWithNewKey, Step::afterReplacingVault, true},
                       StopCase{Operation::rotateWithNewKey, Step::beforeStagingKeyslot, false},
                       StopCase{Operation::rotateWithNewKey, Step::beforeKeepingPreviousKeyslot, false},
                       StopCase{Operation::rotateWithNewKey, Step::beforeReplacingKeyslot, false},
                       StopCase{Operation::rotateWithNewKey, Step::beforeReplacingVault, false},
-                      StopCase{Operation::rotateWithNewKey, Step::beforeDroppingPreviousKeyslot, true},
+                      StopCase{Operation::rotateWithNewKey, Step::afterReplacingVault, true},
                       StopCase{Operation::rotateWithoutKeyslot, Step::beforeStagingKeyslot, false},
+                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeKeepingPreviousKeyslot, false},
+                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingKeyslot, false},
                       StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingVault, false},
-                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingKeyslot, true}),
+                      StopCase{Operation::rotateWithoutKeyslot, Step::afterReplacingVault, true}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return caseName(info.param); });
 
 
@@ -213,12 +206,12 @@ void PrintTo(const TwoStops& c, std::ostream* out)
 std::vector<TwoStops> everyPairOfStops()
 {
     const Step steps[] = {Step::beforeStagingKeyslot, Step::beforeKeepingPreviousKeyslot, Step::beforeReplacingKeyslot,
-                          Step::beforeReplacingVault, Step::beforeDroppingPreviousKeyslot};
+                          Step::beforeReplacingVault, Step::afterReplacingVault};
     std::vector<TwoStops> cases;
     for (const Step first : steps) {
         // An ordinary failure is undone in the same process: it matters after the first crash left the keyslot
         // or the vault replaced.
-        const bool withFailures = first == Step::beforeReplacingVault || first == Step::beforeDroppingPreviousKeyslot;
+        const bool withFailures = first == Step::beforeReplacingVault || first == Step::afterReplacingVault;
         for (const Step second : steps) {
             cases.push_back({first, second, false});
             if (withFailures) {

@@ -78,6 +78,35 @@ protected:
         }
     }
 
+    // Whether the recovery key resets the vault as it lies now to a new password (tried on a copy of vault,
+    // keyslot and companion, so the files here stay as they are), the new key then confirmed leaving no companion.
+    [[nodiscard]] bool keyResetsVault(std::string_view recoveryKey) const
+    {
+        const Path copy = m_vault.parent_path() / "reset-copy";
+        std::filesystem::remove_all(copy);
+        std::filesystem::create_directories(copy);
+        for (const Path& file : {m_vault, keyslotPath(), previousKeyslotPath()}) {
+            if (std::filesystem::is_regular_file(file)) {
+                std::filesystem::copy_file(file, copy / file.filename());
+            }
+        }
+        const Path vault = copy / m_vault.filename();
+        try {
+            const VaultMasterPasswordRotation::ResealedVault reset =
+                VaultMasterPasswordRotation(*m_store, m_biometric)
+                    .recoverVaultAndResetMasterPassword(vault, recoveryKey, "reset pässword", true);
+            const bool confirmed = VaultRecoveryKeyslot(*m_store).confirmRecoveryKey(vault, *reset.sessionKey,
+                                                                                     reset.newRecoveryKey->view());
+            static_cast<void>(m_store->loadVault(vault, "reset pässword"));
+            const bool companionLeft = std::filesystem::exists(VaultRecoveryKeyslot::previousKeyslotURL(vault));
+            std::filesystem::remove_all(copy);
+            return confirmed && !companionLeft;
+        } catch (const std::exception&) {
+            std::filesystem::remove_all(copy);
+            return false;
+        }
+    }
+
     [[nodiscard]] std::vector<std::string> hiddenFilesBesideVault() const
     {
         std::vector<std::string> hidden;

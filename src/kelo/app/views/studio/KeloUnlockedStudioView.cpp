@@ -338,7 +338,7 @@ QWidget* KeloUnlockedStudioView::buildRecoveryBanner()
         }
     });
     QObject::connect(m_savedKey, &QPushButton::clicked, this,
-                     [this] { m_viewModel.setGeneratedRecoveryKey(std::nullopt); });
+                     [this] { m_viewModel.confirmRecoveryKeySaved(); });
     m_translations.push_back([this] {
         const VornLanguage language = m_viewModel.language();
         m_recoveryTitle->setText(Style::text("Save Your Offline Recovery Key (shown once)",

@@ -59,7 +59,11 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
     QObject::connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
     for (QLineEdit* field : {m_current, m_new, m_confirm}) {
-        QObject::connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
+        // Typing here is activity: the idle lock must not close the vault under a half-typed password change.
+        QObject::connect(field, &QLineEdit::textChanged, this, [this] {
+            m_viewModel.touchActivity();
+            refresh();
+        });
     }
     QObject::connect(m_new, &QLineEdit::textChanged, m_preview, &IsolatedPasswordStrengthPreview::setPassword);
     QObject::connect(&viewModel, &KeloStudioViewModel::isRotatingMasterPasswordChanged, this, [this] { refresh(); });

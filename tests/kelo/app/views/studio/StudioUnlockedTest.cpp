@@ -14,6 +14,7 @@
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
+#include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
 
@@ -84,6 +85,25 @@ TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesThe
     EXPECT_TRUE(view->unlockedStudio()->recoveryBanner()->isVisible());
     flushSaves();
     EXPECT_NO_THROW((void)readVaultFile("new horse"));
+
+    // Until "I Saved It" the companion keeps the old recovery key working; the click retires it.
+    const auto companion = VaultRecoveryKeyslot::previousKeyslotURL(model->activeVaultURL());
+    EXPECT_TRUE(std::filesystem::exists(companion));
+    QTest::mouseClick(view->unlockedStudio()->savedRecoveryKeyButton(), Qt::LeftButton);
+    EXPECT_FALSE(model->generatedRecoveryKey().has_value());
+    EXPECT_FALSE(std::filesystem::exists(companion));
+}
+
+TEST_F(StudioUnlockedTest, TypingInTheRotateSheetCountsAsActivity)
+{
+    openStudio();
+    RotateMasterPasswordSheet sheet(*model);
+    for (QLineEdit* field : {sheet.currentPasswordField(), sheet.newPasswordField(), sheet.confirmPasswordField()}) {
+        clock->advance(std::chrono::minutes(4));
+        const auto typedAt = clock->now();
+        type(field, QStringLiteral("x"));
+        EXPECT_EQ(model->lastActivityDate(), typedAt);
+    }
 }
 
 TEST_F(StudioUnlockedTest, RotateSheetSubmitRule)
