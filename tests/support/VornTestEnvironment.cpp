@@ -72,6 +72,11 @@ std::filesystem::path sourcePath(const std::string& relative)
     return std::filesystem::path(VORNKELO_SOURCE_DIR) / relative;
 }
 
+std::filesystem::path buildPath(const std::string& relative)
+{
+    return std::filesystem::path(VORNKELO_BINARY_DIR) / relative;
+}
+
 std::string readText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

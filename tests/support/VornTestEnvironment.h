@@ -33,6 +33,8 @@ namespace VornTestFiles {
 [[nodiscard]] std::filesystem::path dataPath(const std::string& relative);
 // A path inside the source tree, for tests of files the program ships (resources/).
 [[nodiscard]] std::filesystem::path sourcePath(const std::string& relative);
+// A path inside the build tree, for tests that run a program the build made.
+[[nodiscard]] std::filesystem::path buildPath(const std::string& relative);
 [[nodiscard]] std::string readText(const std::filesystem::path& path);
 [[nodiscard]] std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);

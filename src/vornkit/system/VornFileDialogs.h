@@ -20,6 +20,8 @@ public:
         std::string title;
         std::string proposedName;
         std::vector<std::string> nameFilters;
+        // Lists files whose names start with a dot, for a target that is one itself (".env").
+        bool showsHiddenFiles = false;
     };
 
     virtual ~VornFileDialogs() = default;

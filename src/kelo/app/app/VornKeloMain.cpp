@@ -8,6 +8,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -17,8 +21,10 @@
 
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
+#include "kelo/app/services/KeloCommandLineLink.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
+#include "vornkit/files/VornPaths.h"
 #include "vornkit/localization/VornText.h"
 
 namespace VornKeloMain {
@@ -104,6 +110,33 @@ void applyDarkAppearance(QApplication& application)
     // Fusion etches disabled text with the light colour; on a dark ground that reads as a blur.
     palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     application.setPalette(palette);
+}
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Qt aborts with a core dump when its platform finds no display; this says what is missing instead. A platform
+// asked for by name that needs no display (offscreen, vnc, linuxfb) is left to Qt.
+std::optional<std::string> missingDisplayMessage()
+{
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
+        return std::nullopt;
+    if (const char* platforms = std::getenv("QT_QPA_PLATFORM"); platforms != nullptr) {
+        for (const QString& entry : QString::fromLocal8Bit(platforms).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+            if (name != QLatin1String("xcb") && !name.startsWith(QLatin1String("wayland")))
+                return std::nullopt;
+        }
+    }
+    const std::filesystem::path home = VornPaths::homeDirectory();
+    const std::optional<std::filesystem::path> tool =
+        KeloCommandLineLink(KeloCommandLineLink::linkPathIn(home), KeloCommandLineLink::standardToolCandidates(home))
+            .bundledTool();
+    return "VornKelo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); the command-line tool is " +
+           (tool ? tool->string() : std::string("vornkelo")) + "\n";
 }
 
 } // namespace
@@ -235,6 +268,10 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<std::string> message = missingDisplayMessage()) {
+        std::fputs(message->c_str(), stderr);
+        return 1;
+    }
     // Before any thread starts: the framework reads the program's names from here.
     KeloApplicationIdentity::install();
     QApplication application(argc, argv);

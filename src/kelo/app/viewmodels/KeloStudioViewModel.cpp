@@ -6,10 +6,8 @@
 #include <set>
 #include <utility>
 
-#include <QtCore/QCollator>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
-#include <QtCore/QString>
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
@@ -19,6 +17,7 @@
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
+#include "vornkit/localization/VornNameOrder.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -620,11 +619,8 @@ void KeloStudioViewModel::recomputeFilteredItems()
         result.push_back(item);
     }
 
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto titleBefore = [&collator](const VaultItem& a, const VaultItem& b) {
-        return collator.compare(QString::fromStdString(a.title), QString::fromStdString(b.title)) < 0;
-    };
+    const VornNameOrder order;
+    const auto titleBefore = [&order](const VaultItem& a, const VaultItem& b) { return order.before(a.title, b.title); };
     switch (m_sortMode) {
     case KeloSortMode::updatedNewest:
         std::stable_sort(result.begin(), result.end(), [](const VaultItem& a, const VaultItem& b) {

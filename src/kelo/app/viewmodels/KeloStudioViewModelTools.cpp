@@ -18,6 +18,7 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
@@ -200,34 +201,40 @@ void KeloStudioViewModel::importExposedEnvFile(const ExposedEnvFileFinding& find
             text = KeloUserFiles::readText(finding.fileURL, KeloUserFiles::maxDotEnvBytes);
         } catch (...) {
         }
+        // The file may have changed since the scan read it; text that is not UTF-8 cannot be read as .env.
+        if (text && !VornUtf8::isValid(*text)) {
+            text.reset();
+        }
         postToSelf([this, finding, generation, text = std::move(text)]() {
             if (!m_isUnlocked || generation != m_sessionGeneration) {
                 return;
             }
+            // Folder and file names are bytes, not text: the vault can only store them as valid UTF-8.
+            const std::string shownPath = VornUtf8::repaired(finding.displayPath);
             if (!text) {
-                showToast(t("Could not read " + finding.displayPath, finding.displayPath + " okunamadı"), true);
+                showToast(t("Could not read " + shownPath, shownPath + " okunamadı"), true);
                 return;
             }
             std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(*text, *m_random);
             if (entries.empty()) {
                 return;
             }
-            const std::string fileName = finding.fileURL.filename().string();
-            const std::string folderName = finding.fileURL.parent_path().filename().string();
+            const std::string fileName = VornUtf8::repaired(finding.fileURL.filename().string());
+            const std::string folderName = VornUtf8::repaired(finding.fileURL.parent_path().filename().string());
             VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, folderName + " (" + fileName + ")",
                                                 fileName.find("prod") != std::string::npos
                                                     ? SecretEnvironment::production
                                                     : SecretEnvironment::development,
                                                 *m_clock, *m_random);
-            item.url = finding.displayPath;
+            item.url = shownPath;
             item.envEntries = std::move(entries);
-            item.notes = "Imported from " + finding.displayPath;
+            item.notes = "Imported from " + shownPath;
             item.tags = {"dotenv", "imported"};
             const std::string count = std::to_string(item.envEntries.size());
             upsertItem(item);
             setDestination(KeloSidebarDestination::category(VaultItemKind::envSecret));
-            showToast(t("Imported " + count + " keys from " + finding.displayPath,
-                        finding.displayPath + " dosyasından " + count + " anahtar içe aktarıldı"),
+            showToast(t("Imported " + count + " keys from " + shownPath,
+                        shownPath + " dosyasından " + count + " anahtar içe aktarıldı"),
                       false);
         });
     });
@@ -334,22 +341,28 @@ void KeloStudioViewModel::importLocalSSHKey(const LocalSSHKeyFile& key)
             } catch (...) {
                 // An unreadable private half leaves an item with the public half only.
             }
+            // So does one that is not text: the vault holds only valid UTF-8.
+            if (!VornUtf8::isValid(privateKey)) {
+                privateKey.clear();
+            }
         }
         postToSelf([this, key, generation, privateKey = std::move(privateKey)]() {
             if (!m_isUnlocked || generation != m_sessionGeneration) {
                 return;
             }
-            VaultItem item = VaultItem::makeNew(VaultItemKind::sshKey, key.name, SecretEnvironment::development,
+            // The name and the path are file names, which may hold any bytes.
+            const std::string name = VornUtf8::repaired(key.name);
+            VaultItem item = VaultItem::makeNew(VaultItemKind::sshKey, name, SecretEnvironment::development,
                                                 *m_clock, *m_random);
-            item.username = key.comment;
+            item.username = VornUtf8::repaired(key.comment);
             item.sshPrivateKey = privateKey;
-            item.sshPublicKey = key.publicKeyText;
-            item.sshFingerprint = key.fingerprint;
-            item.sshKeyType = removingAll(key.keyType, "ssh-");
-            item.notes = "Imported from " + key.publicKeyURL.string();
+            item.sshPublicKey = VornUtf8::repaired(key.publicKeyText);
+            item.sshFingerprint = VornUtf8::repaired(key.fingerprint);
+            item.sshKeyType = VornUtf8::repaired(removingAll(key.keyType, "ssh-"));
+            item.notes = "Imported from " + VornUtf8::repaired(key.publicKeyURL.string());
             item.tags = {"ssh", "local"};
             upsertItem(item);
-            showToast(t("Imported '" + key.name + "' into vault", "'" + key.name + "' kasaya aktarıldı"), false);
+            showToast(t("Imported '" + name + "' into vault", "'" + name + "' kasaya aktarıldı"), false);
         });
     });
 }
@@ -521,6 +534,7 @@ void KeloStudioViewModel::exportDotEnvFile(const VaultItem& item)
     VornFileDialogs::SaveRequest request;
     request.title = t("Export .env File", ".env Dosyası Dışa Aktar");
     request.proposedName = ".env";
+    request.showsHiddenFiles = true;
     const std::optional<Path> target = m_ports.fileDialogs->chooseSaveLocation(request);
     if (!target || target->empty()) {
         return;

@@ -454,7 +454,8 @@ void KeloStudioViewModel::upsertItem(const VaultItem& item)
         auto stored = std::find_if(document.items.begin(), document.items.end(),
                                    [&](const VaultItem& candidate) { return candidate.id == copy.id; });
         if (stored != document.items.end()) {
-            if (stored->password.empty() || stored->password == copy.password) {
+            // Canonically equal passwords are one password, as the item's own equality has it.
+            if (stored->password.empty() || VornUnicodeText::canonicallyEqual(stored->password, copy.password)) {
                 copy.passwordHistory = stored->passwordHistory;
                 copy.passwordChangedAt = stored->passwordChangedAt;
             } else {

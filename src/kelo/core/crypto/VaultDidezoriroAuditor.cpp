@@ -9,12 +9,12 @@
 #include <unordered_set>
 
 #include <unicode/calendar.h>
-#include <unicode/coll.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
+#include "vornkit/localization/VornNameOrder.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/security/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
@@ -121,35 +121,14 @@ std::optional<TimePoint> endOfMonth(std::string_view expiry, const icu::TimeZone
 // Orders titles case-insensitively in the user's locale, as lists in the interface are ordered.
 class TitleOrder {
 public:
-    TitleOrder()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        m_collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-        if (U_FAILURE(status)) {
-            m_collator.reset();
-            return;
-        }
-        m_collator->setStrength(icu::Collator::SECONDARY); // ignore case, keep accents
-    }
-
-    [[nodiscard]] bool before(const VaultItem& a, const VaultItem& b) const
-    {
-        if (!m_collator) {
-            return VornUnicodeText::caseFolded(a.title) < VornUnicodeText::caseFolded(b.title);
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult result = m_collator->compareUTF8(a.title, b.title, status);
-        return U_SUCCESS(status) && result == UCOL_LESS;
-    }
-
     void sort(std::vector<VaultItem>& items) const
     {
         std::stable_sort(items.begin(), items.end(),
-                         [this](const VaultItem& a, const VaultItem& b) { return before(a, b); });
+                         [this](const VaultItem& a, const VaultItem& b) { return m_order.before(a.title, b.title); });
     }
 
 private:
-    std::unique_ptr<icu::Collator> m_collator;
+    VornNameOrder m_order;
 };
 
 // Items sharing one password, gathered under a key that only this audit can compute: an HMAC of the password

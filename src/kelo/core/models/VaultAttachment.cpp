@@ -9,6 +9,7 @@
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 using VaultCoding::Json;
 
@@ -158,7 +159,8 @@ VaultAttachment VaultAttachment::make(const std::filesystem::path& file, const V
     if (!content) {
         throw VaultAttachmentError::fileTooLarge(maxFileSizeBytes + 1, maxFileSizeBytes);
     }
-    std::string filename = file.filename().string();
+    // The name is stored as text; a file name may hold bytes that are not UTF-8.
+    std::string filename = VornUtf8::repaired(file.filename().string());
     std::string mimeType = mimeTypeForFilename(filename);
     return create(VornUUID::random(random), std::move(filename), std::move(mimeType), std::nullopt, std::nullopt,
                   std::move(*content), VornISO8601::wholeSeconds(clock.now()));

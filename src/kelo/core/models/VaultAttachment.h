@@ -33,7 +33,8 @@ struct VaultAttachment {
 
     // Reads a regular file (never more than the limit plus one byte, so a FIFO or device cannot hang or
     // exhaust memory). Throws VornPrivateFile::FileError when the file cannot be read, VaultAttachmentError
-    // when it is empty or larger than the limit. `addedAt` is the clock's whole second.
+    // when it is empty or larger than the limit. `filename` is the file's name with each invalid UTF-8
+    // sequence replaced by U+FFFD; `addedAt` is the clock's whole second.
     [[nodiscard]] static VaultAttachment make(const std::filesystem::path& file,
                                               const VornClock& clock = VornSystemClock::shared(),
                                               VornRandomSource& random = VornSystemRandomSource::shared());

@@ -1,10 +1,6 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceLocalKeys.h"
 
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
-
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <system_error>
 
@@ -12,6 +8,7 @@
 #include "kelo/core/services/SSHKeyLineFields.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/localization/VornNameOrder.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
@@ -22,47 +19,6 @@ namespace {
 // Public key lines are a few kilobytes even for the largest RSA keys.
 constexpr std::uint64_t maximumPublicKeyBytes = 256 * 1024;
 constexpr std::string_view missingFingerprint = "—";
-
-struct CollatorCloser {
-    void operator()(UCollator* collator) const noexcept { ucol_close(collator); }
-};
-
-// Orders names as a person reading them in the current locale would, ignoring letter case.
-class NameOrder {
-public:
-    NameOrder()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        // ICU maps the C and POSIX locales to en_US_POSIX, whose order puts every capital before every small
-        // letter; case-insensitive ordering then needs the root rules.
-        std::string_view locale = uloc_getDefault();
-        if (locale == "en_US_POSIX" || locale == "c" || locale == "C") {
-            locale = "";
-        }
-        m_collator.reset(ucol_open(std::string(locale).c_str(), &status));
-        if (U_FAILURE(status)) {
-            m_collator.reset();
-            return;
-        }
-        ucol_setStrength(m_collator.get(), UCOL_SECONDARY);
-    }
-
-    [[nodiscard]] bool before(const std::string& a, const std::string& b) const
-    {
-        if (m_collator) {
-            UErrorCode status = U_ZERO_ERROR;
-            const UCollationResult result = ucol_strcollUTF8(m_collator.get(), a.data(), static_cast<std::int32_t>(a.size()),
-                                                             b.data(), static_cast<std::int32_t>(b.size()), &status);
-            if (U_SUCCESS(status)) {
-                return result == UCOL_LESS;
-            }
-        }
-        return VornUnicodeText::caseFolded(a) < VornUnicodeText::caseFolded(b);
-    }
-
-private:
-    std::unique_ptr<UCollator, CollatorCloser> m_collator;
-};
 
 std::optional<std::string> readPublicKey(const std::filesystem::path& path)
 {
@@ -115,7 +71,8 @@ std::vector<LocalSSHKeyFile> listLocalSSHKeys(const std::optional<std::filesyste
         }
         const std::vector<std::string> fields = SSHKeyLineFields::split(text);
         LocalSSHKeyFile key;
-        key.name = publicKey.stem().string();
+        // A file name is bytes; the name is shown and stored as text.
+        key.name = VornUtf8::repaired(publicKey.stem().string());
         key.publicKeyURL = publicKey;
         std::filesystem::path privateKey = publicKey;
         privateKey.replace_extension();
@@ -129,7 +86,7 @@ std::vector<LocalSSHKeyFile> listLocalSSHKeys(const std::optional<std::filesyste
         key.publicKeyText = std::move(text);
         keys.push_back(std::move(key));
     }
-    const NameOrder order;
+    const VornNameOrder order;
     std::stable_sort(keys.begin(), keys.end(),
                      [&order](const LocalSSHKeyFile& a, const LocalSSHKeyFile& b) { return order.before(a.name, b.name); });
     return keys;

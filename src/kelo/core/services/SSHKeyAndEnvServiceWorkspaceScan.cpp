@@ -75,15 +75,16 @@ std::optional<std::string> readCandidate(int folderFd, const std::string& name, 
     return text;
 }
 
+// The path as text to show: folder and file names may hold bytes that are not UTF-8.
 std::string displayPathFor(const std::filesystem::path& file, const std::string& home)
 {
     const std::string path = file.string();
     // Only a whole leading folder is shortened: /home/ann2 is not under /home/ann.
     if (!home.empty() && home != "/" && path.starts_with(home) &&
         (path.size() == home.size() || path[home.size()] == '/')) {
-        return "~" + path.substr(home.size());
+        return VornUtf8::repaired("~" + path.substr(home.size()));
     }
-    return path;
+    return VornUtf8::repaired(path);
 }
 
 class Walk {

@@ -9,8 +9,12 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 #include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/desktop/ai/VornAICreditsSection.h"
@@ -18,11 +22,15 @@
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/status/VornStatusParts.h"
 
 using namespace VornAISettingsStyle;
 using namespace VornGlassTokens;
 
 namespace {
+
+// Rows built at once: more than the list's 260 points show, so a page of scrolling is always ready.
+constexpr std::size_t browserRowBatch = 20;
 
 void discard(QWidget*& widget)
 {
@@ -430,6 +438,20 @@ QWidget* VornAIUnifiedSettingsCard::quickPickTile(const VornAIQuickPick& pick)
 void VornAIUnifiedSettingsCard::buildBrowser(const std::vector<VornUnifiedModelRowItem>& rows)
 {
     const auto& ui = m_model->uiState();
+    // Rebuilt for the same filter (a row was chosen, a store changed), the list keeps its rows and its place.
+    std::size_t keptRows = 0;
+    int keptScroll = 0;
+    if (m_browserScroll != nullptr && m_browserQuery == ui.searchQuery && m_browserCategory == ui.selectedCategory) {
+        keptRows = m_browserBuilt;
+        keptScroll = std::max(m_browserScroll->verticalScrollBar()->value(), m_browserPendingScroll);
+    }
+    m_browserPendingScroll = 0;
+    m_browserScroll = nullptr;
+    m_browserList = nullptr;
+    m_browserRows.clear();
+    m_browserBuilt = 0;
+    m_browserQuery = ui.searchQuery;
+    m_browserCategory = ui.selectedCategory;
     updateDisclosure(m_browser, qs(m_model->allModelsTitle(rows.size())), ui.showAllModels);
     m_search->setPlaceholderText(t("Search models (ChatGPT, Claude, Gemini, free…)",
                                    "Model ara (ChatGPT, Claude, Gemini, ücretsiz…)"));
@@ -470,7 +492,7 @@ void VornAIUnifiedSettingsCard::buildBrowser(const std::vector<VornUnifiedModelR
     }
     body->addWidget(chipsHolder);
 
-    const auto visible = m_model->visibleRows(rows);
+    auto visible = m_model->visibleRows(rows);
     if (visible.empty()) {
         auto* empty = label(t("No models match this filter.", "Bu filtreyle eşleşen model bulunamadı."), 11.5,
                             QFont::Normal, textMuted());
@@ -490,18 +512,44 @@ void VornAIUnifiedSettingsCard::buildBrowser(const std::vector<VornUnifiedModelR
                            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
                 .arg(css(borderStrong())));
         auto* list = new QWidget;
-        auto* listLayout = vbox(list, 6);
-        listLayout->setContentsMargins(0, 2, 4, 2);
-        for (const auto& row : visible) {
-            listLayout->addWidget(modelRow(row));
-        }
-        listLayout->addStretch(1);
+        m_browserList = vbox(list, 6);
+        m_browserList->setContentsMargins(0, 2, 4, 2);
+        m_browserList->addStretch(1);
         scroll->setWidget(list);
         scroll->setMinimumHeight(160);
         scroll->setMaximumHeight(260);
         body->addWidget(scroll);
+        m_browserScroll = scroll;
+        m_browserRows = std::move(visible);
+        buildMoreBrowserRows(std::max(keptRows, browserRowBatch));
+        // Within a page of the end, the next rows are built.
+        QScrollBar* bar = scroll->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, scroll, [this, scroll, bar](int value) {
+            if (scroll == m_browserScroll && value >= bar->maximum() - bar->pageStep()) {
+                buildMoreBrowserRows(browserRowBatch);
+            }
+        });
+        // The scroll range is known only once the new list is laid out: the place is restored when it fits.
+        m_browserPendingScroll = keptScroll;
+        connect(bar, &QScrollBar::rangeChanged, scroll, [this, scroll, bar](int, int maximum) {
+            if (scroll == m_browserScroll && m_browserPendingScroll > 0 && maximum >= m_browserPendingScroll) {
+                bar->setValue(std::exchange(m_browserPendingScroll, 0));
+            }
+        });
     }
     static_cast<QVBoxLayout*>(m_browser.content->layout())->addWidget(m_browserBody);
+}
+
+void VornAIUnifiedSettingsCard::buildMoreBrowserRows(std::size_t count)
+{
+    if (m_browserList == nullptr) {
+        return;
+    }
+    const std::size_t end = std::min(m_browserRows.size(), m_browserBuilt + count);
+    for (; m_browserBuilt < end; ++m_browserBuilt) {
+        // Before the closing stretch.
+        m_browserList->insertWidget(m_browserList->count() - 1, modelRow(m_browserRows[m_browserBuilt]));
+    }
 }
 
 QWidget* VornAIUnifiedSettingsCard::modelRow(const VornUnifiedModelRowItem& row)
@@ -530,8 +578,9 @@ QWidget* VornAIUnifiedSettingsCard::modelRow(const VornUnifiedModelRowItem& row)
     }
     layout->addLayout(title);
     if (!row.summaryText.empty()) {
-        auto* summary = label(qs(row.summaryText), 11, QFont::Normal, VornGlassTokens::textSecondary());
-        summary->setWordWrap(true);
+        auto* summary = new VornStatusText(qs(row.summaryText), VornStatusParts::font(11, QFont::Normal),
+                                           VornGlassTokens::textSecondary());
+        summary->setMaximumLines(2);
         layout->addWidget(summary);
     }
     auto* chipsHolder = new QWidget;

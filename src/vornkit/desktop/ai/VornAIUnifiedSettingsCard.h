@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class VornAICreditsSection;
 class VornAIGlassBox;
@@ -48,6 +49,9 @@ private:
     void buildQuickPicks(const std::vector<VornUnifiedModelRowItem>& rows);
     QWidget* quickPickTile(const VornAIQuickPick& pick);
     void buildBrowser(const std::vector<VornUnifiedModelRowItem>& rows);
+    // Adds the next rows of the browser's list; rows are built as the list scrolls toward them, since the list
+    // may hold the whole catalog.
+    void buildMoreBrowserRows(std::size_t count);
     QWidget* modelRow(const VornUnifiedModelRowItem& row);
     void buildOwnKey();
     QWidget* providerTile(VornAIProvider provider, const QString& title, const QString& subtitle, const QString& icon);
@@ -70,6 +74,13 @@ private:
     QLineEdit* m_search = nullptr;
     QPushButton* m_searchClear = nullptr;
     QWidget* m_browserBody = nullptr;
+    QScrollArea* m_browserScroll = nullptr;
+    QVBoxLayout* m_browserList = nullptr;
+    std::vector<VornUnifiedModelRowItem> m_browserRows; // the filtered rows; the first m_browserBuilt have widgets
+    std::size_t m_browserBuilt = 0;
+    int m_browserPendingScroll = 0; // a place to go back to once the rebuilt list is long enough
+    std::string m_browserQuery;
+    VornAIModelFilterCategory m_browserCategory = VornAIModelFilterCategory::all;
 
     Disclosure m_ownKey;
     QWidget* m_ownKeyBody = nullptr;

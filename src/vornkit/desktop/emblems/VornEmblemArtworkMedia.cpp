@@ -14,7 +14,7 @@ namespace VornEmblemArtworkMedia {
 // A screenshot: a screen plate with a selected region and a cross-hair pointer.
 void drawVornSnap(QPainter& p, const VornEmblemTone& tone)
 {
-    const QPainterPath plate = S::roundRect(21, 22, 58, 46, 8);
+    const QPainterPath plate = S::roundRect(22, 22, 56, 46, 8);
     S::fill(p, plate, tone.soft());
     S::stroke(p, plate, tone.stroke(), 2.5);
     S::fill(p, S::roundRect(30, 32, 30, 24, 4), tone.primary());
@@ -28,11 +28,11 @@ void drawVornSnap(QPainter& p, const VornEmblemTone& tone)
 // Two beamed notes.
 void drawVornTune(QPainter& p, const VornEmblemTone& tone)
 {
-    S::fill(p, S::polygon({{36, 28}, {72, 20}, {72, 30}, {36, 38}}), tone.primary());
-    S::stroke(p, S::polyline({{38.5, 34}, {38.5, 66}}), tone.primary(), 5);
-    S::stroke(p, S::polyline({{69.5, 26}, {69.5, 58}}), tone.primary(), 5);
-    S::fill(p, S::ellipse(22, 60, 19, 14), tone.primary());
-    S::fill(p, S::ellipse(53, 52, 19, 14), tone.mid());
+    S::fill(p, S::polygon({{39, 31}, {75, 23}, {75, 33}, {39, 41}}), tone.primary());
+    S::stroke(p, S::polyline({{41.5, 37}, {41.5, 69}}), tone.primary(), 5);
+    S::stroke(p, S::polyline({{72.5, 29}, {72.5, 61}}), tone.primary(), 5);
+    S::fill(p, S::ellipse(25, 63, 19, 14), tone.primary());
+    S::fill(p, S::ellipse(56, 55, 19, 14), tone.mid());
 }
 
 // A podcast: a speaker head inside two broadcast arcs, on a stand.
@@ -114,7 +114,7 @@ void drawVornPixel(QPainter& p, const VornEmblemTone& tone)
 // A radio with its antenna, speaker and dial.
 void drawRadiola(QPainter& p, const VornEmblemTone& tone)
 {
-    S::stroke(p, S::polyline({{34, 36}, {62, 21}}), tone.primary(), 3.5);
+    S::stroke(p, S::polyline({{34, 36}, {62, 22.5}}), tone.primary(), 3.5);
     S::fill(p, S::roundRect(20, 36, 60, 40, 9), tone.primary());
     S::fill(p, S::circle(37, 56, 10), tone.cutout(1.0));
     S::fill(p, S::circle(37, 56, 3.5), tone.isWhiteGlass() ? tone.primary() : tone.accent());
@@ -137,10 +137,10 @@ void drawVornMovie(QPainter& p, const VornEmblemTone& tone)
 // An animation: three frames of rising emphasis, the front one playing.
 void drawVornGif(QPainter& p, const VornEmblemTone& tone)
 {
-    S::fill(p, S::roundRect(38, 20, 40, 32, 6), tone.primaryAlpha(0.28));
-    S::fillOver(p, tone, S::roundRect(28, 28, 44, 36, 8), S::roundRect(30, 30, 40, 32, 6), tone.mid());
-    S::fillOver(p, tone, S::roundRect(20, 38, 44, 36, 8), S::roundRect(22, 40, 40, 32, 6), tone.primary());
-    S::fill(p, S::polygon({{37, 48}, {49, 56}, {37, 64}}), tone.cutout(1.0));
+    S::fill(p, S::roundRect(38, 24, 40, 32, 6), tone.primaryAlpha(0.28));
+    S::fillOver(p, tone, S::roundRect(28, 32, 44, 36, 8), S::roundRect(30, 34, 40, 32, 6), tone.mid());
+    S::fillOver(p, tone, S::roundRect(20, 42, 44, 36, 8), S::roundRect(22, 44, 40, 32, 6), tone.primary());
+    S::fill(p, S::polygon({{37, 52}, {49, 60}, {37, 68}}), tone.cutout(1.0));
 }
 
 // A typeface: a capital and a small letter a.

@@ -139,7 +139,7 @@ void drawVornBoard(QPainter& p, const VornEmblemTone& tone)
 // A form: a plate with two fields and a button.
 void drawVornForm(QPainter& p, const VornEmblemTone& tone)
 {
-    const QPainterPath plate = S::roundRect(22, 21, 56, 58, 9);
+    const QPainterPath plate = S::roundRect(22, 22, 56, 56, 9);
     S::fill(p, plate, tone.soft());
     S::stroke(p, plate, tone.stroke(), 2.5);
     S::fill(p, S::roundRect(30, 30, 40, 9, 4.5), tone.primary());

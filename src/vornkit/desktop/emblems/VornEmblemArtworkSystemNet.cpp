@@ -14,6 +14,7 @@ namespace {
 // Activity monitor: a screen showing a pulse.
 void drawVornMonitor(QPainter& p, const VornEmblemTone& tone)
 {
+    const S::Scaled fitted(p, {50, 50}, VornFlatDraw::displayFrameFit);
     VornFlatDraw::displayFrame(p, tone);
     S::stroke(p, S::polyline({{29, 46}, {38, 46}, {43, 36}, {50, 55}, {55, 41}, {60, 46}, {71, 46}}),
               tone.primary(), 3.5);
@@ -166,11 +167,11 @@ void drawVornLog(QPainter& p, const VornEmblemTone& tone)
 // Temperature: a thermometer with its scale.
 void drawThermic(QPainter& p, const VornEmblemTone& tone)
 {
-    S::stroke(p, S::roundRect(41, 21, 14, 42, 7), tone.primary(), 4);
-    S::fill(p, S::circle(48, 66, 11), tone.primary());
-    S::fill(p, S::roundRect(45, 36, 6, 28, 3), tone.primary());
-    for (const double y : {28.0, 37.0, 46.0}) {
-        S::stroke(p, S::polyline({{62, y}, {69, y}}), tone.mid(), 3.5);
+    S::stroke(p, S::roundRect(37, 23, 14, 40, 7), tone.primary(), 4);
+    S::fill(p, S::circle(44, 66, 11), tone.primary());
+    S::fill(p, S::roundRect(41, 36, 6, 28, 3), tone.primary());
+    for (const double y : {30.0, 39.0, 48.0}) {
+        S::stroke(p, S::polyline({{58, y}, {65, y}}), tone.mid(), 3.5);
     }
 }
 
@@ -190,17 +191,18 @@ void drawVornMemory(QPainter& p, const VornEmblemTone& tone)
 // Launcher: a rocket climbing to the upper right.
 void drawVornLaunch(QPainter& p, const VornEmblemTone& tone)
 {
+    // Along its axis the rocket is drawn 7 units forward of the pivot, which centres it once turned.
     const S::Rotated rotated(p, {50, 50}, -45);
-    S::fill(p, S::polygon({{32, 43}, {26, 34}, {44, 43}}), tone.mid());
-    S::fill(p, S::polygon({{32, 57}, {26, 66}, {44, 57}}), tone.mid());
-    S::fill(p, S::polygon({{30, 46}, {21, 50}, {30, 54}}), tone.accent());
-    QPainterPath body = S::polyline({{30, 43}, {58, 43}});
-    body.cubicTo(67, 43, 73, 46, 76, 50);
-    body.cubicTo(73, 54, 67, 57, 58, 57);
-    body.lineTo(30, 57);
+    S::fill(p, S::polygon({{39, 43}, {33, 34}, {51, 43}}), tone.mid());
+    S::fill(p, S::polygon({{39, 57}, {33, 66}, {51, 57}}), tone.mid());
+    S::fill(p, S::polygon({{37, 46}, {28, 50}, {37, 54}}), tone.accent());
+    QPainterPath body = S::polyline({{37, 43}, {65, 43}});
+    body.cubicTo(74, 43, 80, 46, 83, 50);
+    body.cubicTo(80, 54, 74, 57, 65, 57);
+    body.lineTo(37, 57);
     body.closeSubpath();
     S::fill(p, body, tone.primary());
-    S::fill(p, S::circle(56, 50, 4.5), tone.cutout(1.0));
+    S::fill(p, S::circle(63, 50, 4.5), tone.cutout(1.0));
 }
 
 // Terminal: a window with a prompt chevron and a cursor.
@@ -346,7 +348,7 @@ void drawVornWindow(QPainter& p, const VornEmblemTone& tone)
 void drawVornUpdate(QPainter& p, const VornEmblemTone& tone)
 {
     S::stroke(p, S::polyline({{24, 58}, {24, 75}, {76, 75}, {76, 58}}), tone.mid(), 5);
-    S::stroke(p, S::polyline({{50, 22}, {50, 58}}), tone.primary(), 6);
+    S::stroke(p, S::polyline({{50, 24}, {50, 58}}), tone.primary(), 6);
     S::stroke(p, S::polyline({{37, 46}, {50, 59}, {63, 46}}), tone.primary(), 6);
 }
 

@@ -27,6 +27,7 @@ constexpr double canvasCentre = 50;
 // The player: a screen with a play triangle and a small light.
 void drawPlayer(QPainter& painter, const VornEmblemTone& tone)
 {
+    const S::Scaled fitted(painter, {canvasCentre, canvasCentre}, VornFlatDraw::displayFrameFit);
     VornFlatDraw::displayFrame(painter, tone);
     S::fill(painter, S::polygon({{44, 36.5}, {60, 44.5}, {44, 52.5}}), tone.primary());
     S::fill(painter, S::ellipse(27.8, 30.3, 6.4, 6.4), tone.accent());

@@ -128,6 +128,19 @@ void fillOver(QPainter& painter, const VornEmblemTone& tone, const QPainterPath&
     fill(painter, shape, paint);
 }
 
+Scaled::Scaled(QPainter& painter, QPointF centre, double factor) : m_painter(painter)
+{
+    m_painter.save();
+    m_painter.translate(centre);
+    m_painter.scale(factor, factor);
+    m_painter.translate(-centre);
+}
+
+Scaled::~Scaled()
+{
+    m_painter.restore();
+}
+
 Rotated::Rotated(QPainter& painter, QPointF pivot, double degrees) : m_painter(painter)
 {
     m_painter.save();

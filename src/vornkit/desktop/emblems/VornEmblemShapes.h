@@ -34,6 +34,18 @@ void stroke(QPainter& painter, const QPainterPath& path, const VornFlatPaint& pa
 void fillOver(QPainter& painter, const VornEmblemTone& tone, const QPainterPath& gap, const QPainterPath& shape,
               const VornFlatPaint& paint);
 
+// Saves the painter's state for a part drawn scaled about `centre` and restores it when it goes out of scope.
+class Scaled {
+public:
+    Scaled(QPainter& painter, QPointF centre, double factor);
+    ~Scaled();
+    Scaled(const Scaled&) = delete;
+    Scaled& operator=(const Scaled&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
 // Saves the painter's state for a part drawn rotated about `pivot` and restores it when it goes out of scope.
 class Rotated {
 public:

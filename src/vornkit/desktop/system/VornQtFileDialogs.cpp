@@ -42,9 +42,27 @@ std::optional<std::filesystem::path> VornQtFileDialogs::chooseFile(const OpenReq
     return pathOf(QFileDialog::getOpenFileName(m_parent, title, {}, nameFilterText(request.nameFilters)));
 }
 
+void VornQtFileDialogs::configureSaveDialog(QFileDialog& dialog, const SaveRequest& request)
+{
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    const QString filter = nameFilterText(request.nameFilters);
+    if (!filter.isEmpty())
+        dialog.setNameFilter(filter);
+    if (request.showsHiddenFiles)
+        dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (!request.proposedName.empty())
+        dialog.selectFile(QString::fromStdString(request.proposedName));
+}
+
 std::optional<std::filesystem::path> VornQtFileDialogs::chooseSaveLocation(const SaveRequest& request)
 {
-    return pathOf(QFileDialog::getSaveFileName(m_parent, QString::fromStdString(request.title),
-                                               QString::fromStdString(request.proposedName),
-                                               nameFilterText(request.nameFilters)));
+    // A dialog object rather than the static call: only it takes the hidden-files filter.
+    QFileDialog dialog(m_parent);
+    configureSaveDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? std::nullopt : pathOf(chosen.front());
 }

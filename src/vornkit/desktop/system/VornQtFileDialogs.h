@@ -4,6 +4,8 @@
 
 #include "vornkit/system/VornFileDialogs.h"
 
+class QFileDialog;
+
 // The open and save panels as Qt file dialogs, modal to the given window.
 class VornQtFileDialogs : public VornFileDialogs {
 public:
@@ -14,6 +16,8 @@ public:
 
     // The filter string Qt expects: "Files (*.a *.b)", or empty for any file.
     [[nodiscard]] static QString nameFilterText(const std::vector<std::string>& patterns);
+    // Sets up a save dialog as the request asks: title, filter, proposed name and whether hidden files show.
+    static void configureSaveDialog(QFileDialog& dialog, const SaveRequest& request);
 
 private:
     QWidget* m_parent;

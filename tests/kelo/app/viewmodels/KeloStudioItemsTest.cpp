@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include <QLocale>
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include "kelo/core/models/VaultAttachment.h"
 
@@ -85,6 +87,21 @@ TEST_F(KeloStudioItemsTest, PasswordChangesKeepAHistoryOfTwentyNewestFirst)
     filled.passwordHistory.push_back(PasswordHistoryEntry{VornUUID::random(), "forged", filled.createdAt});
     vm.upsertItem(filled);
     EXPECT_TRUE(stored(empty.id).passwordHistory.empty());
+}
+
+TEST_F(KeloStudioItemsTest, APasswordDifferingOnlyInNormalisationIsNoChange)
+{
+    KeloStudioViewModel& vm = *model;
+    VaultItem login = item(VaultItemKind::login, "Café");
+    login.password = "caf\u00e9-2024";
+    vm.upsertItem(login);
+    const auto changedAt = stored(login.id).passwordChangedAt;
+    clock->advance(1min);
+    VaultItem decomposed = stored(login.id);
+    decomposed.password = "cafe\u0301-2024";
+    vm.upsertItem(decomposed);
+    EXPECT_TRUE(stored(login.id).passwordHistory.empty());
+    EXPECT_EQ(stored(login.id).passwordChangedAt, changedAt);
 }
 
 TEST_F(KeloStudioItemsTest, NewItemsGoFirstAndTheFirstEnvBundleBecomesTheRunnersBundle)
@@ -203,6 +220,40 @@ TEST_F(KeloStudioItemsTest, ListsSortFilterAndCount)
     EXPECT_EQ(vm.activeItemCount(), 0);
     EXPECT_TRUE(vm.favoriteTOTPItems().empty());
     EXPECT_TRUE(vm.categoryCounts().empty());
+}
+
+// The process runs in the C locale for the test's length, as a machine without locales does.
+class CLocaleForTest {
+public:
+    CLocaleForTest() : m_icu(uloc_getDefault())
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault("en_US_POSIX", &status);
+        QLocale::setDefault(QLocale::c());
+    }
+    ~CLocaleForTest()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(m_icu.c_str(), &status);
+        QLocale::setDefault(QLocale::system());
+    }
+
+private:
+    std::string m_icu;
+};
+
+TEST_F(KeloStudioItemsTest, TitleSortKeepsAccentedLettersWithTheirBaseLettersInTheCLocale)
+{
+    const CLocaleForTest cLocale;
+    KeloStudioViewModel& vm = *model;
+    for (const char* title : {"zed", "\u00C9mile", "adam", "Eve", "\u00e9clair"}) {
+        vm.upsertItem(item(VaultItemKind::login, title));
+    }
+    const std::vector<std::string> expected{"adam", "\u00e9clair", "\u00C9mile", "Eve", "zed"};
+    vm.setSortMode(KeloSortMode::titleAscending);
+    EXPECT_EQ(titles(vm.filteredItems()), expected);
+    vm.setSortMode(KeloSortMode::category);
+    EXPECT_EQ(titles(vm.filteredItems()), expected);
 }
 
 TEST_F(KeloStudioItemsTest, AttachmentsUpToTenMiBAreSealedIntoTheVaultOneByteMoreIsRefused)

@@ -140,6 +140,7 @@ public:
     std::optional<std::filesystem::path> nextOpen;
     std::optional<std::filesystem::path> nextSave;
     std::vector<std::string> titles;
+    std::vector<SaveRequest> saveRequests;
 
     std::optional<std::filesystem::path> chooseFile(const OpenRequest& request) override
     {
@@ -149,6 +150,7 @@ public:
     std::optional<std::filesystem::path> chooseSaveLocation(const SaveRequest& request) override
     {
         titles.push_back(request.title);
+        saveRequests.push_back(request);
         return std::exchange(nextSave, std::nullopt);
     }
 };

@@ -352,6 +352,22 @@ TEST_F(KeloStudioViewModelToolsTest, ExportsRoundTripThroughThePanels)
     EXPECT_EQ(vm.activeVaultURL(), project / "team.vornvault");
 }
 
+TEST_F(KeloStudioViewModelToolsTest, OnlyTheEnvExportPanelShowsHiddenFiles)
+{
+    KeloStudioViewModel& vm = openVault();
+    const VaultItem bundle = add(vm, VaultItemKind::envSecret, "api");
+    flushSaves();
+    vm.exportDotEnvFile(bundle);
+    vm.exportEncryptedBackup();
+    vm.exportAttachment(VaultAttachment::create(VornUUID::random(), "notes.txt", "text/plain", std::nullopt,
+                                                std::nullopt, {1, 2, 3}, {}));
+    ASSERT_EQ(dialogs->saveRequests.size(), 3U);
+    EXPECT_EQ(dialogs->saveRequests[0].proposedName, ".env");
+    EXPECT_TRUE(dialogs->saveRequests[0].showsHiddenFiles);
+    EXPECT_FALSE(dialogs->saveRequests[1].showsHiddenFiles);
+    EXPECT_FALSE(dialogs->saveRequests[2].showsHiddenFiles);
+}
+
 TEST_F(KeloStudioViewModelToolsTest, ImportedItemsGoFirstAreSelectedAndSavedWithABackup)
 {
     KeloStudioViewModel& vm = openVault();

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "vornkit/desktop/ai/VornAIUnifiedSettingsCard.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
+#include "vornkit/desktop/status/VornStatusParts.h"
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
 
@@ -280,6 +283,77 @@ TEST_F(VornAIUnifiedSettingsCardX11Test, BrowserFiltersAndEndpointRefusesPlainHt
     EXPECT_EQ(config.endpointURL, "https://api.zarquelon.com/v1/ai/chat/completions");
     EXPECT_TRUE(showsText("must be an https address"));
     shot("card-en-browser-advanced");
+}
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, BrowserBuildsRowsAsTheListScrollsAndCutsSummariesAtTwoLines)
+{
+    const std::string longSummary =
+        "A model whose catalog summary runs on and on: it lists every task it is good at, every language it "
+        "speaks, every tool it can call and every limit it has, then it does the same again for its older "
+        "versions, its prices in every region and its quirks, far more than two lines of a row can hold.";
+    constexpr int catalogSize = 600;
+    for (int i = 0; i < catalogSize; ++i) {
+        auto model = catalogModel("vendor/model-" + std::to_string(i), "vendor", "model-" + std::to_string(i),
+                                  "Model " + std::to_string(i), "cloud", 10 + i);
+        model.summary = {longSummary, longSummary};
+        catalog.doc.models.push_back(model);
+    }
+    auto& c = card();
+    c.model().uiState().showAllModels = true;
+    c.refresh();
+    c.show();
+    settle();
+
+    QScrollArea* list = nullptr;
+    for (QScrollArea* area : m_card->findChildren<QScrollArea*>()) {
+        if (area->isVisibleTo(m_card.get())) {
+            list = area;
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    const auto builtRows = [&] { return list->widget()->findChildren<VornAIClickableBox*>().size(); };
+    const qsizetype first = builtRows();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 50);
+
+    // Scrolling to the end builds the next rows, not the whole catalog.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settle();
+    const qsizetype second = builtRows();
+    EXPECT_GT(second, first);
+    EXPECT_LT(second, 2 * first + 1);
+
+    // A row chosen keeps the list's rows and place.
+    const int place = list->verticalScrollBar()->value();
+    auto* row = find<VornAIClickableBox>("Model 30");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(config.model, "vendor/model-30");
+    list = nullptr;
+    for (QScrollArea* area : m_card->findChildren<QScrollArea*>()) {
+        if (area->isVisibleTo(m_card.get())) {
+            list = area;
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(builtRows(), second);
+    EXPECT_EQ(list->verticalScrollBar()->value(), place);
+
+    int summaries = 0;
+    for (QWidget* widget : list->widget()->findChildren<QWidget*>()) {
+        const auto* summary = dynamic_cast<const VornStatusText*>(widget);
+        if (summary == nullptr || summary->text() != QString::fromStdString(longSummary)) {
+            continue;
+        }
+        ++summaries;
+        const QStringList lines = summary->shownLines();
+        EXPECT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines.back().endsWith(QStringLiteral("…"))) << lines.back().toStdString();
+        EXPECT_LE(summary->height(), 2 * QFontMetrics(summary->font()).height() + 2);
+    }
+    EXPECT_GT(summaries, 0);
+    shot("card-en-browser-many");
 }
 
 TEST_F(VornAIUnifiedSettingsCardX11Test, SignedInTurkishCardShowsBalanceAndError)

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -111,6 +114,108 @@ TEST_F(VornEmblemArtworkTest, EveryIdentityDrawsItsOwnGlyphInsideTheCentralSquar
         const auto [it, inserted] = seen.emplace(digest, nameOf(identity));
         EXPECT_TRUE(inserted) << "looks the same as " << it->second;
     }
+}
+
+// The painted extent of a glyph drawn at `unit` pixels per canvas unit, in canvas units.
+struct Extent {
+    double left = 100;
+    double top = 100;
+    double right = 0;
+    double bottom = 0;
+};
+
+Extent paintedExtent(VornAppIdentity identity, const VornEmblemTone& tone, int unit)
+{
+    const int side = 100 * unit;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(unit, unit);
+    (void)R::drawFlatEmblem(identity, painter, tone);
+    painter.end();
+    Extent extent;
+    for (int y = 0; y < side; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            if (qAlpha(line[x]) == 0) {
+                continue;
+            }
+            extent.left = std::min(extent.left, static_cast<double>(x) / unit);
+            extent.right = std::max(extent.right, static_cast<double>(x + 1) / unit);
+            extent.top = std::min(extent.top, static_cast<double>(y) / unit);
+            extent.bottom = std::max(extent.bottom, static_cast<double>(y + 1) / unit);
+        }
+    }
+    return extent;
+}
+
+// Saved only when asked (VORNKELO_SHOTS_DIR names the folder): every glyph in both tones over the square from
+// 20 to 80, to be looked at.
+void saveContactSheets()
+{
+    const char* dir = std::getenv("VORNKELO_SHOTS_DIR");
+    if (dir == nullptr) {
+        return;
+    }
+    constexpr int cell = 160;
+    constexpr int columns = 12;
+    const auto all = VornAppIdentities::allCases();
+    const int rows = static_cast<int>((all.size() + columns - 1) / columns);
+    for (const VornEmblemTone* tone : {&VornEmblemTone::whiteGlass(), &flat}) {
+        QImage sheet(columns * cell, rows * cell, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(QColor(0x30, 0x36, 0x48));
+        QPainter painter(&sheet);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const double unit = cell / 100.0;
+            const QPointF origin((static_cast<int>(i) % columns) * cell, (static_cast<int>(i) / columns) * cell);
+            QImage glyph(cell, cell, QImage::Format_ARGB32_Premultiplied);
+            glyph.fill(Qt::transparent);
+            QPainter g(&glyph);
+            g.setRenderHint(QPainter::Antialiasing);
+            g.scale(unit, unit);
+            (void)R::drawFlatEmblem(all[i], g, *tone);
+            g.end();
+            painter.drawImage(origin, glyph);
+            painter.setPen(QPen(QColor(255, 80, 80, 160), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(origin + QPointF(20 * unit, 20 * unit), QSizeF(60 * unit, 60 * unit)));
+            painter.drawLine(origin + QPointF(50 * unit, 18 * unit), origin + QPointF(50 * unit, 22 * unit));
+            painter.drawLine(origin + QPointF(18 * unit, 50 * unit), origin + QPointF(22 * unit, 50 * unit));
+            painter.setPen(Qt::white);
+            painter.drawText(QRectF(origin + QPointF(0, cell - 16), QSizeF(cell, 16)), Qt::AlignCenter,
+                             QString::fromStdString(nameOf(all[i])));
+        }
+        painter.end();
+        std::filesystem::create_directories(dir);
+        sheet.save(QString::fromStdString(std::string(dir) + (tone->isWhiteGlass() ? "/emblems-glass.png"
+                                                                                   : "/emblems-flat.png")));
+    }
+}
+
+TEST_F(VornEmblemArtworkTest, EveryGlyphStaysWithinTheSquareFrom20To80AndSitsInItsMiddle)
+{
+    // Eight pixels a unit; an antialiased edge may reach one pixel further.
+    constexpr int unit = 8;
+    constexpr double edge = 1.0 / unit;
+    // How far the middle of a glyph's extent may lie from the canvas centre; a pictogram need not be symmetric.
+    constexpr double offCentre = 2.5;
+    for (const VornEmblemTone* tone : {&VornEmblemTone::whiteGlass(), &flat}) {
+        for (const VornAppIdentity identity : VornAppIdentities::allCases()) {
+            const Extent e = paintedExtent(identity, *tone, unit);
+            SCOPED_TRACE(nameOf(identity) + (tone->isWhiteGlass() ? " white glass" : " flat") + ": x " +
+                         std::to_string(e.left) + " to " + std::to_string(e.right) + ", y " + std::to_string(e.top) +
+                         " to " + std::to_string(e.bottom));
+            EXPECT_GE(e.left, 20 - edge);
+            EXPECT_GE(e.top, 20 - edge);
+            EXPECT_LE(e.right, 80 + edge);
+            EXPECT_LE(e.bottom, 80 + edge);
+            EXPECT_NEAR((e.left + e.right) / 2, 50, offCentre);
+            EXPECT_NEAR((e.top + e.bottom) / 2, 50, offCentre);
+        }
+    }
+    saveContactSheets();
 }
 
 TEST_F(VornEmblemArtworkTest, DispatchersAnswerOnlyForTheirOwnRangeAndDrawNothingElse)

@@ -1,7 +1,10 @@
 #include <string>
 #include <vector>
 
+#include <QFileDialog>
 #include <gtest/gtest.h>
+
+#include "VornQtTestSupport.h"
 
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
 #include "vornkit/desktop/system/VornQtFileDialogs.h"
@@ -34,6 +37,29 @@ TEST(VornQtFileDialogsTest, BuildsTheNameFilterFromSafePatternsOnly)
     EXPECT_EQ(VornQtFileDialogs::nameFilterText({"*.vornvault"}), "Files (*.vornvault)");
     EXPECT_EQ(VornQtFileDialogs::nameFilterText({"*.csv", "*.json"}), "Files (*.csv *.json)");
     EXPECT_EQ(VornQtFileDialogs::nameFilterText({"*.a);;All (*", " ", "*.b"}), "Files (*.b)");
+}
+
+TEST(VornQtFileDialogsTest, SaveDialogShowsHiddenFilesOnlyWhenAsked)
+{
+    VornQtTestSupport::application();
+    VornFileDialogs::SaveRequest request;
+    request.title = "Export .env File";
+    request.proposedName = ".env";
+    request.nameFilters = {"*.env"};
+
+    QFileDialog plain;
+    VornQtFileDialogs::configureSaveDialog(plain, request);
+    EXPECT_EQ(plain.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(plain.windowTitle(), "Export .env File");
+    EXPECT_EQ(plain.nameFilters(), QStringList{"Files (*.env)"});
+    EXPECT_FALSE(plain.filter().testFlag(QDir::Hidden));
+
+    request.showsHiddenFiles = true;
+    QFileDialog hidden;
+    VornQtFileDialogs::configureSaveDialog(hidden, request);
+    EXPECT_TRUE(hidden.filter().testFlag(QDir::Hidden));
+    ASSERT_EQ(hidden.selectedFiles().size(), 1);
+    EXPECT_TRUE(hidden.selectedFiles().front().endsWith("/.env")) << hidden.selectedFiles().front().toStdString();
 }
 
 } // namespace
