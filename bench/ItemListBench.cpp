@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,20 @@ double cpuMilliseconds(clockid_t clock)
 }
 double threadCPUMilliseconds() { return cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID); }
 double processCPUMilliseconds() { return cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
+// Resident memory of the whole process, in megabytes.
+double residentMegabytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double wallMilliseconds()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -314,6 +329,8 @@ void BM_UnlockAfterKeyDerivation(benchmark::State& state)
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["unlock_gui_ms"] = gui / n;
+    // The whole benchmark process with the vault unlocked and audited (Qt, the bench's own data included).
+    state.counters["unlocked_rss_mb"] = residentMegabytes();
     state.counters["unlock_gui_wall_ms"] = wall / n;
 }
 BENCHMARK(BM_UnlockAfterKeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -30,6 +30,8 @@ void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& 
     m_entries.clear();
     m_entries.reserve(items.size());
     std::size_t next = 0; // the previous entry expected for the next item
+    bool inPlace = items.size() == previous.size();
+    std::optional<std::uint32_t> changedAt;
     const auto take = [&](std::size_t at) -> std::optional<Entry> {
         if (taken[at]) {
             return std::nullopt; // an id twice in the document
@@ -39,84 +41,106 @@ void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& 
     };
     for (const VaultItem& item : items) {
         std::optional<Entry> kept;
+        const std::size_t here = m_entries.size();
         if (next < previous.size() && previous[next].id == changed) {
+            inPlace = inPlace && next == here && item.id == changed;
             ++next; // the changed item's old entry, never kept
         }
-        if (item.id != changed) {
-            if (next < previous.size() && previous[next].id == item.id) {
-                kept = take(next++);
-            } else {
-                if (byID.empty()) {
-                    for (std::size_t at = 0; at < previous.size(); ++at) {
-                        byID.try_emplace(previous[at].id, at);
-                    }
+        if (item.id == changed) {
+            changedAt = static_cast<std::uint32_t>(here);
+        } else if (next < previous.size() && previous[next].id == item.id) {
+            inPlace = inPlace && next == here;
+            kept = take(next++);
+        } else {
+            inPlace = false;
+            if (byID.empty()) {
+                for (std::size_t at = 0; at < previous.size(); ++at) {
+                    byID.try_emplace(previous[at].id, at);
                 }
-                if (const auto found = byID.find(item.id); found != byID.end() && previous[found->second].id != changed) {
-                    kept = take(found->second);
-                    next = found->second + 1;
-                }
+            }
+            if (const auto found = byID.find(item.id); found != byID.end() && previous[found->second].id != changed) {
+                kept = take(found->second);
+                next = found->second + 1;
             }
         }
         m_entries.push_back(kept ? std::move(*kept) : makeEntry(item));
     }
-    m_orders = {};
+    if (!inPlace || !changedAt) {
+        m_orders = {};
+        return;
+    }
+    // Only the changed item moves: out of each order, and back in where the list's sort would put it.
+    if (m_collator) {
+        m_entries[*changedAt].title = QString::fromStdString(items[*changedAt].title);
+    }
+    for (std::size_t mode = 0; mode < m_orders.size(); ++mode) {
+        std::optional<std::vector<std::uint32_t>>& order = m_orders[mode];
+        if (!order) {
+            continue;
+        }
+        std::erase(*order, *changedAt);
+        const auto sortMode = static_cast<KeloSortMode>(mode);
+        const auto at = std::lower_bound(order->begin(), order->end(), *changedAt,
+                                         [&](std::uint32_t a, std::uint32_t b) { return before(items, sortMode, a, b); });
+        order->insert(at, *changedAt);
+    }
 }
 
-void KeloItemIndex::ensureTitleKeys(const std::vector<VaultItem>& items)
+void KeloItemIndex::ensureTitles(const std::vector<VaultItem>& items)
 {
     // The list orders titles as a collator of the system's locale made at that moment would.
     const QLocale locale;
     if (!m_collator || m_collator->locale() != locale) {
         m_collator = std::make_unique<QCollator>(locale);
         m_collator->setCaseSensitivity(Qt::CaseInsensitive);
-        for (Entry& entry : m_entries) {
-            entry.titleKey.reset();
-        }
         m_orders[static_cast<std::size_t>(KeloSortMode::titleAscending)].reset();
         m_orders[static_cast<std::size_t>(KeloSortMode::category)].reset();
     }
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (!m_entries[i].titleKey) {
-            m_entries[i].titleKey = m_collator->sortKey(QString::fromStdString(items[i].title));
+        if (!m_entries[i].title) {
+            m_entries[i].title = QString::fromStdString(items[i].title);
         }
     }
+}
+
+bool KeloItemIndex::before(const std::vector<VaultItem>& items, KeloSortMode mode, std::uint32_t a,
+                           std::uint32_t b) const
+{
+    const VaultItem& first = items[a];
+    const VaultItem& second = items[b];
+    int order = 0;
+    switch (mode) {
+    case KeloSortMode::updatedNewest:
+        if (first.isFavorite != second.isFavorite) {
+            return first.isFavorite;
+        }
+        order = first.updatedAt > second.updatedAt ? -1 : (second.updatedAt > first.updatedAt ? 1 : 0);
+        break;
+    case KeloSortMode::category:
+        if (first.kind != second.kind) {
+            return rawValue(first.kind) < rawValue(second.kind);
+        }
+        [[fallthrough]];
+    case KeloSortMode::titleAscending:
+        order = m_collator->compare(*m_entries[a].title, *m_entries[b].title);
+        break;
+    }
+    return order != 0 ? order < 0 : a < b;
 }
 
 const std::vector<std::uint32_t>& KeloItemIndex::order(const std::vector<VaultItem>& items, KeloSortMode mode)
 {
     if (mode != KeloSortMode::updatedNewest) {
-        ensureTitleKeys(items);
+        ensureTitles(items);
     }
     std::optional<std::vector<std::uint32_t>>& cached = m_orders[static_cast<std::size_t>(mode)];
-    if (cached) {
-        return *cached;
+    if (!cached) {
+        std::vector<std::uint32_t> indices(items.size());
+        std::iota(indices.begin(), indices.end(), 0u);
+        // Ties go by place in the document: the same order a stable sort of the document gives.
+        std::sort(indices.begin(), indices.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return before(items, mode, a, b); });
+        cached = std::move(indices);
     }
-    std::vector<std::uint32_t> indices(items.size());
-    std::iota(indices.begin(), indices.end(), 0u);
-    const auto titleBefore = [this](std::uint32_t a, std::uint32_t b) {
-        return m_entries[a].titleKey->compare(*m_entries[b].titleKey) < 0;
-    };
-    switch (mode) {
-    case KeloSortMode::updatedNewest:
-        std::stable_sort(indices.begin(), indices.end(), [&items](std::uint32_t a, std::uint32_t b) {
-            if (items[a].isFavorite != items[b].isFavorite) {
-                return items[a].isFavorite;
-            }
-            return items[a].updatedAt > items[b].updatedAt;
-        });
-        break;
-    case KeloSortMode::titleAscending:
-        std::stable_sort(indices.begin(), indices.end(), titleBefore);
-        break;
-    case KeloSortMode::category:
-        std::stable_sort(indices.begin(), indices.end(), [&items, &titleBefore](std::uint32_t a, std::uint32_t b) {
-            if (items[a].kind == items[b].kind) {
-                return titleBefore(a, b);
-            }
-            return rawValue(items[a].kind) < rawValue(items[b].kind);
-        });
-        break;
-    }
-    cached = std::move(indices);
     return *cached;
 }

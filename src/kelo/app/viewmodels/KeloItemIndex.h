@@ -15,14 +15,15 @@
 #include <QtCore/QString>
 
 // What the item list reads of every item on every keystroke, kept from one change of the document to the next:
-// each item's folded search text, its title's collation key once a title order is asked for, and the whole
-// document's order per sort mode. Entry i belongs to the document's item i.
+// each item's folded search text, its title as Qt text once a title order is asked for, and the whole document's
+// order per sort mode. Entry i belongs to the document's item i.
 class KeloItemIndex {
 public:
     // Everything made anew for these items.
     void rebuild(const std::vector<VaultItem>& items);
     // After a change that touched only the item with this id (changed, added or removed): that item's values are
-    // made anew, every other item keeps its own. The orders are made again when next asked for.
+    // made anew, every other item keeps its own. An item changed where it lies moves within the orders; after an
+    // item was added or removed they are made again when next asked for.
     void update(const std::vector<VaultItem>& items, const VornUUID& changed);
     // False when the entries cannot belong to these items (a document replaced without a rebuild).
     [[nodiscard]] bool covers(const std::vector<VaultItem>& items) const noexcept
@@ -42,12 +43,15 @@ private:
     struct Entry {
         VornUUID id;
         std::string searchText;
-        std::optional<QCollatorSortKey> titleKey;
+        std::optional<QString> title;
     };
 
     [[nodiscard]] Entry makeEntry(const VaultItem& item);
-    // The title keys of the system's collation now; made again when the system's locale changed.
-    void ensureTitleKeys(const std::vector<VaultItem>& items);
+    // The titles as Qt text, and a collator of the system's locale now (titles ordered again when it changed).
+    void ensureTitles(const std::vector<VaultItem>& items);
+    // `mode`'s order of two items: the list's stable sort, ties broken by place in the document.
+    [[nodiscard]] bool before(const std::vector<VaultItem>& items, KeloSortMode mode, std::uint32_t a,
+                              std::uint32_t b) const;
 
     std::vector<Entry> m_entries;
     std::unique_ptr<QCollator> m_collator;

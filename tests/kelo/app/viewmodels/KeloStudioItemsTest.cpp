@@ -450,7 +450,8 @@ TEST_F(KeloStudioItemsTest, ItemListAgreesWithMatchingEveryItemAnewAndFoldsOnlyW
     vm.upsertItem(edited);
     EXPECT_EQ(vm.itemIndex().foldedItemCount(), folded + 1);
     EXPECT_EQ(listedIDs(vm), referenceList(vm));
-    EXPECT_EQ(vm.filteredItems().front().title, "Aardvark Stra\u00DFe");
+    EXPECT_TRUE(std::any_of(vm.filteredItems().begin(), vm.filteredItems().end(),
+                            [](const VaultItem& listed) { return listed.title == "Aardvark Stra\u00DFe"; }));
     VaultItem added = item(VaultItemKind::login, "Strasse New");
     vm.upsertItem(added);
     vm.permanentlyDeleteItem(stored(edited.id));

@@ -468,7 +468,7 @@ TEST_F(VaultDidezoriroAuditorTest, ClockOverloadReadsNowOnce)
     EXPECT_TRUE(report.expiringCards[0].isExpired);
 }
 
-TEST(VaultDidezoriroAuditorTest, SessionReportsEqualWholeAuditsThroughEdits)
+TEST_F(VaultDidezoriroAuditorTest, SessionReportsEqualWholeAuditsThroughEdits)
 {
     std::vector<VaultItem> items = {
         item(VaultItemKind::login, "Mail", "hunter22", "https://mail.example"),
