@@ -1,10 +1,12 @@
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -18,18 +20,48 @@
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/core/crypto/VaultDidezoriroAuditor.h"
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/VaultStore.h"
 
 // The item list of a 10,000-item vault: the view model filtering and re-sorting its derived list on every
 // keystroke of a search (alone, and with the list column following it), and the rows on screen being laid out and
-// drawn after the list changed.
+// drawn after the list changed. Then the studio's other whole-vault moments on the same vault: saving one edited
+// item, the work after an unlock's key derivation, and the audit that follows it.
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int itemCount = 10'000;
 constexpr const char* typedQuery = "cloudflare prod";
+constexpr const char* masterPassword = "bench master password";
+
+double cpuMilliseconds(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+double threadCPUMilliseconds() { return cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID); }
+double processCPUMilliseconds() { return cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
+// Resident memory of the whole process, in megabytes.
+double residentMegabytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double wallMilliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 QApplication& benchApplication()
 {
@@ -88,7 +120,8 @@ public:
         auto store = std::make_shared<VaultStore>(m_folder / "vaults", VaultCryptoEngine::minimumKDFRounds);
         auto settings = std::make_shared<KeloSettingsStore>(m_folder / "settings");
         model = std::make_unique<KeloStudioViewModel>(store, settings, ports);
-        model->createNewVault("bench", "bench master password", false, std::nullopt);
+        QObject::connect(model.get(), &KeloStudioViewModel::didezoriroReportChanged, [this]() { ++reportsSeen; });
+        model->createNewVault("bench", masterPassword, false, std::nullopt);
         while (!model->isUnlocked() && !model->lockErrorMessage()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
@@ -99,6 +132,19 @@ public:
         }
         model->setDocument(std::move(document));
         model->recomputeAllCaches();
+        // On disk too, for the unlock benchmark.
+        const int seen = reportsSeen;
+        model->persistVault(false);
+        model->persistenceCoordinator().waitForIdle();
+        waitForAuditAfter(seen);
+    }
+
+    // Returns once a report newer than the `seen`-th has been published.
+    void waitForAuditAfter(int seen)
+    {
+        while (reportsSeen <= seen) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
 
     ~BenchStudio()
@@ -110,6 +156,7 @@ public:
     }
 
     std::unique_ptr<KeloStudioViewModel> model;
+    int reportsSeen = 0;
 
 private:
     fs::path m_folder;
@@ -135,11 +182,22 @@ void BM_FilterOnEachKeystroke(benchmark::State& state)
 {
     KeloStudioViewModel& model = *studio().model;
     model.setSortMode(static_cast<KeloSortMode>(state.range(0)));
+    const auto keystrokes = static_cast<std::int64_t>(std::string(typedQuery).size()) + 1;
+    double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
+        const double cpuStart = threadCPUMilliseconds();
+        const double wallStart = wallMilliseconds();
         typeQuery(model);
+        wall += wallMilliseconds() - wallStart;
+        cpu += threadCPUMilliseconds() - cpuStart;
         benchmark::DoNotOptimize(model.filteredItems().size());
     }
-    state.SetItemsProcessed(state.iterations() * (static_cast<std::int64_t>(std::string(typedQuery).size()) + 1));
+    state.SetItemsProcessed(state.iterations() * keystrokes);
+    const auto typed = static_cast<double>(state.iterations() * keystrokes);
+    // GUI-thread time per keystroke; the wall time also holds waits for a busy machine's cores.
+    state.counters["keystroke_ms"] = cpu / typed;
+    state.counters["keystroke_wall_ms"] = wall / typed;
     state.SetLabel("items per second = keystrokes");
 }
 BENCHMARK(BM_FilterOnEachKeystroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -209,5 +267,88 @@ void BM_BuildVisibleRows(benchmark::State& state)
 }
 // Argument 0: the rows drawn again (a tick of the live codes, a hover); 1: after the list was recomputed.
 BENCHMARK(BM_BuildVisibleRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One edited item saved as the editor sheet saves it: the view model's own work on the GUI thread (derived lists,
+// hand-over to the save worker, starting the audit, taking the audit's report), and all the process's CPU time
+// until the file is written and the audit has reported.
+void BM_SaveOneEditedItem(benchmark::State& state)
+{
+    BenchStudio& bench = studio();
+    KeloStudioViewModel& model = *bench.model;
+    model.setSearchQuery(std::string());
+    model.setSortMode(KeloSortMode::updatedNewest);
+    double gui = 0;
+    double cpu = 0;
+    double call = 0;
+    int next = 0;
+    for (auto _ : state) {
+        VaultItem edited = model.document().items[static_cast<std::size_t>(next++ * 37 % itemCount)];
+        edited.password += "x";
+        edited.notes += " edited";
+        const int seen = bench.reportsSeen;
+        const double guiStart = threadCPUMilliseconds();
+        const double cpuStart = processCPUMilliseconds();
+        const double callStart = wallMilliseconds();
+        model.upsertItem(edited);
+        call += wallMilliseconds() - callStart;
+        model.persistenceCoordinator().waitForIdle();
+        bench.waitForAuditAfter(seen);
+        gui += threadCPUMilliseconds() - guiStart;
+        cpu += processCPUMilliseconds() - cpuStart;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["save_gui_ms"] = gui / n;
+    state.counters["save_cpu_ms"] = cpu / n;
+    state.counters["save_call_wall_ms"] = call / n;
+}
+BENCHMARK(BM_SaveOneEditedItem)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An unlock after the key derivation and decoding: the view model taking the opened document on the GUI thread.
+// The audit that follows runs on a worker and is measured on its own below.
+void BM_UnlockAfterKeyDerivation(benchmark::State& state)
+{
+    BenchStudio& bench = studio();
+    KeloStudioViewModel& model = *bench.model;
+    double gui = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.lockVault(std::nullopt);
+        VaultCryptoEngine::DocumentOpenResult opened =
+            model.vaultStore().loadVaultWithSessionKey(model.activeVaultURL(), masterPassword);
+        const int seen = bench.reportsSeen;
+        state.ResumeTiming();
+        const double guiStart = threadCPUMilliseconds();
+        const double wallStart = wallMilliseconds();
+        model.finishUnlock(std::move(opened.document), opened.sessionKey);
+        wall += wallMilliseconds() - wallStart;
+        gui += threadCPUMilliseconds() - guiStart;
+        state.PauseTiming();
+        bench.waitForAuditAfter(seen);
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["unlock_gui_ms"] = gui / n;
+    // The whole benchmark process with the vault unlocked and audited (Qt, the bench's own data included).
+    state.counters["unlocked_rss_mb"] = residentMegabytes();
+    state.counters["unlock_gui_wall_ms"] = wall / n;
+}
+BENCHMARK(BM_UnlockAfterKeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The audit an unlock starts, over the whole vault as it is after the unlock, in CPU time.
+void BM_AuditAfterUnlock(benchmark::State& state)
+{
+    KeloStudioViewModel& model = *studio().model;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = threadCPUMilliseconds();
+        VaultDidezoriroAuditor::Session session;
+        VaultDidezoriroReport report = session.audit(model.document(), {}, model.clock().now(), 180);
+        cpu += threadCPUMilliseconds() - start;
+        benchmark::DoNotOptimize(report.healthScore);
+    }
+    state.counters["unlock_audit_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AuditAfterUnlock)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

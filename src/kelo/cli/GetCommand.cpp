@@ -104,12 +104,18 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         return context.fail(usageText, CLIExitCode::usage);
     }
 
-    const std::optional<VaultDocument> document =
-        VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin);
-    if (!document.has_value()) {
+    // Items are looked at as they are decoded and only the best hit is kept, so a large vault is never all in
+    // memory at once.
+    ItemLookup::Finder finder(query);
+    const VaultItemVisitor visit = [&finder](std::size_t, VaultItem&& decoded) {
+        if (!decoded.isTrashed()) {
+            finder.offer(decoded);
+        }
+    };
+    if (!VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin, &visit).has_value()) {
         return CLIExitCode::failure;
     }
-    const VaultItem* item = ItemLookup::findItem(query, ItemLookup::untrashedItems(document->items));
+    const VaultItem* item = finder.found() ? &*finder.found() : nullptr;
     if (item == nullptr) {
         return context.fail("No vault item matched '" + query + "'.", CLIExitCode::failure);
     }

@@ -6,37 +6,57 @@
 
 namespace ItemLookup {
 
-const VaultItem* findItem(std::string_view query, const std::vector<const VaultItem*>& candidates)
+namespace {
+
+constexpr std::size_t passCount = 4;
+
+std::string loweredText(std::string_view text)
 {
-    const std::string lowered = VornUnicodeText::nfc(VornUnicodeText::lowercased(query));
-    if (lowered.size() >= minimumIdentifierPrefixLength) {
-        for (const VaultItem* item : candidates) {
-            if (item->id.lowercaseString().starts_with(lowered)) {
-                return item;
+    return VornUnicodeText::nfc(VornUnicodeText::lowercased(text));
+}
+
+} // namespace
+
+Finder::Finder(std::string_view query) : m_query(query), m_lowered(loweredText(query)), m_bestPass(passCount) {}
+
+bool Finder::offer(const VaultItem& item)
+{
+    // Only a pass before the best one so far can make this item the better hit; an earlier item wins a tie.
+    std::size_t pass = 0;
+    if (pass < m_bestPass && !(m_lowered.size() >= minimumIdentifierPrefixLength &&
+                               item.id.lowercaseString().starts_with(m_lowered))) {
+        ++pass;
+    }
+    if (pass == 1 && pass < m_bestPass) {
+        const std::string title = loweredText(item.title);
+        if (title != m_lowered) {
+            ++pass;
+            if (pass < m_bestPass && title.find(m_lowered) == std::string::npos) {
+                ++pass;
             }
         }
     }
-    std::vector<std::string> titles;
-    titles.reserve(candidates.size());
+    if (pass == 3 && pass < m_bestPass && !item.matches(m_query)) {
+        ++pass;
+    }
+    if (pass >= m_bestPass) {
+        return false;
+    }
+    m_bestPass = pass;
+    m_best = item;
+    return true;
+}
+
+const VaultItem* findItem(std::string_view query, const std::vector<const VaultItem*>& candidates)
+{
+    Finder finder(query);
+    const VaultItem* best = nullptr;
     for (const VaultItem* item : candidates) {
-        titles.push_back(VornUnicodeText::nfc(VornUnicodeText::lowercased(item->title)));
-    }
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-        if (titles[index] == lowered) {
-            return candidates[index];
+        if (finder.offer(*item)) {
+            best = item;
         }
     }
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-        if (titles[index].find(lowered) != std::string::npos) {
-            return candidates[index];
-        }
-    }
-    for (const VaultItem* item : candidates) {
-        if (item->matches(query)) {
-            return item;
-        }
-    }
-    return nullptr;
+    return best;
 }
 
 std::vector<const VaultItem*> untrashedItems(const std::vector<VaultItem>& items, std::optional<VaultItemKind> kind)

@@ -238,11 +238,19 @@ TEST(ItemLookupTest, PassesInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         const VaultItem* found = ItemLookup::findItem(c.query, candidates);
+        // The same lookup over items handed over one by one, as `get` streams them while the vault is decoded.
+        ItemLookup::Finder streamed(c.query);
+        for (const VaultItem* item : candidates) {
+            streamed.offer(*item);
+        }
         if (c.expectedTitle.has_value()) {
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->title, *c.expectedTitle);
+            ASSERT_TRUE(streamed.found().has_value());
+            EXPECT_EQ(streamed.found()->id, found->id);
         } else {
             EXPECT_EQ(found, nullptr);
+            EXPECT_FALSE(streamed.found().has_value());
         }
     }
 }

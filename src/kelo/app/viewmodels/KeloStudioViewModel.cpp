@@ -17,7 +17,6 @@
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
-#include "vornkit/localization/VornNameOrder.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -95,7 +94,8 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     m_logger = m_ports.logger ? m_ports.logger : VornAppLogger::shared(std::string(applicationName));
 
     // 2. Initial values that depend on the moment or the machine.
-    m_document = makePlaceholderDocument();
+    m_document = std::make_shared<VaultDocument>(makePlaceholderDocument());
+    m_itemIndex.rebuild(m_document->items);
     m_envRunnerWorkingDir = m_ports.homeDirectory.empty() ? homeFolder() : m_ports.homeDirectory.string();
     m_lastActivityDate = now();
     m_demoVaultPassword = defaultDemoVaultPassword();
@@ -252,29 +252,53 @@ void KeloStudioViewModel::setDemoPasswordBanner(std::optional<std::string> banne
 void KeloStudioViewModel::setDocument(VaultDocument document)
 {
     ++m_documentRevision;
-    publish(m_document, std::move(document), &KeloStudioViewModel::documentChanged);
+    emit willChange();
+    // The derived lists may point into the old document until they are made again.
+    m_replacedDocuments.push_back(std::move(m_document));
+    m_document = std::make_shared<VaultDocument>(std::move(document));
+    m_itemIndex.rebuild(m_document->items);
+    emit documentChanged();
 }
 
-void KeloStudioViewModel::changeDocument(const std::function<void(VaultDocument&)>& change)
+VaultDocument& KeloStudioViewModel::writableDocument()
+{
+    if (m_document.use_count() > 1) {
+        auto copy = std::make_shared<VaultDocument>(*m_document);
+        m_replacedDocuments.push_back(std::move(m_document));
+        m_document = std::move(copy);
+    }
+    return *m_document;
+}
+
+void KeloStudioViewModel::changeDocument(const std::function<void(VaultDocument&)>& change,
+                                         const std::optional<VornUUID>& onlyItem)
 {
     emit willChange();
     ++m_documentRevision;
-    change(m_document);
+    change(writableDocument());
+    if (onlyItem) {
+        m_itemIndex.update(m_document->items, *onlyItem);
+    } else {
+        m_itemIndex.rebuild(m_document->items);
+    }
+    // The lists point into the document, so they are made again before anyone hears of the change.
+    recomputeDerivedLists(onlyItem);
     emit documentChanged();
-    recomputeAllCaches();
 }
 
 void KeloStudioViewModel::changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change)
 {
-    changeDocument([&](VaultDocument& document) {
-        for (VaultItem& candidate : document.items) {
-            if (candidate.id == id) {
-                change(candidate);
-                candidate.updatedAt = nowDate();
-                break;
+    changeDocument(
+        [&](VaultDocument& document) {
+            for (VaultItem& candidate : document.items) {
+                if (candidate.id == id) {
+                    change(candidate);
+                    candidate.updatedAt = nowDate();
+                    break;
+                }
             }
-        }
-    });
+        },
+        id);
 }
 
 void KeloStudioViewModel::setDestination(KeloSidebarDestination destination)
@@ -323,7 +347,7 @@ void KeloStudioViewModel::setSearchFocusNonce(std::int64_t nonce)
     publish(m_searchFocusNonce, nonce, &KeloStudioViewModel::searchFocusNonceChanged);
 }
 
-void KeloStudioViewModel::setFilteredItems(std::vector<VaultItem> items)
+void KeloStudioViewModel::setFilteredItems(KeloItemList items)
 {
     publish(m_filteredItems, std::move(items), &KeloStudioViewModel::filteredItemsChanged);
 }
@@ -420,7 +444,7 @@ std::optional<VaultItem> KeloStudioViewModel::selectedItem() const
     if (!m_selectedItemID) {
         return std::nullopt;
     }
-    for (const VaultItem& item : m_document.items) {
+    for (const VaultItem& item : m_document->items) {
         if (item.id == *m_selectedItemID) {
             return item;
         }
@@ -512,6 +536,36 @@ void KeloStudioViewModel::prepareForTermination()
 
 void KeloStudioViewModel::recomputeAllCaches()
 {
+    recomputeDerivedLists(std::nullopt);
+}
+
+void KeloStudioViewModel::publishItems(std::vector<VaultItem>& field, const std::vector<const VaultItem*>& picked,
+                                       const std::optional<VornUUID>& onlyItem, void (KeloStudioViewModel::*changed)())
+{
+    const bool sameMembers = onlyItem && field.size() == picked.size() &&
+                             std::equal(field.begin(), field.end(), picked.begin(),
+                                        [](const VaultItem& kept, const VaultItem* item) { return kept.id == item->id; });
+    if (!sameMembers) {
+        std::vector<VaultItem> copies;
+        copies.reserve(picked.size());
+        for (const VaultItem* item : picked) {
+            copies.push_back(*item);
+        }
+        publish(field, std::move(copies), changed);
+        return;
+    }
+    // Announced like an assignment of the whole list.
+    emit willChange();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i].id == *onlyItem) {
+            field[i] = *picked[i];
+        }
+    }
+    emit(this->*changed)();
+}
+
+void KeloStudioViewModel::recomputeDerivedLists(const std::optional<VornUUID>& onlyItem)
+{
     if (!m_isUnlocked) {
         setFilteredItems({});
         publish(m_activeItemCount, std::int64_t{0}, &KeloStudioViewModel::activeItemCountChanged);
@@ -521,6 +575,7 @@ void KeloStudioViewModel::recomputeAllCaches()
         publish(m_favoriteTOTPItems, std::vector<VaultItem>{}, &KeloStudioViewModel::favoriteTOTPItemsChanged);
         publish(m_envSecretItems, std::vector<VaultItem>{}, &KeloStudioViewModel::envSecretItemsChanged);
         publish(m_sshKeyItems, std::vector<VaultItem>{}, &KeloStudioViewModel::sshKeyItemsChanged);
+        m_replacedDocuments.clear();
         return;
     }
 
@@ -528,12 +583,12 @@ void KeloStudioViewModel::recomputeAllCaches()
     std::int64_t favorites = 0;
     std::int64_t trashed = 0;
     std::map<VaultItemKind, std::int64_t> perKind;
-    std::vector<VaultItem> sshKeys;
-    std::vector<VaultItem> envBundles;
-    std::vector<VaultItem> seededFavorites;
-    std::vector<VaultItem> firstSeeded;
+    std::vector<const VaultItem*> sshKeys;
+    std::vector<const VaultItem*> envBundles;
+    std::vector<const VaultItem*> seededFavorites;
+    std::vector<const VaultItem*> firstSeeded;
     constexpr std::size_t firstSeededLimit = 5;
-    for (const VaultItem& item : m_document.items) {
+    for (const VaultItem& item : m_document->items) {
         if (item.isTrashed()) {
             ++trashed;
             continue;
@@ -544,16 +599,16 @@ void KeloStudioViewModel::recomputeAllCaches()
             ++favorites;
         }
         if (item.kind == VaultItemKind::sshKey) {
-            sshKeys.push_back(item);
+            sshKeys.push_back(&item);
         } else if (item.kind == VaultItemKind::envSecret) {
-            envBundles.push_back(item);
+            envBundles.push_back(&item);
         }
         if (!VornUnicodeText::isBlank(item.totpURI)) {
             if (item.isFavorite) {
-                seededFavorites.push_back(item);
+                seededFavorites.push_back(&item);
             }
             if (firstSeeded.size() < firstSeededLimit) {
-                firstSeeded.push_back(item);
+                firstSeeded.push_back(&item);
             }
         }
     }
@@ -562,11 +617,12 @@ void KeloStudioViewModel::recomputeAllCaches()
     publish(m_categoryCounts, std::move(perKind), &KeloStudioViewModel::categoryCountsChanged);
     publish(m_favoriteCount, favorites, &KeloStudioViewModel::favoriteCountChanged);
     publish(m_trashedCount, trashed, &KeloStudioViewModel::trashedCountChanged);
-    publish(m_envSecretItems, std::move(envBundles), &KeloStudioViewModel::envSecretItemsChanged);
-    publish(m_sshKeyItems, std::move(sshKeys), &KeloStudioViewModel::sshKeyItemsChanged);
-    publish(m_favoriteTOTPItems, seededFavorites.empty() ? std::move(firstSeeded) : std::move(seededFavorites),
-            &KeloStudioViewModel::favoriteTOTPItemsChanged);
+    publishItems(m_envSecretItems, envBundles, onlyItem, &KeloStudioViewModel::envSecretItemsChanged);
+    publishItems(m_sshKeyItems, sshKeys, onlyItem, &KeloStudioViewModel::sshKeyItemsChanged);
+    publishItems(m_favoriteTOTPItems, seededFavorites.empty() ? firstSeeded : seededFavorites, onlyItem,
+                 &KeloStudioViewModel::favoriteTOTPItemsChanged);
     recomputeFilteredItems();
+    m_replacedDocuments.clear();
 }
 
 void KeloStudioViewModel::recomputeFilteredItems()
@@ -575,16 +631,24 @@ void KeloStudioViewModel::recomputeFilteredItems()
         setFilteredItems({});
         return;
     }
-    const std::string query = VornUnicodeText::trimmed(m_searchQuery);
-    std::vector<VaultItem> result;
+    const std::vector<VaultItem>& items = m_document->items;
+    if (!m_itemIndex.covers(items)) {
+        m_itemIndex.rebuild(items);
+    }
+    // Folded once per keystroke; each item's folded text is kept from the document's last change.
+    const std::string query = VaultItem::foldedSearchQuery(m_searchQuery);
+    const auto matches = [&](std::size_t index) {
+        return query.empty() || VaultItem::foldedTextMatches(m_itemIndex.searchText(index), query);
+    };
+    KeloItemList result;
 
     if (m_destination.kindOfPage() == KeloSidebarDestination::Case::trash) {
-        for (const VaultItem& item : m_document.items) {
-            if (item.isTrashed() && (query.empty() || item.matches(query))) {
-                result.push_back(item);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].isTrashed() && matches(i)) {
+                result.push_back(items[i]);
             }
         }
-        std::stable_sort(result.begin(), result.end(), [](const VaultItem& a, const VaultItem& b) {
+        result.stableSort([](const VaultItem& a, const VaultItem& b) {
             const auto distantPast = VaultItem::Date::min();
             return a.deletedAt.value_or(distantPast) > b.deletedAt.value_or(distantPast);
         });
@@ -592,7 +656,9 @@ void KeloStudioViewModel::recomputeFilteredItems()
         return;
     }
 
-    for (const VaultItem& item : m_document.items) {
+    // Walking the whole document in the sort order keeps the picked items in that order.
+    for (const std::uint32_t i : m_itemIndex.order(items, m_sortMode)) {
+        const VaultItem& item = items[i];
         if (item.isTrashed()) {
             continue;
         }
@@ -613,34 +679,10 @@ void KeloStudioViewModel::recomputeFilteredItems()
         if (m_environmentFilter && item.environment != *m_environmentFilter) {
             continue;
         }
-        if (!query.empty() && !item.matches(query)) {
+        if (!matches(i)) {
             continue;
         }
         result.push_back(item);
-    }
-
-    const VornNameOrder order;
-    const auto titleBefore = [&order](const VaultItem& a, const VaultItem& b) { return order.before(a.title, b.title); };
-    switch (m_sortMode) {
-    case KeloSortMode::updatedNewest:
-        std::stable_sort(result.begin(), result.end(), [](const VaultItem& a, const VaultItem& b) {
-            if (a.isFavorite != b.isFavorite) {
-                return a.isFavorite;
-            }
-            return a.updatedAt > b.updatedAt;
-        });
-        break;
-    case KeloSortMode::titleAscending:
-        std::stable_sort(result.begin(), result.end(), titleBefore);
-        break;
-    case KeloSortMode::category:
-        std::stable_sort(result.begin(), result.end(), [&titleBefore](const VaultItem& a, const VaultItem& b) {
-            if (a.kind == b.kind) {
-                return titleBefore(a, b);
-            }
-            return rawValue(a.kind) < rawValue(b.kind);
-        });
-        break;
     }
     setFilteredItems(std::move(result));
 }

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "kelo/app/viewmodels/KeloItemList.h"
 #include "kelo/app/viewmodels/KeloSidebarDestination.h"
 #include "kelo/app/viewmodels/KeloSortMode.h"
 #include "kelo/app/viewmodels/KeloStudioPorts.h"
 #include "kelo/app/viewmodels/KeloTaskHandle.h"
 #include "kelo/app/viewmodels/KeloStudioToolsSupport.h"
+#include "kelo/core/crypto/VaultDidezoriroAuditor.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/KeloSettings.h"
 #include "kelo/core/models/SecretEnvironment.h"
@@ -40,6 +42,8 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QThreadPool>
+
+#include "kelo/app/viewmodels/KeloItemIndex.h"
 
 // The application's one state object: the vault session, the lock state, the items and the lists derived from
 // them, the selection, the settings, the timers, and every action the screens take. Lives on the thread that
@@ -123,7 +127,7 @@ public:
     void setGeneratedRecoveryKey(std::optional<VornSecureBuffer> key);
     [[nodiscard]] const std::optional<std::string>& demoPasswordBanner() const noexcept { return m_demoPasswordBanner; }
     void setDemoPasswordBanner(std::optional<std::string> banner);
-    [[nodiscard]] const VaultDocument& document() const noexcept { return m_document; }
+    [[nodiscard]] const VaultDocument& document() const noexcept { return *m_document; }
     void setDocument(VaultDocument document);
 
     // ---- Published fields 21-26: the item list's inputs and the selection.
@@ -144,7 +148,7 @@ public:
     void setSearchFocusNonce(std::int64_t nonce);
 
     // ---- Derived fields 27-34 (read-only; see recomputeAllCaches).
-    [[nodiscard]] const std::vector<VaultItem>& filteredItems() const noexcept { return m_filteredItems; }
+    [[nodiscard]] const KeloItemList& filteredItems() const noexcept { return m_filteredItems; }
     [[nodiscard]] std::int64_t activeItemCount() const noexcept { return m_activeItemCount; }
     [[nodiscard]] const std::map<VaultItemKind, std::int64_t>& categoryCounts() const noexcept
     {
@@ -155,6 +159,8 @@ public:
     [[nodiscard]] const std::vector<VaultItem>& favoriteTOTPItems() const noexcept { return m_favoriteTOTPItems; }
     [[nodiscard]] const std::vector<VaultItem>& envSecretItems() const noexcept { return m_envSecretItems; }
     [[nodiscard]] const std::vector<VaultItem>& sshKeyItems() const noexcept { return m_sshKeyItems; }
+    // The per-item values the list keeps between changes of the document (tests and benchmarks count its work).
+    [[nodiscard]] const KeloItemIndex& itemIndex() const noexcept { return m_itemIndex; }
 
     // ---- Published fields 35-44: the tool pages' state.
     [[nodiscard]] const std::optional<VaultDidezoriroReport>& didezoriroReport() const noexcept
@@ -391,10 +397,20 @@ private:
     void postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine);
 
     void publishLanguage(VornLanguage language);
-    void setFilteredItems(std::vector<VaultItem> items);
+    void setFilteredItems(KeloItemList items);
     // Changes the open document where it lies (a vault of many items is never copied for one edit), announces
-    // it like an assignment, and recomputes the derived lists.
-    void changeDocument(const std::function<void(VaultDocument&)>& change);
+    // it like an assignment, and recomputes the derived lists. `onlyItem`: the one item the change touched
+    // (changed, added or removed); the lists of other items stay as they are. None: any item may have changed.
+    void changeDocument(const std::function<void(VaultDocument&)>& change,
+                        const std::optional<VornUUID>& onlyItem = std::nullopt);
+    // The open document to change in place. Copied first only while a save or an audit still reads it.
+    [[nodiscard]] VaultDocument& writableDocument();
+    // The derived lists after a change of `onlyItem` (none: of any item).
+    void recomputeDerivedLists(const std::optional<VornUUID>& onlyItem);
+    // Publishes the picked items as `field`, copying only what changed: every item when the members changed or
+    // any item may have (`onlyItem` none), else only `onlyItem`.
+    void publishItems(std::vector<VaultItem>& field, const std::vector<const VaultItem*>& picked,
+                      const std::optional<VornUUID>& onlyItem, void (KeloStudioViewModel::*changed)());
     // Changes the stored item with this id (as changeDocument does) and stamps it as updated now.
     void changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change);
     void checkAutoLockIdleTimeout();
@@ -440,7 +456,11 @@ private:
     bool m_touchIDEnrolledForVault = false;
     std::optional<VornSecureBuffer> m_generatedRecoveryKey;
     std::optional<std::string> m_demoPasswordBanner;
-    VaultDocument m_document;
+    // Shared with the saves and audits that read it; see writableDocument.
+    std::shared_ptr<VaultDocument> m_document;
+    // Documents replaced since the derived lists were last made, which those lists may still point into.
+    std::vector<std::shared_ptr<const VaultDocument>> m_replacedDocuments;
+    KeloItemIndex m_itemIndex;
     // State (20): present exactly while unlocked.
     std::shared_ptr<VaultSessionKey> m_sessionKey;
 
@@ -453,7 +473,7 @@ private:
     std::int64_t m_searchFocusNonce = 0;
 
     // Derived (27-34).
-    std::vector<VaultItem> m_filteredItems;
+    KeloItemList m_filteredItems;
     std::int64_t m_activeItemCount = 0;
     std::map<VaultItemKind, std::int64_t> m_categoryCounts;
     std::int64_t m_favoriteCount = 0;
@@ -475,6 +495,8 @@ private:
     bool m_isRunningEnvCommand = false;
     std::shared_ptr<VornProcessCancellation> m_activeEnvCancellation;
     std::shared_ptr<KeloTaskHandle> m_didezoriroTask;
+    // The audits of this unlocked session; remembers what it worked out so a save's audit redoes only the changes.
+    std::shared_ptr<VaultDidezoriroAuditor::Session> m_auditSession;
 
     // Published (47-53).
     bool m_showItemEditorSheet = false;

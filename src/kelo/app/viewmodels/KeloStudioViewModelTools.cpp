@@ -58,12 +58,12 @@ void KeloStudioViewModel::setToolPorts(KeloStudioToolPorts ports) { m_toolPorts 
 
 void KeloStudioViewModel::handleURLCommand(const KeloURLCommand& command)
 {
-    carryOut(KeloCommandRouter::plan(command, {m_isUnlocked, m_document.items, m_envSecretItems}));
+    carryOut(KeloCommandRouter::plan(command, {m_isUnlocked, m_document->items, m_envSecretItems}));
 }
 
 void KeloStudioViewModel::handleSuiteCommand(const VornSuiteCommandEnvelope& envelope)
 {
-    carryOut(KeloCommandRouter::plan(envelope, {m_isUnlocked, m_document.items, m_envSecretItems}));
+    carryOut(KeloCommandRouter::plan(envelope, {m_isUnlocked, m_document->items, m_envSecretItems}));
 }
 
 void KeloStudioViewModel::carryOut(const KeloCommandPlan& plan)
@@ -156,17 +156,24 @@ void KeloStudioViewModel::refreshDidezoriroAudit(bool scanWorkspaceEnv)
     }
     const std::uint64_t generation = m_sessionGeneration;
     const std::uint64_t revision = m_documentRevision;
-    runInBackground([this, task, generation, revision, scanWorkspaceEnv, document = m_document,
-                     previous = std::move(previous),
-                     roots = m_toolPorts.workspaceRoots, clock = m_clock]() {
+    if (!m_auditSession) {
+        m_auditSession = std::make_shared<VaultDidezoriroAuditor::Session>();
+    }
+    // The document is shared, not copied: a change made meanwhile copies it first (see writableDocument).
+    runInBackground([this, task, generation, revision, scanWorkspaceEnv,
+                     document = std::shared_ptr<const VaultDocument>(m_document), session = m_auditSession,
+                     previous = std::move(previous), roots = m_toolPorts.workspaceRoots, clock = m_clock]() mutable {
         std::optional<VaultDidezoriroReport> report;
         const std::vector<ExposedEnvFileFinding> findings =
             scanWorkspaceEnv ? SSHKeyAndEnvService::scanWorkspaceForExposedEnvFiles(roots, workspaceScanDepth,
                                                                                     workspaceScanMaxFindings)
                              : previous;
         if (!task->isCancelled()) {
-            report = VaultDidezoriroAuditor::audit(document, findings, *clock, staleThresholdDays);
+            report = session->audit(*document, findings, clock->now(), staleThresholdDays);
         }
+        // Let go before the report is taken, so the next edit finds the document unshared.
+        document.reset();
+        session.reset();
         postToSelf([this, task, generation, revision, scanWorkspaceEnv, report = std::move(report)]() mutable {
             // A scan that ends without storing its report still ends: the flag must not stay up.
             if (m_scanningAudit == task) {
@@ -564,7 +571,7 @@ void KeloStudioViewModel::exportEncryptedBackup()
     }
     std::string checksum;
     try {
-        const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(m_document, *key, *m_random);
+        const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(*m_document, *key, *m_random);
         KeloUserFiles::exportPrivate(*target, sealed);
         checksum = RecoveryKeyCodec::backupChecksum(sealed);
     } catch (...) {

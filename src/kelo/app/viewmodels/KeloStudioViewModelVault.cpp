@@ -88,7 +88,7 @@ void KeloStudioViewModel::retireKey(const std::shared_ptr<VaultSessionKey>& key)
 
 VaultItem* KeloStudioViewModel::findItem(const VornUUID& id)
 {
-    for (VaultItem& item : m_document.items) {
+    for (VaultItem& item : m_document->items) {
         if (item.id == id) {
             return &item;
         }
@@ -340,6 +340,7 @@ std::shared_ptr<VaultSessionKey> KeloStudioViewModel::closeSession(const std::op
         m_didezoriroTask->cancel();
         m_didezoriroTask.reset();
     }
+    m_auditSession.reset();
     if (m_activeEnvCancellation) {
         m_activeEnvCancellation->cancel();
     }
@@ -395,13 +396,15 @@ void KeloStudioViewModel::persistVault(bool createBackup)
     if (!m_sessionKey) {
         return;
     }
-    VaultDocument stamped = m_document;
-    stamped.updatedAt = nowDate();
-    setDocument(std::move(stamped));
+    // Stamped where it lies and shared with the save worker, never copied for it.
+    ++m_documentRevision;
+    emit willChange();
+    writableDocument().updatedAt = nowDate();
+    emit documentChanged();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
-    auto pending = std::make_shared<std::future<std::vector<std::uint8_t>>>(
-        m_persistenceCoordinator->save(m_document, key, m_activeVaultURL, m_vaultStore, createBackup));
+    auto pending = std::make_shared<std::future<std::vector<std::uint8_t>>>(m_persistenceCoordinator->save(
+        std::shared_ptr<const VaultDocument>(m_document), key, m_activeVaultURL, m_vaultStore, createBackup));
     runInBackground([this, pending]() {
         try {
             (void)pending->get();
@@ -450,32 +453,34 @@ void KeloStudioViewModel::upsertItem(const VaultItem& item)
     const VaultItem::Date stamp = nowDate();
     copy.updatedAt = stamp;
 
-    changeDocument([&](VaultDocument& document) {
-        auto stored = std::find_if(document.items.begin(), document.items.end(),
-                                   [&](const VaultItem& candidate) { return candidate.id == copy.id; });
-        if (stored != document.items.end()) {
-            // Canonically equal passwords are one password, as the item's own equality has it.
-            if (stored->password.empty() || VornUnicodeText::canonicallyEqual(stored->password, copy.password)) {
-                copy.passwordHistory = stored->passwordHistory;
-                copy.passwordChangedAt = stored->passwordChangedAt;
-            } else {
-                std::vector<PasswordHistoryEntry> history = stored->passwordHistory;
-                PasswordHistoryEntry entry;
-                entry.id = VornUUID::random(*m_random);
-                entry.value = stored->password;
-                entry.changedAt = stamp;
-                history.insert(history.begin(), std::move(entry));
-                if (history.size() > VaultItem::maxPasswordHistory) {
-                    history.resize(VaultItem::maxPasswordHistory);
+    changeDocument(
+        [&](VaultDocument& document) {
+            auto stored = std::find_if(document.items.begin(), document.items.end(),
+                                       [&](const VaultItem& candidate) { return candidate.id == copy.id; });
+            if (stored != document.items.end()) {
+                // Canonically equal passwords are one password, as the item's own equality has it.
+                if (stored->password.empty() || VornUnicodeText::canonicallyEqual(stored->password, copy.password)) {
+                    copy.passwordHistory = stored->passwordHistory;
+                    copy.passwordChangedAt = stored->passwordChangedAt;
+                } else {
+                    std::vector<PasswordHistoryEntry> history = stored->passwordHistory;
+                    PasswordHistoryEntry entry;
+                    entry.id = VornUUID::random(*m_random);
+                    entry.value = stored->password;
+                    entry.changedAt = stamp;
+                    history.insert(history.begin(), std::move(entry));
+                    if (history.size() > VaultItem::maxPasswordHistory) {
+                        history.resize(VaultItem::maxPasswordHistory);
+                    }
+                    copy.passwordHistory = std::move(history);
+                    copy.passwordChangedAt = stamp;
                 }
-                copy.passwordHistory = std::move(history);
-                copy.passwordChangedAt = stamp;
+                *stored = copy;
+            } else {
+                document.items.insert(document.items.begin(), copy);
             }
-            *stored = copy;
-        } else {
-            document.items.insert(document.items.begin(), copy);
-        }
-    });
+        },
+        copy.id);
     setSelectedItemID(copy.id);
     if (copy.kind == VaultItemKind::envSecret && !m_envRunnerItemID) {
         setEnvRunnerItemID(copy.id);
@@ -550,9 +555,11 @@ void KeloStudioViewModel::permanentlyDeleteItem(const VaultItem& given)
     // A copy: the caller may hand in an item of the document this replaces.
     const VaultItem item = given;
     touchActivity();
-    changeDocument([&](VaultDocument& document) {
-        std::erase_if(document.items, [&](const VaultItem& candidate) { return candidate.id == item.id; });
-    });
+    changeDocument(
+        [&](VaultDocument& document) {
+            std::erase_if(document.items, [&](const VaultItem& candidate) { return candidate.id == item.id; });
+        },
+        item.id);
     if (m_selectedItemID == item.id) {
         selectFirstFilteredItem();
     }

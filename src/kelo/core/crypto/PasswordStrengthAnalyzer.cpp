@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -154,6 +155,162 @@ enum class CharacterClass { lowercase, uppercase, digit, symbol };
     return std::string(buffer, result.ptr);
 }
 
+// What the rating reads off a password's user-perceived characters.
+struct Observed {
+    std::size_t length = 0;
+    // Filled in the order of the characters, so both ways of observing sum the entropy in the same order.
+    std::unordered_map<std::string, std::size_t> counts;
+    bool hasLower = false;
+    bool hasUpper = false;
+    bool hasDigit = false;
+    bool hasSymbol = false;
+    std::string lowered;
+    bool hasSequentialRun = false;
+
+    void note(CharacterClass characterClass)
+    {
+        switch (characterClass) {
+        case CharacterClass::lowercase:
+            hasLower = true;
+            break;
+        case CharacterClass::uppercase:
+            hasUpper = true;
+            break;
+        case CharacterClass::digit:
+            hasDigit = true;
+            break;
+        case CharacterClass::symbol:
+            hasSymbol = true;
+            break;
+        }
+    }
+};
+
+[[nodiscard]] Observed observeGraphemes(std::string_view password)
+{
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(password.data(), static_cast<int32_t>(password.size())));
+    const std::vector<icu::UnicodeString> clusters = graphemes(text);
+    Observed observed;
+    observed.length = clusters.size();
+    for (const auto& cluster : clusters) {
+        ++observed.counts[toUTF8(cluster)];
+        observed.note(classify(cluster));
+    }
+    icu::UnicodeString lowered(text);
+    lowered.toLower(icu::Locale::getRoot());
+    observed.lowered = toUTF8(lowered);
+    observed.hasSequentialRun = hasSequentialRun(lowered);
+    return observed;
+}
+
+// ASCII text without a carriage return (CR LF is one character): every byte is one user-perceived character, its
+// class and lower case those of the Unicode rules, without building them.
+[[nodiscard]] std::optional<Observed> observeASCII(std::string_view password)
+{
+    if (std::any_of(password.begin(), password.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\r'; })) {
+        return std::nullopt;
+    }
+    Observed observed;
+    observed.length = password.size();
+    observed.lowered.reserve(password.size());
+    for (const char c : password) {
+        ++observed.counts[std::string(1, c)];
+        if (c >= 'a' && c <= 'z') {
+            observed.note(CharacterClass::lowercase);
+        } else if (c >= 'A' && c <= 'Z') {
+            observed.note(CharacterClass::uppercase);
+        } else if (c >= '0' && c <= '9') {
+            observed.note(CharacterClass::digit);
+        } else {
+            observed.note(CharacterClass::symbol);
+        }
+        observed.lowered.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    const std::string_view lowered = observed.lowered;
+    for (std::size_t i = 0; !observed.hasSequentialRun && i + runWindowLength <= lowered.size(); ++i) {
+        const std::string_view window = lowered.substr(i, runWindowLength);
+        observed.hasSequentialRun = std::any_of(sequences.begin(), sequences.end(), [window](std::string_view sequence) {
+            return sequence.find(window) != std::string_view::npos;
+        });
+    }
+    return observed;
+}
+
+PasswordStrengthResult rate(Observed observed)
+{
+    const auto length = static_cast<double>(observed.length);
+    const std::size_t clusterCount = observed.length;
+    const bool hasLower = observed.hasLower;
+    const bool hasUpper = observed.hasUpper;
+    const bool hasDigit = observed.hasDigit;
+    const bool hasSymbol = observed.hasSymbol;
+    const int pool = (hasLower ? lowercasePoolSize : 0) + (hasUpper ? uppercasePoolSize : 0) +
+                     (hasDigit ? digitPoolSize : 0) + (hasSymbol ? symbolPoolSize : 0);
+
+    const double baseEntropy = length * std::log2(static_cast<double>(pool));
+    double characterEntropy = 0;
+    for (const auto& [cluster, count] : observed.counts) {
+        const double share = static_cast<double>(count) / length;
+        characterEntropy -= share * std::log2(share);
+    }
+    double entropy =
+        std::min(baseEntropyWeight * baseEntropy + characterEntropyWeight * length * characterEntropy, baseEntropy);
+
+    const bool isCommon = commonPasswords().contains(observed.lowered);
+    if (isCommon) {
+        entropy = std::min(entropy, commonPasswordEntropyCap);
+    }
+
+    std::vector<std::string> feedbackEN;
+    std::vector<std::string> feedbackTR;
+    const auto advise = [&](const Advice& advice) {
+        feedbackEN.emplace_back(advice.en);
+        feedbackTR.emplace_back(advice.tr);
+    };
+    if (isCommon) {
+        advise(commonAdvice);
+    }
+    if (clusterCount < shortPasswordLength) {
+        advise(lengthAdvice);
+    }
+    if (!(hasUpper && hasLower)) {
+        advise(caseAdvice);
+    }
+    if (!hasDigit) {
+        advise(digitAdvice);
+    }
+    if (clusterCount < symbolAdviceBelowLength && !hasSymbol) {
+        advise(symbolAdvice);
+    }
+    if (observed.hasSequentialRun) {
+        advise(runAdvice);
+        entropy *= sequentialRunFactor;
+    }
+    if (clusterCount >= repetitionCheckFromLength && observed.counts.size() <= clusterCount / 3) {
+        advise(repeatAdvice);
+        entropy *= repeatedCharactersFactor;
+    }
+
+    const double rawScore = entropy / fullScoreEntropyBits * 100;
+    const auto score = rawScore >= 0 ? static_cast<std::int64_t>(std::round(std::min(rawScore, 100.0))) : 0;
+    const PasswordStrengthLevel level = passwordStrengthLevelForScore(score);
+    if (feedbackEN.empty()) {
+        advise(excellentAdvice);
+    }
+    PasswordStrengthAnalyzer::CrackTime crackTime = PasswordStrengthAnalyzer::estimateCrackTime(entropy);
+    const double roundedEntropy = std::max(std::round(entropy * 10) / 10, 0.0);
+    return PasswordStrengthResult(score, roundedEntropy, level, std::move(crackTime.en), std::move(crackTime.tr),
+                                  std::move(feedbackEN), std::move(feedbackTR));
+}
+
+PasswordStrengthResult emptyRating()
+{
+    return PasswordStrengthResult(0, 0, PasswordStrengthLevel::critical, "Instant", "Anında",
+                                  {"Enter a password to evaluate strength."}, {"Güç analizi için bir parola girin."});
+}
+
 } // namespace
 
 namespace PasswordStrengthAnalyzer {
@@ -198,96 +355,18 @@ CrackTime estimateCrackTime(double entropyBits)
 PasswordStrengthResult analyze(std::string_view password)
 {
     if (password.empty()) {
-        return PasswordStrengthResult(0, 0, PasswordStrengthLevel::critical, "Instant", "Anında",
-                                      {"Enter a password to evaluate strength."},
-                                      {"Güç analizi için bir parola girin."});
+        return emptyRating();
     }
-    const icu::UnicodeString text =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(password.data(), static_cast<int32_t>(password.size())));
-    const std::vector<icu::UnicodeString> clusters = graphemes(text);
-    const auto length = static_cast<double>(clusters.size());
+    std::optional<Observed> ascii = observeASCII(password);
+    return rate(ascii ? std::move(*ascii) : observeGraphemes(password));
+}
 
-    std::unordered_map<std::string, std::size_t> counts;
-    bool hasLower = false;
-    bool hasUpper = false;
-    bool hasDigit = false;
-    bool hasSymbol = false;
-    for (const auto& cluster : clusters) {
-        ++counts[toUTF8(cluster)];
-        switch (classify(cluster)) {
-        case CharacterClass::lowercase:
-            hasLower = true;
-            break;
-        case CharacterClass::uppercase:
-            hasUpper = true;
-            break;
-        case CharacterClass::digit:
-            hasDigit = true;
-            break;
-        case CharacterClass::symbol:
-            hasSymbol = true;
-            break;
-        }
+PasswordStrengthResult analyzeByGraphemes(std::string_view password)
+{
+    if (password.empty()) {
+        return emptyRating();
     }
-    const int pool = (hasLower ? lowercasePoolSize : 0) + (hasUpper ? uppercasePoolSize : 0) +
-                     (hasDigit ? digitPoolSize : 0) + (hasSymbol ? symbolPoolSize : 0);
-
-    const double baseEntropy = length * std::log2(static_cast<double>(pool));
-    double characterEntropy = 0;
-    for (const auto& [cluster, count] : counts) {
-        const double share = static_cast<double>(count) / length;
-        characterEntropy -= share * std::log2(share);
-    }
-    double entropy =
-        std::min(baseEntropyWeight * baseEntropy + characterEntropyWeight * length * characterEntropy, baseEntropy);
-
-    icu::UnicodeString lowered(text);
-    lowered.toLower(icu::Locale::getRoot());
-    const bool isCommon = commonPasswords().contains(toUTF8(lowered));
-    if (isCommon) {
-        entropy = std::min(entropy, commonPasswordEntropyCap);
-    }
-
-    std::vector<std::string> feedbackEN;
-    std::vector<std::string> feedbackTR;
-    const auto advise = [&](const Advice& advice) {
-        feedbackEN.emplace_back(advice.en);
-        feedbackTR.emplace_back(advice.tr);
-    };
-    if (isCommon) {
-        advise(commonAdvice);
-    }
-    if (clusters.size() < shortPasswordLength) {
-        advise(lengthAdvice);
-    }
-    if (!(hasUpper && hasLower)) {
-        advise(caseAdvice);
-    }
-    if (!hasDigit) {
-        advise(digitAdvice);
-    }
-    if (clusters.size() < symbolAdviceBelowLength && !hasSymbol) {
-        advise(symbolAdvice);
-    }
-    if (hasSequentialRun(lowered)) {
-        advise(runAdvice);
-        entropy *= sequentialRunFactor;
-    }
-    if (clusters.size() >= repetitionCheckFromLength && counts.size() <= clusters.size() / 3) {
-        advise(repeatAdvice);
-        entropy *= repeatedCharactersFactor;
-    }
-
-    const double rawScore = entropy / fullScoreEntropyBits * 100;
-    const auto score = rawScore >= 0 ? static_cast<std::int64_t>(std::round(std::min(rawScore, 100.0))) : 0;
-    const PasswordStrengthLevel level = passwordStrengthLevelForScore(score);
-    if (feedbackEN.empty()) {
-        advise(excellentAdvice);
-    }
-    CrackTime crackTime = estimateCrackTime(entropy);
-    const double roundedEntropy = std::max(std::round(entropy * 10) / 10, 0.0);
-    return PasswordStrengthResult(score, roundedEntropy, level, std::move(crackTime.en), std::move(crackTime.tr),
-                                  std::move(feedbackEN), std::move(feedbackTR));
+    return rate(observeGraphemes(password));
 }
 
 } // namespace PasswordStrengthAnalyzer

@@ -10,6 +10,9 @@
 namespace PasswordStrengthAnalyzer {
 
 [[nodiscard]] PasswordStrengthResult analyze(std::string_view password);
+// `analyze` without its shortcut for ASCII text: every password goes through the Unicode rules. Gives the same
+// result; kept callable so the two can be compared.
+[[nodiscard]] PasswordStrengthResult analyzeByGraphemes(std::string_view password);
 
 struct CrackTime {
     std::string en;

@@ -131,31 +131,37 @@ private:
     VornNameOrder m_order;
 };
 
-// Items sharing one password, gathered under a key that only this audit can compute: an HMAC of the password
-// under a random key drawn for the audit. Neither the key nor the password leaves this function's caller.
+// Items sharing one password, in order of their first member. Each group's id is cut from an HMAC of the password
+// under a random key drawn for the audit: neither the key nor the password leaves the audit.
 class ReuseTable {
 public:
-    explicit ReuseTable(VornRandomSource& random) : m_key(groupKeyBytes) { random.fill(m_key.mutableBytes()); }
-
     void add(const VaultItem& item)
     {
-        const std::span<const std::uint8_t> password(reinterpret_cast<const std::uint8_t*>(item.password.data()),
-                                                     item.password.size());
-        std::string digest = VornHash::hex(VornHash::hmac(VornHash::Algorithm::sha256, m_key.bytes(), password));
-        const auto [entry, isNew] = m_index.try_emplace(digest, m_groups.size());
+        const auto [entry, isNew] = m_index.try_emplace(std::string_view(item.password), m_groups.size());
         if (isNew) {
-            m_groups.push_back({std::move(digest), {}});
+            m_groups.emplace_back();
         }
-        m_groups[entry->second].second.push_back(item);
+        m_groups[entry->second].push_back(&item);
     }
 
-    // Groups of two or more in order of their first member, each id cut from its digest.
-    [[nodiscard]] std::vector<ReusedPasswordGroup> groups(const TitleOrder& order) &&
+    // Groups of two or more, each ordered by title.
+    [[nodiscard]] std::vector<ReusedPasswordGroup> groups(const TitleOrder& order, VornRandomSource& random) const
     {
+        VornSecureBuffer key(groupKeyBytes);
+        random.fill(key.mutableBytes());
         std::vector<ReusedPasswordGroup> result;
-        for (auto& [digest, items] : m_groups) {
-            if (items.size() < reusedMinimumItems) {
+        for (const std::vector<const VaultItem*>& members : m_groups) {
+            if (members.size() < reusedMinimumItems) {
                 continue;
+            }
+            const std::string& password = members.front()->password;
+            const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(password.data()),
+                                                      password.size());
+            std::string digest = VornHash::hex(VornHash::hmac(VornHash::Algorithm::sha256, key.bytes(), bytes));
+            std::vector<VaultItem> items;
+            items.reserve(members.size());
+            for (const VaultItem* member : members) {
+                items.push_back(*member);
             }
             order.sort(items);
             result.push_back({digest.substr(0, reusedGroupIdDigits), std::move(items)});
@@ -164,10 +170,35 @@ public:
     }
 
 private:
-    VornSecureBuffer m_key;
-    std::unordered_map<std::string, std::size_t> m_index;
-    std::vector<std::pair<std::string, std::vector<VaultItem>>> m_groups;
+    std::unordered_map<std::string_view, std::size_t> m_index;
+    std::vector<std::vector<const VaultItem*>> m_groups;
 };
+
+// A value worked out from one text, and the audit that last needed it.
+template <typename T>
+struct Memo {
+    T value;
+    std::uint64_t lastUse = 0;
+};
+
+template <typename T, typename Make>
+const T& remember(std::unordered_map<std::string, Memo<T>>& memos, const std::string& key, std::uint64_t audit,
+                  const Make& make)
+{
+    auto found = memos.find(key);
+    if (found == memos.end()) {
+        found = memos.emplace(key, Memo<T>{make(), audit}).first;
+    }
+    found->second.lastUse = audit;
+    return found->second.value;
+}
+
+// Forgets what no item of the last audit needed.
+template <typename T>
+void forgetUnused(std::unordered_map<std::string, Memo<T>>& memos, std::uint64_t audit)
+{
+    std::erase_if(memos, [audit](const auto& entry) { return entry.second.lastUse != audit; });
+}
 
 } // namespace
 
@@ -187,15 +218,42 @@ std::optional<TimePoint> parseCardExpiryEndOfMonth(std::string_view expiry, std:
     return endOfMonth(expiry, *zone);
 }
 
-VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<ExposedEnvFileFinding>& exposedEnvFiles,
-                            TimePoint now, std::int64_t staleThresholdDays, std::string_view timeZoneID,
-                            VornRandomSource& random)
+struct Session::Remembered {
+    std::uint64_t audits = 0;
+    std::unique_ptr<icu::TimeZone> zone;
+    std::unordered_map<std::string, Memo<PasswordStrengthResult>> strengths; // by password
+    std::unordered_map<std::string, Memo<bool>> missing2FA;                  // by URL
+    std::unordered_map<std::string, Memo<std::optional<TimePoint>>> expiries; // by card expiry text
+};
+
+Session::Session() : m_remembered(std::make_unique<Remembered>()) {}
+
+Session::~Session() = default;
+
+std::size_t Session::rememberedPasswordCount() const
 {
+    const std::lock_guard lock(m_mutex);
+    return m_remembered->strengths.size();
+}
+
+VaultDidezoriroReport Session::audit(const VaultDocument& document,
+                                     const std::vector<ExposedEnvFileFinding>& exposedEnvFiles, TimePoint now,
+                                     std::int64_t staleThresholdDays, std::string_view timeZoneID,
+                                     VornRandomSource& random)
+{
+    const std::lock_guard lock(m_mutex);
+    Remembered& memory = *m_remembered;
+    const std::uint64_t thisAudit = ++memory.audits;
+    // Read anew each time: the process's own zone may have changed since the last audit.
+    std::unique_ptr<icu::TimeZone> zone = makeTimeZone(timeZoneID);
+    if (!memory.zone || *memory.zone != *zone) {
+        memory.expiries.clear();
+    }
+    memory.zone = std::move(zone);
     using Seconds = std::chrono::duration<double>;
     const auto staleCutoff = now - Seconds(static_cast<double>(staleThresholdDays) * secondsPerDay);
-    const std::unique_ptr<icu::TimeZone> zone = makeTimeZone(timeZoneID);
     const TitleOrder titleOrder;
-    ReuseTable reuse(random);
+    ReuseTable reuse;
 
     std::int64_t totalItems = 0;
     std::vector<WeakPasswordFinding> weak;
@@ -210,9 +268,11 @@ VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<Exp
         ++totalItems;
         if (isPasswordBearing(item.kind) && !VornUnicodeText::isBlank(item.password)) {
             // Rated and grouped exactly as stored: a trailing space makes a different password.
-            PasswordStrengthResult strength = PasswordStrengthAnalyzer::analyze(item.password);
+            const PasswordStrengthResult& strength = remember(memory.strengths, item.password, thisAudit, [&item] {
+                return PasswordStrengthAnalyzer::analyze(item.password);
+            });
             if (strength.score <= weakScoreLimit) {
-                weak.push_back({item, std::move(strength)});
+                weak.push_back({item, strength});
             }
             reuse.add(item);
             if (item.passwordChangedAt < staleCutoff) {
@@ -220,20 +280,28 @@ VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<Exp
             }
         }
         if (item.kind == VaultItemKind::login && !item.hasTOTP()) {
-            const std::optional<std::string> domain = item.normalizedDomain();
-            if (domain && supports2FA(*domain)) {
+            const bool lacks2FA = remember(memory.missing2FA, item.url, thisAudit, [&item] {
+                const std::optional<std::string> domain = item.normalizedDomain();
+                return domain && supports2FA(*domain);
+            });
+            if (lacks2FA) {
                 missing2FA.push_back(item);
             }
         }
         if (item.kind == VaultItemKind::paymentCard) {
-            const std::optional<TimePoint> expiry = endOfMonth(item.cardExpiry, *zone);
+            const std::optional<TimePoint>& expiry = remember(memory.expiries, item.cardExpiry, thisAudit, [&] {
+                return endOfMonth(item.cardExpiry, *memory.zone);
+            });
             if (expiry && *expiry < now + cardWarningWindow) {
                 cards.push_back({item, *expiry < now, item.cardExpiry});
             }
         }
     }
+    forgetUnused(memory.strengths, thisAudit);
+    forgetUnused(memory.missing2FA, thisAudit);
+    forgetUnused(memory.expiries, thisAudit);
 
-    std::vector<ReusedPasswordGroup> reused = std::move(reuse).groups(titleOrder);
+    std::vector<ReusedPasswordGroup> reused = reuse.groups(titleOrder, random);
     std::stable_sort(reused.begin(), reused.end(), [](const ReusedPasswordGroup& a, const ReusedPasswordGroup& b) {
         return a.items.size() > b.items.size();
     });
@@ -279,6 +347,13 @@ VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<Exp
     return VaultDidezoriroReport(now, healthScore, totalItems, std::move(weak), std::move(reused), std::move(stale),
                                  std::move(missing2FA), std::move(cards), exposedEnvFiles, std::move(summaryEN),
                                  std::move(summaryTR));
+}
+
+VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<ExposedEnvFileFinding>& exposedEnvFiles,
+                            TimePoint now, std::int64_t staleThresholdDays, std::string_view timeZoneID,
+                            VornRandomSource& random)
+{
+    return Session().audit(document, exposedEnvFiles, now, staleThresholdDays, timeZoneID, random);
 }
 
 VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<ExposedEnvFileFinding>& exposedEnvFiles,

@@ -3,10 +3,15 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "kelo/core/crypto/PasswordStrengthResult.h"
 #include "kelo/core/models/ExposedEnvFileFinding.h"
 #include "kelo/core/models/VaultDidezoriroReport.h"
 #include "kelo/core/models/VaultDocument.h"
@@ -64,6 +69,31 @@ inline constexpr std::array<std::string_view, 34> domainsSupporting2FA = {
                                           const std::vector<ExposedEnvFileFinding>& exposedEnvFiles, TimePoint now,
                                           std::int64_t staleThresholdDays, std::string_view timeZoneID = {},
                                           VornRandomSource& random = VornSystemRandomSource::shared());
+
+// Audits of one vault again and again (after each save of an unlocked vault): what it worked out for a password,
+// a URL or a card expiry is kept while some item still has that value, so a later audit works out only what
+// changed. Each report is the one `audit` gives for the same arguments and random key. Holds passwords while it
+// lives: one per unlocked session. Audits from several threads run one at a time.
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    [[nodiscard]] VaultDidezoriroReport audit(const VaultDocument& document,
+                                              const std::vector<ExposedEnvFileFinding>& exposedEnvFiles, TimePoint now,
+                                              std::int64_t staleThresholdDays, std::string_view timeZoneID = {},
+                                              VornRandomSource& random = VornSystemRandomSource::shared());
+
+    // Values remembered from the last audit (tests).
+    [[nodiscard]] std::size_t rememberedPasswordCount() const;
+
+private:
+    struct Remembered;
+    mutable std::mutex m_mutex;
+    std::unique_ptr<Remembered> m_remembered;
+};
 
 // The same, with `now` read once from `clock`.
 [[nodiscard]] VaultDidezoriroReport audit(const VaultDocument& document,

@@ -308,44 +308,71 @@ std::optional<std::string> VaultItem::vornQueryConnectURL() const
 
 bool VaultItem::matches(std::string_view query) const
 {
-    const std::string folded = VornUnicodeText::caseFolded(VornUnicodeText::trimmed(query));
+    const std::string folded = foldedSearchQuery(query);
     if (folded.empty()) {
         return true;
     }
-    std::vector<std::string> keys;
-    for (const EnvEntry& entry : envEntries) {
-        keys.push_back(entry.key);
-    }
-    std::vector<std::string> labels;
-    for (const CustomSecretField& field : customFields) {
-        labels.push_back(field.label);
-    }
-    const std::vector<std::string> parts = {title,
-                                            username,
-                                            url,
-                                            dbHost,
-                                            dbName,
-                                            dbEngine,
-                                            sshFingerprint,
-                                            sshKeyType,
-                                            cardHolder,
-                                            passkeyRPID,
-                                            notes,
-                                            std::string(rawValue(environment)),
-                                            std::string(SecretEnvironments::shortTag(environment)),
-                                            std::string(rawValue(kind)),
-                                            joined(tags, " "),
-                                            joined(keys, " "),
-                                            joined(labels, " ")};
-    const std::string haystack = VornUnicodeText::caseFolded(joined(parts, " "));
-    std::size_t start = 0;
-    while (start <= folded.size()) {
-        std::size_t end = folded.find(' ', start);
-        if (end == std::string::npos) {
-            end = folded.size();
+    return foldedTextMatches(foldedSearchText(), folded);
+}
+
+std::string VaultItem::foldedSearchText() const
+{
+    std::string text;
+    text.reserve(256);
+    const auto addJoined = [&text](const auto& list, const auto& partOf) {
+        bool first = true;
+        for (const auto& entry : list) {
+            if (!first) {
+                text += ' ';
+            }
+            text += partOf(entry);
+            first = false;
         }
-        const std::string_view term(folded.data() + start, end - start);
-        if (!term.empty() && haystack.find(term) == std::string::npos) {
+    };
+    for (const std::string* field : {&title, &username, &url, &dbHost, &dbName, &dbEngine, &sshFingerprint,
+                                     &sshKeyType, &cardHolder, &passkeyRPID, &notes}) {
+        text += *field;
+        text += ' ';
+    }
+    text += rawValue(environment);
+    text += ' ';
+    text += SecretEnvironments::shortTag(environment);
+    text += ' ';
+    text += rawValue(kind);
+    text += ' ';
+    addJoined(tags, [](const std::string& tag) -> const std::string& { return tag; });
+    text += ' ';
+    addJoined(envEntries, [](const EnvEntry& entry) -> const std::string& { return entry.key; });
+    text += ' ';
+    addJoined(customFields, [](const CustomSecretField& field) -> const std::string& { return field.label; });
+    // Full case folding and NFC leave ASCII text but its capitals alone; most items are ASCII.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        return VornUnicodeText::caseFolded(text);
+    }
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string VaultItem::foldedSearchQuery(std::string_view query)
+{
+    return VornUnicodeText::caseFolded(VornUnicodeText::trimmed(query));
+}
+
+bool VaultItem::foldedTextMatches(std::string_view foldedText, std::string_view foldedQuery)
+{
+    std::size_t start = 0;
+    while (start <= foldedQuery.size()) {
+        std::size_t end = foldedQuery.find(' ', start);
+        if (end == std::string_view::npos) {
+            end = foldedQuery.size();
+        }
+        const std::string_view term = foldedQuery.substr(start, end - start);
+        if (!term.empty() && foldedText.find(term) == std::string_view::npos) {
             return false;
         }
         start = end + 1;

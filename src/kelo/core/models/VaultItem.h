@@ -99,6 +99,14 @@ struct VaultItem {
     [[nodiscard]] std::optional<std::string> vornQueryConnectURL() const;
     // Every space-separated term of the query, case-insensitively, is in the item's searched text.
     [[nodiscard]] bool matches(std::string_view query) const;
+    // The searched text case-folded (full folding, then NFC): the title, user name, URL, database, SSH and card
+    // fields, passkey party, notes, environment, kind, tags, .env keys and custom field labels, one space apart.
+    // Lists keep it per item between changes, so a search folds only its query.
+    [[nodiscard]] std::string foldedSearchText() const;
+    // The query as `matches` compares it: trimmed and case-folded.
+    [[nodiscard]] static std::string foldedSearchQuery(std::string_view query);
+    // `matches` on texts already folded: every non-empty space-separated term of `foldedQuery` is in `foldedText`.
+    [[nodiscard]] static bool foldedTextMatches(std::string_view foldedText, std::string_view foldedQuery);
 
     // Encoding writes every key but `deletedAt`, which is written only when set.
     [[nodiscard]] VaultCoding::Json toJson() const;

@@ -65,14 +65,24 @@ std::future<std::vector<std::uint8_t>> VaultPersistenceCoordinator::save(VaultDo
                                                                          std::shared_ptr<const VaultStore> store,
                                                                          bool createBackupSnapshot)
 {
+    return save(std::make_shared<const VaultDocument>(std::move(document)), std::move(sessionKey), std::move(target),
+                std::move(store), createBackupSnapshot);
+}
+
+std::future<std::vector<std::uint8_t>> VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> document,
+                                                                         std::shared_ptr<const VaultSessionKey> sessionKey,
+                                                                         std::filesystem::path target,
+                                                                         std::shared_ptr<const VaultStore> store,
+                                                                         bool createBackupSnapshot)
+{
     auto result = std::make_shared<std::promise<std::vector<std::uint8_t>>>();
     std::future<std::vector<std::uint8_t>> future = result->get_future();
-    auto savedDocument = std::make_shared<VaultDocument>(std::move(document));
-    enqueue([this, result, savedDocument, sessionKey = std::move(sessionKey), target = std::move(target),
-             store = std::move(store), createBackupSnapshot] {
+    enqueue([this, result, savedDocument = std::move(document), sessionKey = std::move(sessionKey),
+             target = std::move(target), store = std::move(store), createBackupSnapshot]() mutable {
         try {
             std::vector<std::uint8_t> written =
                 store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot);
+            savedDocument.reset();
             m_completedSaveCount.fetch_add(1);
             result->set_value(std::move(written));
         } catch (...) {

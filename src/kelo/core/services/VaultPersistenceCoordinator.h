@@ -53,6 +53,13 @@ public:
                                                               std::filesystem::path target,
                                                               std::shared_ptr<const VaultStore> store,
                                                               bool createBackupSnapshot);
+    // The same for a document shared with the caller, who changes it only after making its own copy: the worker
+    // lets go of it as soon as it is sealed.
+    [[nodiscard]] std::future<std::vector<std::uint8_t>> save(std::shared_ptr<const VaultDocument> document,
+                                                              std::shared_ptr<const VaultSessionKey> sessionKey,
+                                                              std::filesystem::path target,
+                                                              std::shared_ptr<const VaultStore> store,
+                                                              bool createBackupSnapshot);
 
     // Saves whose write succeeded since creation.
     [[nodiscard]] std::int64_t totalSavedCount() const noexcept;

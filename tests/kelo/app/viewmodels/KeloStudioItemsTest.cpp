@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
+#include <QtCore/QCollator>
+
 #include "kelo/core/models/VaultAttachment.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -38,7 +41,8 @@ protected:
         throw std::runtime_error("no such item");
     }
 
-    std::vector<std::string> titles(const std::vector<VaultItem>& items)
+    template <typename List>
+    std::vector<std::string> titles(const List& items)
     {
         std::vector<std::string> out;
         for (const auto& i : items) {
@@ -387,3 +391,163 @@ TEST_F(KeloStudioItemsTest, ToastsHideAfterTheirTimeAndOnlyTheNewestHides)
 }
 
 } // namespace
+
+namespace {
+
+// The item list as it was made before the list kept anything: every item matched anew, copies stably sorted with
+// a collator of the system's locale.
+std::vector<VornUUID> referenceList(const KeloStudioViewModel& vm)
+{
+    const std::string query = VornUnicodeText::trimmed(vm.searchQuery());
+    std::vector<VaultItem> picked;
+    const bool trash = vm.destination() == KeloSidebarDestination::trash();
+    for (const VaultItem& item : vm.document().items) {
+        if (item.isTrashed() != trash || (!query.empty() && !item.matches(query))) {
+            continue;
+        }
+        if (!trash && ((vm.destination().kindOfPage() == KeloSidebarDestination::Case::category &&
+                        item.kind != vm.destination().categoryKind()) ||
+                       (vm.destination() == KeloSidebarDestination::favorites() && !item.isFavorite) ||
+                       (vm.environmentFilter() && item.environment != *vm.environmentFilter()))) {
+            continue;
+        }
+        picked.push_back(item);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto titleBefore = [&collator](const VaultItem& a, const VaultItem& b) {
+        return collator.compare(QString::fromStdString(a.title), QString::fromStdString(b.title)) < 0;
+    };
+    if (trash) {
+        std::stable_sort(picked.begin(), picked.end(),
+                         [](const VaultItem& a, const VaultItem& b) { return *a.deletedAt > *b.deletedAt; });
+    } else if (vm.sortMode() == KeloSortMode::updatedNewest) {
+        std::stable_sort(picked.begin(), picked.end(), [](const VaultItem& a, const VaultItem& b) {
+            return a.isFavorite != b.isFavorite ? a.isFavorite : a.updatedAt > b.updatedAt;
+        });
+    } else if (vm.sortMode() == KeloSortMode::titleAscending) {
+        std::stable_sort(picked.begin(), picked.end(), titleBefore);
+    } else {
+        std::stable_sort(picked.begin(), picked.end(), [&](const VaultItem& a, const VaultItem& b) {
+            return a.kind == b.kind ? titleBefore(a, b) : rawValue(a.kind) < rawValue(b.kind);
+        });
+    }
+    std::vector<VornUUID> ids;
+    for (const VaultItem& item : picked) {
+        ids.push_back(item.id);
+    }
+    return ids;
+}
+
+std::vector<VornUUID> listedIDs(const KeloStudioViewModel& vm)
+{
+    std::vector<VornUUID> ids;
+    for (const VaultItem& item : vm.filteredItems()) {
+        ids.push_back(item.id);
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST_F(KeloStudioItemsTest, ItemListAgreesWithMatchingEveryItemAnewAndFoldsOnlyWhatChanged)
+{
+    KeloStudioViewModel& vm = *model;
+    const char* names[] = {"\u0130stanbul Ofisi", "istanbul yedek", "Stra\u00DFe Bank", "STRASSE Capital",
+                           "Caf\u00E9 Wi-Fi", "Cafe\u0301 Bar", "\u00C5ngstr\u00F6m", "alpha", "Alpha", "beta",
+                           "Zeta", "\u00C7AR\u015EI", "\u00E7ar\u015F\u0131", "\u0131l\u0131k", "Il\u0131k", ""};
+    constexpr VaultItemKind kinds[] = {VaultItemKind::login, VaultItemKind::apiToken, VaultItemKind::database,
+                                       VaultItemKind::secureNote, VaultItemKind::envSecret};
+    VaultDocument document = vm.document();
+    for (int i = 0; i < 48; ++i) {
+        VaultItem made = item(kinds[i % 5], std::string(names[i % 16]) + (i < 16 ? "" : " " + std::to_string(i % 3)));
+        made.environment = static_cast<SecretEnvironment>(i % 4);
+        made.isFavorite = i % 5 == 0;
+        made.updatedAt += std::chrono::minutes((i * 7) % 13); // ties as well
+        made.notes = i % 2 == 0 ? "prod \u00E7ay" : "dev";
+        if (i % 9 == 0) {
+            made.deletedAt = made.updatedAt + std::chrono::minutes(i % 4);
+        }
+        document.items.push_back(std::move(made));
+    }
+    vm.setDocument(std::move(document));
+    vm.recomputeAllCaches();
+
+    const KeloSidebarDestination destinations[] = {KeloSidebarDestination::allItems(), KeloSidebarDestination::favorites(),
+                                                   KeloSidebarDestination::trash(),
+                                                   KeloSidebarDestination::category(VaultItemKind::login)};
+    const std::optional<SecretEnvironment> environments[] = {std::nullopt, SecretEnvironment::production};
+    const char* queries[] = {"", "a", "istanbul", "\u0130stanbul", "strasse", "caf\u00E9", "prod \u00C7", "zzz"};
+    for (const KeloSidebarDestination& destination : destinations) {
+        vm.setDestination(destination);
+        for (const auto& environment : environments) {
+            vm.setEnvironmentFilter(environment);
+            for (const KeloSortMode mode : KeloSortModes::allCases) {
+                vm.setSortMode(mode);
+                for (const char* query : queries) {
+                    vm.setSearchQuery(query);
+                    SCOPED_TRACE(std::string(KeloSortModes::rawValue(mode)) + " / " + query);
+                    EXPECT_EQ(listedIDs(vm), referenceList(vm));
+                }
+            }
+        }
+    }
+
+    // Typing folds only the query; an edit folds the one item it changed, and the list follows it.
+    vm.setDestination(KeloSidebarDestination::allItems());
+    vm.setEnvironmentFilter(std::nullopt);
+    vm.setSortMode(KeloSortMode::titleAscending);
+    const std::int64_t folded = vm.itemIndex().foldedItemCount();
+    vm.setSearchQuery("s");
+    vm.setSearchQuery("st");
+    EXPECT_EQ(vm.itemIndex().foldedItemCount(), folded);
+    VaultItem edited = vm.document().items[3];
+    edited.title = "Aardvark Stra\u00DFe";
+    vm.upsertItem(edited);
+    EXPECT_EQ(vm.itemIndex().foldedItemCount(), folded + 1);
+    EXPECT_EQ(listedIDs(vm), referenceList(vm));
+    EXPECT_TRUE(std::any_of(vm.filteredItems().begin(), vm.filteredItems().end(),
+                            [](const VaultItem& listed) { return listed.title == "Aardvark Stra\u00DFe"; }));
+    VaultItem added = item(VaultItemKind::login, "Strasse New");
+    vm.upsertItem(added);
+    vm.permanentlyDeleteItem(stored(edited.id));
+    EXPECT_EQ(vm.itemIndex().foldedItemCount(), folded + 2);
+    EXPECT_EQ(listedIDs(vm), referenceList(vm));
+}
+
+TEST_F(KeloStudioItemsTest, SavingAnEditSharesTheDocumentWithTheSaveInsteadOfCopyingIt)
+{
+    KeloStudioViewModel& vm = *model;
+    int reports = 0;
+    QObject::connect(&vm, &KeloStudioViewModel::didezoriroReportChanged, [&reports] { ++reports; });
+    VaultItem first = item(VaultItemKind::login, "First");
+    first.password = "hunter22";
+    vm.upsertItem(first);
+    flushSaves();
+    ASSERT_TRUE(waitUntil([&] { return reports > 0; }));
+
+    // With the last save and audit done, the next edit is made and stamped where the items lie.
+    const VaultItem* storage = vm.document().items.data();
+    const int before = reports;
+    VaultItem edited = stored(first.id);
+    edited.notes = "edited";
+    vm.upsertItem(edited);
+    EXPECT_EQ(vm.document().items.data(), storage);
+    flushSaves();
+    ASSERT_TRUE(waitUntil([&] { return reports > before; }));
+    ASSERT_TRUE(vm.didezoriroReport().has_value());
+    EXPECT_EQ(vm.didezoriroReport()->totalItems, 1);
+
+    // An edit while the save still reads the document changes a copy; the save keeps what it was given.
+    VaultItem second = stored(first.id);
+    second.notes = "second";
+    vm.upsertItem(second);
+    VaultItem third = stored(first.id);
+    third.notes = "third";
+    vm.upsertItem(third);
+    flushSaves();
+    EXPECT_EQ(stored(first.id).notes, "third");
+    vm.lockVault(std::nullopt);
+    unlock();
+    EXPECT_EQ(stored(first.id).notes, "third");
+}

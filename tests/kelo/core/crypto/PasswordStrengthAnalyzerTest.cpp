@@ -222,3 +222,20 @@ TEST(PasswordStrengthResultTest, InitializerClampsAndJSONStoresAsRead)
         EXPECT_THROW((void)missing.get<PasswordStrengthResult>(), VornJson::Error);
     }
 }
+
+TEST(PasswordStrengthAnalyzerTest, ASCIIShortcutRatesAsTheUnicodeRulesDo)
+{
+    // Every class, runs and repeats, common passwords in any case, controls and spaces, one and many characters,
+    // and the texts the shortcut leaves to the Unicode rules (CR LF is one character; anything beyond ASCII).
+    std::vector<std::string> passwords = {
+        "a", "Z", "7", "!", " ", "\t", "\x01", "\x7F", "pw-12345", "Password123", "PASSWORD", "qWeRtY", "abcd",
+        "xabcdx", "zyxw", "0123", "9012", "asdfgh", "ZXCVBNM", "aaaaaa", "aaaaab", "ababab", "Tr0ub4dor&3-9-xK9!vQ2#mP7$",
+        "correct horse battery staple", "a b c d e f g", "tab\there", "line\nfeed", "\x1b[0m", "~`{}|\\\"'<>?/",
+        std::string(200, 'x') + "Y9!", "Xq7#mP2$vL9@wR4!kT6&", "ZLlGXxbWnr", "mHJmuH7zW1", std::string("nul\0byte", 8),
+        "cr\r\nlf", "only\rcr", "\u0130stanbul2024!", "caf\u00E9", "cafe\u0301", "\U0001F600\U0001F600pw",
+    };
+    for (const std::string& password : passwords) {
+        SCOPED_TRACE(password);
+        EXPECT_EQ(PasswordStrengthAnalyzer::analyze(password), PasswordStrengthAnalyzer::analyzeByGraphemes(password));
+    }
+}

@@ -467,3 +467,60 @@ TEST_F(VaultDidezoriroAuditorTest, ClockOverloadReadsNowOnce)
     ASSERT_EQ(report.expiringCards.size(), 1U);
     EXPECT_TRUE(report.expiringCards[0].isExpired);
 }
+
+TEST_F(VaultDidezoriroAuditorTest, SessionReportsEqualWholeAuditsThroughEdits)
+{
+    std::vector<VaultItem> items = {
+        item(VaultItemKind::login, "Mail", "hunter22", "https://mail.example"),
+        item(VaultItemKind::login, "Git", "hunter22", "https://github.com/login"),
+        item(VaultItemKind::database, "Orders DB", "hunter22"),
+        item(VaultItemKind::apiToken, "Token", strong),
+        item(VaultItemKind::login, "Old", score54, "https://www.gitlab.com"),
+        item(VaultItemKind::login, "Fair", score55),
+        card("Visa", "03/27"),
+        card("Amex", "12/2031"),
+    };
+    items[4].passwordChangedAt = now - days(400);
+    Auditor::Session session;
+    int step = 0;
+    const auto compare = [&](TimePoint at) {
+        SCOPED_TRACE("step " + std::to_string(++step));
+        const VaultDocument document = documentOf(items);
+        FakeRandomSource forSession({7, 1, 9});
+        FakeRandomSource forWhole({7, 1, 9});
+        const VaultDidezoriroReport kept = session.audit(document, envFiles(1), at, 180, "UTC", forSession);
+        EXPECT_EQ(kept, Auditor::audit(document, envFiles(1), at, 180, "UTC", forWhole));
+        return kept;
+    };
+
+    ASSERT_EQ(compare(now).reusedGroups.size(), 1u);
+    items[0].password = "hunter23"; // the group of three shrinks to two
+    EXPECT_EQ(compare(now).reusedGroups.at(0).items.size(), 2u);
+    items[1].password = strong; // the old group dissolves, a new one forms with the token
+    EXPECT_EQ(titles(compare(now).reusedGroups.at(0).items), (std::vector<std::string>{"Git", "Token"}));
+    items[3].deletedAt = now; // trashed: out of every finding
+    EXPECT_TRUE(compare(now).reusedGroups.empty());
+    items[3].deletedAt.reset();
+    items[1].totpURI = "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP";
+    items[0].url = "https://accounts.google.com";
+    compare(now);
+    items[6].cardExpiry = "04/2027";
+    items[7].cardExpiry = "bad";
+    compare(now);
+    compare(now + days(90)); // time alone moves cards and stale passwords
+    items[4].kind = VaultItemKind::secureNote;
+    items.erase(items.begin() + 2);
+    compare(now);
+
+    // What no item needs any more is forgotten: only the passwords still in use are remembered.
+    std::set<std::string> inUse;
+    for (const VaultItem& i : items) {
+        if (i.kind == VaultItemKind::login || i.kind == VaultItemKind::database || i.kind == VaultItemKind::apiToken) {
+            inUse.insert(i.password);
+        }
+    }
+    EXPECT_EQ(session.rememberedPasswordCount(), inUse.size());
+    items.clear();
+    compare(now);
+    EXPECT_EQ(session.rememberedPasswordCount(), 0u);
+}

@@ -1,0 +1,141 @@
+#include "kelo/app/viewmodels/KeloItemIndex.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include <unicode/uloc.h>
+
+KeloItemIndex::Entry KeloItemIndex::makeEntry(const VaultItem& item)
+{
+    ++m_foldedItemCount;
+    return Entry{item.id, item.foldedSearchText()};
+}
+
+void KeloItemIndex::rebuild(const std::vector<VaultItem>& items)
+{
+    m_entries.clear();
+    m_entries.reserve(items.size());
+    for (const VaultItem& item : items) {
+        m_entries.push_back(makeEntry(item));
+    }
+    m_orders = {};
+}
+
+void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& changed)
+{
+    std::vector<Entry> previous = std::move(m_entries);
+    std::vector<bool> taken(previous.size(), false);
+    std::unordered_map<VornUUID, std::size_t> byID; // filled only when the items moved apart
+    m_entries.clear();
+    m_entries.reserve(items.size());
+    std::size_t next = 0; // the previous entry expected for the next item
+    bool inPlace = items.size() == previous.size();
+    std::optional<std::uint32_t> changedAt;
+    const auto take = [&](std::size_t at) -> std::optional<Entry> {
+        if (taken[at]) {
+            return std::nullopt; // an id twice in the document
+        }
+        taken[at] = true;
+        return std::move(previous[at]);
+    };
+    for (const VaultItem& item : items) {
+        std::optional<Entry> kept;
+        const std::size_t here = m_entries.size();
+        if (next < previous.size() && previous[next].id == changed) {
+            inPlace = inPlace && next == here && item.id == changed;
+            ++next; // the changed item's old entry, never kept
+        }
+        if (item.id == changed) {
+            changedAt = static_cast<std::uint32_t>(here);
+        } else if (next < previous.size() && previous[next].id == item.id) {
+            inPlace = inPlace && next == here;
+            kept = take(next++);
+        } else {
+            inPlace = false;
+            if (byID.empty()) {
+                for (std::size_t at = 0; at < previous.size(); ++at) {
+                    byID.try_emplace(previous[at].id, at);
+                }
+            }
+            if (const auto found = byID.find(item.id); found != byID.end() && previous[found->second].id != changed) {
+                kept = take(found->second);
+                next = found->second + 1;
+            }
+        }
+        m_entries.push_back(kept ? std::move(*kept) : makeEntry(item));
+    }
+    if (!inPlace || !changedAt) {
+        m_orders = {};
+        return;
+    }
+    // Only the changed item moves: out of each order, and back in where the list's sort would put it.
+    for (std::size_t mode = 0; mode < m_orders.size(); ++mode) {
+        std::optional<std::vector<std::uint32_t>>& order = m_orders[mode];
+        if (!order) {
+            continue;
+        }
+        std::erase(*order, *changedAt);
+        const auto sortMode = static_cast<KeloSortMode>(mode);
+        const auto at = std::lower_bound(order->begin(), order->end(), *changedAt,
+                                         [&](std::uint32_t a, std::uint32_t b) { return before(items, sortMode, a, b); });
+        order->insert(at, *changedAt);
+    }
+}
+
+void KeloItemIndex::ensureNameOrder()
+{
+    // Titles are ordered as a reader in the process's locale now would; a change of locale orders them again.
+    const std::string_view locale = uloc_getDefault();
+    if (!m_nameOrder || m_nameOrderLocale != locale) {
+        m_nameOrder.emplace();
+        m_nameOrderLocale = locale;
+        m_orders[static_cast<std::size_t>(KeloSortMode::titleAscending)].reset();
+        m_orders[static_cast<std::size_t>(KeloSortMode::category)].reset();
+    }
+}
+
+bool KeloItemIndex::before(const std::vector<VaultItem>& items, KeloSortMode mode, std::uint32_t a,
+                           std::uint32_t b) const
+{
+    const VaultItem& first = items[a];
+    const VaultItem& second = items[b];
+    int order = 0;
+    switch (mode) {
+    case KeloSortMode::updatedNewest:
+        if (first.isFavorite != second.isFavorite) {
+            return first.isFavorite;
+        }
+        order = first.updatedAt > second.updatedAt ? -1 : (second.updatedAt > first.updatedAt ? 1 : 0);
+        break;
+    case KeloSortMode::category:
+        if (first.kind != second.kind) {
+            return rawValue(first.kind) < rawValue(second.kind);
+        }
+        [[fallthrough]];
+    case KeloSortMode::titleAscending:
+        if (m_nameOrder->before(first.title, second.title)) {
+            return true;
+        }
+        order = m_nameOrder->before(second.title, first.title) ? 1 : 0;
+        break;
+    }
+    return order != 0 ? order < 0 : a < b;
+}
+
+const std::vector<std::uint32_t>& KeloItemIndex::order(const std::vector<VaultItem>& items, KeloSortMode mode)
+{
+    if (mode != KeloSortMode::updatedNewest) {
+        ensureNameOrder();
+    }
+    std::optional<std::vector<std::uint32_t>>& cached = m_orders[static_cast<std::size_t>(mode)];
+    if (!cached) {
+        std::vector<std::uint32_t> indices(items.size());
+        std::iota(indices.begin(), indices.end(), 0u);
+        // Ties go by place in the document: the same order a stable sort of the document gives.
+        std::sort(indices.begin(), indices.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return before(items, mode, a, b); });
+        cached = std::move(indices);
+    }
+    return *cached;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelo/app/viewmodels/KeloSortMode.h"
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/core/VornUUID.h"
+#include "vornkit/localization/VornNameOrder.h"
+
+// What the item list reads of every item on every keystroke, kept from one change of the document to the next:
+// each item's folded search text and the whole document's order per sort mode. Entry i belongs to the
+// document's item i.
+class KeloItemIndex {
+public:
+    // Everything made anew for these items.
+    void rebuild(const std::vector<VaultItem>& items);
+    // After a change that touched only the item with this id (changed, added or removed): that item's values are
+    // made anew, every other item keeps its own. An item changed where it lies moves within the orders; after an
+    // item was added or removed they are made again when next asked for.
+    void update(const std::vector<VaultItem>& items, const VornUUID& changed);
+    // False when the entries cannot belong to these items (a document replaced without a rebuild).
+    [[nodiscard]] bool covers(const std::vector<VaultItem>& items) const noexcept
+    {
+        return m_entries.size() == items.size();
+    }
+
+    [[nodiscard]] const std::string& searchText(std::size_t index) const { return m_entries[index].searchText; }
+    // Every item's index in `mode`'s order: the document's order stably sorted, as the list sorts, so a filtered
+    // walk along it is already in order. `items` are the ones the entries were made for.
+    [[nodiscard]] const std::vector<std::uint32_t>& order(const std::vector<VaultItem>& items, KeloSortMode mode);
+
+    // Items whose search text was made since the index was created (tests).
+    [[nodiscard]] std::int64_t foldedItemCount() const noexcept { return m_foldedItemCount; }
+
+private:
+    struct Entry {
+        VornUUID id;
+        std::string searchText;
+    };
+
+    [[nodiscard]] Entry makeEntry(const VaultItem& item);
+    // The name order of the process's locale now (titles ordered again when it changed).
+    void ensureNameOrder();
+    // `mode`'s order of two items: the list's stable sort, ties broken by place in the document.
+    [[nodiscard]] bool before(const std::vector<VaultItem>& items, KeloSortMode mode, std::uint32_t a,
+                              std::uint32_t b) const;
+
+    std::vector<Entry> m_entries;
+    std::optional<VornNameOrder> m_nameOrder;
+    std::string m_nameOrderLocale;
+    std::array<std::optional<std::vector<std::uint32_t>>, 3> m_orders;
+    std::int64_t m_foldedItemCount = 0;
+};
