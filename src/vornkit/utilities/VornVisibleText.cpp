@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace VornVisibleText {
@@ -101,6 +103,18 @@ std::string line(std::string_view text)
 std::string lines(std::string_view text)
 {
     return visible(text, LineBreaks::kept);
+}
+
+std::string withoutControls(std::string_view text)
+{
+    constexpr char32_t lineSeparator = 0x2028;
+    constexpr char32_t paragraphSeparator = 0x2029;
+    std::u32string scalars = VornUnicodeText::scalars(text);
+    std::erase_if(scalars, [](char32_t scalar) {
+        return scalar < 0x20 || (scalar >= deleteCharacter && scalar <= lastC1Control) || scalar == lineSeparator ||
+               scalar == paragraphSeparator;
+    });
+    return VornUnicodeText::utf8(scalars);
 }
 
 bool isBidiFormatting(char32_t scalar) noexcept

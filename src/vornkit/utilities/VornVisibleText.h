@@ -14,6 +14,10 @@ namespace VornVisibleText {
 [[nodiscard]] std::string line(std::string_view text);
 // A value that may span lines, such as notes: line feeds, tabs and a carriage return before a line feed stay.
 [[nodiscard]] std::string lines(std::string_view text);
+// The text for a field that must stay one line (an SSH key comment, a user name from a scanned code): every
+// control character (C0, DEL, C1) and the line and paragraph separators U+2028 and U+2029 removed, invalid UTF-8
+// as U+FFFD.
+[[nodiscard]] std::string withoutControls(std::string_view text);
 // True for U+202A to U+202E and U+2066 to U+2069, the characters that open or close an embedding, an override or
 // an isolate.
 [[nodiscard]] bool isBidiFormatting(char32_t scalar) noexcept;

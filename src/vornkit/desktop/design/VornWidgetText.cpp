@@ -13,8 +13,9 @@ constexpr QChar popDirectionalIsolate(0x2069);
 
 bool holdsRightToLeft(const QString& text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const QChar::Direction direction = c.direction();
+    const QList<uint> scalars = text.toUcs4();
+    return std::any_of(scalars.begin(), scalars.end(), [](uint scalar) {
+        const QChar::Direction direction = QChar::direction(scalar);
         return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN;
     });
 }
