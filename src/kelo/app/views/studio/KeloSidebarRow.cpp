@@ -131,7 +131,7 @@ void KeloSidebarRow::paintEvent(QPaintEvent*)
     painter.setPen(m_selected ? QColor(Qt::white) : KeloStudioStyle::withOpacity(VornGlassTokens::textPrimary(), 0.86));
     const QRectF titleRect(x, 0, std::max(0.0, right - x), bounds.height());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(title(), Qt::ElideRight, titleRect.width()));
+                     metrics.elidedText(this->title(), Qt::ElideRight, titleRect.width()));
 }
 
 KeloEnvironmentChip::KeloEnvironmentChip(const QString& tag, const QColor& colour, QWidget* parent)
