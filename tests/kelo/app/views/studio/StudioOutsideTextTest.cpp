@@ -65,8 +65,11 @@ std::vector<QString> literalTexts(QWidget& root)
             texts.push_back(label->text());
         }
     }
-    for (KeloElidedLabel* label : root.findChildren<KeloElidedLabel*>()) {
-        texts.push_back(label->text());
+    // The elided label has no meta-object of its own, so findChildren cannot tell it apart.
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        if (const auto* label = dynamic_cast<const KeloElidedLabel*>(child)) {
+            texts.push_back(label->text());
+        }
     }
     return texts;
 }
