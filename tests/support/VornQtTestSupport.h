@@ -8,6 +8,8 @@
 #include <QtCore/QEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -60,6 +62,29 @@ inline void shot(QWidget& widget, const char* name, int width)
     }
     std::filesystem::create_directories(dir);
     image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+// A tooltip as QToolTip shows it: rich text when Qt guesses so, else the text itself; and whether that rich text
+// holds an image (which Qt would load from its source).
+struct ShownToolTip {
+    QString text;
+    bool holdsImage = false;
+};
+
+inline ShownToolTip shownToolTip(const QString& toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip)) {
+        return {toolTip, false};
+    }
+    QTextDocument document;
+    document.setHtml(toolTip);
+    bool holdsImage = false;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            holdsImage = holdsImage || fragment.fragment().charFormat().isImageFormat();
+        }
+    }
+    return {document.toPlainText(), holdsImage};
 }
 
 } // namespace VornQtTestSupport

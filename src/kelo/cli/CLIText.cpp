@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vornkit/json/VornJson.h"
-#include "vornkit/utilities/VornUtf8.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace CLIText {
 
@@ -18,8 +18,6 @@ constexpr std::uint8_t deleteCharacter = 0x7F;
 constexpr std::uint8_t c1LeadByte = 0xC2;
 constexpr std::uint8_t c1LastContinuation = 0x9F;
 
-enum class LineBreaks { escaped, kept };
-
 void appendHexByte(std::string& out, std::string_view prefix, std::uint8_t value)
 {
     out += prefix;
@@ -27,63 +25,27 @@ void appendHexByte(std::string& out, std::string_view prefix, std::uint8_t value
     out += hexDigits[value & 0x0F];
 }
 
-// The length of the well-formed UTF-8 sequence starting at `index`, 0 when the byte there starts none.
-std::size_t sequenceLength(std::string_view text, std::size_t index)
+// U+202A to U+202E and U+2066 to U+2069 in UTF-8: this lead byte, then one of two second bytes and a last byte
+// in a range.
+constexpr std::uint8_t bidiLeadByte = 0xE2;
+constexpr std::uint8_t bidiEmbeddingSecond = 0x80;
+constexpr std::uint8_t bidiIsolateSecond = 0x81;
+
+// The last byte of a bidirectional formatting character starting at `index`, 0 when none starts there.
+std::uint8_t bidiFormattingLast(std::string_view json, std::size_t index)
 {
-    const auto lead = static_cast<std::uint8_t>(text[index]);
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
-    if (length == 0 || text.size() - index < length || !VornUtf8::isValid(text.substr(index, length))) {
+    if (static_cast<std::uint8_t>(json[index]) != bidiLeadByte || json.size() - index < 3) {
         return 0;
     }
-    return length;
+    const auto second = static_cast<std::uint8_t>(json[index + 1]);
+    const auto last = static_cast<std::uint8_t>(json[index + 2]);
+    const bool embedding = second == bidiEmbeddingSecond && last >= 0xAA && last <= 0xAE;
+    const bool isolate = second == bidiIsolateSecond && last >= 0xA6 && last <= 0xA9;
+    return embedding || isolate ? last : 0;
 }
 
-bool keptInText(std::string_view text, std::size_t index)
-{
-    const char byte = text[index];
-    return byte == '\n' || byte == '\t' || (byte == '\r' && index + 1 < text.size() && text[index + 1] == '\n');
-}
-
-std::string visible(std::string_view text, LineBreaks lineBreaks)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t index = 0;
-    while (index < text.size()) {
-        const auto byte = static_cast<std::uint8_t>(text[index]);
-        if (byte < 0x20 || byte == deleteCharacter) {
-            if (lineBreaks == LineBreaks::kept && keptInText(text, index)) {
-                out += text[index];
-            } else {
-                appendHexByte(out, "\\x", byte);
-            }
-            ++index;
-        } else if (byte < 0x80) {
-            out += text[index];
-            ++index;
-        } else if (const std::size_t length = sequenceLength(text, index); length == 0) {
-            appendHexByte(out, "\\x", byte);
-            ++index;
-        } else if (byte == c1LeadByte && static_cast<std::uint8_t>(text[index + 1]) <= c1LastContinuation) {
-            appendHexByte(out, "\\u00", static_cast<std::uint8_t>(text[index + 1]));
-            index += length;
-        } else {
-            out.append(text.substr(index, length));
-            index += length;
-        }
-    }
-    return out;
-}
-
-// The dump of a valid document holds DEL and C1 characters only inside strings, and there a "\u" escape
-// reads back as the same character.
+// The dump of a valid document holds DEL, C1 and bidirectional formatting characters only inside strings, and
+// there a "\u" escape reads back as the same character.
 std::string withControlsEscaped(const std::string& json)
 {
     std::string out;
@@ -96,6 +58,11 @@ std::string withControlsEscaped(const std::string& json)
                    static_cast<std::uint8_t>(json[index + 1]) <= c1LastContinuation) {
             appendHexByte(out, "\\u00", static_cast<std::uint8_t>(json[index + 1]));
             ++index;
+        } else if (const std::uint8_t last = bidiFormattingLast(json, index); last != 0) {
+            // U+20xy is 0xE2, then 0x80 plus the top two bits of xy, then 0x80 plus its low six bits.
+            const auto second = static_cast<std::uint8_t>(json[index + 1]);
+            appendHexByte(out, "\\u20", static_cast<std::uint8_t>(((second & 0x03) << 6) | (last & 0x3F)));
+            index += 2;
         } else {
             out += json[index];
         }
@@ -146,12 +113,12 @@ std::optional<std::int64_t> parseInteger(std::string_view text)
 
 std::string visibleLine(std::string_view text)
 {
-    return visible(text, LineBreaks::escaped);
+    return VornVisibleText::line(text);
 }
 
 std::string visibleText(std::string_view text)
 {
-    return visible(text, LineBreaks::kept);
+    return VornVisibleText::lines(text);
 }
 
 } // namespace CLIText

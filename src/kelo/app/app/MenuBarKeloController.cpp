@@ -16,6 +16,7 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -121,8 +122,7 @@ void MenuBarKeloController::rebuildContextMenu()
 {
     m_menu->clear();
     const auto add = [this](std::string_view en, std::string_view tr, std::function<void()> action) {
-        // '&' marks a mnemonic in a menu; the titles' own ampersands are doubled.
-        QAction* item = m_menu->addAction(QString::fromStdString(m_viewModel.t(en, tr)).replace(u'&', QStringLiteral("&&")));
+        QAction* item = m_menu->addAction(VornWidgetText::escapedMnemonic(QString::fromStdString(m_viewModel.t(en, tr))));
         connect(item, &QAction::triggered, this, std::move(action));
         return item;
     };

@@ -21,6 +21,7 @@
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 
 namespace {
@@ -74,7 +75,7 @@ QLabel* elidedPopoverLabel(const QString& text, const QFont& font, const QColor&
     QLabel* label = popoverLabel(text, font, colour, parent);
     label->setMinimumWidth(30);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setToolTip(text);
+    label->setToolTip(VornWidgetText::plainToolTip(text));
     // Elided once at the width the row gives it; the rows have a fixed width inside the popover.
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 200));
     return label;
@@ -348,8 +349,8 @@ void MenuBarKeloPopoverView::renderList()
                                                    12, KeloShellDesign::accent(), devicePixelRatioF()));
             kind->setFixedWidth(16);
             row->addWidget(kind);
-            texts->addWidget(elidedPopoverLabel(KeloShellDesign::qt(item.title), titleFont, Qt::white, card));
-            texts->addWidget(elidedPopoverLabel(KeloShellDesign::qt(item.primarySubtitle()), subtitleFont,
+            texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.title), titleFont, Qt::white, card));
+            texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.primarySubtitle()), subtitleFont,
                                                 VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
             if (KeloQuickAccessRules::hasTOTP(item)) {
@@ -375,8 +376,8 @@ void MenuBarKeloPopoverView::renderList()
         } else {
             // The whole favourite row copies its code.
             row->setContentsMargins(8, 8, 8, 8);
-            texts->addWidget(elidedPopoverLabel(KeloShellDesign::qt(item.title), titleFont, Qt::white, card));
-            texts->addWidget(elidedPopoverLabel(KeloShellDesign::qt(item.username), subtitleFont, VornGlassTokens::textMuted(), card));
+            texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.title), titleFont, Qt::white, card));
+            texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.username), subtitleFont, VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
             QWidget* badge = KeloShellDesign::totpLeafBadge(item.totpURI, m_viewModel, card);
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -25,6 +25,7 @@
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 
 namespace {
@@ -107,13 +108,13 @@ public:
         texts->setSpacing(2);
         auto* titleRow = new QHBoxLayout();
         titleRow->setSpacing(6);
-        auto* title = hudLabel(KeloShellDesign::qt(item.title), KeloShellDesign::font(13, QFont::DemiBold), Qt::white, this);
+        auto* title = hudLabel(VornWidgetText::itemText(item.title), KeloShellDesign::font(13, QFont::DemiBold), Qt::white, this);
         title->setMinimumWidth(40);
         titleRow->addWidget(title, 0);
         titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, viewModel, this), 0);
         titleRow->addStretch(1);
         texts->addLayout(titleRow);
-        auto* subtitle = hudLabel(KeloShellDesign::qt(item.primarySubtitle()), KeloShellDesign::font(11, QFont::Normal),
+        auto* subtitle = hudLabel(VornWidgetText::itemText(item.primarySubtitle()), KeloShellDesign::font(11, QFont::Normal),
                                   VornGlassTokens::textSecondary(), this);
         subtitle->setMinimumWidth(40);
         texts->addWidget(subtitle);

@@ -19,6 +19,7 @@
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace SSHKeyAndEnvService {
 namespace {
@@ -151,9 +152,12 @@ GeneratedSSHKeyPair generateSSHKeyPair(SSHKeyType type, std::string_view comment
         // ssh-keygen reads a passphrase as one line; such a passphrase could never be typed back either.
         throw SSHAndEnvError::operationFailed("A passphrase cannot contain line breaks or NUL characters.");
     }
+    // ssh-keygen writes the comment after the key on the same line: a line break there would start a second
+    // key line in the public key file.
+    const std::string oneLineComment = VornVisibleText::withoutControls(comment);
     WorkingFolder folder;
     const std::vector<std::string> arguments =
-        sshKeygenArguments(type, comment, folder.privateKeyPath(), passphrase.empty());
+        sshKeygenArguments(type, oneLineComment, folder.privateKeyPath(), passphrase.empty());
 
     std::int32_t exitCode = 0;
     std::string standardError;
@@ -173,7 +177,7 @@ GeneratedSSHKeyPair generateSSHKeyPair(SSHKeyType type, std::string_view comment
     pair.publicKeyOpenSSH = VornUnicodeText::trimmed(readKeyFile(folder.publicKeyPath()));
     pair.fingerprintSHA256 =
         computeOpenSSHFingerprint(pair.publicKeyOpenSSH).value_or(std::string(unknownFingerprint));
-    pair.comment = std::string(comment);
+    pair.comment = oneLineComment;
     return pair;
 }
 

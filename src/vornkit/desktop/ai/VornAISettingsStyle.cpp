@@ -15,6 +15,7 @@
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace VornAISettingsStyle {
 
@@ -72,14 +73,9 @@ QLabel* chip(const QString& text, const QColor& tint, double pixelSize, double p
     return l;
 }
 
-QString buttonText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QPushButton* glassButton(const QString& text, bool isActive)
 {
-    auto* b = new QPushButton(buttonText(text));
+    auto* b = new QPushButton(VornWidgetText::escapedMnemonic(text));
     b->setAccessibleName(text);
     b->setCursor(Qt::PointingHandCursor);
     QFont f = b->font();
@@ -99,7 +95,7 @@ QPushButton* glassButton(const QString& text, bool isActive)
 
 QPushButton* primaryButton(const QString& text)
 {
-    auto* b = new QPushButton(buttonText(text));
+    auto* b = new QPushButton(VornWidgetText::escapedMnemonic(text));
     b->setAccessibleName(text);
     b->setCursor(Qt::PointingHandCursor);
     QFont f = b->font();

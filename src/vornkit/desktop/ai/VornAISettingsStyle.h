@@ -32,8 +32,6 @@ using VornGlassTokens::css;
 // A capsule with text in `tint` on the tint at low opacity.
 [[nodiscard]] QLabel* chip(const QString& text, const QColor& tint, double pixelSize = 10, double padH = 6,
                            double padV = 2);
-// Button text with "&" shown as itself rather than as a shortcut marker.
-[[nodiscard]] QString buttonText(QString text);
 // The glass secondary button and the primary (white) button.
 [[nodiscard]] QPushButton* glassButton(const QString& text, bool isActive = false);
 [[nodiscard]] QPushButton* primaryButton(const QString& text);

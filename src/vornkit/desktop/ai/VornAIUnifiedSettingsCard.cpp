@@ -22,6 +22,7 @@
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/status/VornStatusParts.h"
 
 using namespace VornAISettingsStyle;
@@ -312,7 +313,7 @@ VornAIUnifiedSettingsCard::makeDisclosure(const QString& accessibleName, bool Vo
 
 void VornAIUnifiedSettingsCard::updateDisclosure(Disclosure& d, const QString& title, bool expanded)
 {
-    d.header->setText(buttonText((expanded ? QStringLiteral("▾  ") : QStringLiteral("▸  ")) + title));
+    d.header->setText(VornWidgetText::escapedMnemonic((expanded ? QStringLiteral("▾  ") : QStringLiteral("▸  ")) + title));
     QFont f = d.header->font();
     f.setPixelSize(12);
     f.setWeight(QFont::DemiBold);
@@ -356,7 +357,7 @@ void VornAIUnifiedSettingsCard::buildQuickPicks(const std::vector<VornUnifiedMod
     // A long model name is shortened in the middle; the whole name stays in the tooltip.
     constexpr int activeMaxTextWidth = 280;
     active->setText(active->fontMetrics().elidedText(activeText, Qt::ElideMiddle, activeMaxTextWidth));
-    active->setToolTip(activeText);
+    active->setToolTip(VornWidgetText::plainToolTip(activeText));
     active->setAccessibleName(activeText);
     active->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
                                          " padding: 3px 9px;")
@@ -470,7 +471,7 @@ void VornAIUnifiedSettingsCard::buildBrowser(const std::vector<VornUnifiedModelR
     for (const VornAIModelFilterCategory category : VornAIModelFilterCategories::allCases) {
         const bool selected = category == ui.selectedCategory;
         const QString title = qs(VornAIModelFilterCategories::title(category, m_model->language()));
-        auto* button = new QPushButton(title);
+        auto* button = new QPushButton(VornWidgetText::escapedMnemonic(title));
         button->setCursor(Qt::PointingHandCursor);
         button->setAccessibleName(title);
         button->setCheckable(true);
@@ -705,7 +706,7 @@ void VornAIUnifiedSettingsCard::buildAdvanced(const std::vector<VornUnifiedModel
                      ui.showAdvancedSettings);
     m_catalogLine->setText(qs(m_model->catalogLine(rows.size())));
     const bool syncing = m_model->catalog().isSyncing();
-    m_updateCatalog->setText(buttonText((syncing ? QStringLiteral("… ") : QString()) +
+    m_updateCatalog->setText(VornWidgetText::escapedMnemonic((syncing ? QStringLiteral("… ") : QString()) +
                                         t("Update Model List", "Model Listesini Güncelle")));
     m_updateCatalog->setIcon(syncing ? QIcon()
                                      : VornSymbolIcon::icon(QStringLiteral("arrow.triangle.2.circlepath"),

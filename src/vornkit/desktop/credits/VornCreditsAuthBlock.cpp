@@ -23,6 +23,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
 #include "vornkit/localization/VornText.h"
 
@@ -71,7 +72,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF room = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-        const double width = VornGlassPainting::buttonLabelWidth(icon(), iconSize(), text(), font());
+        const double width = VornGlassPainting::buttonLabelWidth(icon(), iconSize(), shownText(), font());
         const double left = room.left() + std::max(0.0, (room.width() - width) / 2);
         const QRectF arc(left + 2, room.center().y() - symbolSize / 2.0 + 2, symbolSize - 4, symbolSize - 4);
         painter.setPen(QPen(QColor(0, 0, 0, 200), 1.6, Qt::SolidLine, Qt::RoundCap));
@@ -153,7 +154,7 @@ VornGlassButton* signInGlassButton(const char* name)
 
 void setButtonText(QPushButton* button, const QString& text)
 {
-    button->setText(VornAISettingsStyle::buttonText(text));
+    button->setText(VornWidgetText::escapedMnemonic(text));
     button->setAccessibleName(text);
 }
 

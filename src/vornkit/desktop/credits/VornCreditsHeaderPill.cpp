@@ -20,6 +20,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void VornCreditsHeaderPill::refresh()
     m_snapshot = m_source.snapshot();
     setText(labelText());
     setAccessibleName(text());
-    setToolTip(VornAISettingsStyle::qs(VornCreditsWalletText::tooltipText(m_snapshot, language())));
+    setToolTip(VornWidgetText::plainToolTip(VornAISettingsStyle::qs(VornCreditsWalletText::tooltipText(m_snapshot, language()))));
     updateGeometry();
     update();
 }

@@ -21,6 +21,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/localization/VornText.h"
 
 namespace {
@@ -42,7 +43,7 @@ QFrame* walletDivider()
 
 QPushButton* walletButton(QPushButton* button, const QString& text, const char* name)
 {
-    button->setText(VornAISettingsStyle::buttonText(text));
+    button->setText(VornWidgetText::escapedMnemonic(text));
     button->setAccessibleName(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
@@ -190,7 +191,7 @@ void VornCreditsWalletPopover::addSignedIn(QVBoxLayout& body, const VornCreditsC
             // One line, shortened in the middle; the full address stays in the tooltip.
             const QString full = qs(*profile.email);
             email->setText(email->fontMetrics().elidedText(full, Qt::ElideMiddle, contentWidth - 2 * padding - 120));
-            email->setToolTip(full);
+            email->setToolTip(VornWidgetText::plainToolTip(full));
             details->addWidget(email);
         }
         if (held) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 VornDesignButton::VornDesignButton(const QString& text, double horizontalPadding, double verticalPadding,
                                    QWidget* parent)
@@ -35,15 +36,20 @@ QRectF VornDesignButton::labelRect(const QRectF& bounds) const
     return bounds.adjusted(m_horizontalPadding, 0, -m_horizontalPadding, 0);
 }
 
+QString VornDesignButton::shownText() const
+{
+    return VornWidgetText::shownMnemonicText(text());
+}
+
 double VornDesignButton::labelWidth() const
 {
-    return VornGlassPainting::buttonLabelWidth(icon(), iconSize(), text(), font());
+    return VornGlassPainting::buttonLabelWidth(icon(), iconSize(), shownText(), font());
 }
 
 void VornDesignButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const
 {
     painter.setPen(ink);
-    VornGlassPainting::drawButtonLabel(painter, rect, icon(), iconSize(), text(), font());
+    VornGlassPainting::drawButtonLabel(painter, rect, icon(), iconSize(), shownText(), font());
 }
 
 void VornDesignButton::focusInEvent(QFocusEvent* event)

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
 
 namespace VornFeedbackLook {
@@ -21,8 +22,7 @@ VornURLOpener& desktopBrowser()
 
 QString buttonText(const QString& text)
 {
-    QString escaped = text;
-    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return VornWidgetText::escapedMnemonic(text);
 }
 
 QString symbolGlyph(std::string_view name)

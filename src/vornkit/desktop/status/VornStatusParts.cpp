@@ -12,6 +12,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include "vornkit/desktop/design/VornWidgetText.h"
+
 namespace VornStatusParts {
 namespace {
 
@@ -268,7 +270,7 @@ void VornStatusText::paintEvent(QPaintEvent* /*event*/)
 VornStatusChip::VornStatusChip(QString text, Look look, bool clickable, QWidget* parent)
     : QAbstractButton(parent), m_look(std::move(look))
 {
-    setText(text);
+    setText(VornWidgetText::escapedMnemonic(text));
     setAccessibleName(text);
     setFont(m_look.font);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -280,6 +282,11 @@ VornStatusChip::VornStatusChip(QString text, Look look, bool clickable, QWidget*
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+}
+
+QString VornStatusChip::title() const
+{
+    return VornWidgetText::shownMnemonicText(text());
 }
 
 QSize VornStatusChip::sizeHint() const
@@ -295,8 +302,8 @@ QSize VornStatusChip::sizeHint() const
         width += m_look.symbolSize;
         ++parts;
     }
-    if (!text().isEmpty()) {
-        width += metrics.horizontalAdvance(text());
+    if (const QString shown = title(); !shown.isEmpty()) {
+        width += metrics.horizontalAdvance(shown);
         ++parts;
     }
     width += std::max(0, parts - 1) * m_look.spacing;
@@ -308,7 +315,7 @@ QSize VornStatusChip::minimumSizeHint() const
 {
     const QSize hint = sizeHint();
     const QFontMetricsF metrics(font());
-    const int textWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(text())));
+    const int textWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(title())));
     const int ellipsis = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))));
     return {hint.width() - textWidth + std::min(textWidth, ellipsis * 3), hint.height()};
 }
@@ -341,7 +348,8 @@ void VornStatusChip::paintEvent(QPaintEvent* /*event*/)
     // The content is centred; the text gives way first when the chip is narrower than it wants.
     const QFontMetricsF metrics(font());
     const QSize hint = sizeHint();
-    const double textWidth = metrics.horizontalAdvance(text());
+    const QString title = this->title();
+    const double textWidth = metrics.horizontalAdvance(title);
     const double shortBy = std::max(0.0, static_cast<double>(hint.width() - width()));
     const double shownTextWidth = std::max(0.0, textWidth - shortBy);
     double contentWidth = hint.width() - 2 * m_look.horizontalPadding - (textWidth - shownTextWidth);
@@ -359,10 +367,10 @@ void VornStatusChip::paintEvent(QPaintEvent* /*event*/)
                                     m_look.content);
         x += m_look.symbolSize + m_look.spacing;
     }
-    if (!text().isEmpty() && shownTextWidth > 0) {
+    if (!title.isEmpty() && shownTextWidth > 0) {
         painter.setPen(m_look.textColor.isValid() ? m_look.textColor : m_look.content);
         painter.setFont(font());
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, shownTextWidth + 0.5);
+        const QString shown = metrics.elidedText(title, Qt::ElideRight, shownTextWidth + 0.5);
         painter.drawText(QRectF(x, 0, shownTextWidth + 1, bounds.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }

@@ -72,9 +72,12 @@ public:
         double dotDiameter = 0; // 0: no dot
     };
 
+    // `text` is shown as written: the button's own text holds it in mnemonic form, so it registers no shortcut.
     VornStatusChip(QString text, Look look, bool clickable, QWidget* parent = nullptr);
 
     [[nodiscard]] const Look& look() const { return m_look; }
+    // The text as shown.
+    [[nodiscard]] QString title() const;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 

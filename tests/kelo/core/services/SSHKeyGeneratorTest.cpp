@@ -79,6 +79,29 @@ TEST_F(SSHKeyGeneratorTest, EmptyCommentIsPassedAsAnEmptyArgument)
     EXPECT_EQ(std::count(pair.publicKeyOpenSSH.begin(), pair.publicKeyOpenSSH.end(), ' '), 1);
 }
 
+// A line break in the comment would start a second key line in the public key file (an account name from a
+// scanned code becomes the comment): the comment reaches ssh-keygen as one line.
+TEST_F(SSHKeyGeneratorTest, CommentIsOneLineInThePublicKeyFile)
+{
+    // The real ssh-keygen, and a copy of the public key file it wrote, taken before the folder goes.
+    const std::filesystem::path seen = root() / "seen.pub";
+    const std::filesystem::path wrapper = root() / "keygen-and-copy";
+    VornTestFiles::writeText(wrapper, "#!/bin/sh\n/usr/bin/ssh-keygen \"$@\" || exit $?\n"
+                                      "while [ $# -gt 0 ]; do [ \"$1\" = -f ] && cp \"$2.pub\" '" + seen.string() +
+                                      "'; shift; done\nexit 0\n");
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+
+    const std::string comment = "alice\nssh-ed25519 AAAAC3NzaC1lZDI1NTE5 attacker\r\n\x1b[2J\xc2\x85\xe2\x80\xa8x\ty";
+    const GeneratedSSHKeyPair pair = generateSSHKeyPair(SSHKeyType::ed25519, comment, "", wrapper);
+    const std::string oneLine = "alicessh-ed25519 AAAAC3NzaC1lZDI1NTE5 attacker[2Jxy";
+    EXPECT_EQ(pair.comment, oneLine);
+    EXPECT_TRUE(pair.publicKeyOpenSSH.ends_with(" " + oneLine));
+    const std::string file = VornTestFiles::readText(seen);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1) << file;
+    EXPECT_EQ(file, pair.publicKeyOpenSSH + "\n");
+    expectNoWorkingFolderLeft();
+}
+
 TEST_F(SSHKeyGeneratorTest, PassphraseEncryptsTheKeyWithoutReachingTheCommandLine)
 {
     const std::string passphrase = "correct horse $(battery) 'staple' \\ #";

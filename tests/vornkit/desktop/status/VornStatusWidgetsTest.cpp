@@ -207,7 +207,7 @@ std::vector<QString> titles(const VornSuiteQuickActionsStrip& strip)
 {
     std::vector<QString> list;
     for (auto* chip : strip.chips()) {
-        list.push_back(chip->text());
+        list.push_back(chip->title());
     }
     return list;
 }
@@ -235,6 +235,30 @@ TEST_F(VornSuiteQuickActionsStripTest, ShowsTheAvailableSiblingsChips)
     EXPECT_EQ(compact.header(), nullptr);
     EXPECT_EQ(titles(compact), (std::vector<QString> {"Akıllı RAM Aç", "Donukları Uyandır (3)", "Donmuşları Öldür",
                                                       "Pencere Hedefle", "Hızlı Öldür HUD", "Gauge HUD"}));
+}
+
+// "Thermals & Fan" as a button text would make Alt+Space (the window menu's key) press the chip.
+TEST_F(VornSuiteQuickActionsStripTest, NoCatalogueTitleRegistersAShortcut)
+{
+    const auto all = availableOnly({App::vornHeap, App::vornReap, App::vornGauge});
+    VornVirtualMemorySummary vm;
+    vm.frozenAppCount = 3;
+    VornReapLiveStatus reap;
+    reap.problematicCount = 2;
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        SCOPED_TRACE(language == VornLanguage::en ? "en" : "tr");
+        const std::vector<VornSuiteQuickAction> catalogue =
+            VornSuiteQuickActions::visibleActions(App::vornKelo, 3, 2, false, language, all);
+        ASSERT_EQ(catalogue.size(), 9U);
+        VornSuiteQuickActionsStrip strip(App::vornKelo, vm, reap, language, false, {}, dispatcher, all);
+        ASSERT_EQ(strip.chips().size(), catalogue.size());
+        for (std::size_t i = 0; i < catalogue.size(); ++i) {
+            SCOPED_TRACE(catalogue[i].title);
+            EXPECT_TRUE(strip.chips()[i]->shortcut().isEmpty());
+            EXPECT_EQ(strip.chips()[i]->title(), QString::fromStdString(catalogue[i].title));
+            EXPECT_EQ(strip.chips()[i]->accessibleName(), QString::fromStdString(catalogue[i].title));
+        }
+    }
 }
 
 TEST_F(VornSuiteQuickActionsStripTest, NothingAvailableTakesNoRoom)
@@ -283,7 +307,7 @@ protected:
     {
         std::vector<QString> list;
         for (auto* badge : c.badges()) {
-            list.push_back(badge->text());
+            list.push_back(badge->title());
         }
         return list;
     }
@@ -291,7 +315,7 @@ protected:
     {
         std::vector<QString> list;
         for (auto* button : c.actionButtons()) {
-            list.push_back(button->text());
+            list.push_back(button->title());
         }
         return list;
     }
@@ -303,6 +327,7 @@ TEST_F(VornVirtualMemoryGaugeCardTest, AllZeroSummaryIsOnStandby)
     const auto c = card(s, VornLanguage::en);
     EXPECT_EQ(c->statusColor(), Colors::success());
     EXPECT_EQ(badgeTexts(*c), (std::vector<QString> {"Virtual Memory & VornHeap Pools", "STANDBY"}));
+    EXPECT_TRUE(c->badges()[0]->shortcut().isEmpty());
     EXPECT_EQ(c->gauges()[0]->value(), "0 B / 0 B (0%)");
     EXPECT_DOUBLE_EQ(c->gauges()[0]->fillWidth(), 0);
     EXPECT_EQ(c->gauges()[1]->value(), "0 B (Standby)");

@@ -18,6 +18,7 @@
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/KeloPalette.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace VaultBrowseLook {
 
@@ -53,8 +54,7 @@ QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static
 
 QString buttonText(const QString& text)
 {
-    QString escaped = text;
-    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return VornWidgetText::escapedMnemonic(text);
 }
 
 QFont font(double points, QFont::Weight weight, bool monospaced)

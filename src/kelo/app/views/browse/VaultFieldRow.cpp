@@ -10,6 +10,7 @@
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/browse/VaultStrengthPreview.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ VaultFieldRow::VaultFieldRow(const std::string& label, const std::string& value,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* column = captionedColumn(row, label, 3);
-    m_value = new VaultBrowseLook::WrappedText(VaultBrowseLook::qt(VaultBrowseText::fieldRowValue(value, concealed)),
+    m_value = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::fieldRowValue(value, concealed)),
                                                VaultBrowseLook::font(13.5, QFont::Normal, true), Qt::white, true, this);
     m_value->setAccessibleName(VaultBrowseLook::qt(label));
     column->addWidget(m_value);

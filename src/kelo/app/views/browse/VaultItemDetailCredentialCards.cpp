@@ -15,6 +15,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/system/VornURLOpener.h"
 
 namespace {
@@ -89,7 +90,7 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioView
     urlColumn->setSpacing(2);
     urlColumn->addWidget(VaultBrowseLook::label(QStringLiteral("URL"), VaultBrowseLook::caption2, QFont::DemiBold,
                                                 VornGlassTokens::textMuted(), false, this));
-    auto* url = new VaultBrowseLook::WrappedText(qt(item.url), VaultBrowseLook::font(VaultBrowseLook::callout, QFont::Normal, true),
+    auto* url = new VaultBrowseLook::WrappedText(VornWidgetText::itemText(item.url), VaultBrowseLook::font(VaultBrowseLook::callout, QFont::Normal, true),
                                                  VaultBrowseLook::accent(), true, this);
     url->setAccessibleName(QStringLiteral("URL"));
     urlColumn->addWidget(url);
@@ -263,7 +264,7 @@ VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, Kelo
                      [&viewModel, notes = item.notes, title = item.title] { viewModel.copySecret(notes, title); });
     header->addWidget(copy, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    auto* note = new VaultBrowseLook::WrappedText(qt(VaultBrowseText::orDash(item.notes)),
+    auto* note = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::orDash(item.notes)),
                                                   VaultBrowseLook::font(13, QFont::Normal, true),
                                                   VornGlassTokens::textPrimary(), true, this);
     note->setAccessibleName(QStringLiteral("Note"));

@@ -27,6 +27,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -436,7 +437,7 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    auto* title = new VaultBrowseLook::WrappedText(qt(item.title), VaultBrowseLook::font(VaultBrowseLook::title3, QFont::Bold),
+    auto* title = new VaultBrowseLook::WrappedText(VornWidgetText::itemText(item.title), VaultBrowseLook::font(VaultBrowseLook::title3, QFont::Bold),
                                                    Qt::white, false, card);
     title->setObjectName(QStringLiteral("detail-title"));
     title->setAccessibleName(qt(item.title));
@@ -452,7 +453,7 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
     if (!item.url.empty()) {
         subtitle->addWidget(VaultBrowseLook::label(QStringLiteral("·"), VaultBrowseLook::caption, QFont::Normal,
                                                    VornGlassTokens::textMuted(), false, card));
-        subtitle->addWidget(VaultBrowseLook::elidedLabel(qt(item.url), VaultBrowseLook::caption, QFont::Normal,
+        subtitle->addWidget(VaultBrowseLook::elidedLabel(VornWidgetText::itemText(item.url), VaultBrowseLook::caption, QFont::Normal,
                                                          VornGlassTokens::textSecondary(), true, Qt::ElideMiddle, card),
                             1);
     } else {
@@ -635,7 +636,7 @@ QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
     card->setAccessibleName(QStringLiteral("Notes"));
     card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.t("Notes", "Notlar")), VaultBrowseLook::caption,
                                                             QFont::Bold, VornGlassTokens::textSecondary(), false, card));
-    auto* notes = new VaultBrowseLook::WrappedText(qt(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
+    auto* notes = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
                                                    VornGlassTokens::textPrimary(), true, card);
     notes->setAccessibleName(QStringLiteral("Notes"));
     card->contentLayout()->addWidget(notes);

@@ -14,6 +14,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace VaultItemRowView {
 
@@ -155,7 +156,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     const double starSide = pointsToPixels(starPoints);
     const double titleRoom = std::max(0.0, width - (star ? starSide + 5 : 0));
     const QFontMetricsF titleMetrics(titleFont());
-    const QString title = titleMetrics.elidedText(VaultBrowseLook::qt(item.title), Qt::ElideRight, titleRoom);
+    const QString title = titleMetrics.elidedText(VornWidgetText::itemText(item.title), Qt::ElideRight, titleRoom);
     painter.setFont(titleFont());
     painter.setPen(trashed ? VornGlassTokens::textSecondary() : QColor(Qt::white));
     painter.drawText(QRectF(left, y, titleRoom, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -185,7 +186,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     painter.setPen(VornGlassTokens::textSecondary());
     painter.drawText(QRectF(left, y, subtitleRoom, m_subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(subtitleFont())
-                         .elidedText(VaultBrowseLook::qt(item.primarySubtitle()), Qt::ElideRight, subtitleRoom));
+                         .elidedText(VornWidgetText::itemText(item.primarySubtitle()), Qt::ElideRight, subtitleRoom));
     y += m_subtitleHeight;
 
     if (liveCodeShown) {

@@ -14,6 +14,7 @@
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace {
 
@@ -230,23 +231,26 @@ void VaultItemEditorUIState::applyScannedOTPPayloads(const std::vector<std::stri
         return;
     }
     const OTPConfiguration& config = chosen.config;
+    // Title and user name are one-line fields; a scanned label may carry any percent-encoded bytes.
+    const std::string issuer = VornVisibleText::withoutControls(config.issuer);
+    const std::string accountName = VornVisibleText::withoutControls(config.accountName);
     editDraft([&](VaultItem& draft) {
         wipeText(draft.totpURI);
         draft.totpURI = chosen.raw;
         if (VornUnicodeText::isBlank(draft.title)) {
-            if (!config.issuer.empty()) {
-                draft.title = config.issuer;
-            } else if (!config.accountName.empty()) {
-                draft.title = config.accountName;
+            if (!issuer.empty()) {
+                draft.title = issuer;
+            } else if (!accountName.empty()) {
+                draft.title = accountName;
             }
         }
-        if (VornUnicodeText::isBlank(draft.username) && !config.accountName.empty()) {
-            draft.username = config.accountName;
+        if (VornUnicodeText::isBlank(draft.username) && !accountName.empty()) {
+            draft.username = accountName;
         }
     });
     wipeText(chosen.raw);
-    const std::string issuerEN = config.issuer.empty() ? std::string("Verified") : config.issuer;
-    const std::string issuerTR = config.issuer.empty() ? std::string("Doğrulandı") : config.issuer;
+    const std::string issuerEN = issuer.empty() ? std::string("Verified") : issuer;
+    const std::string issuerTR = issuer.empty() ? std::string("Doğrulandı") : issuer;
     setQRScanFeedback(vornText("Imported 2FA TOTP (" + issuerEN + ")", "2FA TOTP içe aktarıldı (" + issuerTR + ")",
                                std::nullopt, language),
                       false);
@@ -296,7 +300,8 @@ void VaultItemEditorUIState::generateInlineSSHKey(SSHKeyType type,
 
 std::string VaultItemEditorUIState::sshKeyComment() const
 {
-    return m_draft.username.empty() ? std::string(defaultSSHKeyComment) : m_draft.username;
+    const std::string oneLine = VornVisibleText::withoutControls(m_draft.username);
+    return oneLine.empty() ? std::string(defaultSSHKeyComment) : oneLine;
 }
 
 void VaultItemEditorUIState::wipeDraftSecrets() noexcept

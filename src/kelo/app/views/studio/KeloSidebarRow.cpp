@@ -9,6 +9,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -27,9 +28,14 @@ KeloSidebarRow::KeloSidebarRow(const QString& symbol, const QColor& accent, QWid
     setFocusPolicy(Qt::TabFocus);
 }
 
+QString KeloSidebarRow::title() const
+{
+    return VornWidgetText::shownMnemonicText(text());
+}
+
 void KeloSidebarRow::setTitle(const QString& title)
 {
-    setText(title);
+    setText(VornWidgetText::escapedMnemonic(title));
     setAccessibleName(title);
     updateGeometry();
     update();
@@ -71,7 +77,7 @@ QSize KeloSidebarRow::sizeHint() const
     const QFontMetricsF metrics(titleFont());
     const double badge = m_badge ? QFontMetricsF(badgeFont()).horizontalAdvance(*m_badge) + 2 * sidebarBadgePaddingX
                                  : 0;
-    const double width = 2 * horizontalPadding + symbolFrameWidth + spacing + metrics.horizontalAdvance(text()) +
+    const double width = 2 * horizontalPadding + symbolFrameWidth + spacing + metrics.horizontalAdvance(title()) +
                          spacing + badge;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
 }
@@ -125,7 +131,7 @@ void KeloSidebarRow::paintEvent(QPaintEvent*)
     painter.setPen(m_selected ? QColor(Qt::white) : KeloStudioStyle::withOpacity(VornGlassTokens::textPrimary(), 0.86));
     const QRectF titleRect(x, 0, std::max(0.0, right - x), bounds.height());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(text(), Qt::ElideRight, titleRect.width()));
+                     metrics.elidedText(this->title(), Qt::ElideRight, titleRect.width()));
 }
 
 KeloEnvironmentChip::KeloEnvironmentChip(const QString& tag, const QColor& colour, QWidget* parent)

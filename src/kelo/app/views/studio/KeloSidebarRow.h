@@ -18,7 +18,8 @@ public:
     KeloSidebarRow(const QString& symbol, const QColor& accent, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
-    [[nodiscard]] QString title() const { return text(); }
+    // The title as shown; the button text holds it in mnemonic form, so a tag's "&" registers no shortcut.
+    [[nodiscard]] QString title() const;
     void setBadge(std::optional<QString> badge);
     [[nodiscard]] const std::optional<QString>& badge() const noexcept { return m_badge; }
     void setAccent(const QColor& accent);

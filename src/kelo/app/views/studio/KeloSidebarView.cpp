@@ -21,6 +21,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ void KeloSidebarView::refresh()
     const QString fileName = KeloVaultFileMenu::fileName(m_viewModel.activeVaultURL());
     m_switcherFile->setText(fileName);
     m_switcher->setAccessibleName(unlocked + QStringLiteral(", ") + fileName);
-    m_switcher->setToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string()));
+    m_switcher->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string())));
 
     const std::int64_t score =
         m_viewModel.didezoriroReport() ? m_viewModel.didezoriroReport()->healthScore : std::int64_t{100};

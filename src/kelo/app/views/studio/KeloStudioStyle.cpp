@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/localization/VornText.h"
 
 namespace KeloStudioStyle {
@@ -29,8 +30,7 @@ QColor withOpacity(QColor colour, double opacity)
 
 QString literalButtonText(const QString& text)
 {
-    QString escaped = text;
-    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return VornWidgetText::escapedMnemonic(text);
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)

@@ -11,6 +11,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ namespace KeloSymbolLabel {
 double width(const QString& symbol, const QString& text, const QFont& font)
 {
     const double textWidth =
-        QFontMetricsF(font).horizontalAdvance(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        QFontMetricsF(font).horizontalAdvance(VornWidgetText::shownMnemonicText(text));
     return symbol.isEmpty() ? textWidth : symbolSide(font) + symbolSpacing + textWidth;
 }
 
@@ -39,7 +40,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
 {
     const QFontMetricsF metrics(font);
     // Button texts keep "&&" so that "&" is no mnemonic; drawn, it is one "&".
-    const QString plain = QString(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    const QString plain = VornWidgetText::shownMnemonicText(text);
     const bool hasSymbol = busy || !symbol.isEmpty();
     const double side = hasSymbol ? symbolSide(font) : 0;
     const double lead = hasSymbol ? side + symbolSpacing : 0;

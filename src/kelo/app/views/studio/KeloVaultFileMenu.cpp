@@ -8,6 +8,7 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace KeloVaultFileMenu {
 
@@ -38,7 +39,7 @@ void fill(QMenu& menu, KeloStudioViewModel& viewModel, const QString& sectionTit
         QAction* action = menu.addAction(Style::literalButtonText(fileName(url)));
         action->setCheckable(true);
         action->setChecked(active);
-        action->setToolTip(QString::fromStdString(url.string()));
+        action->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(url.string())));
         action->setData(QString::fromStdString(url.string()));
         QObject::connect(action, &QAction::triggered, &menu, [&viewModel, url, active, switchToActive] {
             if (active && !switchToActive) {

@@ -24,6 +24,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/language/VornLanguageMenuButton.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
@@ -262,12 +263,12 @@ void LockAndOnboardingView::refresh()
                                 : Style::text("Create Your Local Vault", "Yerel Kasanızı Oluşturun", language));
     const QString fileName = KeloVaultFileMenu::fileName(m_viewModel.activeVaultURL());
     m_cardFileName->setText(fileName);
-    m_cardFileName->setToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string()));
+    m_cardFileName->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string())));
     // A long file name is cut in the middle, so the top bar keeps its other controls.
     const QString shownName = QFontMetrics(m_vaultSwitcher->font()).elidedText(fileName, Qt::ElideMiddle,
                                                                               vaultSwitcherTextWidth);
     m_vaultSwitcher->setText(Style::literalButtonText(shownName));
-    m_vaultSwitcher->setToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string()));
+    m_vaultSwitcher->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string())));
     m_vaultSwitcher->setAccessibleName(fileName);
     m_languageButton->setLanguage(language);
     m_unlockForm->setVisible(exists);
@@ -292,7 +293,7 @@ void LockAndOnboardingView::refresh()
     m_createButton->setText(Style::literalButtonText(
         m_demoToggle->isChecked() ? Style::text("Create & Load Demo Vault", "Oluştur & Demo Kasayı Yükle", language)
                                   : Style::text("Create Empty Vault", "Boş Kasa Oluştur", language)));
-    m_createButton->setAccessibleName(m_createButton->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+    m_createButton->setAccessibleName(VornWidgetText::shownMnemonicText(m_createButton->text()));
     m_instantDemoButton->setEnabled(!busy);
     m_confirmRow->setBorderColour(confirmPasswordField()->text().isEmpty() || match
                                       ? VornGlassTokens::borderSubtle()

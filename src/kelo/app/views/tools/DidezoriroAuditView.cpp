@@ -18,6 +18,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/localization/VornText.h"
 
@@ -427,10 +428,10 @@ QWidget* DidezoriroAuditView::findingRow(QWidget* parent, const QString& title, 
     text->setSpacing(2);
     auto* titleLabel = new KeloElidedLabel(title, Look::font(Look::callout, QFont::DemiBold),
                                            VornGlassTokens::textPrimary(), Qt::ElideRight, box);
-    titleLabel->setToolTip(title);
+    titleLabel->setToolTip(VornWidgetText::plainToolTip(title));
     auto* subtitleLabel = new KeloElidedLabel(subtitle, Look::font(Look::caption, QFont::Normal, true),
                                               VornGlassTokens::textSecondary(), Qt::ElideMiddle, box);
-    subtitleLabel->setToolTip(subtitle);
+    subtitleLabel->setToolTip(VornWidgetText::plainToolTip(subtitle));
     text->addWidget(titleLabel);
     text->addWidget(subtitleLabel);
     line->addLayout(text, 1);

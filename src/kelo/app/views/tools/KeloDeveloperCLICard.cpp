@@ -7,6 +7,7 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/tools/KeloSettingsUIState.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace Look = KeloToolsLook;
 
@@ -58,7 +59,7 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloS
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
         command->setMinimumWidth(40);
         command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        command->setToolTip(commandText);
+        command->setToolTip(VornWidgetText::plainToolTip(commandText));
         line->addWidget(command, 1);
         VornGlassButton* copy = Look::glassButton(Look::withSymbol("doc.on.doc", QString()).trimmed(), false, box,
                                                   Look::caption2);

@@ -14,6 +14,7 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace KeloToolsLook {
 
@@ -126,8 +127,7 @@ QString withoutSymbol(const QString& text)
 
 QString buttonText(const QString& text)
 {
-    // The glass buttons draw their text themselves, as written; an "&" would be doubled on screen if escaped.
-    return text;
+    return VornWidgetText::escapedMnemonic(text);
 }
 
 VornGlassButton* glassButton(const QString& text, bool isActive, QWidget* parent, double points)

@@ -58,7 +58,7 @@ inline constexpr double title3 = KeloStudioStyle::title3;
                                     QWidget* parent = nullptr);
 using KeloStudioStyle::setTextColour;
 
-// A button text for the glass buttons, which draw it as written.
+// A button text in mnemonic form: its "&" shows as itself and registers no shortcut.
 [[nodiscard]] QString buttonText(const QString& text);
 [[nodiscard]] VornGlassButton* glassButton(const QString& text, bool isActive, QWidget* parent = nullptr,
                                            double points = VornGlassButton::fontPointSize);

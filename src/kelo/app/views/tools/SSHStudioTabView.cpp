@@ -11,6 +11,7 @@
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 
 namespace Look = KeloToolsLook;
@@ -33,7 +34,7 @@ QVBoxLayout* sshTitleAndDetail(const std::string& title, const std::string& deta
                                            VornGlassTokens::textPrimary(), Qt::ElideRight, parent);
     auto* detailLabel = new KeloElidedLabel(QString::fromStdString(detail), Look::font(Look::caption, QFont::Normal, true),
                                             VornGlassTokens::textSecondary(), Qt::ElideMiddle, parent);
-    detailLabel->setToolTip(QString::fromStdString(detail));
+    detailLabel->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(detail)));
     text->addWidget(titleLabel);
     text->addWidget(detailLabel);
     return text;

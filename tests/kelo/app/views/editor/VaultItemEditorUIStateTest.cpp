@@ -176,6 +176,11 @@ TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
     };
     const std::string full = "otpauth://totp/ACME:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME";
     const std::string accountOnly = "otpauth://totp/ada@example.com?secret=JBSWY3DPEHPK3PXP";
+    // A user name is one line: a line break there would become a second key line in a generated public key.
+    const std::string lineBreakAccount =
+        "otpauth://totp/ACME:alice%0Assh-ed25519%20AAAA%20attacker?secret=JBSWY3DPEHPK3PXP&issuer=ACME";
+    const std::string controlIssuer = "otpauth://totp/bob%0D%1B%C2%85%E2%80%A8?secret=JBSWY3DPEHPK3PXP&issuer=AC%0D%0AME";
+    const std::string controlsOnlyAccount = "otpauth://totp/%0A%09?secret=JBSWY3DPEHPK3PXP";
     const std::vector<Case> cases = {
         {"issuer and account", {full}, "", "", full, "ACME", "ada@example.com", "Imported 2FA TOTP (ACME)"},
         {"blank title counts as empty", {full}, "   ", "", full, "ACME", "ada@example.com", "Imported 2FA TOTP (ACME)"},
@@ -183,6 +188,12 @@ TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
         {"account only", {accountOnly}, "", "", accountOnly, "ada@example.com", "ada@example.com",
          "Imported 2FA TOTP (Verified)"},
         {"bare secret after junk", {"https://example.com/x", "JBSWY3DPEHPK3PXP"}, "", "", "JBSWY3DPEHPK3PXP", "", "",
+         "Imported 2FA TOTP (Verified)"},
+        {"line break in the account", {lineBreakAccount}, "", "", lineBreakAccount, "ACME",
+         "alicessh-ed25519 AAAA attacker", "Imported 2FA TOTP (ACME)"},
+        {"controls in issuer and account", {controlIssuer}, "", "", controlIssuer, "ACME", "bob",
+         "Imported 2FA TOTP (ACME)"},
+        {"account of controls only", {controlsOnlyAccount}, "", "", controlsOnlyAccount, "", "",
          "Imported 2FA TOTP (Verified)"},
     };
     for (const Case& c : cases) {
@@ -269,6 +280,10 @@ TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmpt
     EXPECT_EQ(state.sshKeyComment(), "vornkelo@mac");
     state.editDraft([](VaultItem& d) { d.username = " Ada "; });
     EXPECT_EQ(state.sshKeyComment(), " Ada ");
+    state.editDraft([](VaultItem& d) { d.username = "alice\nssh-ed25519 AAAA attacker\r"; });
+    EXPECT_EQ(state.sshKeyComment(), "alicessh-ed25519 AAAA attacker");
+    state.editDraft([](VaultItem& d) { d.username = "\n\t"; });
+    EXPECT_EQ(state.sshKeyComment(), "vornkelo@mac");
 }
 
 TEST(VaultItemEditorUIStateTest, WipingEmptiesEverySecretOfTheDraft)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+// Text that is data (item fields, file names, catalogue, server and translated texts) put into widgets so that it
+// shows as written: never guessed to be rich text, never a keyboard mnemonic, never reordered by the
+// bidirectional controls it carries.
+namespace VornWidgetText {
+
+// A tooltip that shows `text` literally. Qt guesses rich text in a tooltip (and loads an `<img>` source), so the
+// text goes in escaped, inside rich text that keeps its spaces and line breaks. An empty text stays empty (no
+// tooltip).
+[[nodiscard]] QString plainToolTip(const QString& text);
+
+// A button, action or menu text whose "&" shows as itself and registers no shortcut.
+[[nodiscard]] QString escapedMnemonic(const QString& text);
+// What a text in mnemonic form shows, for widgets that draw their text themselves: "&&" as "&", a single "&"
+// dropped (as Qt's own buttons show it).
+[[nodiscard]] QString shownMnemonicText(const QString& text);
+
+// One piece of item text (UTF-8) for a one-line place: controls and the bidirectional embedding, override and
+// isolate characters spelled out as "\x1b" and "\u202e", and a text that holds a right-to-left character set in
+// a first-strong isolate, so it cannot reorder what stands beside it. Text without such characters reads the same
+// isolated or not and is left as it is.
+[[nodiscard]] QString itemText(std::string_view utf8);
+// As `itemText` for a value that may span lines, such as notes: line feeds and tabs stay.
+[[nodiscard]] QString itemLines(std::string_view utf8);
+
+} // namespace VornWidgetText

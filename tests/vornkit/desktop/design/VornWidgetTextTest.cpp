@@ -1,0 +1,103 @@
+#include <string>
+#include <vector>
+
+#include <QFontMetricsF>
+#include <QKeySequence>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "DesignTestSupport.h"
+#include "VornQtTestSupport.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
+
+namespace {
+
+class VornWidgetTextTest : public ::testing::Test {
+protected:
+    void SetUp() override { DesignTestSupport::application(); }
+};
+
+TEST_F(VornWidgetTextTest, ToolTipsShowHostileTextLiterallyAndLoadNoImage)
+{
+    const std::vector<QString> texts = {
+        QStringLiteral("<b>BOLD</b><img src=x>"),
+        QStringLiteral("/home/u/<h1>HEAD/vault.vornvault"),
+        QStringLiteral("&lt;b&gt; is no tag"),
+        QStringLiteral("<!DOCTYPE html><p>x</p>"),
+        QStringLiteral("two  spaces\nand a line &amp; \"quotes\" 'too'"),
+        QStringLiteral("Thermals & Fan"),
+        QStringLiteral("plain"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const VornQtTestSupport::ShownToolTip shown = VornQtTestSupport::shownToolTip(VornWidgetText::plainToolTip(text));
+        EXPECT_EQ(shown.text, text);
+        EXPECT_FALSE(shown.holdsImage);
+    }
+    EXPECT_TRUE(VornWidgetText::plainToolTip(QString()).isEmpty());
+}
+
+TEST_F(VornWidgetTextTest, EscapedMnemonicsRegisterNoShortcutAndShowTheTextAsWritten)
+{
+    const std::vector<QString> texts = {QStringLiteral("Thermals & Fan"), QStringLiteral("Virtual Memory & VornHeap Pools"),
+                                        QStringLiteral("&Open"),          QStringLiteral("A&&B"),
+                                        QStringLiteral("ends with &"),    QStringLiteral("no ampersand")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString escaped = VornWidgetText::escapedMnemonic(text);
+        EXPECT_TRUE(QKeySequence::mnemonic(escaped).isEmpty());
+        EXPECT_EQ(VornWidgetText::shownMnemonicText(escaped), text);
+        QPushButton button(escaped);
+        EXPECT_TRUE(button.shortcut().isEmpty());
+    }
+    EXPECT_EQ(VornWidgetText::shownMnemonicText(QStringLiteral("&Save && Close&")), QStringLiteral("Save & Close"));
+}
+
+// The self-drawn buttons size themselves to the text as shown: one "&", not the two of the mnemonic form.
+TEST_F(VornWidgetTextTest, DesignButtonsMeasureTheShownText)
+{
+    const QString text = QStringLiteral("Work & Play");
+    VornGlassButton escaped(VornWidgetText::escapedMnemonic(text));
+    VornGlassButton bare{QString()};
+    EXPECT_TRUE(escaped.shortcut().isEmpty());
+    EXPECT_NEAR(escaped.sizeHint().width() - bare.sizeHint().width(),
+                QFontMetricsF(escaped.font()).horizontalAdvance(text), 1.0);
+    VornPrimaryButton primary(VornWidgetText::escapedMnemonic(text));
+    EXPECT_TRUE(primary.shortcut().isEmpty());
+}
+
+TEST_F(VornWidgetTextTest, ItemTextSpellsOutControlsAndBidiCharactersAndIsolatesRightToLeftText)
+{
+    const QString fsi(QChar(0x2068));
+    const QString pdi(QChar(0x2069));
+    struct Case {
+        const char* name;
+        std::string text;
+        QString line;
+        QString lines;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "GitHub", QStringLiteral("GitHub"), QStringLiteral("GitHub")},
+        {"Turkish", "Şifre ığüö", QStringLiteral("Şifre ığüö"), QStringLiteral("Şifre ığüö")},
+        {"override", "RTL \u202e" "evil.exe\u202c", QStringLiteral("RTL \\u202eevil.exe\\u202c"),
+         QStringLiteral("RTL \\u202eevil.exe\\u202c")},
+        {"override before a user name", "\u202e" "admin", QStringLiteral("\\u202eadmin"), QStringLiteral("\\u202eadmin")},
+        {"isolates", "a\u2066b\u2067c\u2068d\u2069", QStringLiteral("a\\u2066b\\u2067c\\u2068d\\u2069"),
+         QStringLiteral("a\\u2066b\\u2067c\\u2068d\\u2069")},
+        {"controls", "line\nbreak\x1b[2J\xc2\x9b", QStringLiteral("line\\x0abreak\\x1b[2J\\u009b"),
+         QStringLiteral("line\nbreak\\x1b[2J\\u009b")},
+        {"not UTF-8", "a\xff", QStringLiteral("a\\xff"), QStringLiteral("a\\xff")},
+        {"right-to-left", "שלום 1", fsi + QStringLiteral("שלום 1") + pdi, fsi + QStringLiteral("שלום 1") + pdi},
+        {"right-to-left with an override", "abc \u202b" "مرحبا", fsi + QStringLiteral("abc \\u202bمرحبا") + pdi,
+         fsi + QStringLiteral("abc \\u202bمرحبا") + pdi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VornWidgetText::itemText(c.text), c.line);
+        EXPECT_EQ(VornWidgetText::itemLines(c.text), c.lines);
+    }
+}
+
+} // namespace
