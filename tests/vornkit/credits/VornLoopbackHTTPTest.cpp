@@ -340,8 +340,8 @@ protected:
 
 TEST_F(VornLoopbackClientsTest, TheCallbackIsServedWhileOtherClientsHoldTheirConnections)
 {
-    openHostileClients();
     auto result = serve(20s);
+    openHostileClients();
     VornFileDescriptor browser = connectClient();
     sendAll(browser.get(), "GET /?code=real&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     const VornLoopbackCallbackHit hit = result.get(); // a server that took them in turn would time out here
@@ -351,17 +351,17 @@ TEST_F(VornLoopbackClientsTest, TheCallbackIsServedWhileOtherClientsHoldTheirCon
 
 TEST_F(VornLoopbackClientsTest, TheDeadlineHoldsAgainstASlowClient)
 {
-    openHostileClients();
     const auto before = std::chrono::steady_clock::now();
     auto result = serve(2s);
+    openHostileClients();
     EXPECT_EQ(failureOf(result), VornCreditsError::Kind::signInTimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
 }
 
 TEST_F(VornLoopbackClientsTest, ACancelEndsTheWaitWhileASlowClientSends)
 {
-    openHostileClients();
     auto result = serve(20s);
+    openHostileClients();
     const int sentBefore = m_trickled;
     while (m_trickled < sentBefore + 3) { // the server is reading the slow client by now
         std::this_thread::sleep_for(10ms);
