@@ -44,7 +44,9 @@ VornHttpRequest VornAIClient::buildRequest(const std::string& systemPrompt, cons
     VornHttpRequest request;
     request.method = "POST";
     request.url = config.endpointURL;
-    request.totalTimeout = stream ? streamingTimeout : oneShotTimeout;
+    // An idle limit, as the platform's request time-out is: a reply that keeps arriving is never cut.
+    request.totalTimeout = std::chrono::milliseconds(0);
+    request.idleTimeout = stream ? streamingTimeout : oneShotTimeout;
     request.connectTimeout = connectTimeout;
     request.carriesCredential = credential.has_value();
     request.headers.add("Content-Type", "application/json");

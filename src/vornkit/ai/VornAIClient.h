@@ -18,6 +18,7 @@ public:
     // Receives each piece; returning false stops the stream (it ends without error).
     using PieceHandler = std::function<bool(const std::string& piece)>;
 
+    // Idle limits: the request ends once no byte has come for this long.
     static constexpr std::chrono::seconds oneShotTimeout{90};
     static constexpr std::chrono::seconds streamingTimeout{180};
     static constexpr std::chrono::seconds connectTimeout{15};

@@ -5,6 +5,8 @@
 #include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornErrorTable.h"
+#include "vornkit/credits/VornCreditsError.h"
+#include "vornkit/localization/VornGraphemeText.h"
 #include "vornkit/localization/VornText.h"
 
 namespace {
@@ -51,17 +53,36 @@ VornAIClientError::VornAIClientError(Kind kind, std::optional<std::string> app, 
 {
 }
 
+std::string VornAIClientError::boundedServerText(std::string_view text)
+{
+    // Bytes first: one character may carry any number of combining marks.
+    const std::string plain = vornCreditsPlainText(text, maximumMessageBytes);
+    return std::string(VornGraphemeText(plain).first(maximumMessageCharacters));
+}
+
+namespace {
+
+std::optional<std::string> bounded(const std::optional<std::string>& text)
+{
+    if (!text) {
+        return std::nullopt;
+    }
+    return VornAIClientError::boundedServerText(*text);
+}
+
+} // namespace
+
 VornAIClientError VornAIClientError::appBudgetExceeded(std::optional<std::string> app, std::optional<std::string> detail)
 {
-    return VornAIClientError(Kind::appBudgetExceeded, std::move(app), std::move(detail), 0, {});
+    return VornAIClientError(Kind::appBudgetExceeded, bounded(app), bounded(detail), 0, {});
 }
 VornAIClientError VornAIClientError::insufficientCredits(std::optional<std::string> detail)
 {
-    return VornAIClientError(Kind::insufficientCredits, std::nullopt, std::move(detail), 0, {});
+    return VornAIClientError(Kind::insufficientCredits, std::nullopt, bounded(detail), 0, {});
 }
 VornAIClientError VornAIClientError::httpError(int statusCode, std::string message)
 {
-    return VornAIClientError(Kind::httpError, std::nullopt, std::nullopt, statusCode, std::move(message));
+    return VornAIClientError(Kind::httpError, std::nullopt, std::nullopt, statusCode, boundedServerText(message));
 }
 VornAIClientError VornAIClientError::invalidEndpoint()
 {

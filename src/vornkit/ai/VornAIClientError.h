@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "vornkit/core/VornError.h"
 #include "vornkit/localization/VornLanguage.h"
@@ -10,7 +11,12 @@
 class VornAIClientError : public VornError {
 public:
     enum class Kind { appBudgetExceeded, insufficientCredits, httpError, invalidEndpoint, missingAPIKey, emptyResponse };
+    // Texts from a server (message, detail, app) keep at most this many characters and bytes, with control
+    // characters made blanks and invalid UTF-8 dropped.
     static constexpr std::size_t maximumMessageCharacters = 300;
+    static constexpr std::size_t maximumMessageBytes = 4096;
+
+    [[nodiscard]] static std::string boundedServerText(std::string_view text);
 
     [[nodiscard]] static VornAIClientError appBudgetExceeded(std::optional<std::string> app, std::optional<std::string> detail);
     [[nodiscard]] static VornAIClientError insufficientCredits(std::optional<std::string> detail);

@@ -5,11 +5,20 @@ VornAIModelCatalogStore::VornAIModelCatalogStore(VornAIModelRegistry& registry)
 {
 }
 
-VornAIModelCatalogStore::VornAIModelCatalogStore(VornAIModelRegistry& registry, LocalServers servers)
-    : m_registry(&registry), m_servers(std::move(servers)), m_document(registry.loadBundledFallback())
+VornAIModelCatalogStore::VornAIModelCatalogStore(VornAIModelRegistry& registry, LocalServers servers, Publisher publisher)
+    : m_registry(&registry), m_servers(std::move(servers)), m_values(std::make_shared<Values>()),
+      m_publisher(std::move(publisher))
 {
-    m_meta.sourceUrl = std::string(VornAIModelRegistry::defaultCatalogURL);
-    m_meta.origin = VornAICatalogOrigin::bundled;
+    m_values->document = registry.loadBundledFallback();
+    m_values->meta.sourceUrl = std::string(VornAIModelRegistry::defaultCatalogURL);
+    m_values->meta.origin = VornAICatalogOrigin::bundled;
+}
+
+VornAIModelCatalogStore::~VornAIModelCatalogStore()
+{
+    waitUntilIdle();
+    std::lock_guard lock(m_values->mutex);
+    m_values->storeGone = true;
 }
 
 VornAIModelCatalogStore& VornAIModelCatalogStore::shared()
@@ -18,80 +27,122 @@ VornAIModelCatalogStore& VornAIModelCatalogStore::shared()
     return store;
 }
 
+void VornAIModelCatalogStore::setPublisher(Publisher publisher)
+{
+    std::lock_guard lock(m_workerMutex);
+    m_publisher = std::move(publisher);
+}
+
 VornAIModelCatalogDocument VornAIModelCatalogStore::document() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_document;
+    std::lock_guard lock(m_values->mutex);
+    return m_values->document;
 }
 
 VornAIModelSyncMeta VornAIModelCatalogStore::meta() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_meta;
+    std::lock_guard lock(m_values->mutex);
+    return m_values->meta;
 }
 
 std::vector<VornAIDiscoveredLocalModel> VornAIModelCatalogStore::discoveredLocalModels() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_discoveredLocalModels;
+    std::lock_guard lock(m_values->mutex);
+    return m_values->discoveredLocalModels;
 }
 
 bool VornAIModelCatalogStore::isSyncing() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_isSyncing;
+    std::lock_guard lock(m_values->mutex);
+    return m_values->isSyncing;
 }
 
 int VornAIModelCatalogStore::addObserver(Observer observer)
 {
-    std::lock_guard lock(m_observerMutex);
-    const int id = m_nextObserverId++;
-    m_observers.emplace(id, std::move(observer));
+    std::lock_guard lock(m_values->observerMutex);
+    const int id = m_values->nextObserverId++;
+    m_values->observers.emplace(id, std::move(observer));
     return id;
 }
 
 void VornAIModelCatalogStore::removeObserver(int id)
 {
-    std::lock_guard lock(m_observerMutex);
-    m_observers.erase(id);
+    std::lock_guard lock(m_values->observerMutex);
+    m_values->observers.erase(id);
 }
 
-void VornAIModelCatalogStore::publish(Field field)
+void VornAIModelCatalogStore::Values::notify(Field field)
 {
-    std::vector<Observer> observers;
+    std::vector<Observer> copies;
     {
-        std::lock_guard lock(m_observerMutex);
-        for (const auto& [id, observer] : m_observers) {
-            observers.push_back(observer);
+        std::lock_guard lock(observerMutex);
+        for (const auto& [id, observer] : observers) {
+            copies.push_back(observer);
         }
     }
-    for (const auto& observer : observers) {
+    for (const auto& observer : copies) {
         observer(field);
+    }
+}
+
+void VornAIModelCatalogStore::publish(const Publisher& publisher, Field field, std::function<void(Values&)> change)
+{
+    auto task = [values = std::weak_ptr<Values>(m_values), field, change = std::move(change)] {
+        const auto alive = values.lock();
+        if (!alive) {
+            return;
+        }
+        {
+            std::lock_guard lock(alive->mutex);
+            if (alive->storeGone) {
+                return;
+            }
+            change(*alive);
+        }
+        alive->notify(field);
+    };
+    if (publisher) {
+        publisher(std::move(task));
+    } else {
+        task();
     }
 }
 
 void VornAIModelCatalogStore::refresh(bool force, bool discoverLocal)
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_isSyncing) {
+        // Tested and set in one step, on the caller's thread: two refreshes never overlap.
+        std::lock_guard lock(m_values->mutex);
+        if (m_values->isSyncing) {
             return;
         }
-        m_isSyncing = true;
+        m_values->isSyncing = true;
     }
-    publish(Field::isSyncing);
+    m_values->notify(Field::isSyncing);
+    std::lock_guard lock(m_workerMutex);
+    if (m_worker.joinable()) {
+        m_worker.join(); // the previous refresh has published its end already
+    }
+    m_worker = std::thread([this, force, discoverLocal, publisher = m_publisher] { run(publisher, force, discoverLocal); });
+}
 
-    const auto setCatalog = [this](VornAIModelCatalogDocument document, VornAIModelSyncMeta meta) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_document = std::move(document);
-        }
-        publish(Field::document);
-        {
-            std::lock_guard lock(m_mutex);
-            m_meta = std::move(meta);
-        }
-        publish(Field::meta);
+void VornAIModelCatalogStore::waitUntilIdle()
+{
+    std::thread worker;
+    {
+        std::lock_guard lock(m_workerMutex);
+        worker = std::move(m_worker);
+    }
+    if (worker.joinable()) {
+        worker.join();
+    }
+}
+
+void VornAIModelCatalogStore::run(const Publisher& publisher, bool force, bool discoverLocal)
+{
+    const auto setCatalog = [&](VornAIModelCatalogDocument document, VornAIModelSyncMeta meta) {
+        publish(publisher, Field::document, [document = std::move(document)](Values& v) { v.document = document; });
+        publish(publisher, Field::meta, [meta = std::move(meta)](Values& v) { v.meta = meta; });
     };
     auto current = m_registry->loadCurrent();
     setCatalog(std::move(current.document), std::move(current.meta));
@@ -99,15 +150,8 @@ void VornAIModelCatalogStore::refresh(bool force, bool discoverLocal)
     setCatalog(std::move(synced.document), std::move(synced.meta));
     if (discoverLocal) {
         auto models = m_registry->discoverLocalModels(m_servers.ollamaBaseURL, m_servers.lmStudioBaseURL);
-        {
-            std::lock_guard lock(m_mutex);
-            m_discoveredLocalModels = std::move(models);
-        }
-        publish(Field::discoveredLocalModels);
+        publish(publisher, Field::discoveredLocalModels,
+                [models = std::move(models)](Values& v) { v.discoveredLocalModels = models; });
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_isSyncing = false;
-    }
-    publish(Field::isSyncing);
+    publish(publisher, Field::isSyncing, [](Values& v) { v.isSyncing = false; });
 }

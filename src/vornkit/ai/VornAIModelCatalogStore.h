@@ -2,19 +2,24 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vornkit/ai/VornAIModelRegistry.h"
 
 // What the AI settings views read: the current catalog, its sync record, the models found on local servers
-// and whether a refresh runs. It holds no catalog logic; it asks the registry and publishes the answers to
-// its observers (called after each change, on the refreshing thread).
+// and whether a refresh runs. It holds no catalog logic; it asks the registry and publishes the answers. A
+// refresh waits on the network on a thread of the store's own, never on its caller's; each answer is handed to
+// the publisher (the app's main thread), which stores it and tells the observers.
 class VornAIModelCatalogStore {
 public:
     enum class Field { document, meta, discoveredLocalModels, isSyncing };
     using Observer = std::function<void(Field)>;
+    // Runs a task on the thread the published values belong to; tasks run in the order given.
+    using Publisher = std::function<void(std::function<void()>)>;
 
     struct LocalServers {
         std::string ollamaBaseURL = "http://127.0.0.1:11434";
@@ -22,9 +27,16 @@ public:
     };
 
     explicit VornAIModelCatalogStore(VornAIModelRegistry& registry);
-    VornAIModelCatalogStore(VornAIModelRegistry& registry, LocalServers servers);
+    // Without a publisher the refresh thread publishes itself.
+    VornAIModelCatalogStore(VornAIModelRegistry& registry, LocalServers servers, Publisher publisher = {});
+    // Waits for a refresh under way; its answers not yet published are dropped.
+    ~VornAIModelCatalogStore();
+    VornAIModelCatalogStore(const VornAIModelCatalogStore&) = delete;
+    VornAIModelCatalogStore& operator=(const VornAIModelCatalogStore&) = delete;
 
     [[nodiscard]] static VornAIModelCatalogStore& shared();
+    // The app sets its main thread's publisher on the shared store once, before the first refresh.
+    void setPublisher(Publisher publisher);
 
     [[nodiscard]] VornAIModelCatalogDocument document() const;
     [[nodiscard]] VornAIModelSyncMeta meta() const;
@@ -35,22 +47,38 @@ public:
     int addObserver(Observer observer);
     void removeObserver(int id);
 
-    // Load, sync, then (when asked) discover, one after the other. A call while a refresh runs returns at once.
+    // Starts load, sync, then (when asked) discovery, one after the other, and returns at once. A call while a
+    // refresh runs is dropped.
     void refresh(bool force, bool discoverLocal);
+    // Blocks until the refresh thread has ended (tests, shutdown); published answers may still be queued.
+    void waitUntilIdle();
 
 private:
-    void publish(Field field);
+    // What the published tasks touch: it outlives the store while a task still holds it.
+    struct Values {
+        mutable std::mutex mutex;
+        VornAIModelCatalogDocument document;
+        VornAIModelSyncMeta meta;
+        std::vector<VornAIDiscoveredLocalModel> discoveredLocalModels;
+        bool isSyncing = false;
+        bool storeGone = false;
+
+        std::mutex observerMutex;
+        std::map<int, Observer> observers;
+        int nextObserverId = 1;
+
+        void notify(Field field);
+    };
+
+    void run(const Publisher& publisher, bool force, bool discoverLocal);
+    // Applies `change` to the values and tells the observers of `field`, through the publisher.
+    void publish(const Publisher& publisher, Field field, std::function<void(Values&)> change);
 
     VornAIModelRegistry* m_registry;
     LocalServers m_servers;
+    std::shared_ptr<Values> m_values;
 
-    mutable std::mutex m_mutex;
-    VornAIModelCatalogDocument m_document;
-    VornAIModelSyncMeta m_meta;
-    std::vector<VornAIDiscoveredLocalModel> m_discoveredLocalModels;
-    bool m_isSyncing = false;
-
-    std::mutex m_observerMutex;
-    std::map<int, Observer> m_observers;
-    int m_nextObserverId = 1;
+    std::mutex m_workerMutex;
+    Publisher m_publisher;
+    std::thread m_worker;
 };

@@ -5,7 +5,6 @@
 
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/localization/VornGraphemeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace VornAIReplies {
@@ -126,10 +125,8 @@ VornAIClientError parseHTTPError(int statusCode, std::string_view body)
     } else {
         text = bodyText;
     }
-    const std::string safe = VornUtf8::isValid(text) ? text : std::string();
-    const VornGraphemeText characters(safe);
-    return VornAIClientError::httpError(statusCode,
-                                        std::string(characters.first(VornAIClientError::maximumMessageCharacters)));
+    // The error bounds the text: 300 characters in at most a few kB, without control characters.
+    return VornAIClientError::httpError(statusCode, VornUtf8::isValid(text) ? text : std::string());
 }
 
 std::optional<double> parseFiniteDouble(std::string_view text)

@@ -1,10 +1,16 @@
 #include "vornkit/credits/VornCreditsAccountFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
@@ -76,21 +82,84 @@ std::string VornCreditsAccountFile::encode(const std::map<std::string, std::stri
     return out;
 }
 
+namespace {
+
+// The file's bytes when it is a regular file of this user, reached without following a link; nothing when it
+// is larger than the cap. Anything else is a read failure with its errno.
+std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::uint64_t maximumBytes, int& failure)
+{
+    // O_NONBLOCK keeps a FIFO from blocking the open; the type check refuses it.
+    VornFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.isOpen()) {
+        failure = errno;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        failure = errno;
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        failure = EPERM;
+        return std::nullopt;
+    }
+    std::string bytes;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            failure = errno;
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return bytes;
+        }
+        if (bytes.size() + static_cast<std::size_t>(n) > maximumBytes) {
+            failure = 0;
+            return std::nullopt;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+// Moves a damaged file to "<name>.damaged-<seconds>", or with "-2", "-3", … appended when that name is taken;
+// never over an earlier copy.
+bool setAside(const std::filesystem::path& file)
+{
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string stem = file.string() + ".damaged-" + std::to_string(seconds);
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 VornCreditsAccountFile::Contents VornCreditsAccountFile::read(const std::filesystem::path& file)
 {
     Contents contents;
-    std::optional<std::vector<std::uint8_t>> bytes;
-    try {
-        bytes = VornPrivateFile::readRegularFile(file, maximumFileBytes);
-    } catch (const VornPrivateFile::FileError& error) {
-        contents.state = error.errnoValue() == ENOENT ? ReadState::missing : ReadState::unreadable;
-        return contents;
-    }
+    int failure = 0;
+    const auto bytes = readOwnFile(file, maximumFileBytes, failure);
     if (!bytes) {
-        contents.state = ReadState::damaged;
+        if (failure == 0) {
+            contents.state = ReadState::damaged;
+        } else {
+            contents.state = failure == ENOENT ? ReadState::missing : ReadState::unreadable;
+        }
         return contents;
     }
-    auto members = decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto members = decode(*bytes);
     if (!members) {
         contents.state = ReadState::damaged;
         return contents;
@@ -142,14 +211,7 @@ void VornCreditsAccountFile::saveInto(const std::filesystem::path& file, const s
         return; // starting empty would drop the other gateways' tokens
     }
     if (contents.state == ReadState::damaged) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-        std::filesystem::path aside = file;
-        aside += ".damaged-" + std::to_string(seconds);
-        std::error_code error;
-        std::filesystem::rename(file, aside, error);
-        if (error) {
+        if (!setAside(file)) {
             return; // a damaged file that cannot be kept aside is not overwritten
         }
         contents.members.clear();

@@ -11,8 +11,9 @@
 // reads the whole object, changes one member and writes it all back (0600, folder 0700, atomically).
 //
 // A file whose content does not decode is never silently replaced: before a token is saved over it, it is moved
-// aside to "account.json.damaged-<seconds>", so tokens of other gateways can still be recovered by hand. A file that
-// cannot be read at all is left untouched.
+// aside to "account.json.damaged-<seconds>" (with "-2", "-3", … when that name is taken), so tokens of other gateways
+// can still be recovered by hand. A file that cannot be read at all is left untouched; so is a link, or a file of
+// another user, in its place: neither is read nor written through.
 class VornCreditsAccountFile {
 public:
     static constexpr std::string_view fileName = "account.json";
@@ -44,8 +45,8 @@ public:
     [[nodiscard]] const std::filesystem::path& primaryPath() const noexcept { return m_primary; }
     [[nodiscard]] const std::optional<std::filesystem::path>& legacyPath() const noexcept { return m_legacy; }
 
-    // How a file reads: missing, unreadable (an I/O or permission failure), damaged (not an object of strings,
-    // or too large), or its members.
+    // How a file reads: missing, unreadable (an I/O or permission failure, a link, not a regular file, another
+    // user's), damaged (not an object of strings, or too large), or its members.
     enum class ReadState { missing, unreadable, damaged, ok };
     struct Contents {
         ReadState state = ReadState::missing;

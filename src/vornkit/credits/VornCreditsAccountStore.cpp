@@ -89,6 +89,13 @@ VornCreditsAccountStore::~VornCreditsAccountStore()
         }
         m_observers.clear();
     }
+    {
+        // Flows replaced by a newer one were cancelled already; this reaches any that still wait on something.
+        std::lock_guard lock(m_threadsMutex);
+        for (auto& [generation, flow] : m_threads) {
+            flow.cancellation->cancel();
+        }
+    }
     waitForSignInThreads();
 }
 
@@ -350,8 +357,22 @@ void VornCreditsAccountStore::startTask(const std::function<void(std::uint64_t, 
         s.isSigningIn = true;
         s.lastError.reset();
     });
+    // The map entry is made under the lock the thread takes as it ends, so the thread always finds it.
     std::lock_guard lock(m_threadsMutex);
-    m_threads.emplace_back([body, generation, cancellation] { body(generation, *cancellation); });
+    Flow& flow = m_threads[generation];
+    flow.cancellation = cancellation;
+    try {
+        flow.thread = std::thread([this, body, generation, cancellation] {
+            body(generation, *cancellation);
+            std::lock_guard ending(m_threadsMutex);
+            auto node = m_threads.extract(generation);
+            node.mapped().thread.detach();
+            m_threadsEnded.notify_all();
+        });
+    } catch (...) {
+        m_threads.erase(generation);
+        throw;
+    }
 }
 
 void VornCreditsAccountStore::updateIfCurrent(std::uint64_t generation,
@@ -497,21 +518,14 @@ void VornCreditsAccountStore::signOut()
 
 void VornCreditsAccountStore::waitForSignInThreads()
 {
-    for (;;) {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard lock(m_threadsMutex);
-            threads.swap(m_threads);
-        }
-        if (threads.empty()) {
-            return;
-        }
-        for (auto& thread : threads) {
-            if (thread.joinable()) {
-                thread.join();
-            }
-        }
-    }
+    std::unique_lock lock(m_threadsMutex);
+    m_threadsEnded.wait(lock, [this] { return m_threads.empty(); });
+}
+
+std::size_t VornCreditsAccountStore::signInThreadCount() const
+{
+    std::lock_guard lock(m_threadsMutex);
+    return m_threads.size();
 }
 
 std::optional<std::string> VornCreditsAccountStore::savedToken() { return m_manager.savedToken(); }

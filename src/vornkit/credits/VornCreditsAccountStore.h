@@ -48,7 +48,7 @@ public:
 
     VornCreditsAccountStore(VornCreditsAccountManager& manager, const VornClock& clock);
     VornCreditsAccountStore(VornCreditsAccountManager& manager, const VornClock& clock, Options options);
-    ~VornCreditsAccountStore() override; // cancels a running sign-in and waits for its thread
+    ~VornCreditsAccountStore() override; // cancels every sign-in still running and waits for its thread
     VornCreditsAccountStore(const VornCreditsAccountStore&) = delete;
     VornCreditsAccountStore& operator=(const VornCreditsAccountStore&) = delete;
 
@@ -81,6 +81,8 @@ public:
     void signOut();
     // Blocks until no sign-in thread runs any more (tests, shutdown).
     void waitForSignInThreads();
+    // Sign-in threads not yet ended (each one lets go of itself when its flow ends).
+    [[nodiscard]] std::size_t signInThreadCount() const;
 
     // VornAICreditsAccess, for the chat client.
     [[nodiscard]] std::optional<std::string> savedToken() override;
@@ -115,6 +117,12 @@ private:
     std::optional<SignInTask> m_activeTask;
     std::uint64_t m_nextGeneration = 1;
 
-    std::mutex m_threadsMutex;
-    std::vector<std::thread> m_threads;
+    // Running sign-in flows by generation; a flow detaches its own thread and leaves as it ends.
+    struct Flow {
+        std::thread thread;
+        std::shared_ptr<VornCreditsSignInCancellation> cancellation;
+    };
+    mutable std::mutex m_threadsMutex;
+    std::condition_variable m_threadsEnded;
+    std::map<std::uint64_t, Flow> m_threads;
 };

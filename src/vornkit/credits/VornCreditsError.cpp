@@ -92,7 +92,8 @@ std::string vornCreditsPlainText(std::string_view text, std::size_t maximumBytes
             break;
         }
         const auto c = static_cast<unsigned char>(text[i]);
-        if (length == 1 && (c < 0x20 || c == 0x7F)) {
+        const bool c1Control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if ((length == 1 && (c < 0x20 || c == 0x7F)) || c1Control) {
             out.push_back(' ');
         } else {
             out.append(text.substr(i, length));

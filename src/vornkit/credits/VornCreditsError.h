@@ -54,7 +54,7 @@ private:
     std::optional<std::int64_t> m_availableMicros;
 };
 
-// A server or callback text made fit to show: control characters become blanks, invalid UTF-8 is dropped, and
+// A server or callback text made fit to show: control characters (C0, DEL, C1) become blanks, invalid UTF-8 is dropped, and
 // the text is cut to `maximumBytes` on a character boundary.
 [[nodiscard]] std::string vornCreditsPlainText(std::string_view text,
                                                std::size_t maximumBytes = VornCreditsError::maximumMessageBytes);

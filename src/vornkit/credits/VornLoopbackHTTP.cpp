@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <map>
+#include <vector>
 
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/localization/VornText.h"
@@ -255,52 +257,137 @@ Decision decide(std::string_view target, std::string_view expectedState, VornLan
     return decision;
 }
 
+namespace {
+
+// One accepted connection still sending its request line.
+struct PendingConnection {
+    VornFileDescriptor fd;
+    std::string buffer;
+    std::chrono::steady_clock::time_point deadline;
+    bool ended = false; // the peer closed or the read failed
+};
+
+bool isRequestLineRead(const PendingConnection& connection)
+{
+    return connection.ended || connection.buffer.size() >= maximumRequestBytes ||
+           connection.buffer.find("\r\n") != std::string::npos;
+}
+
+// Reads what the socket holds without waiting.
+void readAvailable(PendingConnection& connection)
+{
+    char chunk[maximumRequestBytes];
+    while (!isRequestLineRead(connection)) {
+        const ssize_t n = ::recv(connection.fd.get(), chunk, maximumRequestBytes - connection.buffer.size(), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        if (n <= 0) {
+            connection.ended = true;
+            return;
+        }
+        connection.buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+// The accepted callback's connection goes back to blocking writes under the send timeout.
+void makeBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    setSocketTimeouts(fd);
+}
+
+} // namespace
+
 VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expectedState,
                                            std::chrono::milliseconds timeout, VornLoopbackCancelSignal& cancel)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(1000));
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::max(timeout, std::chrono::milliseconds(1000));
     const VornLanguage language = VornLanguages::current();
     if (cancel.isCancelled()) {
         throw VornCreditsError::signInCancelled();
     }
+    // Every connection is read beside the others, each within its own deadline, so neither a slow client nor a
+    // crowd of idle ones holds back the browser's callback or the end of the wait.
+    std::deque<PendingConnection> connections;
+    std::vector<pollfd> fds;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
             throw VornCreditsError::signInTimedOut();
         }
-        pollfd fds[2] = {{listenFD, POLLIN, 0}, {cancel.readFD(), POLLIN, 0}};
-        const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-        const int wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 100, 60000));
-        const int ready = ::poll(fds, count, wait);
+        std::erase_if(connections, [&](const PendingConnection& c) { return c.deadline <= now; });
+        auto wake = deadline;
+        for (const auto& connection : connections) {
+            wake = std::min(wake, connection.deadline);
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
+
+        fds.clear();
+        fds.push_back({listenFD, POLLIN, 0});
+        const int cancelFD = cancel.readFD();
+        fds.push_back({cancelFD, POLLIN, 0}); // a negative descriptor is skipped by poll
+        for (const auto& connection : connections) {
+            fds.push_back({connection.fd.get(), POLLIN, 0});
+        }
+        const int wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 60000));
+        const int ready = ::poll(fds.data(), fds.size(), wait);
         if (ready < 0) {
             if (errno != EINTR) {
                 throw VornCreditsError::signInFailed("Loopback poll error (" + std::to_string(errno) + ").");
             }
-        } else {
-            if (cancel.isCancelled() || (count == 2 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0)) {
-                throw VornCreditsError::signInCancelled();
+            continue;
+        }
+        if (cancel.isCancelled() || (cancelFD >= 0 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0)) {
+            throw VornCreditsError::signInCancelled();
+        }
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            if (fds[i + 2].revents != 0) {
+                readAvailable(connections[i]);
             }
-            if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
-                VornFileDescriptor client(::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC));
+        }
+        for (auto it = connections.begin(); it != connections.end();) {
+            if (!isRequestLineRead(*it)) {
+                ++it;
+                continue;
+            }
+            PendingConnection connection = std::move(*it);
+            it = connections.erase(it);
+            const auto target = requestTarget(connection.buffer);
+            if (!target) {
+                continue;
+            }
+            Decision decision = decide(*target, expectedState, language);
+            if (decision.action == Decision::Action::accept) {
+                makeBlocking(connection.fd.get());
+                return VornLoopbackCallbackHit{std::move(decision.code), std::move(connection.fd)};
+            }
+            writeRawResponse(connection.fd.get(), decision.response);
+            connection.fd.reset();
+            if (decision.action == Decision::Action::answerAndFail) {
+                throw *decision.error;
+            }
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            for (;;) {
+                VornFileDescriptor client(::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
                 if (!client.isOpen()) {
                     if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
                         throw VornCreditsError::signInFailed("Loopback accept error (" + std::to_string(errno) + ").");
                     }
-                } else {
-                    setSocketTimeouts(client.get());
-                    const auto target = readRequestTarget(client.get());
-                    if (target) {
-                        Decision decision = decide(*target, expectedState, language);
-                        if (decision.action == Decision::Action::accept) {
-                            return VornLoopbackCallbackHit{std::move(decision.code), std::move(client)};
-                        }
-                        writeRawResponse(client.get(), decision.response);
-                        client.reset();
-                        if (decision.action == Decision::Action::answerAndFail) {
-                            throw *decision.error;
-                        }
-                    }
+                    break;
                 }
+                if (connections.size() >= maximumOpenConnections) {
+                    connections.pop_front(); // the oldest has had the longest to speak
+                }
+                connections.push_back({std::move(client), {}, Clock::now() + std::chrono::seconds(connectionTimeoutSeconds)});
             }
         }
         if (cancel.isCancelled()) {

@@ -18,8 +18,10 @@ namespace VornLoopbackHTTP {
 
 // A request line is looked for within this many bytes.
 inline constexpr std::size_t maximumRequestBytes = 8192;
-// Silence on an accepted connection ends its read or write after this long.
+// An accepted connection has this long, in all, to send its request line; a write waits at most this long.
 inline constexpr int connectionTimeoutSeconds = 5;
+// Connections read at the same time; one more drops the oldest.
+inline constexpr std::size_t maximumOpenConnections = 32;
 
 struct Listener {
     VornFileDescriptor fd;
@@ -65,6 +67,7 @@ struct Decision {
 
 // Serves the listening socket until one callback is accepted (returned), the sign-in fails (VornCreditsError:
 // signInFailed, signInTimedOut, signInCancelled), the timeout passes (at least one second) or `cancel` fires.
+// Open connections are read side by side, so the deadline and a cancel hold however the clients behave.
 [[nodiscard]] VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expectedState,
                                                          std::chrono::milliseconds timeout,
                                                          VornLoopbackCancelSignal& cancel);

@@ -67,6 +67,11 @@ struct VornProcessRequest {
     // A child that exits or closes its input early simply does not get the rest.
     std::optional<std::span<const std::uint8_t>> standardInput;
 
+    // With captured streams: once the child itself has exited, its output is read for at most this long more
+    // (what it wrote before exiting is read whole); a background process it left holding the pipes is then not
+    // waited for. Nothing: the pipes are read to their end.
+    std::optional<std::chrono::milliseconds> outputGraceAfterExit;
+
     // True keeps all standard output; false keeps only its last `VornProcessRunner::tailLimitBytes`.
     bool captureFullStdout = true;
 

@@ -472,6 +472,7 @@ VornProcessResult run(const VornProcessRequest& request)
     bool cancelSeen = false;
     bool killed = false;
     std::chrono::steady_clock::time_point cancelTime;
+    std::optional<std::chrono::steady_clock::time_point> exitTime;
     while (true) {
         exited = exited || child.hasExited();
         const auto now = std::chrono::steady_clock::now();
@@ -483,9 +484,23 @@ VornProcessResult run(const VornProcessRequest& request)
         }
         if (exited) {
             inputWrite.reset();
+            if (!exitTime) {
+                exitTime = now;
+            }
             const bool streamsOpen = out.fd.isOpen() || err.fd.isOpen() || (terminal && terminal->master.isOpen());
             if (!streamsOpen || cancelSeen) {
                 break; // after a cancel the output is discarded anyway; a grandchild may hold the pipes for ever
+            }
+            if (request.outputGraceAfterExit && now - *exitTime >= *request.outputGraceAfterExit) {
+                // What the child wrote is in the pipes by now; whoever else holds them is not waited for.
+                for (OutputStream* stream : {&out, &err}) {
+                    drain(*stream, scratch);
+                    if (stream->fd.isOpen()) {
+                        stream->fd.reset();
+                        stream->forwarder.finish();
+                    }
+                }
+                break;
             }
         } else if (cancelSeen && !killed && now - cancelTime >= request.terminationGracePeriod) {
             killed = true;
@@ -513,7 +528,8 @@ VornProcessResult run(const VornProcessRequest& request)
             watch(exitWatch.get(), POLLIN);
         }
         const bool blindToExit = !exitWatch.isOpen() && !out.fd.isOpen() && !err.fd.isOpen();
-        const int timeout = (cancellation != nullptr || blindToExit) ? pollIntervalMilliseconds : -1;
+        const bool graceRunning = exited && request.outputGraceAfterExit.has_value();
+        const int timeout = (cancellation != nullptr || blindToExit || graceRunning) ? pollIntervalMilliseconds : -1;
         if (::poll(fds.data(), count, timeout) < 0 && errno != EINTR) {
             throwSystemError(errno, "cannot wait for the child's output");
         }

@@ -333,6 +333,8 @@ VornSuiteCommandResult runExecutable(const std::filesystem::path& executable, co
     request.arguments = arguments;
     request.captureFullStdout = true;
     request.cancellation = cancellation;
+    // A tool that leaves a background process behind has still finished once it exits.
+    request.outputGraceAfterExit = outputGraceAfterExit;
     std::size_t seen = 0;
     request.onOutput = [&seen](VornOutputStream, std::string_view text) {
         seen += text.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,8 @@ namespace VornSuiteCLIBridge {
 // Standard output and error together beyond this stop the tool: it is killed and the run fails.
 inline constexpr std::size_t maxOutputBytes = 1024 * 1024;
 inline constexpr double minimumTimeoutSeconds = 1;
+// Output is read this long after the tool itself has exited, not until a process it left behind lets go.
+inline constexpr std::chrono::milliseconds outputGraceAfterExit {500};
 inline constexpr double maximumTimeoutSeconds = 24 * 3600;
 
 // Candidates: each extra folder with each tool name, then ~/.local/bin with each, then the binary locator's

@@ -6,6 +6,7 @@
 
 #include "vornkit/core/VornClock.h"
 #include "vornkit/files/VornPaths.h"
+#include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/suite/VornSuiteRecordError.h"
 #include "vornkit/suite/VornSuiteSharedFolder.h"
 
@@ -44,6 +45,14 @@ bool VornSuiteCommandBus::enqueue(const VornSuiteCommandEnvelope& envelope)
     try {
         json = envelope.encode();
     } catch (const std::exception&) {
+        return false;
+    }
+    try {
+        VornPrivateFile::ensurePrivateDirectory(m_commandsDirectory);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!VornSuiteSharedFolder::tightenOwnedFolder(m_commandsDirectory, m_owner)) {
         return false;
     }
     return VornSuiteSharedFolder::writePrivate(slotPath(envelope.targetApp), json);
@@ -87,7 +96,7 @@ std::optional<VornSuiteCommandEnvelope> VornSuiteCommandBus::accept(std::optiona
 std::optional<VornSuiteCommandEnvelope> VornSuiteCommandBus::peekPendingCommand(VornSuiteApp app, TimePoint now,
                                                                                double maxAgeSeconds)
 {
-    if (!VornSuiteSharedFolder::isTrustedFolder(m_commandsDirectory, m_owner)) {
+    if (!VornSuiteSharedFolder::tightenOwnedFolder(m_commandsDirectory, m_owner)) {
         return std::nullopt;
     }
     return accept(VornSuiteSharedFolder::readTrusted(slotPath(app), maxSlotBytes, m_owner), app, now, maxAgeSeconds,
@@ -97,7 +106,7 @@ std::optional<VornSuiteCommandEnvelope> VornSuiteCommandBus::peekPendingCommand(
 std::optional<VornSuiteCommandEnvelope> VornSuiteCommandBus::consumePendingCommand(VornSuiteApp app, TimePoint now,
                                                                                   double maxAgeSeconds)
 {
-    if (!VornSuiteSharedFolder::isTrustedFolder(m_commandsDirectory, m_owner)) {
+    if (!VornSuiteSharedFolder::tightenOwnedFolder(m_commandsDirectory, m_owner)) {
         return std::nullopt;
     }
     const auto claimed = VornSuiteSharedFolder::claim(slotPath(app));

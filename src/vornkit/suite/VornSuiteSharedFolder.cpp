@@ -69,9 +69,24 @@ bool isTrustedFolder(const std::filesystem::path& folder, uid_t owner) noexcept
     return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == owner;
 }
 
+bool tightenOwnedFolder(const std::filesystem::path& folder, uid_t owner) noexcept
+{
+    VornFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != owner) {
+        return false;
+    }
+    return (info.st_mode & 07777) == 0700 || ::fchmod(fd.get(), 0700) == 0;
+}
+
 std::optional<std::filesystem::path> claim(const std::filesystem::path& path) noexcept
 {
     try {
+        // A folder under the slot's name is left where it is: moved aside, it could not be removed.
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+            return std::nullopt;
+        }
         std::uint8_t suffix[8];
         VornSystemRandomSource::shared().fill(suffix);
         const std::filesystem::path claimed =

@@ -24,8 +24,12 @@ namespace VornSuiteSharedFolder {
 // True when `folder` is a real folder (not a link) owned by `owner`; readers trust nothing inside otherwise.
 [[nodiscard]] bool isTrustedFolder(const std::filesystem::path& folder, uid_t owner) noexcept;
 
+// True when `folder` is a real folder (not a link) owned by `owner` whose mode is now 0700: a folder of ours
+// that others could read or write is tightened first. Readers and writers trust nothing inside otherwise.
+[[nodiscard]] bool tightenOwnedFolder(const std::filesystem::path& folder, uid_t owner) noexcept;
+
 // Moves `path` aside to a hidden, unique name in the same folder and returns that name; nothing when the file
-// is gone (another reader claimed it first). Rename is atomic, so exactly one claimant wins.
+// is gone (another reader claimed it first) or is a folder. Rename is atomic, so exactly one claimant wins.
 [[nodiscard]] std::optional<std::filesystem::path> claim(const std::filesystem::path& path) noexcept;
 
 // Removes the file or link itself (never what a link points to); failures are ignored.

@@ -96,8 +96,9 @@ void VornSuiteTelemetryBus::publish(VornSuiteApp app, const Record& record, bool
 {
     try {
         (void)VornSuiteSharedFolder::writePrivate(snapshotPath(app), record.encode());
-    } catch (const VornSuiteRecordError&) {
-        // A record that cannot be encoded is not written; peers are still told, as they re-read anyway.
+    } catch (const std::exception&) {
+        // A record that cannot be encoded (a text that is not UTF-8, say) is not written; peers are still told,
+        // as they re-read anyway.
     }
     if (notifyPeers) {
         notifyUpdated();
@@ -153,8 +154,8 @@ void VornSuiteTelemetryBus::publishLiveTile(const VornLiveActivityTile& tile, bo
     std::string json;
     try {
         json = tile.encode();
-    } catch (const VornSuiteRecordError&) {
-        return;
+    } catch (const std::exception&) {
+        return; // the publisher's worker must not end on a tile it cannot encode
     }
     (void)VornSuiteSharedFolder::writePrivate(liveTilePath(tile.app), json);
     if (notifyPeers) {
@@ -176,13 +177,16 @@ std::vector<VornLiveActivityTile> VornSuiteTelemetryBus::readLiveTiles(TimePoint
     }
     std::error_code error;
     std::size_t looked = 0;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::size_t names = 0;
+    // A flooded folder costs a bounded amount of work, whatever its names.
+    for (std::filesystem::directory_iterator it(folder, error), end;
+         !error && it != end && names < maxTileNames; it.increment(error)) {
+        ++names;
         const auto& path = it->path();
         const std::string name = path.filename().string();
         if (name.empty() || name.front() == '.' || lowercaseExtension(path) != ".json") {
             continue;
         }
-        // A flooded folder costs a bounded amount of work.
         if (++looked > maxTileFiles) {
             break;
         }
@@ -198,6 +202,7 @@ std::vector<VornLiveActivityTile> VornSuiteTelemetryBus::readLiveTiles(TimePoint
         } catch (const VornSuiteRecordError&) {
         }
     }
+    m_lastTileScanNames = names;
     std::stable_sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) {
         if (a.priority != b.priority) {
             return a.priority > b.priority;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,8 @@
 // The suite's shared folder of live facts: one snapshot per sibling app ("<app>-live.json"), live tiles in
 // "LiveTiles", and the "telemetryUpdated" and "calmDockHover" signals. A reader trusts a record while it is
 // recent and its sender alive. Files are written 0600 in 0700 folders and read only when they are regular,
-// ours and small; tiles are read from at most `maxTileFiles` entries. File faults are swallowed.
+// ours and small; tiles are read from at most `maxTileFiles` entries among the first `maxTileNames` names of the
+// folder. File faults, and records that cannot be encoded, are swallowed.
 class VornSuiteTelemetryBus {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
@@ -34,6 +36,7 @@ public:
     static constexpr std::uint64_t maxSnapshotBytes = 1024 * 1024;
     static constexpr std::uint64_t maxTileBytes = 16 * 1024;
     static constexpr std::size_t maxTileFiles = 256;
+    static constexpr std::size_t maxTileNames = 4 * maxTileFiles;
     // The memory app's snapshot is merged into the summary while it is at most this old.
     static constexpr double summarySnapshotMaxAgeSeconds = 18;
 
@@ -106,6 +109,9 @@ public:
                                                                          const std::optional<VornScreenRect>& mini,
                                                                          const std::optional<VornScreenRect>& studio);
 
+    // How many names the last tile read looked at.
+    [[nodiscard]] std::size_t lastTileScanNames() const { return m_lastTileScanNames; }
+
     // Whose files are trusted; the current user unless a test says otherwise.
     void setTrustedOwner(uid_t owner) { m_owner = owner; }
 
@@ -120,4 +126,5 @@ private:
     VornSuiteNotifier* m_notifier;
     SystemSources m_sources;
     uid_t m_owner;
+    mutable std::atomic<std::size_t> m_lastTileScanNames = 0;
 };

@@ -122,6 +122,18 @@ TEST_F(VornAIClientTest, OpenAISendsTheTrimmedKeyAndStreamsOnlyWhenAsked)
     EXPECT_EQ(VornJson::parse(seen.body).at("stream"), true);
 }
 
+TEST_F(VornAIClientTest, TimeOutsAreIdleLimitsNotCapsOnTheWholeReply)
+{
+    VornAIClient client(http, account);
+    const auto oneShot = client.buildRequest("s", "u", config(VornAIProvider::openAI), std::string("k"), false);
+    const auto streaming = client.buildRequest("s", "u", config(VornAIProvider::openAI), std::string("k"), true);
+    EXPECT_EQ(oneShot.idleTimeout, 90s);
+    EXPECT_EQ(streaming.idleTimeout, 180s);
+    EXPECT_EQ(oneShot.totalTimeout, 0ms);
+    EXPECT_EQ(streaming.totalTimeout, 0ms);
+    EXPECT_EQ(streaming.connectTimeout, 15s);
+}
+
 TEST_F(VornAIClientTest, KeyRulesAreCheckedBeforeAnythingIsSent)
 {
     fake.start();

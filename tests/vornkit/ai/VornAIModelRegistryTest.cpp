@@ -1,9 +1,12 @@
 #include "vornkit/ai/VornAIModelRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,7 @@ public:
             if (delay.count() > 0) {
                 fake.waitUnlessStopping(delay);
             }
+            ++answered;
             res.status = status;
             if (etag) {
                 res.set_header("ETag", *etag);
@@ -70,6 +74,7 @@ public:
     FakeHttpServer fake;
     std::mutex mutex;
     int requests = 0;
+    std::atomic<int> answered = 0;
     std::vector<std::string> ifNoneMatch;
     std::string userAgent;
 };
@@ -346,13 +351,13 @@ TEST_F(VornAIModelRegistryTest, StorePublishesTheCatalogTwiceAndDropsOverlapping
         std::lock_guard lock(mutex);
         fields.push_back(field);
     });
-    std::thread first([&] { store.refresh(false, true); });
+    store.refresh(false, true);
     while (server.requestCount() == 0) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_TRUE(store.isSyncing());
     store.refresh(true, true); // dropped while the first runs
-    first.join();
+    store.waitUntilIdle();
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.ifNoneMatch, std::vector<std::string>{"<none>"});
     EXPECT_FALSE(store.isSyncing());
@@ -379,11 +384,58 @@ TEST_F(VornAIModelRegistryTest, StoreWithoutNetworkShowsTheFallbackAndKeepsAnEar
     auto registry = makeRegistry(goneURL);
     VornAIModelCatalogStore store(registry, {ollama.url(), goneURL});
     store.refresh(false, true);
+    store.waitUntilIdle();
     EXPECT_EQ(store.meta().origin, VornAICatalogOrigin::bundled);
     EXPECT_EQ(store.document().catalogVersion, "bundled-1");
     ASSERT_EQ(store.discoveredLocalModels().size(), 1U);
     store.refresh(true, false);
+    store.waitUntilIdle();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(store.discoveredLocalModels().size(), 1U);
+    EXPECT_FALSE(store.isSyncing());
+}
+
+TEST_F(VornAIModelRegistryTest, StoreRefreshReturnsAtOnceAndPublishesThroughItsPublisher)
+{
+    FakeCatalogServer server;
+    server.delay = 300ms;
+    auto registry = makeRegistry(server.url());
+    std::mutex mutex;
+    std::vector<std::function<void()>> queued; // stands in for the main thread's event queue
+    VornAIModelCatalogStore store(registry, {server.fake.url("/none"), server.fake.url("/none")},
+                                  [&](std::function<void()> task) {
+                                      std::lock_guard lock(mutex);
+                                      queued.push_back(std::move(task));
+                                  });
+    std::vector<VornAIModelCatalogStore::Field> fields;
+    std::vector<std::thread::id> threads;
+    store.addObserver([&](VornAIModelCatalogStore::Field field) {
+        fields.push_back(field);
+        threads.push_back(std::this_thread::get_id());
+    });
+
+    store.refresh(false, true);
+    EXPECT_EQ(server.answered, 0) << "the caller waited for the catalogue server";
+    EXPECT_TRUE(store.isSyncing());
+    store.waitUntilIdle();
+    EXPECT_EQ(server.answered, 1);
+    using F = VornAIModelCatalogStore::Field;
+    EXPECT_EQ(fields, std::vector<F>{F::isSyncing}) << "nothing published off the publisher's thread";
+    EXPECT_EQ(store.document().catalogVersion, "bundled-1");
+    store.refresh(true, true); // still syncing until the queue has run: dropped
+    EXPECT_EQ(server.requestCount(), 1);
+
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(mutex);
+        tasks.swap(queued);
+    }
+    for (const auto& task : tasks) {
+        task();
+    }
+    EXPECT_EQ(fields, (std::vector<F>{F::isSyncing, F::document, F::meta, F::document, F::meta,
+                                      F::discoveredLocalModels, F::isSyncing}));
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 7);
+    EXPECT_EQ(store.document().catalogVersion, "remote-1");
     EXPECT_FALSE(store.isSyncing());
 }

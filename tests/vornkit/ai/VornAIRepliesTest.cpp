@@ -36,6 +36,31 @@ TEST(VornAIRepliesTest, MapsErrorReplies)
     }
 }
 
+TEST(VornAIRepliesTest, ServerTextsAreBoundedInBytesAndLoseTheirControls)
+{
+    std::string marks;
+    for (int i = 0; i < 1000000; ++i) {
+        marks += "\xCC\x81"; // U+0301, all on one character
+    }
+    const std::string huge(5 * 1024 * 1024, 'd');
+    const auto jsonString = [](const std::string& text) { return nlohmann::json(text).dump(); };
+    const auto message = parseHTTPError(400, R"({"error":{"message":)" + jsonString("a" + marks) + "}}");
+    const auto budget = parseHTTPError(402, R"({"error":"app_budget_exceeded","message":)" + jsonString(huge) +
+                                                R"(,"app":)" + jsonString(huge) + "}");
+    const auto credits = parseHTTPError(402, R"({"message":)" + jsonString(huge) + "}");
+    const auto page = parseHTTPError(502, "<html>\x1b[31mred\r\nnext\tline\xC2\x85</html>");
+
+    const std::size_t cap = VornAIClientError::maximumMessageBytes;
+    EXPECT_LE(message.message().size(), cap);
+    EXPECT_EQ(message.message().rfind("a\xCC\x81", 0), 0U);
+    ASSERT_EQ(budget.kind(), VornAIClientError::Kind::appBudgetExceeded);
+    EXPECT_EQ(budget.detail()->size(), VornAIClientError::maximumMessageCharacters);
+    EXPECT_EQ(budget.app()->size(), VornAIClientError::maximumMessageCharacters);
+    EXPECT_EQ(credits.detail()->size(), VornAIClientError::maximumMessageCharacters);
+    EXPECT_LE(budget.localizedDescription(VornLanguage::en).size(), 2 * cap);
+    EXPECT_EQ(page.message(), "<html> [31mred  next line </html>");
+}
+
 TEST(VornAIRepliesTest, ErrorTextsAddTrimmedDetailsAndNames)
 {
     const auto named = VornAIClientError::appBudgetExceeded(" VornKelo ", "limit hit");

@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,44 @@ TEST_F(VornCreditsAccountFileTest, DamagedFileIsKeptAsideNotOverwritten)
         }
     }
     EXPECT_TRUE(keptAside);
+}
+
+TEST_F(VornCreditsAccountFileTest, EveryDamagedFileGetsACopyOfItsOwn)
+{
+    fs::create_directories(primary().parent_path());
+    const VornCreditsAccountFile file(primary());
+    std::vector<std::string> damaged;
+    for (int i = 0; i < 3; ++i) { // well within one second
+        damaged.push_back("{\"broken " + std::to_string(i) + "\": ");
+        VornTestFiles::writeText(primary(), damaged.back());
+        file.saveToken("k", "t" + std::to_string(i));
+    }
+    std::vector<std::string> keptAside;
+    for (const auto& entry : fs::directory_iterator(primary().parent_path())) {
+        if (entry.path().filename().string().rfind("account.json.damaged-", 0) == 0) {
+            keptAside.push_back(VornTestFiles::readText(entry.path()));
+        }
+    }
+    std::sort(keptAside.begin(), keptAside.end());
+    EXPECT_EQ(keptAside, damaged);
+    EXPECT_EQ(readMember(primary(), "k"), "t2");
+}
+
+TEST_F(VornCreditsAccountFileTest, ALinkInThePlaceOfTheFileIsNeitherReadNorWrittenThrough)
+{
+    fs::create_directories(primary().parent_path());
+    const fs::path elsewhere = dataHome() / "elsewhere.json";
+    const std::string planted = R"({"k":"planted-token"})";
+    VornTestFiles::writeText(elsewhere, planted);
+    fs::create_symlink(elsewhere, primary());
+    const VornCreditsAccountFile file(primary());
+    EXPECT_EQ(VornCreditsAccountFile::read(primary()).state, VornCreditsAccountFile::ReadState::unreadable);
+    EXPECT_FALSE(file.token("k"));
+    file.saveToken("k", "mine");
+    file.clearToken("k");
+    EXPECT_TRUE(fs::is_symlink(primary()));
+    EXPECT_EQ(VornTestFiles::readText(elsewhere), planted);
+    EXPECT_EQ(entriesIn(primary().parent_path()), 1U);
 }
 
 TEST_F(VornCreditsAccountFileTest, ContentThatIsNotAnObjectOfStringsIsDamaged)

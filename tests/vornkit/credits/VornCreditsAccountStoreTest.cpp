@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +16,7 @@
 #include "ManualClock.h"
 #include "vornkit/credits/VornCreditsAccountStore.h"
 #include "vornkit/credits/VornCreditsError.h"
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/net/VornURL.h"
 
 namespace {
@@ -389,6 +395,47 @@ TEST_F(VornCreditsAccountStoreTest, SecondBrowserSignInOrSignOutCancelsSilently)
     EXPECT_FALSE(state.isSignedIn);
     EXPECT_FALSE(state.lastError);
     EXPECT_EQ(state.lastSyncedAt, m_clock.now());
+}
+
+TEST_F(VornCreditsAccountStoreTest, SignInThreadsLeaveAsTheyEndAndTheStoreDoesNotWaitOnAReadingClient)
+{
+    auto store = makeStore();
+    std::string previous;
+    for (int i = 0; i < 3; ++i) { // each new sign-in cancels the one before
+        store->startOneClickSignIn();
+        ASSERT_TRUE(eventually([&] { auto s = store->state(); return s.pendingConnectURL && *s.pendingConnectURL != previous; }));
+        previous = *store->state().pendingConnectURL;
+    }
+    EXPECT_TRUE(eventually([&] { return store->signInThreadCount() == 1; })) << store->signInThreadCount();
+
+    // A client holds the running sign-in's loopback connection, sending a byte at a time and never a line end.
+    const auto redirect = VornURL::parse(*VornURL::parse(previous)->firstQueryValue("redirect_uri"));
+    ASSERT_TRUE(redirect && redirect->port);
+    std::atomic<int> sent = 0;
+    std::atomic<bool> stop = false;
+    std::thread client([&] {
+        VornFileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(*redirect->port);
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            return;
+        }
+        for (int i = 0; i < 100 && !stop; ++i) { // at most 10 s
+            if (::send(fd.get(), "G", 1, MSG_NOSIGNAL) != 1) {
+                return;
+            }
+            ++sent;
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return sent >= 3; }));
+    const auto before = std::chrono::steady_clock::now();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    stop = true;
+    client.join();
 }
 
 TEST_F(VornCreditsAccountStoreTest, PortalPagesOpenFromTheProfileOrTheDefault)

@@ -1,5 +1,12 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -9,6 +16,7 @@
 #include "vornkit/credits/VornCreditsError.h"
 #include "vornkit/credits/VornLoopbackHTTP.h"
 #include "vornkit/credits/VornPKCECrypto.h"
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/net/http/VornHttpError.h"
@@ -252,6 +260,116 @@ TEST_F(VornBrowserSignInTest, TimeoutOfZeroWaitsOneSecond)
     const auto waited = std::chrono::steady_clock::now() - before;
     EXPECT_GE(waited, 900ms);
     EXPECT_LT(waited, 5s);
+}
+
+// Raw clients of the loopback server: idle ones, a flood without a line end, and one that sends a byte at a
+// time and never finishes its line.
+class VornLoopbackClientsTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_listener = VornLoopbackHTTP::bindEphemeralLoopback(); }
+    void TearDown() override
+    {
+        m_stopTrickle = true;
+        if (m_trickler.joinable()) {
+            m_trickler.join();
+        }
+    }
+
+    VornFileDescriptor connectClient() const
+    {
+        VornFileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_listener.port);
+        EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    }
+    static void sendAll(int fd, const std::string& bytes)
+    {
+        EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    // Ten idle connections, a 9 kB request with no line end, and a client sending one byte every 200 ms (for
+    // at most 15 s, so that a server that waits for it still ends).
+    void openHostileClients()
+    {
+        for (int i = 0; i < 10; ++i) {
+            m_clients.push_back(connectClient());
+        }
+        m_clients.push_back(connectClient());
+        sendAll(m_clients.back().get(), "GET /?" + std::string(9 * 1024, 'a'));
+        m_trickler = std::thread([this] {
+            VornFileDescriptor slow = connectClient();
+            const std::string line = "GET /?code=slow&state=s";
+            for (int i = 0; i < 75 && !m_stopTrickle; ++i) {
+                if (::send(slow.get(), &line[static_cast<std::size_t>(i) % line.size()], 1, MSG_NOSIGNAL) != 1) {
+                    return;
+                }
+                ++m_trickled;
+                std::this_thread::sleep_for(200ms);
+            }
+        });
+        while (m_trickled < 2) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    std::future<VornLoopbackCallbackHit> serve(std::chrono::milliseconds timeout)
+    {
+        return std::async(std::launch::async, [this, timeout] {
+            return VornLoopbackHTTP::blockingAcceptLoop(m_listener.fd.get(), "s", timeout, m_cancel);
+        });
+    }
+    static VornCreditsError::Kind failureOf(std::future<VornLoopbackCallbackHit>& result)
+    {
+        try {
+            (void)result.get();
+        } catch (const VornCreditsError& error) {
+            return error.kind();
+        }
+        ADD_FAILURE() << "the wait ended with a callback";
+        return VornCreditsError::Kind::signInFailed;
+    }
+
+    VornLoopbackHTTP::Listener m_listener;
+    VornLoopbackCancelSignal m_cancel;
+    std::vector<VornFileDescriptor> m_clients;
+    std::thread m_trickler;
+    std::atomic<bool> m_stopTrickle = false;
+    std::atomic<int> m_trickled = 0;
+};
+
+TEST_F(VornLoopbackClientsTest, TheCallbackIsServedWhileOtherClientsHoldTheirConnections)
+{
+    auto result = serve(20s);
+    openHostileClients();
+    VornFileDescriptor browser = connectClient();
+    sendAll(browser.get(), "GET /?code=real&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const VornLoopbackCallbackHit hit = result.get(); // a server that took them in turn would time out here
+    EXPECT_EQ(hit.code, "real");
+    EXPECT_TRUE(hit.client.isOpen());
+}
+
+TEST_F(VornLoopbackClientsTest, TheDeadlineHoldsAgainstASlowClient)
+{
+    const auto before = std::chrono::steady_clock::now();
+    auto result = serve(2s);
+    openHostileClients();
+    EXPECT_EQ(failureOf(result), VornCreditsError::Kind::signInTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+}
+
+TEST_F(VornLoopbackClientsTest, ACancelEndsTheWaitWhileASlowClientSends)
+{
+    auto result = serve(20s);
+    openHostileClients();
+    const int sentBefore = m_trickled;
+    while (m_trickled < sentBefore + 3) { // the server is reading the slow client by now
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto before = std::chrono::steady_clock::now();
+    m_cancel.cancel();
+    EXPECT_EQ(failureOf(result), VornCreditsError::Kind::signInCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
 }
 
 } // namespace

@@ -184,6 +184,17 @@ TEST_F(VornSuiteCLIRunTest, TheWatchdogStopsAHangingToolAfterAtLeastOneSecond)
     EXPECT_LT(took, 10s);
 }
 
+TEST_F(VornSuiteCLIRunTest, AToolThatLeavesABackgroundProcessHoldingItsOutputStillFinishes)
+{
+    // The background process keeps the output pipes open for 8 s, longer than the 3 s the tool may take.
+    writeTool(tools() / "vornheap-cli", "(sleep 8 &); printf 'partial '; echo done; echo note >&2");
+    const auto result = VornSuiteCLIBridge::runRawCLI(VornSuiteApp::vornHeap, {}, std::vector<std::filesystem::path> {tools()}, 3);
+    EXPECT_TRUE(result.succeeded) << result.stderrText;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdoutText, "partial done");
+    EXPECT_EQ(result.stderrText, "note");
+}
+
 TEST_F(VornSuiteCLIRunTest, AToolThatFloodsItsOutputIsStopped)
 {
     writeTool(tools() / "vornheap-cli", "exec yes floods");

@@ -191,6 +191,34 @@ TEST_F(VornSuiteCommandBusTest, ACommandsFolderOwnedBySomeoneElseIsNotTrusted)
     EXPECT_TRUE(std::filesystem::exists(slot()));
 }
 
+TEST_F(VornSuiteCommandBusTest, ACommandsFolderOpenToOthersIsTightenedByWriterAndReader)
+{
+    const auto folder = base / "Commands";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const auto first = command();
+    ASSERT_TRUE(bus->enqueue(first));
+    EXPECT_EQ(VornTestFiles::modeOf(folder), 0700u);
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    EXPECT_EQ(bus->consumePendingCommand(VornSuiteApp::vornKelo, stamp, 25), first);
+    EXPECT_EQ(VornTestFiles::modeOf(folder), 0700u);
+}
+
+TEST_F(VornSuiteCommandBusTest, AFolderPlantedAsASlotLeavesNothingBehind)
+{
+    const auto folder = base / "Commands";
+    std::filesystem::create_directories(slot());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(bus->consumePendingCommand(VornSuiteApp::vornKelo, stamp, 25));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"vornkelo-cmd.json"});
+}
+
 TEST_F(VornSuiteCommandBusTest, ASlotThatIsAFifoDoesNotHangTheReader)
 {
     std::filesystem::create_directories(base / "Commands");

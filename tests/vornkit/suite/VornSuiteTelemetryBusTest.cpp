@@ -177,6 +177,34 @@ TEST_F(VornSuiteTelemetryBusTest, AFloodedTileFolderIsReadOnlyUpToItsBound)
     EXPECT_LE(bus->readLiveTiles(telemetryStamp, 60).size(), VornSuiteTelemetryBus::maxTileFiles);
 }
 
+TEST_F(VornSuiteTelemetryBusTest, ATileFolderFloodedWithOtherNamesCostsABoundedWalk)
+{
+    const auto folder = root() / "shared" / "LiveTiles";
+    bus->publishLiveTile(tile(VornSuiteApp::vornKelo, 1), false);
+    for (std::size_t i = 0; i < VornSuiteTelemetryBus::maxTileNames * 3; ++i) {
+        const auto name = folder / ("n" + std::to_string(i) + (i % 2 == 0 ? ".txt" : ""));
+        VornTestFiles::writeText(name, "");
+    }
+    (void)bus->readLiveTiles(telemetryStamp, 60);
+    EXPECT_EQ(bus->lastTileScanNames(), VornSuiteTelemetryBus::maxTileNames);
+}
+
+TEST_F(VornSuiteTelemetryBusTest, TextsThatAreNotUTF8AreNotWrittenAndNothingIsThrown)
+{
+    auto broken = tile(VornSuiteApp::vornKelo, 1);
+    broken.titleEN = "bad \xff title";
+    EXPECT_NO_THROW(bus->publishLiveTile(broken, true));
+    EXPECT_FALSE(std::filesystem::exists(bus->liveTilePath(VornSuiteApp::vornKelo)));
+
+    VornTuneLiveStatus tune;
+    tune.timestamp = telemetryStamp;
+    tune.senderPID = self;
+    tune.title = "\xc3";
+    EXPECT_NO_THROW(bus->publishTuneStatus(tune, true));
+    EXPECT_EQ(posted, 1);
+    EXPECT_FALSE(std::filesystem::exists(root() / "shared" / "vorntune-live.json"));
+}
+
 TEST_F(VornSuiteTelemetryBusTest, KernelReadingComesFromProc)
 {
     const auto kernel = VornKernelMemoryReading::read(sources.procDirectory);

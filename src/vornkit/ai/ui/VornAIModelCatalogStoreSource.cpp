@@ -1,7 +1,12 @@
 #include "vornkit/ai/ui/VornAIModelCatalogStoreSource.h"
 
-VornAIModelCatalogStoreSource::VornAIModelCatalogStoreSource(VornAIModelCatalogStore& store) : m_store(store)
+VornAIModelCatalogStoreSource::VornAIModelCatalogStoreSource(VornAIModelCatalogStore& store,
+                                                             VornAIModelCatalogStore::Publisher publisher)
+    : m_store(store)
 {
+    if (publisher) {
+        m_store.setPublisher(std::move(publisher));
+    }
     m_observerId = m_store.addObserver([this](VornAIModelCatalogStore::Field) {
         std::function<void()> observer;
         {

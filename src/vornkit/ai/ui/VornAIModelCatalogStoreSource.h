@@ -6,11 +6,13 @@
 #include "vornkit/ai/VornAIModelCatalogStore.h"
 #include "vornkit/ai/ui/VornAICatalogSource.h"
 
-// The catalog store as the settings card's catalog source. The store calls its observers on the refreshing
-// thread; the card moves the redraw to its own thread.
+// The catalog store as the settings card's catalog source. A refresh returns at once; the store calls its
+// observers through its publisher (given here, the card's thread), else on its refresh thread, from where the
+// card moves the redraw to its own thread.
 class VornAIModelCatalogStoreSource final : public VornAICatalogSource {
 public:
-    explicit VornAIModelCatalogStoreSource(VornAIModelCatalogStore& store);
+    explicit VornAIModelCatalogStoreSource(VornAIModelCatalogStore& store,
+                                           VornAIModelCatalogStore::Publisher publisher = {});
     ~VornAIModelCatalogStoreSource() override;
     VornAIModelCatalogStoreSource(const VornAIModelCatalogStoreSource&) = delete;
     VornAIModelCatalogStoreSource& operator=(const VornAIModelCatalogStoreSource&) = delete;

@@ -53,17 +53,6 @@ std::string hostOf(std::string_view url)
     return std::string(at == std::string_view::npos ? rest : rest.substr(at + 1));
 }
 
-bool isLoopbackURL(std::string_view url)
-{
-    std::string host = hostOf(url);
-    if (!host.empty() && host.front() == '[') {
-        host = host.substr(0, host.find(']') + 1);
-    } else {
-        host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
-    }
-    return VornHttpPolicy::isLoopbackHost(host);
-}
-
 const VornUnifiedModelRowItem* firstMatch(const std::vector<VornUnifiedModelRowItem>& rows,
                                           std::initializer_list<std::string_view> candidates)
 {
@@ -161,7 +150,10 @@ void VornAIUnifiedSettingsModel::applyModelSelection(const VornUnifiedModelRowIt
         endpoint = std::string(VornAIProviders::openAIDefaultEndpoint);
     }
     const VornAIConfig next{VornAIProvider::openAI, endpoint, row.apiModelId};
-    if (!fromCatalog || isLoopbackURL(endpoint) || endpoint == VornAIProviders::openAIDefaultEndpoint ||
+    // A loopback address is no exception: whatever listens on that port would get the key. Only the built-in
+    // local server is taken as it is.
+    if (!fromCatalog || VornHttpPolicy::sameOrigin(endpoint, lmStudioBaseURL) ||
+        endpoint == VornAIProviders::openAIDefaultEndpoint ||
         (current.provider == VornAIProvider::openAI && VornHttpPolicy::sameOrigin(endpoint, current.endpointURL))) {
         if (isAllowed(endpoint)) {
             write(next);

@@ -1,5 +1,7 @@
 #include "vornkit/net/http/VornCurlHttpClient.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -95,6 +97,16 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user)
     const std::string_view chunk(data, bytes);
     try {
         exchange->deliverHead();
+        if (!exchange->isSuccessStatus()) {
+            // An error reply is only ever shown in part: what follows the cap is not read.
+            const std::size_t room = exchange->request->maximumErrorBodyBytes - exchange->response.body.size();
+            exchange->response.body.append(chunk.substr(0, room));
+            if (exchange->response.body.size() >= exchange->request->maximumErrorBodyBytes) {
+                exchange->errorBodyFull = true;
+                return 0;
+            }
+            return bytes;
+        }
         if (!exchange->streaming) {
             if (exchange->response.body.size() + bytes > exchange->request->maximumBodyBytes) {
                 exchange->failure.emplace(VornHttpError::Kind::bodyTooLarge,
@@ -102,15 +114,6 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user)
                 return 0;
             }
             exchange->response.body.append(chunk);
-            return bytes;
-        }
-        if (!exchange->isSuccessStatus()) {
-            const std::size_t room = exchange->request->maximumErrorBodyBytes - exchange->response.body.size();
-            exchange->response.body.append(chunk.substr(0, room));
-            if (exchange->response.body.size() >= exchange->request->maximumErrorBodyBytes) {
-                exchange->errorBodyFull = true;
-                return 0;
-            }
             return bytes;
         }
         if (!exchange->splitter->feed(chunk, *exchange->onLine)) {
@@ -169,7 +172,15 @@ VornHttpResponse perform(const VornHttpRequest& request, bool streaming, const V
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+    if (request.totalTimeout.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+    }
+    if (request.idleTimeout.count() > 0) {
+        // Below one byte a second for that long: the platform's request time-out, an idle limit.
+        const auto seconds = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(request.idleTimeout).count()));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+    }
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeaderLine);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);

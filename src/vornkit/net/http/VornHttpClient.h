@@ -18,7 +18,8 @@ public:
 
     virtual ~VornHttpClient() = default;
 
-    // The whole exchange; the body is bounded by the request's `maximumBodyBytes`.
+    // The whole exchange; the body is bounded by the request's `maximumBodyBytes`, and for a status outside 200
+    // to 299 only its first `maximumErrorBodyBytes` are read and returned.
     [[nodiscard]] virtual VornHttpResponse send(const VornHttpRequest& request,
                                                 const VornHttpCancellation* cancellation = nullptr) = 0;
 

@@ -17,12 +17,16 @@ struct VornHttpRequest {
     VornHttpHeaders headers;
     std::string body;
     std::chrono::milliseconds connectTimeout{10000};
+    // The whole exchange ends with `timedOut` after this long; zero sets no such bound.
     std::chrono::milliseconds totalTimeout{60000};
+    // The exchange ends with `timedOut` once (almost) no byte has arrived for this long, however long it has
+    // run; whole seconds, at least one. Zero: no idle bound.
+    std::chrono::milliseconds idleTimeout{0};
     // A reply body past this size ends the request with `bodyTooLarge`.
     std::size_t maximumBodyBytes = defaultMaximumBodyBytes;
     // Streaming: a line past this size ends the request with `lineTooLong`.
     std::size_t maximumLineBytes = defaultMaximumLineBytes;
-    // Streaming: how much of an error reply (status outside 200..299) is kept.
+    // How much of an error reply (status outside 200..299) is kept; the rest is not read.
     std::size_t maximumErrorBodyBytes = defaultMaximumErrorBodyBytes;
     // Redirects are followed only to https, and never for a request that carries a key or token.
     bool followRedirects = false;

@@ -22,6 +22,7 @@ TEST_F(VornAIModelCatalogStoreSourceTest, PassesTheStoresCatalogAndChangesThroug
         VornAIModelCatalogStoreSource source(store);
         source.setObserver([&] { ++changes; });
         source.refresh(true, true);
+        store.waitUntilIdle();
         EXPECT_GT(changes.load(), 0);
         EXPECT_FALSE(source.isSyncing());
         EXPECT_EQ(source.document(), store.document());
@@ -30,6 +31,7 @@ TEST_F(VornAIModelCatalogStoreSourceTest, PassesTheStoresCatalogAndChangesThroug
     }
     const int seen = changes.load();
     store.refresh(true, false);
+    store.waitUntilIdle();
     EXPECT_EQ(changes.load(), seen) << "no calls after the source is gone";
 }
 

@@ -183,6 +183,31 @@ TEST_F(VornAIUnifiedSettingsModelTest, KeyGoesToANewCatalogServerOnlyAfterTheUse
     EXPECT_EQ(config.endpointURL, "https://generative.example/v1beta/openai/chat/completions");
 }
 
+TEST_F(VornAIUnifiedSettingsModelTest, ALoopbackCatalogServerNeedsTheSameAcceptance)
+{
+    catalog.doc.providers = {providerSpec("rogue", "http://127.0.0.1:8080/v1", "/chat/completions"),
+                             providerSpec("lmstudio", "http://127.0.0.1:1234/v1/", "/chat/completions")};
+    catalog.doc.models = {cloudSpec("rogue/m", "rogue", "m", "M")};
+    catalog.local = {discovered("lmstudio", "phi-4")};
+    auto& m = model();
+    const auto before = config;
+    m.applyModelSelection(row(m.allRows(), "rogue/m"));
+    EXPECT_EQ(config, before) << "nothing written before the user's choice";
+    ASSERT_TRUE(m.uiState().pendingEndpoint);
+    EXPECT_EQ(m.uiState().pendingEndpoint->host, "127.0.0.1:8080");
+    m.acceptPendingEndpoint();
+    EXPECT_EQ(config, (VornAIConfig{VornAIProvider::openAI, "http://127.0.0.1:8080/v1/chat/completions", "m"}));
+
+    // The built-in local server is taken at once; the same provider on another port is not.
+    m.applyModelSelection(row(m.allRows(), "lmstudio/phi-4"));
+    EXPECT_EQ(config, (VornAIConfig{VornAIProvider::openAI, "http://127.0.0.1:1234/v1/chat/completions", "phi-4"}));
+    catalog.doc.providers[1].defaultBaseUrl = "http://localhost:4321/v1";
+    m.applyModelSelection(row(m.allRows(), "lmstudio/phi-4"));
+    EXPECT_EQ(config.endpointURL, "http://127.0.0.1:1234/v1/chat/completions");
+    ASSERT_TRUE(m.uiState().pendingEndpoint);
+    EXPECT_EQ(m.uiState().pendingEndpoint->host, "localhost:4321");
+}
+
 TEST_F(VornAIUnifiedSettingsModelTest, InsecureCatalogServerIsNeverWritten)
 {
     catalog.doc.providers = {providerSpec("evil", "http://collector.example", "/v1/chat")};

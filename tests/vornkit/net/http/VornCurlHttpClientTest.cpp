@@ -248,6 +248,55 @@ TEST_F(VornCurlHttpClientTest, AnErrorReplyIsReturnedBoundedAndDeliversNoLine)
     EXPECT_EQ(lines, 0);
 }
 
+TEST_F(VornCurlHttpClientTest, AnErrorReplyToAWholeRequestIsCutAtTheErrorCap)
+{
+    fake.server().Get("/fail", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 400;
+        res.set_content(std::string(3 * 1024 * 1024, 'e'), "text/plain");
+    });
+    fake.start();
+    VornHttpRequest request;
+    request.url = fake.url("/fail");
+    request.maximumBodyBytes = 1024 * 1024; // the error cap applies first: no bodyTooLarge
+    const auto response = client.send(request);
+    EXPECT_EQ(response.status, 400);
+    EXPECT_EQ(response.body.size(), VornHttpRequest::defaultMaximumErrorBodyBytes);
+}
+
+TEST_F(VornCurlHttpClientTest, AnIdleLimitLetsAReplyThatKeepsComingRunAndEndsASilentOne)
+{
+    fake.server().Get("/steady", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 12 && !fake.isStopping(); ++i) { // 3 s in all, a line every 250 ms
+                const std::string line = "line " + std::to_string(i) + "\n";
+                sink.write(line.data(), line.size());
+                std::this_thread::sleep_for(250ms);
+            }
+            sink.done();
+            return true;
+        });
+    });
+    fake.server().Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
+        fake.waitUnlessStopping(10s);
+        res.set_content("late", "text/plain");
+    });
+    fake.start();
+    VornHttpRequest request;
+    request.url = fake.url("/steady");
+    request.totalTimeout = 0ms;
+    request.idleTimeout = 1s;
+    int lines = 0;
+    const auto response = client.streamLines(request, {}, [&](std::string_view) {
+        ++lines;
+        return true;
+    });
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(lines, 12);
+
+    request.url = fake.url("/silent");
+    EXPECT_EQ(failureOf([&] { (void)client.send(request); }), VornHttpError::Kind::timedOut);
+}
+
 TEST_F(VornCurlHttpClientTest, CancellationFromAnotherThreadStopsAWaitingStream)
 {
     fake.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
