@@ -49,8 +49,8 @@ class DepthLimitedBuilder {
 public:
     using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
 
-    DepthLimitedBuilder(Json& result, std::string_view streamedKey, const ElementHandler* onElement)
-        : m_tree(result, true), m_streamedKey(streamedKey), m_onElement(onElement)
+    DepthLimitedBuilder(Json& result, std::string_view streamedKey, const StreamedArray* handler)
+        : m_tree(result, true), m_streamedKey(streamedKey), m_handler(handler)
     {
     }
 
@@ -85,7 +85,7 @@ public:
     bool key(Json::string_t& value)
     {
         if (m_depth == 1) {
-            m_streamedArrayNext = m_onElement != nullptr && value == m_streamedKey;
+            m_streamedArrayNext = m_handler != nullptr && value == m_streamedKey;
         }
         return current().key(value);
     }
@@ -105,6 +105,9 @@ public:
         if (m_streamDepth == 0 && m_depth == 2 && m_streamedArrayNext) {
             m_streamDepth = m_depth;
             m_index = 0;
+            if (m_handler->onStart) {
+                m_handler->onStart();
+            }
             return m_tree.start_array(elements);
         }
         beginElementIfOneStarts();
@@ -149,7 +152,7 @@ private:
     void endElement()
     {
         m_elementBuilder.reset();
-        (*m_onElement)(m_element, m_index++);
+        m_handler->onElement(m_element, m_index++);
         m_element = Json();
     }
 
@@ -181,7 +184,7 @@ private:
     Builder m_tree;
     std::size_t m_depth = 0;
     std::string_view m_streamedKey;
-    const ElementHandler* m_onElement;
+    const StreamedArray* m_handler;
     // The key just read in the top-level object names the streamed array.
     bool m_streamedArrayNext = false;
     // The depth of the streamed array while it is open, else 0.
@@ -191,10 +194,10 @@ private:
     std::optional<Builder> m_elementBuilder;
 };
 
-Json parsed(std::string_view text, std::string_view streamedKey, const ElementHandler* onElement)
+Json parsed(std::string_view text, std::string_view streamedKey, const StreamedArray* handler)
 {
     Json result;
-    DepthLimitedBuilder builder(result, streamedKey, onElement);
+    DepthLimitedBuilder builder(result, streamedKey, handler);
     try {
         Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const TooDeep&) {
@@ -217,9 +220,9 @@ Json parse(std::string_view text)
     return parsed(text, {}, nullptr);
 }
 
-Json parseStreamingArray(std::string_view text, std::string_view key, const ElementHandler& onElement)
+Json parseStreamingArray(std::string_view text, std::string_view key, const StreamedArray& handler)
 {
-    return parsed(text, key, &onElement);
+    return parsed(text, key, &handler);
 }
 
 const Json& requireObject(const Json& value, std::string_view context)

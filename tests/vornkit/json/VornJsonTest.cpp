@@ -155,9 +155,12 @@ struct Streamed {
 Streamed streamed(std::string_view text, std::string_view key = "items")
 {
     Streamed out;
-    const VornJson::Json tree = VornJson::parseStreamingArray(text, key, [&](VornJson::Json& element, std::size_t index) {
+    VornJson::StreamedArray handler;
+    handler.onStart = [&] { out.elements.emplace_back(0, "start"); };
+    handler.onElement = [&](VornJson::Json& element, std::size_t index) {
         out.elements.emplace_back(index, VornJson::dumpCompact(element));
-    });
+    };
+    const VornJson::Json tree = VornJson::parseStreamingArray(text, key, handler);
     out.rest = VornJson::dumpCompact(tree);
     return out;
 }
@@ -167,7 +170,7 @@ using Elements = std::vector<std::pair<std::size_t, std::string>>;
 TEST(VornJsonStreamingTest, ElementsOfTheNamedTopLevelArrayArriveOneByOneAndAreNotKept)
 {
     const Streamed s = streamed(R"({"a":[1],"items":[{"x":[1,{"y":2}]},3,"t",[],null,{"items":[5]}],"z":{"items":[6]}})");
-    EXPECT_EQ(s.elements, (Elements {{0, R"({"x":[1,{"y":2}]})"}, {1, "3"}, {2, "\"t\""}, {3, "[]"}, {4, "null"},
+    EXPECT_EQ(s.elements, (Elements {{0, "start"}, {0, R"({"x":[1,{"y":2}]})"}, {1, "3"}, {2, "\"t\""}, {3, "[]"}, {4, "null"},
                                      {5, R"({"items":[5]})"}}));
     EXPECT_EQ(s.rest, R"({"a":[1],"items":[],"z":{"items":[6]}})");
 
@@ -178,8 +181,8 @@ TEST(VornJsonStreamingTest, ElementsOfTheNamedTopLevelArrayArriveOneByOneAndAreN
         EXPECT_TRUE(untouched.elements.empty());
         EXPECT_EQ(untouched.rest, VornJson::dumpCompact(VornJson::parse(text)));
     }
-    // A repeated key streams its array again from the start.
-    EXPECT_EQ(streamed(R"({"items":[1,2],"items":[3]})").elements, (Elements {{0, "1"}, {1, "2"}, {0, "3"}}));
+    // A repeated key opens its array again.
+    EXPECT_EQ(streamed(R"({"items":[1,2],"items":[]})").elements, (Elements {{0, "start"}, {0, "1"}, {1, "2"}, {0, "start"}}));
 }
 
 TEST(VornJsonStreamingTest, ErrorsAndTheDepthLimitAreThoseOfAWholeParse)

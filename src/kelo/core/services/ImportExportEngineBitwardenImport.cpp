@@ -244,14 +244,15 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     std::vector<std::optional<std::string>> folderIds;
     std::size_t recordCount = 0;
     std::exception_ptr recordFault;
-    const VornJson::ElementHandler readRecord = [&](Json& entry, std::size_t index) {
-        if (index == 0) {
-            // A repeated "items" key: as in a tree, the last array is the one that counts.
-            items.clear();
-            folderIds.clear();
-            recordCount = 0;
-            recordFault = nullptr;
-        }
+    VornJson::StreamedArray records;
+    records.onStart = [&] {
+        // A repeated "items" key: as in a tree, the last array is the one that counts.
+        items.clear();
+        folderIds.clear();
+        recordCount = 0;
+        recordFault = nullptr;
+    };
+    records.onElement = [&](Json& entry, std::size_t index) {
         ++recordCount;
         if (recordFault || recordCount > ImportExportError::maxImportItems) {
             items.clear();
@@ -271,7 +272,7 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     };
     Json root;
     try {
-        root = VornJson::parseStreamingArray(data, "items", readRecord);
+        root = VornJson::parseStreamingArray(data, "items", records);
     } catch (const VornJson::Error& error) {
         throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
     }

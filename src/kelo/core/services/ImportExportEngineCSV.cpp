@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 #include <span>
 
@@ -47,7 +46,7 @@ public:
             const std::span<const std::string_view> words = wordsOf(static_cast<Role>(role));
             const auto found = std::find(words.begin(), words.end(), word);
             const auto priority = static_cast<std::size_t>(found - words.begin());
-            if (found != words.end() && priority < m_priority[role]) {
+            if (found != words.end() && (!m_column[role] || priority < m_priority[role])) {
                 m_column[role] = column;
                 m_priority[role] = priority;
             }
@@ -93,11 +92,8 @@ private:
     }
 
     std::array<std::optional<std::size_t>, roleCount> m_column {};
-    std::array<std::size_t, roleCount> m_priority {
-        std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max(),
-        std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max(),
-        std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max(),
-        std::numeric_limits<std::size_t>::max()};
+    // The position of the column's word in its role's list; lower wins.
+    std::array<std::size_t, roleCount> m_priority {};
 };
 
 std::vector<std::string> splitTags(std::string_view cell)

@@ -244,10 +244,7 @@ std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
     std::unordered_set<std::string> used;
     std::size_t pathBytes = 0;
     for (const std::string& tag : m_pathTags) {
-        if (tags.size() == maxPathTags) {
-            break;
-        }
-        if (tag.size() > maxPathTagBytes - pathBytes) {
+        if (tags.size() == maxPathTags || tag.size() > maxPathTagBytes - pathBytes) {
             break;
         }
         pathBytes += tag.size();

@@ -468,6 +468,7 @@ TEST_F(BitwardenImportExportTest, FaultsInRecordsComeAfterTheDocumentsOwnInTheir
               "$.items[1].type: expected a whole number");
     // The last of two arrays under "items" is the one imported.
     EXPECT_EQ(import(R"({"items": [)" + badRecord + R"(], "items": [{"type": 1, "name": "b"}]})").at(0).title, "b");
+    EXPECT_TRUE(import(R"({"items": [{"type": 1, "name": "a"}], "items": []})").empty());
 }
 
 } // namespace
