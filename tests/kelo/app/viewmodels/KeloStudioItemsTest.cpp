@@ -311,7 +311,8 @@ TEST_F(KeloStudioItemsTest, AnEnvBundleWithoutExactDotEnvTextIsNotCopiedAndTheTo
     vm.copyItemSecret(bundle, bundle.title);
     EXPECT_EQ(clipboard->text(), "GOOD=1\nexport #HASH=2\n");
     EXPECT_TRUE(vm.toastIsError());
-    EXPECT_NE(vm.toastMessage().find("\u201CA=B\u201D"), std::string::npos) << vm.toastMessage();
+    ASSERT_TRUE(vm.toastMessage());
+    EXPECT_NE(vm.toastMessage()->find("\u201CA=B\u201D"), std::string::npos) << *vm.toastMessage();
 }
 
 TEST_F(KeloStudioItemsTest, TOTPCopiesTheCurrentCodeOrSaysTheSetupIsInvalid)
