@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ImportBenchDocuments.h"
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
@@ -66,22 +67,7 @@ std::string csvDocument()
     return csv;
 }
 
-std::string bitwardenDocument()
-{
-    std::string json = R"({"encrypted": false, "folders": [{"id": "f1", "name": "Work"}], "items": [)";
-    for (int i = 0; i < entryCount; ++i) {
-        if (i > 0) {
-            json += ",\n";
-        }
-        json += R"({"id": "id)" + number(i) + R"(", "folderId": "f1", "type": 1, "name": "Entry )" + number(i) +
-                R"(", "notes": "line one\nline two", "favorite": false,
-  "fields": [{"name": "PIN", "value": "1234", "type": 1, "linkedId": null}],
-  "login": {"uris": [{"match": null, "uri": "https://site.example"}], "username": "user)" + number(i) +
-                R"(", "password": "pass", "totp": "JBSWY3DPEHPK3PXP"}})";
-    }
-    json += "]}";
-    return json;
-}
+std::string bitwardenDocument() { return ImportBenchDocuments::bitwarden(entryCount); }
 
 template <typename Import>
 void runImport(benchmark::State& state, const std::string& document, Import import)

@@ -96,8 +96,8 @@ void measure(benchmark::State& state, const std::string& input, Import import)
 }
 
 constexpr std::size_t inputBytes = std::size_t{8} * 1024 * 1024;
-// CSV and Bitwarden imports take at most ImportExportError::maxImportItems items; their tiny-record inputs stop
-// just below that, which is also the most memory such an import can take.
+// Imports take at most ImportExportError::maxImportItems items; the tiny-record inputs stop just below that,
+// which is also the most memory such an import can take.
 constexpr std::size_t tinyRecords = 99'000;
 
 std::string repeatedRecords(const std::string& head, const std::string& record, const std::string& separator,
@@ -133,7 +133,7 @@ BENCHMARK(BM_MemoryBitwardenTinyItems)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_MemoryOnePasswordTinyItems(benchmark::State& state)
 {
-    measure(state, repeated(R"({"items":[)", R"({"overview":{"title":"a"}})", ",", "]}", inputBytes),
+    measure(state, repeatedRecords(R"({"items":[)", R"({"overview":{"title":"a"}})", ",", "]}", tinyRecords),
             [](const std::string& d) { return ImportExportEngine::importOnePasswordJSON(d); });
 }
 BENCHMARK(BM_MemoryOnePasswordTinyItems)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -141,8 +141,9 @@ BENCHMARK(BM_MemoryOnePasswordTinyItems)->Unit(benchmark::kMillisecond)->Iterati
 void BM_MemoryKeePassTinyEntries(benchmark::State& state)
 {
     measure(state,
-            repeated("<KeePassFile><Root><Group>", "<Entry><String><Key>Title</Key><Value>a</Value></String></Entry>",
-                     "", "</Group></Root></KeePassFile>", inputBytes),
+            repeatedRecords("<KeePassFile><Root><Group>",
+                            "<Entry><String><Key>Title</Key><Value>a</Value></String></Entry>", "",
+                            "</Group></Root></KeePassFile>", tinyRecords),
             [](const std::string& d) { return ImportExportEngine::importKeePassXML(d); });
 }
 BENCHMARK(BM_MemoryKeePassTinyEntries)->Unit(benchmark::kMillisecond)->Iterations(1);

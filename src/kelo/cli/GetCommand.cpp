@@ -10,6 +10,7 @@
 #include "kelo/cli/VaultResolution.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
+#include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace GetCommand {
@@ -76,6 +77,39 @@ void printLine(const VornKeloCLIContext& context, std::string_view value)
     context.out << '\n';
 }
 
+// Prints the field; an env bundle's .env text (also its copy secret) throws SSHAndEnvError for an entry it cannot
+// write.
+std::int32_t printField(const VornKeloCLIContext& context, const VaultItem& item, const std::string& field)
+{
+    if (isOneOf(field, {"password", "secret"})) {
+        printLine(context, item.effectiveCopySecret());
+    } else if (isOneOf(field, {"username", "user"})) {
+        printLine(context, item.username);
+    } else if (field == "url") {
+        printLine(context, item.url);
+    } else if (isOneOf(field, {"notes", "note"})) {
+        printLine(context, item.notes);
+    } else if (isOneOf(field, {"env", "dotenv"})) {
+        print(context, ImportExportEngine::serializeDotEnv(item.envEntries));
+    } else if (isOneOf(field, {"totp", "otp", "2fa"})) {
+        const std::optional<std::string> code = currentTOTPCode(item, context.clock);
+        if (!code.has_value()) {
+            return context.fail("Item '" + item.title + "' does not have a valid TOTP configuration.",
+                                CLIExitCode::failure);
+        }
+        context.out << *code << '\n';
+    } else if (const std::optional<std::string> value = namedValue(item, field)) {
+        printLine(context, *value);
+    } else {
+        return context.fail("Unknown field '" + field +
+                                "'. Valid: password, username, url, totp, env, notes, or a custom field / env key "
+                                "name.",
+                            CLIExitCode::usage);
+    }
+    context.out << std::flush;
+    return CLIExitCode::success;
+}
+
 } // namespace
 
 std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::string>& args)
@@ -120,33 +154,13 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         return context.fail("No vault item matched '" + query + "'.", CLIExitCode::failure);
     }
 
-    if (isOneOf(field, {"password", "secret"})) {
-        printLine(context, item->effectiveCopySecret());
-    } else if (isOneOf(field, {"username", "user"})) {
-        printLine(context, item->username);
-    } else if (field == "url") {
-        printLine(context, item->url);
-    } else if (isOneOf(field, {"notes", "note"})) {
-        printLine(context, item->notes);
-    } else if (isOneOf(field, {"env", "dotenv"})) {
-        print(context, ImportExportEngine::serializeDotEnv(item->envEntries));
-    } else if (isOneOf(field, {"totp", "otp", "2fa"})) {
-        const std::optional<std::string> code = currentTOTPCode(*item, context.clock);
-        if (!code.has_value()) {
-            return context.fail("Item '" + item->title + "' does not have a valid TOTP configuration.",
-                                CLIExitCode::failure);
-        }
-        context.out << *code << '\n';
-    } else if (const std::optional<std::string> value = namedValue(*item, field)) {
-        printLine(context, *value);
-    } else {
-        return context.fail("Unknown field '" + field +
-                                "'. Valid: password, username, url, totp, env, notes, or a custom field / env key "
-                                "name.",
-                            CLIExitCode::usage);
+    try {
+        return printField(context, *item, field);
+    } catch (const SSHAndEnvError& refused) {
+        // An env bundle holding an entry that no .env line can give back: nothing is printed.
+        return context.fail(refused.description(), CLIExitCode::failure);
     }
-    context.out << std::flush;
-    return CLIExitCode::success;
 }
+
 
 } // namespace GetCommand

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornUtf8.h"
@@ -36,22 +37,169 @@ std::int64_t integerOf(const Json& value, std::string_view key)
     wrongType(key, "number", value);
 }
 
-} // namespace
+// Thrown from inside the parser so that nesting is refused as soon as it goes too deep, before a tree (or the
+// parser's own stacks) grows with the input.
+struct TooDeep {};
 
-Json parse(std::string_view text)
-{
-    // Thrown from inside the parser so that nesting is refused as soon as it goes too deep, before a tree
-    // (or the parser's own stacks) grows with the input.
-    struct TooDeep {};
-    const Json::parser_callback_t limitDepth = [](int level, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            static_cast<std::size_t>(level) > maximumDepth) {
+// The library's own tree builder with a depth count in front of it. A parse callback would do the same check, but
+// it switches the library to its callback parser, which scans the parent container after every closed value:
+// quadratic in the length of an array of objects. Optionally the elements of one top-level array are built apart
+// and handed on one by one instead of joining the tree.
+class DepthLimitedBuilder {
+public:
+    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    DepthLimitedBuilder(Json& result, std::string_view streamedKey, const StreamedArray* handler)
+        : m_tree(result, true), m_streamedKey(streamedKey), m_handler(handler)
+    {
+    }
+
+    bool null()
+    {
+        return scalar([](Builder& b) { return b.null(); });
+    }
+    bool boolean(bool value)
+    {
+        return scalar([&](Builder& b) { return b.boolean(value); });
+    }
+    bool number_integer(Json::number_integer_t value)
+    {
+        return scalar([&](Builder& b) { return b.number_integer(value); });
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return scalar([&](Builder& b) { return b.number_unsigned(value); });
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        return scalar([&](Builder& b) { return b.number_float(value, text); });
+    }
+    bool string(Json::string_t& value)
+    {
+        return scalar([&](Builder& b) { return b.string(value); });
+    }
+    bool binary(Json::binary_t& value)
+    {
+        return scalar([&](Builder& b) { return b.binary(value); });
+    }
+    bool key(Json::string_t& value)
+    {
+        if (m_depth == 1) {
+            m_streamedArrayNext = m_handler != nullptr && value == m_streamedKey;
+        }
+        return current().key(value);
+    }
+    bool start_object(std::size_t elements)
+    {
+        enter();
+        beginElementIfOneStarts();
+        return current().start_object(elements);
+    }
+    bool end_object()
+    {
+        return leave([](Builder& b) { return b.end_object(); });
+    }
+    bool start_array(std::size_t elements)
+    {
+        enter();
+        if (m_streamDepth == 0 && m_depth == 2 && m_streamedArrayNext) {
+            m_streamDepth = m_depth;
+            m_index = 0;
+            if (m_handler->onStart) {
+                m_handler->onStart();
+            }
+            return m_tree.start_array(elements);
+        }
+        beginElementIfOneStarts();
+        return current().start_array(elements);
+    }
+    bool end_array()
+    {
+        if (m_streamDepth != 0 && m_depth == m_streamDepth) {
+            m_streamDepth = 0;
+            --m_depth;
+            return m_tree.end_array();
+        }
+        return leave([](Builder& b) { return b.end_array(); });
+    }
+    template <typename Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error)
+    {
+        return m_tree.parse_error(position, token, error);
+    }
+
+private:
+    // A container may open inside at most `maximumDepth` open ones.
+    void enter()
+    {
+        if (m_depth > maximumDepth) {
             throw TooDeep {};
         }
-        return true;
-    };
+        ++m_depth;
+    }
+
+    [[nodiscard]] bool inElement() const { return m_streamDepth != 0 && m_depth > m_streamDepth; }
+    Builder& current() { return inElement() ? *m_elementBuilder : m_tree; }
+
+    void beginElementIfOneStarts()
+    {
+        if (m_streamDepth != 0 && m_depth == m_streamDepth + 1) {
+            m_element = Json();
+            m_elementBuilder.emplace(m_element, true);
+        }
+    }
+
+    void endElement()
+    {
+        m_elementBuilder.reset();
+        m_handler->onElement(m_element, m_index++);
+        m_element = Json();
+    }
+
+    template <typename Event>
+    bool scalar(Event&& event)
+    {
+        if (m_streamDepth != 0 && m_depth == m_streamDepth) {
+            m_element = Json();
+            m_elementBuilder.emplace(m_element, true);
+            event(*m_elementBuilder);
+            endElement();
+            return true;
+        }
+        return event(current());
+    }
+
+    template <typename Event>
+    bool leave(Event&& event)
+    {
+        const bool result = event(current());
+        const bool elementEnds = m_streamDepth != 0 && m_depth == m_streamDepth + 1;
+        --m_depth;
+        if (elementEnds) {
+            endElement();
+        }
+        return result;
+    }
+
+    Builder m_tree;
+    std::size_t m_depth = 0;
+    std::string_view m_streamedKey;
+    const StreamedArray* m_handler;
+    // The key just read in the top-level object names the streamed array.
+    bool m_streamedArrayNext = false;
+    // The depth of the streamed array while it is open, else 0.
+    std::size_t m_streamDepth = 0;
+    std::size_t m_index = 0;
+    Json m_element;
+    std::optional<Builder> m_elementBuilder;
+};
+
+Json parsed(std::string_view text, std::string_view streamedKey, const StreamedArray* handler)
+{
+    Json result;
+    DepthLimitedBuilder builder(result, streamedKey, handler);
     try {
-        return Json::parse(text.begin(), text.end(), limitDepth);
+        Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const TooDeep&) {
         throw Error("", "nested too deeply");
     } catch (const nlohmann::json::parse_error& e) {
@@ -62,6 +210,19 @@ Json parse(std::string_view text)
     } catch (const nlohmann::json::exception&) {
         throw Error("", "not valid JSON");
     }
+    return result;
+}
+
+} // namespace
+
+Json parse(std::string_view text)
+{
+    return parsed(text, {}, nullptr);
+}
+
+Json parseStreamingArray(std::string_view text, std::string_view key, const StreamedArray& handler)
+{
+    return parsed(text, key, &handler);
 }
 
 const Json& requireObject(const Json& value, std::string_view context)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,18 @@ using Json = nlohmann::json;
 
 // Parses text as JSON; a syntax error becomes Error with key "" (nesting depth is bounded).
 [[nodiscard]] Json parse(std::string_view text);
+
+// What happens to the elements of a streamed array: `onStart` (optional) when the array opens, `onElement` with
+// each element and its index there; the handler may take the element's contents.
+struct StreamedArray {
+    std::function<void()> onStart;
+    std::function<void(Json& element, std::size_t index)> onElement;
+};
+// Parses as parse does, but each element of the array that a top-level object holds under `key` goes to the
+// handler as soon as it is complete and is not kept: that array is empty in the tree returned. A document of many
+// records so never holds all their trees at once. An error later in the text still throws, after some elements
+// were handed on. A repeated key opens (and streams) its array again, as the later value replaces the earlier.
+[[nodiscard]] Json parseStreamingArray(std::string_view text, std::string_view key, const StreamedArray& handler);
 
 [[nodiscard]] const Json& requireObject(const Json& value, std::string_view context = {});
 [[nodiscard]] const Json& require(const Json& object, std::string_view key);

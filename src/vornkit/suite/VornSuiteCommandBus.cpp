@@ -74,7 +74,10 @@ std::optional<VornSuiteCommandEnvelope> VornSuiteCommandBus::accept(std::optiona
     if (envelope->targetApp != app) {
         return std::nullopt;
     }
-    const double age = std::chrono::duration<double>(now - envelope->timestamp).count();
+    // In seconds on each side first: the stamp may lie anywhere the clock can hold, and the difference of two
+    // such points need not.
+    const double age = std::chrono::duration<double>(now.time_since_epoch()).count() -
+                       std::chrono::duration<double>(envelope->timestamp.time_since_epoch()).count();
     if (!(age <= maxAgeSeconds) || age < -futureSkewSeconds) {
         return std::nullopt;
     }

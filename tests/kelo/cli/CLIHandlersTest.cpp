@@ -479,6 +479,31 @@ TEST_F(CLIHandlersTest, RunRefusesABundleEntryNoEnvironmentCanHold)
     EXPECT_EQ(m_out.str(), "");
 }
 
+TEST_F(CLIHandlersTest, GetEnvRefusesABundleEntryNoDotEnvLineCanGiveBack)
+{
+    VaultDocument document = CLITestVault::document();
+    VaultItem odd = CLITestVault::item("BE2F3A4B-5C6D-4E7F-8A9B-0C1D2E3F4A5B", VaultItemKind::envSecret, "odd",
+                                       SecretEnvironment::development);
+    odd.envEntries = {CLITestVault::envEntry("GOOD", "1"), CLITestVault::envEntry("export A", "2"),
+                      CLITestVault::envEntry("#B", "3")};
+    document.items.push_back(odd);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).saveVault(document, CLITestVault::password);
+    EXPECT_EQ(execute({"get", "odd", "--field", "env"}), CLIExitCode::success);
+    EXPECT_EQ(m_out.str(), "GOOD=1\nexport export A=2\nexport #B=3\n");
+
+    odd.envEntries.push_back(CLITestVault::envEntry("C=D", "4"));
+    document.items.back() = odd;
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).saveVault(document, CLITestVault::password);
+    for (const char* field : {"env", "password"}) {
+        SCOPED_TRACE(field);
+        m_out.str("");
+        m_err.str("");
+        EXPECT_EQ(execute({"get", "odd", "--field", field}), CLIExitCode::failure);
+        EXPECT_EQ(m_out.str(), "");
+        EXPECT_NE(m_err.str().find("C=D"), std::string::npos) << m_err.str();
+    }
+}
+
 TEST_F(CLIHandlersTest, FailuresWriteOneLineAndNothingOnStandardOutput)
 {
     struct Case {

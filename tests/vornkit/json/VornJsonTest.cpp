@@ -144,3 +144,65 @@ TEST(VornJsonTest, PutOptionalLeavesAnAbsentValueOut)
     VornJson::putOptional(object, "absent", std::optional<double>());
     EXPECT_EQ(VornJson::dumpCompact(object), R"({"present":"x","zero":0})");
 }
+
+namespace {
+
+struct Streamed {
+    std::vector<std::pair<std::size_t, std::string>> elements;
+    std::string rest;
+};
+
+Streamed streamed(std::string_view text, std::string_view key = "items")
+{
+    Streamed out;
+    VornJson::StreamedArray handler;
+    handler.onStart = [&] { out.elements.emplace_back(0, "start"); };
+    handler.onElement = [&](VornJson::Json& element, std::size_t index) {
+        out.elements.emplace_back(index, VornJson::dumpCompact(element));
+    };
+    const VornJson::Json tree = VornJson::parseStreamingArray(text, key, handler);
+    out.rest = VornJson::dumpCompact(tree);
+    return out;
+}
+
+using Elements = std::vector<std::pair<std::size_t, std::string>>;
+
+TEST(VornJsonStreamingTest, ElementsOfTheNamedTopLevelArrayArriveOneByOneAndAreNotKept)
+{
+    const Streamed s = streamed(R"({"a":[1],"items":[{"x":[1,{"y":2}]},3,"t",[],null,{"items":[5]}],"z":{"items":[6]}})");
+    EXPECT_EQ(s.elements, (Elements {{0, "start"}, {0, R"({"x":[1,{"y":2}]})"}, {1, "3"}, {2, "\"t\""}, {3, "[]"}, {4, "null"},
+                                     {5, R"({"items":[5]})"}}));
+    EXPECT_EQ(s.rest, R"({"a":[1],"items":[],"z":{"items":[6]}})");
+
+    // Only an array directly under the key of a top-level object streams.
+    for (const char* text : {R"([{"items":[1]}])", R"({"items":{"a":[1]}})", R"({"other":[1]})", R"({"items":7})"}) {
+        SCOPED_TRACE(text);
+        const Streamed untouched = streamed(text);
+        EXPECT_TRUE(untouched.elements.empty());
+        EXPECT_EQ(untouched.rest, VornJson::dumpCompact(VornJson::parse(text)));
+    }
+    // A repeated key opens its array again.
+    EXPECT_EQ(streamed(R"({"items":[1,2],"items":[]})").elements, (Elements {{0, "start"}, {0, "1"}, {1, "2"}, {0, "start"}}));
+}
+
+TEST(VornJsonStreamingTest, ErrorsAndTheDepthLimitAreThoseOfAWholeParse)
+{
+    const auto problem = [](const std::string& text, bool streaming = true) {
+        try {
+            (void)(streaming ? streamed(text).rest : VornJson::dumpCompact(VornJson::parse(text)));
+        } catch (const VornJson::Error& e) {
+            return e.problem();
+        }
+        return std::string("parsed");
+    };
+    for (const std::string text : {R"({"items":[1,2,}])", R"({"items":[{"a":1]})", R"({"items":[1e999]})", R"({"items":[1]}x)"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(problem(text), "parsed");
+        EXPECT_EQ(problem(text), problem(text, false));
+    }
+    // The object and the array around an element count towards its depth.
+    EXPECT_EQ(problem(R"({"items":[)" + std::string(255, '[') + std::string(255, ']') + "]}"), "parsed");
+    EXPECT_EQ(problem(R"({"items":[)" + std::string(256, '[') + std::string(256, ']') + "]}"), "nested too deeply");
+}
+
+} // namespace

@@ -100,6 +100,19 @@ TEST_F(VornSuiteCommandBusTest, AgeWindowIsInclusiveAndTheFutureIsAllowedOnlyASm
     }
 }
 
+TEST_F(VornSuiteCommandBusTest, StampsAtTheEdgesOfTheClockAreTooOldOrTooNewNotAnOverflow)
+{
+    // Near the smallest and largest points the clock can hold, "now minus stamp" leaves its range.
+    const TimePoint earliest = TimePoint(std::chrono::seconds(-9'223'372'036)); // 1677-09-22T00:12:44Z
+    const TimePoint latest = TimePoint(std::chrono::seconds(9'223'372'035));    // 2262-04-11T23:47:15Z
+    for (const auto& [when, now] : {std::pair {earliest, stamp}, std::pair {latest, stamp}, std::pair {stamp, latest},
+                                    std::pair {stamp, earliest}}) {
+        ASSERT_TRUE(bus->enqueue(command(when)));
+        EXPECT_FALSE(bus->peekPendingCommand(VornSuiteApp::vornKelo, now, 25));
+        EXPECT_FALSE(bus->consumePendingCommand(VornSuiteApp::vornKelo, now, 25));
+    }
+}
+
 TEST_F(VornSuiteCommandBusTest, ConsumeRemovesCommandsForOtherAppsAndBrokenFilesWhilePeekLeavesThem)
 {
     ASSERT_TRUE(bus->enqueue(command(stamp, VornSuiteApp::vornShell)));

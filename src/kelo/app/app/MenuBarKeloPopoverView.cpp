@@ -368,7 +368,7 @@ void MenuBarKeloPopoverView::renderList()
                                                " padding: 5px; }")
                                     .arg(VornGlassTokens::surface2().name(QColor::HexArgb)));
             connect(copy, &QToolButton::clicked, this,
-                    [this, item] { m_viewModel.copySecret(item.effectiveCopySecret(), item.title); });
+                    [this, item] { m_viewModel.copyItemSecret(item, item.title); });
             row->addWidget(copy);
             m_listRows->addWidget(card);
             // Rows made while the list is on screen count in its size only once shown.
@@ -408,7 +408,7 @@ void MenuBarKeloPopoverView::copyFirstResult()
     const auto results = KeloQuickAccessRules::popoverResults(m_viewModel.document(), m_search->text().toStdString());
     if (results.empty())
         return;
-    m_viewModel.copySecret(results.front().effectiveCopySecret(), results.front().title);
+    m_viewModel.copyItemSecret(results.front(), results.front().title);
 }
 
 void MenuBarKeloPopoverView::showEvent(QShowEvent* event)

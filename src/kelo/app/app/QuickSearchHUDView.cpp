@@ -452,7 +452,7 @@ void QuickSearchHUDView::rebuildResults()
         copy->setToolTip(QStringLiteral("Copy Secret Concealed (↩)"));
         copy->setAccessibleName(QStringLiteral("Copy Secret Concealed"));
         connect(copy, &QPushButton::clicked, this, [this, item] {
-            m_viewModel.copySecret(item.effectiveCopySecret(), item.title);
+            m_viewModel.copyItemSecret(item, item.title);
             if (m_onDismiss)
                 m_onDismiss();
         });
@@ -508,7 +508,7 @@ void QuickSearchHUDView::copyByModifiers(const VaultItem& item, Qt::KeyboardModi
         m_viewModel.copyPlain(item.username, "Username");
         break;
     case KeloQuickAccessRules::QuickCopy::secret:
-        m_viewModel.copySecret(item.effectiveCopySecret(), item.title);
+        m_viewModel.copyItemSecret(item, item.title);
         break;
     }
 }

@@ -212,7 +212,7 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
     items.push_back(menuItem(titled(model, "Copy Selected Secret (Concealed)", "Seçili Sırrı Gizli Kopyala"), "c",
                              ctrlShift, selected, [&model] {
                                  if (const auto item = model.selectedItem())
-                                     model.copySecret(item->effectiveCopySecret(), item->title);
+                                     model.copyItemSecret(*item, item->title);
                              }));
     items.push_back(menuItem(titled(model, "Move Selected to Trash", "Seçili Öğeyi Çöp Kutusu'na Taşı"), "Backspace",
                              ctrl, selectedLive,

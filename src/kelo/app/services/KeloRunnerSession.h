@@ -15,6 +15,7 @@
 
 #include "kelo/core/models/EnvEntry.h"
 #include "kelo/core/services/EnvCommandRunResult.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceEnvironmentRunner.h"
 
 class VornProcessCancellation;
 
@@ -39,8 +40,8 @@ struct KeloRunOutcome {
 // the last `maxStderrBytes` of standard error. A second run while one is going is refused, never interleaved.
 class KeloRunnerSession {
 public:
-    static constexpr std::size_t maxStdoutBytes = 1024 * 1024;
-    static constexpr std::size_t maxStderrBytes = 32768;
+    static constexpr std::size_t maxStdoutBytes = SSHKeyAndEnvService::maxStdoutBytes;
+    static constexpr std::size_t maxStderrBytes = SSHKeyAndEnvService::maxStderrBytes;
     using Completion = std::function<void(KeloRunOutcome)>;
 
     KeloRunnerSession() = default;

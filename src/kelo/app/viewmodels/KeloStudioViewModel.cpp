@@ -800,6 +800,19 @@ void KeloStudioViewModel::copySecret(std::string_view value, std::string_view la
               false);
 }
 
+void KeloStudioViewModel::copyItemSecret(const VaultItem& item, std::string_view label)
+{
+    std::string secret;
+    try {
+        secret = item.effectiveCopySecret();
+    } catch (...) {
+        touchActivity();
+        showToast(KeloErrorText::describe(std::current_exception(), m_language), true);
+        return;
+    }
+    copySecret(secret, label);
+}
+
 void KeloStudioViewModel::copyPlain(std::string_view value, std::string_view label)
 {
     touchActivity();

@@ -288,6 +288,8 @@ public:
 
     // ---- Clipboard copies and toasts.
     void copySecret(std::string_view value, std::string_view label);
+    // The item's copy secret; an env bundle that has no exact .env text shows why in a toast instead.
+    void copyItemSecret(const VaultItem& item, std::string_view label);
     void copyPlain(std::string_view value, std::string_view label);
     void copyTOTP(const VaultItem& item);
     void showToast(std::string message, bool isError);

@@ -1,10 +1,12 @@
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelo/core/services/BitwardenFormat.h"
 #include "kelo/core/services/ImportExportError.h"
@@ -144,11 +146,12 @@ std::string cardExpiry(const std::optional<std::string>& month, const std::optio
     return expiry;
 }
 
-VaultItem readItem(const Json& entry, const std::string& path, const std::map<std::string, std::string>& folders,
+// The item of one record; its folder becomes a tag once the folders are known.
+VaultItem readItem(const Json& entry, const std::string& path, std::optional<std::string>& folderId,
                    const VornClock& clock, VornRandomSource& random)
 {
     (void)optionalText(entry, "id", path); // not used, but still a text when present
-    const std::optional<std::string> folderId = optionalText(entry, "folderId", path);
+    folderId = optionalText(entry, "folderId", path);
     const std::int64_t type = requireInteger(entry, "type", path);
     std::string name = requireText(entry, "name", path);
     std::string notes = optionalText(entry, "notes", path).value_or("");
@@ -203,11 +206,6 @@ VaultItem readItem(const Json& entry, const std::string& path, const std::map<st
     item.notes = std::move(notes);
     item.isFavorite = favorite;
     item.customFields = std::move(fields);
-    if (folderId) {
-        if (const auto folder = folders.find(*folderId); folder != folders.end() && !folder->second.empty()) {
-            item.tags.push_back(folder->second);
-        }
-    }
     if (kind == VaultItemKind::paymentCard) {
         item.cardNumber = number.value_or("");
         item.cardHolder = holder.value_or("");
@@ -236,13 +234,48 @@ std::vector<VaultItem> importBitwardenJSON(std::span<const std::uint8_t> data, c
 std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornClock& clock, VornRandomSource& random)
 {
     ImportExportError::requireImportableSize(data.size());
+    const std::string rootPath = "$";
+    const std::string itemsPath = keyPath(rootPath, "items");
+
+    // Items are made while their records are read, so the tree of a large export never exists whole beside them.
+    // A fault in a record waits until the document as a whole has been judged, so the errors come in the order
+    // they would from the whole tree; the records after it are only counted.
+    std::vector<VaultItem> items;
+    std::vector<std::optional<std::string>> folderIds;
+    std::size_t recordCount = 0;
+    std::exception_ptr recordFault;
+    VornJson::StreamedArray records;
+    records.onStart = [&] {
+        // A repeated "items" key: as in a tree, the last array is the one that counts.
+        items.clear();
+        folderIds.clear();
+        recordCount = 0;
+        recordFault = nullptr;
+    };
+    records.onElement = [&](Json& entry, std::size_t index) {
+        ++recordCount;
+        if (recordFault || recordCount > ImportExportError::maxImportItems) {
+            items.clear();
+            folderIds.clear();
+            return;
+        }
+        try {
+            const std::string path = indexPath(itemsPath, index);
+            std::optional<std::string> folderId;
+            items.push_back(readItem(requireObject(entry, path), path, folderId, clock, random));
+            folderIds.push_back(std::move(folderId));
+        } catch (const ImportExportError&) {
+            recordFault = std::current_exception();
+            items.clear();
+            folderIds.clear();
+        }
+    };
     Json root;
     try {
-        root = VornJson::parse(data);
+        root = VornJson::parseStreamingArray(data, "items", records);
     } catch (const VornJson::Error& error) {
         throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
     }
-    const std::string rootPath = "$";
     requireObject(root, rootPath);
 
     // Checked before anything else: an encrypted export (password-protected or account-restricted) must not
@@ -261,17 +294,25 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
 
     const Json* entries = member(root, "items");
     if (entries == nullptr) {
-        invalid(keyPath(rootPath, "items"), "missing");
+        invalid(itemsPath, "missing");
     }
     if (!entries->is_array()) {
-        invalid(keyPath(rootPath, "items"), "expected an array");
+        invalid(itemsPath, "expected an array");
     }
-    std::vector<VaultItem> items;
-    ImportExportError::requireImportableItemCount(entries->size());
-    items.reserve(entries->size());
-    forEachObject(root, "items", rootPath, [&](const Json& entry, const std::string& path) {
-        items.push_back(readItem(entry, path, folders, clock, random));
-    });
+    ImportExportError::requireImportableItemCount(recordCount);
+    if (recordFault) {
+        std::rethrow_exception(recordFault);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!folderIds[i]) {
+            continue;
+        }
+        // Every item in a folder keeps its own copy of the name, so a long one is no tag.
+        if (const auto folder = folders.find(*folderIds[i]); folder != folders.end() && !folder->second.empty() &&
+                                                             folder->second.size() <= ImportExportError::maxSharedTagBytes) {
+            items[i].tags.push_back(folder->second);
+        }
+    }
     return items;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -25,27 +26,75 @@ constexpr std::array<std::string_view, 5> otpWords = {"otpauth", "totp", "login_
 constexpr std::array<std::string_view, 4> notesWords = {"notes", "note", "comment", "extra"};
 constexpr std::array<std::string_view, 4> tagsWords = {"tags", "folder", "category", "grouping"};
 
-template <std::size_t N>
-std::optional<std::size_t> columnIndex(const std::vector<std::string>& header,
-                                       const std::array<std::string_view, N>& words)
-{
-    for (std::string_view word : words) {
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (header[i] == word) {
-                return i;
+// The column of each role, found while the header's cells stream past: for each role the first column holding
+// its highest-priority word. Only these columns' cells are kept from the data rows.
+class CSVColumns {
+public:
+    enum Role : std::size_t { title, url, username, password, otp, notes, tags, roleCount };
+    using Cells = std::array<std::string, roleCount>;
+
+    void offer(std::size_t column, std::string_view cell)
+    {
+        const std::string trimmed = VornUnicodeText::trimmed(cell);
+        // A character is at most four bytes and lower-cases to at least one, so a longer cell cannot become a
+        // header word (and lower-casing a huge cell is spared).
+        if (trimmed.empty() || trimmed.size() > 4 * longestWord) {
+            return;
+        }
+        const std::string word = VornUnicodeText::lowercased(trimmed);
+        for (std::size_t role = 0; role < roleCount; ++role) {
+            const std::span<const std::string_view> words = wordsOf(static_cast<Role>(role));
+            const auto found = std::find(words.begin(), words.end(), word);
+            const auto priority = static_cast<std::size_t>(found - words.begin());
+            if (found != words.end() && (!m_column[role] || priority < m_priority[role])) {
+                m_column[role] = column;
+                m_priority[role] = priority;
             }
         }
     }
-    return std::nullopt;
-}
 
-std::string cellAt(const std::vector<std::string>& row, std::optional<std::size_t> column)
-{
-    if (!column || *column >= row.size()) {
-        return {};
+    [[nodiscard]] bool has(Role role) const { return m_column[role].has_value(); }
+
+    // Moves `cell` into its role's place in `cells` when its column is a role's.
+    void keep(std::size_t column, std::string& cell, Cells& cells) const
+    {
+        for (std::size_t role = 0; role < roleCount; ++role) {
+            if (m_column[role] == column) {
+                cells[role] = std::move(cell);
+                return;
+            }
+        }
     }
-    return VornUnicodeText::trimmed(row[*column]);
-}
+
+private:
+    static constexpr std::size_t longestWord = 14; // "login_password"
+
+    static std::span<const std::string_view> wordsOf(Role role)
+    {
+        switch (role) {
+        case title:
+            return titleWords;
+        case url:
+            return urlWords;
+        case username:
+            return usernameWords;
+        case password:
+            return passwordWords;
+        case otp:
+            return otpWords;
+        case notes:
+            return notesWords;
+        case tags:
+        case roleCount:
+            break;
+        }
+        return tagsWords;
+    }
+
+    std::array<std::optional<std::size_t>, roleCount> m_column {};
+    // The position of the column's word in its role's list; lower wins.
+    std::array<std::size_t, roleCount> m_priority {};
+};
 
 std::vector<std::string> splitTags(std::string_view cell)
 {
@@ -94,7 +143,8 @@ void requireUTF8(std::string_view text)
     throw ImportExportError(ImportExportError::Case::invalidTextEncoding, "line " + std::to_string(line));
 }
 
-// Reads the rows of a CSV text one at a time, so an import holds one row besides its items.
+// Reads the rows of a CSV text one at a time, handing each cell to the caller as it ends, so an import keeps only
+// the cells it uses: one row of millions of empty cells costs no memory.
 class CSVRowReader {
 public:
     explicit CSVRowReader(std::string_view text) : m_text(text)
@@ -104,16 +154,24 @@ public:
         }
     }
 
-    // The next row that is not one empty cell, into `row` (its cells replaced); false at the end.
-    bool next(std::vector<std::string>& row)
+    // Reads the next row that is not one empty cell, calling `take(column, cell)` for each of its cells in order
+    // (`cell` may be moved from); false at the end.
+    template <typename Take>
+    bool next(Take&& take)
     {
         while (m_at < m_text.size()) {
-            readRow(row);
-            if (!(row.size() == 1 && row.front().empty())) {
+            if (readRow(take)) {
                 return true;
             }
         }
         return false;
+    }
+
+    // The next row's cells into `row` (its cells replaced).
+    bool next(std::vector<std::string>& row)
+    {
+        row.clear();
+        return next([&row](std::size_t, std::string& cell) { row.push_back(std::move(cell)); });
     }
 
     // How many rows `next` would still give, found without keeping any cell.
@@ -151,23 +209,34 @@ public:
     }
 
 private:
-    void readRow(std::vector<std::string>& row)
+    // False for a row of one empty cell, which hands nothing on: a cell goes to `take` only once a comma or a
+    // non-empty last cell shows that the row is not blank.
+    template <typename Take>
+    bool readRow(Take& take)
     {
-        row.clear();
-        std::string cell;
+        std::size_t column = 0;
+        const auto endRow = [&] {
+            if (column == 0 && m_cell.empty()) {
+                return false;
+            }
+            take(column, m_cell);
+            m_cell.clear();
+            return true;
+        };
+        m_cell.clear();
         bool inQuotes = false;
         for (; m_at < m_text.size(); ++m_at) {
             const char c = m_text[m_at];
             if (inQuotes) {
                 if (c == '"') {
                     if (m_at + 1 < m_text.size() && m_text[m_at + 1] == '"') {
-                        cell.push_back('"');
+                        m_cell.push_back('"');
                         ++m_at;
                     } else {
                         inQuotes = false;
                     }
                 } else {
-                    cell.push_back(c);
+                    m_cell.push_back(c);
                 }
                 continue;
             }
@@ -176,30 +245,30 @@ private:
                 inQuotes = true;
                 break;
             case ',':
-                row.push_back(std::move(cell));
-                cell.clear();
+                take(column++, m_cell);
+                m_cell.clear();
                 break;
             case '\r':
                 if (m_at + 1 < m_text.size() && m_text[m_at + 1] == '\n') {
                     ++m_at;
                 }
                 ++m_at;
-                row.push_back(std::move(cell));
-                return;
+                return endRow();
             case '\n':
                 ++m_at;
-                row.push_back(std::move(cell));
-                return;
+                return endRow();
             default:
-                cell.push_back(c);
+                m_cell.push_back(c);
                 break;
             }
         }
-        row.push_back(std::move(cell));
+        return endRow();
     }
 
     std::string_view m_text;
     std::size_t m_at = 0;
+    // The cell being read; its buffer is reused from cell to cell.
+    std::string m_cell;
 };
 
 } // namespace
@@ -255,52 +324,46 @@ std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, 
     }
     requireUTF8(text);
     CSVRowReader reader(text);
-    std::vector<std::string> row;
-    if (!reader.next(row)) {
+    CSVColumns columns;
+    if (!reader.next([&columns](std::size_t column, std::string& cell) { columns.offer(column, cell); })) {
         throw ImportExportError(ImportExportError::Case::invalidCSV, "no header row");
     }
-    const std::vector<std::string> headerCells = std::move(row);
     const std::size_t dataRows = reader.countRemaining();
     ImportExportError::requireImportableItemCount(dataRows);
-    if (!reader.next(row)) {
+    if (dataRows == 0) {
         throw ImportExportError(ImportExportError::Case::invalidCSV, "no data row after the header");
     }
-    std::vector<std::string> header;
-    header.reserve(headerCells.size());
-    for (const std::string& cell : headerCells) {
-        header.push_back(VornUnicodeText::lowercased(VornUnicodeText::trimmed(cell)));
-    }
-    const auto titleColumn = columnIndex(header, titleWords);
-    const auto urlColumn = columnIndex(header, urlWords);
-    const auto usernameColumn = columnIndex(header, usernameWords);
-    const auto passwordColumn = columnIndex(header, passwordWords);
-    const auto otpColumn = columnIndex(header, otpWords);
-    const auto notesColumn = columnIndex(header, notesWords);
-    const auto tagsColumn = columnIndex(header, tagsWords);
-    if (!titleColumn && !urlColumn && !usernameColumn && !passwordColumn) {
+    if (!columns.has(CSVColumns::title) && !columns.has(CSVColumns::url) && !columns.has(CSVColumns::username) &&
+        !columns.has(CSVColumns::password)) {
         throw ImportExportError(ImportExportError::Case::invalidCSV,
                                 "header row: no title, URL, username or password column");
     }
 
     std::vector<VaultItem> items;
     items.reserve(dataRows);
-    do {
-        std::string title = cellAt(row, titleColumn);
-        std::string url = cellAt(row, urlColumn);
-        std::string username = cellAt(row, usernameColumn);
+    CSVColumns::Cells cells;
+    const auto keep = [&](std::size_t column, std::string& cell) { columns.keep(column, cell, cells); };
+    while (true) {
+        cells = {};
+        if (!reader.next(keep)) {
+            break;
+        }
+        std::string title = VornUnicodeText::trimmed(cells[CSVColumns::title]);
+        std::string url = VornUnicodeText::trimmed(cells[CSVColumns::url]);
+        std::string username = VornUnicodeText::trimmed(cells[CSVColumns::username]);
         if (title.empty()) {
             title = !url.empty() ? url : !username.empty() ? username : std::string(fallbackTitle);
         }
         VaultItem item = VaultItem::makeNew(VaultItemKind::login, std::move(title), SecretEnvironment::personal,
                                             clock, random);
         item.username = std::move(username);
-        item.password = cellAt(row, passwordColumn);
+        item.password = VornUnicodeText::trimmed(cells[CSVColumns::password]);
         item.url = std::move(url);
-        item.totpURI = cellAt(row, otpColumn);
-        item.notes = cellAt(row, notesColumn);
-        item.tags = splitTags(cellAt(row, tagsColumn));
+        item.totpURI = VornUnicodeText::trimmed(cells[CSVColumns::otp]);
+        item.notes = VornUnicodeText::trimmed(cells[CSVColumns::notes]);
+        item.tags = splitTags(VornUnicodeText::trimmed(cells[CSVColumns::tags]));
         items.push_back(std::move(item));
-    } while (reader.next(row));
+    }
     return items;
 }
 

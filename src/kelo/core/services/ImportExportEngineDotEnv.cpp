@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace ImportExportEngine {
@@ -186,19 +187,20 @@ std::string quoteEnvValueIfNeeded(TextView value)
     return VornUnicodeText::utf8(quoted);
 }
 
-// Keys that would not read back as themselves are never written.
-bool isWritableKey(TextView key)
+// How a trimmed, non-empty key is written so that the reader gives it back: as it is, after "export " (for keys the
+// reader would otherwise take for a comment or shorten by that keyword), or not at all.
+enum class KeyForm { plain, afterExport, unwritable };
+
+KeyForm keyForm(TextView key)
 {
-    // The reader drops a leading "export " as the shell keyword, so such a key would come back shorter.
-    if (key.empty() || key.front() == U'#' || key.starts_with(U"export ")) {
-        return false;
-    }
     for (char32_t c : key) {
+        // The reader splits the key at the first "=" and the line at a break; a NUL makes it drop the line.
         if (c == U'=' || c == 0 || isLineBreak(c)) {
-            return false;
+            return KeyForm::unwritable;
         }
     }
-    return true;
+    // The reader strips one leading "export " before looking for the key, and only after it has looked for "#".
+    return key.front() == U'#' || key.starts_with(U"export ") ? KeyForm::afterExport : KeyForm::plain;
 }
 
 std::vector<TextView> splitLines(TextView text)
@@ -238,10 +240,11 @@ constexpr std::string_view secretWords[] = {"SECRET",     "KEY",     "TOKEN", "P
 
 } // namespace
 
-std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random)
+std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random, std::size_t* skippedLines)
 {
     const Text scalars = VornUnicodeText::scalars(text);
     std::vector<EnvEntry> entries;
+    std::size_t skipped = 0;
     Text pendingComment;
     for (TextView line : splitLines(scalars)) {
         line = trimBlanks(line);
@@ -267,12 +270,16 @@ std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& rando
         const Text value = unquoteEnvValue(trimBlanks(line.substr(equals + 1)));
         // A NUL cannot pass into a process environment intact, so such a line makes no entry.
         if (key.find(U'\0') != TextView::npos || value.find(U'\0') != Text::npos) {
+            ++skipped;
             continue;
         }
         const std::string keyText = VornUnicodeText::utf8(key);
         entries.push_back(EnvEntry{VornUUID::random(random), keyText, VornUnicodeText::utf8(value),
                                    isLikelySecretEnvKey(keyText), VornUnicodeText::utf8(pendingComment)});
         pendingComment.clear();
+    }
+    if (skippedLines != nullptr) {
+        *skippedLines = skipped;
     }
     return entries;
 }
@@ -282,10 +289,14 @@ std::string serializeDotEnv(const std::vector<EnvEntry>& entries)
     std::string out;
     for (const EnvEntry& entry : entries) {
         const std::string key = VornUnicodeText::trimmed(entry.key);
+        if (key.empty()) {
+            continue;
+        }
         const Text keyScalars = VornUnicodeText::scalars(key);
         const Text valueScalars = VornUnicodeText::scalars(entry.value);
-        if (!isWritableKey(keyScalars) || valueScalars.find(U'\0') != Text::npos) {
-            continue;
+        const KeyForm form = keyForm(keyScalars);
+        if (form == KeyForm::unwritable || valueScalars.find(U'\0') != Text::npos) {
+            throw SSHAndEnvError::unwritableEnvEntry(key);
         }
         if (!VornUnicodeText::isBlank(entry.comment)) {
             // Each line of a multi-line comment becomes a comment line of its own.
@@ -293,7 +304,7 @@ std::string serializeDotEnv(const std::vector<EnvEntry>& entries)
                 out += "# " + VornUnicodeText::utf8(line) + "\n";
             }
         }
-        out += key + "=" + quoteEnvValueIfNeeded(valueScalars) + "\n";
+        out += (form == KeyForm::afterExport ? "export " : "") + key + "=" + quoteEnvValueIfNeeded(valueScalars) + "\n";
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,16 +14,18 @@
 namespace ImportExportEngine {
 
 // Entries in text order, duplicate keys included, each with a fresh id. A pending "#" comment line goes to the
-// next entry; an empty line clears it. Lines whose key or value would hold a NUL character are skipped.
+// next entry; an empty line clears it. Lines whose key or value would hold a NUL character are skipped, and
+// counted in `skippedLines` when given.
 [[nodiscard]] std::vector<EnvEntry> parseDotEnv(std::string_view text,
-                                                VornRandomSource& random = VornSystemRandomSource::shared());
+                                                VornRandomSource& random = VornSystemRandomSource::shared(),
+                                                std::size_t* skippedLines = nullptr);
 
 // The .env text of the entries, one "KEY=value" line each (a "# comment" line first when the comment is not
 // blank; a multi-line comment gives one comment line per line), joined and ended by LF; empty when nothing is
-// written. Entries whose trimmed key is blank, or whose key or value could not read back as written (a key
-// with "=", a line break or NUL, or starting with "#" or "export "; a value with NUL), are skipped with their
-// comment.
-// For every written entry, parseDotEnv gives back the trimmed key and the exact value.
+// written. Entries whose trimmed key is blank are skipped with their comment. A key starting with "#" or
+// "export " is written after "export ", which the reader strips. For every written entry, parseDotEnv gives back
+// the trimmed key and the exact value; an entry that no line can give back (a key holding "=", a line break or
+// NUL, a value holding NUL) throws SSHAndEnvError::unwritableEnvEntry naming its key, and nothing is written.
 [[nodiscard]] std::string serializeDotEnv(const std::vector<EnvEntry>& entries);
 
 // True when the upper-cased key contains a word that names a secret (SECRET, KEY, TOKEN, PASS, ...).

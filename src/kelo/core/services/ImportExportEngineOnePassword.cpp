@@ -1,5 +1,6 @@
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,8 @@ using namespace OnePasswordJSONValues;
 
 struct WorkEntry {
     const Json* item;
-    std::optional<std::string> vaultName;
+    // Shared by the vault's items, and a tag only when short enough for each of them to copy.
+    const std::optional<std::string>* vaultName;
     std::string location;
 };
 
@@ -32,7 +34,8 @@ bool isArchived(const Json& item)
 
 // The items of the archive form: every vault of every account, in order. Accounts and vaults whose lists are
 // unusable are left out and reported.
-void collectAccounts(const Json& accounts, std::vector<WorkEntry>& work, ImportReport& report)
+void collectAccounts(const Json& accounts, std::deque<std::optional<std::string>>& vaultNames,
+                     std::vector<WorkEntry>& work, ImportReport& report)
 {
     for (std::size_t a = 0; a < accounts.size(); ++a) {
         const Json& account = accounts[a];
@@ -51,9 +54,12 @@ void collectAccounts(const Json& accounts, std::vector<WorkEntry>& work, ImportR
             if (vault.empty()) {
                 continue;
             }
-            std::optional<std::string> vaultName;
+            std::optional<std::string>& vaultName = vaultNames.emplace_back();
             if (const Json* attrs = object(vault, "attrs")) {
                 vaultName = text(*attrs, "name");
+                if (vaultName && vaultName->size() > ImportExportError::maxSharedTagBytes) {
+                    vaultName.reset();
+                }
             }
             const Json* items = listOfObjects(vault, "items");
             if (items == nullptr) {
@@ -61,7 +67,7 @@ void collectAccounts(const Json& accounts, std::vector<WorkEntry>& work, ImportR
                 continue;
             }
             for (std::size_t i = 0; i < items->size(); ++i) {
-                work.push_back({&(*items)[i], vaultName, indexed(vaultPath + ".items", i)});
+                work.push_back({&(*items)[i], &vaultName, indexed(vaultPath + ".items", i)});
             }
         }
     }
@@ -87,23 +93,27 @@ ImportReport importOnePasswordJSONReport(std::span<const std::uint8_t> data, con
 
     ImportReport report;
     std::vector<WorkEntry> work;
+    // The vaults' names, where the work entries point (a deque never moves what it holds).
+    std::deque<std::optional<std::string>> vaultNames;
+    const std::optional<std::string> noVaultName;
     if (const Json* accounts = listOfObjects(root, "accounts")) {
-        collectAccounts(*accounts, work, report);
+        collectAccounts(*accounts, vaultNames, work, report);
     } else if (const Json* items = listOfObjects(root, "items")) {
         for (std::size_t i = 0; i < items->size(); ++i) {
-            work.push_back({&(*items)[i], std::nullopt, indexed("items", i)});
+            work.push_back({&(*items)[i], &noVaultName, indexed("items", i)});
         }
     } else {
         throw ExternalVaultImportError::invalidOnePasswordJSON("no accounts list and no items list of objects");
     }
 
+    ImportExportError::requireImportableItemCount(work.size());
     report.items.reserve(work.size());
     for (const WorkEntry& entry : work) {
         if (!entry.item->empty() && isArchived(*entry.item)) {
             report.skipped.push_back({entry.location, ImportReport::SkipReason::archived});
             continue;
         }
-        report.items.push_back(OnePasswordItemReader::readItem(*entry.item, entry.vaultName, clock, random));
+        report.items.push_back(OnePasswordItemReader::readItem(*entry.item, *entry.vaultName, clock, random));
     }
     return report;
 }

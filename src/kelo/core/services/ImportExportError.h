@@ -36,6 +36,10 @@ public:
     static constexpr std::size_t maxImportItems = 100'000;
     // `tooManyItems` above `maxImportItems`.
     static void requireImportableItemCount(std::size_t count);
+    // Every item keeps its own copy of a name it shares with others (a folder, a vault, a group path), so such
+    // names become tags only up to this many bytes in all; beyond it, a long shared name would cost its length
+    // once per item.
+    static constexpr std::size_t maxSharedTagBytes = 512;
 
     explicit ImportExportError(Case errorCase, std::string location = {});
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "kelo/core/services/ImportExportError.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
@@ -15,6 +16,10 @@ constexpr std::array<std::string_view, 4> genericGroupNames = {"root", "database
 constexpr std::array<std::string_view, 2> recycleBinNames = {"recycle bin", "trash"};
 // One-time-password strings of KeePassXC ("otp") and of KeePass 2 and its plug-ins.
 constexpr std::array<std::string_view, 3> otpKeys = {"otp", "TOTP", "TimeOtp-Secret-Base32"};
+// Every entry copies the tags of its group path, so a deep path of long names would cost the square of the
+// file's size; only the outermost names within these bounds become tags. Real databases stay far below them.
+constexpr std::size_t maxPathTags = 16;
+constexpr std::size_t maxPathTagBytes = ImportExportError::maxSharedTagBytes;
 
 bool asciiEqualsIgnoringCase(std::string_view text, std::string_view lowerWord)
 {
@@ -205,7 +210,8 @@ void KeePassXMLParserDelegate::setGroupName(std::string name)
     GroupFrame& frame = m_groupStack.back();
     dropGroupTag(frame);
     frame.name = std::move(name);
-    if (!frame.name.empty()) {
+    // A name too long to ever fit the path's tag bytes is no path tag at all.
+    if (!frame.name.empty() && frame.name.size() <= maxPathTagBytes) {
         std::string key = VornUnicodeText::lowercased(frame.name);
         if (!contains(genericGroupNames, key) && m_pathTagKeys.insert(std::move(key)).second) {
             m_pathTags.push_back(frame.name);
@@ -234,17 +240,23 @@ void KeePassXMLParserDelegate::updateRecycleBin(GroupFrame& frame)
 
 std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
 {
-    std::vector<std::string> tags = m_pathTags;
+    std::vector<std::string> tags;
     std::unordered_set<std::string> used;
+    std::size_t pathBytes = 0;
+    for (const std::string& tag : m_pathTags) {
+        if (tags.size() == maxPathTags || tag.size() > maxPathTagBytes - pathBytes) {
+            break;
+        }
+        pathBytes += tag.size();
+        used.insert(VornUnicodeText::lowercased(tag));
+        tags.push_back(tag);
+    }
     std::size_t start = 0;
     while (start <= m_currentEntryTags.size()) {
         const std::size_t end = std::min(m_currentEntryTags.find_first_of(";,", start), m_currentEntryTags.size());
         std::string piece = VornUnicodeText::trimmed(std::string_view(m_currentEntryTags).substr(start, end - start));
-        if (!piece.empty()) {
-            std::string key = VornUnicodeText::lowercased(piece);
-            if (!m_pathTagKeys.contains(key) && used.insert(std::move(key)).second) {
-                tags.push_back(std::move(piece));
-            }
+        if (!piece.empty() && used.insert(VornUnicodeText::lowercased(piece)).second) {
+            tags.push_back(std::move(piece));
         }
         start = end + 1;
     }
@@ -253,6 +265,7 @@ std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
 
 void KeePassXMLParserDelegate::finalizeEntry()
 {
+    ImportExportError::requireImportableItemCount(m_items.size() + m_skipped.size() + 1);
     if (m_openRecycleBins > 0) {
         skipEntry(ImportReport::SkipReason::inRecycleBin);
         return;

@@ -13,7 +13,7 @@ using SSHErrorCase = SSHAndEnvError::Case;
 using SSHErrorRow = VornErrorCaseRow<SSHErrorCase>;
 
 // {message} is the carried message of `operationFailed`, shown as it is; {name} a variable's name.
-constexpr std::array<SSHErrorRow, 7> sshAndEnvErrorRows {{
+constexpr std::array<SSHErrorRow, 8> sshAndEnvErrorRows {{
     {SSHErrorCase::operationFailed, "operationFailed", "SSH/environment operation failed: {message}", "{message}",
      "{message}"},
     {SSHErrorCase::emptyCommand, "emptyCommand", "empty command line", "Enter a command to run.",
@@ -30,6 +30,11 @@ constexpr std::array<SSHErrorRow, 7> sshAndEnvErrorRows {{
      "The variable “{name}” cannot be passed to a command: its name holds “=” or a NUL character, or its value a NUL "
      "character.",
      "“{name}” değişkeni komuta aktarılamıyor: adında “=” ya da NUL karakteri, ya da değerinde NUL karakteri var."},
+    {SSHErrorCase::unwritableEnvEntry, "unwritableEnvEntry", "environment variable cannot be written as .env text: {name}",
+     "The variable “{name}” cannot be written as .env text: its name holds “=”, a line break or a NUL character, or "
+     "its value a NUL character.",
+     "“{name}” değişkeni .env metni olarak yazılamıyor: adında “=”, satır sonu ya da NUL karakteri, ya da değerinde "
+     "NUL karakteri var."},
     {SSHErrorCase::keyNeedsPassphrase, "keyNeedsPassphrase", "ssh-add asked for the key's passphrase",
      "This key is protected by a passphrase, so it cannot be loaded into ssh-agent from here.",
      "Bu anahtar bir parola ile korunuyor; bu yüzden buradan ssh-agent'a yüklenemiyor."},
@@ -41,7 +46,7 @@ static_assert(vornErrorTableIsWhole(sshAndEnvErrorRows));
     return vornErrorRow<SSHErrorCase>(sshAndEnvErrorRows, errorCase);
 }
 
-// A name for logs: NUL bytes would cut the text short.
+// A name for logs and messages: NUL bytes would cut the text short, and line breaks would split it.
 std::string sshPrintableName(std::string_view key)
 {
     std::string out;
@@ -49,6 +54,10 @@ std::string sshPrintableName(std::string_view key)
     for (char c : key) {
         if (c == '\0') {
             out += "\\0";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
         } else {
             out += c;
         }
@@ -101,6 +110,11 @@ SSHAndEnvError SSHAndEnvError::sshAgentUnavailable()
 SSHAndEnvError SSHAndEnvError::invalidEnvironmentEntry(std::string key)
 {
     return {Case::invalidEnvironmentEntry, std::move(key)};
+}
+
+SSHAndEnvError SSHAndEnvError::unwritableEnvEntry(std::string key)
+{
+    return {Case::unwritableEnvEntry, std::move(key)};
 }
 
 SSHAndEnvError SSHAndEnvError::keyNeedsPassphrase()

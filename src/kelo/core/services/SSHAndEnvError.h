@@ -17,6 +17,9 @@ public:
         // A variable that would silently change the child's environment: a name holding "=" or NUL, or a
         // value holding NUL. The payload is the variable's name (never its value).
         invalidEnvironmentEntry,
+        // An env entry that no .env line can give back: a name holding "=", a line break or NUL, or a value
+        // holding NUL. The payload is the variable's name (never its value).
+        unwritableEnvEntry,
         // The private key is encrypted: ssh-add would have to ask for its passphrase, which nobody can type.
         keyNeedsPassphrase,
     };
@@ -27,10 +30,12 @@ public:
     [[nodiscard]] static SSHAndEnvError sshAddUnavailable();
     [[nodiscard]] static SSHAndEnvError sshAgentUnavailable();
     [[nodiscard]] static SSHAndEnvError invalidEnvironmentEntry(std::string key);
+    [[nodiscard]] static SSHAndEnvError unwritableEnvEntry(std::string key);
     [[nodiscard]] static SSHAndEnvError keyNeedsPassphrase();
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }
-    // The carried message of `operationFailed`, or the variable name of `invalidEnvironmentEntry`.
+    // The carried message of `operationFailed`, or the variable name of `invalidEnvironmentEntry` and
+    // `unwritableEnvEntry`.
     [[nodiscard]] const std::string& payload() const noexcept { return m_payload; }
 
     [[nodiscard]] std::string description() const override;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "kelo/core/services/BoundedOutputTail.h"
 #include "kelo/core/services/BundleEnvironment.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceTokenizer.h"
 #include "kelo/core/services/OutputRedactor.h"
@@ -27,7 +28,7 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
                                               const std::filesystem::path& workingDirectory,
                                               std::span<const EnvEntry> envEntries,
                                               std::shared_ptr<VornProcessCancellation> cancellation,
-                                              const RedactedOutputHandler& onRedactedOutput)
+                                              const RedactedOutputHandler& onRedactedOutput, std::size_t stdoutLimit)
 {
     std::vector<std::string> words = tokenizeCommand(VornUnicodeText::trimmed(commandLine));
     if (words.empty()) {
@@ -47,43 +48,42 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
     request.environmentSet = environmentOverlay(envEntries);
     // Not even a bundle hands the vault's master password to a command run from the vault.
     request.environmentSet.erase(BundleEnvironment::masterPasswordVariable);
+    request.environmentRemove.emplace_back(BundleEnvironment::masterPasswordVariable);
     request.workingDirectory = workingDirectory;
-    request.captureFullStdout = true;
+    // The runner itself keeps only a small tail; the bounded tails below are the result.
+    request.captureFullStdout = false;
     request.cancellation = std::move(cancellation);
 
     // One redactor per stream: pieces of the two streams interleave, and a secret split across them must
     // never be handed on whole.
     OutputRedactor outRedactor(envEntries);
     OutputRedactor errRedactor(envEntries);
-    const auto redactorFor = [&](VornOutputStream stream) -> OutputRedactor& {
-        return stream == VornOutputStream::standardOutput ? outRedactor : errRedactor;
+    BoundedOutputTail out(stdoutLimit);
+    BoundedOutputTail err(maxStderrBytes);
+    const auto deliver = [&](VornOutputStream stream, std::string ready) {
+        if (ready.empty()) {
+            return;
+        }
+        if (onRedactedOutput) {
+            onRedactedOutput(stream, ready);
+        }
+        (stream == VornOutputStream::standardOutput ? out : err).append(ready);
     };
-    if (onRedactedOutput) {
-        request.onOutput = [&redactorFor, &onRedactedOutput](VornOutputStream stream, std::string_view piece) {
-            std::string ready = redactorFor(stream).feed(piece);
-            if (!ready.empty()) {
-                onRedactedOutput(stream, ready);
-            }
-        };
-    }
+    request.onOutput = [&](VornOutputStream stream, std::string_view piece) {
+        deliver(stream, (stream == VornOutputStream::standardOutput ? outRedactor : errRedactor).feed(piece));
+    };
 
     const auto start = std::chrono::steady_clock::now();
     const VornProcessResult result = VornProcessRunner::run(request);
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
+    deliver(VornOutputStream::standardOutput, outRedactor.finish());
+    deliver(VornOutputStream::standardError, errRedactor.finish());
 
-    if (onRedactedOutput) {
-        for (const VornOutputStream stream : {VornOutputStream::standardOutput, VornOutputStream::standardError}) {
-            if (std::string rest = redactorFor(stream).finish(); !rest.empty()) {
-                onRedactedOutput(stream, rest);
-            }
-        }
-    }
-
-    const OutputRedactor redactor(envEntries);
     EnvCommandRunResult runResult;
     runResult.exitCode = result.exitCode;
-    runResult.stdoutRedacted = redactor.redact(result.stdoutString());
-    runResult.stderrRedacted = redactor.redact(result.stderrString());
+    runResult.stdoutRedacted = out.take(runResult.droppedStdoutBytes);
+    std::size_t droppedStderrBytes = 0;
+    runResult.stderrRedacted = err.take(droppedStderrBytes);
     runResult.durationSeconds = duration.count();
     runResult.injectedKeyCount = envEntries.size();
     return runResult;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@ inline constexpr std::string_view environmentLauncherPath = "/usr/bin/env";
 // Put in front of this process's PATH (or of `fallbackSearchPath` when it has none).
 inline constexpr std::string_view searchPathPrefix = "/usr/local/bin:";
 inline constexpr std::string_view fallbackSearchPath = "/usr/bin:/bin:/usr/sbin:/sbin";
+// A run keeps the last this many bytes of standard output and of standard error, however much the child writes.
+inline constexpr std::size_t maxStdoutBytes = 1024 * 1024;
+inline constexpr std::size_t maxStderrBytes = 32768;
 
 // The environment laid over this process's own for the child: the bundle's variables (BundleEnvironment::overlay,
 // which refuses an entry no environment can hold), and PATH composed as above unless the bundle names one.
@@ -37,13 +41,14 @@ using RedactedOutputHandler = std::function<void(VornOutputStream stream, std::s
 // is the program itself, anything else is looked up through /usr/bin/env. Blocks until the child exits.
 // `onRedactedOutput` (optional) receives the output as it arrives, redacted, each stream through a redactor of
 // its own; a secret split between two pieces of a stream is held back until it can be redacted whole, and the
-// rest is delivered before the function returns.
+// rest is delivered before the function returns. The result keeps the last `stdoutLimit` bytes of standard output
+// (and says how many it left out) and the last `maxStderrBytes` of standard error.
 // Throws SSHAndEnvError::emptyCommand (nothing started) or invalidEnvironmentEntry, and passes the process
 // runner's errors on unchanged: std::system_error when the program or the folder is missing,
 // VornProcessError::cancelled when `cancellation` was or is set.
 [[nodiscard]] EnvCommandRunResult runCommandWithInjectedEnv(
     std::string_view commandLine, const std::filesystem::path& workingDirectory, std::span<const EnvEntry> envEntries,
     std::shared_ptr<VornProcessCancellation> cancellation = nullptr,
-    const RedactedOutputHandler& onRedactedOutput = nullptr);
+    const RedactedOutputHandler& onRedactedOutput = nullptr, std::size_t stdoutLimit = maxStdoutBytes);
 
 } // namespace SSHKeyAndEnvService

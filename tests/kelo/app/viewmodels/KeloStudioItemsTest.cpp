@@ -357,6 +357,24 @@ TEST_F(KeloStudioItemsTest, CopiesAreConcealedAndClearAfterTheChosenTime)
     EXPECT_EQ(clipboard->text(), "");
 }
 
+TEST_F(KeloStudioItemsTest, AnEnvBundleWithoutExactDotEnvTextIsNotCopiedAndTheToastNamesTheKey)
+{
+    KeloStudioViewModel& vm = *model;
+    VaultItem bundle = item(VaultItemKind::envSecret, "Bundle");
+    bundle.envEntries = {EnvEntry{VornUUID::random(), "GOOD", "1", false, ""},
+                         EnvEntry{VornUUID::random(), "#HASH", "2", false, ""}};
+    vm.copyItemSecret(bundle, bundle.title);
+    EXPECT_EQ(clipboard->text(), "GOOD=1\nexport #HASH=2\n");
+    EXPECT_FALSE(vm.toastIsError());
+
+    bundle.envEntries.push_back(EnvEntry{VornUUID::random(), "A=B", "3", false, ""});
+    vm.copyItemSecret(bundle, bundle.title);
+    EXPECT_EQ(clipboard->text(), "GOOD=1\nexport #HASH=2\n");
+    EXPECT_TRUE(vm.toastIsError());
+    ASSERT_TRUE(vm.toastMessage());
+    EXPECT_NE(vm.toastMessage()->find("\u201CA=B\u201D"), std::string::npos) << *vm.toastMessage();
+}
+
 TEST_F(KeloStudioItemsTest, TOTPCopiesTheCurrentCodeOrSaysTheSetupIsInvalid)
 {
     KeloStudioViewModel& vm = *model;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
+#include "VornHeapPeak.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -362,6 +363,14 @@ TEST_F(BitwardenImportExportTest, FieldTypesFoldersAndUnknownTypes)
     EXPECT_EQ(note.kind, VaultItemKind::secureNote);
     EXPECT_EQ(note.username, ""); // a note takes no credentials even when the entry has them
     EXPECT_EQ(note.password, "");
+
+    // Every item in the folder would keep its own copy of the name: a name beyond the shared bound is no tag.
+    const std::string longest(ImportExportError::maxSharedTagBytes, 'f');
+    for (const std::string& name : {longest, longest + "f"}) {
+        const VaultItem filed = importOne(R"({"type": 1, "name": "x", "folderId": "f1"})",
+                                          R"([{"id": "f1", "name": ")" + name + R"("}])");
+        EXPECT_EQ(filed.tags, name == longest ? std::vector<std::string>{longest} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(BitwardenImportExportTest, AcceptsAByteOrderMark)
@@ -415,4 +424,52 @@ TEST_F(BitwardenImportExportTest, ExportThenImportKeepsWhatTheFormatCarries)
     EXPECT_FALSE(imported[9].isTrashed());
 }
 
+// Items are made as their records are read: beyond the items it returns, the import holds little more than the
+// growth of its list at any time, never the tree of the whole document (about twice the items' own memory).
+TEST_F(BitwardenImportExportTest, ImportHoldsTheItemsNotTheWholeDocumentTree)
+{
+    constexpr int count = 5000;
+    std::string json = R"({"encrypted": false, "items": [)";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        json += (i > 0 ? ",\n" : "");
+        json += R"({"id": "id)" + n + R"(", "folderId": "f1", "type": 1, "name": "Entry )" + n +
+                R"(", "notes": "line one\nline two", "favorite": false,
+  "fields": [{"name": "PIN", "value": "1234", "type": 1, "linkedId": null}],
+  "login": {"uris": [{"match": null, "uri": "https://site.example"}], "username": "user)" + n +
+                R"(", "password": "pass", "totp": "JBSWY3DPEHPK3PXP"}})";
+    }
+    // The folders after the items: their names still become the items' tags.
+    json += R"(], "folders": [{"id": "f1", "name": "Work"}]})";
+    std::vector<VaultItem> items;
+    const auto heap = VornHeapPeak::during([&] { items = import(json); });
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(items.back().tags, std::vector<std::string> {"Work"});
+    EXPECT_EQ(items.back().username, "user" + std::to_string(count - 1));
+    if (heap) {
+        EXPECT_LE(static_cast<std::int64_t>(heap->peak) - heap->end,
+                  static_cast<std::int64_t>(json.size()) + heap->end / 2);
+    }
+}
+
+TEST_F(BitwardenImportExportTest, FaultsInRecordsComeAfterTheDocumentsOwnInTheirOrder)
+{
+    const auto errorOf = [&](const std::string& text) {
+        const auto error = thrown<ImportExportError>([&] { (void)import(text); });
+        return error ? std::pair {error->errorCase(), error->location()} : std::pair {ImportExportError::Case::emptyInput, std::string()};
+    };
+    const std::string badRecord = R"({"type": "x", "name": "n"})";
+    // An encrypted export is refused as such whatever its records hold, also when the flag comes last.
+    EXPECT_EQ(errorOf(R"({"items": [)" + badRecord + R"(], "encrypted": true})").first,
+              ImportExportError::Case::encryptedExport);
+    EXPECT_EQ(errorOf(R"({"items": [)" + badRecord + R"(], "folders": [{"id": 1}]})").second,
+              "$.folders[0].id: expected text");
+    EXPECT_EQ(errorOf(R"({"items": [{"type": 1, "name": "a"}, )" + badRecord + "]}").second,
+              "$.items[1].type: expected a whole number");
+    // The last of two arrays under "items" is the one imported.
+    EXPECT_EQ(import(R"({"items": [)" + badRecord + R"(], "items": [{"type": 1, "name": "b"}]})").at(0).title, "b");
+    EXPECT_TRUE(import(R"({"items": [{"type": 1, "name": "a"}], "items": []})").empty());
+}
+
 } // namespace
+

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
+#include "VornHeapPeak.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/localization/VornText.h"
@@ -362,6 +363,24 @@ TEST(CSVImportTest, RefusesMoreRowsThanOneImportTakes)
         ADD_FAILURE() << "imported";
     } catch (const ImportExportError& error) {
         EXPECT_EQ(error.errorCase(), ImportExportError::Case::tooManyItems);
+    }
+}
+
+// Rows of millions of cells keep only the cells of the recognised columns: the import's heap stays below the
+// size of its input (the cells of one such row, kept one by one, took some forty times that).
+TEST(CSVImportTest, RowsOfMillionsOfCellsCostNoMoreThanTheirText)
+{
+    constexpr std::size_t cells = 2'000'000;
+    const std::string commas(cells, ',');
+    const std::string text = "title" + commas + "password\n" + "T" + commas + "secret\n" + commas + "\n";
+    std::vector<VaultItem> items;
+    const auto heap = VornHeapPeak::during([&] { items = ImportExportEngine::importCSV(text); });
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(items[0].title, "T");
+    EXPECT_EQ(items[0].password, "secret");
+    EXPECT_EQ(items[1].title, "Imported Login");
+    if (heap) {
+        EXPECT_LT(heap->peak, text.size());
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeRandomSource.h"
+#include "kelo/core/services/SSHAndEnvError.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 using ImportExportEngine::diffDotEnv;
 using ImportExportEngine::isLikelySecretEnvKey;
@@ -134,16 +136,12 @@ TEST(DotEnvTextTest, SerialisesWithQuotingAndComments)
         {"blank comment skipped", {entry("A", "1", " \t ")}, "A=1\n"},
         {"multi-line comment", {entry("A", "1", "one\r\ntwo\nthree")}, "# one\n# two\n# three\nA=1\n"},
         {"order kept", {entry("B", "2"), entry("A", "1")}, "B=2\nA=1\n"},
-        {"key with equals never written", {entry("A=B", "1", "c"), entry("C", "2")}, "C=2\n"},
-        {"key with line break never written", {entry("A\nB=evil", "1")}, ""},
-        {"key starting with hash never written", {entry("#A", "1")}, ""},
         // Read from "export export A=1": written as it stands it would come back as the key "A".
-        {"key starting with export and a space never written", {entry("export A", "1"), entry("export", "2")},
-         "export=2\n"},
+        {"key starting with export and a space written after export", {entry("export A", "1"), entry("export", "2")},
+         "export export A=1\nexport=2\n"},
+        {"key starting with hash written after export", {entry("#A", "1", "c")}, "# c\nexport #A=1\n"},
         {"export keyword without a space kept", {entry("export\tA", "1"), entry("exporter", "2")},
          "export\tA=1\nexporter=2\n"},
-        {"NUL in value never written", {entry("A", std::string("x\0y", 3)), entry("B", "2")}, "B=2\n"},
-        {"NUL in key never written", {entry(std::string("A\0", 2), "1")}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +170,58 @@ TEST(DotEnvTextTest, WrittenEntriesReadBackExactly)
         EXPECT_EQ(back[i].value, entries[i].value);
         EXPECT_EQ(back[i].comment, i % 3 == 0 ? "comment " + std::to_string(i) : "");
     }
+}
+
+TEST(DotEnvTextTest, KeysTheReaderWouldChangeReadBackOrRefuseTheWholeTextByName)
+{
+    // Keys starting with "#" or "export " come back through the "export " the writer puts before them.
+    const std::vector<EnvEntry> kept = {entry("export A", "1"), entry("#B", "2"), entry("# C", "3"),
+                                        entry("export  D", "4"), entry("export", "5"), entry("#", "6")};
+    const std::vector<EnvEntry> back = parseDotEnv(serializeDotEnv(kept));
+    ASSERT_EQ(back.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(back[i].key, kept[i].key);
+        EXPECT_EQ(back[i].value, kept[i].value);
+    }
+
+    // What no line can give back fails the text, naming the key, instead of leaving the entry out.
+    const struct {
+        std::string key;
+        std::string value;
+        std::string named;
+    } refused[] = {
+        {"B=C", "1", "B=C"},
+        {"A\nB", "1", "A\\nB"},
+        {"A\rB", "1", "A\\rB"},
+        {"A\u2028B", "1", "A\u2028B"},
+        {std::string("A\0B", 3), "1", "A\\0B"},
+        {"VALUE_NUL", std::string("x\0y", 3), "VALUE_NUL"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.named);
+        try {
+            (void)serializeDotEnv({entry("GOOD", "1"), entry(c.key, c.value)});
+            ADD_FAILURE() << "written";
+        } catch (const SSHAndEnvError& error) {
+            EXPECT_EQ(error.errorCase(), SSHAndEnvError::Case::unwritableEnvEntry);
+            EXPECT_EQ(error.payload(), VornUnicodeText::trimmed(c.key));
+            EXPECT_NE(error.description().find("\u201C" + c.named + "\u201D"), std::string::npos) << error.description();
+            EXPECT_EQ(error.description().find('\n'), std::string::npos);
+        }
+    }
+}
+
+TEST(DotEnvTextTest, LinesLeftOutForANulAreCounted)
+{
+    std::size_t skipped = 99;
+    using namespace std::string_literals;
+    const std::string text = "A=x\0y\nB=2\nC\0=1\nno equals\n=empty key\nD='\\0 is text'"s;
+    const std::vector<EnvEntry> entries = parseDotEnv(text, VornSystemRandomSource::shared(), &skipped);
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[1].value, "\\0 is text");
+    EXPECT_EQ(skipped, 2U);
+    (void)parseDotEnv("A=1", VornSystemRandomSource::shared(), &skipped);
+    EXPECT_EQ(skipped, 0U);
 }
 
 TEST(DotEnvTextTest, ReadingWhatWasWrittenGivesTheSameText)

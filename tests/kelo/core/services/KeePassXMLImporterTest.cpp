@@ -445,3 +445,66 @@ TEST_F(KeePassXMLImporterTest, NestingBeyondAnyDatabaseIsRefused)
     EXPECT_EQ(error->errorCase(), ExternalVaultImportError::Case::invalidKeePassXML);
     EXPECT_NE(error->location().find("nested"), std::string::npos) << error->location();
 }
+
+namespace {
+
+TEST_F(KeePassXMLImporterTest, DeepPathsOfDistinctNamesGiveEachEntryABoundedShareOfTags)
+{
+    // Every group named differently with an entry inside: copying the whole path into each entry would make
+    // the tags grow with the square of the file. The outermost names within the bound are kept.
+    constexpr int depth = 3000;
+    std::string xml = "<KeePassFile><Root>";
+    for (int level = 0; level < depth; ++level) {
+        xml += "<Group><Name>G" + std::to_string(level) + "</Name>" +
+               entry(string("Title", "e") + (level == depth - 1 ? "<Tags>own; G0</Tags>" : ""));
+    }
+    for (int level = 0; level < depth; ++level) {
+        xml += "</Group>";
+    }
+    xml += "</Root></KeePassFile>";
+    const std::vector<VaultItem> items = import(xml);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(depth));
+    std::size_t allTags = 0;
+    for (const VaultItem& item : items) {
+        allTags += item.tags.size();
+    }
+    EXPECT_LE(allTags, std::size_t{17} * depth);
+    EXPECT_EQ(items[2].tags, (std::vector<std::string>{"G0", "G1", "G2"}));
+    const std::vector<std::string>& deepest = items.back().tags;
+    ASSERT_EQ(deepest.size(), 17U);
+    EXPECT_EQ(deepest.front(), "G0");
+    EXPECT_EQ(deepest[15], "G15");
+    // The entry's own tags still come after the path's, and a path name among them is not repeated.
+    EXPECT_EQ(deepest.back(), "own");
+
+    // Names too long to share with every entry, or past the path's byte budget, become no tags.
+    const std::string longName(600, 'n');
+    const std::string mid(300, 'm');
+    const std::vector<VaultItem> named =
+        import(document("<Group><Name>" + longName + "</Name><Group><Name>" + mid + "1</Name><Group><Name>" + mid +
+                        "2</Name><Group><Name>Short</Name>" + entry(string("Title", "t") + "<Tags>" + longName +
+                        "</Tags>") + "</Group></Group></Group></Group>"));
+    ASSERT_EQ(named.size(), 1U);
+    EXPECT_EQ(named[0].tags, (std::vector<std::string>{mid + "1", longName}));
+}
+
+TEST_F(KeePassXMLImporterTest, MoreEntriesThanOneImportTakesAreRefused)
+{
+    // Entries left out count too: the bound is on what the file makes the import read.
+    const auto withEntries = [&](std::size_t count) {
+        std::string content;
+        for (std::size_t i = 0; i < count; ++i) {
+            content += i % 2 == 0 ? entry(string("Title", "t")) : "<Entry/>";
+        }
+        return document(content);
+    };
+    EXPECT_EQ(ImportExportEngine::importKeePassXMLReport(
+                  bytesOf(withEntries(ImportExportError::maxImportItems)), m_clock, VornSystemRandomSource::shared())
+                  .items.size(),
+              ImportExportError::maxImportItems / 2);
+    const auto error = thrown<ImportExportError>([&] { (void)import(withEntries(ImportExportError::maxImportItems + 1)); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooManyItems);
+}
+
+} // namespace

@@ -210,6 +210,10 @@ TEST_F(OnePasswordImporterTest, TitleURLAndTags)
     EXPECT_EQ(tagsInVault("Shared"), (std::vector<std::string>{"Work", "Personal", "Shared"}));
     EXPECT_EQ(tagsInVault("personal"), (std::vector<std::string>{"Work", "Personal", "personal"}));
     EXPECT_EQ(tagsInVault(""), (std::vector<std::string>{"Work", "Personal"}));
+    // Every item of the vault would keep its own copy of the name: a name beyond the shared bound is no tag.
+    const std::string longest(ImportExportError::maxSharedTagBytes, 'v');
+    EXPECT_EQ(tagsInVault(longest), (std::vector<std::string>{"Work", "Personal", longest}));
+    EXPECT_EQ(tagsInVault(longest + "v"), (std::vector<std::string>{"Work", "Personal"}));
 }
 
 TEST_F(OnePasswordImporterTest, LoginFieldRules)
@@ -368,4 +372,29 @@ TEST_F(OnePasswordImporterTest, RefusesInputAboveTheSizeLimit)
     EXPECT_EQ(error->errorCase(), ImportExportError::Case::inputTooLarge);
 }
 
+TEST_F(OnePasswordImporterTest, MoreItemsThanOneImportTakesAreRefusedInEitherForm)
+{
+    // Archived items count too: the bound is on what the file makes the import read. The cap is counted across
+    // every vault of every account.
+    const auto items = [](std::size_t count) {
+        std::string list;
+        for (std::size_t i = 0; i < count; ++i) {
+            list += i == 0 ? "" : ",";
+            list += i % 2 == 0 ? R"({"overview":{"title":"a"}})" : R"({"state":"archived"})";
+        }
+        return "[" + list + "]";
+    };
+    const std::size_t half = ImportExportError::maxImportItems / 2;
+    const auto twoVaults = [&](std::size_t first, std::size_t second) {
+        return R"({"accounts":[{"vaults":[{"items":)" + items(first) + R"(},{"items":)" + items(second) + "}]}]}";
+    };
+    EXPECT_EQ(import(twoVaults(half, half)).size(), half);
+    for (const std::string& text : {twoVaults(half, half + 1), "{\"items\":" + items(ImportExportError::maxImportItems + 1) + "}"}) {
+        const auto error = thrown<ImportExportError>([&] { (void)import(text); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooManyItems);
+    }
+}
+
 } // namespace
+

@@ -40,6 +40,12 @@ TEST_F(SSHAndEnvErrorTest, EveryCaseHasItsNameLogLineAndTexts)
           "The variable “A=B” cannot be passed to a command: its name holds “=” or a NUL character, or its value a "
           "NUL character.",
           "“A=B” değişkeni komuta aktarılamıyor: adında “=” ya da NUL karakteri, ya da değerinde NUL karakteri var."}},
+        {SSHAndEnvError::unwritableEnvEntry("A\nB"), "unwritableEnvEntry",
+         {"environment variable cannot be written as .env text: A\\nB",
+          "The variable “A\\nB” cannot be written as .env text: its name holds “=”, a line break or a NUL character, "
+          "or its value a NUL character.",
+          "“A\\nB” değişkeni .env metni olarak yazılamıyor: adında “=”, satır sonu ya da NUL karakteri, ya da "
+          "değerinde NUL karakteri var."}},
         {SSHAndEnvError::keyNeedsPassphrase(), "keyNeedsPassphrase",
          {"ssh-add asked for the key's passphrase",
           "This key is protected by a passphrase, so it cannot be loaded into ssh-agent from here.",

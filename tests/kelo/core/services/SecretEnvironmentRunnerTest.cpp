@@ -232,4 +232,31 @@ TEST_F(SecretEnvironmentRunnerTest, CancelledBeforeTheStartRunsNothing)
     EXPECT_FALSE(std::filesystem::exists(work() / "started"));
 }
 
+TEST_F(SecretEnvironmentRunnerTest, OutputIsKeptToItsLastBytesHoweverMuchTheChildWrites)
+{
+    // 3 MB of numbered lines, a secret among the last ones: the result holds the bounded, redacted tail.
+    const std::vector<EnvEntry> entries = {entry("API_KEY", "sk-0123456789")};
+    const std::string command = "sh -c 'seq 1 400000; echo $API_KEY; echo end; seq 1 300000 >&2'";
+    std::size_t streamed = 0;
+    const EnvCommandRunResult result = runCommandWithInjectedEnv(
+        command, work(), entries, nullptr,
+        [&](VornOutputStream stream, std::string_view text) {
+            streamed += stream == VornOutputStream::standardOutput ? text.size() : 0;
+        });
+    EXPECT_EQ(result.stdoutRedacted.size(), SSHKeyAndEnvService::maxStdoutBytes);
+    EXPECT_EQ(result.droppedStdoutBytes + result.stdoutRedacted.size(), streamed);
+    EXPECT_TRUE(result.stdoutRedacted.ends_with("400000\n[REDACTED:API_KEY]\nend\n")) << result.stdoutRedacted.substr(
+        result.stdoutRedacted.size() - 40);
+    EXPECT_EQ(result.stderrRedacted.size(), SSHKeyAndEnvService::maxStderrBytes);
+    EXPECT_TRUE(result.stderrRedacted.ends_with("299999\n300000\n"));
+
+    // A smaller bound cuts at a character boundary, never inside one.
+    const EnvCommandRunResult small =
+        runCommandWithInjectedEnv("sh -c 'for i in 1 2 3 4 5 6 7 8 9 10; do printf \"\\303\\274\"; done'", work(), {},
+                                  nullptr, nullptr, 5);
+    EXPECT_EQ(small.stdoutRedacted, "\u00FC\u00FC");
+    EXPECT_EQ(small.droppedStdoutBytes, 16U);
+}
+
 } // namespace
+

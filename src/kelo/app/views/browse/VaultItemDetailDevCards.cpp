@@ -222,9 +222,7 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
     column->addLayout(header);
 
     auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.t("Copy .env", ".env Kopyala")), false);
-    connect(copy, &QPushButton::clicked, &viewModel, [&viewModel, entries = item.envEntries] {
-        viewModel.copySecret(ImportExportEngine::serializeDotEnv(entries), ".env Bundle");
-    });
+    connect(copy, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.copyItemSecret(item, ".env Bundle"); });
     auto* exportFile = new VaultBrowseLook::GlassButton("square.and.arrow.up",
                                                         qt(viewModel.t("Export .env (0600)", ".env Dışa Aktar")), false);
     connect(exportFile, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.exportDotEnvFile(item); });

@@ -350,7 +350,7 @@ void VaultItemListView::runQuickAction(int row)
         m_viewModel.copyTOTP(item);
         break;
     case VaultBrowseText::RowQuickAction::copySecret:
-        m_viewModel.copySecret(item.effectiveCopySecret(), item.title);
+        m_viewModel.copyItemSecret(item, item.title);
         break;
     }
 }

@@ -81,16 +81,22 @@ Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock)
     if (!VornUtf8::isValid(text)) {
         throw ImportExportError(ImportExportError::Case::invalidTextEncoding);
     }
-    std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text);
+    std::size_t skippedLines = 0;
+    std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text, VornSystemRandomSource::shared(), &skippedLines);
+    // A NUL cannot reach a process environment, so such lines were left out; the user hears how many.
+    const std::string skippedNote =
+        skippedLines == 0 ? std::string()
+                          : " Left out " + std::to_string(skippedLines) + (skippedLines == 1 ? " line" : " lines") +
+                                " holding a NUL character.";
     Imported result;
     result.sourceLabel = ".env";
     if (entries.empty()) {
-        result.status = "No KEY=VALUE entries found in " + file.filename().string() + ".";
+        result.status = "No KEY=VALUE entries found in " + file.filename().string() + "." + skippedNote;
         return result;
     }
     const std::size_t count = entries.size();
     VaultItem item = makeDotEnvItem(file, std::move(entries), clock);
-    result.status = "Imported " + std::to_string(count) + " keys into '" + item.title + "'.";
+    result.status = "Imported " + std::to_string(count) + " keys into '" + item.title + "'." + skippedNote;
     result.items.push_back(std::move(item));
     return result;
 }

@@ -97,6 +97,13 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     EXPECT_EQ(*sheet.statusMessage(), "Imported 2 keys into 'api (.env)'.");
     EXPECT_EQ(vm.document().items.front().title, "api (.env)");
 
+    // Lines a process environment cannot hold are left out, and the status says how many.
+    dialogs->nextOpen = writeFile("nul", ".env", std::string("A=1\nB=x\0y\nC\0D=2\n", 16));
+    click(sheet.dotEnvButton());
+    waitForImport(sheet);
+    EXPECT_EQ(*sheet.statusMessage(), "Imported 1 keys into 'nul (.env)'. Left out 2 lines holding a NUL character.");
+    shotAt(sheet, "import-export-dotenv-left-out", ImportExportSheetView::sheetWidth, sheet.height());
+
     // Only comments: an error status and nothing imported.
     const std::size_t before = vm.document().items.size();
     dialogs->nextOpen = writeFile("api", "empty.env", "# nothing here\n\n");
