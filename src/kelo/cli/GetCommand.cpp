@@ -11,6 +11,7 @@
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/SSHAndEnvError.h"
+#include "kelo/core/services/VaultItemCopySecret.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace GetCommand {
@@ -82,7 +83,7 @@ void printLine(const VornKeloCLIContext& context, std::string_view value)
 std::int32_t printField(const VornKeloCLIContext& context, const VaultItem& item, const std::string& field)
 {
     if (isOneOf(field, {"password", "secret"})) {
-        printLine(context, item.effectiveCopySecret());
+        printLine(context, effectiveCopySecret(item));
     } else if (isOneOf(field, {"username", "user"})) {
         printLine(context, item.username);
     } else if (field == "url") {

@@ -13,6 +13,7 @@
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "kelo/core/services/VaultItemCopySecret.h"
 #include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
@@ -804,7 +805,7 @@ void KeloStudioViewModel::copyItemSecret(const VaultItem& item, std::string_view
 {
     std::string secret;
     try {
-        secret = item.effectiveCopySecret();
+        secret = effectiveCopySecret(item);
     } catch (...) {
         touchActivity();
         showToast(KeloErrorText::describe(std::current_exception(), m_language), true);

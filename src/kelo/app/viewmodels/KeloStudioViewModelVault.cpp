@@ -379,7 +379,7 @@ std::string KeloStudioViewModel::describeSaveFailure(const std::exception_ptr& e
         std::rethrow_exception(error);
     } catch (const VaultEncodingError&) {
         // The path alone ("items[3].notes") means nothing to the user, and the index may have moved since.
-        if (const auto blocking = firstUnencodableItem(m_document)) {
+        if (const auto blocking = firstUnencodableItem(*m_document)) {
             const std::string title = VornUtf8::repaired(blocking->first->title);
             return t("Not saved: the item “" + title + "” holds text that is not valid UTF-8 (" +
                          blocking->second + "). Edit or delete it, and the vault saves again.",

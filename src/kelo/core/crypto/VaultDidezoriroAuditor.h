@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kelo/core/crypto/PasswordStrengthResult.h"
+#include "kelo/core/models/PasswordStrengthResult.h"
 #include "kelo/core/models/ExposedEnvFileFinding.h"
 #include "kelo/core/models/VaultDidezoriroReport.h"
 #include "kelo/core/models/VaultDocument.h"

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "kelo/core/models/VaultRecordCoding.h"
-#include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/net/VornPercent.h"
 #include "vornkit/utilities/VornPlainText.h"
@@ -257,27 +256,6 @@ std::string VaultItem::primarySubtitle() const
         }
         return username.empty() ? party : username + std::string(middleDotSeparator) + party;
     }
-    }
-    return {}; // unreachable
-}
-
-std::string VaultItem::effectiveCopySecret() const
-{
-    switch (kind) {
-    case VaultItemKind::login:
-    case VaultItemKind::database:
-    case VaultItemKind::apiToken:
-        return password;
-    case VaultItemKind::envSecret:
-        return ImportExportEngine::serializeDotEnv(envEntries);
-    case VaultItemKind::sshKey:
-        return !sshPublicKey.empty() ? sshPublicKey : sshPrivateKey;
-    case VaultItemKind::secureNote:
-        return notes;
-    case VaultItemKind::paymentCard:
-        return cardNumber;
-    case VaultItemKind::passkey:
-        return !passkeyCredentialID.empty() ? passkeyCredentialID : password;
     }
     return {}; // unreachable
 }

@@ -92,8 +92,6 @@ struct VaultItem {
     [[nodiscard]] std::optional<double> secondsInTrash(TimePoint now) const;
     static constexpr double secondsPerDay = 86400.0;
     [[nodiscard]] std::string primarySubtitle() const;
-    // What a one-step copy puts on the clipboard, by kind; may be empty.
-    [[nodiscard]] std::string effectiveCopySecret() const;
     // "vornquery://connect?engine=...&host=...&port=...&name=...[&database=...][&user=...]" for a database
     // item, every value percent-encoded; nothing for other kinds. Never carries the password.
     [[nodiscard]] std::optional<std::string> vornQueryConnectURL() const;

@@ -1,6 +1,7 @@
 #include "kelo/core/models/VaultItem.h"
 
 #include "ModelTestSupport.h"
+#include "kelo/core/services/VaultItemCopySecret.h"
 #include "vornkit/net/VornURL.h"
 
 using namespace ModelTest;
@@ -188,7 +189,7 @@ TEST(VaultItemDerivedValuesTest, EffectiveCopySecretByKind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.item.effectiveCopySecret(), c.expected);
+        EXPECT_EQ(effectiveCopySecret(c.item), c.expected);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
+#include "kelo/core/services/VaultItemCopySecret.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(VaultBrowseScreensTest, ClickOnTheHoveredQuickActionCopiesInsteadOfSelect
     if (first.hasTOTP()) {
         EXPECT_EQ(clipboard->text(), OTPEngine::snapshot(first.totpURI, clock->now())->code);
     } else {
-        EXPECT_EQ(clipboard->text(), first.effectiveCopySecret());
+        EXPECT_EQ(clipboard->text(), effectiveCopySecret(first));
     }
     EXPECT_TRUE(clipboardIsConcealed());
 }
