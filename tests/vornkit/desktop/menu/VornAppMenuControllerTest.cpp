@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,6 +29,20 @@ QApplication& application()
     return *app;
 }
 
+// A menu text as drawn: "&&" is one ampersand, a single "&" only marks the mnemonic and is not drawn.
+std::string userText(const QString& text)
+{
+    QString shown;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u'&' && at + 1 < text.size())
+            ++at;
+        else if (text[at] == u'&')
+            continue;
+        shown += text[at];
+    }
+    return shown.toStdString();
+}
+
 // Titles of a menu as a user sees it after it opened: visible entries, "-" for a divider.
 std::vector<std::string> shownEntries(VornAppMenuController& controller, QMenu* menu)
 {
@@ -34,7 +51,7 @@ std::vector<std::string> shownEntries(VornAppMenuController& controller, QMenu* 
     for (QAction* action : menu->actions()) {
         if (!action->isVisible())
             continue;
-        entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        entries.push_back(action->isSeparator() ? "-" : userText(action->text()));
     }
     return entries;
 }
@@ -42,7 +59,7 @@ std::vector<std::string> shownEntries(VornAppMenuController& controller, QMenu* 
 QAction* actionTitled(QMenu* menu, const QString& title)
 {
     for (QAction* action : menu->actions()) {
-        if (action->text() == title)
+        if (userText(action->text()) == title.toStdString())
             return action;
     }
     return nullptr;
@@ -72,7 +89,7 @@ TEST_F(VornAppMenuControllerTest, BuildsAppEditAndWindowMenusInOrderWithoutAFile
     VornAppMenuController controller(configuration());
     std::vector<std::string> titles;
     for (QMenu* menu : controller.menus())
-        titles.push_back(menu->title().toStdString());
+        titles.push_back(userText(menu->title()));
     EXPECT_EQ(titles, (std::vector<std::string>{"VornKelo", "Edit", "Window"}));
 
     EXPECT_EQ(shownEntries(controller, controller.menus()[0]),
@@ -104,7 +121,7 @@ TEST_F(VornAppMenuControllerTest, PlacesSettingsFileAndCustomMenusAndFollowsTheL
     VornAppMenuController controller(config);
     std::vector<std::string> titles;
     for (QMenu* menu : controller.menus())
-        titles.push_back(menu->title().toStdString());
+        titles.push_back(userText(menu->title()));
     EXPECT_EQ(titles, (std::vector<std::string>{"VornKelo", "File", "Edit", "Vault", "View", "Window"}));
 
     QMenu* app = controller.menus()[0];
@@ -121,7 +138,7 @@ TEST_F(VornAppMenuControllerTest, PlacesSettingsFileAndCustomMenusAndFollowsTheL
         controller.menuNeedsUpdate(menu);
     titles.clear();
     for (QMenu* menu : controller.menus())
-        titles.push_back(menu->title().toStdString());
+        titles.push_back(userText(menu->title()));
     // The application's name and a fixed custom title stay; the rest follows the language.
     EXPECT_EQ(titles, (std::vector<std::string>{"VornKelo", "Dosya", "Düzen", "Vault", "Görünüm", "Pencere"}));
     EXPECT_EQ(shownEntries(controller, app),
@@ -319,6 +336,98 @@ TEST_F(VornAppMenuControllerTest, LauncherKeepsTheControllerForTheProcess)
     QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(VornAppKitLauncher::run(application(), std::make_unique<QObject>(), configuration()), 7);
     EXPECT_EQ(VornAppKitLauncher::menuController(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VornAppMenuControllerTest, AmpersandsOfTitlesAreShownAndMarkNoMnemonic)
+{
+    VornAppMenuConfiguration config = configuration();
+    config.customMenus = {VornCustomMenu(std::string("Keys & Codes"),
+                                         {VornMenuElement::item([] { return std::string("Import & Export…"); }, "",
+                                                                Qt::ControlModifier, [] {}),
+                                          VornMenuElement::submenu([] { return std::string("R&D"); },
+                                                                   [] { return std::vector<VornMenuElement>{}; })})};
+    VornAppMenuController controller(config);
+    QMenu* custom = controller.menus()[2];
+    controller.menuNeedsUpdate(custom);
+    EXPECT_EQ(custom->title(), QStringLiteral("Keys && Codes"));
+    EXPECT_EQ(custom->actions()[0]->text(), QStringLiteral("Import && Export…"));
+    EXPECT_EQ(custom->actions()[1]->text(), QStringLiteral("R&&D"));
+    // Qt's own reading of the texts, as a menu draws them.
+    EXPECT_EQ(custom->actions()[0]->iconText(), QStringLiteral("Import & Export…"));
+    QAction* feedback = controller.menus()[0]->actions()[0];
+    EXPECT_EQ(feedback->iconText(), QStringLiteral("Send Feedback & Ideas…"));
+}
+
+TEST_F(VornAppMenuControllerTest, FeedbackEntryIsEnabledOnlyWithAnActionAndRunsIt)
+{
+    {
+        VornAppMenuController controller(configuration());
+        QAction* feedback = actionTitled(controller.menus()[0], QStringLiteral("Send Feedback & Ideas…"));
+        ASSERT_NE(feedback, nullptr);
+        EXPECT_FALSE(controller.validate(feedback));
+    }
+    int sent = 0;
+    VornAppMenuConfiguration config = configuration();
+    config.onSendFeedback = [&] { ++sent; };
+    VornAppMenuController controller(config);
+    QAction* feedback = actionTitled(controller.menus()[0], QStringLiteral("Send Feedback & Ideas…"));
+    ASSERT_NE(feedback, nullptr);
+    controller.menuNeedsUpdate(controller.menus()[0]);
+    EXPECT_TRUE(feedback->isEnabled());
+    controller.handleMenuAction(feedback);
+    EXPECT_EQ(sent, 1);
+}
+
+// A text field uses Ctrl+E (end of line), Ctrl+K and others itself; an enabled menu item with that key wins, one
+// that steps aside while text is edited does not, and a disabled one leaves the key to the field.
+TEST_F(VornAppMenuControllerTest, EnabledMenuKeysWinOverTheFocusedTextField)
+{
+    int edits = 0;
+    int trashed = 0;
+    bool editEnabled = true;
+    VornMenuElement::Item edit;
+    edit.title = [] { return std::string("Edit Selected Item"); };
+    edit.keyEquivalent = "e";
+    edit.modifiers = Qt::ControlModifier;
+    edit.isEnabled = [&] { return editEnabled; };
+    edit.action = [&] { ++edits; };
+    VornMenuElement::Item trash;
+    trash.title = [] { return std::string("Move to Trash"); };
+    trash.keyEquivalent = "k";
+    trash.modifiers = Qt::ControlModifier;
+    trash.skipWhenEditingText = true;
+    trash.action = [&] { ++trashed; };
+    VornAppMenuConfiguration config = configuration();
+    config.customMenus = {VornCustomMenu(std::string("Vault"), {VornMenuElement::item(edit), VornMenuElement::item(trash)})};
+    VornAppMenuController controller(config);
+
+    QMainWindow window;
+    controller.installInto(window.menuBar());
+    auto* field = new QLineEdit(QStringLiteral("github"), &window);
+    window.setCentralWidget(field);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    field->setCursorPosition(0);
+
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(field->cursorPosition(), 0);
+
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(trashed, 0);
+
+    editEnabled = false;
+    field->setText(QStringLiteral("github"));
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(field->cursorPosition(), 6);
 }
 
 } // namespace
