@@ -125,7 +125,8 @@ void KeloSettingsView::build()
     m_stack->addWidget(securityHost);
     m_versionView = new VornVersionAndLogsView(std::string(KeloStudioViewModel::applicationName),
                                                VornAppVersion::current("1.0.0", "100"), m_viewModel.logger(),
-                                               VornProductPalette::deepEmerald, language, {}, {}, m_stack);
+                                               VornProductPalette::deepEmerald, language, {}, {}, m_stack,
+                                               std::nullopt, &m_urlOpener);
     m_stack->addWidget(m_versionView);
     column->addWidget(m_stack, 1);
     refresh();
