@@ -25,6 +25,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/images/VornImageLoader.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace Controls = VaultItemEditorControls;
 
@@ -122,6 +123,9 @@ VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& s
     buttons->setSpacing(8);
     m_clipboardButton = Controls::glassButton(QStringLiteral("editor.totp.scanClipboard"), true, card);
     m_fileButton = Controls::glassButton(QStringLiteral("editor.totp.scanFile"), false, card);
+    m_clipboardButton->setIcon(VornSymbolIcon::icon(QStringLiteral("qrcode.viewfinder"), VornGlassTokens::textPrimary()));
+    m_fileButton->setIcon(
+        VornSymbolIcon::icon(QStringLiteral("photo.badge.magnifyingglass"), VornGlassTokens::textPrimary()));
     buttons->addWidget(m_clipboardButton);
     buttons->addWidget(m_fileButton);
     buttons->addStretch(1);
