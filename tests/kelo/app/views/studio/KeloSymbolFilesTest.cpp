@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include <QSvgRenderer>
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
@@ -60,7 +61,7 @@ TEST(KeloSymbolFilesTest, EverySymbolTheScreensAskForHasItsDrawing)
     EXPECT_TRUE(missing.empty()) << list;
 }
 
-// Each drawing is a white shape on the 24-unit grid, like the others.
+// Each drawing is a white shape on the 24-unit grid, like the others, and reads without error.
 TEST(KeloSymbolFilesTest, DrawingsShareTheGridAndColour)
 {
     for (const auto& file : std::filesystem::directory_iterator(VornTestFiles::sourcePath("resources/icons"))) {
@@ -68,6 +69,8 @@ TEST(KeloSymbolFilesTest, DrawingsShareTheGridAndColour)
         SCOPED_TRACE(file.path().filename().string());
         EXPECT_NE(text.find("viewBox=\"0 0 24 24\""), std::string::npos);
         EXPECT_NE(text.find("#ffffff"), std::string::npos);
+        // Qt's reader is strict (a repeated attribute fails the whole file).
+        EXPECT_TRUE(QSvgRenderer(QString::fromStdString(file.path().string())).isValid());
     }
 }
 
