@@ -154,16 +154,10 @@ TEST_F(KeloDesktopInstallTest, InstallsAValidEntryWithItsIconAndUninstallsIt)
 
     const VornProcessResult removed = runTool("/bin/bash", {script, "uninstall", prefix.string()});
     ASSERT_EQ(removed.exitCode, 0) << removed.stderrString();
+    // Nothing is left, not even the caches the desktop's tools built for the program's files.
     std::vector<std::string> left;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(prefix)) {
-        const std::string path = file.path().string();
-        // Caches the desktop's own tools rebuild for the whole folder are theirs, not the program's.
-        if (file.is_regular_file() && path.find("/share/mime/") == std::string::npos &&
-            path.find("mimeinfo.cache") == std::string::npos)
-            left.push_back(path);
-        if (file.is_symlink())
-            left.push_back(path);
-    }
+    for (const auto& file : std::filesystem::recursive_directory_iterator(prefix))
+        left.push_back(file.path().string());
     EXPECT_TRUE(left.empty()) << left.front();
 }
 
