@@ -78,7 +78,10 @@ std::vector<std::string> execArguments(const std::string& value)
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         if (quoted) {
-            if (c == '\\' && at + 1 < text.size()) {
+            if (c == '%' && at + 1 < text.size() && text[at + 1] == '%') {
+                current += '%';
+                ++at;
+            } else if (c == '\\' && at + 1 < text.size()) {
                 current += text[++at];
             } else if (c == '"') {
                 quoted = false;

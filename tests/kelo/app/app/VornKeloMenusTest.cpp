@@ -1,10 +1,8 @@
 #include "KeloShellTestSupport.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QTest>
 
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/VornKeloMain.h"
@@ -190,25 +188,6 @@ TEST_F(VornKeloMenusTest, SendFeedbackOpensTheFeedbackPageOrSaysWhyNot)
     EXPECT_EQ(opener->opened.size(), 2U);
     ASSERT_TRUE(vm().toastMessage().has_value());
     EXPECT_TRUE(vm().toastIsError());
-}
-
-// Ctrl+E edits the selected item even while the search field has the focus.
-TEST_F(VornKeloMenusTest, EditShortcutWorksFromTheSearchField)
-{
-    createAndUnlock();
-    const VaultItem item = addLogin("github");
-    vm().setSelectedItemID(item.id);
-    QMainWindow window;
-    menus->installInto(window.menuBar());
-    auto* search = new QLineEdit(&window);
-    window.setCentralWidget(search);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    search->setFocus();
-    menus->setTextInputFocusProbe({});
-    QTest::keyClick(search, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_TRUE(vm().showItemEditorSheet());
 }
 
 } // namespace

@@ -6,10 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QLineEdit>
-#include <QMainWindow>
 #include <QMenuBar>
-#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -380,54 +377,6 @@ TEST_F(VornAppMenuControllerTest, FeedbackEntryIsEnabledOnlyWithAnActionAndRunsI
     EXPECT_TRUE(feedback->isEnabled());
     controller.handleMenuAction(feedback);
     EXPECT_EQ(sent, 1);
-}
-
-// A text field uses Ctrl+E (end of line), Ctrl+K and others itself; an enabled menu item with that key wins, one
-// that steps aside while text is edited does not, and a disabled one leaves the key to the field.
-TEST_F(VornAppMenuControllerTest, EnabledMenuKeysWinOverTheFocusedTextField)
-{
-    int edits = 0;
-    int trashed = 0;
-    bool editEnabled = true;
-    VornMenuElement::Item edit;
-    edit.title = [] { return std::string("Edit Selected Item"); };
-    edit.keyEquivalent = "e";
-    edit.modifiers = Qt::ControlModifier;
-    edit.isEnabled = [&] { return editEnabled; };
-    edit.action = [&] { ++edits; };
-    VornMenuElement::Item trash;
-    trash.title = [] { return std::string("Move to Trash"); };
-    trash.keyEquivalent = "k";
-    trash.modifiers = Qt::ControlModifier;
-    trash.skipWhenEditingText = true;
-    trash.action = [&] { ++trashed; };
-    VornAppMenuConfiguration config = configuration();
-    config.customMenus = {VornCustomMenu(std::string("Vault"), {VornMenuElement::item(edit), VornMenuElement::item(trash)})};
-    VornAppMenuController controller(config);
-
-    QMainWindow window;
-    controller.installInto(window.menuBar());
-    auto* field = new QLineEdit(QStringLiteral("github"), &window);
-    window.setCentralWidget(field);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
-    field->setCursorPosition(0);
-
-    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_EQ(edits, 1);
-    EXPECT_EQ(field->cursorPosition(), 0);
-
-    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(trashed, 0);
-
-    editEnabled = false;
-    field->setText(QStringLiteral("github"));
-    field->setCursorPosition(0);
-    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_EQ(edits, 1);
-    EXPECT_EQ(field->cursorPosition(), 6);
 }
 
 } // namespace

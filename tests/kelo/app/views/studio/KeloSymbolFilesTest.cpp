@@ -15,8 +15,8 @@ namespace {
 // source: names on lines that hand a symbol to a view, a button or an icon, and the keys of the glyph tables.
 std::set<std::string> requestedSymbolNames()
 {
-    const std::regex symbolLine(R"(symbol|Symbol|[Ii]con\(|LinkButton\(|SecurityBadge\(|\{"[a-z0-9.]+", u")");
-    const std::regex name(R"("([a-z][a-z0-9]*(\.[a-z0-9]+)*)")");
+    const std::regex symbolLine(R"re(symbol|Symbol|[Ii]con\(|LinkButton\(|SecurityBadge\(|\{"[a-z0-9.]+", u")re");
+    const std::regex name(R"re("([a-z][a-z0-9]*(\.[a-z0-9]+)*)")re");
     std::set<std::string> names;
     for (const char* folder : {"src/kelo/app/views", "src/kelo/app/app", "src/kelo/core/models",
                                "src/vornkit/desktop/feedback", "src/vornkit/desktop/version"}) {
