@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/DetailTOTPLiveCard.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
@@ -144,6 +145,7 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget
     // A scroll bar that came and went with the content's height would change the width the rows arrange for,
     // and with it the height again.
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    KeloStudioStyle::styleScrollBar(m_scroll->verticalScrollBar());
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     QPalette palette = m_scroll->palette();

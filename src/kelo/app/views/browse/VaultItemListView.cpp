@@ -1,5 +1,6 @@
 #include "kelo/app/views/browse/VaultItemListView.h"
 
+#include <QScrollBar>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -12,6 +13,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
@@ -257,6 +259,7 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    KeloStudioStyle::styleScrollBar(m_list->verticalScrollBar());
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);

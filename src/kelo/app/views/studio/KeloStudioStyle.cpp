@@ -1,5 +1,6 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 
+#include <QScrollBar>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
@@ -61,6 +62,15 @@ QWidget* hairline(QWidget* parent)
     palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
     line->setPalette(palette);
     return line;
+}
+
+void styleScrollBar(QScrollBar* bar)
+{
+    bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; } "
+                                      "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; } "
+                                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0px; } "
+                                      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                           .arg(css(VornGlassTokens::surface3())));
 }
 
 } // namespace KeloStudioStyle

@@ -7,8 +7,11 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 
 #include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
@@ -22,6 +25,7 @@
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "kelo/app/views/tools/KeloSettingsView.h"
 #include "vornkit/desktop/language/VornLanguagePicker.h"
+#include "vornkit/desktop/version/VornVersionAndLogsView.h"
 #include "kelo/app/views/tools/PasswordGeneratorView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
@@ -236,14 +240,33 @@ TEST_P(StudioShotsTest, DetailsSettingsAndLanguageList)
         ASSERT_FALSE(model->filteredItems().empty());
         model->setSelectedItemID(model->filteredItems().front().id);
         save(*view, std::string("detail-") + std::string(rawValue(kind)));
+        // Masked secrets stay on one line, whatever the language's button widths leave them.
+        // (The widgets carry no Q_OBJECT of their own, so they are found by their C++ type.)
+        for (QWidget* block : view->findChildren<QWidget*>()) {
+            if (dynamic_cast<VaultSecretPasswordBlock*>(block) == nullptr)
+                continue;
+            for (QWidget* child : block->findChildren<QWidget*>()) {
+                if (auto* line = dynamic_cast<VaultBrowseLook::WrappedText*>(child)) {
+                    EXPECT_LE(line->height(), line->heightForWidth(100000)) << line->text().toStdString();
+                }
+            }
+        }
     }
     model->setDestination(KeloSidebarDestination::settings());
     VornQtTestSupport::settle();
     auto* settings = dynamic_cast<KeloSettingsView*>(view->unlockedStudio()->page());
     ASSERT_NE(settings, nullptr);
     save(*view, "settings-security");
+    // The fingerprint button's whole text fits beside its description, in either language.
+    EXPECT_GE(settings->touchIDButton()->width(), settings->touchIDButton()->sizeHint().width());
     settings->tabPicker()->segment(1)->click();
     save(*view, "settings-version-logs");
+    // Log categories stay on one line.
+    for (QLabel* cell : settings->versionView()->findChildren<QLabel*>()) {
+        if (cell->text().startsWith(u'[') && cell->text().endsWith(u']')) {
+            EXPECT_GE(cell->width(), cell->sizeHint().width()) << cell->text().toStdString();
+        }
+    }
     settings->tabPicker()->segment(0)->click();
     QComboBox* languages = settings->languagePicker()->comboBox();
     languages->showPopup();
