@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -88,6 +89,9 @@ TEST_P(StudioShotsTest, CreateFormAndInstantDemoStudio)
     type(lock->createPasswordField(), QStringLiteral("Tr0ub4dor&3"));
     type(lock->confirmPasswordField(), QStringLiteral("Tr0ub4dor&"));
     save(*view, "create-form");
+    QApplication::setActiveWindow(view.get());
+    lock->suggestLink()->setFocus(Qt::TabFocusReason);
+    save(*view, "create-form-focus-ring");
     model->createInstantDemoVault();
     ASSERT_TRUE(waitUntil([&] { return view->unlockedStudio() != nullptr; }));
     model->setToastMessage(std::nullopt);
