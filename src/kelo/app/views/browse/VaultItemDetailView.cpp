@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/DetailTOTPLiveCard.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
@@ -23,6 +22,7 @@
 #include "kelo/app/views/browse/VaultItemDetailDevCards.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"

@@ -1,6 +1,5 @@
 #include "kelo/app/views/browse/VaultItemListView.h"
 
-#include <QScrollBar>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -8,16 +7,17 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 

@@ -23,9 +23,9 @@
 #include "kelo/core/services/QRCodeService.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/images/VornImageLoader.h"
 #include "vornkit/localization/VornText.h"
-#include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace Controls = VaultItemEditorControls;
 

@@ -1,9 +1,9 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 
-#include <QScrollBar>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollBar>
 
 #include "vornkit/localization/VornText.h"
 
