@@ -15,7 +15,7 @@ FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for; `make fuzz FUZZ_SECONDS=600` for a long run.
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build build-test bench fuzz clean deps install
+.PHONY: run test build build-test bench fuzz clean deps install uninstall
 
 deps:
 	@bash scripts/install-deps
@@ -27,24 +27,15 @@ build: deps
 run: build
 	@bash scripts/run-program $(RUN_DIR)
 
-# Installs the program, the command-line tool, the resources, the desktop entry (vornkelo:// and .vornvault) and
-# the vault's MIME type under PREFIX; `make install PREFIX=/usr/local` for all users.
+# Installs the program, the command-line tool, the resources, the desktop entry (vornkelo:// and .vornvault), its
+# icon and the vault's MIME type under PREFIX; `make install PREFIX=/usr/local` for all users. `make uninstall`
+# with the same PREFIX takes exactly those away again.
 PREFIX ?= $(HOME)/.local
 install: build
-	@install -d -m 0755 "$(PREFIX)/bin" "$(PREFIX)/share/vornkelo" "$(PREFIX)/share/applications" \
-		"$(PREFIX)/share/mime/packages"
-	@install -m 0755 $(RUN_DIR)/VornKelo $(RUN_DIR)/vornkelo-cli $(RUN_DIR)/vornkelo-qr-reader "$(PREFIX)/bin/"
-	@ln -sfn vornkelo-cli "$(PREFIX)/bin/vornkelo"
-	@cp -R resources/. "$(PREFIX)/share/vornkelo/"
-	@sed 's|@BINDIR@|$(abspath $(PREFIX))/bin|g' resources/desktop/com.zarquelon.vornkelo.desktop.in \
-		>"$(PREFIX)/share/applications/com.zarquelon.vornkelo.desktop"
-	@install -m 0644 resources/desktop/com.zarquelon.vornkelo.mime.xml \
-		"$(PREFIX)/share/mime/packages/com.zarquelon.vornkelo.xml"
-	@if command -v update-mime-database >/dev/null; then update-mime-database "$(PREFIX)/share/mime"; fi
-	@if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$(PREFIX)/share/applications"; fi
-	@if command -v xdg-mime >/dev/null; then \
-		xdg-mime default com.zarquelon.vornkelo.desktop x-scheme-handler/vornkelo application/x-vornvault || true; fi
-	@echo "Installed VornKelo in $(PREFIX) (program: $(PREFIX)/bin/VornKelo)"
+	@bash scripts/install-program install "$(RUN_DIR)" "$(PREFIX)"
+
+uninstall:
+	@bash scripts/install-program uninstall "$(PREFIX)"
 
 build-test: deps
 	@cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVORNKELO_SANITIZE=ON >/dev/null

@@ -22,8 +22,10 @@
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
 #include "kelo/app/services/KeloCommandLineLink.h"
+#include "kelo/app/views/studio/KeloStudioURLOpener.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
+#include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/localization/VornText.h"
 
@@ -57,17 +59,9 @@ void quitOnTerminationSignals(QObject* owner)
         ::sigaction(signal, &action, nullptr);
 }
 
-// Menu texts read '&' as the mark of a mnemonic; an ampersand of the title itself is written twice.
-std::string menuText(std::string text)
-{
-    for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 2))
-        text.insert(at, 1, '&');
-    return text;
-}
-
 std::function<std::string()> titled(KeloStudioViewModel& model, std::string en, std::string tr)
 {
-    return [&model, en = std::move(en), tr = std::move(tr)] { return menuText(model.t(en, tr)); };
+    return [&model, en = std::move(en), tr = std::move(tr)] { return model.t(en, tr); };
 }
 
 VornMenuElement menuItem(std::function<std::string()> title, std::string key, Qt::KeyboardModifiers modifiers,
@@ -258,6 +252,11 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
     configuration.onOpenSettings = [app, &model] {
         app->openStudioWindow();
         model.setDestination(KeloSidebarDestination::settings());
+    };
+    configuration.onSendFeedback = [&model] {
+        KeloStudioURLOpener opener(model);
+        VornFeedbackService::openInBrowser(KeloStudioViewModel::applicationName, VornAppVersion::current("1.0.0", "100"),
+                                           VornFeedbackKind::feature, model.language(), std::nullopt, opener);
     };
     configuration.fileMenuItems = fileMenuItems(delegate);
     configuration.customMenus.push_back(vaultMenu(delegate));

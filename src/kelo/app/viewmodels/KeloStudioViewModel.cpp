@@ -308,6 +308,15 @@ void KeloStudioViewModel::setDestination(KeloSidebarDestination destination)
     publish(m_destination, destination, &KeloStudioViewModel::destinationChanged);
     if (!(previous == m_destination)) {
         recomputeFilteredItems();
+        // A list that does not hold the selected item must not sit beside its detail.
+        if (m_selectedItemID && !m_destination.isToolPage()) {
+            const auto& shown = filteredItems();
+            const bool held = std::any_of(shown.begin(), shown.end(),
+                                          [&](const VaultItem& item) { return item.id == *m_selectedItemID; });
+            if (!held) {
+                setSelectedItemID(std::nullopt);
+            }
+        }
     }
 }
 

@@ -4,7 +4,13 @@ bool KeloStudioViewModel::openWebURL(std::string_view url)
 {
     touchActivity();
     // The opener itself refuses every scheme but http and https.
-    return m_ports.urlOpener && m_ports.urlOpener->open(url);
+    if (m_ports.urlOpener && m_ports.urlOpener->open(url)) {
+        return true;
+    }
+    showToast(t("Could not open the page: no web browser or link handler is available.",
+                "Sayfa açılamadı: web tarayıcısı ya da bağlantıyı açacak bir uygulama yok."),
+              true);
+    return false;
 }
 
 std::optional<KeloStudioViewModel::Path> KeloStudioViewModel::chooseFileToOpen(

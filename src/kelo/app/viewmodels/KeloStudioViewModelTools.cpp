@@ -619,8 +619,10 @@ void KeloStudioViewModel::openInVornQuery(const VaultItem& item)
     if (!item.password.empty()) {
         copySecret(item.password, item.title + " DB Password");
     }
-    if (m_toolPorts.openDeepLink) {
-        (void)m_toolPorts.openDeepLink(*url);
+    if (!m_toolPorts.openDeepLink || !m_toolPorts.openDeepLink(*url)) {
+        showToast(t("Could not open VornQuery: no application handles its links.",
+                    "VornQuery açılamadı: bağlantılarını açacak bir uygulama yok."),
+                  true);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +33,12 @@ QKeySequence shortcutOf(const std::string& key, Qt::KeyboardModifiers modifiers)
     return QKeySequence(text + QString::fromStdString(key).toUpper(), QKeySequence::PortableText);
 }
 
+// A title as Qt should show it: a single '&' marks a mnemonic there, so every '&' of the text itself is doubled.
+QString menuText(const std::string& text)
+{
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // Sends a standard edit action to the focused text widget, as the focus chain would.
 void sendToFocusWidget(const char* slot)
 {
@@ -48,7 +55,7 @@ VornAppMenuController::VornAppMenuController(VornAppMenuConfiguration configurat
     if (!m_configuration.language)
         m_configuration.language = [] { return VornLanguages::current(); };
     m_windowsMenu = new QMenu();
-    m_windowsMenu->setTitle(QString::fromStdString(text("Window", "Pencere")));
+    m_windowsMenu->setTitle(menuText(text("Window", "Pencere")));
 
     buildAppMenu();
     if (!m_configuration.fileMenuItems.empty()) {
@@ -69,6 +76,7 @@ VornAppMenuController::VornAppMenuController(VornAppMenuConfiguration configurat
 
     // Keyboard shortcuts fire without the menu opening, so states follow focus as well.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        application->installEventFilter(this);
         connect(application, &QApplication::focusChanged, this, [this] {
             for (QMenu* menu : m_menus) {
                 if (!m_dynamicSubmenuBuilders.contains(menu))
@@ -110,7 +118,7 @@ bool VornAppMenuController::textFocused() const
 
 QMenu* VornAppMenuController::newMenu(const std::string& title)
 {
-    auto* menu = new QMenu(QString::fromStdString(title));
+    auto* menu = new QMenu(menuText(title));
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
     return menu;
 }
@@ -124,7 +132,7 @@ void VornAppMenuController::installInto(QMenuBar* menuBar) const
 QAction* VornAppMenuController::addBoundItem(QMenu* menu, ItemBinding binding, const std::string& key,
                                              Qt::KeyboardModifiers modifiers)
 {
-    QAction* action = menu->addAction(QString::fromStdString(binding.title()));
+    QAction* action = menu->addAction(menuText(binding.title()));
     action->setShortcut(shortcutOf(key, modifiers));
     if (binding.isHidden)
         action->setVisible(!binding.isHidden());
@@ -137,7 +145,7 @@ QAction* VornAppMenuController::addStandardItem(QMenu* menu, std::function<std::
                                                 const std::string& key, Qt::KeyboardModifiers modifiers,
                                                 std::function<void()> perform)
 {
-    QAction* action = menu->addAction(QString::fromStdString(title()));
+    QAction* action = menu->addAction(menuText(title()));
     action->setShortcut(shortcutOf(key, modifiers));
     connect(action, &QAction::triggered, this, [perform = std::move(perform)] { perform(); });
     m_titleUpdaters[action] = std::move(title);
@@ -272,7 +280,7 @@ bool VornAppMenuController::validate(QAction* action)
     if (found == m_itemBindings.end())
         return true;
     const ItemBinding& binding = found->second;
-    action->setText(QString::fromStdString(binding.title()));
+    action->setText(menuText(binding.title()));
     if (binding.isHidden) {
         const bool hidden = binding.isHidden();
         action->setVisible(!hidden);
@@ -303,7 +311,7 @@ void VornAppMenuController::removeBindings(QMenu* menu)
 void VornAppMenuController::menuNeedsUpdate(QMenu* menu)
 {
     if (const auto title = m_menuTitleUpdaters.find(menu); title != m_menuTitleUpdaters.end())
-        menu->setTitle(QString::fromStdString(title->second()));
+        menu->setTitle(menuText(title->second()));
 
     if (const auto builder = m_dynamicSubmenuBuilders.find(menu); builder != m_dynamicSubmenuBuilders.end()) {
         const auto build = builder->second;
@@ -323,7 +331,7 @@ void VornAppMenuController::menuNeedsUpdate(QMenu* menu)
     for (QAction* action : menu->actions()) {
         if (const auto found = m_itemBindings.find(action); found != m_itemBindings.end()) {
             const ItemBinding& binding = found->second;
-            action->setText(QString::fromStdString(binding.title()));
+            action->setText(menuText(binding.title()));
             const bool hidden = binding.isHidden ? binding.isHidden() : false;
             action->setVisible(!hidden);
             if (hidden || (binding.skipWhenEditingText && textFocused()))
@@ -334,13 +342,32 @@ void VornAppMenuController::menuNeedsUpdate(QMenu* menu)
         }
         if (const auto title = m_titleUpdaters.find(action); title != m_titleUpdaters.end()) {
             if (QMenu* submenu = action->menu())
-                submenu->setTitle(QString::fromStdString(title->second()));
+                submenu->setTitle(menuText(title->second()));
             else
-                action->setText(QString::fromStdString(title->second()));
+                action->setText(menuText(title->second()));
         }
         if (const auto check = m_hiddenChecks.find(action); check != m_hiddenChecks.end())
             action->setVisible(!check->second());
     }
+}
+
+bool VornAppMenuController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A text field claims many control keys for itself (Ctrl+E moves to the end of the line); an enabled menu
+    // item's key wins over it unless the item steps aside while text is edited.
+    if (event->type() != QEvent::ShortcutOverride || watched != QApplication::focusWidget())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (const auto& [action, binding] : m_itemBindings) {
+        if (binding.skipWhenEditingText || action->shortcut() != pressed)
+            continue;
+        if (!validate(action))
+            continue;
+        key->ignore();
+        return true;
+    }
+    return false;
 }
 
 void VornAppMenuController::handleMenuAction(QAction* action)

@@ -61,6 +61,9 @@ public:
     // Items bound to closures right now; entries of rebuilt submenus are dropped.
     [[nodiscard]] std::size_t bindingCount() const noexcept { return m_itemBindings.size(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct ItemBinding {
         std::function<std::string()> title;

@@ -1,7 +1,11 @@
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +37,8 @@ constexpr int filterWidth = 230;
 constexpr int timeWidth = 66;
 constexpr int levelWidth = 42;
 constexpr int categoryWidth = 82;
+// Wider categories wrap only past this.
+constexpr int categoryMaximumWidth = 150;
 
 // A box painted behind a row or block: a rounded rectangle in one colour.
 class FilledBox : public QWidget {
@@ -82,10 +88,11 @@ VornVersionAndLogsView::VornVersionAndLogsView(std::string appName, VornAppVersi
                                                std::shared_ptr<VornAppLogger> logger, VornProductPalette palette,
                                                VornLanguage language, std::vector<VornReleaseLogRecord> fallbackReleases,
                                                std::function<void()> onClose, QWidget* parent,
-                                               std::optional<std::filesystem::path> releaseLogDirectory)
+                                               std::optional<std::filesystem::path> releaseLogDirectory,
+                                               VornURLOpener* opener)
     : QWidget(parent), m_appName(std::move(appName)), m_version(std::move(version)), m_logger(std::move(logger)),
       m_palette(palette), m_accent(VornProductPalettes::accentColor(palette)), m_language(language), m_fallbackReleases(std::move(fallbackReleases)),
-      m_onClose(std::move(onClose)), m_releaseLogDirectory(std::move(releaseLogDirectory))
+      m_onClose(std::move(onClose)), m_releaseLogDirectory(std::move(releaseLogDirectory)), m_opener(opener)
 {
     if (!m_logger) {
         throw std::invalid_argument("VornVersionAndLogsView needs a logger");
@@ -189,7 +196,7 @@ QWidget* VornVersionAndLogsView::versionSummaryCard()
     chips->addWidget(infoChip(QStringLiteral("Build"), QString::fromStdString("#" + m_version.buildNumber)));
     chips->addStretch(1);
     chips->addWidget(new VornFeedbackButton(m_appName, m_version, VornFeedbackKind::feature, m_language,
-                                            VornFeedbackButtonStyle::labeledPill, std::nullopt, card));
+                                            VornFeedbackButtonStyle::labeledPill, std::nullopt, card, m_opener));
     auto* file = Look::label(QString::fromStdString(m_logger->currentLogFile().filename().string()), Look::caption2, QFont::Normal,
                              VornGlassTokens::textMuted(), card, true);
     file->setObjectName(QStringLiteral("logFileName"));
@@ -326,7 +333,7 @@ QWidget* VornVersionAndLogsView::logRow(const VornLogEntry& entry)
     QColor categoryColor = m_accent;
     categoryColor.setAlphaF(0.9F);
     auto* category = Look::label(QString::fromStdString("[" + entry.category + "]"), 10, QFont::Normal, categoryColor, row, true);
-    category->setFixedWidth(categoryWidth);
+    category->setFixedWidth(std::max(m_categoryColumn, categoryWidth));
     category->setWordWrap(true);
     auto* message = Look::label(QString::fromStdString(entry.message), 11, QFont::Normal, VornGlassTokens::textPrimary(), row);
     message->setWordWrap(true);
@@ -410,6 +417,14 @@ void VornVersionAndLogsView::showEntries()
         none->setContentsMargins(0, 8, 0, 8);
         m_entryList->addWidget(none);
         return;
+    }
+    // One width for the column, so "[env-runner]" stays on one line and the messages start in one place.
+    m_categoryColumn = categoryWidth;
+    for (const VornLogEntry& entry : m_entries) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(10);
+        const int needed = QFontMetrics(font).horizontalAdvance(QString::fromStdString("[" + entry.category + "]")) + 2;
+        m_categoryColumn = std::clamp(needed, m_categoryColumn, categoryMaximumWidth);
     }
     for (const VornLogEntry& entry : m_entries) {
         m_entryList->addWidget(logRow(entry));

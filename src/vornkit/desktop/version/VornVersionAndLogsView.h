@@ -23,6 +23,7 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class VornAppLogger;
+class VornURLOpener;
 
 // The page about the running app: its version and build, the release history from the shipped release notes,
 // and the newest lines of its runtime log with a level filter and refresh, copy, show-in-folder and clear.
@@ -34,10 +35,12 @@ public:
     static constexpr int copiedEntries = 250;
 
     // `releaseLogDirectory`: where "release-log.jsonl" lies; the program's resource folder when nothing.
+    // `opener` (the desktop's browser when null) opens the feedback page and must outlive the view.
     VornVersionAndLogsView(std::string appName, VornAppVersion version, std::shared_ptr<VornAppLogger> logger,
                            VornProductPalette palette, VornLanguage language, std::vector<VornReleaseLogRecord> fallbackReleases,
                            std::function<void()> onClose, QWidget* parent = nullptr,
-                           std::optional<std::filesystem::path> releaseLogDirectory = std::nullopt);
+                           std::optional<std::filesystem::path> releaseLogDirectory = std::nullopt,
+                           VornURLOpener* opener = nullptr);
     ~VornVersionAndLogsView() override;
 
     [[nodiscard]] VornLogLevel selectedMinLevel() const noexcept { return m_selectedMinLevel; }
@@ -88,6 +91,9 @@ private:
     std::vector<VornReleaseLogRecord> m_fallbackReleases;
     std::function<void()> m_onClose;
     std::optional<std::filesystem::path> m_releaseLogDirectory;
+    VornURLOpener* m_opener = nullptr;
+    // The category column's width for the rows shown: the widest category, within bounds.
+    int m_categoryColumn = 0;
 
     VornLogLevel m_selectedMinLevel = VornLogLevel::debug;
     std::vector<VornLogEntry> m_entries;

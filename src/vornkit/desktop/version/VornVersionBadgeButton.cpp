@@ -16,10 +16,10 @@
 VornVersionBadgeButton::VornVersionBadgeButton(std::string appName, VornAppVersion version,
                                                std::shared_ptr<VornAppLogger> logger, VornProductPalette palette,
                                                VornLanguage language, bool showBuild, bool showFeedbackButton,
-                                               QWidget* parent)
+                                               QWidget* parent, VornURLOpener* opener)
     : QWidget(parent), m_appName(std::move(appName)), m_version(std::move(version)),
       m_logger(logger ? std::move(logger) : VornAppLogger::shared(m_appName)), m_palette(palette), m_accent(VornProductPalettes::accentColor(palette)),
-      m_language(language)
+      m_language(language), m_opener(opener)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +42,7 @@ VornVersionBadgeButton::VornVersionBadgeButton(std::string appName, VornAppVersi
 
     if (showFeedbackButton) {
         m_feedbackButton = new VornFeedbackButton(m_appName, m_version, VornFeedbackKind::feature, language,
-                                                  VornFeedbackButtonStyle::compactIcon, std::nullopt, this);
+                                                  VornFeedbackButtonStyle::compactIcon, std::nullopt, this, m_opener);
         row->addWidget(m_feedbackButton, 0, Qt::AlignVCenter);
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -70,7 +70,7 @@ void VornVersionBadgeButton::present()
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* page = new VornVersionAndLogsView(m_appName, m_version, m_logger, m_palette, m_language, {},
-                                            [this] { dismiss(); }, sheet);
+                                            [this] { dismiss(); }, sheet, std::nullopt, m_opener);
     layout->addWidget(page);
     m_sheet = sheet;
     m_page = page;

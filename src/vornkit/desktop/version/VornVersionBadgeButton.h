@@ -18,6 +18,7 @@ class VornAppLogger;
 class VornFeedbackButton;
 class VornVersionAndLogsView;
 class VornVersionBadge;
+class VornURLOpener;
 
 // The version label an app shows in its chrome. A click opens the version and logs page in a sheet of at least
 // 720 by 560; a compact feedback button may follow it. Each opening builds the page anew.
@@ -30,7 +31,7 @@ public:
     // A null `logger` takes the process-wide logger registered under `appName`.
     VornVersionBadgeButton(std::string appName, VornAppVersion version, std::shared_ptr<VornAppLogger> logger,
                            VornProductPalette palette, VornLanguage language, bool showBuild, bool showFeedbackButton,
-                           QWidget* parent = nullptr);
+                           QWidget* parent = nullptr, VornURLOpener* opener = nullptr);
 
     [[nodiscard]] const std::shared_ptr<VornAppLogger>& logger() const noexcept { return m_logger; }
     [[nodiscard]] QPushButton* badgeButton() const noexcept { return m_badgeButton; }
@@ -59,5 +60,7 @@ private:
     VornVersionBadge* m_badge = nullptr;
     VornFeedbackButton* m_feedbackButton = nullptr;
     QPointer<QDialog> m_sheet;
+    // Opens the feedback pages; the desktop's browser when null.
+    VornURLOpener* m_opener = nullptr;
     QPointer<VornVersionAndLogsView> m_page;
 };

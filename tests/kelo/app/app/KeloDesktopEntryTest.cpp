@@ -1,10 +1,14 @@
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "VornTestEnvironment.h"
+#include "vornkit/process/VornProcessRunner.h"
 
 namespace {
 
@@ -38,7 +42,8 @@ TEST(KeloDesktopEntryTest, EntryHandlesTheSchemeAndVaultFiles)
     EXPECT_EQ(keys.at("Name"), "VornKelo");
     EXPECT_EQ(keys.at("MimeType"), "x-scheme-handler/vornkelo;application/x-vornvault;");
     // %U hands every URL and file to one start, which forwards them to the running instance.
-    EXPECT_EQ(keys.at("Exec"), "@BINDIR@/VornKelo %U");
+    EXPECT_EQ(keys.at("Exec"), "@EXEC@ %U");
+    EXPECT_EQ(keys.at("Icon"), "com.zarquelon.vornkelo");
     EXPECT_EQ(keys.at("Terminal"), "false");
 }
 
@@ -50,5 +55,115 @@ TEST(KeloDesktopEntryTest, MimeTypeNamesTheVaultExtensionAndMagic)
     EXPECT_NE(xml.find("<glob pattern=\"*.vornvault\"/>"), std::string::npos);
     EXPECT_NE(xml.find("value=\"VKV1\" offset=\"0\""), std::string::npos);
 }
+
+#ifdef VORNKELO_APP_BUILD_DIR
+
+// Exec= as a desktop reads it: first the string escapes of the value, then the arguments' double quotes with
+// their backslash escapes; "%%" is a literal percent.
+std::vector<std::string> execArguments(const std::string& value)
+{
+    std::string text;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (value[at] == '\\' && at + 1 < value.size()) {
+            const char next = value[++at];
+            text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+        } else {
+            text += value[at];
+        }
+    }
+    std::vector<std::string> arguments;
+    std::string current;
+    bool quoted = false;
+    bool started = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quoted) {
+            if (c == '%' && at + 1 < text.size() && text[at + 1] == '%') {
+                current += '%';
+                ++at;
+            } else if (c == '\\' && at + 1 < text.size()) {
+                current += text[++at];
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                current += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            started = true;
+        } else if (c == ' ') {
+            if (started)
+                arguments.push_back(current);
+            current.clear();
+            started = false;
+        } else if (c == '%' && at + 1 < text.size() && text[at + 1] == '%') {
+            current += '%';
+            ++at;
+            started = true;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    EXPECT_FALSE(quoted) << value;
+    if (started)
+        arguments.push_back(current);
+    return arguments;
+}
+
+VornProcessResult runTool(const std::string& program, std::vector<std::string> arguments)
+{
+    VornProcessRequest request;
+    request.executable = program;
+    request.arguments = std::move(arguments);
+    // The sanitizer build's own leak report is no failure of the installer; nothing may touch the user's defaults.
+    request.environmentSet = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"VORNKELO_INSTALL_NO_DEFAULTS", "1"}};
+    return VornProcessRunner::run(request);
+}
+
+class KeloDesktopInstallTest : public VornTempHomeTest {};
+
+// `make install` into a prefix with a blank and characters the entry must escape, then `make uninstall`.
+TEST_F(KeloDesktopInstallTest, InstallsAValidEntryWithItsIconAndUninstallsIt)
+{
+    const std::filesystem::path prefix = root() / "pre fix $HOME \"q\" 100%";
+    const std::string script = VornTestFiles::sourcePath("scripts/install-program").string();
+    const VornProcessResult installed = runTool("/bin/bash", {script, "install", VORNKELO_APP_BUILD_DIR, prefix.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.stderrString();
+
+    const std::filesystem::path entry = prefix / "share/applications/com.zarquelon.vornkelo.desktop";
+    const VornProcessResult validated = runTool("/usr/bin/desktop-file-validate", {entry.string()});
+    EXPECT_EQ(validated.exitCode, 0) << validated.stdoutString() << validated.stderrString();
+    EXPECT_EQ(validated.stdoutString().find("error"), std::string::npos) << validated.stdoutString();
+
+    const auto keys = desktopEntryKeys(VornTestFiles::readText(entry));
+    const std::vector<std::string> exec = execArguments(keys.at("Exec"));
+    ASSERT_EQ(exec.size(), 2U) << keys.at("Exec");
+    EXPECT_EQ(exec[0], (prefix / "bin/VornKelo").string());
+    EXPECT_EQ(exec[1], "%U");
+    EXPECT_EQ(keys.at("TryExec"), (prefix / "bin/VornKelo").string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(exec[0]));
+    EXPECT_EQ(std::filesystem::status(exec[0]).permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::owner_exec);
+
+    // The icon Icon= names, as the icon theme looks it up.
+    const std::filesystem::path icons = prefix / "share/icons/hicolor";
+    EXPECT_TRUE(std::filesystem::is_regular_file(icons / "scalable/apps" / (keys.at("Icon") + ".svg")));
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        const QImage png(QString::fromStdString((icons / folder / "apps" / (keys.at("Icon") + ".png")).string()));
+        EXPECT_EQ(png.size(), QSize(size, size)) << folder;
+    }
+
+    const VornProcessResult removed = runTool("/bin/bash", {script, "uninstall", prefix.string()});
+    ASSERT_EQ(removed.exitCode, 0) << removed.stderrString();
+    // Nothing is left, not even the caches the desktop's tools built for the program's files.
+    std::vector<std::string> left;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(prefix))
+        left.push_back(file.path().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+}
+
+#endif
 
 } // namespace

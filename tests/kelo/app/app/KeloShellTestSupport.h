@@ -15,6 +15,7 @@
 #include "vornkit/desktop/hotkeys/VornDesktopHotkeys.h"
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 #include "vornkit/suite/VornSuiteLocalNotifier.h"
+#include "vornkit/system/VornURLOpener.h"
 
 // What the shell's fakes saw, in order: "hotkeys released", "system events stopped", ...
 using KeloShellJournal = std::shared_ptr<std::vector<std::string>>;
@@ -99,6 +100,7 @@ protected:
         environment.vaultStore = store;
         environment.settingsStore = settingsStore;
         environment.studioPorts = ports();
+        environment.studioPorts.urlOpener = urlOpener;
         if (!realHotkeys) {
             auto backend = std::make_unique<FakeShellHotkeyBackend>(journal);
             hotkeys = backend.get();
@@ -156,6 +158,8 @@ protected:
     std::shared_ptr<VornSuiteLocalNotifier> suiteNotifier;
     std::shared_ptr<VornSuiteCommandBus> commandBus;
     bool trayAvailable = true;
+    // The browser the studio opens pages with; none by default, so opening fails.
+    std::shared_ptr<VornURLOpener> urlOpener;
     // The session's X11 hot keys instead of the fake.
     bool realHotkeys = false;
     std::unique_ptr<VornKeloAppDelegate> delegate;

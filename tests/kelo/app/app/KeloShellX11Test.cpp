@@ -8,16 +8,21 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/MenuBarKeloController.h"
+#include "kelo/app/app/VornKeloMain.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "vornkit/desktop/menu/VornAppMenuController.h"
 
 namespace {
 
@@ -149,3 +154,28 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
 }
 
 } // namespace
+
+// Ctrl+E edits the selected item even while the search field has the focus.
+TEST_F(KeloShellX11Test, EditShortcutWorksFromTheSearchField)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    makeDelegate().applicationDidFinishLaunching();
+    auto menus = std::make_unique<VornAppMenuController>(VornKeloMain::menuConfiguration(*delegate));
+    createAndUnlock();
+    const VaultItem item = addLogin("github");
+    vm().setSelectedItemID(item.id);
+    QMainWindow window;
+    menus->installInto(window.menuBar());
+    auto* search = new QLineEdit(&window);
+    window.setCentralWidget(search);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(vm().showItemEditorSheet());
+    vm().setShowItemEditorSheet(false);
+    window.close();
+    menus.reset();
+}

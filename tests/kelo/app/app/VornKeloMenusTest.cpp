@@ -10,6 +10,20 @@
 
 namespace {
 
+// Records the pages the studio hands to the browser; `works` false stands for a desktop without one.
+class MenuRecordingOpener final : public VornURLOpener {
+public:
+    std::vector<std::string> opened;
+    bool works = true;
+
+protected:
+    bool openChecked(const std::string& url) override
+    {
+        opened.push_back(url);
+        return works;
+    }
+};
+
 class VornKeloMenusTest : public KeloShellFixture {
 protected:
     void SetUp() override
@@ -142,6 +156,38 @@ TEST_F(VornKeloMenusTest, TitlesFollowTheLanguage)
     vm().setLanguage(VornLanguage::tr);
     EXPECT_NE(action(QStringLiteral("Kasayı Şimdi Kilitle")), nullptr);
     EXPECT_NE(action(QStringLiteral("Yeni Sır Öğesi…")), nullptr);
+}
+
+// The application menu's feedback entry opens the web feedback page for this app, as a feature idea, in the
+// studio's language; a desktop without a browser gets the studio's error toast.
+TEST_F(VornKeloMenusTest, SendFeedbackOpensTheFeedbackPageOrSaysWhyNot)
+{
+    auto opener = std::make_shared<MenuRecordingOpener>();
+    menus.reset();
+    delegate.reset();
+    urlOpener = opener;
+    makeDelegate().applicationDidFinishLaunching();
+    menus = std::make_unique<VornAppMenuController>(VornKeloMain::menuConfiguration(*delegate));
+    vm().setLanguage(VornLanguage::tr);
+
+    QAction* feedback = action(QStringLiteral("Geri Bildirim & Fikir Gönder…"));
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_TRUE(menus->validate(feedback));
+    EXPECT_EQ(feedback->iconText(), QStringLiteral("Geri Bildirim & Fikir Gönder…"));
+    menus->handleMenuAction(feedback);
+    ASSERT_EQ(opener->opened.size(), 1U);
+    const std::string& url = opener->opened.front();
+    EXPECT_NE(url.find("/tr/geri-bildirim"), std::string::npos) << url;
+    EXPECT_NE(url.find("type=feature"), std::string::npos) << url;
+    EXPECT_NE(url.find("app=vornkelo"), std::string::npos) << url;
+    EXPECT_NE(url.find("version="), std::string::npos) << url;
+    EXPECT_FALSE(vm().toastIsError());
+
+    opener->works = false;
+    menus->handleMenuAction(feedback);
+    EXPECT_EQ(opener->opened.size(), 2U);
+    ASSERT_TRUE(vm().toastMessage().has_value());
+    EXPECT_TRUE(vm().toastIsError());
 }
 
 } // namespace

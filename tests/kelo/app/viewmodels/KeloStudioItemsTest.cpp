@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
-#include <QtCore/QCollator>
 
 #include "kelo/core/models/VaultAttachment.h"
+#include "vornkit/localization/VornNameOrder.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
@@ -413,7 +413,7 @@ TEST_F(KeloStudioItemsTest, ToastsHideAfterTheirTimeAndOnlyTheNewestHides)
 namespace {
 
 // The item list as it was made before the list kept anything: every item matched anew, copies stably sorted with
-// a collator of the system's locale.
+// the name order of the process's locale.
 std::vector<VornUUID> referenceList(const KeloStudioViewModel& vm)
 {
     const std::string query = VornUnicodeText::trimmed(vm.searchQuery());
@@ -431,11 +431,8 @@ std::vector<VornUUID> referenceList(const KeloStudioViewModel& vm)
         }
         picked.push_back(item);
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto titleBefore = [&collator](const VaultItem& a, const VaultItem& b) {
-        return collator.compare(QString::fromStdString(a.title), QString::fromStdString(b.title)) < 0;
-    };
+    const VornNameOrder order;
+    const auto titleBefore = [&order](const VaultItem& a, const VaultItem& b) { return order.before(a.title, b.title); };
     if (trash) {
         std::stable_sort(picked.begin(), picked.end(),
                          [](const VaultItem& a, const VaultItem& b) { return *a.deletedAt > *b.deletedAt; });

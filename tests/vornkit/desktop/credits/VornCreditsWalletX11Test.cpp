@@ -157,7 +157,7 @@ TEST_F(VornCreditsWalletX11Test, PillShowsBalanceAndWarningAndOpensTheWallet)
     EXPECT_TRUE(source.called("refreshIfStale 300"));
     EXPECT_EQ(pill->labelText(), "Credits");
     EXPECT_FALSE(pill->showsWarningSymbol());
-    EXPECT_EQ(pill->toolTip(), "Connect your zarquelon.com shared credits wallet");
+    EXPECT_EQ(VornQtTestSupport::shownToolTip(pill->toolTip()).text, "Connect your zarquelon.com shared credits wallet");
     VornQtTestSupport::shot(*pill, "pill-signed-out-en", pill->sizeHint().width());
     const int signedOutWidth = pill->sizeHint().width();
 
@@ -169,7 +169,7 @@ TEST_F(VornCreditsWalletX11Test, PillShowsBalanceAndWarningAndOpensTheWallet)
     source.publish();
     EXPECT_EQ(pill->labelText(), "12.5 cr");
     EXPECT_TRUE(pill->showsWarningSymbol());
-    EXPECT_EQ(pill->toolTip(), "12.5 cr · ada@example.com — Monthly cap reached.");
+    EXPECT_EQ(VornQtTestSupport::shownToolTip(pill->toolTip()).text, "12.5 cr · ada@example.com — Monthly cap reached.");
     EXPECT_GT(pill->sizeHint().width(), signedOutWidth);
     VornQtTestSupport::shot(*pill, "pill-critical-en", pill->sizeHint().width());
 
@@ -207,7 +207,7 @@ TEST_F(VornCreditsWalletX11Test, PillShowsBalanceAndWarningAndOpensTheWallet)
     source.state = VornCreditsCardSnapshot{};
     source.publish();
     EXPECT_EQ(turkish.labelText(), "Kredi");
-    EXPECT_EQ(turkish.toolTip(), "zarquelon.com ortak kredi cüzdanınızı bağlayın");
+    EXPECT_EQ(VornQtTestSupport::shownToolTip(turkish.toolTip()).text, "zarquelon.com ortak kredi cüzdanınızı bağlayın");
     EXPECT_FALSE(turkish.showsWarningSymbol());
 }
 

@@ -26,6 +26,20 @@ QApplication& application()
     return *app;
 }
 
+// A menu text as drawn: "&&" is one ampersand, a single "&" only marks the mnemonic and is not drawn.
+std::string userText(const QString& text)
+{
+    QString shown;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u'&' && at + 1 < text.size())
+            ++at;
+        else if (text[at] == u'&')
+            continue;
+        shown += text[at];
+    }
+    return shown.toStdString();
+}
+
 // Titles of a menu as a user sees it after it opened: visible entries, "-" for a divider.
 std::vector<std::string> shownEntries(VornAppMenuController& controller, QMenu* menu)
 {
@@ -34,7 +48,7 @@ std::vector<std::string> shownEntries(VornAppMenuController& controller, QMenu* 
     for (QAction* action : menu->actions()) {
         if (!action->isVisible())
             continue;
-        entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        entries.push_back(action->isSeparator() ? "-" : userText(action->text()));
     }
     return entries;
 }
@@ -42,7 +56,7 @@ std::vector<std::string> shownEntries(VornAppMenuController& controller, QMenu* 
 QAction* actionTitled(QMenu* menu, const QString& title)
 {
     for (QAction* action : menu->actions()) {
-        if (action->text() == title)
+        if (userText(action->text()) == title.toStdString())
             return action;
     }
     return nullptr;
@@ -72,7 +86,7 @@ TEST_F(VornAppMenuControllerTest, BuildsAppEditAndWindowMenusInOrderWithoutAFile
     VornAppMenuController controller(configuration());
     std::vector<std::string> titles;
     for (QMenu* menu : controller.menus())
-        titles.push_back(menu->title().toStdString());
+        titles.push_back(userText(menu->title()));
     EXPECT_EQ(titles, (std::vector<std::string>{"VornKelo", "Edit", "Window"}));
 
     EXPECT_EQ(shownEntries(controller, controller.menus()[0]),
@@ -104,7 +118,7 @@ TEST_F(VornAppMenuControllerTest, PlacesSettingsFileAndCustomMenusAndFollowsTheL
     VornAppMenuController controller(config);
     std::vector<std::string> titles;
     for (QMenu* menu : controller.menus())
-        titles.push_back(menu->title().toStdString());
+        titles.push_back(userText(menu->title()));
     EXPECT_EQ(titles, (std::vector<std::string>{"VornKelo", "File", "Edit", "Vault", "View", "Window"}));
 
     QMenu* app = controller.menus()[0];
@@ -121,7 +135,7 @@ TEST_F(VornAppMenuControllerTest, PlacesSettingsFileAndCustomMenusAndFollowsTheL
         controller.menuNeedsUpdate(menu);
     titles.clear();
     for (QMenu* menu : controller.menus())
-        titles.push_back(menu->title().toStdString());
+        titles.push_back(userText(menu->title()));
     // The application's name and a fixed custom title stay; the rest follows the language.
     EXPECT_EQ(titles, (std::vector<std::string>{"VornKelo", "Dosya", "Düzen", "Vault", "Görünüm", "Pencere"}));
     EXPECT_EQ(shownEntries(controller, app),
@@ -319,6 +333,50 @@ TEST_F(VornAppMenuControllerTest, LauncherKeepsTheControllerForTheProcess)
     QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(VornAppKitLauncher::run(application(), std::make_unique<QObject>(), configuration()), 7);
     EXPECT_EQ(VornAppKitLauncher::menuController(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VornAppMenuControllerTest, AmpersandsOfTitlesAreShownAndMarkNoMnemonic)
+{
+    VornAppMenuConfiguration config = configuration();
+    config.customMenus = {VornCustomMenu(std::string("Keys & Codes"),
+                                         {VornMenuElement::item([] { return std::string("Import & Export…"); }, "",
+                                                                Qt::ControlModifier, [] {}),
+                                          VornMenuElement::submenu([] { return std::string("R&D"); },
+                                                                   [] { return std::vector<VornMenuElement>{}; })})};
+    VornAppMenuController controller(config);
+    QMenu* custom = controller.menus()[2];
+    controller.menuNeedsUpdate(custom);
+    EXPECT_EQ(custom->title(), QStringLiteral("Keys && Codes"));
+    EXPECT_EQ(custom->actions()[0]->text(), QStringLiteral("Import && Export…"));
+    EXPECT_EQ(custom->actions()[1]->text(), QStringLiteral("R&&D"));
+    // Qt's own reading of the texts, as a menu draws them.
+    EXPECT_EQ(custom->actions()[0]->iconText(), QStringLiteral("Import & Export…"));
+    QAction* feedback = controller.menus()[0]->actions()[0];
+    EXPECT_EQ(feedback->iconText(), QStringLiteral("Send Feedback & Ideas…"));
+}
+
+TEST_F(VornAppMenuControllerTest, FeedbackEntryIsEnabledOnlyWithAnActionAndRunsIt)
+{
+    {
+        VornAppMenuController controller(configuration());
+        QAction* feedback = actionTitled(controller.menus()[0], QStringLiteral("Send Feedback & Ideas…"));
+        ASSERT_NE(feedback, nullptr);
+        EXPECT_FALSE(controller.validate(feedback));
+    }
+    int sent = 0;
+    VornAppMenuConfiguration config = configuration();
+    config.onSendFeedback = [&] { ++sent; };
+    VornAppMenuController controller(config);
+    QAction* feedback = actionTitled(controller.menus()[0], QStringLiteral("Send Feedback & Ideas…"));
+    ASSERT_NE(feedback, nullptr);
+    controller.menuNeedsUpdate(controller.menus()[0]);
+    EXPECT_TRUE(feedback->isEnabled());
+    controller.handleMenuAction(feedback);
+    EXPECT_EQ(sent, 1);
 }
 
 } // namespace

@@ -69,6 +69,11 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
         VaultBrowseLook::qt(VaultBrowseText::secretLine(secret, uiState.revealSecret())),
         VaultBrowseLook::font(14, QFont::Medium, true), Qt::white, true, this);
     m_line->setAccessibleName(VaultBrowseLook::qt(label));
+    // The mask says nothing past its first dots: it stays on one line and is cut at the edge, where a wrapped
+    // second line of dots would only push the card down.
+    if (!uiState.revealSecret()) {
+        m_line->setWordWrapMode(QTextOption::NoWrap);
+    }
     column->addWidget(m_line);
 
     const bool revealed = uiState.revealSecret();

@@ -103,7 +103,8 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     auto* tiles = new QHBoxLayout();
     tiles->setSpacing(14);
     tiles->addWidget(devInfoTile(QStringLiteral("Host"), item.dbHost, this), 1);
-    tiles->addWidget(devInfoTile(QStringLiteral("Port"), std::to_string(item.dbPort), this), 1);
+    // A port is five digits at most: its tile takes only that room, so host and database names keep whole words.
+    tiles->addWidget(devInfoTile(QStringLiteral("Port"), std::to_string(item.dbPort), this), 0);
     tiles->addWidget(devInfoTile(QStringLiteral("Database"), VaultBrowseText::orDash(item.dbName), this), 1);
     column->addLayout(tiles);
     column->addWidget(VaultBrowseLook::divider(this));

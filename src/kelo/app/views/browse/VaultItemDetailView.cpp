@@ -22,6 +22,7 @@
 #include "kelo/app/views/browse/VaultItemDetailDevCards.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -145,6 +146,7 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget
     // A scroll bar that came and went with the content's height would change the width the rows arrange for,
     // and with it the height again.
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    KeloStudioStyle::styleScrollBar(m_scroll->verticalScrollBar());
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     QPalette palette = m_scroll->palette();

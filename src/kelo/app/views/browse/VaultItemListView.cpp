@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -16,6 +17,7 @@
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
@@ -257,6 +259,7 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    KeloStudioStyle::styleScrollBar(m_list->verticalScrollBar());
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
@@ -309,7 +312,17 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
         refreshSortEntries();
         refreshChrome();
     });
-    connect(&viewModel, &KeloStudioViewModel::selectedItemIDChanged, m_list->viewport(), [this] { m_list->viewport()->update(); });
+    connect(&viewModel, &KeloStudioViewModel::selectedItemIDChanged, m_list->viewport(), [this] {
+        followSelection();
+        m_list->viewport()->update();
+    });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { followSelection(); });
+    // The arrow keys, Home, End and the page keys move the list's cursor; the selection (and the detail) follows.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!m_followingSelection && current.isValid()) {
+            selectRow(current.row());
+        }
+    });
     connect(&viewModel, &KeloStudioViewModel::searchFocusNonceChanged, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
     });
@@ -332,6 +345,28 @@ void VaultItemListView::selectRow(int row)
     const VornUUID id = item->id;
     m_viewModel.touchActivity();
     m_viewModel.setSelectedItemID(id);
+}
+
+void VaultItemListView::followSelection()
+{
+    QModelIndex selected;
+    const std::optional<VornUUID> id = m_viewModel.selectedItemID();
+    for (int row = 0; id && row < m_model.rowCount(); ++row) {
+        const VaultItem* item = m_model.item(m_model.index(row));
+        if (item != nullptr && item->id == *id) {
+            selected = m_model.index(row);
+            break;
+        }
+    }
+    if (m_list->currentIndex() == selected) {
+        return;
+    }
+    m_followingSelection = true;
+    m_list->selectionModel()->setCurrentIndex(selected, QItemSelectionModel::NoUpdate);
+    m_followingSelection = false;
+    if (selected.isValid()) {
+        m_list->scrollTo(selected);
+    }
 }
 
 void VaultItemListView::runQuickAction(int row)
@@ -372,8 +407,8 @@ void VaultItemListView::refreshChrome()
     const bool isTrash = m_viewModel.destination() == KeloSidebarDestination::trash();
     const std::size_t count = m_viewModel.filteredItems().size();
 
-    m_search->setPlaceholderText(VaultBrowseLook::qt(m_viewModel.t("Search titles, users, URLs, tags, .env… (⌘F)",
-                                                                   "Başlık, kullanıcı, URL, etiket, .env ara… (⌘F)")));
+    m_search->setPlaceholderText(VaultBrowseLook::qt(m_viewModel.t("Search titles, users, URLs, tags, .env… (Ctrl+F)",
+                                                                   "Başlık, kullanıcı, URL, etiket, .env ara… (Ctrl+F)")));
     m_clear->setVisible(!m_viewModel.searchQuery().empty());
 
     const QString title = VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_viewModel.destination(), count, language));

@@ -78,6 +78,8 @@ private:
     void refreshEmptyState();
     void refreshSortEntries();
     void refreshLiveCodes();
+    // Puts the list's keyboard cursor on the selected item, so the arrow keys move on from there.
+    void followSelection();
 
     KeloStudioViewModel& m_viewModel;
     VaultItemListModel m_model;
@@ -94,4 +96,5 @@ private:
     QWidget* m_listFrame = nullptr;
     QWidget* m_empty = nullptr;
     QTimer* m_liveCodeTicker = nullptr;
+    bool m_followingSelection = false;
 };

@@ -103,8 +103,7 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
             .arg(KeloStudioStyle::css(VornGlassTokens::surface3())));
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* sections = new QWidget();
-    sections->setAutoFillBackground(false);
-    sections->setAttribute(Qt::WA_TranslucentBackground);
+
     auto* stack = new QVBoxLayout(sections);
     stack->setContentsMargins(sheetColumnPadding, sheetColumnPadding, sheetColumnPadding, sheetColumnPadding);
     stack->setSpacing(sheetSectionSpacing);
@@ -122,6 +121,10 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
     }
     stack->addStretch(1);
     m_scroll->setWidget(sections);
+    // Transparent by not filling (the area turns filling on when it takes the widget). A translucent-background
+    // widget would skip repainting what lies under it, and each scroll step would leave the glass cards drawn
+    // over their own earlier copies.
+    sections->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     column->addWidget(sheetSeparator(m_body));
 

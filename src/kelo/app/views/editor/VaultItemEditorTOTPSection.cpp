@@ -28,6 +28,7 @@
 #include "kelo/core/services/QRCodeReaderProtocol.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/localization/VornText.h"
 
 namespace Controls = VaultItemEditorControls;
@@ -106,6 +107,9 @@ VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& s
     buttons->setSpacing(8);
     m_clipboardButton = Controls::glassButton(QStringLiteral("editor.totp.scanClipboard"), true, card);
     m_fileButton = Controls::glassButton(QStringLiteral("editor.totp.scanFile"), false, card);
+    m_clipboardButton->setIcon(VornSymbolIcon::icon(QStringLiteral("qrcode.viewfinder"), VornGlassTokens::textPrimary()));
+    m_fileButton->setIcon(
+        VornSymbolIcon::icon(QStringLiteral("photo.badge.magnifyingglass"), VornGlassTokens::textPrimary()));
     buttons->addWidget(m_clipboardButton);
     buttons->addWidget(m_fileButton);
     buttons->addStretch(1);

@@ -15,7 +15,11 @@ IsolatedPasswordStrengthPreview::IsolatedPasswordStrengthPreview(const QString& 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_meter);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Hidden while nothing is typed, it keeps its place: the first character must not push the next field away
+    // from under the pointer.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     setPassword(password);
 }
 

@@ -98,6 +98,7 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
     setFixedWidth(sidebarWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -110,12 +111,7 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
     scroll->setWidget(page);
     // The area would paint the page in the window colour; the column's own tint shows instead.
     page->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; } "
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; } "
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0px; } "
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Style::css(VornGlassTokens::surface3())));
+    Style::styleScrollBar(scroll->verticalScrollBar());
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(12, 12, 12, 12);
@@ -194,13 +190,23 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
     }
     environment->addWidget(chips);
 
-    QVBoxLayout* tools = block(3);
-    header(tools, "SECURITY & DEV STUDIO", "GÜVENLİK & GELİŞTİRİCİ");
-    addRow(tools, page, KeloSidebarDestination::didezoriro(), QStringLiteral("shield.checkered"), healthColour(100));
-    addRow(tools, page, KeloSidebarDestination::generator(), QStringLiteral("dice.fill"), KeloPalette::accent());
-    addRow(tools, page, KeloSidebarDestination::sshAndEnv(), QStringLiteral("terminal.fill"), KeloPalette::accent());
-    addRow(tools, page, KeloSidebarDestination::settings(), QStringLiteral("gearshape.fill"), KeloPalette::accent());
     column->addStretch(1);
+
+    // The tools stay in view under the scrolling part: banners above the studio take height, and Settings must
+    // never be scrolled out of reach.
+    auto* pinned = new KeloSidebarGround(this);
+    auto* tools = new QVBoxLayout(pinned);
+    tools->setContentsMargins(12, 10, 12, 12);
+    tools->setSpacing(3);
+    QLabel* toolsHeader = sectionHeader(pinned);
+    m_headers.push_back({toolsHeader, {"SECURITY & DEV STUDIO", "GÜVENLİK & GELİŞTİRİCİ"}});
+    tools->addWidget(toolsHeader);
+    addRow(tools, pinned, KeloSidebarDestination::didezoriro(), QStringLiteral("shield.checkered"), healthColour(100));
+    addRow(tools, pinned, KeloSidebarDestination::generator(), QStringLiteral("dice.fill"), KeloPalette::accent());
+    addRow(tools, pinned, KeloSidebarDestination::sshAndEnv(), QStringLiteral("terminal.fill"), KeloPalette::accent());
+    addRow(tools, pinned, KeloSidebarDestination::settings(), QStringLiteral("gearshape.fill"), KeloPalette::accent());
+    outer->addWidget(Style::hairline(this));
+    outer->addWidget(pinned);
 
     const auto onChange = [this] { refresh(); };
     for (auto signal : {&KeloStudioViewModel::languageChanged, &KeloStudioViewModel::destinationChanged,

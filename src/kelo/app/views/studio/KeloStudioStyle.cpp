@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollBar>
 
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/localization/VornText.h"
@@ -61,6 +62,15 @@ QWidget* hairline(QWidget* parent)
     palette.setColor(QPalette::Window, VornGlassTokens::borderSubtle());
     line->setPalette(palette);
     return line;
+}
+
+void styleScrollBar(QScrollBar* bar)
+{
+    bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; } "
+                                      "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; } "
+                                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0px; } "
+                                      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                           .arg(css(VornGlassTokens::surface3())));
 }
 
 } // namespace KeloStudioStyle

@@ -15,6 +15,8 @@ class QWidget;
 
 // The studio's text styles and the small conversions every studio screen needs: fonts by text style,
 // translated texts as QString, colours at an opacity, plain-text labels.
+class QScrollBar;
+
 namespace KeloStudioStyle {
 
 // Text styles of the design, in its points: pixels at scale 1. `font` turns them into Qt's points.
@@ -47,5 +49,7 @@ using VornGlassTokens::css;
 void setTextColour(QWidget* widget, const QColor& colour);
 // A one-pixel line across in the subtle border colour.
 [[nodiscard]] QWidget* hairline(QWidget* parent = nullptr);
+// A thin vertical scroll bar on the glass: a rounded handle and no track, whatever the system's colours are.
+void styleScrollBar(QScrollBar* bar);
 
 } // namespace KeloStudioStyle

@@ -1,24 +1,29 @@
 #include "kelo/app/views/studio/KeloVersionBadgeSlot.h"
 
+#include <memory>
+
 #include <QHBoxLayout>
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/studio/KeloStudioURLOpener.h"
 #include "vornkit/desktop/design/VornProductPalette.h"
 #include "vornkit/desktop/version/VornVersionBadgeButton.h"
 #include "vornkit/version/VornAppVersion.h"
 
-std::function<void()> keloVersionBadgeSlot(QHBoxLayout* row, const KeloStudioViewModel& viewModel, QWidget* bar)
+std::function<void()> keloVersionBadgeSlot(QHBoxLayout* row, KeloStudioViewModel& viewModel, QWidget* bar)
 {
     auto* slot = new QHBoxLayout();
     slot->setContentsMargins(0, 0, 0, 0);
     row->addLayout(slot);
-    return [slot, &viewModel, bar] {
+    // Feedback pages open through the studio, so a missing browser shows its error toast.
+    auto opener = std::make_shared<KeloStudioURLOpener>(viewModel);
+    return [slot, &viewModel, bar, opener] {
         while (QLayoutItem* item = slot->takeAt(0)) {
             delete item->widget();
             delete item;
         }
         slot->addWidget(new VornVersionBadgeButton("VornKelo", VornAppVersion::current("1.0.0", "100"), nullptr,
                                                    VornProductPalette::deepEmerald, viewModel.language(), false, true,
-                                                   bar));
+                                                   bar, opener.get()));
     };
 }

@@ -235,6 +235,7 @@ QWidget* LockAndOnboardingView::buildSetupFields()
         "Suggest Passphrase", "Cümle Öner");
     QObject::connect(suggest, &QPushButton::clicked, this, [this] { suggestPassphrase(); });
     header->addWidget(suggest);
+    m_suggestLink = suggest;
     passwordBlock->addLayout(header);
     m_passwordRow = new KeloGlassFieldRow(true, true, 9, 12, 9, form);
     translated(
@@ -324,6 +325,24 @@ QWidget* LockAndOnboardingView::buildSetupFields()
     QObject::connect(&m_viewModel, &KeloStudioViewModel::languageChanged, this,
                      [this] { m_preview->setLanguage(m_viewModel.language()); });
     return form;
+}
+
+void LockAndOnboardingView::orderSetupTabs()
+{
+    // The fields in reading order first; the helpers beside them (the passphrase link, the eye) come after the
+    // form's buttons, so Tab never detours through them between two fields.
+    const QList<QWidget*> chain{vaultNameField(), createPasswordField(), confirmPasswordField(), m_demoToggle,
+                                m_createButton, m_instantDemoButton, m_suggestLink, m_passwordRow->revealButton()};
+    for (qsizetype at = 1; at < chain.size(); ++at) {
+        if (chain[at - 1] != nullptr && chain[at] != nullptr)
+            QWidget::setTabOrder(chain[at - 1], chain[at]);
+    }
+}
+
+void LockAndOnboardingView::focusFirstField()
+{
+    QLineEdit* field = m_viewModel.vaultExists() ? unlockPasswordField() : vaultNameField();
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 void LockAndOnboardingView::submitUnlock()

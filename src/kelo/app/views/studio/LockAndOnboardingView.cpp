@@ -95,7 +95,20 @@ LockAndOnboardingView::LockAndOnboardingView(KeloStudioViewModel& viewModel, QWi
         QObject::connect(&viewModel, signal, this, onChange);
     }
     QObject::connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { retranslate(); });
+    // Creating a vault turns the form into the unlock form: the password field is where typing goes next.
+    QObject::connect(&viewModel, &KeloStudioViewModel::vaultExistsChanged, this, [this] {
+        if (isVisible())
+            focusFirstField();
+    });
+    orderSetupTabs();
     retranslate();
+}
+
+void LockAndOnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Each lock shows a new lock screen: the master password can be typed at once, and Return unlocks.
+    focusFirstField();
 }
 
 LockAndOnboardingView::~LockAndOnboardingView()

@@ -67,8 +67,15 @@ public:
     // Fills the vault menu from the view model (done each time it opens).
     void refreshVaultMenu();
     [[nodiscard]] RecoveryKeyUnlockSheet* recoverySheet() const noexcept { return m_recoverySheet; }
+    [[nodiscard]] QPushButton* suggestLink() const noexcept { return m_suggestLink; }
+    // The field typing goes to: the master password when unlocking, the vault's name when creating one.
+    void focusFirstField();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void orderSetupTabs();
     QWidget* buildTopBar();
     QWidget* buildCard();
     QWidget* buildUnlockFields();
@@ -103,6 +110,7 @@ private:
     KeloGlassFieldRow* m_passwordRow = nullptr;
     KeloGlassFieldRow* m_confirmRow = nullptr;
     IsolatedPasswordStrengthPreview* m_preview = nullptr;
+    QPushButton* m_suggestLink = nullptr;
     QCheckBox* m_demoToggle = nullptr;
     KeloSymbolPrimaryButton* m_createButton = nullptr;
     KeloSymbolGlassButton* m_instantDemoButton = nullptr;

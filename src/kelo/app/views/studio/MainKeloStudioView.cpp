@@ -13,6 +13,7 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
+#include "kelo/app/views/studio/KeloFocusRing.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
@@ -49,6 +50,7 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     , m_viewModel(viewModel)
     , m_screens(std::move(screens))
 {
+    KeloFocusRing::ensureInstalled();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

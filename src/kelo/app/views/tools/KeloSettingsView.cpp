@@ -125,7 +125,8 @@ void KeloSettingsView::build()
     m_stack->addWidget(securityHost);
     m_versionView = new VornVersionAndLogsView(std::string(KeloStudioViewModel::applicationName),
                                                VornAppVersion::current("1.0.0", "100"), m_viewModel.logger(),
-                                               VornProductPalette::deepEmerald, language, {}, {}, m_stack);
+                                               VornProductPalette::deepEmerald, language, {}, {}, m_stack,
+                                               std::nullopt, &m_urlOpener);
     m_stack->addWidget(m_versionView);
     column->addWidget(m_stack, 1);
     refresh();
@@ -204,9 +205,9 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
     touchText->addWidget(m_touchIDStatus);
     touchRow->addLayout(touchText, 1);
     m_touchIDButton = Look::glassButton(QString(), false, card);
-    // On a narrow page the button gives way (its text elides) before the status lines do.
+    // Its whole text where the page has room (the Turkish one is long); on a narrow page it gives way (its text
+    // elides) before the status lines do.
     m_touchIDButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_touchIDButton->setMaximumWidth(260);
     connect(m_touchIDButton, &QPushButton::clicked, this, [this] {
         const bool enrolled = m_viewModel.settings().enableTouchID && m_viewModel.touchIDEnrolledForVault();
         if (enrolled) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "kelo/app/views/studio/KeloStudioURLOpener.h"
 #include "kelo/app/views/tools/KeloSettingsUIState.h"
 
 class KeloDeveloperCLICard;
@@ -74,6 +75,8 @@ private:
     // Owned by the page; a QObject so a sheet's late answer can tell whether the page is still there.
     KeloSettingsUIState* m_state;
     std::shared_ptr<VornLogRevealer> m_revealer;
+    // The feedback page of Version & Logs opens through the studio, which reports a failure.
+    KeloStudioURLOpener m_urlOpener{m_viewModel};
 
     KeloToolsLook::Segmented* m_tabs = nullptr;
     QWidget* m_content = nullptr;

@@ -1,5 +1,6 @@
 #include "kelo/app/views/tools/KeloToolsLook.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,15 +272,34 @@ void Segmented::setTitles(const QStringList& titles)
     }
 }
 
+namespace {
+
+QColor popupGround()
+{
+    return QColor(0x1F, 0x2A, 0x26);
+}
+
+} // namespace
+
 void styleComboBox(QComboBox* combo)
 {
     combo->setFont(font(callout));
+    // The list drops down under the box like the application's menus, on the same dark ground (the popup's frame
+    // and scroll areas would otherwise take the light system colours).
     combo->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-                                        " padding: 3px 8px; }"
-                                        "QComboBox QAbstractItemView { color: %1; background: #1f2a26;"
-                                        " selection-background-color: %4; }")
+                                        " padding: 3px 8px; combobox-popup: 0; }"
+                                        "QComboBox QAbstractItemView { color: %1; background: %5; border: 1px solid %3;"
+                                        " selection-background-color: %4; outline: 0; }")
                              .arg(css(VornGlassTokens::textPrimary()), css(VornGlassTokens::surface2()),
-                                  css(VornGlassTokens::borderSubtle()), css(withOpacity(accent(), 0.35))));
+                                  css(VornGlassTokens::borderSubtle()), css(withOpacity(accent(), 0.35)),
+                                  css(popupGround())));
+    QWidget* popup = combo->view()->window();
+    QPalette dark = popup->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, popupGround());
+    dark.setColor(QPalette::WindowText, VornGlassTokens::textPrimary());
+    dark.setColor(QPalette::Text, VornGlassTokens::textPrimary());
+    popup->setPalette(dark);
 }
 
 void styleLineEdit(QLineEdit* field, bool monospaced, double points)

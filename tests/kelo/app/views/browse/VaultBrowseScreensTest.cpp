@@ -546,3 +546,40 @@ TEST_F(VaultBrowseScreensTest, TurkishTextsFollowTheLanguage)
 }
 
 } // namespace
+
+// With the focus in the list, the arrow keys, Home, End and the page keys move the selection, and the detail
+// pane follows it; the search field names Ctrl+F.
+TEST_F(VaultBrowseScreensTest, ListKeysMoveTheSelectionAndTheDetailFollows)
+{
+    QWidget window;
+    auto* list = new VaultItemListView(*model, &window);
+    auto* detail = new VaultItemDetailView(*model, &window);
+    list->setGeometry(0, 0, 335, 400);
+    detail->setGeometry(340, 0, 600, 400);
+    window.resize(950, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(list->searchField()->placeholderText().contains(QStringLiteral("(Ctrl+F)")));
+    const std::vector<VaultItem> items = model->filteredItems();
+    ASSERT_GE(items.size(), 4U);
+    select(items[0]);
+    list->rowList()->setFocus();
+
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(list->rowList(), key);
+        VornQtTestSupport::settle();
+        return model->selectedItemID().value_or(VornUUID());
+    };
+    EXPECT_EQ(press(Qt::Key_Down), items[1].id);
+    EXPECT_TRUE(showsText(detail, QString::fromStdString(items[1].title)));
+    EXPECT_EQ(press(Qt::Key_Down), items[2].id);
+    EXPECT_EQ(press(Qt::Key_Up), items[1].id);
+    EXPECT_EQ(press(Qt::Key_End), items.back().id);
+    EXPECT_TRUE(showsText(detail, QString::fromStdString(items.back().title)));
+    EXPECT_EQ(press(Qt::Key_Home), items[0].id);
+    EXPECT_NE(press(Qt::Key_PageDown), items[0].id);
+    // A selection made elsewhere (a click, a menu) is where the keys go on from.
+    select(items[2]);
+    EXPECT_EQ(press(Qt::Key_Down), items[3].id);
+}

@@ -1,10 +1,12 @@
 #include "KeloStudioScreenFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "kelo/app/views/studio/KeloFocusRing.h"
 #include "kelo/app/views/studio/KeloGlassFieldRow.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/views/studio/KeloSymbolButton.h"
@@ -340,4 +342,70 @@ TEST_F(StudioLockScreenTest, CreateFormReturnNeedsMatchingPasswordsAndTakesTheSe
     ASSERT_TRUE(waitForUnlocked());
     EXPECT_TRUE(model->document().items.empty());
     EXPECT_EQ(model->document().vaultName, "Team <b>Vault</b>");
+}
+
+// Typing the master password and Return unlocks: the field has the focus when the screen appears and after
+// every lock.
+TEST_F(StudioLockScreenTest, MasterPasswordFieldHasTheFocusOnAppearingAndAfterEveryLock)
+{
+    makeModel();
+    createVault();
+    model->setGeneratedRecoveryKey(std::nullopt);
+    model->lockVault(std::string("test"));
+    showStudio();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        LockAndOnboardingView* lock = view->lockScreen();
+        ASSERT_NE(lock, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), lock->unlockPasswordField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("correct horse"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitForUnlocked());
+        model->lockVault(std::string("test"));
+        VornQtTestSupport::settle();
+    }
+}
+
+// Tab goes Vault Name, Master Password, Confirm, then on; the passphrase link and the eye come last. Controls
+// reached with the keyboard show the focus ring; a click shows none.
+TEST_F(StudioLockScreenTest, CreateFormTabsThroughItsFieldsAndShowsTheFocusRing)
+{
+    makeModel();
+    showStudio();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    LockAndOnboardingView* lock = view->lockScreen();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), lock->vaultNameField());
+    const auto tab = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tab(), lock->createPasswordField());
+    EXPECT_EQ(tab(), lock->confirmPasswordField());
+    EXPECT_EQ(tab(), lock->demoToggle());
+    ASSERT_NE(KeloFocusRing::instance(), nullptr);
+    EXPECT_EQ(KeloFocusRing::instance()->target(), lock->demoToggle());
+    QWidget* reached = nullptr;
+    for (int step = 0; step < 4 && reached != lock->suggestLink(); ++step)
+        reached = tab();
+    EXPECT_EQ(reached, lock->suggestLink());
+    EXPECT_EQ(KeloFocusRing::instance()->target(), lock->suggestLink());
+    lock->demoToggle()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(KeloFocusRing::instance()->target(), nullptr);
+}
+
+// The strength bar keeps its place while the password is empty: the first character moves nothing below it.
+TEST_F(StudioLockScreenTest, StrengthBarKeepsItsSpaceFromTheStart)
+{
+    makeModel();
+    showStudio();
+    LockAndOnboardingView* lock = view->lockScreen();
+    ASSERT_NE(lock, nullptr);
+    const int before = lock->confirmPasswordField()->mapTo(view.get(), QPoint(0, 0)).y();
+    type(lock->createPasswordField(), QStringLiteral("a"));
+    VornQtTestSupport::settle();
+    EXPECT_EQ(lock->confirmPasswordField()->mapTo(view.get(), QPoint(0, 0)).y(), before);
 }

@@ -4,9 +4,15 @@
 #include <functional>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 
 #include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
@@ -16,7 +22,11 @@
 #include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
 #include "kelo/app/views/tools/ImportExportSheetView.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
+#include "kelo/app/views/tools/KeloToolsLook.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
 #include "kelo/app/views/tools/KeloSettingsView.h"
+#include "vornkit/desktop/language/VornLanguagePicker.h"
+#include "vornkit/desktop/version/VornVersionAndLogsView.h"
 #include "kelo/app/views/tools/PasswordGeneratorView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
@@ -32,11 +42,21 @@ protected:
         KeloStudioScreenFixture::TearDown();
     }
 
+    // The window's size: the smallest, or VORNKELO_SHOTS_SIZE ("1280x820").
+    static QSize shotSize()
+    {
+        const char* size = std::getenv("VORNKELO_SHOTS_SIZE");
+        const QStringList parts = QString::fromUtf8(size != nullptr ? size : "").split(u'x');
+        if (parts.size() == 2 && parts[0].toInt() >= minimumWidth && parts[1].toInt() >= minimumHeight)
+            return {parts[0].toInt(), parts[1].toInt()};
+        return {minimumWidth, minimumHeight};
+    }
+
     void showStudio()
     {
         model->setLanguage(GetParam());
         view = std::make_unique<MainKeloStudioView>(*model, KeloStudioScreens{});
-        view->resize(minimumWidth, minimumHeight);
+        view->resize(shotSize());
         view->show();
         VornQtTestSupport::settle();
     }
@@ -51,7 +71,9 @@ protected:
             return;
         }
         std::filesystem::create_directories(dir);
-        const std::string suffix = GetParam() == VornLanguage::tr ? "-tr" : "-en";
+        const QSize size = shotSize();
+        const std::string suffix = (GetParam() == VornLanguage::tr ? "-tr-" : "-en-") + std::to_string(size.width()) +
+                                   "x" + std::to_string(size.height());
         image.save(QString::fromStdString(std::string(dir) + "/" + name + suffix + ".png"));
     }
 
@@ -67,6 +89,9 @@ TEST_P(StudioShotsTest, CreateFormAndInstantDemoStudio)
     type(lock->createPasswordField(), QStringLiteral("Tr0ub4dor&3"));
     type(lock->confirmPasswordField(), QStringLiteral("Tr0ub4dor&"));
     save(*view, "create-form");
+    QApplication::setActiveWindow(view.get());
+    lock->suggestLink()->setFocus(Qt::TabFocusReason);
+    save(*view, "create-form-focus-ring");
     model->createInstantDemoVault();
     ASSERT_TRUE(waitUntil([&] { return view->unlockedStudio() != nullptr; }));
     model->setToastMessage(std::nullopt);
@@ -138,7 +163,7 @@ TEST_P(StudioShotsTest, EveryDestinationShowsItsRealPage)
     model->setDemoPasswordBanner(std::nullopt);
     model->setToastMessage(std::nullopt);
     view = std::make_unique<MainKeloStudioView>(*model, keloStudioScreens());
-    view->resize(minimumWidth, minimumHeight);
+    view->resize(shotSize());
     view->show();
     VornQtTestSupport::settle();
     ASSERT_NE(view->unlockedStudio(), nullptr);
@@ -197,4 +222,64 @@ TEST_P(StudioShotsTest, EveryDestinationShowsItsRealPage)
     VornQtTestSupport::settle();
     ASSERT_NE(dynamic_cast<ImportExportSheetView*>(view->importExportSheet()), nullptr);
     save(*view->importExportSheet(), "sheet-import-export");
+}
+
+// The item details whose values are long or masked, the settings with a banner above them, the version and logs
+// tab and the language list opened.
+TEST_P(StudioShotsTest, DetailsSettingsAndLanguageList)
+{
+    makeModel();
+    model->setLanguage(GetParam());
+    model->createInstantDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return model->isUnlocked(); }));
+    model->setToastMessage(std::nullopt);
+    view = std::make_unique<MainKeloStudioView>(*model, keloStudioScreens());
+    view->resize(shotSize());
+    view->show();
+    VornQtTestSupport::settle();
+    ASSERT_NE(view->unlockedStudio(), nullptr);
+    save(*view, "banner-all-items");
+    for (VaultItemKind kind : {VaultItemKind::login, VaultItemKind::database, VaultItemKind::sshKey}) {
+        model->setDestination(KeloSidebarDestination::category(kind));
+        ASSERT_FALSE(model->filteredItems().empty());
+        model->setSelectedItemID(model->filteredItems().front().id);
+        save(*view, std::string("detail-") + std::string(rawValue(kind)));
+        // Masked secrets stay on one line, whatever the language's button widths leave them.
+        // (The widgets carry no Q_OBJECT of their own, so they are found by their C++ type.)
+        for (QWidget* block : view->findChildren<QWidget*>()) {
+            if (dynamic_cast<VaultSecretPasswordBlock*>(block) == nullptr)
+                continue;
+            for (QWidget* child : block->findChildren<QWidget*>()) {
+                if (auto* line = dynamic_cast<VaultBrowseLook::WrappedText*>(child)) {
+                    EXPECT_LE(line->height(), line->heightForWidth(100000)) << line->text().toStdString();
+                }
+            }
+        }
+    }
+    model->setDestination(KeloSidebarDestination::settings());
+    VornQtTestSupport::settle();
+    auto* settings = dynamic_cast<KeloSettingsView*>(view->unlockedStudio()->page());
+    ASSERT_NE(settings, nullptr);
+    save(*view, "settings-security");
+    // The fingerprint button's whole text fits beside its description, in either language.
+    EXPECT_GE(settings->touchIDButton()->width(), settings->touchIDButton()->sizeHint().width());
+    settings->tabPicker()->segment(1)->click();
+    save(*view, "settings-version-logs");
+    // Log categories stay on one line.
+    for (QLabel* cell : settings->versionView()->findChildren<QLabel*>()) {
+        if (cell->text().startsWith(u'[') && cell->text().endsWith(u']')) {
+            EXPECT_GE(cell->width(), cell->sizeHint().width()) << cell->text().toStdString();
+        }
+    }
+    settings->tabPicker()->segment(0)->click();
+    QComboBox* languages = settings->languagePicker()->comboBox();
+    languages->showPopup();
+    VornQtTestSupport::settle();
+    QWidget* popup = languages->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    save(*popup, "language-list");
+    // The list is dark like the application's other menus.
+    const QImage list = popup->grab().toImage();
+    EXPECT_LT(qGray(list.pixel(list.width() / 2, list.height() - 3)), 128);
+    languages->hidePopup();
 }

@@ -366,3 +366,24 @@ TEST_F(StudioUnlockedTest, ASecondRotationWhileOneRunsIsIgnored)
     EXPECT_NO_THROW((void)readVaultFile("first new"));
     EXPECT_ANY_THROW((void)readVaultFile("second new"));
 }
+
+// With the demo vault's banners above the studio at the default window size, Settings and the other tools stay in
+// view in the sidebar, without scrolling.
+TEST_F(StudioUnlockedTest, ToolsStayReachableBelowTheBanners)
+{
+    openStudio(true);
+    model->setDemoPasswordBanner(std::string("Demo vault active"));
+    view->resize(1280, 820);
+    VornQtTestSupport::settle();
+    ASSERT_TRUE(view->unlockedStudio()->demoBanner()->isVisible());
+    ASSERT_TRUE(view->unlockedStudio()->recoveryBanner()->isVisible());
+    for (const KeloSidebarDestination destination :
+         {KeloSidebarDestination::settings(), KeloSidebarDestination::generator(), KeloSidebarDestination::didezoriro()}) {
+        KeloSidebarRow* row = sidebar().row(destination);
+        ASSERT_NE(row, nullptr);
+        const QRect shown = row->visibleRegion().boundingRect();
+        EXPECT_EQ(shown.size(), row->size());
+        EXPECT_TRUE(view->rect().contains(QRect(row->mapTo(view.get(), QPoint(0, 0)), row->size())));
+    }
+}
+

@@ -1,0 +1,49 @@
+#include "KeloStudioViewModelFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KeloStudioDestinationSelectionTest : public KeloStudioViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        KeloStudioViewModelFixture::SetUp();
+        makeModel();
+        createVault();
+        github = VaultItem::makeNew(VaultItemKind::login, "GitHub", SecretEnvironment::personal, *clock);
+        model->upsertItem(github);
+        model->setSelectedItemID(github.id);
+    }
+
+    VaultItem github;
+};
+
+// A list that does not hold the selected item clears the selection, so its detail does not stay beside it; a list
+// that holds it, and a tool page, keep it.
+TEST_F(KeloStudioDestinationSelectionTest, SelectionFollowsTheListItIsIn)
+{
+    struct Case {
+        KeloSidebarDestination destination;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {KeloSidebarDestination::category(VaultItemKind::login), true},
+        {KeloSidebarDestination::generator(), true},
+        {KeloSidebarDestination::allItems(), true},
+        {KeloSidebarDestination::favorites(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.keeps));
+        model->setSelectedItemID(github.id);
+        model->setDestination(c.destination);
+        EXPECT_EQ(model->selectedItemID().has_value(), c.keeps);
+        model->setDestination(KeloSidebarDestination::allItems());
+    }
+    model->setSelectedItemID(github.id);
+    model->setDestination(KeloSidebarDestination::trash());
+    EXPECT_FALSE(model->selectedItemID().has_value());
+    EXPECT_FALSE(model->selectedItem().has_value());
+}
+
+} // namespace

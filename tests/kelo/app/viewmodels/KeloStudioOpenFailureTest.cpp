@@ -1,0 +1,36 @@
+#include "KeloStudioViewModelFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KeloStudioOpenFailureTest : public KeloStudioViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        KeloStudioViewModelFixture::SetUp();
+        makeModel();
+        createVault();
+        model->setToastMessage(std::nullopt);
+    }
+};
+
+// Without a browser or a handler for the link, the user is told so in an error toast, not only on stderr.
+TEST_F(KeloStudioOpenFailureTest, AFailedOpenShowsAnErrorToast)
+{
+    EXPECT_FALSE(model->openWebURL("https://github.com/login"));
+    ASSERT_TRUE(model->toastMessage().has_value());
+    EXPECT_TRUE(model->toastIsError());
+
+    model->setToastMessage(std::nullopt);
+    VaultItem database = VaultItem::makeNew(VaultItemKind::database, "Analytics", SecretEnvironment::staging, *clock);
+    database.dbHost = "127.0.0.1";
+    database.dbPort = 5432;
+    database.dbName = "vorn_analytics";
+    database.username = "postgres";
+    model->openInVornQuery(database);
+    ASSERT_TRUE(model->toastMessage().has_value());
+    EXPECT_TRUE(model->toastIsError());
+}
+
+} // namespace

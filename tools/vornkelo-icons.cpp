@@ -1,0 +1,25 @@
+#include <cstdio>
+#include <exception>
+
+#include <QGuiApplication>
+
+#include "kelo/app/app/KeloDesktopIcon.h"
+
+// Writes the program's icon into an icon theme folder: `vornkelo-icons <prefix>/share/icons/hicolor`.
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vornkelo-icons THEME-FOLDER\n");
+        return 2;
+    }
+    // Drawing needs no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    try {
+        KeloDesktopIcon::writeTheme(argv[1]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vornkelo-icons: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
