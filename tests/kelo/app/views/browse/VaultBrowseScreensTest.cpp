@@ -561,7 +561,8 @@ TEST_F(VaultBrowseScreensTest, ListKeysMoveTheSelectionAndTheDetailFollows)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_TRUE(list->searchField()->placeholderText().contains(QStringLiteral("(Ctrl+F)")));
-    const std::vector<VaultItem> items = model->filteredItems();
+    const KeloItemList& listed = model->filteredItems();
+    const std::vector<VaultItem> items(listed.begin(), listed.end());
     ASSERT_GE(items.size(), 4U);
     select(items[0]);
     list->rowList()->setFocus();
