@@ -103,13 +103,14 @@ Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock)
 
 VaultItem makeDotEnvItem(const std::filesystem::path& file, std::vector<EnvEntry> entries, const VornClock& clock)
 {
-    const std::string fileName = file.filename().string();
-    const std::string folderName = file.parent_path().filename().string();
+    // Folder and file names are bytes, not text: the vault can only store them as valid UTF-8.
+    const std::string fileName = VornUtf8::repaired(file.filename().string());
+    const std::string folderName = VornUtf8::repaired(file.parent_path().filename().string());
     VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, folderName + " (" + fileName + ")",
                                         fileName.find("prod") != std::string::npos ? SecretEnvironment::production
                                                                                     : SecretEnvironment::development,
                                         clock);
-    item.url = file.string();
+    item.url = VornUtf8::repaired(file.string());
     item.envEntries = std::move(entries);
     item.tags = {"dotenv", "imported"};
     return item;

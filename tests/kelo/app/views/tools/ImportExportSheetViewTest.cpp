@@ -63,6 +63,16 @@ TEST(ImportExportFileWorkRules, DotEnvEnvironmentFollowsOnlyTheFilesOwnName)
     }
 }
 
+// Folder and file names are bytes: the title and address hold only text the vault can store.
+TEST_F(ImportExportSheetViewTest, ADotEnvFileWhoseNamesAreNotUTF8GivesAnItemTheVaultCanSave)
+{
+    const VaultItem item =
+        ImportExportFileWork::makeDotEnvItem("/w/ap\xffi/.env.\xfeprod", {}, VornSystemClock::shared());
+    EXPECT_EQ(item.title, "ap\uFFFDi (.env.\uFFFDprod)");
+    EXPECT_EQ(item.url, "/w/ap\uFFFDi/.env.\uFFFDprod");
+    EXPECT_EQ(item.environment, SecretEnvironment::production);
+}
+
 TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNamesTheFile)
 {
     KeloStudioViewModel& vm = openVault();
