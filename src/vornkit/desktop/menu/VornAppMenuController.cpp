@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/localization/VornText.h"
 
 namespace {
@@ -33,10 +34,10 @@ QKeySequence shortcutOf(const std::string& key, Qt::KeyboardModifiers modifiers)
     return QKeySequence(text + QString::fromStdString(key).toUpper(), QKeySequence::PortableText);
 }
 
-// A title as Qt should show it: a single '&' marks a mnemonic there, so every '&' of the text itself is doubled.
+// A title as Qt should show it: a single '&' marks a mnemonic there.
 QString menuText(const std::string& text)
 {
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return VornWidgetText::escapedMnemonic(QString::fromStdString(text));
 }
 
 // Sends a standard edit action to the focused text widget, as the focus chain would.
