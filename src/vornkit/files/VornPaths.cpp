@@ -76,18 +76,25 @@ std::filesystem::path defaultsDirectory()
     return configHome() / "ZarquelOn";
 }
 
+std::filesystem::path runningProgram()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : exe;
+}
+
 std::filesystem::path resourceDirectory()
 {
     // Found from the program's own place only: <prefix>/bin/<program> uses <prefix>/share/<resource folder>. A
     // build tree has the same folder at its top, beside its programs and one level above its test programs.
     const std::filesystem::path folderName = VornApplicationIdentity::current().resourceFolder;
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !exe.is_absolute()) {
+    const std::filesystem::path exe = runningProgram();
+    if (!exe.is_absolute()) {
         return "/usr/share" / folderName;
     }
     const std::filesystem::path installed = (exe.parent_path().parent_path() / "share" / folderName).lexically_normal();
     const std::filesystem::path besideProgram = exe.parent_path() / "share" / folderName;
+    std::error_code error;
     for (const std::filesystem::path& folder : {installed, besideProgram}) {
         if (std::filesystem::is_directory(folder, error)) {
             return folder;

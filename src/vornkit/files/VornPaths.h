@@ -20,6 +20,8 @@ namespace VornPaths {
 [[nodiscard]] std::filesystem::path applicationSupportDirectory(std::string_view appName);
 // The suite's user-defaults folder: <config home>/ZarquelOn.
 [[nodiscard]] std::filesystem::path defaultsDirectory();
+// This program's own executable (through /proc/self/exe); empty when it cannot be read.
+[[nodiscard]] std::filesystem::path runningProgram();
 // Read-only resources: <exe dir>/../share/<resource folder> when installed, else the build tree's
 // share/<resource folder> (the folder named by the installed VornApplicationIdentity).
 [[nodiscard]] std::filesystem::path resourceDirectory();

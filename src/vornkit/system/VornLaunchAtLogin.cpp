@@ -92,9 +92,8 @@ bool isEnabled(const std::filesystem::path& entryFile)
 
 bool setEnabled(bool enabled)
 {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (enabled && (error || program.empty())) {
+    const auto program = VornPaths::runningProgram();
+    if (enabled && program.empty()) {
         return false;
     }
     return setEnabled(enabled, autostartFile(), program);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "vornkit/core/VornUUID.h"
+#include "vornkit/files/VornPaths.h"
 #include "vornkit/localization/VornText.h"
 
 namespace {
@@ -19,9 +20,7 @@ bool isExecutableFile(const std::filesystem::path& path)
 
 std::filesystem::path runningProgramFolder()
 {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path();
+    return VornPaths::runningProgram().parent_path();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "kelo/core/services/QRCodeReaderError.h"
 #include "kelo/core/services/QRCodeReaderProtocol.h"
+#include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
@@ -27,11 +28,11 @@ QRCodeReaderProcess::QRCodeReaderProcess(std::filesystem::path program, std::chr
 
 std::filesystem::path QRCodeReaderProcess::installedProgram()
 {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    const std::filesystem::path exe = VornPaths::runningProgram();
+    if (exe.empty()) {
         return std::filesystem::path(programName);
     }
+    std::error_code error;
     const std::filesystem::path beside = exe.parent_path() / programName;
     const std::filesystem::path buildTree = exe.parent_path().parent_path() / programName;
     return !std::filesystem::exists(beside, error) && std::filesystem::exists(buildTree, error) ? buildTree : beside;
