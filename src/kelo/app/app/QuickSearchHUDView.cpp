@@ -24,6 +24,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
@@ -485,9 +486,8 @@ void QuickSearchHUDView::updateHighlight(bool scroll)
 void QuickSearchHUDView::submitUnlock()
 {
     // The field is emptied before the unlock runs, whatever its outcome.
-    const std::string password = m_passwordField->text().toStdString();
-    m_passwordField->clear();
-    m_viewModel.unlockVault(password);
+    const VornSecureBuffer password = VornSecretField::take(*m_passwordField);
+    m_viewModel.unlockVault(password.view());
 }
 
 void QuickSearchHUDView::renderLockError()

@@ -19,6 +19,7 @@
 #include "kelo/core/crypto/PassphraseGeneratorOptions.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace {
@@ -351,12 +352,9 @@ void LockAndOnboardingView::submitUnlock()
     if (m_viewModel.isUnlocking()) {
         return;
     }
-    QLineEdit* field = unlockPasswordField();
-    QByteArray password = field->text().toUtf8();
-    field->clear();
-    createPasswordField()->clear();
-    m_viewModel.unlockVault(std::string_view(password.constData(), password.size()));
-    password.fill('\0');
+    const VornSecureBuffer password = VornSecretField::take(*unlockPasswordField());
+    (void)VornSecretField::take(*createPasswordField());
+    m_viewModel.unlockVault(password.view());
 }
 
 void LockAndOnboardingView::submitCreate(bool demo)
@@ -364,14 +362,11 @@ void LockAndOnboardingView::submitCreate(bool demo)
     if (m_viewModel.isUnlocking() || !passwordsMatch()) {
         return;
     }
-    QByteArray password = createPasswordField()->text().toUtf8();
-    createPasswordField()->clear();
-    confirmPasswordField()->clear();
-    unlockPasswordField()->clear();
+    const VornSecureBuffer password = VornSecretField::take(*createPasswordField());
+    (void)VornSecretField::take(*confirmPasswordField());
+    (void)VornSecretField::take(*unlockPasswordField());
     const QByteArray name = vaultNameField()->text().toUtf8();
-    m_viewModel.createNewVault(std::string_view(name.constData(), name.size()),
-                               std::string_view(password.constData(), password.size()), demo, std::nullopt);
-    password.fill('\0');
+    m_viewModel.createNewVault(std::string_view(name.constData(), name.size()), password.view(), demo, std::nullopt);
 }
 
 void LockAndOnboardingView::suggestPassphrase()

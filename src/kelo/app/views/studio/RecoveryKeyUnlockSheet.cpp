@@ -15,6 +15,7 @@
 #include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace {
@@ -160,8 +161,7 @@ bool RecoveryKeyUnlockSheet::keyIsValid() const
     if (m_key == nullptr) {
         return false;
     }
-    const QByteArray key = m_key->text().toUtf8();
-    return RecoveryKeyCodec::validate(std::string_view(key.constData(), key.size()));
+    return RecoveryKeyCodec::validate(VornSecretField::read(*m_key).view());
 }
 
 bool RecoveryKeyUnlockSheet::passwordsMatch() const
@@ -202,11 +202,12 @@ void RecoveryKeyUnlockSheet::submit()
     m_recovering = true;
     m_errorMessage.reset();
     refresh();
-    QByteArray key = m_key->text().toUtf8();
-    QByteArray password = m_new->text().toUtf8();
+    // The fields keep what was typed, so a failed recovery can be corrected.
+    const VornSecureBuffer key = VornSecretField::read(*m_key);
+    const VornSecureBuffer password = VornSecretField::read(*m_new);
     QPointer<RecoveryKeyUnlockSheet> self(this);
     m_viewModel.recoverVaultWithRecoveryKey(
-        std::string_view(key.constData(), key.size()), std::string_view(password.constData(), password.size()),
+        key.view(), password.view(),
         [self](bool success, std::optional<std::string> message) {
             // The sheet may be gone by then (the window closed, the vault switched).
             if (self.isNull()) {
@@ -221,6 +222,4 @@ void RecoveryKeyUnlockSheet::submit()
             self->m_errorMessage = QString::fromStdString(message.value_or(std::string()));
             self->refresh();
         });
-    key.fill('\0');
-    password.fill('\0');
 }

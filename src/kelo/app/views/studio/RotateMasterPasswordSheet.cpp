@@ -13,6 +13,7 @@
 #include "kelo/app/views/studio/KeloSymbolButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 
 RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewModel, QWidget* parent)
     : QDialog(parent)
@@ -93,10 +94,8 @@ void RotateMasterPasswordSheet::submit()
     if (!canSubmit() || isRotating()) {
         return;
     }
-    QByteArray current = m_current->text().toUtf8();
-    QByteArray fresh = m_new->text().toUtf8();
-    m_viewModel.rotateMasterPassword(std::string_view(current.constData(), current.size()),
-                                     std::string_view(fresh.constData(), fresh.size()));
-    current.fill('\0');
-    fresh.fill('\0');
+    // The fields stay as typed until the view model closes the sheet, so a wrong current password can be mended.
+    const VornSecureBuffer current = VornSecretField::read(*m_current);
+    const VornSecureBuffer fresh = VornSecretField::read(*m_new);
+    m_viewModel.rotateMasterPassword(current.view(), fresh.view());
 }

@@ -11,7 +11,7 @@
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 
 namespace Look = KeloToolsLook;
 
@@ -138,10 +138,7 @@ void KeloSettingsConfirmationSheet::confirm()
         m_state->recoveryError.reset();
     }
     // The typed password leaves the form before the work starts.
-    QByteArray typed = m_password->text().toUtf8();
-    const VornSecureBuffer password(std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())));
-    typed.fill('\0');
-    m_password->clear();
+    const VornSecureBuffer password = VornSecretField::take(*m_password);
     m_state->announce();
 
     const Kind kind = m_kind;

@@ -1,0 +1,57 @@
+#include "vornkit/desktop/design/VornSecretField.h"
+
+#include <QLineEdit>
+#include <QStringEncoder>
+
+namespace {
+
+// Encodes straight into the wiping buffer, so no unwiped UTF-8 copy exists even for a moment.
+[[nodiscard]] VornSecureBuffer utf8(QStringView text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    VornSecureBuffer bytes(static_cast<std::size_t>(encoder.requiredSpace(text.size())));
+    char* const begin = reinterpret_cast<char*>(bytes.data());
+    const char* const end = encoder.appendToBuffer(begin, text);
+    bytes.resize(static_cast<std::size_t>(end - begin));
+    return bytes;
+}
+
+// Wipes the whole allocation behind a string nobody else shares, including the room before and after its
+// characters where the line edit's edits leave stale ones; then frees it. A shared or static string is left alone.
+void wipeUnshared(QString& text) noexcept
+{
+    QString::DataPointer& data = text.data_ptr();
+    if (data.isShared()) {
+        return;
+    }
+    char16_t* const first = data.data() - data.freeSpaceAtBegin();
+    const std::size_t bytes = static_cast<std::size_t>(data.constAllocatedCapacity()) * sizeof(char16_t);
+    vornSecureWipe(first, bytes);
+    VornSecureWipeTesting::released(first, bytes);
+    text = QString();
+}
+
+} // namespace
+
+namespace VornSecretField {
+
+VornSecureBuffer take(QLineEdit& field)
+{
+    // This copy shares the field's storage; once the field lets go of it, it is the last one.
+    QString text = field.text();
+    VornSecureBuffer bytes = utf8(text);
+    // setText, unlike clear, also drops the undo history, which holds every typed character.
+    field.setText(QString());
+    wipeUnshared(text);
+    return bytes;
+}
+
+VornSecureBuffer read(const QLineEdit& field)
+{
+    return utf8(field.text());
+}
+
+} // namespace VornSecretField

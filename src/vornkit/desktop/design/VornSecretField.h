@@ -1,0 +1,18 @@
+#pragma once
+
+#include "vornkit/security/VornSecureBuffer.h"
+
+class QLineEdit;
+
+// The one way a password, recovery key, API key or token leaves a line edit: as UTF-8 in a wiping buffer, never
+// as a QByteArray or std::string left behind on the heap.
+namespace VornSecretField {
+
+// The field's text, and the field emptied: its undo history goes too, and the storage the field held the text in
+// is wiped once the field has let go of it (a copy someone else still shares stays theirs).
+[[nodiscard]] VornSecureBuffer take(QLineEdit& field);
+
+// The field's text, the field unchanged: for checks made while the user types.
+[[nodiscard]] VornSecureBuffer read(const QLineEdit& field);
+
+} // namespace VornSecretField
