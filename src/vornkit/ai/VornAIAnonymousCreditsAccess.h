@@ -10,7 +10,8 @@
 // until a signed-in credits account is given.
 class VornAIAnonymousCreditsAccess final : public VornAICreditsAccess {
 public:
-    [[nodiscard]] std::optional<std::string> savedToken() override { return std::nullopt; }
+    [[nodiscard]] std::optional<VornSecureBuffer> savedToken() override { return std::nullopt; }
+    [[nodiscard]] bool hasToken() override { return false; }
     [[nodiscard]] std::string gatewayBaseURL() override { return VornAICreditsGateway::resolvedGatewayURL(); }
     [[nodiscard]] std::string appHeader() override { return VornAICreditsGateway::currentAppHeader(); }
     void applyLiveBillingBalance(std::optional<double>, std::optional<double>) override {}

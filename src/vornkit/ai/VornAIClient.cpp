@@ -6,33 +6,44 @@
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
 
+namespace {
+
+// The account's saved token, trimmed; empty when there is none.
+[[nodiscard]] VornSecureBuffer trimmedSavedToken(VornAICreditsAccess& account)
+{
+    const std::optional<VornSecureBuffer> token = account.savedToken();
+    return token ? VornAIText::trimmedSecret(token->view()) : VornSecureBuffer();
+}
+
+} // namespace
+
 VornAIClient::VornAIClient(VornHttpClient& http, VornAICreditsAccess& account, BillingCallback onBillingUpdate)
     : m_http(&http), m_account(&account), m_onBillingUpdate(std::move(onBillingUpdate))
 {
 }
 
 VornHttpRequest VornAIClient::buildRequest(const std::string& systemPrompt, const std::string& userPrompt,
-                                           const VornAIConfig& config, const std::optional<std::string>& apiKey,
+                                           const VornAIConfig& config, const std::optional<VornSecureBuffer>& apiKey,
                                            bool stream) const
 {
     if (!VornURL::parse(config.endpointURL)) {
         throw VornAIClientError::invalidEndpoint();
     }
-    const std::string key = apiKey ? VornAIText::trimmed(*apiKey) : std::string();
-    std::optional<std::string> credential;
+    VornSecureBuffer key = apiKey ? VornAIText::trimmedSecret(apiKey->view()) : VornSecureBuffer();
+    std::optional<VornSecureBuffer> credential;
     switch (config.provider) {
     case VornAIProvider::ollamaLocal: break;
     case VornAIProvider::openAI:
         if (key.empty()) {
             throw VornAIClientError::missingAPIKey();
         }
-        credential = key;
+        credential = std::move(key);
         break;
     case VornAIProvider::zarquelOnCredits:
         if (!key.empty()) {
-            credential = key;
-        } else if (auto token = m_account->savedToken(); token && !VornAIText::trimmed(*token).empty()) {
-            credential = VornAIText::trimmed(*token);
+            credential = std::move(key);
+        } else if (VornSecureBuffer token = trimmedSavedToken(*m_account); !token.empty()) {
+            credential = std::move(token);
         } else {
             throw VornAIClientError::missingAPIKey();
         }
@@ -54,7 +65,7 @@ VornHttpRequest VornAIClient::buildRequest(const std::string& systemPrompt, cons
         request.headers.add("Accept", "text/event-stream");
     }
     if (credential) {
-        request.headers.add("Authorization", "Bearer " + *credential);
+        request.headers.addBearer(*credential);
     }
     if (config.provider == VornAIProvider::zarquelOnCredits) {
         request.headers.add("X-Zarquel-App", m_account->appHeader());
@@ -73,7 +84,7 @@ VornHttpRequest VornAIClient::buildRequest(const std::string& systemPrompt, cons
 }
 
 std::string VornAIClient::complete(const std::string& systemPrompt, const std::string& userPrompt,
-                                   const VornAIConfig& config, const std::optional<std::string>& apiKey,
+                                   const VornAIConfig& config, const std::optional<VornSecureBuffer>& apiKey,
                                    const VornHttpCancellation* cancellation) const
 {
     const VornHttpRequest request = buildRequest(systemPrompt, userPrompt, config, apiKey, false);
@@ -97,7 +108,7 @@ std::string VornAIClient::complete(const std::string& systemPrompt, const std::s
 }
 
 void VornAIClient::completeStreaming(const std::string& systemPrompt, const std::string& userPrompt,
-                                     const VornAIConfig& config, const std::optional<std::string>& apiKey,
+                                     const VornAIConfig& config, const std::optional<VornSecureBuffer>& apiKey,
                                      const PieceHandler& onPiece, const VornHttpCancellation* cancellation) const
 {
     const VornHttpRequest request = buildRequest(systemPrompt, userPrompt, config, apiKey, true);

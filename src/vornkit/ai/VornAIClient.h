@@ -8,6 +8,7 @@
 #include "vornkit/ai/VornAICreditsAccess.h"
 #include "vornkit/ai/VornAIReplies.h"
 #include "vornkit/net/http/VornHttpClient.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // The chat-completion client: one system and one user prompt to one provider, answered whole or in pieces.
 // It retries nothing and keeps nothing between calls; copies share the HTTP client and the credits account.
@@ -27,18 +28,18 @@ public:
 
     // The reply text, trimmed.
     [[nodiscard]] std::string complete(const std::string& systemPrompt, const std::string& userPrompt,
-                                       const VornAIConfig& config, const std::optional<std::string>& apiKey,
+                                       const VornAIConfig& config, const std::optional<VornSecureBuffer>& apiKey,
                                        const VornHttpCancellation* cancellation = nullptr) const;
 
     // Blocks until the reply has ended, handing each non-empty piece to `onPiece` as its line completes.
     // Cancellation, or `onPiece` returning false, ends it without error and without a balance report.
     void completeStreaming(const std::string& systemPrompt, const std::string& userPrompt, const VornAIConfig& config,
-                           const std::optional<std::string>& apiKey, const PieceHandler& onPiece,
+                           const std::optional<VornSecureBuffer>& apiKey, const PieceHandler& onPiece,
                            const VornHttpCancellation* cancellation = nullptr) const;
 
     // The request either call sends (endpoint and key checks first).
     [[nodiscard]] VornHttpRequest buildRequest(const std::string& systemPrompt, const std::string& userPrompt,
-                                               const VornAIConfig& config, const std::optional<std::string>& apiKey,
+                                               const VornAIConfig& config, const std::optional<VornSecureBuffer>& apiKey,
                                                bool stream) const;
 
 private:

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "vornkit/security/VornSecureBuffer.h"
+
 // What the chat client needs of the credits account: the saved token, the gateway address, the app header
 // and the live balance hand-over. The credits account implements it; tests pass their own.
 class VornAICreditsAccess {
@@ -10,7 +12,9 @@ public:
     virtual ~VornAICreditsAccess() = default;
 
     // The bearer token saved for the current gateway, trimmed, or nothing.
-    [[nodiscard]] virtual std::optional<std::string> savedToken() = 0;
+    [[nodiscard]] virtual std::optional<VornSecureBuffer> savedToken() = 0;
+    // Whether a token is saved, for callers that need no more than that.
+    [[nodiscard]] virtual bool hasToken() = 0;
     // The gateway base URL without a trailing "/" (read anew for every request).
     [[nodiscard]] virtual std::string gatewayBaseURL() = 0;
     // The app identification for the "X-Zarquel-App" header.

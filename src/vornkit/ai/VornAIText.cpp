@@ -13,6 +13,11 @@ std::string trimmed(std::string_view text)
     return std::string(VornPlainText::trimWhitespaceAndNewlines(text));
 }
 
+VornSecureBuffer trimmedSecret(std::string_view text)
+{
+    return VornSecureBuffer(VornPlainText::trimWhitespaceAndNewlines(text));
+}
+
 std::string lowercased(std::string_view text)
 {
     std::string out;

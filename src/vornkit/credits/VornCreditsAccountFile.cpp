@@ -169,7 +169,7 @@ VornCreditsAccountFile::Contents VornCreditsAccountFile::read(const std::filesys
     return contents;
 }
 
-std::optional<std::string> VornCreditsAccountFile::token(std::string_view key) const
+std::optional<VornSecureBuffer> VornCreditsAccountFile::token(std::string_view key) const
 {
     std::vector<const std::filesystem::path*> files{&m_primary};
     if (m_legacy) {
@@ -184,7 +184,7 @@ std::optional<std::string> VornCreditsAccountFile::token(std::string_view key) c
         if (it == contents.members.end()) {
             continue;
         }
-        std::string value = VornAIText::trimmed(it->second);
+        VornSecureBuffer value = VornAIText::trimmedSecret(it->second);
         if (!value.empty()) {
             return value;
         }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "vornkit/security/VornSecureBuffer.h"
+
 // The account token file "account.json": one JSON object of strings, one bearer token per gateway under the key
 // "account-token <gateway base URL>". Members this code does not know survive every change, because a change
 // reads the whole object, changes one member and writes it all back (0600, folder 0700, atomically).
@@ -36,7 +38,7 @@ public:
     [[nodiscard]] static std::string tokenKey(std::string_view gatewayBaseURL) { return "account-token " + std::string(gatewayBaseURL); }
 
     // The trimmed, non-blank token under `key` from the primary file, else the legacy file; nothing otherwise.
-    [[nodiscard]] std::optional<std::string> token(std::string_view key) const;
+    [[nodiscard]] std::optional<VornSecureBuffer> token(std::string_view key) const;
     // Stores the trimmed token in both files; a blank token changes nothing. Failures are silent.
     void saveToken(std::string_view key, std::string_view token) const;
     // Removes `key` from each file that holds it; other files are left untouched.

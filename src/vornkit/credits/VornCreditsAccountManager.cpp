@@ -110,10 +110,15 @@ std::string VornCreditsAccountManager::resolvedGatewayURL() const
 
 std::string VornCreditsAccountManager::currentAppHeader() const { return VornAICreditsGateway::currentAppHeader(m_appName); }
 
-std::optional<std::string> VornCreditsAccountManager::savedToken() const
+std::optional<VornSecureBuffer> VornCreditsAccountManager::savedToken() const
 {
     std::lock_guard lock(m_fileMutex);
     return m_accountFile.token(VornCreditsAccountFile::tokenKey(resolvedGatewayURL()));
+}
+
+bool VornCreditsAccountManager::hasToken() const
+{
+    return savedToken().has_value();
 }
 
 void VornCreditsAccountManager::saveToken(std::string_view token) const
@@ -144,21 +149,21 @@ std::string VornCreditsAccountManager::requestURL(std::string_view path) const
     return url;
 }
 
-std::string VornCreditsAccountManager::requireToken(const std::optional<std::string>& tokenOverride) const
+VornSecureBuffer VornCreditsAccountManager::requireToken(std::optional<VornSecureBuffer> tokenOverride) const
 {
     if (tokenOverride) {
-        return *tokenOverride;
+        return std::move(*tokenOverride);
     }
-    auto token = savedToken();
+    std::optional<VornSecureBuffer> token = savedToken();
     if (!token) {
         throw VornCreditsError::notSignedIn();
     }
-    return *token;
+    return std::move(*token);
 }
 
 VornCreditsAccountManager::Reply VornCreditsAccountManager::exchange(std::string_view method, std::string_view path,
                                                                      std::chrono::milliseconds timeout,
-                                                                     const std::optional<std::string>& token,
+                                                                     const VornSecureBuffer* token,
                                                                      const std::optional<std::string>& jsonBody,
                                                                      const VornHttpCancellation* cancellation,
                                                                      bool sendAppHeader)
@@ -170,8 +175,8 @@ VornCreditsAccountManager::Reply VornCreditsAccountManager::exchange(std::string
         request.headers.add("Content-Type", "application/json");
         request.body = *jsonBody;
     }
-    if (token) {
-        request.headers.add("Authorization", "Bearer " + *token);
+    if (token != nullptr) {
+        request.headers.addBearer(*token);
         request.carriesCredential = true;
     }
     if (sendAppHeader) {
@@ -196,7 +201,7 @@ VornDeviceSignInStart VornCreditsAccountManager::startDeviceSignIn(std::string_v
                                                                    const VornHttpCancellation* cancellation)
 {
     const VornJson::Json body = {{"client", std::string(clientName) + " Linux"}};
-    const Reply reply = exchange("POST", "/v1/device/code", 15s, std::nullopt, body.dump(), cancellation, false);
+    const Reply reply = exchange("POST", "/v1/device/code", 15s, nullptr, body.dump(), cancellation, false);
     if (!vornIsSuccessStatus(reply.status)) {
         throw VornCreditsError::serverError(reply.status, reply.text);
     }
@@ -207,12 +212,12 @@ VornDevicePollResult VornCreditsAccountManager::pollDeviceSignIn(std::string_vie
                                                                  const VornHttpCancellation* cancellation)
 {
     const VornJson::Json body = {{"device_code", std::string(deviceCode)}};
-    const Reply reply = exchange("POST", "/v1/device/token", 15s, std::nullopt, body.dump(), cancellation, false);
+    const Reply reply = exchange("POST", "/v1/device/token", 15s, nullptr, body.dump(), cancellation, false);
     const VornJson::Json object = objectOrEmpty(reply.text);
     if (vornIsSuccessStatus(reply.status)) {
-        if (auto token = nonEmptyString(object, "access_token")) {
+        if (const auto token = nonEmptyString(object, "access_token")) {
             saveToken(*token);
-            return VornDevicePollResult::approved(std::move(*token));
+            return VornDevicePollResult::approved(VornSecureBuffer(*token));
         }
     }
     const auto it = object.find("error");
@@ -235,23 +240,23 @@ VornDevicePollResult VornCreditsAccountManager::pollDeviceSignIn(std::string_vie
     throw VornCreditsError::serverError(reply.status, reply.text);
 }
 
-std::string VornCreditsAccountManager::redeemConnectCode(std::string_view code, std::string_view codeVerifier)
+VornSecureBuffer VornCreditsAccountManager::redeemConnectCode(std::string_view code, std::string_view codeVerifier)
 {
     const VornJson::Json body = {{"code", std::string(code)}, {"code_verifier", std::string(codeVerifier)}};
-    const Reply reply = exchange("POST", "/v1/connect/token", 15s, std::nullopt, body.dump(), nullptr, false);
+    const Reply reply = exchange("POST", "/v1/connect/token", 15s, nullptr, body.dump(), nullptr, false);
     if (vornIsSuccessStatus(reply.status)) {
-        if (auto token = nonEmptyString(objectOrEmpty(reply.text), "access_token")) {
+        if (const auto token = nonEmptyString(objectOrEmpty(reply.text), "access_token")) {
             saveToken(*token);
-            return *token;
+            return VornSecureBuffer(*token);
         }
     }
     throw VornCreditsError::serverError(reply.status, reply.text);
 }
 
-VornCreditAccountProfile VornCreditsAccountManager::fetchProfile(std::optional<std::string> tokenOverride)
+VornCreditAccountProfile VornCreditsAccountManager::fetchProfile(std::optional<VornSecureBuffer> tokenOverride)
 {
-    const std::string token = requireToken(tokenOverride);
-    const Reply reply = exchange("GET", "/v1/me", 12s, token, std::nullopt);
+    const VornSecureBuffer token = requireToken(std::move(tokenOverride));
+    const Reply reply = exchange("GET", "/v1/me", 12s, &token, std::nullopt);
     requireAuthorizedSuccess(reply.status, reply.text);
     return VornJson::parse(reply.text).get<VornCreditAccountProfile>();
 }
@@ -260,9 +265,9 @@ std::optional<VornAppBudgetStatus> VornCreditsAccountManager::saveAppBudget(std:
                                                                             std::optional<double> dailyLimitCredits,
                                                                             std::optional<double> monthlyLimitCredits,
                                                                             std::optional<double> lowBalanceThresholdCredits,
-                                                                            std::optional<std::string> tokenOverride)
+                                                                            std::optional<VornSecureBuffer> tokenOverride)
 {
-    const std::string token = requireToken(tokenOverride);
+    const VornSecureBuffer token = requireToken(std::move(tokenOverride));
     const std::string name = VornAIText::trimmed(app);
     if (name.empty()) {
         throw VornCreditsError::serverError(400, "Missing app identifier.");
@@ -273,7 +278,7 @@ std::optional<VornAppBudgetStatus> VornCreditsAccountManager::saveAppBudget(std:
     if (lowBalanceThresholdCredits) {
         body["low_balance_threshold_credits"] = capOrNull(lowBalanceThresholdCredits);
     }
-    const Reply reply = exchange("PUT", "/v1/app-budgets", 15s, token, body.dump());
+    const Reply reply = exchange("PUT", "/v1/app-budgets", 15s, &token, body.dump());
     requireAuthorizedSuccess(reply.status, reply.text);
     try {
         const auto json = VornJson::parse(reply.text);
@@ -293,22 +298,22 @@ std::optional<VornAppBudgetStatus> VornCreditsAccountManager::saveAppBudget(std:
     return std::nullopt;
 }
 
-void VornCreditsAccountManager::deleteAppBudget(std::string_view app, std::optional<std::string> tokenOverride)
+void VornCreditsAccountManager::deleteAppBudget(std::string_view app, std::optional<VornSecureBuffer> tokenOverride)
 {
-    const std::string token = requireToken(tokenOverride);
+    const VornSecureBuffer token = requireToken(std::move(tokenOverride));
     const std::string name = VornAIText::trimmed(app);
     if (name.empty()) {
         throw VornCreditsError::serverError(400, "Missing app identifier.");
     }
     const std::string path = "/v1/app-budgets/" + VornPercent::encode(name, std::string(VornPercent::pathAllowed) + "&=+");
-    const Reply reply = exchange("DELETE", path, 15s, token, std::nullopt);
+    const Reply reply = exchange("DELETE", path, 15s, &token, std::nullopt);
     requireAuthorizedSuccess(reply.status, reply.text);
 }
 
-VornGatewayAIModelsResponse VornCreditsAccountManager::fetchAvailableAIProviders(std::optional<std::string> tokenOverride)
+VornGatewayAIModelsResponse VornCreditsAccountManager::fetchAvailableAIProviders(std::optional<VornSecureBuffer> tokenOverride)
 {
-    const std::string token = requireToken(tokenOverride);
-    const Reply reply = exchange("GET", "/v1/ai/models", 12s, token, std::nullopt);
+    const VornSecureBuffer token = requireToken(std::move(tokenOverride));
+    const Reply reply = exchange("GET", "/v1/ai/models", 12s, &token, std::nullopt);
     requireAuthorizedSuccess(reply.status, reply.text);
     return VornJson::parse(reply.text).get<VornGatewayAIModelsResponse>();
 }
@@ -317,7 +322,7 @@ void VornCreditsAccountManager::signOut()
 {
     if (const auto token = savedToken()) {
         try {
-            (void)exchange("POST", "/v1/logout", 8s, token, std::nullopt);
+            (void)exchange("POST", "/v1/logout", 8s, &*token, std::nullopt);
         } catch (const std::exception&) {
             // the gateway's answer does not matter: the local token goes either way
         }
@@ -341,10 +346,10 @@ std::optional<std::string> VornCreditsAccountManager::connectURL(std::string_vie
     return url;
 }
 
-std::string VornCreditsAccountManager::startOneClickSignIn(std::string_view portalBase, std::chrono::milliseconds timeout,
-                                                           bool openBrowser,
-                                                           const std::function<void(const std::string&)>& onConnectURLReady,
-                                                           VornLoopbackCancelSignal& cancel)
+VornSecureBuffer VornCreditsAccountManager::startOneClickSignIn(std::string_view portalBase,
+                                                                std::chrono::milliseconds timeout, bool openBrowser,
+                                                                const std::function<void(const std::string&)>& onConnectURLReady,
+                                                                VornLoopbackCancelSignal& cancel)
 {
     const std::string verifier = VornPKCECrypto::randomBase64URL(m_random, 32);
     const std::string challenge = VornPKCECrypto::sha256Base64URL(verifier);
@@ -363,7 +368,7 @@ std::string VornCreditsAccountManager::startOneClickSignIn(std::string_view port
     VornLoopbackCallbackHit hit = VornLoopbackHTTP::blockingAcceptLoop(listener.fd.get(), state, timeout, cancel);
     listener.fd.reset(); // later requests to the port are refused
     const VornLanguage language = VornLanguages::current();
-    std::string token;
+    VornSecureBuffer token;
     try {
         token = redeemConnectCode(hit.code, verifier);
     } catch (...) {

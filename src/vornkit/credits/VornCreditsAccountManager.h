@@ -14,6 +14,7 @@
 #include "vornkit/credits/VornDeviceSignInStart.h"
 #include "vornkit/credits/VornGatewayAIModelsResponse.h"
 #include "vornkit/net/http/VornHttpClient.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 class VornLoopbackCancelSignal;
 class VornRandomSource;
@@ -50,14 +51,16 @@ public:
     [[nodiscard]] const VornCreditsAccountFile& accountFile() const noexcept { return m_accountFile; }
 
     // Token of the current gateway in the account file.
-    [[nodiscard]] std::optional<std::string> savedToken() const;
+    [[nodiscard]] std::optional<VornSecureBuffer> savedToken() const;
+    // Whether the account file holds a token for the current gateway.
+    [[nodiscard]] bool hasToken() const;
     void saveToken(std::string_view token) const;
     void clearLocalToken() const;
 
     // Browser sign-in: PKCE values, a loopback listener, the portal's connect page (handed to
     // `onConnectURLReady`, then opened when `openBrowser`), the wait for the callback (at least one second), the
     // redeem, the result page. Returns the token, already saved.
-    [[nodiscard]] std::string startOneClickSignIn(std::string_view portalBase, std::chrono::milliseconds timeout,
+    [[nodiscard]] VornSecureBuffer startOneClickSignIn(std::string_view portalBase, std::chrono::milliseconds timeout,
                                                   bool openBrowser,
                                                   const std::function<void(const std::string&)>& onConnectURLReady,
                                                   VornLoopbackCancelSignal& cancel);
@@ -69,14 +72,14 @@ public:
                                                           const VornHttpCancellation* cancellation = nullptr);
     [[nodiscard]] VornDevicePollResult pollDeviceSignIn(std::string_view deviceCode,
                                                         const VornHttpCancellation* cancellation = nullptr);
-    [[nodiscard]] std::string redeemConnectCode(std::string_view code, std::string_view codeVerifier);
-    [[nodiscard]] VornCreditAccountProfile fetchProfile(std::optional<std::string> tokenOverride = std::nullopt);
+    [[nodiscard]] VornSecureBuffer redeemConnectCode(std::string_view code, std::string_view codeVerifier);
+    [[nodiscard]] VornCreditAccountProfile fetchProfile(std::optional<VornSecureBuffer> tokenOverride = std::nullopt);
     [[nodiscard]] std::optional<VornAppBudgetStatus> saveAppBudget(std::string_view app, std::optional<double> dailyLimitCredits,
                                                                    std::optional<double> monthlyLimitCredits,
                                                                    std::optional<double> lowBalanceThresholdCredits,
-                                                                   std::optional<std::string> tokenOverride = std::nullopt);
-    void deleteAppBudget(std::string_view app, std::optional<std::string> tokenOverride = std::nullopt);
-    [[nodiscard]] VornGatewayAIModelsResponse fetchAvailableAIProviders(std::optional<std::string> tokenOverride = std::nullopt);
+                                                                   std::optional<VornSecureBuffer> tokenOverride = std::nullopt);
+    void deleteAppBudget(std::string_view app, std::optional<VornSecureBuffer> tokenOverride = std::nullopt);
+    [[nodiscard]] VornGatewayAIModelsResponse fetchAvailableAIProviders(std::optional<VornSecureBuffer> tokenOverride = std::nullopt);
     // Opens an address in the browser; false when there is no opener or it refused.
     virtual bool openInBrowser(const std::string& url);
 
@@ -93,9 +96,10 @@ private:
         std::string text; // the body, or "" when it is not UTF-8
     };
     [[nodiscard]] std::string requestURL(std::string_view path) const;
-    [[nodiscard]] std::string requireToken(const std::optional<std::string>& tokenOverride) const;
+    [[nodiscard]] VornSecureBuffer requireToken(std::optional<VornSecureBuffer> tokenOverride) const;
+    // `token`, when given, goes out as the bearer credential.
     [[nodiscard]] Reply exchange(std::string_view method, std::string_view path, std::chrono::milliseconds timeout,
-                                 const std::optional<std::string>& token, const std::optional<std::string>& jsonBody,
+                                 const VornSecureBuffer* token, const std::optional<std::string>& jsonBody,
                                  const VornHttpCancellation* cancellation = nullptr, bool sendAppHeader = true);
 
     VornCreditsAccountFile m_accountFile;

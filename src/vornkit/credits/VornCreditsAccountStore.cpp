@@ -178,7 +178,7 @@ void VornCreditsAccountStore::refresh()
         }
     }
     update([](auto& s) { s.isRefreshing = true; });
-    if (!m_manager.savedToken()) {
+    if (!m_manager.hasToken()) {
         const auto now = m_clock.now();
         update([now](auto& s) {
             markSignedOut(s, now);
@@ -234,7 +234,7 @@ void VornCreditsAccountStore::refreshIfStale(double maxAgeSeconds)
         refresh();
         return;
     }
-    if (m_manager.savedToken().has_value() != snapshot.isSignedIn) {
+    if (m_manager.hasToken() != snapshot.isSignedIn) {
         refresh();
     }
 }
@@ -496,14 +496,14 @@ void VornCreditsAccountStore::runDeviceSignIn(std::uint64_t generation, VornCred
 
 bool VornCreditsAccountStore::saveManualToken(std::string_view token)
 {
-    const std::string trimmed = VornAIText::trimmed(token);
+    const VornSecureBuffer trimmed = VornAIText::trimmedSecret(token);
     if (trimmed.empty()) {
         const std::string text = vornText("Please paste a valid ZarquelOn token.", "Lütfen geçerli bir ZarquelOn jetonu yapıştırın.");
         update([&](auto& s) { s.lastError = text; });
         return false;
     }
     cancelPendingSignIn();
-    m_manager.saveToken(trimmed);
+    m_manager.saveToken(trimmed.view());
     refresh();
     return state().isSignedIn;
 }
@@ -528,6 +528,7 @@ std::size_t VornCreditsAccountStore::signInThreadCount() const
     return m_threads.size();
 }
 
-std::optional<std::string> VornCreditsAccountStore::savedToken() { return m_manager.savedToken(); }
+std::optional<VornSecureBuffer> VornCreditsAccountStore::savedToken() { return m_manager.savedToken(); }
+bool VornCreditsAccountStore::hasToken() { return m_manager.hasToken(); }
 std::string VornCreditsAccountStore::gatewayBaseURL() { return m_manager.resolvedGatewayURL(); }
 std::string VornCreditsAccountStore::appHeader() { return m_manager.currentAppHeader(); }

@@ -85,7 +85,8 @@ public:
     [[nodiscard]] std::size_t signInThreadCount() const;
 
     // VornAICreditsAccess, for the chat client.
-    [[nodiscard]] std::optional<std::string> savedToken() override;
+    [[nodiscard]] std::optional<VornSecureBuffer> savedToken() override;
+    [[nodiscard]] bool hasToken() override;
     [[nodiscard]] std::string gatewayBaseURL() override;
     [[nodiscard]] std::string appHeader() override;
 

@@ -13,12 +13,21 @@ public:
     std::optional<std::string> token;
     std::string gateway = "http://127.0.0.1:9";
     int tokenReads = 0;
+    int presenceReads = 0;
     std::vector<std::pair<std::optional<double>, std::optional<double>>> applied;
 
-    std::optional<std::string> savedToken() override
+    std::optional<VornSecureBuffer> savedToken() override
     {
         ++tokenReads;
-        return token;
+        if (!token) {
+            return std::nullopt;
+        }
+        return VornSecureBuffer(*token);
+    }
+    bool hasToken() override
+    {
+        ++presenceReads;
+        return token.has_value();
     }
     std::string gatewayBaseURL() override { return gateway; }
     std::string appHeader() override { return "VornKelo/1.0 Linux"; }

@@ -60,7 +60,7 @@ protected:
     }
 
     std::vector<std::string> stream(const VornAIClient& client, const VornAIConfig& cfg,
-                                     const std::optional<std::string>& key = std::string("k"))
+                                     const std::optional<VornSecureBuffer>& key = VornSecureBuffer(std::string_view("k")))
     {
         std::vector<std::string> pieces;
         client.completeStreaming("sys", "user", cfg, key, [&](const std::string& piece) {
@@ -97,7 +97,7 @@ TEST_F(VornAIClientTest, OllamaSendsNoKeyAndAskedForNoStream)
 {
     fake.start();
     VornAIClient client(http, account);
-    EXPECT_EQ(client.complete("", "hello", config(VornAIProvider::ollamaLocal), std::string("secret")), "ok");
+    EXPECT_EQ(client.complete("", "hello", config(VornAIProvider::ollamaLocal), VornSecureBuffer(std::string_view("secret"))), "ok");
     EXPECT_EQ(header("Authorization"), "<none>");
     EXPECT_NE(header("Accept"), "text/event-stream");
     const auto body = VornJson::parse(seen.body);
@@ -111,7 +111,7 @@ TEST_F(VornAIClientTest, OpenAISendsTheTrimmedKeyAndStreamsOnlyWhenAsked)
 {
     fake.start();
     VornAIClient client(http, account);
-    (void)client.complete("s", "u", config(VornAIProvider::openAI), std::string("  sk-1 \n"));
+    (void)client.complete("s", "u", config(VornAIProvider::openAI), VornSecureBuffer(std::string_view("  sk-1 \n")));
     EXPECT_EQ(header("Authorization"), "Bearer sk-1");
     EXPECT_NE(header("Accept"), "text/event-stream");
     EXPECT_FALSE(VornJson::parse(seen.body).contains("stream"));
@@ -125,8 +125,8 @@ TEST_F(VornAIClientTest, OpenAISendsTheTrimmedKeyAndStreamsOnlyWhenAsked)
 TEST_F(VornAIClientTest, TimeOutsAreIdleLimitsNotCapsOnTheWholeReply)
 {
     VornAIClient client(http, account);
-    const auto oneShot = client.buildRequest("s", "u", config(VornAIProvider::openAI), std::string("k"), false);
-    const auto streaming = client.buildRequest("s", "u", config(VornAIProvider::openAI), std::string("k"), true);
+    const auto oneShot = client.buildRequest("s", "u", config(VornAIProvider::openAI), VornSecureBuffer(std::string_view("k")), false);
+    const auto streaming = client.buildRequest("s", "u", config(VornAIProvider::openAI), VornSecureBuffer(std::string_view("k")), true);
     EXPECT_EQ(oneShot.idleTimeout, 90s);
     EXPECT_EQ(streaming.idleTimeout, 180s);
     EXPECT_EQ(oneShot.totalTimeout, 0ms);
@@ -140,7 +140,7 @@ TEST_F(VornAIClientTest, KeyRulesAreCheckedBeforeAnythingIsSent)
     VornAIClient client(http, account);
     EXPECT_EQ(aiFailure([&] { (void)client.complete("s", "u", VornAIConfig::make(VornAIProvider::openAI, "", "m"), std::nullopt); }),
               VornAIClientError::Kind::invalidEndpoint);
-    EXPECT_EQ(aiFailure([&] { (void)client.complete("s", "u", config(VornAIProvider::openAI), std::string("   ")); }),
+    EXPECT_EQ(aiFailure([&] { (void)client.complete("s", "u", config(VornAIProvider::openAI), VornSecureBuffer(std::string_view("   "))); }),
               VornAIClientError::Kind::missingAPIKey);
     EXPECT_EQ(aiFailure([&] { (void)client.complete("s", "u", config(VornAIProvider::zarquelOnCredits), std::nullopt); }),
               VornAIClientError::Kind::missingAPIKey);
@@ -152,7 +152,7 @@ TEST_F(VornAIClientTest, AKeyIsNeverSentOverPlainHttpToAnotherHost)
     fake.start();
     VornAIClient client(http, account);
     const auto remote = VornAIConfig::make(VornAIProvider::openAI, "http://api.example.invalid/v1/chat/completions", "m");
-    EXPECT_THROW((void)client.complete("s", "u", remote, std::string("sk-1")), VornHttpError);
+    EXPECT_THROW((void)client.complete("s", "u", remote, VornSecureBuffer(std::string_view("sk-1"))), VornHttpError);
 }
 
 TEST_F(VornAIClientTest, CreditsUseTheSavedTokenOnlyWithoutAKey)
@@ -164,9 +164,33 @@ TEST_F(VornAIClientTest, CreditsUseTheSavedTokenOnlyWithoutAKey)
     EXPECT_EQ(header("Authorization"), "Bearer tok-9");
     EXPECT_EQ(header("X-Zarquel-App"), "VornKelo/1.0 Linux");
     EXPECT_EQ(account.tokenReads, 1);
-    (void)client.complete("s", "u", config(VornAIProvider::zarquelOnCredits), std::string("own"));
+    (void)client.complete("s", "u", config(VornAIProvider::zarquelOnCredits), VornSecureBuffer(std::string_view("own")));
     EXPECT_EQ(header("Authorization"), "Bearer own");
     EXPECT_EQ(account.tokenReads, 1);
+}
+
+TEST_F(VornAIClientTest, TheAuthorizationHeaderIsBuiltFromTheSecretItIsGiven)
+{
+    fake.start();
+    account.token = " tok-9\n";
+    VornAIClient client(http, account);
+    const VornHttpRequest own = client.buildRequest("s", "u", config(VornAIProvider::openAI),
+                                                    VornSecureBuffer(std::string_view("\t sk-1 ")), false);
+    EXPECT_EQ(own.headers.value("Authorization"), "Bearer sk-1");
+    EXPECT_TRUE(own.carriesCredential);
+    EXPECT_EQ(account.tokenReads, 0);
+
+    const VornHttpRequest saved =
+        client.buildRequest("s", "u", config(VornAIProvider::zarquelOnCredits), std::nullopt, false);
+    EXPECT_EQ(saved.headers.value("Authorization"), "Bearer tok-9");
+    EXPECT_EQ(account.tokenReads, 1);
+    EXPECT_EQ(account.presenceReads, 0);
+
+    account.token.reset();
+    EXPECT_EQ(aiFailure([&] {
+                  (void)client.buildRequest("s", "u", config(VornAIProvider::zarquelOnCredits), std::nullopt, false);
+              }),
+              VornAIClientError::Kind::missingAPIKey);
 }
 
 TEST_F(VornAIClientTest, OneShotReplyShapesAndErrors)
@@ -203,7 +227,7 @@ TEST_F(VornAIClientTest, OneShotReplyShapesAndErrors)
         status = c.status;
         body = c.body;
         try {
-            const auto text = client.complete("s", "u", config(VornAIProvider::openAI), std::string("k"));
+            const auto text = client.complete("s", "u", config(VornAIProvider::openAI), VornSecureBuffer(std::string_view("k")));
             EXPECT_EQ(std::optional<std::string>(text), c.text);
         } catch (const VornAIClientError& error) {
             ASSERT_TRUE(c.error.has_value()) << error.what();
@@ -223,7 +247,7 @@ TEST_F(VornAIClientTest, CreditsBalanceIsReportedBeforeAnEmptyReplyFails)
     VornAIClient client(http, account, [&](std::optional<double> usd, std::optional<double> credits) {
         reported.emplace_back(usd, credits);
     });
-    EXPECT_EQ(aiFailure([&] { (void)client.complete("s", "u", config(VornAIProvider::zarquelOnCredits), std::string("k")); }),
+    EXPECT_EQ(aiFailure([&] { (void)client.complete("s", "u", config(VornAIProvider::zarquelOnCredits), VornSecureBuffer(std::string_view("k"))); }),
               VornAIClientError::Kind::emptyResponse);
     ASSERT_EQ(reported.size(), 1U);
     EXPECT_EQ(reported[0].first, 4.25);
@@ -238,7 +262,7 @@ TEST_F(VornAIClientTest, WithoutACallbackTheBalanceGoesToTheCreditsStore)
     };
     fake.start();
     VornAIClient client(http, account);
-    EXPECT_EQ(client.complete("s", "u", config(VornAIProvider::zarquelOnCredits), std::string("k")), "x");
+    EXPECT_EQ(client.complete("s", "u", config(VornAIProvider::zarquelOnCredits), VornSecureBuffer(std::string_view("k"))), "x");
     ASSERT_EQ(account.applied.size(), 1U);
     EXPECT_EQ(account.applied[0].first, std::nullopt);
     EXPECT_EQ(account.applied[0].second, 120.0);
@@ -321,7 +345,7 @@ TEST_F(VornAIClientTest, CreditsStreamReportsHeaderAndEventFiguresOnceAtTheEnd)
     VornAIClient client(http, account, [&](std::optional<double> usd, std::optional<double> credits) {
         events.push_back("balance " + std::to_string(usd.value_or(-1)) + " " + std::to_string(credits.value_or(-1)));
     });
-    client.completeStreaming("s", "u", config(VornAIProvider::zarquelOnCredits), std::string("k"), [&](const std::string& piece) {
+    client.completeStreaming("s", "u", config(VornAIProvider::zarquelOnCredits), VornSecureBuffer(std::string_view("k")), [&](const std::string& piece) {
         events.push_back("piece " + piece);
         return true;
     });
@@ -369,7 +393,7 @@ TEST_F(VornAIClientTest, CancellingMidStreamEndsWithoutErrorOrBalance)
     std::thread canceller;
     const auto started = std::chrono::steady_clock::now();
     client.completeStreaming(
-        "s", "u", config(VornAIProvider::zarquelOnCredits), std::string("k"),
+        "s", "u", config(VornAIProvider::zarquelOnCredits), VornSecureBuffer(std::string_view("k")),
         [&](const std::string& piece) {
             pieces.push_back(piece);
             canceller = std::thread([&] {
@@ -395,7 +419,7 @@ TEST_F(VornAIClientTest, AConsumerThatStopsReadsNoFurtherLine)
     fake.start();
     VornAIClient client(http, account);
     std::vector<std::string> pieces;
-    client.completeStreaming("s", "u", config(VornAIProvider::zarquelOnCredits), std::string("k"), [&](const std::string& piece) {
+    client.completeStreaming("s", "u", config(VornAIProvider::zarquelOnCredits), VornSecureBuffer(std::string_view("k")), [&](const std::string& piece) {
         pieces.push_back(piece);
         return false;
     });

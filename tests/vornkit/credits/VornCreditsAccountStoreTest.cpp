@@ -342,6 +342,26 @@ TEST_F(VornCreditsAccountStoreTest, PastedTokens)
     EXPECT_EQ(manager().savedToken(), "pasted");
 }
 
+TEST_F(VornCreditsAccountStoreTest, TokenPresenceFollowsTheAccountFile)
+{
+    auto store = makeStore();
+    EXPECT_FALSE(store->hasToken());
+    std::filesystem::create_directories(accountPath().parent_path());
+    // A blank entry is no token.
+    VornTestFiles::writeText(accountPath(),
+                             R"({"account-token )" + manager().resolvedGatewayURL() + R"(":" \n "})");
+    EXPECT_FALSE(store->hasToken());
+    EXPECT_FALSE(manager().hasToken());
+    manager().saveToken(" tok ");
+    EXPECT_TRUE(store->hasToken());
+    EXPECT_TRUE(manager().hasToken());
+    EXPECT_EQ(store->savedToken(), "tok");
+    gateway().answer("POST /v1/logout", 200, "{}");
+    store->signOut();
+    EXPECT_FALSE(store->hasToken());
+    EXPECT_FALSE(manager().hasToken());
+}
+
 TEST_F(VornCreditsAccountStoreTest, BrowserSignInThroughTheStoreKeepsOtherGatewaysTokens)
 {
     std::filesystem::create_directories(accountPath().parent_path());

@@ -79,7 +79,7 @@ TEST_F(VornCreditsGatewayTest, DevicePollOutcomes)
     }
     EXPECT_FALSE(manager().savedToken());
     gateway().answer("POST /v1/device/token", 200, R"({"access_token":"tok-9","error":"slow_down"})");
-    EXPECT_EQ(manager().pollDeviceSignIn("dev-1"), R::approved("tok-9"));
+    EXPECT_EQ(manager().pollDeviceSignIn("dev-1"), R::approved(VornSecureBuffer(std::string_view("tok-9"))));
     EXPECT_EQ(manager().savedToken(), "tok-9");
     EXPECT_EQ(VornJson::parse(gateway().seen().back().body), (nlohmann::json{{"device_code", "dev-1"}}));
 }
@@ -109,14 +109,14 @@ TEST_F(VornCreditsGatewayTest, AuthorisedCallsNeedATokenBeforeAnythingElse)
     manager().saveToken("tok");
     EXPECT_EQ(creditsErrorOf([&] { (void)manager().saveAppBudget(" \n", 1, 1, std::nullopt); }),
               VornCreditsError::serverError(400, "Missing app identifier."));
-    EXPECT_EQ(creditsErrorOf([&] { (void)broken->fetchProfile(std::string("t")); }).kind(), Kind::invalidGatewayURL);
+    EXPECT_EQ(creditsErrorOf([&] { (void)broken->fetchProfile(VornSecureBuffer(std::string_view("t"))); }).kind(), Kind::invalidGatewayURL);
     EXPECT_TRUE(gateway().seen().empty());
 }
 
 TEST_F(VornCreditsGatewayTest, GatewayMustBeHttpsOrLoopback)
 {
     const auto plain = makeManager("http://example.com");
-    EXPECT_EQ(creditsErrorOf([&] { (void)plain->fetchProfile(std::string("t")); }).kind(), Kind::invalidGatewayURL);
+    EXPECT_EQ(creditsErrorOf([&] { (void)plain->fetchProfile(VornSecureBuffer(std::string_view("t"))); }).kind(), Kind::invalidGatewayURL);
     EXPECT_EQ(creditsErrorOf([&] { (void)plain->startDeviceSignIn("x"); }).kind(), Kind::invalidGatewayURL);
 }
 
@@ -132,7 +132,7 @@ TEST_F(VornCreditsGatewayTest, ProfileHeadersStatusesAndDecoding)
     EXPECT_FALSE(seen.contentType);
 
     // An empty override is used as it is, not replaced by the saved token.
-    (void)manager().fetchProfile(std::string());
+    (void)manager().fetchProfile(VornSecureBuffer());
     EXPECT_EQ(gateway().seen().back().authorization, "Bearer");
 
     gateway().answer("GET /v1/me", 401, "{}");
@@ -217,7 +217,7 @@ TEST_F(VornCreditsGatewayTest, SignOutTellsTheGatewayAndAlwaysForgetsTheToken)
 TEST_F(VornCreditsGatewayTest, TransportFailuresPassUnchanged)
 {
     const auto unreachable = makeManager("http://127.0.0.1:9");
-    EXPECT_THROW((void)unreachable->fetchProfile(std::string("t")), VornHttpError);
+    EXPECT_THROW((void)unreachable->fetchProfile(VornSecureBuffer(std::string_view("t"))), VornHttpError);
 }
 
 } // namespace

@@ -130,9 +130,9 @@ TEST(VornCreditsWireRecords, StrictRecordsRequireEveryKey)
 
 TEST(VornDevicePollResult, EqualityLooksAtTheTokenOnlyWhenApproved)
 {
-    EXPECT_EQ(VornDevicePollResult::approved("a"), VornDevicePollResult::approved("a"));
-    EXPECT_NE(VornDevicePollResult::approved("a"), VornDevicePollResult::approved("b"));
-    EXPECT_NE(VornDevicePollResult::of(VornDevicePollResult::Kind::pending), VornDevicePollResult::approved(""));
+    EXPECT_EQ(VornDevicePollResult::approved(VornSecureBuffer(std::string_view("a"))), VornDevicePollResult::approved(VornSecureBuffer(std::string_view("a"))));
+    EXPECT_NE(VornDevicePollResult::approved(VornSecureBuffer(std::string_view("a"))), VornDevicePollResult::approved(VornSecureBuffer(std::string_view("b"))));
+    EXPECT_NE(VornDevicePollResult::of(VornDevicePollResult::Kind::pending), VornDevicePollResult::approved(VornSecureBuffer(std::string_view(""))));
 }
 
 struct BalanceCase {

@@ -143,7 +143,7 @@ protected:
     }
 
     VornLoopbackCancelSignal m_cancel;
-    std::future<std::string> m_result;
+    std::future<VornSecureBuffer> m_result;
 };
 
 TEST_F(VornBrowserSignInTest, StrayRequestsAreAnsweredAndAGoodCallbackSignsIn)

@@ -349,18 +349,18 @@ std::optional<VornAIChip> VornAIUnifiedSettingsModel::capabilityChip(const VornU
 
 bool VornAIUnifiedSettingsModel::canSaveKey() const
 {
-    return !VornAIText::trimmed(m_uiState->apiKeyInput).empty();
+    return m_uiState->hasAPIKey();
 }
 
 void VornAIUnifiedSettingsModel::saveKey()
 {
-    const std::string key = VornAIText::trimmed(m_uiState->apiKeyInput);
+    const VornSecureBuffer key = VornAIText::trimmedSecret(m_uiState->apiKeyInput.view());
     if (key.empty()) {
         return;
     }
     const bool stored = m_inputs.keyActions.save(key);
     if (stored) {
-        m_uiState->apiKeyInput.clear();
+        m_uiState->apiKeyInput.wipe();
         m_uiState->apiKeyFeedback = t("API key saved.", "API anahtarı kaydedildi.");
     } else {
         // The typed key stays in the field so the user can try again.
@@ -376,7 +376,7 @@ void VornAIUnifiedSettingsModel::clearKey()
         return;
     }
     const bool removed = m_inputs.keyActions.clear();
-    m_uiState->apiKeyInput.clear();
+    m_uiState->apiKeyInput.wipe();
     m_uiState->apiKeyFeedback = removed ? t("API key removed.", "API anahtarı silindi.")
                                         : t("The API key could not be removed from the system keyring.",
                                             "API anahtarı sistem anahtarlığından silinemedi.");

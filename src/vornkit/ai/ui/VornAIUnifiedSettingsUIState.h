@@ -6,6 +6,7 @@
 #include "vornkit/ai/VornAIConfig.h"
 #include "vornkit/ai/ui/VornAIModelFilterCategory.h"
 #include "vornkit/credits/ui/VornLanguageAwareUIState.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // The AI settings card's editing state: search, chip, key input and its feedback, the open panels, and a
 // model choice that waits for the user to accept a new server for the own API key.
@@ -26,7 +27,8 @@ public:
 
     std::string searchQuery;
     VornAIModelFilterCategory selectedCategory = VornAIModelFilterCategory::all;
-    std::string apiKeyInput;
+    // The key as typed, untrimmed; only a wiping buffer ever holds it.
+    VornSecureBuffer apiKeyInput;
     std::optional<std::string> apiKeyFeedback;
     // The last save or clear failed: the feedback is shown as an error.
     bool apiKeyFeedbackIsError = false;
@@ -39,4 +41,7 @@ public:
     std::optional<std::string> selectionNotice;
     // The endpoint field's text while it is not an address the card accepts.
     std::optional<std::string> endpointDraft;
+
+    // Whether the typed key holds something besides white space.
+    [[nodiscard]] bool hasAPIKey() const;
 };

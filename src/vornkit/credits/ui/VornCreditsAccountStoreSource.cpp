@@ -1,5 +1,6 @@
 #include "vornkit/credits/ui/VornCreditsAccountStoreSource.h"
 
+#include <memory>
 #include <vector>
 
 VornCreditsAccountStoreSource::VornCreditsAccountStoreSource(VornCreditsAccountStore& store) : m_store(store)
@@ -105,11 +106,13 @@ void VornCreditsAccountStoreSource::cancelPendingSignIn()
     m_store.cancelPendingSignIn();
 }
 
-void VornCreditsAccountStoreSource::saveManualToken(std::string token, VornCreditsCardSource::SignInCompletion done)
+void VornCreditsAccountStoreSource::saveManualToken(VornSecureBuffer token, VornCreditsCardSource::SignInCompletion done)
 {
-    // Saving refreshes the profile from the gateway, so it waits its turn on the worker.
-    enqueue([this, token = std::move(token), done = std::move(done)] {
-        const bool signedIn = m_store.saveManualToken(token);
+    // Saving refreshes the profile from the gateway, so it waits its turn on the worker (whose tasks are copyable:
+    // the one buffer is shared, never copied).
+    auto shared = std::make_shared<const VornSecureBuffer>(std::move(token));
+    enqueue([this, token = std::move(shared), done = std::move(done)] {
+        const bool signedIn = m_store.saveManualToken(token->view());
         if (done)
             done(signedIn);
     });

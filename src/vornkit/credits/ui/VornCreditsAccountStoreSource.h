@@ -32,7 +32,7 @@ public:
     void startOneClickSignIn() override;
     void startDeviceSignIn() override;
     void cancelPendingSignIn() override;
-    void saveManualToken(std::string token, VornCreditsCardSource::SignInCompletion done) override;
+    void saveManualToken(VornSecureBuffer token, VornCreditsCardSource::SignInCompletion done) override;
     void openTopUpPage(VornLanguage language) override;
     void openBudgetsPage(VornLanguage language) override;
 

@@ -1,6 +1,6 @@
 #include "vornkit/credits/ui/VornCreditsAuthUIState.h"
 
-#include "vornkit/ai/VornAIText.h"
+#include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/system/VornURLOpener.h"
 
 VornCreditsAuthLayout VornCreditsAuthUIState::layout(const VornCreditsCardSnapshot& snapshot) const
@@ -25,9 +25,9 @@ VornCreditsAuthLayout VornCreditsAuthUIState::layout(const VornCreditsCardSnapsh
     return layout;
 }
 
-bool VornCreditsAuthUIState::canSaveManualToken() const
+bool VornCreditsAuthUIState::hasToken() const
 {
-    return !VornAIText::trimmed(manualTokenInput).empty();
+    return !VornPlainText::trimWhitespaceAndNewlines(manualTokenInput.view()).empty();
 }
 
 void VornCreditsAuthUIState::finishManualSave(bool signedIn)
@@ -35,7 +35,7 @@ void VornCreditsAuthUIState::finishManualSave(bool signedIn)
     if (!signedIn) {
         return;
     }
-    manualTokenInput.clear();
+    manualTokenInput.wipe();
     showManualToken = false;
     showOtherOptions = false;
     showReconnectOptions = false;

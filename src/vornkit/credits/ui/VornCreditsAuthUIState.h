@@ -6,6 +6,7 @@
 #include "vornkit/credits/VornDeviceSignInStart.h"
 #include "vornkit/credits/ui/VornCreditsAuthLayout.h"
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // The sign-in block's own state: its three disclosures, the pasted connection code and whether the device code
 // was copied. Every sign-in step belongs to the account; this holds only what the user is doing in the block.
@@ -13,14 +14,17 @@ class VornCreditsAuthUIState {
 public:
     bool showOtherOptions = false;
     bool showManualToken = false;
-    std::string manualTokenInput;
+    // The pasted code as typed; only a wiping buffer ever holds it.
+    VornSecureBuffer manualTokenInput;
     bool showReconnectOptions = false;
     // Stays true for the life of the block, also when a new device code arrives.
     bool copiedCode = false;
 
     [[nodiscard]] VornCreditsAuthLayout layout(const VornCreditsCardSnapshot& snapshot) const;
     // Save is offered only for a code with something besides white space; the text itself goes out untrimmed.
-    [[nodiscard]] bool canSaveManualToken() const;
+    [[nodiscard]] bool canSaveManualToken() const { return hasToken(); }
+    // Whether the pasted code holds something besides white space.
+    [[nodiscard]] bool hasToken() const;
     // The account's answer to a saved code: success folds the block up; failure keeps the text for correcting.
     void finishManualSave(bool signedIn);
 

@@ -12,6 +12,7 @@
 #include "vornkit/credits/ui/VornCreditsCardSnapshot.h"
 
 #include "vornkit/localization/VornLanguage.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // The credits account as the settings views see it: state and the actions they may start. The views never
 // reach the gateway, the account file or the browser themselves; the account does, and reports back through
@@ -36,7 +37,7 @@ public:
     virtual void startDeviceSignIn() = 0;
     virtual void cancelPendingSignIn() = 0;
     // Stores a pasted connection code (the account trims and checks it) and refreshes the profile.
-    virtual void saveManualToken(std::string token, SignInCompletion done) = 0;
+    virtual void saveManualToken(VornSecureBuffer token, SignInCompletion done) = 0;
     virtual void openTopUpPage(VornLanguage language) = 0;
     virtual void openBudgetsPage(VornLanguage language) = 0;
     // Where the budget editor reads and writes the running app's caps; none hides the editor.

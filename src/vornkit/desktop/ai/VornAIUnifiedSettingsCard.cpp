@@ -21,6 +21,7 @@
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/status/VornStatusParts.h"
@@ -185,8 +186,8 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
         m_keyFeedback->setWordWrap(true);
         area->addWidget(m_keyFeedback);
         content->addWidget(m_keyArea);
-        connect(m_keyField, &QLineEdit::textEdited, this, [this](const QString& text) {
-            m_model->uiState().apiKeyInput = text.toStdString();
+        connect(m_keyField, &QLineEdit::textEdited, this, [this] {
+            m_model->uiState().apiKeyInput = VornSecretField::read(*m_keyField);
             m_saveKey->setEnabled(m_model->canSaveKey());
         });
         connect(m_saveKey, &QPushButton::clicked, this, [this] {
@@ -656,8 +657,13 @@ void VornAIUnifiedSettingsCard::buildOwnKey()
     m_keyBadge->setText(QStringLiteral("✓ ") + t("Saved securely", "Güvenle kayıtlı"));
     m_keyBadge->setVisible(m_model->hasSavedAPIKey());
     m_keyField->setPlaceholderText(qs(m_model->keyPlaceholder()));
-    if (m_keyField->text().toStdString() != ui.apiKeyInput) {
-        m_keyField->setText(qs(ui.apiKeyInput));
+    if (ui.apiKeyInput.empty()) {
+        // A saved or cleared key leaves the field wiped, not just emptied.
+        if (!m_keyField->text().isEmpty()) {
+            (void)VornSecretField::take(*m_keyField);
+        }
+    } else if (!(VornSecretField::read(*m_keyField) == ui.apiKeyInput.view())) {
+        m_keyField->setText(QString::fromUtf8(ui.apiKeyInput.view()));
     }
     m_saveKey->setText(t("Save Key", "Kaydet"));
     m_saveKey->setAccessibleName(m_saveKey->text());

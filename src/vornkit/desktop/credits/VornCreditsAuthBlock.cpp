@@ -22,6 +22,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
@@ -274,8 +275,8 @@ VornCreditsAuthBlock::VornCreditsAuthBlock(VornCreditsCardSource& source, QColor
     vornGlassInputField(m_tokenField, 8, 8, 6);
     VornAISettingsStyle::fitFieldText(m_tokenField);
     m_tokenField->setMinimumWidth(80);
-    connect(m_tokenField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_state.manualTokenInput = text.toStdString();
+    connect(m_tokenField, &QLineEdit::textEdited, this, [this] {
+        m_state.manualTokenInput = VornSecretField::read(*m_tokenField);
         m_saveToken->setEnabled(m_state.canSaveManualToken());
     });
     token->addWidget(m_tokenField, 1);
@@ -322,7 +323,7 @@ void VornCreditsAuthBlock::saveToken()
         return;
     // The answer may come from the account's worker thread and after this block is gone.
     QPointer<VornCreditsAuthBlock> self(this);
-    m_source.saveManualToken(m_state.manualTokenInput, [self](bool signedIn) {
+    m_source.saveManualToken(m_state.manualTokenInput.copy(), [self](bool signedIn) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, signedIn] {
@@ -376,8 +377,13 @@ void VornCreditsAuthBlock::refresh()
     m_connectionCode->setActive(m_state.showManualToken);
 
     m_tokenRow->setVisible(m_state.showOtherOptions && m_state.showManualToken);
-    if (m_tokenField->text().toStdString() != m_state.manualTokenInput)
-        m_tokenField->setText(qs(m_state.manualTokenInput));
+    if (m_state.manualTokenInput.empty()) {
+        // A saved code leaves the field wiped, not just emptied.
+        if (!m_tokenField->text().isEmpty())
+            (void)VornSecretField::take(*m_tokenField);
+    } else if (!(VornSecretField::read(*m_tokenField) == m_state.manualTokenInput.view())) {
+        m_tokenField->setText(QString::fromUtf8(m_state.manualTokenInput.view()));
+    }
     const std::string host(VornAICreditsGateway::portalHost);
     m_tokenField->setPlaceholderText(t("Paste " + host + " connection code (vrn_…)…",
                                        host + " bağlantı kodunu yapıştırın (vrn_…)…"));

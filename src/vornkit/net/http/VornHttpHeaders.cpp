@@ -23,3 +23,14 @@ std::optional<std::string> VornHttpHeaders::value(std::string_view name) const
     }
     return std::nullopt;
 }
+
+void VornHttpHeaders::addBearer(const VornSecureBuffer& credential)
+{
+    constexpr std::string_view scheme = "Bearer ";
+    std::string value;
+    // One allocation of the final size: growing would leave a freed, unwiped copy of the credential behind.
+    value.reserve(scheme.size() + credential.size());
+    value.append(scheme);
+    value.append(credential.view());
+    add("Authorization", std::move(value));
+}

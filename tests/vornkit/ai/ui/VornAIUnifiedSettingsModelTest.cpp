@@ -73,8 +73,8 @@ protected:
                              ++writes;
                          }};
         inputs.hasSavedAPIKey = hasSavedKey;
-        inputs.keyActions.save = [this](const std::string& key) {
-            savedKeys.push_back(key);
+        inputs.keyActions.save = [this](const VornSecureBuffer& key) {
+            savedKeys.emplace_back(key.view());
             return keyringWorks;
         };
         if (withClear) {
@@ -281,12 +281,12 @@ TEST_F(VornAIUnifiedSettingsModelTest, SelectProviderWritesDefaultsAndMovesTheCh
 TEST_F(VornAIUnifiedSettingsModelTest, SavedMessageOnlyWhenTheKeyringStoredTheKey)
 {
     auto& m = model();
-    m.uiState().apiKeyInput = "   ";
+    m.uiState().apiKeyInput = VornSecureBuffer(std::string_view("   "));
     EXPECT_FALSE(m.canSaveKey());
     m.saveKey();
     EXPECT_TRUE(savedKeys.empty());
 
-    m.uiState().apiKeyInput = "  sk-test-123 \n";
+    m.uiState().apiKeyInput = VornSecureBuffer(std::string_view("  sk-test-123 \n"));
     keyringWorks = false;
     m.saveKey();
     EXPECT_EQ(savedKeys, std::vector<std::string>{"sk-test-123"});

@@ -91,10 +91,10 @@ TEST_F(VornCreditsAccountStoreSourceTest, PastedConnectionCodeSignsInAndEveryObs
     source.removeObserver(firstId);
 
     std::vector<bool> answers;
-    source.saveManualToken(" \n", [&](bool ok) { answers.push_back(ok); });
+    source.saveManualToken(VornSecureBuffer(std::string_view(" \n")), [&](bool ok) { answers.push_back(ok); });
     source.waitUntilIdle();
     EXPECT_TRUE(source.snapshot().lastError.has_value());
-    source.saveManualToken("  vrn_tok \n", [&](bool ok) { answers.push_back(ok); });
+    source.saveManualToken(VornSecureBuffer(std::string_view("  vrn_tok \n")), [&](bool ok) { answers.push_back(ok); });
     source.waitUntilIdle();
     EXPECT_EQ(answers, (std::vector<bool>{false, true}));
     const VornCreditsCardSnapshot snapshot = source.snapshot();

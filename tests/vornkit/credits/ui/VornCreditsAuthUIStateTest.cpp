@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vornkit/ai/ui/VornAIUnifiedSettingsUIState.h"
+#include "vornkit/credits/VornDevicePollResult.h"
 #include "vornkit/credits/ui/VornCreditsAuthUIState.h"
 
 namespace {
@@ -103,10 +105,10 @@ TEST(VornCreditsAuthUIStateTest, ConnectionCodeSaveNeedsTextAndFoldsOnlyOnSucces
 {
     VornCreditsAuthUIState state;
     for (const char* blank : {"", " ", "\n\t ", "\r\n"}) {
-        state.manualTokenInput = blank;
+        state.manualTokenInput = VornSecureBuffer(std::string_view(blank));
         EXPECT_FALSE(state.canSaveManualToken()) << '"' << blank << '"';
     }
-    state.manualTokenInput = "  vrn_abc \n";
+    state.manualTokenInput = VornSecureBuffer(std::string_view("  vrn_abc \n"));
     EXPECT_TRUE(state.canSaveManualToken());
 
     state.showOtherOptions = state.showManualToken = state.showReconnectOptions = true;
@@ -122,3 +124,25 @@ TEST(VornCreditsAuthUIStateTest, ConnectionCodeSaveNeedsTextAndFoldsOnlyOnSucces
 }
 
 } // namespace
+
+TEST(VornCreditsAuthUIStateTest, PresenceOfATypedCodeOrKeyIgnoresWhiteSpaceOnly)
+{
+    struct Case {
+        const char* text;
+        bool present;
+    };
+    const Case cases[] = {
+        {"", false},     {" \n\t\r", false}, {"\u3000\u00A0\u2028", false},
+        {"k", true},     {"  vrn_abc \n", true},
+    };
+    for (const Case& c : cases) {
+        VornCreditsAuthUIState auth;
+        auth.manualTokenInput = VornSecureBuffer(std::string_view(c.text));
+        VornAIUnifiedSettingsUIState ai;
+        ai.apiKeyInput = VornSecureBuffer(std::string_view(c.text));
+        EXPECT_EQ(auth.hasToken(), c.present) << '"' << c.text << '"';
+        EXPECT_EQ(ai.hasAPIKey(), c.present) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(VornDevicePollResult::approved(VornSecureBuffer(std::string_view("t"))).hasToken());
+    EXPECT_FALSE(VornDevicePollResult::of(VornDevicePollResult::Kind::expired).hasToken());
+}

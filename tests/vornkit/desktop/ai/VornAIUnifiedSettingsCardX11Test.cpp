@@ -64,9 +64,9 @@ public:
     void startOneClickSignIn() override { calls.push_back("signIn"); }
     void startDeviceSignIn() override { calls.push_back("deviceSignIn"); }
     void cancelPendingSignIn() override { calls.push_back("cancelSignIn"); }
-    void saveManualToken(std::string token, SignInCompletion done) override
+    void saveManualToken(VornSecureBuffer token, SignInCompletion done) override
     {
-        calls.push_back("saveToken " + token);
+        calls.push_back("saveToken " + std::string(token.view()));
         if (done)
             done(false);
     }
@@ -125,8 +125,8 @@ protected:
         VornAIUnifiedSettingsModel::Inputs inputs;
         inputs.config = {[this] { return config; }, [this](const VornAIConfig& c) { config = c; }};
         inputs.hasSavedAPIKey = hasSavedKey;
-        inputs.keyActions.save = [this](const std::string& key) {
-            savedKeys.push_back(key);
+        inputs.keyActions.save = [this](const VornSecureBuffer& key) {
+            savedKeys.emplace_back(key.view());
             return keyringWorks;
         };
         inputs.keyActions.clear = [] { return true; };

@@ -35,9 +35,9 @@ public:
     void startOneClickSignIn() override { calls.push_back("browserSignIn"); }
     void startDeviceSignIn() override { calls.push_back("deviceSignIn"); }
     void cancelPendingSignIn() override { calls.push_back("cancelSignIn"); }
-    void saveManualToken(std::string token, SignInCompletion done) override
+    void saveManualToken(VornSecureBuffer token, SignInCompletion done) override
     {
-        savedTokens.push_back(std::move(token));
+        savedTokens.emplace_back(token.view());
         pendingSave = std::move(done);
     }
     void openTopUpPage(VornLanguage language) override { calls.push_back("topUp " + std::string(rawValue(language))); }
