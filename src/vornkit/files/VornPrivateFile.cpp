@@ -127,9 +127,14 @@ FileError::FileError(const std::filesystem::path& path, std::string_view operati
 
 std::string FileError::description() const
 {
+    return description(VornLanguages::current());
+}
+
+std::string FileError::description(VornLanguage language) const
+{
     const std::string reason = std::system_category().message(m_errno);
     return vornText("The file " + m_path.string() + " could not be used: " + reason + ".",
-                    m_path.string() + " dosyası kullanılamadı: " + reason + ".");
+                    m_path.string() + " dosyası kullanılamadı: " + reason + ".", language);
 }
 
 void setWarningHandler(WarningHandler handler)

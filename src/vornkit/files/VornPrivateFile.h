@@ -12,6 +12,7 @@
 
 #include "vornkit/core/VornError.h"
 #include "vornkit/files/VornFileDescriptor.h"
+#include "vornkit/localization/VornLanguage.h"
 
 // Private files: written whole or not at all, readable by the owner only.
 namespace VornPrivateFile {
@@ -20,8 +21,9 @@ namespace VornPrivateFile {
 class FileError : public VornError {
 public:
     FileError(const std::filesystem::path& path, std::string_view operation, int errnoValue);
-    // "The file … could not be used: <reason>", in the interface language.
+    // "The file … could not be used: <reason>", in the interface language or in `language`.
     [[nodiscard]] std::string description() const override;
+    [[nodiscard]] std::string description(VornLanguage language) const;
     [[nodiscard]] int errnoValue() const noexcept { return m_errno; }
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
 

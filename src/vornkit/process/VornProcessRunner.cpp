@@ -13,19 +13,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/process/VornBrokenPipeGuard.h"
+#include "vornkit/process/VornChildLaunch.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
-#include "vornkit/process/VornSpawnSettings.h"
 #include "vornkit/process/VornWaitStatus.h"
 #include "vornkit/security/VornSecureBuffer.h"
 #include "vornkit/utilities/VornUtf8.h"
-
-extern char** environ;
 
 namespace VornProcessRunner {
 namespace {
@@ -72,11 +71,6 @@ void makeNonBlocking(int fd)
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
         throwSystemError(errno, "cannot prepare a pipe for the child");
     }
-}
-
-bool hasEmbeddedNul(std::string_view text)
-{
-    return text.find('\0') != std::string_view::npos;
 }
 
 // Ignores the keyboard's signals here while a foreground child runs, as a shell does, so Ctrl-C ends the child
@@ -346,38 +340,11 @@ VornProcessResult run(const VornProcessRequest& request)
         throw VornProcessError::cancelled();
     }
 
-    std::error_code pathError;
-    const std::filesystem::path executable = std::filesystem::absolute(request.executable, pathError);
-    if (pathError || request.executable.empty()) {
-        throwSystemError(pathError ? pathError.value() : ENOENT, "cannot start the program");
-    }
-    if (hasEmbeddedNul(executable.native())) {
-        throw std::invalid_argument("the program's path holds a NUL byte");
-    }
-    for (const auto& argument : request.arguments) {
-        if (hasEmbeddedNul(argument)) {
-            throw std::invalid_argument("a program argument holds a NUL byte");
-        }
-    }
+    VornChildLaunch launch(request);
     if (request.terminal.has_value() &&
         request.terminal->answer.view().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
         throw std::invalid_argument("a terminal answer cannot hold CR, LF or NUL");
     }
-    std::vector<VornSecureBuffer> environment =
-        VornChildEnvironment::compose(request.environmentSet, request.environmentRemove);
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (auto& entry : environment) {
-        envp.push_back(reinterpret_cast<char*>(entry.data()));
-    }
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    argv.reserve(request.arguments.size() + 2);
-    argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const auto& argument : request.arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
 
     const bool captured = request.streams == VornChildStreams::captured;
     const bool feedsInput = request.standardInput.has_value() && !request.terminal.has_value();
@@ -394,7 +361,7 @@ VornProcessResult run(const VornProcessRequest& request)
         terminal.emplace();
     }
 
-    VornSpawnSettings settings;
+    VornSpawnSettings& settings = launch.settings();
     if (terminal.has_value()) {
         // Opened after the new session starts and without O_NOCTTY: it becomes the controlling terminal.
         settings.open(0, terminal->slaveName.data(), O_RDWR);
@@ -407,37 +374,16 @@ VornProcessResult run(const VornProcessRequest& request)
         settings.duplicate(outputWrite.get(), 1);
         settings.duplicate(errorWrite.get(), 2);
     }
-    if (request.workingDirectory.has_value()) {
-        settings.changeDirectory(*request.workingDirectory);
-    }
-    // Whatever another thread opened without close-on-exec stays with us, not the child.
-    settings.closeFrom(3);
-    // Signals we ignore (SIGPIPE, the keyboard's while a foreground child runs) would stay ignored in the child.
-    sigset_t defaultSignals;
-    sigfillset(&defaultSignals);
-    sigdelset(&defaultSignals, SIGKILL);
-    sigdelset(&defaultSignals, SIGSTOP);
-    settings.resetSignals(defaultSignals);
     const bool leadsGroup = request.grouping != VornProcessGrouping::foreground || terminal.has_value();
-    if (request.grouping == VornProcessGrouping::newSession || terminal.has_value()) {
-        settings.newSession();
-    } else if (leadsGroup) {
-        settings.newProcessGroup();
-    }
+    launch.finish(terminal.has_value() ? VornProcessGrouping::newSession : request.grouping);
 
     std::optional<KeyboardSignalsIgnored> keyboardSignals;
     if (!leadsGroup) {
         keyboardSignals.emplace();
     }
-    pid_t pid = 0;
-    // glibc reports a failed exec here, so a missing or non-executable program never looks like a run.
-    if (int rc = ::posix_spawn(&pid, executable.c_str(), settings.actions(), settings.attributes(), argv.data(),
-                               envp.data());
-        rc != 0) {
-        throwSystemError(rc, "cannot start " + executable.filename().string());
-    }
+    const pid_t pid = launch.spawn();
     ChildGuard child(pid, leadsGroup, cancellation);
-    environment.clear();
+    launch.dropEnvironment();
     inputRead.reset();
     outputWrite.reset();
     errorWrite.reset();
@@ -558,6 +504,55 @@ VornProcessResult run(const VornProcessRequest& request)
     }
     result.exitCode = VornWaitStatus::exitCode(status);
     return result;
+}
+
+void startDetached(const VornProcessRequest& request)
+{
+    if (request.standardInput.has_value() || request.terminal.has_value() || request.onOutput ||
+        request.cancellation) {
+        throw std::invalid_argument("a detached program gets no input, terminal, output reader or cancellation");
+    }
+    VornChildLaunch launch(request);
+    VornSpawnSettings& settings = launch.settings();
+    settings.open(0, "/dev/null", O_RDONLY);
+    if (request.streams == VornChildStreams::captured) {
+        // Nobody would read the pipes.
+        settings.open(1, "/dev/null", O_WRONLY);
+        settings.open(2, "/dev/null", O_WRONLY);
+    }
+    launch.finish(VornProcessGrouping::newSession);
+
+    // A helper starts the program and exits at once: the program is then reparented to init (or the session's
+    // subreaper), which reaps it, so nothing of ours is left waiting for it. The helper's exit status carries the
+    // start's error number. Signals stay blocked in the helper: no handler of ours runs in it.
+    sigset_t allSignals;
+    sigset_t previousMask;
+    sigfillset(&allSignals);
+    ::pthread_sigmask(SIG_SETMASK, &allSignals, &previousMask);
+    const pid_t helper = ::fork();
+    if (helper == 0) {
+        pid_t pid = 0;
+        ::_exit(launch.spawnReportingError(pid));
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    launch.dropEnvironment();
+    const std::string failure = "cannot start " + launch.executable().filename().string();
+    if (helper < 0) {
+        throwSystemError(forkError, failure);
+    }
+    int status = 0;
+    while (::waitpid(helper, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throwSystemError(errno, failure);
+        }
+    }
+    if (!WIFEXITED(status)) {
+        throwSystemError(ECHILD, failure);
+    }
+    if (const int error = WEXITSTATUS(status); error != 0) {
+        throwSystemError(error, failure);
+    }
 }
 
 } // namespace VornProcessRunner

@@ -5,7 +5,8 @@
 #include "vornkit/process/VornProcessRequest.h"
 #include "vornkit/process/VornProcessResult.h"
 
-// Runs one external program to completion on the calling thread; the one way this system starts programs.
+// Runs one external program to completion on the calling thread, or starts one detached; the one way this system
+// starts programs.
 //
 // With captured streams (the default) the child gets only descriptors 0, 1 and 2: standard input is /dev/null,
 // a pipe fed with the request's bytes, or a private pseudo-terminal; standard output and error are pipes that
@@ -27,5 +28,16 @@ inline constexpr std::size_t tailLimitBytes = 32768;
 // - std::invalid_argument for a NUL in the program, an argument or the environment, or a terminal answer
 //   holding CR, LF or NUL.
 [[nodiscard]] VornProcessResult run(const VornProcessRequest& request);
+
+// Starts a program that outlives this call and is not this process's child (no zombie is left when it ends),
+// under the same rules as `run`: only descriptors 0, 1 and 2, the withheld variables left out, signals reset.
+// It leads a session of its own, with standard input from the null device; standard output and error are this
+// process's own with inherited streams, else the null device. Uses the request's program, arguments,
+// environment and working folder. Returns once the program has started.
+// Throws:
+// - std::system_error with the system's error code when the program cannot be started;
+// - std::invalid_argument as `run` does, and for a request with input bytes, a terminal, an output callback or
+//   a cancellation (nothing could serve them).
+void startDetached(const VornProcessRequest& request);
 
 } // namespace VornProcessRunner

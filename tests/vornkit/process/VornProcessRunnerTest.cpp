@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -430,4 +432,79 @@ TEST_F(VornProcessRunnerTest, ForegroundChildSharesOurStreamsAndKeyboardSignals)
     const VornProcessResult result = VornProcessRunner::run(request);
     EXPECT_EQ(result.exitCode, 128 + SIGINT);
     EXPECT_TRUE(result.standardOutput.empty());
+}
+
+namespace {
+
+// Waits for a file a detached child writes last (moved into place whole); empty when none came within ten seconds.
+std::string awaitFile(const fs::path& path)
+{
+    for (int attempt = 0; attempt < 1000 && !fs::exists(path); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST_F(VornProcessRunnerTest, DetachedChildGetsTheSameRulesAndIsNotOurChild)
+{
+    const std::array<std::string_view, 1> secrets = {"VORNKELO_MASTER_PASSWORD"};
+    VornChildEnvironment::withhold(secrets);
+    const ScopedEnvironmentVariable master("VORNKELO_MASTER_PASSWORD", "correct horse battery staple");
+    const ScopedEnvironmentVariable inherited("VORN_TEST_INHERITED", "kept");
+    const int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 3);
+    const fs::path report = root() / "report";
+    // The shell lists its own descriptors, its parent and its environment, then moves the report into place.
+    VornProcessRequest request = shell("exec >\"$1.part\"; ls /proc/$$/fd; echo \"parent=$PPID\"; env; pwd -P;"
+                                       "mv \"$1.part\" \"$1\"");
+    request.arguments.push_back("sh");
+    request.arguments.push_back(report.string());
+    request.environmentSet = {{"A", "1"}};
+    request.workingDirectory = makeFolder("detached work");
+    VornProcessRunner::startDetached(request);
+    ::close(leaky);
+
+    const std::string output = awaitFile(report);
+    ASSERT_FALSE(output.empty()) << "the detached child wrote no report";
+    EXPECT_TRUE(output.starts_with("0\n1\n2\nparent=")) << output;
+    EXPECT_EQ(output.find("parent=" + std::to_string(::getpid()) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nA=1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("VORN_TEST_INHERITED=kept\n"), std::string::npos);
+    EXPECT_EQ(output.find("VORNKELO_MASTER_PASSWORD"), std::string::npos);
+    EXPECT_EQ(output.find("correct horse"), std::string::npos);
+    EXPECT_TRUE(output.ends_with(fs::canonical(root() / "detached work").string() + "\n")) << output;
+    // The helper that started it is reaped already, and the program itself was never ours to reap.
+    siginfo_t info {};
+    EXPECT_EQ(::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(VornProcessRunnerTest, DetachedStartFailuresAreErrors)
+{
+    VornProcessRequest missing;
+    missing.executable = root() / "no-such-program";
+    try {
+        VornProcessRunner::startDetached(missing);
+        FAIL() << "a missing program started";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+    }
+
+    const fs::path notExecutable = root() / "plain.txt";
+    VornTestFiles::writeText(notExecutable, "echo hi\n");
+    VornProcessRequest plain;
+    plain.executable = notExecutable;
+    EXPECT_THROW(VornProcessRunner::startDetached(plain), std::system_error);
+
+    VornProcessRequest badFolder = shell("exit 0");
+    badFolder.workingDirectory = root() / "missing-folder";
+    EXPECT_THROW(VornProcessRunner::startDetached(badFolder), std::system_error);
+
+    // Nothing would serve these once the call has returned.
+    VornProcessRequest reader = shell("exit 0");
+    reader.onOutput = [](VornOutputStream, std::string_view) {};
+    EXPECT_THROW(VornProcessRunner::startDetached(reader), std::invalid_argument);
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "kelo/core/crypto/OTPAuthURI.h"
 #include "vornkit/security/VornHash.h"
@@ -139,7 +140,7 @@ std::string generateHOTP(std::span<const std::uint8_t> secret, std::uint64_t cou
     const std::vector<std::uint8_t> mac = VornHash::hmac(hashOf(algorithm), secret, message);
     const std::size_t offset = mac.back() & 0x0F;
     if (offset + truncationWindowSize > mac.size()) {
-        throw OTPError::invalidBase32(); // unreachable with SHA-1/256/512
+        throw std::logic_error("HMAC shorter than its truncation window"); // every supported hash is long enough
     }
     const std::uint32_t value = (std::uint32_t{mac[offset] & 0x7Fu} << 24) | (std::uint32_t{mac[offset + 1]} << 16) |
                                 (std::uint32_t{mac[offset + 2]} << 8) | std::uint32_t{mac[offset + 3]};

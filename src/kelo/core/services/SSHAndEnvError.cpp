@@ -12,8 +12,9 @@ namespace {
 using SSHErrorCase = SSHAndEnvError::Case;
 using SSHErrorRow = VornErrorCaseRow<SSHErrorCase>;
 
-// {message} is the carried message of `operationFailed`, shown as it is; {name} a variable's name.
-constexpr std::array<SSHErrorRow, 8> sshAndEnvErrorRows {{
+// {message} is the carried message of `operationFailed`, shown as it is; {name} a variable's or program's name,
+// {detail} the system's reason.
+constexpr std::array<SSHErrorRow, 9> sshAndEnvErrorRows {{
     {SSHErrorCase::operationFailed, "operationFailed", "SSH/environment operation failed: {message}", "{message}",
      "{message}"},
     {SSHErrorCase::emptyCommand, "emptyCommand", "empty command line", "Enter a command to run.",
@@ -38,6 +39,8 @@ constexpr std::array<SSHErrorRow, 8> sshAndEnvErrorRows {{
     {SSHErrorCase::keyNeedsPassphrase, "keyNeedsPassphrase", "ssh-add asked for the key's passphrase",
      "This key is protected by a passphrase, so it cannot be loaded into ssh-agent from here.",
      "Bu anahtar bir parola ile korunuyor; bu yüzden buradan ssh-agent'a yüklenemiyor."},
+    {SSHErrorCase::launchFailed, "launchFailed", "cannot start {name}: {detail}",
+     "“{name}” could not be started: {detail}.", "“{name}” başlatılamadı: {detail}."},
 }};
 static_assert(vornErrorTableIsWhole(sshAndEnvErrorRows));
 
@@ -67,18 +70,21 @@ std::string sshPrintableName(std::string_view key)
 
 // The log line (no language) or the user's text in `language`; the payload is the message or the name.
 [[nodiscard]] std::string sshAndEnvErrorText(SSHErrorCase errorCase, const std::string& payload,
-                                             std::optional<VornLanguage> language)
+                                             const std::string& detail, std::optional<VornLanguage> language)
 {
     const SSHErrorRow& row = sshAndEnvErrorRow(errorCase);
     const std::string name = sshPrintableName(payload);
-    const std::array<VornTextField, 2> fields {{{"message", payload}, {"name", name}}};
+    const std::array<VornTextField, 3> fields {{{"message", payload}, {"name", name}, {"detail", detail}}};
     return language ? vornErrorText(row, *language, fields) : vornErrorLogLine(row, fields);
 }
 
 } // namespace
 
-SSHAndEnvError::SSHAndEnvError(Case errorCase, std::string payload)
-    : VornError(sshAndEnvErrorText(errorCase, payload, std::nullopt)), m_case(errorCase), m_payload(std::move(payload))
+SSHAndEnvError::SSHAndEnvError(Case errorCase, std::string payload, std::string detail)
+    : VornError(sshAndEnvErrorText(errorCase, payload, detail, std::nullopt)),
+      m_case(errorCase),
+      m_payload(std::move(payload)),
+      m_detail(std::move(detail))
 {
 }
 
@@ -122,9 +128,14 @@ SSHAndEnvError SSHAndEnvError::keyNeedsPassphrase()
     return {Case::keyNeedsPassphrase, {}};
 }
 
+SSHAndEnvError SSHAndEnvError::launchFailed(std::string program, std::string reason)
+{
+    return {Case::launchFailed, std::move(program), std::move(reason)};
+}
+
 std::string SSHAndEnvError::description() const
 {
-    return sshAndEnvErrorText(m_case, m_payload, VornLanguages::current());
+    return sshAndEnvErrorText(m_case, m_payload, m_detail, VornLanguages::current());
 }
 
 std::string_view rawValue(SSHAndEnvError::Case errorCase) noexcept

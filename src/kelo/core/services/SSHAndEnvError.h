@@ -22,6 +22,9 @@ public:
         unwritableEnvEntry,
         // The private key is encrypted: ssh-add would have to ask for its passphrase, which nobody can type.
         keyNeedsPassphrase,
+        // The system refused to start a program (missing, not executable, no such working folder). The payload is
+        // the program as given, the detail the system's reason.
+        launchFailed,
     };
 
     [[nodiscard]] static SSHAndEnvError operationFailed(std::string message);
@@ -32,19 +35,23 @@ public:
     [[nodiscard]] static SSHAndEnvError invalidEnvironmentEntry(std::string key);
     [[nodiscard]] static SSHAndEnvError unwritableEnvEntry(std::string key);
     [[nodiscard]] static SSHAndEnvError keyNeedsPassphrase();
+    [[nodiscard]] static SSHAndEnvError launchFailed(std::string program, std::string reason);
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }
-    // The carried message of `operationFailed`, or the variable name of `invalidEnvironmentEntry` and
-    // `unwritableEnvEntry`.
+    // The carried message of `operationFailed`, the variable name of `invalidEnvironmentEntry` and
+    // `unwritableEnvEntry`, or the program of `launchFailed`.
     [[nodiscard]] const std::string& payload() const noexcept { return m_payload; }
+    // The system's reason of `launchFailed`; empty for the other cases.
+    [[nodiscard]] const std::string& detail() const noexcept { return m_detail; }
 
     [[nodiscard]] std::string description() const override;
 
 private:
-    SSHAndEnvError(Case errorCase, std::string payload);
+    SSHAndEnvError(Case errorCase, std::string payload, std::string detail = {});
 
     Case m_case;
     std::string m_payload;
+    std::string m_detail;
 };
 
 [[nodiscard]] std::string_view rawValue(SSHAndEnvError::Case errorCase) noexcept;

@@ -24,7 +24,7 @@ inline constexpr std::string_view sshAddPath = "/usr/bin/ssh-add";
 // for `lifetimeSeconds` when it is at least 1. ssh-add runs in a session of its own with askpass refused, so
 // an encrypted key fails at once instead of waiting for a passphrase. Throws SSHAndEnvError
 // (`sshAddUnavailable`; `sshAgentUnavailable` when no agent answers; `operationFailed` with ssh-add's message
-// or "ssh-add exited with status N") or std::system_error when ssh-add cannot be started.
+// or "ssh-add exited with status N"; `launchFailed` when ssh-add cannot be started).
 void loadKeyIntoSSHAgent(std::string_view privateKeyPEM, std::optional<long long> lifetimeSeconds);
 void loadKeyIntoSSHAgent(std::string_view privateKeyPEM, std::optional<long long> lifetimeSeconds,
                          const std::filesystem::path& program);

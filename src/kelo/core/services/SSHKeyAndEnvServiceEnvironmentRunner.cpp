@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <system_error>
 
 #include "kelo/core/services/BoundedOutputTail.h"
 #include "kelo/core/services/BundleEnvironment.h"
@@ -74,7 +75,12 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
     };
 
     const auto start = std::chrono::steady_clock::now();
-    const VornProcessResult result = VornProcessRunner::run(request);
+    VornProcessResult result;
+    try {
+        result = VornProcessRunner::run(request);
+    } catch (const std::system_error& error) {
+        throw SSHAndEnvError::launchFailed(words.front(), error.code().message());
+    }
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
     deliver(VornOutputStream::standardOutput, outRedactor.finish());
     deliver(VornOutputStream::standardError, errRedactor.finish());

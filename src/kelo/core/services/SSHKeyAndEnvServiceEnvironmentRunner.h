@@ -43,8 +43,8 @@ using RedactedOutputHandler = std::function<void(VornOutputStream stream, std::s
 // its own; a secret split between two pieces of a stream is held back until it can be redacted whole, and the
 // rest is delivered before the function returns. The result keeps the last `stdoutLimit` bytes of standard output
 // (and says how many it left out) and the last `maxStderrBytes` of standard error.
-// Throws SSHAndEnvError::emptyCommand (nothing started) or invalidEnvironmentEntry, and passes the process
-// runner's errors on unchanged: std::system_error when the program or the folder is missing,
+// Throws SSHAndEnvError::emptyCommand (nothing started), invalidEnvironmentEntry, or launchFailed naming the
+// command's first word with the system's reason when the program or the folder is missing; and
 // VornProcessError::cancelled when `cancellation` was or is set.
 [[nodiscard]] EnvCommandRunResult runCommandWithInjectedEnv(
     std::string_view commandLine, const std::filesystem::path& workingDirectory, std::span<const EnvEntry> envEntries,

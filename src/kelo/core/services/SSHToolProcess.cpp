@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
+
+#include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/process/VornProcessRunner.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -22,8 +25,16 @@ VornProcessRequest toolRequest(const std::filesystem::path& program, const std::
     return request;
 }
 
-Outcome outcomeOf(const VornProcessResult& result)
+// Runs the tool; a program the system cannot start is this area's error, with the system's reason.
+Outcome runTool(const VornProcessRequest& request)
 {
+    VornProcessResult result;
+    try {
+        result = VornProcessRunner::run(request);
+    } catch (const std::system_error& error) {
+        throw SSHAndEnvError::launchFailed(request.executable.string(), error.code().message());
+    }
+
     Outcome outcome;
     outcome.exitCode = result.exitCode;
     outcome.standardOutput = result.stdoutString();
@@ -48,7 +59,7 @@ Outcome runWithInput(const std::filesystem::path& program, const std::vector<std
 {
     VornProcessRequest request = toolRequest(program, arguments);
     request.standardInput = input;
-    return outcomeOf(VornProcessRunner::run(request));
+    return runTool(request);
 }
 
 Outcome runAnsweringPrompts(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -56,12 +67,12 @@ Outcome runAnsweringPrompts(const std::filesystem::path& program, const std::vec
 {
     VornProcessRequest request = toolRequest(program, arguments);
     request.terminal = VornTerminalAnswers {VornSecureBuffer(answer), answers};
-    return outcomeOf(VornProcessRunner::run(request));
+    return runTool(request);
 }
 
 Outcome run(const std::filesystem::path& program, const std::vector<std::string>& arguments)
 {
-    return outcomeOf(VornProcessRunner::run(toolRequest(program, arguments)));
+    return runTool(toolRequest(program, arguments));
 }
 
 } // namespace SSHToolProcess

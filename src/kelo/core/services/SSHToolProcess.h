@@ -23,19 +23,19 @@ struct Outcome {
 
 // Runs `program` with `arguments`, writes `input` to its standard input and closes it, and waits for the exit.
 // A child that goes away before taking all of it is not an error; its exit status tells why.
-// Throws std::system_error when the program cannot be started.
+// Throws SSHAndEnvError::launchFailed, with the system's reason, when the program cannot be started.
 [[nodiscard]] Outcome runWithInput(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                    std::span<const std::uint8_t> input);
 
 // Runs `program` with a new pseudo-terminal as its controlling terminal and standard input, and answers each
 // of its first `answers` prompts (output ending in ": ") with `answer` and a line feed. A further prompt ends
 // the child. `answer` must hold no CR, LF or NUL (throws std::invalid_argument); the terminal is set so that no
-// other byte is special. Throws std::system_error when the program cannot be started.
+// other byte is special. Throws SSHAndEnvError::launchFailed when the program cannot be started.
 [[nodiscard]] Outcome runAnsweringPrompts(const std::filesystem::path& program,
                                           const std::vector<std::string>& arguments, std::string_view answer,
                                           int answers);
 
-// Runs `program` with `arguments` and standard input from /dev/null.
+// Runs `program` with `arguments` and standard input from /dev/null; errors as above.
 [[nodiscard]] Outcome run(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 // True when `path` is a regular file this process may execute.

@@ -7,6 +7,7 @@
 
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultStoreFileErrors.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
@@ -77,11 +78,13 @@ VaultMasterPasswordRotation::VaultMasterPasswordRotation(const VaultStore& store
 void VaultMasterPasswordRotation::prepareReplacement(const Path& vault) const
 {
     const Path folder = folderOf(vault);
-    if (VornPaths::isSameOrInside(folder, m_store.baseDirectory())) {
-        VaultStore::ensureOwnedPrivateDirectory(folder);
-    } else {
-        VaultStore::ensurePrivateDirectory(folder);
-    }
+    VaultStoreFileErrors::translated([&] {
+        if (VornPaths::isSameOrInside(folder, m_store.baseDirectory())) {
+            VaultStore::ensureOwnedPrivateDirectory(folder);
+        } else {
+            VaultStore::ensurePrivateDirectory(folder);
+        }
+    });
     if (m_store.vaultExists(vault)) {
         try {
             m_store.writeBackupSnapshot(vault);

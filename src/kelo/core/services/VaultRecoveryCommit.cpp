@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "kelo/core/services/VaultStoreFileErrors.h"
 #include "vornkit/files/VornPrivateFile.h"
 
 namespace VaultRecoveryCommit {
@@ -50,21 +51,7 @@ void notify(const StepHook& hook, Step step)
     }
 }
 
-} // namespace
-
-std::string_view rawValue(Step step) noexcept
-{
-    switch (step) {
-    case Step::beforeStagingKeyslot: return "beforeStagingKeyslot";
-    case Step::beforeKeepingPreviousKeyslot: return "beforeKeepingPreviousKeyslot";
-    case Step::beforeReplacingKeyslot: return "beforeReplacingKeyslot";
-    case Step::beforeReplacingVault: return "beforeReplacingVault";
-    case Step::afterReplacingVault: return "afterReplacingVault";
-    }
-    return "unknown"; // unreachable
-}
-
-void replaceVaultAndKeyslot(const Path& vault, const Change& change, const StepHook& hook)
+void replace(const Path& vault, const Change& change, const StepHook& hook)
 {
     const Path folder = folderOf(vault);
     const Path keyslot = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
@@ -119,6 +106,25 @@ void replaceVaultAndKeyslot(const Path& vault, const Change& change, const StepH
         VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
         syncFolderQuietly(folder);
     }
+}
+
+} // namespace
+
+std::string_view rawValue(Step step) noexcept
+{
+    switch (step) {
+    case Step::beforeStagingKeyslot: return "beforeStagingKeyslot";
+    case Step::beforeKeepingPreviousKeyslot: return "beforeKeepingPreviousKeyslot";
+    case Step::beforeReplacingKeyslot: return "beforeReplacingKeyslot";
+    case Step::beforeReplacingVault: return "beforeReplacingVault";
+    case Step::afterReplacingVault: return "afterReplacingVault";
+    }
+    return "unknown"; // unreachable
+}
+
+void replaceVaultAndKeyslot(const Path& vault, const Change& change, const StepHook& hook)
+{
+    VaultStoreFileErrors::translated([&] { replace(vault, change, hook); });
 }
 
 } // namespace VaultRecoveryCommit

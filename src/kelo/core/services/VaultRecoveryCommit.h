@@ -46,9 +46,10 @@ struct Change {
     std::optional<std::vector<std::uint8_t>> keyslotInPlace;
 };
 
-// The keyslot is the vault's (VaultRecoveryKeyslot::recoveryKeyslotURL). Failures are the platform's file errors
-// (VornPrivateFile::FileError) or whatever the hook throws before the commit point; once the vault is replaced
-// nothing fails any more (a sync or a hook failing then is ignored: the change has happened).
+// The keyslot is the vault's (VaultRecoveryKeyslot::recoveryKeyslotURL). Failures are the store's
+// VaultStoreError::fileAccessFailed for a file the system refused (its reason kept as the detail) or whatever the
+// hook throws before the commit point; once the vault is replaced nothing fails any more (a sync or a hook
+// failing then is ignored: the change has happened).
 void replaceVaultAndKeyslot(const std::filesystem::path& vault, const Change& change, const StepHook& hook = {});
 
 } // namespace VaultRecoveryCommit

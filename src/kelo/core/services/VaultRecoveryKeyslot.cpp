@@ -16,6 +16,7 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "kelo/core/services/VaultStoreFileErrors.h"
 #include "vornkit/files/VornPrivateFile.h"
 
 namespace {
@@ -37,8 +38,8 @@ using Path = std::filesystem::path;
 
 [[nodiscard]] std::vector<std::uint8_t> readKeyslotFile(const Path& path)
 {
-    std::optional<std::vector<std::uint8_t>> bytes =
-        VornPrivateFile::readRegularFile(path, VaultRecoveryKeyslot::maximumKeyslotFileSize);
+    std::optional<std::vector<std::uint8_t>> bytes = VaultStoreFileErrors::translated(
+        [&] { return VornPrivateFile::readRegularFile(path, VaultRecoveryKeyslot::maximumKeyslotFileSize); });
     if (!bytes.has_value()) {
         throw VaultCryptoError::corruptedPayload();
     }
@@ -237,7 +238,8 @@ VaultRecoveryKeyslot::Path VaultRecoveryKeyslot::saveRecoveryKeyslot(std::string
     const Path keyslot = recoveryKeyslotURL(vault);
     const std::vector<std::uint8_t> bytes =
         RecoveryKeyCodec::wrapMasterPassword(masterPassword, recoveryKey, m_store.kdfRounds(), m_store.randomSource());
-    VaultStore::atomicWritePrivate(bytes, keyslot, VornPrivateFile::FolderOwner::program);
+    VaultStoreFileErrors::translated(
+        [&] { VaultStore::atomicWritePrivate(bytes, keyslot, VornPrivateFile::FolderOwner::program); });
     return keyslot;
 }
 

@@ -12,6 +12,7 @@
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/FileNameTimestamp.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "kelo/core/services/VaultStoreFileErrors.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/logging/VornAppLogger.h"
@@ -19,19 +20,6 @@
 namespace {
 
 using Path = std::filesystem::path;
-
-// Writes report the store's own error; the system's reason stays in its detail for the log.
-template <typename Operation>
-decltype(auto) translatingFileErrors(Operation&& operation)
-{
-    try {
-        return operation();
-    } catch (const VornPrivateFile::FileError& error) {
-        throw VaultStoreError::fileAccessFailed(error.path(), std::system_category().message(error.errnoValue()));
-    } catch (const std::filesystem::filesystem_error& error) {
-        throw VaultStoreError::fileAccessFailed(error.path1(), error.code().message());
-    }
-}
 
 void setPrivateMode(const Path& folder) noexcept
 {
@@ -150,7 +138,7 @@ void VaultStore::ensureFolderFor(const Path& target) const
 std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
                                                    const Path& target, bool createBackupSnapshot) const
 {
-    translatingFileErrors([&] { ensureFolderFor(target); });
+    VaultStoreFileErrors::translated([&] { ensureFolderFor(target); });
     // Seal before the backup, so a save that cannot seal (a cleared key) leaves the backups folder alone.
     std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, sessionKey, m_random);
     if (createBackupSnapshot && vaultExists(target)) {
@@ -160,7 +148,7 @@ std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document
             // A failed backup never stops the save: the new content matters more than one more copy of the old.
         }
     }
-    translatingFileErrors([&] { VornPrivateFile::atomicWrite(target, sealed, 0600, VornPrivateFile::FolderOwner::program); });
+    VaultStoreFileErrors::translated([&] { VornPrivateFile::atomicWrite(target, sealed, 0600, VornPrivateFile::FolderOwner::program); });
     return sealed;
 }
 
@@ -244,7 +232,7 @@ bool VaultStore::isBackupFileName(std::string_view name)
 
 void VaultStore::writeBackupSnapshot(const Path& vault) const
 {
-    translatingFileErrors([&] { writeBackupSnapshotFile(vault); });
+    VaultStoreFileErrors::translated([&] { writeBackupSnapshotFile(vault); });
 }
 
 void VaultStore::writeBackupSnapshotFile(const Path& vault) const

@@ -2,12 +2,16 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QStringList>
 #include <QVariantMap>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "vornkit/process/VornBinaryLocator.h"
+#include "vornkit/process/VornProcessRunner.h"
 
 namespace {
 
@@ -103,6 +107,25 @@ bool VornSuiteDBusAppRuntime::open(VornSuiteApp, const std::filesystem::path& en
         return false;
     }
     QStringList arguments = *words;
-    const QString program = arguments.takeFirst();
-    return QProcess::startDetached(program, arguments);
+    const std::string program = arguments.takeFirst().toStdString();
+    VornProcessRequest request;
+    if (program.find('/') != std::string::npos) {
+        request.executable = program;
+    } else if (const auto located = VornBinaryLocator::locate(program, std::nullopt, {})) {
+        request.executable = *located;
+    } else {
+        return false;
+    }
+    for (const QString& argument : arguments) {
+        request.arguments.push_back(argument.toStdString());
+    }
+    request.streams = VornChildStreams::inherited;
+    try {
+        VornProcessRunner::startDetached(request);
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    return true;
 }

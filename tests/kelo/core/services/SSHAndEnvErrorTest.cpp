@@ -50,6 +50,10 @@ TEST_F(SSHAndEnvErrorTest, EveryCaseHasItsNameLogLineAndTexts)
          {"ssh-add asked for the key's passphrase",
           "This key is protected by a passphrase, so it cannot be loaded into ssh-agent from here.",
           "Bu anahtar bir parola ile korunuyor; bu yüzden buradan ssh-agent'a yüklenemiyor."}},
+        {SSHAndEnvError::launchFailed("/usr/bin/ssh-add", "No such file or directory"), "launchFailed",
+         {"cannot start /usr/bin/ssh-add: No such file or directory",
+          "“/usr/bin/ssh-add” could not be started: No such file or directory.",
+          "“/usr/bin/ssh-add” başlatılamadı: No such file or directory."}},
     };
     std::set<SSHAndEnvError::Case> seen;
     for (const Case& c : cases) {
@@ -58,7 +62,7 @@ TEST_F(SSHAndEnvErrorTest, EveryCaseHasItsNameLogLineAndTexts)
         EXPECT_EQ(vornErrorTexts(c.error), c.expected);
         seen.insert(c.error.errorCase());
     }
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(SSHAndEnvError::Case::keyNeedsPassphrase) + 1);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(SSHAndEnvError::Case::launchFailed) + 1);
 }
 
 TEST_F(SSHAndEnvErrorTest, VariableNamesShowTheirNulBytesAndNoPlaceholder)

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -99,12 +98,6 @@ TEST_F(SecretEnvironmentRunnerTest, UnknownProgramIsReportedByTheLauncher)
     const EnvCommandRunResult result = runCommandWithInjectedEnv("no-such-program-vornkelo", work(), {});
     EXPECT_EQ(result.exitCode, 127);
     EXPECT_NE(result.stderrRedacted.find("no-such-program-vornkelo"), std::string::npos);
-}
-
-TEST_F(SecretEnvironmentRunnerTest, MissingProgramOrFolderIsALaunchError)
-{
-    EXPECT_THROW((void)runCommandWithInjectedEnv("/no/such/program", work(), {}), std::system_error);
-    EXPECT_THROW((void)runCommandWithInjectedEnv("true", root() / "missing", {}), std::system_error);
 }
 
 TEST_F(SecretEnvironmentRunnerTest, EmptyCommandStartsNothing)

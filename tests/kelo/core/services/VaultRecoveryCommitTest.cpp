@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 
@@ -11,7 +13,7 @@
 
 #include "FakeRandomSource.h"
 #include "VaultRecoveryTestSupport.h"
-#include "vornkit/files/VornPrivateFile.h"
+#include "kelo/core/services/VaultStoreError.h"
 
 // Vault and keyslot are replaced by two renames; these tests stop the change at every point between its steps,
 // by an error and by a real crash of a child process, and check what a user can still do afterwards.
@@ -315,7 +317,7 @@ TEST_F(VaultRecoveryCommitFileTest, FolderWhereTheKeptKeyslotMustGoStopsRecovery
 
     EXPECT_THROW(static_cast<void>(
                      rotation().recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true)),
-                 VornPrivateFile::FileError);
+                 VaultStoreError);
 
     EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
     EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore);
@@ -325,6 +327,69 @@ TEST_F(VaultRecoveryCommitFileTest, FolderWhereTheKeptKeyslotMustGoStopsRecovery
     }
     EXPECT_EQ(VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault).view(),
               oldPassword);
+}
+
+// What the system refuses while vault and keyslot change reaches the caller as the store's error naming the file,
+// with the system's reason, whichever operation met it.
+TEST_F(VaultRecoveryCommitFileTest, RefusedFilesAreTheStoresErrorWithTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> act;
+        std::function<Path()> refusedFile;
+        int reason;
+    };
+    const std::string wellFormedKey(RecoveryKeyCodec::generate().view());
+    const Path goneFolder = root() / "gone";
+    const std::vector<Case> cases = {
+        {"rotation, the kept keyslot's place is a folder",
+         [&] {
+             createVault();
+             fs::create_directories(previousKeyslotPath() / "occupied");
+         },
+         [&] { static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false)); },
+         [&] { return previousKeyslotPath(); }, EISDIR},
+        {"recovery, the keyslot's place is a folder",
+         [&] {
+             createVault(false);
+             fs::create_directories(keyslotPath());
+         },
+         [&] {
+             static_cast<void>(rotation().recoverVaultAndResetMasterPassword(m_vault, wellFormedKey, newPassword, true));
+         },
+         [&] { return keyslotPath(); }, EISDIR},
+        {"new recovery key, the keyslot's place is a folder",
+         [&] {
+             createVault(false);
+             fs::create_directories(keyslotPath() / "occupied");
+         },
+         [&] { static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword)); },
+         [&] { return keyslotPath(); }, EISDIR},
+        {"commit, the vault's folder is gone",
+         [] {},
+         [&] {
+             const Bytes bytes {1, 2, 3};
+             VaultRecoveryCommit::replaceVaultAndKeyslot(goneFolder / "work.vornvault",
+                                                         VaultRecoveryCommit::Change {bytes, bytes, {}, std::nullopt});
+         },
+         [&] { return goneFolder; }, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_base);
+        c.arrange();
+        try {
+            c.act();
+            ADD_FAILURE() << "no error";
+        } catch (const VaultStoreError& error) {
+            EXPECT_EQ(error.errorCase(), VaultStoreError::Case::fileAccessFailed);
+            // A staged file is named after its target, in the target's folder.
+            const Path refused = c.refusedFile();
+            EXPECT_TRUE(error.path() == refused || error.path().parent_path() == refused) << error.path();
+            EXPECT_EQ(error.detail(), std::system_category().message(c.reason));
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vornkit/desktop/suite/VornSuiteDBusNotifier.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -8,15 +9,22 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
 #include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
+#include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/suite/VornSuiteDBusAppRuntime.h"
+#include "vornkit/process/VornChildEnvironment.h"
 #include "vornkit/suite/VornSuiteCommandBus.h"
 #include "vornkit/suite/VornSuiteSharedFolder.h"
 
@@ -185,6 +193,41 @@ TEST_F(VornSuiteCommandBusDBusTest, AnAppRunsWhenItsBusNameHasAnOwner)
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService("com.zarquelon.VornAtlas"));
     EXPECT_TRUE(runtime.isRunning(VornSuiteApp::vornAtlas));
     QDBusConnection::sessionBus().unregisterService("com.zarquelon.VornAtlas");
+}
+
+TEST_F(VornSuiteCommandBusDBusTest, AnInstalledAppStartsDetachedUnderTheChildRulesOrReportsItCannot)
+{
+    const std::array<std::string_view, 1> secrets = {"VORNKELO_MASTER_PASSWORD"};
+    VornChildEnvironment::withhold(secrets);
+    const ScopedEnvironmentVariable master("VORNKELO_MASTER_PASSWORD", "correct horse battery staple");
+    const std::filesystem::path entry = root() / "app.desktop";
+    const std::filesystem::path report = root() / "report";
+    const auto writeEntry = [&](const std::string& exec) {
+        VornTestFiles::writeText(entry, "[Desktop Entry]\nType=Application\nExec=" + exec + "\n");
+    };
+    VornSuiteDBusAppRuntime runtime;
+
+    // A bare name is looked up; the shell lists its descriptors and environment, then puts the report in place.
+    writeEntry("sh -c \"exec >'" + report.string() + ".part'; ls /proc/$$/fd; env; mv '" + report.string() +
+               ".part' '" + report.string() + "'\" %U");
+    const int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 3);
+    EXPECT_TRUE(runtime.open(VornSuiteApp::vornAtlas, entry, false));
+    ::close(leaky);
+    pump(10s, [&] { return std::filesystem::exists(report); });
+    std::ifstream file(report);
+    const std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(output.starts_with("0\n1\n2\n")) << output;
+    EXPECT_NE(output.find("\nHOME="), std::string::npos) << output;
+    EXPECT_EQ(output.find("VORNKELO_MASTER_PASSWORD"), std::string::npos);
+    EXPECT_EQ(output.find("correct horse"), std::string::npos);
+
+    for (const std::string& exec :
+         std::vector<std::string> {"vornkelo-no-such-program --flag", (root() / "no-such-program").string()}) {
+        SCOPED_TRACE(exec);
+        writeEntry(exec);
+        EXPECT_FALSE(runtime.open(VornSuiteApp::vornAtlas, entry, false));
+    }
 }
 
 } // namespace
