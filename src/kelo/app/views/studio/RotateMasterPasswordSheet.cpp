@@ -10,7 +10,8 @@
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/KeloSheetFrame.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
+#include "kelo/app/views/studio/KeloSymbolPrimaryButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 
