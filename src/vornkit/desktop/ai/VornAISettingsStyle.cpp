@@ -3,16 +3,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "vornkit/desktop/ai/VornAIGlassBox.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
@@ -170,74 +167,3 @@ QVBoxLayout* renewBody(QWidget*& body, QWidget* owner, std::initializer_list<QWi
 }
 
 } // namespace VornAISettingsStyle
-
-VornAIGlassBox::VornAIGlassBox(double radius, QColor fill, QColor stroke, QWidget* parent)
-    : QFrame(parent), m_radius(radius), m_fill(std::move(fill)), m_stroke(std::move(stroke))
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void VornAIGlassBox::setColors(QColor fill, QColor stroke)
-{
-    m_fill = std::move(fill);
-    m_stroke = std::move(stroke);
-    update();
-}
-
-void VornAIGlassBox::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, m_radius, m_radius);
-    p.fillPath(path, m_fill);
-    p.setPen(QPen(m_stroke, 1));
-    p.drawPath(path);
-}
-
-VornAIClickableBox::VornAIClickableBox(double radius, QColor fill, QColor stroke, const QString& accessibleName,
-                                       QWidget* parent)
-    : VornAIGlassBox(radius, std::move(fill), std::move(stroke), parent)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(accessibleName);
-}
-
-void VornAIClickableBox::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    update();
-}
-
-void VornAIClickableBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool fire = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    update();
-    if (fire) {
-        emit clicked();
-    }
-}
-
-void VornAIClickableBox::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit clicked();
-        return;
-    }
-    VornAIGlassBox::keyPressEvent(event);
-}
-
-void VornAIClickableBox::paintEvent(QPaintEvent* event)
-{
-    VornAIGlassBox::paintEvent(event);
-    if (m_pressed || hasFocus()) {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, m_pressed ? 20 : 8));
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-}

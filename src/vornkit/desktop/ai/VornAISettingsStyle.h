@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFrame>
 #include <QLabel>
 #include <QString>
 
@@ -52,41 +51,3 @@ void fitFieldText(QLineEdit* field);
                                      int spacing);
 
 } // namespace VornAISettingsStyle
-
-// A rounded panel drawn with a fill and a 1-point inner outline.
-class VornAIGlassBox : public QFrame {
-    Q_OBJECT
-
-public:
-    explicit VornAIGlassBox(double radius, QColor fill, QColor stroke, QWidget* parent = nullptr);
-    void setColors(QColor fill, QColor stroke);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double m_radius;
-    QColor m_fill;
-    QColor m_stroke;
-};
-
-// A glass box that acts as one button: click, Space or Return emit `clicked`.
-class VornAIClickableBox : public VornAIGlassBox {
-    Q_OBJECT
-
-public:
-    VornAIClickableBox(double radius, QColor fill, QColor stroke, const QString& accessibleName,
-                       QWidget* parent = nullptr);
-
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_pressed = false;
-};

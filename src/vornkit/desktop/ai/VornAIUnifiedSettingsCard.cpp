@@ -17,14 +17,17 @@
 #include <utility>
 
 #include "vornkit/ai/VornAICreditsGateway.h"
+#include "vornkit/desktop/ai/VornAIClickableBox.h"
 #include "vornkit/desktop/ai/VornAICreditsSection.h"
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
+#include "vornkit/desktop/ai/VornAIGlassBox.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/status/VornStatusParts.h"
+#include "vornkit/desktop/status/VornStatusText.h"
 
 using namespace VornAISettingsStyle;
 using namespace VornGlassTokens;

@@ -10,8 +10,11 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include "vornkit/desktop/ai/VornAIClickableBox.h"
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
+#include "vornkit/desktop/ai/VornAIGlassBox.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/credits/VornMiniSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -205,9 +208,4 @@ void VornAppBudgetEditorBlock::refresh()
     m_save->setEnabled(!saving);
     m_clear->setVisible(VornBudgetEditorUIState::canClear(m_source.currentAppBudget()));
     m_clear->setEnabled(!saving);
-}
-
-VornMiniSpinner::VornMiniSpinner(QWidget* parent) : VornArcSpinner(10, VornGlassTokens::textPrimary(), 1.6, 1, parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
 }

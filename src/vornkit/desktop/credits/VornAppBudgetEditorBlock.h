@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "vornkit/credits/ui/VornBudgetEditorUIState.h"
-#include "vornkit/desktop/design/VornArcSpinner.h"
 #include "vornkit/localization/VornLanguage.h"
 
 class QLabel;
@@ -51,10 +50,4 @@ private:
     QPushButton* m_save = nullptr;
     VornMiniSpinner* m_spinner = nullptr;
     QPushButton* m_clear = nullptr;
-};
-
-// A small turning arc shown while a request runs.
-class VornMiniSpinner : public VornArcSpinner {
-public:
-    explicit VornMiniSpinner(QWidget* parent = nullptr);
 };

@@ -8,6 +8,7 @@
 #include <QLayoutItem>
 #include <QVBoxLayout>
 
+#include "vornkit/desktop/ai/VornAIGlassBox.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornCompactProgressBar.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"

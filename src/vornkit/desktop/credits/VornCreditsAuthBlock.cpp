@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 
 #include "vornkit/ai/VornAICreditsGateway.h"
+#include "vornkit/desktop/ai/VornAIClickableBox.h"
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
+#include "vornkit/desktop/credits/VornMiniSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"

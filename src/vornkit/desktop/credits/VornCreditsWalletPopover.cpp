@@ -12,11 +12,13 @@
 
 #include "vornkit/credits/ui/VornCreditsWalletText.h"
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
+#include "vornkit/desktop/ai/VornAIGlassBox.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornAppBudgetSummaryBlock.h"
 #include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
 #include "vornkit/desktop/credits/VornCreditsHealthColors.h"
+#include "vornkit/desktop/credits/VornMiniSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"

@@ -1,14 +1,8 @@
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 
-#include <QEvent>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QLayout>
-#include <QPainter>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
-#include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
 
@@ -79,88 +73,6 @@ QLabel* label(const QString& text, double points, QFont::Weight weight, const QC
     palette.setColor(QPalette::Text, color);
     result->setPalette(palette);
     return result;
-}
-
-Card::Card(int padding, int cornerRadius, int spacing, QWidget* parent) : VornGlassCard(padding, cornerRadius, parent)
-{
-    contentLayout()->setSpacing(spacing);
-}
-
-QBoxLayout* Card::column() const noexcept
-{
-    return contentLayout();
-}
-
-GlassButton::GlassButton(const QString& text, bool isActive, QWidget* parent, double points)
-    : VornGlassButton(buttonText(text), parent)
-{
-    setActive(isActive);
-    setCursor(Qt::PointingHandCursor);
-    QFont font = this->font();
-    font.setPointSizeF(points);
-    setFont(font);
-}
-
-ProminentButton::ProminentButton(const QString& text, const QColor& accent, QWidget* parent)
-    : QPushButton(buttonText(text), parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    QColor pressed = accent.darker(125);
-    QColor disabled = accent;
-    disabled.setAlphaF(0.45F);
-    setStyleSheet(QStringLiteral("QPushButton { color: rgba(0, 0, 0, 0.9); background: %1; border: none;"
-                                 " border-radius: 7px; padding: 7px 14px; font-size: %4pt; font-weight: 600; }"
-                                 "QPushButton:pressed { background: %2; }"
-                                 "QPushButton:disabled { background: %3; }")
-                      .arg(css(accent), css(pressed), css(disabled), QString::number(callout)));
-}
-
-ScrollPage::ScrollPage(QWidget* parent) : QWidget(parent)
-{
-}
-
-ScrollPage* ScrollPage::fill(QWidget* host)
-{
-    auto* outer = new QVBoxLayout(host);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(host);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* page = new ScrollPage(scroll);
-    scroll->setWidget(page);
-    // The scroll area fills the page it is given; the ground must show through.
-    page->setAutoFillBackground(false);
-    return page;
-}
-
-bool ScrollPage::event(QEvent* event)
-{
-    const bool handled = QWidget::event(event);
-    // Rows added or removed change the height the page needs without resizing it.
-    if (event->type() == QEvent::LayoutRequest) {
-        keepNeededHeight();
-    }
-    return handled;
-}
-
-void ScrollPage::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    keepNeededHeight();
-}
-
-void ScrollPage::keepNeededHeight()
-{
-    if (layout() != nullptr && layout()->hasHeightForWidth()) {
-        const int needed = layout()->totalHeightForWidth(width());
-        if (needed != minimumHeight()) {
-            setMinimumHeight(needed);
-        }
-    }
 }
 
 } // namespace VornFeedbackLook

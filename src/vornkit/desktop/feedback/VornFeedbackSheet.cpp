@@ -20,8 +20,13 @@
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornProductPalette.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookCard.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookGlassButton.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookProminentButton.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
 #include "vornkit/desktop/feedback/VornFeedbackPasteboard.h"
 #include "vornkit/files/VornSecureFileReader.h"
 #include "vornkit/localization/VornText.h"

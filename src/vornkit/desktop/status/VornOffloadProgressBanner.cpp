@@ -8,9 +8,14 @@
 #include <QVBoxLayout>
 
 #include "vornkit/desktop/design/VornGlassButton.h"
+#include "vornkit/desktop/status/VornStatusChip.h"
 #include "vornkit/desktop/status/VornStatusColors.h"
 #include "vornkit/desktop/status/VornStatusGeometry.h"
+#include "vornkit/desktop/status/VornStatusGrid.h"
 #include "vornkit/desktop/status/VornStatusParts.h"
+#include "vornkit/desktop/status/VornStatusSpinner.h"
+#include "vornkit/desktop/status/VornStatusSymbol.h"
+#include "vornkit/desktop/status/VornStatusText.h"
 #include "vornkit/localization/VornText.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "vornkit/desktop/status/VornStatusChip.h"
 #include "vornkit/desktop/status/VornStatusColors.h"
 #include "vornkit/desktop/status/VornStatusParts.h"
 #include "vornkit/localization/VornText.h"

@@ -17,9 +17,13 @@
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornProductPalette.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/feedback/VornFeedbackButton.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookCard.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookGlassButton.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
 #include "vornkit/desktop/version/VornVersionBadge.h"
 #include "vornkit/localization/VornText.h"
 // The log sink has a member function named emit, which Qt's keyword macro of that name would erase.

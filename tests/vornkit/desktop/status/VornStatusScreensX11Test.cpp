@@ -9,7 +9,8 @@
 #include "VornStatusFixtures.h"
 #include "vornkit/desktop/status/VornOffloadProgressBanner.h"
 #include "vornkit/desktop/status/VornSuiteQuickActionsStrip.h"
-#include "vornkit/desktop/status/VornVirtualMemoryBadgeView.h"
+#include "vornkit/desktop/status/VornVirtualMemoryGaugeCard.h"
+#include "vornkit/desktop/status/VornVirtualMemoryHeaderPill.h"
 
 // Renders each status widget on a real X display, on the dark ground the suite's windows use, in English and
 // Turkish, with long texts and empty states. With VORNKELO_SHOTS_DIR set the pictures are kept there.

@@ -8,9 +8,10 @@
 #include "VornStatusFixtures.h"
 #include "vornkit/desktop/status/VornOffloadProgressBanner.h"
 #include "vornkit/desktop/status/VornStatusColors.h"
-#include "vornkit/desktop/status/VornStatusParts.h"
+#include "vornkit/desktop/status/VornStatusText.h"
 #include "vornkit/desktop/status/VornSuiteQuickActionsStrip.h"
-#include "vornkit/desktop/status/VornVirtualMemoryBadgeView.h"
+#include "vornkit/desktop/status/VornVirtualMemoryGaugeCard.h"
+#include "vornkit/desktop/status/VornVirtualMemoryHeaderPill.h"
 
 namespace {
 

@@ -6,12 +6,15 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseLookAdaptiveRow.h"
+#include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
+#include "kelo/app/views/browse/VaultBrowseLookPrimaryButton.h"
+#include "kelo/app/views/browse/VaultBrowseLookSymbolLabel.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/studio/LiveTOTPRingBadge.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/localization/VornText.h"
-
 
 DetailTOTPLiveCard::DetailTOTPLiveCard(VaultItem item, VornLanguage language, const VornClock& clock,
                                        std::function<void()> onShowQR, std::function<void()> onCopyCode,

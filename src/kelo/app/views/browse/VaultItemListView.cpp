@@ -15,6 +15,9 @@
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
+#include "kelo/app/views/browse/VaultBrowseLookPlainButton.h"
+#include "kelo/app/views/browse/VaultBrowseLookSymbolView.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"

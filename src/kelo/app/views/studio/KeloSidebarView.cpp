@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/studio/KeloEnvironmentChip.h"
 #include "kelo/app/views/studio/KeloPalette.h"
 #include "kelo/app/views/studio/KeloSidebarRow.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"

@@ -14,7 +14,8 @@
 #include "kelo/app/views/studio/KeloPalette.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
+#include "kelo/app/views/studio/KeloSymbolPrimaryButton.h"
 #include "kelo/app/views/studio/KeloTintedPanel.h"
 #include "kelo/app/views/studio/KeloVersionBadgeSlot.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
@@ -48,7 +49,6 @@ private:
         }
     };
 };
-
 
 // A one-point line in a colour, across (horizontal) or down (vertical).
 class KeloHairline : public QWidget {

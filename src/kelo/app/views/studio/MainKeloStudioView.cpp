@@ -11,7 +11,7 @@
 
 #include "kelo/app/views/studio/ClipboardShieldBannerOverlay.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/KeloFocusRing.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"

@@ -14,12 +14,16 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
+#include "kelo/app/views/tools/KeloToolsLookCard.h"
+#include "kelo/app/views/tools/KeloToolsLookFilledBox.h"
+#include "kelo/app/views/tools/KeloToolsLookSpinner.h"
 #include "kelo/core/models/PasswordStrengthLevel.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
-#include "vornkit/desktop/feedback/VornFeedbackLook.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
 #include "vornkit/localization/VornText.h"
 
 namespace Look = KeloToolsLook;

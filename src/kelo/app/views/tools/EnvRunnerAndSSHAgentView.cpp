@@ -10,6 +10,7 @@
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/EnvRunnerTabView.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookSegmented.h"
 #include "kelo/app/views/tools/SSHStudioTabView.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 

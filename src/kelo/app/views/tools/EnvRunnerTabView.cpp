@@ -9,6 +9,8 @@
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
+#include "kelo/app/views/tools/KeloToolsLookCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
 namespace Look = KeloToolsLook;

@@ -11,6 +11,7 @@
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookCard.h"
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
 #include "vornkit/core/VornClock.h"

@@ -3,7 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
+#include "kelo/app/views/tools/KeloToolsLookCard.h"
+#include "vornkit/desktop/design/VornGlassButton.h"
 
 class KeloStudioViewModel;
 class KeloSettingsUIState;

@@ -9,6 +9,7 @@
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookSpinner.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSecretField.h"

@@ -1,19 +1,17 @@
 #include "kelo/app/views/tools/KeloToolsLook.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/KeloPalette.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "kelo/app/views/tools/KeloToolsLookFilledBox.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 
@@ -149,127 +147,6 @@ VornPrimaryButton* primaryButton(const QString& text, QWidget* parent)
     auto* button = new VornPrimaryButton(buttonText(text), parent);
     button->setAccessibleName(withoutSymbol(text));
     return button;
-}
-
-FilledBox::FilledBox(QColor fill, double cornerRadius, QWidget* parent)
-    : QWidget(parent), m_fill(std::move(fill)), m_cornerRadius(cornerRadius)
-{
-}
-
-void FilledBox::setFill(QColor fill)
-{
-    m_fill = std::move(fill);
-    update();
-}
-
-void FilledBox::setBorder(QColor border)
-{
-    m_border = std::move(border);
-    update();
-}
-
-void FilledBox::setCapsule(bool capsule)
-{
-    m_capsule = capsule;
-    update();
-}
-
-void FilledBox::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
-    const double radius = m_capsule ? bounds.height() / 2 : m_cornerRadius;
-    VornGlassPainting::fillWithHairline(painter, bounds, radius, m_fill, m_border);
-}
-
-CapsuleBadge::CapsuleBadge(const QString& text, const QFont& font, const QColor& colour, int horizontalPadding,
-                           int verticalPadding, double fillOpacity, QWidget* parent)
-    : FilledBox(withOpacity(colour, fillOpacity), 0, parent), m_colour(colour), m_fillOpacity(fillOpacity)
-{
-    setCapsule(true);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
-    m_label = label(text, font, colour, this);
-    layout->addWidget(m_label);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void CapsuleBadge::setBadge(const QString& text, const QColor& colour)
-{
-    m_colour = colour;
-    m_label->setText(text);
-    setTextColour(m_label, colour);
-    setFill(withOpacity(colour, m_fillOpacity));
-}
-
-QString CapsuleBadge::text() const
-{
-    return m_label->text();
-}
-
-Card::Card(double padding, int spacing, QWidget* parent) : VornGlassCard(padding, defaultCornerRadius, parent)
-{
-    contentLayout()->setSpacing(spacing);
-}
-
-Segmented::Segmented(const QStringList& titles, int width, std::function<void(int)> onChange, QWidget* parent)
-    : QWidget(parent), m_onChange(std::move(onChange))
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    for (int i = 0; i < titles.size(); ++i) {
-        VornGlassButton* button = glassButton(titles.at(i), i == 0, this, caption);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setMinimumWidth(0);
-        QObject::connect(button, &QPushButton::clicked, this, [this, i] {
-            setCurrent(i);
-            if (m_onChange) {
-                m_onChange(i);
-            }
-        });
-        layout->addWidget(button);
-        m_buttons.push_back(button);
-    }
-    m_width = width;
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(titles.join(QStringLiteral(" / ")));
-}
-
-QSize Segmented::sizeHint() const
-{
-    // The intended width, or more when the system font needs it; a narrow window may squeeze it (texts elide).
-    int natural = 0;
-    int height = 0;
-    for (const VornGlassButton* button : m_buttons) {
-        natural = std::max(natural, button->sizeHint().width());
-        height = std::max(height, button->sizeHint().height());
-    }
-    const int count = static_cast<int>(m_buttons.size());
-    return {std::max(m_width, natural * count + 4 * (count - 1)), height};
-}
-
-QSize Segmented::minimumSizeHint() const
-{
-    return {std::min(m_width, 160), sizeHint().height()};
-}
-
-void Segmented::setCurrent(int index)
-{
-    m_current = index;
-    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
-        m_buttons[i]->setActive(static_cast<int>(i) == index);
-    }
-}
-
-void Segmented::setTitles(const QStringList& titles)
-{
-    for (std::size_t i = 0; i < m_buttons.size() && static_cast<int>(i) < titles.size(); ++i) {
-        m_buttons[i]->setText(buttonText(titles.at(static_cast<int>(i))));
-        m_buttons[i]->setAccessibleName(titles.at(static_cast<int>(i)));
-        m_buttons[i]->setToolTip(titles.at(static_cast<int>(i)));
-    }
 }
 
 namespace {

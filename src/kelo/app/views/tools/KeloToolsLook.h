@@ -1,19 +1,14 @@
 #pragma once
 
-#include <functional>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include <QColor>
 #include <QFont>
 #include <QString>
-#include <QStringList>
-#include <QWidget>
 
 #include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "vornkit/desktop/design/VornArcSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
-#include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/localization/VornLanguage.h"
 
@@ -24,6 +19,7 @@ class QLineEdit;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class QWidget;
 
 // What the settings and tool screens share beyond the studio's style: symbol glyphs in front of texts, the
 // rounded fills behind rows and badges, cards with a column, switches, fields and the two button styles. The
@@ -63,75 +59,6 @@ using KeloStudioStyle::setTextColour;
 [[nodiscard]] VornGlassButton* glassButton(const QString& text, bool isActive, QWidget* parent = nullptr,
                                            double points = VornGlassButton::fontPointSize);
 [[nodiscard]] VornPrimaryButton* primaryButton(const QString& text, QWidget* parent = nullptr);
-
-// A rounded rectangle filled with one colour, with an optional 1-point border inside its edge; rows and badges
-// lie on it. Its layout is the caller's.
-class FilledBox : public QWidget {
-public:
-    FilledBox(QColor fill, double cornerRadius, QWidget* parent = nullptr);
-    void setFill(QColor fill);
-    void setBorder(QColor border);
-    // Corner radius half the height.
-    void setCapsule(bool capsule);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_fill;
-    QColor m_border = Qt::transparent;
-    double m_cornerRadius;
-    bool m_capsule = false;
-};
-
-// A capsule badge: its text in `colour` on the same colour at `fillOpacity`.
-class CapsuleBadge : public FilledBox {
-public:
-    CapsuleBadge(const QString& text, const QFont& font, const QColor& colour, int horizontalPadding,
-                 int verticalPadding, double fillOpacity = 0.16, QWidget* parent = nullptr);
-    void setBadge(const QString& text, const QColor& colour);
-    [[nodiscard]] QString text() const;
-    [[nodiscard]] QColor colour() const noexcept { return m_colour; }
-
-private:
-    QLabel* m_label;
-    QColor m_colour;
-    double m_fillOpacity;
-};
-
-// A glass card whose content is a column with the given spacing.
-class Card : public VornGlassCard {
-public:
-    Card(double padding, int spacing, QWidget* parent = nullptr);
-    [[nodiscard]] QVBoxLayout* column() const noexcept { return contentLayout(); }
-};
-
-// A segmented switch of glass buttons, one selected; choosing a segment calls `onChange` with its index
-// (also when it is already selected).
-class Segmented : public QWidget {
-public:
-    Segmented(const QStringList& titles, int width, std::function<void(int)> onChange, QWidget* parent = nullptr);
-    void setCurrent(int index);
-    [[nodiscard]] int current() const noexcept { return m_current; }
-    void setTitles(const QStringList& titles);
-    [[nodiscard]] VornGlassButton* segment(int index) const { return m_buttons.at(static_cast<std::size_t>(index)); }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-private:
-    std::vector<VornGlassButton*> m_buttons;
-    int m_width = 0;
-    std::function<void(int)> m_onChange;
-    int m_current = 0;
-};
-
-// A small spinning arc: a busy sign in front of a button text or a line.
-class Spinner : public VornArcSpinner {
-public:
-    Spinner(int size, const QColor& colour, QWidget* parent = nullptr) : VornArcSpinner(size, colour, 2, 1.5, parent)
-    {
-    }
-};
 
 // Drop-downs and line edits in the glass look on the dark ground.
 void styleComboBox(QComboBox* combo);

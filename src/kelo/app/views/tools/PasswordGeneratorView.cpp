@@ -12,10 +12,12 @@
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/StrengthMeterBar.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookCard.h"
+#include "kelo/app/views/tools/KeloToolsLookSegmented.h"
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
-#include "vornkit/desktop/feedback/VornFeedbackLook.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
 
 namespace Look = KeloToolsLook;
 using Mode = PasswordGeneratorUIState::Mode;

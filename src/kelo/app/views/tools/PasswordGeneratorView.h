@@ -4,7 +4,8 @@
 
 #include <QWidget>
 
-#include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookCard.h"
+#include "kelo/app/views/tools/KeloToolsLookSegmented.h"
 #include "kelo/app/views/tools/PasswordGeneratorUIState.h"
 
 class KeloStudioViewModel;

@@ -9,10 +9,13 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
+#include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
+#include "kelo/app/views/tools/KeloToolsLookCard.h"
+#include "kelo/app/views/tools/KeloToolsLookFilledBox.h"
+#include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
-#include "vornkit/desktop/feedback/VornFeedbackLook.h"
 
 namespace Look = KeloToolsLook;
 

@@ -11,7 +11,7 @@
 #include <QLabel>
 
 #include "kelo/app/views/KeloStudioScreens.h"
-#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
@@ -22,7 +22,6 @@
 #include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
 #include "kelo/app/views/tools/ImportExportSheetView.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
-#include "kelo/app/views/tools/KeloToolsLook.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "kelo/app/views/tools/KeloSettingsView.h"
 #include "vornkit/desktop/language/VornLanguagePicker.h"

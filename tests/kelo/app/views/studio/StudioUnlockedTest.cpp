@@ -9,6 +9,7 @@
 
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
+#include "kelo/app/views/studio/KeloEnvironmentChip.h"
 #include "kelo/app/views/studio/KeloSidebarRow.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"

@@ -8,7 +8,6 @@
 #include <QTextEdit>
 
 #include "kelo/app/views/studio/StrengthMeterBar.h"
-#include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/KeloToolScreens.h"
 #include "kelo/app/views/tools/PasswordGeneratorUIState.h"
 #include "kelo/app/views/tools/PasswordGeneratorView.h"

@@ -9,71 +9,16 @@
 #include <QColor>
 #include <QWidget>
 
-#include "vornkit/desktop/status/VornStatusParts.h"
+#include "vornkit/desktop/status/VornStatusChip.h"
+#include "vornkit/desktop/status/VornStatusFlow.h"
+#include "vornkit/desktop/status/VornStatusGrid.h"
+#include "vornkit/desktop/status/VornVirtualMemoryGauge.h"
+#include "vornkit/desktop/status/VornVirtualMemoryStatPill.h"
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/suite/VornVirtualMemorySummary.h"
 
-class VornSuiteAppRuntime;
 class VornSuiteQuickActionDispatcher;
-
-// A small clickable capsule for a window header summing up virtual memory in one line: "VM: Pool 64.00 GB +
-// Swap 1.20 GB", coloured by pressure and by whether an expansion is active. A click calls `onTap`, or without
-// one brings up the memory app through `runtime` (nothing visible happens when it is not installed).
-class VornVirtualMemoryHeaderPill : public VornStatusChip {
-public:
-    VornVirtualMemoryHeaderPill(VornVirtualMemorySummary summary, VornLanguage language, std::function<void()> onTap,
-                                VornSuiteAppRuntime& runtime, QWidget* parent = nullptr);
-
-    [[nodiscard]] const VornVirtualMemorySummary& summary() const { return m_summary; }
-    [[nodiscard]] QColor color() const { return look().content; }
-
-private:
-    VornVirtualMemorySummary m_summary;
-    std::function<void()> m_onTap;
-    VornSuiteAppRuntime& m_runtime;
-};
-
-// One gauge of the card: title and value on a line, and a 6-point bar below.
-class VornVirtualMemoryGauge : public QWidget {
-public:
-    VornVirtualMemoryGauge(QString title, QString value, double fraction, QColor tint, QWidget* parent = nullptr);
-    [[nodiscard]] const QString& title() const { return m_title; }
-    [[nodiscard]] const QString& value() const { return m_value; }
-    [[nodiscard]] double fillWidth() const;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_title;
-    QString m_value;
-    double m_fraction;
-    QColor m_tint;
-};
-
-// One figure of the card: label, value in the tint, and an optional detail line cut in the middle.
-class VornVirtualMemoryStatPill : public QWidget {
-public:
-    VornVirtualMemoryStatPill(QString label, QString value, QString detail, QColor tint, QWidget* parent = nullptr);
-    [[nodiscard]] const QString& label() const { return m_label; }
-    [[nodiscard]] const QString& value() const { return m_value; }
-    [[nodiscard]] const QString& detail() const { return m_detail; }
-    [[nodiscard]] const QColor& tint() const { return m_tint; }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_label;
-    QString m_value;
-    QString m_detail;
-    QColor m_tint;
-};
 
 // The card that shows the summary at length: title and badges, up to three commands to the memory app,
 // physical and virtual gauges, and the swap, disk-pool, sparse-disk and RAM-disk figures. Names in the

@@ -1,23 +1,17 @@
-#include "kelo/app/views/studio/KeloSymbolButton.h"
+#include "kelo/app/views/studio/KeloSymbolLabel.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "vornkit/desktop/design/VornGlassPainting.h"
-#include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
 constexpr double symbolSpacing = 6;
-constexpr int spinnerIntervalMs = 80;
-constexpr int spinnerSteps = 12;
 
 double symbolSide(const QFont& font)
 {
@@ -65,65 +59,3 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
 }
 
 } // namespace KeloSymbolLabel
-
-KeloSymbolPrimaryButton::KeloSymbolPrimaryButton(const QString& symbol, const QString& text, QWidget* parent)
-    : VornPrimaryButton(text, parent)
-    , m_symbol(symbol)
-{
-    setAccessibleName(text);
-    setFont(KeloStudioStyle::font(fontPointSize, QFont::DemiBold));
-    m_spinner.setInterval(spinnerIntervalMs);
-    QObject::connect(&m_spinner, &QTimer::timeout, this, [this] {
-        m_step = (m_step + 1) % spinnerSteps;
-        update();
-    });
-}
-
-void KeloSymbolPrimaryButton::setSymbol(const QString& symbol)
-{
-    m_symbol = symbol;
-    update();
-}
-
-void KeloSymbolPrimaryButton::setBusy(bool busy)
-{
-    if (busy == m_busy) {
-        return;
-    }
-    m_busy = busy;
-    if (busy) {
-        m_spinner.start();
-    } else {
-        m_spinner.stop();
-    }
-    update();
-}
-
-double KeloSymbolPrimaryButton::labelWidth() const
-{
-    return KeloSymbolLabel::width(m_symbol, text(), font());
-}
-
-void KeloSymbolPrimaryButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const
-{
-    KeloSymbolLabel::paint(painter, rect, m_symbol, text(), font(), ink, m_busy, m_step);
-}
-
-KeloSymbolGlassButton::KeloSymbolGlassButton(const QString& symbol, const QString& text, bool active, QWidget* parent)
-    : VornGlassButton(text, parent)
-    , m_symbol(symbol)
-{
-    setActive(active);
-    setAccessibleName(text);
-    setFont(KeloStudioStyle::font(fontPointSize, QFont::Medium));
-}
-
-double KeloSymbolGlassButton::labelWidth() const
-{
-    return KeloSymbolLabel::width(m_symbol, text(), font());
-}
-
-void KeloSymbolGlassButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& ink) const
-{
-    KeloSymbolLabel::paint(painter, rect, m_symbol, text(), font(), ink, false, 0);
-}

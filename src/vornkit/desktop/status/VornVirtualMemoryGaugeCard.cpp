@@ -1,22 +1,19 @@
-#include "vornkit/desktop/status/VornVirtualMemoryBadgeView.h"
+#include "vornkit/desktop/status/VornVirtualMemoryGaugeCard.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <QFontMetricsF>
-#include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/status/VornStatusColors.h"
 #include "vornkit/desktop/status/VornStatusGeometry.h"
+#include "vornkit/desktop/status/VornStatusParts.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/suite/VornSuiteAppRuntime.h"
-#include "vornkit/suite/VornSuiteQuickActions.h"
 #include "vornkit/suite/VornSuiteQuickActionDispatcher.h"
+#include "vornkit/suite/VornSuiteQuickActions.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 
 namespace {
@@ -36,24 +33,6 @@ std::string joined(const std::vector<std::string>& names)
         text += (text.empty() ? "" : ", ") + name;
     }
     return text;
-}
-
-VornStatusChip::Look pillLook(const VornVirtualMemorySummary& summary)
-{
-    const bool expansion = Geometry::isExpansionActive(summary);
-    VornStatusChip::Look look;
-    const QColor colour = Colors::role(Geometry::pillRole(summary));
-    look.font = VornStatusParts::font(11, QFont::DemiBold, true);
-    look.symbol = expansion ? "externaldrive.badge.timemachine" : "memorychip";
-    look.symbolSize = 10;
-    look.dotDiameter = 6;
-    look.spacing = 5;
-    look.content = colour;
-    look.fill = Colors::withAlpha(colour, 0.2);
-    look.border = Colors::withAlpha(colour, 0.45);
-    look.horizontalPadding = 9;
-    look.verticalPadding = 4;
-    return look;
 }
 
 VornStatusChip::Look badgeLook(double size, QFont::Weight weight, bool monospaced, QColor text, QColor fill,
@@ -89,160 +68,6 @@ constexpr int cardPadding = 14;
 constexpr int sectionSpacing = 10;
 
 } // namespace
-
-// ---- VornVirtualMemoryHeaderPill
-
-VornVirtualMemoryHeaderPill::VornVirtualMemoryHeaderPill(VornVirtualMemorySummary summary, VornLanguage language,
-                                                         std::function<void()> onTap, VornSuiteAppRuntime& runtime,
-                                                         QWidget* parent)
-    : VornStatusChip(QString::fromStdString(Geometry::pillTitle(summary, language)), pillLook(summary), true, parent),
-      m_summary(std::move(summary)), m_onTap(std::move(onTap)), m_runtime(runtime)
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(QString::fromStdString(vornText("Virtual Memory active — click to open VornHeap",
-                          "Sanal Bellek aktif — VornHeap ile yönetmek için tıklayın", language)));
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_onTap) {
-            m_onTap();
-        } else {
-            (void)m_runtime.launch(VornSuiteApp::vornHeap);
-        }
-    });
-}
-
-// ---- VornVirtualMemoryGauge
-
-VornVirtualMemoryGauge::VornVirtualMemoryGauge(QString title, QString value, double fraction, QColor tint,
-                                               QWidget* parent)
-    : QWidget(parent), m_title(std::move(title)), m_value(std::move(value)), m_fraction(fraction), m_tint(std::move(tint))
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(m_title + QStringLiteral(": ") + m_value);
-}
-
-double VornVirtualMemoryGauge::fillWidth() const
-{
-    return Geometry::gaugeFillWidth(m_fraction, width());
-}
-
-QSize VornVirtualMemoryGauge::sizeHint() const
-{
-    const QFontMetricsF titleMetrics(VornStatusParts::font(10, QFont::Bold));
-    const QFontMetricsF valueMetrics(VornStatusParts::font(10.5, QFont::DemiBold, true));
-    const double line = std::max(titleMetrics.height(), valueMetrics.height());
-    const double width = titleMetrics.horizontalAdvance(m_title) + 8 + valueMetrics.horizontalAdvance(m_value);
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(line + 5 + 6))};
-}
-
-QSize VornVirtualMemoryGauge::minimumSizeHint() const
-{
-    return {80, sizeHint().height()};
-}
-
-void VornVirtualMemoryGauge::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFont titleFont = VornStatusParts::font(10, QFont::Bold);
-    const QFont valueFont = VornStatusParts::font(10.5, QFont::DemiBold, true);
-    const QFontMetricsF titleMetrics(titleFont);
-    const QFontMetricsF valueMetrics(valueFont);
-    const double line = std::max(titleMetrics.height(), valueMetrics.height());
-    // The value keeps its room; the title gives way with an ellipsis.
-    const double valueWidth = std::min<double>(valueMetrics.horizontalAdvance(m_value) + 1, width());
-    const double titleRoom = std::max(0.0, width() - valueWidth - 8);
-    painter.setFont(titleFont);
-    painter.setPen(Colors::textSecondary());
-    painter.drawText(QRectF(0, 0, titleRoom, line), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     titleMetrics.elidedText(m_title, Qt::ElideRight, titleRoom));
-    painter.setFont(valueFont);
-    painter.setPen(Colors::textPrimary());
-    painter.drawText(QRectF(width() - valueWidth, 0, valueWidth, line),
-                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                     valueMetrics.elidedText(m_value, Qt::ElideRight, valueWidth));
-
-    const QRectF track(0, line + 5, width(), 6);
-    QPainterPath trackPath;
-    trackPath.addRoundedRect(track, 3, 3);
-    painter.fillPath(trackPath, QColor(255, 255, 255, 20));
-    const double fill = fillWidth();
-    if (fill > 0) {
-        const QRectF fillRect(track.left(), track.top(), fill, track.height());
-        QLinearGradient gradient(fillRect.topLeft(), fillRect.topRight());
-        gradient.setColorAt(0, m_tint);
-        gradient.setColorAt(1, Colors::withAlpha(m_tint, 0.55));
-        QPainterPath fillPath;
-        fillPath.addRoundedRect(fillRect, std::min(3.0, fill / 2), 3);
-        painter.fillPath(fillPath, gradient);
-    }
-}
-
-// ---- VornVirtualMemoryStatPill
-
-VornVirtualMemoryStatPill::VornVirtualMemoryStatPill(QString label, QString value, QString detail, QColor tint,
-                                                     QWidget* parent)
-    : QWidget(parent), m_label(std::move(label)), m_value(std::move(value)), m_detail(std::move(detail)),
-      m_tint(std::move(tint))
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(m_label + QStringLiteral(": ") + m_value);
-}
-
-QSize VornVirtualMemoryStatPill::sizeHint() const
-{
-    const QFontMetricsF label(VornStatusParts::font(9.5, QFont::Normal));
-    const QFontMetricsF value(VornStatusParts::font(10.5, QFont::Bold, true));
-    const QFontMetricsF detail(VornStatusParts::font(9, QFont::Normal, true));
-    double height = label.height() + 2 + value.height();
-    double width = std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_value));
-    if (!m_detail.isEmpty()) {
-        height += 2 + detail.height();
-        width = std::max(width, detail.horizontalAdvance(m_detail));
-    }
-    return {static_cast<int>(std::ceil(width + 18)), static_cast<int>(std::ceil(height + 14))};
-}
-
-QSize VornVirtualMemoryStatPill::minimumSizeHint() const
-{
-    return {60, sizeHint().height()};
-}
-
-void VornVirtualMemoryStatPill::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath background;
-    background.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(background, Colors::surface1());
-
-    const double room = std::max(0.0, width() - 18.0);
-    double y = 7;
-    const auto line = [&](const QString& text, const QFont& f, const QColor& colour, Qt::TextElideMode mode,
-                          bool shrink) {
-        QFont shown = f;
-        const QFontMetricsF metrics(f);
-        // The value may shrink to 80 % before it is cut.
-        if (shrink && metrics.horizontalAdvance(text) > room && room > 0) {
-            const double scale = std::max(0.8, room / metrics.horizontalAdvance(text));
-            shown.setPixelSize(std::max(1, static_cast<int>(std::floor(f.pixelSize() * scale))));
-        }
-        const QFontMetricsF shownMetrics(shown);
-        painter.setFont(shown);
-        painter.setPen(colour);
-        painter.drawText(QRectF(9, y, room, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         shownMetrics.elidedText(text, mode, room));
-        y += metrics.height() + 2;
-    };
-    line(m_label, VornStatusParts::font(9.5, QFont::Normal), Colors::textMuted(), Qt::ElideRight, false);
-    line(m_value, VornStatusParts::font(10.5, QFont::Bold, true), m_tint, Qt::ElideRight, true);
-    if (!m_detail.isEmpty()) {
-        line(m_detail, VornStatusParts::font(9, QFont::Normal, true), Colors::textSecondary(), Qt::ElideMiddle, false);
-    }
-}
-
-// ---- VornVirtualMemoryGaugeCard
 
 VornVirtualMemoryGaugeCard::VornVirtualMemoryGaugeCard(VornVirtualMemorySummary summary, VornLanguage language,
                                                        QColor accentColor, VornSuiteApp sourceApp,

@@ -1,0 +1,24 @@
+#include "kelo/app/views/browse/VaultAPITokenDetailCard.h"
+
+#include <QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultFieldRow.h"
+
+VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
+                                                 VaultItemDetailUIState& uiState, QWidget* parent)
+    : VornGlassCard(16, 14, parent)
+{
+    setAccessibleName(QStringLiteral("API Token"));
+    QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 14);
+    if (!item.username.empty()) {
+        column->addWidget(new VaultFieldRow(viewModel.t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
+                                            false,
+                                            [&viewModel, value = item.username] { viewModel.copyPlain(value, "Key ID"); },
+                                            this));
+        column->addWidget(VaultBrowseLook::divider(this));
+    }
+    column->addWidget(new VaultSecretPasswordBlock(viewModel.t("API Secret / Bearer Token", "API Sırrı / Bearer Token"),
+                                                   item.password, item.title + " Token", viewModel, uiState, this));
+}

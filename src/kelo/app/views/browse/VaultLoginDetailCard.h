@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+
+class KeloStudioViewModel;
+class VaultItemDetailUIState;
+
+// Username, password block, and the URL with its QR code and an Open button (web addresses only).
+// Read-only: copies go through the view model (secrets concealed), reveals through the pane's flags.
+class VaultLoginDetailCard final : public VornGlassCard {
+public:
+    VaultLoginDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel, VaultItemDetailUIState& uiState,
+                         QWidget* parent = nullptr);
+};

@@ -1,0 +1,34 @@
+#include "kelo/app/views/browse/VaultPasskeyDetailCard.h"
+
+#include <QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseLookSymbolLabel.h"
+#include "kelo/app/views/browse/VaultBrowseText.h"
+#include "kelo/app/views/browse/VaultFieldRow.h"
+
+VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel, QWidget* parent)
+    : VornGlassCard(16, 14, parent)
+{
+    setAccessibleName(QStringLiteral("Passkey"));
+    QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 12);
+    column->addWidget(new VaultBrowseLook::SymbolLabel("person.badge.shield.checkmark.fill",
+                                                       QStringLiteral("FIDO2 / WebAuthn Passkey"),
+                                                       VaultBrowseLook::headline, QFont::DemiBold,
+                                                       VaultBrowseLook::accent(), this));
+    // The copy takes the stored RP ID, not the domain shown in its place.
+    column->addWidget(new VaultFieldRow("Relying Party ID (RP ID)", VaultBrowseText::rpIDDisplay(item), false,
+                                        [&viewModel, value = item.passkeyRPID] { viewModel.copyPlain(value, "RP ID"); },
+                                        this));
+    column->addWidget(VaultBrowseLook::divider(this));
+    column->addWidget(new VaultFieldRow(viewModel.t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
+                                        [&viewModel, value = item.username] { viewModel.copyPlain(value, "Username"); },
+                                        this));
+    column->addWidget(VaultBrowseLook::divider(this));
+    column->addWidget(new VaultFieldRow("Credential ID", item.passkeyCredentialID, false,
+                                        [&viewModel, value = item.passkeyCredentialID] {
+                                            viewModel.copySecret(value, "Credential ID");
+                                        },
+                                        this));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/desktop/design/VornGlassCard.h"
+
+class KeloStudioViewModel;
+
+// RP ID, account user name and credential ID of a stored passkey description.
+// Read-only: copies go through the view model.
+class VaultPasskeyDetailCard final : public VornGlassCard {
+public:
+    VaultPasskeyDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+};

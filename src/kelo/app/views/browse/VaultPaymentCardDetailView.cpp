@@ -1,0 +1,154 @@
+#include "kelo/app/views/browse/VaultPaymentCardDetailView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
+#include "kelo/app/views/browse/VaultBrowseLookPrimaryButton.h"
+#include "kelo/app/views/browse/VaultBrowseLookSymbolView.h"
+#include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
+#include "kelo/app/views/browse/VaultBrowseText.h"
+#include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "vornkit/desktop/design/VornGlassPainting.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornRiverLayout.h"
+
+namespace {
+
+using VaultBrowseLook::qt;
+
+// The gradient card face with its accent hairline.
+class VaultCardFace final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        QLinearGradient ground(bounds.topLeft(), bounds.bottomRight());
+        ground.setColorAt(0, QColor(29, 120, 104));
+        ground.setColorAt(0.5, QColor(15, 66, 69));
+        ground.setColorAt(1, QColor(9, 31, 36));
+        painter.fillPath(VornGlassPainting::roundedRect(bounds, 16), ground);
+        painter.setPen(QPen(VaultBrowseLook::withOpacity(VaultBrowseLook::accent(), 0.45), 1.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(VornGlassPainting::roundedRect(bounds.adjusted(0.6, 0.6, -0.6, -0.6), 15.4));
+    }
+};
+
+QWidget* captionedValue(const char* caption, const std::string& value, const QFont& valueFont, const QColor& colour,
+                        QWidget* parent)
+{
+    auto* column = new QWidget(parent);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->addWidget(VaultBrowseLook::label(QString::fromLatin1(caption), 9, QFont::Bold, VornGlassTokens::textMuted(),
+                                            true, column));
+    QLabel* shown = VaultBrowseLook::label(qt(value), valueFont.pointSizeF(), QFont::Normal, colour, false, column);
+    shown->setFont(valueFont);
+    shown->setAccessibleName(QString::fromLatin1(caption));
+    stack->addWidget(shown);
+    return column;
+}
+
+} // namespace
+
+VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, KeloStudioViewModel& viewModel,
+                                                       VaultItemDetailUIState& uiState, QWidget* parent)
+    : QWidget(parent)
+{
+    setAccessibleName(QStringLiteral("Payment Card"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto* face = new VaultCardFace(this);
+    face->setMaximumWidth(430);
+    face->setMinimumHeight(205);
+    face->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* content = new QVBoxLayout(face);
+    content->setContentsMargins(22, 22, 22, 22);
+    content->setSpacing(18);
+    auto* top = new QHBoxLayout();
+    top->addWidget(new VaultBrowseLook::SymbolView("creditcard.fill", 22, VaultBrowseLook::accent(), face));
+    top->addStretch(1);
+    top->addWidget(VaultBrowseLook::label(QStringLiteral("VORNKELO CARD"), VaultBrowseLook::caption2, QFont::Bold,
+                                          VornGlassTokens::textSecondary(), true, face));
+    content->addLayout(top);
+
+    const std::string number =
+        uiState.revealSecret() ? item.cardNumber : VaultBrowseText::maskedCardNumber(item.cardNumber);
+    QFont numberFont = VaultBrowseLook::font(20, QFont::Bold, true);
+    numberFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    auto* numberLine = new VaultBrowseLook::WrappedText(qt(number), numberFont, Qt::white, uiState.revealSecret(), face);
+    numberLine->setAccessibleName(QStringLiteral("Card Number"));
+    content->addWidget(numberLine);
+    content->addStretch(1);
+
+    auto* bottom = new QHBoxLayout();
+    const QFont callout = VaultBrowseLook::font(VaultBrowseLook::callout, QFont::DemiBold);
+    const QFont calloutMono = VaultBrowseLook::font(VaultBrowseLook::callout, QFont::DemiBold, true);
+    // The holder's name gives way first in a narrow face.
+    auto* holder = new QWidget(face);
+    auto* holderStack = new QVBoxLayout(holder);
+    holderStack->setContentsMargins(0, 0, 0, 0);
+    holderStack->setSpacing(2);
+    holderStack->addWidget(VaultBrowseLook::label(QStringLiteral("CARDHOLDER"), 9, QFont::Bold, VornGlassTokens::textMuted(),
+                                                  true, holder));
+    auto* holderName = VaultBrowseLook::elidedLabel(qt(VaultBrowseText::orDash(item.cardHolder)), VaultBrowseLook::callout,
+                                                    QFont::DemiBold, Qt::white, false, Qt::ElideRight, holder);
+    holderName->setAccessibleName(QStringLiteral("CARDHOLDER"));
+    holderStack->addWidget(holderName);
+    bottom->addWidget(holder, 1);
+    bottom->addSpacing(12);
+    bottom->addWidget(captionedValue("EXPIRES", VaultBrowseText::orDash(item.cardExpiry), calloutMono, Qt::white, face));
+    bottom->addSpacing(18);
+    bottom->addWidget(captionedValue("CVV", VaultBrowseText::cvvShown(item.cardCVV, uiState.revealCardCVV()), calloutMono,
+                                     VaultBrowseLook::accent(), face));
+    content->addLayout(bottom);
+    // As wide as offered up to its maximum, centred beyond that.
+    auto* faceRow = new QHBoxLayout();
+    faceRow->addStretch(1);
+    faceRow->addWidget(face, 1000);
+    faceRow->addStretch(1);
+    column->addLayout(faceRow);
+
+    // The four buttons wrap onto a second line in a narrow pane.
+    auto* buttonRow = new QWidget(this);
+    auto* buttons = new VornRiverLayout(buttonRow, 8, 8);
+    const bool numberShown = uiState.revealSecret();
+    auto* revealNumber = new VaultBrowseLook::GlassButton(
+        numberShown ? "eye.slash" : "eye",
+        qt(numberShown ? viewModel.t("Mask Number", "Gizle") : viewModel.t("Reveal Number", "Numarayı Göster")), false,
+        this);
+    QObject::connect(revealNumber, &QPushButton::clicked, &uiState,
+                     [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
+    buttons->addWidget(revealNumber);
+    auto* revealCVV = new VaultBrowseLook::GlassButton(
+        "lock.shield", uiState.revealCardCVV() ? QStringLiteral("Hide CVV") : QStringLiteral("Reveal CVV"), false, this);
+    QObject::connect(revealCVV, &QPushButton::clicked, &uiState,
+                     [&uiState] { uiState.setRevealCardCVV(!uiState.revealCardCVV()); });
+    buttons->addWidget(revealCVV);
+    auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(viewModel.t("Copy Number", "Numarayı Kopyala")),
+                                                          this);
+    QObject::connect(copyNumber, &QPushButton::clicked, &viewModel,
+                     [&viewModel, value = VaultBrowseText::cardNumberForCopy(item.cardNumber)] {
+                         viewModel.copySecret(value, "Card Number");
+                     });
+    buttons->addWidget(copyNumber);
+    auto* copyCVV = new VaultBrowseLook::GlassButton("", QStringLiteral("Copy CVV"), false, this);
+    QObject::connect(copyCVV, &QPushButton::clicked, &viewModel,
+                     [&viewModel, value = item.cardCVV] { viewModel.copySecret(value, "CVV"); });
+    buttons->addWidget(copyCVV);
+    column->addWidget(buttonRow);
+}

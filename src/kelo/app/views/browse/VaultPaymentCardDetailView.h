@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+#include "kelo/core/models/VaultItem.h"
+
+class KeloStudioViewModel;
+class VaultItemDetailUIState;
+
+// The card face with the masked or revealed number and CVV, and the reveal and copy buttons.
+// Read-only: copies go through the view model (secrets concealed), reveals through the pane's flags.
+class VaultPaymentCardDetailView final : public QWidget {
+public:
+    VaultPaymentCardDetailView(const VaultItem& item, KeloStudioViewModel& viewModel, VaultItemDetailUIState& uiState,
+                               QWidget* parent = nullptr);
+};
