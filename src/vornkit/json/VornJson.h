@@ -70,15 +70,6 @@ struct StreamedArray {
 [[nodiscard]] std::vector<std::string> requireStringArray(const Json& object, std::string_view key);
 [[nodiscard]] std::optional<std::vector<std::string>> optionalStringArray(const Json& object, std::string_view key);
 
-// Writes `value` under `key` only when there is one, so an absent field stays absent rather than null.
-template <typename T>
-void putOptional(Json& object, const char* key, const std::optional<T>& value)
-{
-    if (value) {
-        object[key] = *value;
-    }
-}
-
 // Value-level readers, for array elements; `what` names the value in errors.
 [[nodiscard]] std::string asString(const Json& value, std::string_view what);
 [[nodiscard]] bool asBool(const Json& value, std::string_view what);

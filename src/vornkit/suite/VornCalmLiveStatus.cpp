@@ -30,10 +30,6 @@ const auto& calmLiveStatusFields()
     return table;
 }
 
-} // namespace
-
-namespace {
-
 double nonNegative(double value)
 {
     return value < 0 ? 0 : value;
