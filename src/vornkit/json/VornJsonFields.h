@@ -22,7 +22,7 @@
 // order, so the first bad one in that order is the one reported. Every fault is VornJson::Error naming the key;
 // unknown keys are ignored. How one value is written and read is `Codec<T>`; a type of its own (an enumeration,
 // an identifier) gets a specialisation beside it, and a type with nlohmann's to_json/from_json (a nested record)
-// needs none.
+// needs none: its faults name its own keys.
 namespace VornJsonFields {
 
 using Json = VornJson::Json;
