@@ -1,6 +1,6 @@
 #include "vornkit/ai/VornAIConfig.h"
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 VornAIConfig VornAIConfig::make(VornAIProvider provider, std::optional<std::string> endpointURL,
                                 std::optional<std::string> model)
@@ -12,20 +12,26 @@ VornAIConfig VornAIConfig::make(VornAIProvider provider, std::optional<std::stri
     return config;
 }
 
+namespace {
+
+const auto& aiConfigFields()
+{
+    using VornJsonFields::field;
+    using S = VornAIConfig;
+    static const auto table = VornJsonFields::table<S>(
+        "config", field("provider", &S::provider), field("endpointURL", &S::endpointURL),
+        field("model", &S::model));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornAIConfig& config)
 {
-    json = nlohmann::json::object();
-    json["provider"] = config.provider;
-    json["endpointURL"] = config.endpointURL;
-    json["model"] = config.model;
+    json = VornJsonFields::write(config, aiConfigFields());
 }
 
 void from_json(const nlohmann::json& json, VornAIConfig& config)
 {
-    const auto& object = VornJson::requireObject(json, "config");
-    VornAIConfig decoded;
-    decoded.provider = VornJson::require(object, "provider").get<VornAIProvider>();
-    decoded.endpointURL = VornJson::requireString(object, "endpointURL");
-    decoded.model = VornJson::requireString(object, "model");
-    config = std::move(decoded);
+    config = VornJsonFields::read(json, aiConfigFields());
 }

@@ -1,6 +1,6 @@
 #include "vornkit/ai/VornAILocalizedList.h"
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 const std::vector<std::string>& VornAILocalizedList::resolved(VornLanguage language) const
 {
@@ -9,14 +9,25 @@ const std::vector<std::string>& VornAILocalizedList::resolved(VornLanguage langu
     return first.empty() ? (turkish ? en : tr) : first;
 }
 
+namespace {
+
+const auto& aiLocalizedListFields()
+{
+    using VornJsonFields::field;
+    using S = VornAILocalizedList;
+    static const auto table = VornJsonFields::table<S>(
+        "list", field("tr", &S::tr), field("en", &S::en));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornAILocalizedList& list)
 {
-    json = {{"tr", list.tr}, {"en", list.en}};
+    json = VornJsonFields::write(list, aiLocalizedListFields());
 }
 
 void from_json(const nlohmann::json& json, VornAILocalizedList& list)
 {
-    const auto& object = VornJson::requireObject(json, "list");
-    list = VornAILocalizedList{VornJson::requireStringArray(object, "tr"),
-                               VornJson::requireStringArray(object, "en")};
+    list = VornJsonFields::read(json, aiLocalizedListFields());
 }

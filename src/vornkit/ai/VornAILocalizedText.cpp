@@ -1,6 +1,6 @@
 #include "vornkit/ai/VornAILocalizedText.h"
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 const std::string& VornAILocalizedText::resolved(VornLanguage language) const
 {
@@ -9,13 +9,25 @@ const std::string& VornAILocalizedText::resolved(VornLanguage language) const
     return first.empty() ? (turkish ? en : tr) : first;
 }
 
+namespace {
+
+const auto& aiLocalizedTextFields()
+{
+    using VornJsonFields::field;
+    using S = VornAILocalizedText;
+    static const auto table = VornJsonFields::table<S>(
+        "text", field("tr", &S::tr), field("en", &S::en));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornAILocalizedText& text)
 {
-    json = {{"tr", text.tr}, {"en", text.en}};
+    json = VornJsonFields::write(text, aiLocalizedTextFields());
 }
 
 void from_json(const nlohmann::json& json, VornAILocalizedText& text)
 {
-    const auto& object = VornJson::requireObject(json, "text");
-    text = VornAILocalizedText{VornJson::requireString(object, "tr"), VornJson::requireString(object, "en")};
+    text = VornJsonFields::read(json, aiLocalizedTextFields());
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "vornkit/ai/VornAIText.h"
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 VornAIModelCatalogDocument VornAIModelCatalogDocument::decode(std::string_view bytes)
 {
@@ -62,29 +62,27 @@ std::vector<VornAIModelSpec> VornAIModelCatalogDocument::filteredModels(std::opt
     return kept;
 }
 
-void to_json(nlohmann::json& json, const VornAIModelCatalogDocument& d)
+namespace {
+
+const auto& aiModelCatalogDocumentFields()
 {
-    json = nlohmann::json{{"schemaVersion", d.schemaVersion}, {"catalogVersion", d.catalogVersion},
-                          {"updatedAt", d.updatedAt},         {"ttlSeconds", d.ttlSeconds},
-                          {"source", d.source},               {"providers", d.providers},
-                          {"models", d.models}};
+    using VornJsonFields::field;
+    using S = VornAIModelCatalogDocument;
+    static const auto table = VornJsonFields::table<S>(
+        "catalog", field("schemaVersion", &S::schemaVersion), field("catalogVersion", &S::catalogVersion),
+        field("updatedAt", &S::updatedAt), field("ttlSeconds", &S::ttlSeconds), field("source", &S::source),
+        field("providers", &S::providers), field("models", &S::models));
+    return table;
+}
+
+} // namespace
+
+void to_json(nlohmann::json& json, const VornAIModelCatalogDocument& document)
+{
+    json = VornJsonFields::write(document, aiModelCatalogDocumentFields());
 }
 
 void from_json(const nlohmann::json& json, VornAIModelCatalogDocument& document)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "catalog");
-    VornAIModelCatalogDocument d;
-    d.schemaVersion = requireInt64(o, "schemaVersion");
-    d.catalogVersion = requireString(o, "catalogVersion");
-    d.updatedAt = requireString(o, "updatedAt");
-    d.ttlSeconds = requireInt64(o, "ttlSeconds");
-    d.source = requireString(o, "source");
-    for (const auto& element : requireArray(o, "providers")) {
-        d.providers.push_back(element.get<VornAIProviderSpec>());
-    }
-    for (const auto& element : requireArray(o, "models")) {
-        d.models.push_back(element.get<VornAIModelSpec>());
-    }
-    document = std::move(d);
+    document = VornJsonFields::read(json, aiModelCatalogDocumentFields());
 }

@@ -1,15 +1,26 @@
 #include "vornkit/ai/VornAIModelModalities.h"
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
+
+namespace {
+
+const auto& aiModelModalitiesFields()
+{
+    using VornJsonFields::field;
+    using S = VornAIModelModalities;
+    static const auto table = VornJsonFields::table<S>(
+        "modalities", field("input", &S::input), field("output", &S::output));
+    return table;
+}
+
+} // namespace
 
 void to_json(nlohmann::json& json, const VornAIModelModalities& value)
 {
-    json = {{"input", value.input}, {"output", value.output}};
+    json = VornJsonFields::write(value, aiModelModalitiesFields());
 }
 
 void from_json(const nlohmann::json& json, VornAIModelModalities& value)
 {
-    const auto& o = VornJson::requireObject(json, "modalities");
-    value = VornAIModelModalities{VornJson::requireStringArray(o, "input"),
-                                  VornJson::requireStringArray(o, "output")};
+    value = VornJsonFields::read(json, aiModelModalitiesFields());
 }

@@ -2,34 +2,30 @@
 
 #include <utility>
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
-using VornJson::putOptional;
+namespace {
+
+const auto& aiModelPerformanceFields()
+{
+    using VornJsonFields::field;
+    using S = VornAIModelPerformance;
+    static const auto table = VornJsonFields::table<S>(
+        "performance", field("speedTier", &S::speedTier), field("tokensPerSecEstimate", &S::tokensPerSecEstimate),
+        field("ttftMsEstimate", &S::ttftMsEstimate), field("qualityScore", &S::qualityScore),
+        field("codingScore", &S::codingScore), field("agenticScore", &S::agenticScore),
+        field("visionScore", &S::visionScore), field("reasoningScore", &S::reasoningScore));
+    return table;
+}
+
+} // namespace
 
 void to_json(nlohmann::json& json, const VornAIModelPerformance& value)
 {
-    json = {{"speedTier", value.speedTier}};
-    putOptional(json, "tokensPerSecEstimate", value.tokensPerSecEstimate);
-    putOptional(json, "ttftMsEstimate", value.ttftMsEstimate);
-    putOptional(json, "qualityScore", value.qualityScore);
-    putOptional(json, "codingScore", value.codingScore);
-    putOptional(json, "agenticScore", value.agenticScore);
-    putOptional(json, "visionScore", value.visionScore);
-    putOptional(json, "reasoningScore", value.reasoningScore);
+    json = VornJsonFields::write(value, aiModelPerformanceFields());
 }
 
 void from_json(const nlohmann::json& json, VornAIModelPerformance& value)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "performance");
-    VornAIModelPerformance p;
-    p.speedTier = requireString(o, "speedTier");
-    p.tokensPerSecEstimate = optionalInt64(o, "tokensPerSecEstimate");
-    p.ttftMsEstimate = optionalInt64(o, "ttftMsEstimate");
-    p.qualityScore = optionalInt64(o, "qualityScore");
-    p.codingScore = optionalInt64(o, "codingScore");
-    p.agenticScore = optionalInt64(o, "agenticScore");
-    p.visionScore = optionalInt64(o, "visionScore");
-    p.reasoningScore = optionalInt64(o, "reasoningScore");
-    value = std::move(p);
+    value = VornJsonFields::read(json, aiModelPerformanceFields());
 }

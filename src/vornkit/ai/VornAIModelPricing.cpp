@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "vornkit/json/VornJson.h"
-
-using VornJson::putOptional;
+#include "vornkit/json/VornJsonFields.h"
 
 bool VornAIModelPricing::isFree() const
 {
@@ -14,29 +12,28 @@ bool VornAIModelPricing::isFree() const
     return !outputPer1M || *outputPer1M == 0.0;
 }
 
+namespace {
+
+const auto& aiModelPricingFields()
+{
+    using VornJsonFields::field;
+    using S = VornAIModelPricing;
+    static const auto table = VornJsonFields::table<S>(
+        "pricing", field("currency", &S::currency), field("inputPer1M", &S::inputPer1M),
+        field("outputPer1M", &S::outputPer1M), field("cachedInputPer1M", &S::cachedInputPer1M),
+        field("cacheWritePer1M", &S::cacheWritePer1M), field("batchInputPer1M", &S::batchInputPer1M),
+        field("batchOutputPer1M", &S::batchOutputPer1M), field("freeTierAvailable", &S::freeTierAvailable));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornAIModelPricing& value)
 {
-    json = {{"currency", value.currency}, {"freeTierAvailable", value.freeTierAvailable}};
-    putOptional(json, "inputPer1M", value.inputPer1M);
-    putOptional(json, "outputPer1M", value.outputPer1M);
-    putOptional(json, "cachedInputPer1M", value.cachedInputPer1M);
-    putOptional(json, "cacheWritePer1M", value.cacheWritePer1M);
-    putOptional(json, "batchInputPer1M", value.batchInputPer1M);
-    putOptional(json, "batchOutputPer1M", value.batchOutputPer1M);
+    json = VornJsonFields::write(value, aiModelPricingFields());
 }
 
 void from_json(const nlohmann::json& json, VornAIModelPricing& value)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "pricing");
-    VornAIModelPricing p;
-    p.currency = requireString(o, "currency");
-    p.inputPer1M = optionalDouble(o, "inputPer1M");
-    p.outputPer1M = optionalDouble(o, "outputPer1M");
-    p.cachedInputPer1M = optionalDouble(o, "cachedInputPer1M");
-    p.cacheWritePer1M = optionalDouble(o, "cacheWritePer1M");
-    p.batchInputPer1M = optionalDouble(o, "batchInputPer1M");
-    p.batchOutputPer1M = optionalDouble(o, "batchOutputPer1M");
-    p.freeTierAvailable = requireBool(o, "freeTierAvailable");
-    value = std::move(p);
+    value = VornJsonFields::read(json, aiModelPricingFields());
 }

@@ -2,9 +2,7 @@
 
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornEnumFromRaw.h"
-#include "vornkit/json/VornJson.h"
-
-using VornJson::putOptional;
+#include "vornkit/json/VornJsonFields.h"
 
 namespace VornAIRamFits {
 
@@ -28,19 +26,6 @@ std::optional<VornAIRamFit> fromRaw(std::string_view text) noexcept
 
 } // namespace VornAIRamFits
 
-namespace {
-
-template <typename T>
-std::optional<T> optionalRecord(const nlohmann::json& object, std::string_view key)
-{
-    if (!VornJson::has(object, key)) {
-        return std::nullopt;
-    }
-    return VornJson::require(object, key).get<T>();
-}
-
-} // namespace
-
 bool VornAIModelSpec::isLocal() const
 {
     return VornAIText::lowercased(deployment) == "local";
@@ -62,76 +47,37 @@ VornAIRamFit VornAIModelSpec::ramFit(double hostRamGB) const
     return VornAIRamFit::exceeds;
 }
 
-void to_json(nlohmann::json& json, const VornAIModelSpec& v)
+namespace {
+
+const auto& aiModelSpecFields()
 {
-    json = nlohmann::json{{"id", v.id},
-                          {"providerId", v.providerId},
-                          {"apiModelId", v.apiModelId},
-                          {"aliases", v.aliases},
-                          {"displayName", v.displayName},
-                          {"family", v.family},
-                          {"vendor", v.vendor},
-                          {"tier", v.tier},
-                          {"deployment", v.deployment},
-                          {"status", v.status},
-                          {"contextWindow", v.contextWindow},
-                          {"maxOutputTokens", v.maxOutputTokens},
-                          {"defaultMaxOutputTokens", v.defaultMaxOutputTokens},
-                          {"defaultTemperature", v.defaultTemperature},
-                          {"supportsTemperature", v.supportsTemperature},
-                          {"usesMaxCompletionTokens", v.usesMaxCompletionTokens},
-                          {"modalities", v.modalities},
-                          {"capabilities", v.capabilities},
-                          {"reasoningEffortLevels", v.reasoningEffortLevels},
-                          {"recommendedFor", v.recommendedFor},
-                          {"tags", v.tags},
-                          {"sortOrder", v.sortOrder},
-                          {"summary", v.summary},
-                          {"strengths", v.strengths},
-                          {"limitations", v.limitations}};
-    putOptional(json, "releaseDate", v.releaseDate);
-    putOptional(json, "knowledgeCutoff", v.knowledgeCutoff);
-    putOptional(json, "license", v.license);
-    putOptional(json, "pricing", v.pricing);
-    putOptional(json, "performance", v.performance);
-    putOptional(json, "localSpecs", v.localSpecs);
+    using VornJsonFields::field;
+    using S = VornAIModelSpec;
+    static const auto table = VornJsonFields::table<S>(
+        "model", field("id", &S::id), field("providerId", &S::providerId), field("apiModelId", &S::apiModelId),
+        field("aliases", &S::aliases), field("displayName", &S::displayName), field("family", &S::family),
+        field("vendor", &S::vendor), field("tier", &S::tier), field("deployment", &S::deployment),
+        field("status", &S::status), field("releaseDate", &S::releaseDate),
+        field("knowledgeCutoff", &S::knowledgeCutoff), field("license", &S::license),
+        field("contextWindow", &S::contextWindow), field("maxOutputTokens", &S::maxOutputTokens),
+        field("defaultMaxOutputTokens", &S::defaultMaxOutputTokens),
+        field("defaultTemperature", &S::defaultTemperature), field("supportsTemperature", &S::supportsTemperature),
+        field("usesMaxCompletionTokens", &S::usesMaxCompletionTokens), field("modalities", &S::modalities),
+        field("capabilities", &S::capabilities), field("reasoningEffortLevels", &S::reasoningEffortLevels),
+        field("pricing", &S::pricing), field("performance", &S::performance), field("localSpecs", &S::localSpecs),
+        field("recommendedFor", &S::recommendedFor), field("tags", &S::tags), field("sortOrder", &S::sortOrder),
+        field("summary", &S::summary), field("strengths", &S::strengths), field("limitations", &S::limitations));
+    return table;
+}
+
+} // namespace
+
+void to_json(nlohmann::json& json, const VornAIModelSpec& value)
+{
+    json = VornJsonFields::write(value, aiModelSpecFields());
 }
 
 void from_json(const nlohmann::json& json, VornAIModelSpec& value)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "model");
-    VornAIModelSpec v;
-    v.id = requireString(o, "id");
-    v.providerId = requireString(o, "providerId");
-    v.apiModelId = requireString(o, "apiModelId");
-    v.aliases = requireStringArray(o, "aliases");
-    v.displayName = requireString(o, "displayName");
-    v.family = requireString(o, "family");
-    v.vendor = requireString(o, "vendor");
-    v.tier = requireString(o, "tier");
-    v.deployment = requireString(o, "deployment");
-    v.status = requireString(o, "status");
-    v.releaseDate = optionalString(o, "releaseDate");
-    v.knowledgeCutoff = optionalString(o, "knowledgeCutoff");
-    v.license = optionalString(o, "license");
-    v.contextWindow = requireInt64(o, "contextWindow");
-    v.maxOutputTokens = requireInt64(o, "maxOutputTokens");
-    v.defaultMaxOutputTokens = requireInt64(o, "defaultMaxOutputTokens");
-    v.defaultTemperature = requireDouble(o, "defaultTemperature");
-    v.supportsTemperature = requireBool(o, "supportsTemperature");
-    v.usesMaxCompletionTokens = requireBool(o, "usesMaxCompletionTokens");
-    v.modalities = require(o, "modalities").get<VornAIModelModalities>();
-    v.capabilities = require(o, "capabilities").get<VornAIModelCapabilities>();
-    v.reasoningEffortLevels = requireStringArray(o, "reasoningEffortLevels");
-    v.pricing = optionalRecord<VornAIModelPricing>(o, "pricing");
-    v.performance = optionalRecord<VornAIModelPerformance>(o, "performance");
-    v.localSpecs = optionalRecord<VornAILocalModelSpecs>(o, "localSpecs");
-    v.recommendedFor = requireStringArray(o, "recommendedFor");
-    v.tags = requireStringArray(o, "tags");
-    v.sortOrder = requireInt64(o, "sortOrder");
-    v.summary = require(o, "summary").get<VornAILocalizedText>();
-    v.strengths = require(o, "strengths").get<VornAILocalizedList>();
-    v.limitations = require(o, "limitations").get<VornAILocalizedList>();
-    value = std::move(v);
+    value = VornJsonFields::read(json, aiModelSpecFields());
 }

@@ -1,7 +1,7 @@
 #include "vornkit/ai/VornAIModelSyncMeta.h"
 
 #include "vornkit/core/VornEnumFromRaw.h"
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 namespace VornAICatalogOrigins {
 
@@ -38,25 +38,27 @@ void from_json(const nlohmann::json& json, VornAICatalogOrigin& origin)
     origin = *parsed;
 }
 
+namespace {
+
+const auto& aiModelSyncMetaFields()
+{
+    using VornJsonFields::field;
+    using S = VornAIModelSyncMeta;
+    static const auto table = VornJsonFields::table<S>(
+        "sync meta", field("etag", &S::etag), field("lastSyncedAt", &S::lastSyncedAt),
+        field("lastCheckedAt", &S::lastCheckedAt), field("sourceUrl", &S::sourceUrl),
+        field("catalogVersion", &S::catalogVersion), field("origin", &S::origin));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornAIModelSyncMeta& meta)
 {
-    json = {{"sourceUrl", meta.sourceUrl}, {"origin", meta.origin}};
-    VornJson::putOptional(json, "etag", meta.etag);
-    VornJson::putOptional(json, "lastSyncedAt", meta.lastSyncedAt);
-    VornJson::putOptional(json, "lastCheckedAt", meta.lastCheckedAt);
-    VornJson::putOptional(json, "catalogVersion", meta.catalogVersion);
+    json = VornJsonFields::write(meta, aiModelSyncMetaFields());
 }
 
 void from_json(const nlohmann::json& json, VornAIModelSyncMeta& meta)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "sync meta");
-    VornAIModelSyncMeta m;
-    m.etag = optionalString(o, "etag");
-    m.lastSyncedAt = optionalString(o, "lastSyncedAt");
-    m.lastCheckedAt = optionalString(o, "lastCheckedAt");
-    m.sourceUrl = requireString(o, "sourceUrl");
-    m.catalogVersion = optionalString(o, "catalogVersion");
-    m.origin = require(o, "origin").get<VornAICatalogOrigin>();
-    meta = std::move(m);
+    meta = VornJsonFields::read(json, aiModelSyncMetaFields());
 }

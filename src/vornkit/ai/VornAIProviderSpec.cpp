@@ -1,59 +1,39 @@
 #include "vornkit/ai/VornAIProviderSpec.h"
 
 #include "vornkit/ai/VornAIText.h"
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 bool VornAIProviderSpec::isLocal() const
 {
     return VornAIText::lowercased(deployment) == "local";
 }
 
+namespace {
+
+const auto& aiProviderSpecFields()
+{
+    using VornJsonFields::field;
+    using S = VornAIProviderSpec;
+    static const auto table = VornJsonFields::table<S>(
+        "provider", field("id", &S::id), field("name", &S::name), field("shortName", &S::shortName),
+        field("deployment", &S::deployment), field("apiFormat", &S::apiFormat),
+        field("defaultBaseUrl", &S::defaultBaseUrl), field("chatPath", &S::chatPath),
+        field("modelsPath", &S::modelsPath), field("authType", &S::authType), field("authHeader", &S::authHeader),
+        field("requiresApiKey", &S::requiresApiKey), field("apiKeyPrefix", &S::apiKeyPrefix),
+        field("website", &S::website), field("apiKeyUrl", &S::apiKeyUrl), field("docsUrl", &S::docsUrl),
+        field("status", &S::status), field("accentColor", &S::accentColor), field("sortOrder", &S::sortOrder),
+        field("description", &S::description));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornAIProviderSpec& spec)
 {
-    json = nlohmann::json{{"id", spec.id},
-                          {"name", spec.name},
-                          {"shortName", spec.shortName},
-                          {"deployment", spec.deployment},
-                          {"apiFormat", spec.apiFormat},
-                          {"defaultBaseUrl", spec.defaultBaseUrl},
-                          {"chatPath", spec.chatPath},
-                          {"modelsPath", spec.modelsPath},
-                          {"authType", spec.authType},
-                          {"authHeader", spec.authHeader},
-                          {"requiresApiKey", spec.requiresApiKey},
-                          {"apiKeyPrefix", spec.apiKeyPrefix},
-                          {"website", spec.website},
-                          {"apiKeyUrl", spec.apiKeyUrl},
-                          {"docsUrl", spec.docsUrl},
-                          {"status", spec.status},
-                          {"accentColor", spec.accentColor},
-                          {"sortOrder", spec.sortOrder},
-                          {"description", spec.description}};
+    json = VornJsonFields::write(spec, aiProviderSpecFields());
 }
 
 void from_json(const nlohmann::json& json, VornAIProviderSpec& spec)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "provider");
-    VornAIProviderSpec s;
-    s.id = requireString(o, "id");
-    s.name = requireString(o, "name");
-    s.shortName = requireString(o, "shortName");
-    s.deployment = requireString(o, "deployment");
-    s.apiFormat = requireString(o, "apiFormat");
-    s.defaultBaseUrl = requireString(o, "defaultBaseUrl");
-    s.chatPath = requireString(o, "chatPath");
-    s.modelsPath = requireString(o, "modelsPath");
-    s.authType = requireString(o, "authType");
-    s.authHeader = requireString(o, "authHeader");
-    s.requiresApiKey = requireBool(o, "requiresApiKey");
-    s.apiKeyPrefix = requireString(o, "apiKeyPrefix");
-    s.website = requireString(o, "website");
-    s.apiKeyUrl = requireString(o, "apiKeyUrl");
-    s.docsUrl = requireString(o, "docsUrl");
-    s.status = requireString(o, "status");
-    s.accentColor = requireString(o, "accentColor");
-    s.sortOrder = requireInt64(o, "sortOrder");
-    s.description = require(o, "description").get<VornAILocalizedText>();
-    spec = std::move(s);
+    spec = VornJsonFields::read(json, aiProviderSpecFields());
 }

@@ -1,8 +1,6 @@
 #include "vornkit/credits/VornAppBudgetStatus.h"
 
-#include "vornkit/json/VornJson.h"
-
-using VornJson::putOptional;
+#include "vornkit/json/VornJsonFields.h"
 
 namespace {
 
@@ -34,34 +32,31 @@ bool VornAppBudgetStatus::hasAnyLimit() const
     return (dailyLimitCredits && *dailyLimitCredits > 0) || (monthlyLimitCredits && *monthlyLimitCredits > 0);
 }
 
+namespace {
+
+const auto& appBudgetStatusFields()
+{
+    using VornJsonFields::field;
+    using S = VornAppBudgetStatus;
+    static const auto table = VornJsonFields::table<S>(
+        "app budget", field("app", &S::app), field("daily_limit_credits", &S::dailyLimitCredits),
+        field("monthly_limit_credits", &S::monthlyLimitCredits),
+        field("spent_today_credits", &S::spentTodayCredits, 0.0),
+        field("spent_month_credits", &S::spentMonthCredits, 0.0), field("daily_ratio", &S::dailyRatio),
+        field("monthly_ratio", &S::monthlyRatio), field("near_limit", &S::nearLimit, false),
+        field("exceeded", &S::exceeded, false),
+        field("low_balance_threshold_credits", &S::lowBalanceThresholdCredits));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornAppBudgetStatus& budget)
 {
-    json = {{"app", budget.app},
-            {"spent_today_credits", budget.spentTodayCredits},
-            {"spent_month_credits", budget.spentMonthCredits},
-            {"near_limit", budget.nearLimit},
-            {"exceeded", budget.exceeded}};
-    putOptional(json, "daily_limit_credits", budget.dailyLimitCredits);
-    putOptional(json, "monthly_limit_credits", budget.monthlyLimitCredits);
-    putOptional(json, "daily_ratio", budget.dailyRatio);
-    putOptional(json, "monthly_ratio", budget.monthlyRatio);
-    putOptional(json, "low_balance_threshold_credits", budget.lowBalanceThresholdCredits);
+    json = VornJsonFields::write(budget, appBudgetStatusFields());
 }
 
 void from_json(const nlohmann::json& json, VornAppBudgetStatus& budget)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "app budget");
-    VornAppBudgetStatus b;
-    b.app = requireString(o, "app");
-    b.dailyLimitCredits = optionalDouble(o, "daily_limit_credits");
-    b.monthlyLimitCredits = optionalDouble(o, "monthly_limit_credits");
-    b.spentTodayCredits = optionalDouble(o, "spent_today_credits").value_or(0);
-    b.spentMonthCredits = optionalDouble(o, "spent_month_credits").value_or(0);
-    b.dailyRatio = optionalDouble(o, "daily_ratio");
-    b.monthlyRatio = optionalDouble(o, "monthly_ratio");
-    b.nearLimit = optionalBool(o, "near_limit").value_or(false);
-    b.exceeded = optionalBool(o, "exceeded").value_or(false);
-    b.lowBalanceThresholdCredits = optionalDouble(o, "low_balance_threshold_credits");
-    budget = std::move(b);
+    budget = VornJsonFields::read(json, appBudgetStatusFields());
 }

@@ -1,13 +1,12 @@
 #include "vornkit/credits/VornCreditAccountProfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "vornkit/credits/VornCreditsPortal.h"
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 #include "vornkit/utilities/VornSaturatingAdd.h"
-
-using VornJson::putOptional;
 
 double VornCreditAccountProfile::creditsAvailable() const
 {
@@ -43,57 +42,40 @@ VornCreditAccountProfile VornCreditAccountProfile::updatingBalance(std::optional
     return updated;
 }
 
+namespace {
+
+const auto& creditAccountProfileFields()
+{
+    using VornJsonFields::field;
+    using S = VornCreditAccountProfile;
+    static const auto table = VornJsonFields::table<S>(
+        "profile", field("user_id", &S::userId), field("email", &S::email), field("name", &S::name),
+        field("available_micros", &S::availableMicros, 0), field("held_micros", &S::heldMicros, 0),
+        field("balance_micros", &S::balanceMicros, 0), field("credit_unit_micros", &S::creditUnitMicros, 1000),
+        field("low_balance", &S::lowBalance, false),
+        field("portal_url", &S::portalUrl, VornCreditsPortal::defaultPortalURL),
+        field("low_balance_threshold_credits", &S::lowBalanceThresholdCredits),
+        field("app_budgets", &S::appBudgets), field("current_app_budget", &S::currentAppBudget),
+        field("budget_warnings", &S::budgetWarnings));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornCreditAccountProfile& profile)
 {
-    json = {{"balance_micros", profile.balanceMicros},
-            {"held_micros", profile.heldMicros},
-            {"available_micros", profile.availableMicros},
-            {"credit_unit_micros", profile.creditUnitMicros},
-            {"low_balance", profile.lowBalance},
-            {"portal_url", profile.portalUrl}};
-    putOptional(json, "user_id", profile.userId);
-    putOptional(json, "email", profile.email);
-    putOptional(json, "name", profile.name);
-    putOptional(json, "low_balance_threshold_credits", profile.lowBalanceThresholdCredits);
-    putOptional(json, "app_budgets", profile.appBudgets);
-    putOptional(json, "current_app_budget", profile.currentAppBudget);
-    putOptional(json, "budget_warnings", profile.budgetWarnings);
+    json = VornJsonFields::write(profile, creditAccountProfileFields());
 }
 
 void from_json(const nlohmann::json& json, VornCreditAccountProfile& profile)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "profile");
-    VornCreditAccountProfile p;
-    p.userId = optionalString(o, "user_id");
-    p.email = optionalString(o, "email");
-    p.name = optionalString(o, "name");
-    p.availableMicros = optionalInt64(o, "available_micros").value_or(0);
-    p.heldMicros = optionalInt64(o, "held_micros").value_or(0);
-    p.balanceMicros = optionalInt64(o, "balance_micros").value_or(vornSaturatingAdd(p.availableMicros, p.heldMicros));
-    const auto unit = optionalInt64(o, "credit_unit_micros");
-    p.creditUnitMicros = unit ? (*unit < 1 ? 1 : *unit) : 1000;
-    p.lowBalance = optionalBool(o, "low_balance").value_or(false);
-    p.portalUrl = optionalString(o, "portal_url").value_or(std::string(VornCreditsPortal::defaultPortalURL));
-    p.lowBalanceThresholdCredits = optionalDouble(o, "low_balance_threshold_credits");
-    if (has(o, "app_budgets")) {
-        std::vector<VornAppBudgetStatus> budgets;
-        for (const auto& element : requireArray(o, "app_budgets")) {
-            budgets.push_back(element.get<VornAppBudgetStatus>());
-        }
-        p.appBudgets = std::move(budgets);
+    VornCreditAccountProfile read = VornJsonFields::read(json, creditAccountProfileFields());
+    // Without a balance of its own the balance is what is available and held; a unit below 1 counts as 1.
+    if (!VornJson::has(json, "balance_micros")) {
+        read.balanceMicros = vornSaturatingAdd(read.availableMicros, read.heldMicros);
     }
-    if (has(o, "current_app_budget")) {
-        p.currentAppBudget = o.at("current_app_budget").get<VornAppBudgetStatus>();
-    }
-    if (has(o, "budget_warnings")) {
-        std::vector<VornBudgetWarning> warnings;
-        for (const auto& element : requireArray(o, "budget_warnings")) {
-            warnings.push_back(element.get<VornBudgetWarning>());
-        }
-        p.budgetWarnings = std::move(warnings);
-    }
-    profile = std::move(p);
+    read.creditUnitMicros = std::max<std::int64_t>(read.creditUnitMicros, 1);
+    profile = std::move(read);
 }
 
 std::int64_t vornCreditsMicros(double amount)

@@ -1,27 +1,29 @@
 #include "vornkit/credits/VornDeviceSignInStart.h"
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
+
+namespace {
+
+const auto& deviceSignInStartFields()
+{
+    using VornJsonFields::field;
+    using S = VornDeviceSignInStart;
+    static const auto table = VornJsonFields::table<S>(
+        "device sign-in", field("device_code", &S::deviceCode), field("user_code", &S::userCode),
+        field("verification_uri", &S::verificationURI),
+        field("verification_uri_complete", &S::verificationURIComplete), field("expires_in", &S::expiresIn),
+        field("interval", &S::interval));
+    return table;
+}
+
+} // namespace
 
 void to_json(nlohmann::json& json, const VornDeviceSignInStart& start)
 {
-    json = {{"device_code", start.deviceCode},
-            {"user_code", start.userCode},
-            {"verification_uri", start.verificationURI},
-            {"verification_uri_complete", start.verificationURIComplete},
-            {"expires_in", start.expiresIn},
-            {"interval", start.interval}};
+    json = VornJsonFields::write(start, deviceSignInStartFields());
 }
 
 void from_json(const nlohmann::json& json, VornDeviceSignInStart& start)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "device sign-in");
-    VornDeviceSignInStart s;
-    s.deviceCode = requireString(o, "device_code");
-    s.userCode = requireString(o, "user_code");
-    s.verificationURI = requireString(o, "verification_uri");
-    s.verificationURIComplete = requireString(o, "verification_uri_complete");
-    s.expiresIn = requireInt64(o, "expires_in");
-    s.interval = requireInt64(o, "interval");
-    start = std::move(s);
+    start = VornJsonFields::read(json, deviceSignInStartFields());
 }

@@ -1,23 +1,27 @@
 #include "vornkit/credits/VornGatewayAIModelsResponse.h"
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
+
+namespace {
+
+const auto& gatewayAIModelsResponseFields()
+{
+    using VornJsonFields::field;
+    using S = VornGatewayAIModelsResponse;
+    static const auto table = VornJsonFields::table<S>(
+        "AI models", field("credit_unit_micros", &S::creditUnitMicros), field("providers", &S::providers),
+        field("aliases", &S::aliases));
+    return table;
+}
+
+} // namespace
 
 void to_json(nlohmann::json& json, const VornGatewayAIModelsResponse& response)
 {
-    json = {{"credit_unit_micros", response.creditUnitMicros},
-            {"providers", response.providers},
-            {"aliases", response.aliases}};
+    json = VornJsonFields::write(response, gatewayAIModelsResponseFields());
 }
 
 void from_json(const nlohmann::json& json, VornGatewayAIModelsResponse& response)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "AI models");
-    VornGatewayAIModelsResponse r;
-    r.creditUnitMicros = requireInt64(o, "credit_unit_micros");
-    for (const auto& element : requireArray(o, "providers")) {
-        r.providers.push_back(element.get<VornGatewayAIProvider>());
-    }
-    r.aliases = requireStringArray(o, "aliases");
-    response = std::move(r);
+    response = VornJsonFields::read(json, gatewayAIModelsResponseFields());
 }

@@ -1,29 +1,28 @@
 #include "vornkit/credits/VornGatewayAIProvider.h"
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
+
+namespace {
+
+const auto& gatewayAIProviderFields()
+{
+    using VornJsonFields::field;
+    using S = VornGatewayAIProvider;
+    static const auto table = VornJsonFields::table<S>(
+        "provider", field("id", &S::id), field("name", &S::name), field("description", &S::description),
+        field("status", &S::status), field("price_multiplier", &S::priceMultiplier),
+        field("hold_usd", &S::holdUSD), field("models", &S::models));
+    return table;
+}
+
+} // namespace
 
 void to_json(nlohmann::json& json, const VornGatewayAIProvider& provider)
 {
-    json = {{"id", provider.id},
-            {"name", provider.name},
-            {"description", provider.description},
-            {"status", provider.status},
-            {"price_multiplier", provider.priceMultiplier},
-            {"hold_usd", provider.holdUSD},
-            {"models", provider.models}};
+    json = VornJsonFields::write(provider, gatewayAIProviderFields());
 }
 
 void from_json(const nlohmann::json& json, VornGatewayAIProvider& provider)
 {
-    using namespace VornJson;
-    const auto& o = requireObject(json, "provider");
-    VornGatewayAIProvider p;
-    p.id = requireString(o, "id");
-    p.name = requireString(o, "name");
-    p.description = requireString(o, "description");
-    p.status = requireString(o, "status");
-    p.priceMultiplier = requireDouble(o, "price_multiplier");
-    p.holdUSD = requireDouble(o, "hold_usd");
-    p.models = requireStringArray(o, "models");
-    provider = std::move(p);
+    provider = VornJsonFields::read(json, gatewayAIProviderFields());
 }

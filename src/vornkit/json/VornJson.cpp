@@ -261,11 +261,7 @@ std::string requireString(const Json& object, std::string_view key)
 
 bool requireBool(const Json& object, std::string_view key)
 {
-    const Json& value = require(object, key);
-    if (!value.is_boolean()) {
-        wrongType(key, "boolean", value);
-    }
-    return value.get<bool>();
+    return asBool(require(object, key), key);
 }
 
 std::int64_t requireInt64(const Json& object, std::string_view key)
@@ -284,33 +280,17 @@ std::uint32_t requireUInt32(const Json& object, std::string_view key)
 
 int requireInt(const Json& object, std::string_view key)
 {
-    const std::int64_t n = requireInt64(object, key);
-    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
-        throw Error(std::string(key), "number out of range");
-    }
-    return static_cast<int>(n);
+    return asInt(require(object, key), key);
 }
 
 double requireDouble(const Json& object, std::string_view key)
 {
-    const Json& value = require(object, key);
-    if (!value.is_number()) {
-        wrongType(key, "number", value);
-    }
-    const double d = value.get<double>();
-    if (!std::isfinite(d)) {
-        throw Error(std::string(key), "number out of range");
-    }
-    return d;
+    return asDouble(require(object, key), key);
 }
 
 const Json& requireArray(const Json& object, std::string_view key)
 {
-    const Json& value = require(object, key);
-    if (!value.is_array()) {
-        wrongType(key, "array", value);
-    }
-    return value;
+    return requireArrayValue(require(object, key), key);
 }
 
 std::optional<std::string> optionalString(const Json& object, std::string_view key)
@@ -374,16 +354,59 @@ std::string asString(const Json& value, std::string_view what)
     return value.get<std::string>();
 }
 
+bool asBool(const Json& value, std::string_view what)
+{
+    if (!value.is_boolean()) {
+        wrongType(what, "boolean", value);
+    }
+    return value.get<bool>();
+}
+
 std::int64_t asInt64(const Json& value, std::string_view what)
 {
     return integerOf(value, what);
 }
 
-std::vector<std::string> asStringArray(const Json& value, std::string_view what)
+int asInt(const Json& value, std::string_view what)
+{
+    const std::int64_t n = integerOf(value, what);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+        throw Error(std::string(what), "number out of range");
+    }
+    return static_cast<int>(n);
+}
+
+double asDouble(const Json& value, std::string_view what)
+{
+    if (!value.is_number()) {
+        wrongType(what, "number", value);
+    }
+    const double d = value.get<double>();
+    if (!std::isfinite(d)) {
+        throw Error(std::string(what), "number out of range");
+    }
+    return d;
+}
+
+const Json& requireArrayValue(const Json& value, std::string_view what)
 {
     if (!value.is_array()) {
         wrongType(what, "array", value);
     }
+    return value;
+}
+
+Json finiteNumber(double value, std::string_view key)
+{
+    if (!std::isfinite(value)) {
+        throw Error(std::string(key), "not a finite number");
+    }
+    return Json(value);
+}
+
+std::vector<std::string> asStringArray(const Json& value, std::string_view what)
+{
+    requireArrayValue(value, what);
     std::vector<std::string> out;
     out.reserve(value.size());
     for (const Json& element : value) {

@@ -70,19 +70,19 @@ struct StreamedArray {
 [[nodiscard]] std::vector<std::string> requireStringArray(const Json& object, std::string_view key);
 [[nodiscard]] std::optional<std::vector<std::string>> optionalStringArray(const Json& object, std::string_view key);
 
-// Writes `value` under `key` only when there is one, so an absent field stays absent rather than null.
-template <typename T>
-void putOptional(Json& object, const char* key, const std::optional<T>& value)
-{
-    if (value) {
-        object[key] = *value;
-    }
-}
-
 // Value-level readers, for array elements; `what` names the value in errors.
 [[nodiscard]] std::string asString(const Json& value, std::string_view what);
+[[nodiscard]] bool asBool(const Json& value, std::string_view what);
 [[nodiscard]] std::int64_t asInt64(const Json& value, std::string_view what);
+[[nodiscard]] int asInt(const Json& value, std::string_view what);
+// A finite number (whole or not).
+[[nodiscard]] double asDouble(const Json& value, std::string_view what);
+// `value` itself when it is an array.
+const Json& requireArrayValue(const Json& value, std::string_view what);
 [[nodiscard]] std::vector<std::string> asStringArray(const Json& value, std::string_view what);
+
+// `value` as a JSON number; not-a-number and infinities, which JSON cannot spell, are Error under `key`.
+[[nodiscard]] Json finiteNumber(double value, std::string_view key);
 
 // Serialises with sorted keys (nlohmann's object is ordered by key), no spaces, UTF-8 kept as is. A text that is
 // not UTF-8 is Error, whose message holds none of its bytes.

@@ -7,16 +7,20 @@ using namespace VornSuiteRecordCoding;
 
 namespace {
 
-std::optional<VornScreenRect> frameOpt(const Json& o, std::string_view key)
+const auto& agendaLiveStatusFields()
 {
-    if (!VornJson::has(o, key)) {
-        return std::nullopt;
-    }
-    try {
-        return VornScreenRect::fromJson(o.at(std::string(key)));
-    } catch (const VornSuiteRecordError& e) {
-        fail(std::string(key) + "." + e.key(), e.problem());
-    }
+    using VornJsonFields::field;
+    using S = VornAgendaLiveStatus;
+    static const auto table = VornJsonFields::table<S>(
+        "", field("timestamp", &S::timestamp), field("senderPID", &S::senderPID),
+        field("openTodayCount", &S::openTodayCount, 0), field("completedTodayCount", &S::completedTodayCount, 0),
+        field("overdueCount", &S::overdueCount, 0), field("inProgressCount", &S::inProgressCount, 0),
+        field("plannedMinutesToday", &S::plannedMinutesToday, 0),
+        field("dailyCapacityMinutes", &S::dailyCapacityMinutes, 360), field("nextBestTaskID", &S::nextBestTaskID),
+        field("nextBestTaskTitle", &S::nextBestTaskTitle), field("nextBestTaskMinutes", &S::nextBestTaskMinutes, 25),
+        field("miniPanelFrame", &S::miniPanelFrame), field("studioWindowFrame", &S::studioWindowFrame),
+        field("isCalmDockedInside", &S::isCalmDockedInside, false));
+    return table;
 }
 
 } // namespace
@@ -40,29 +44,7 @@ bool VornAgendaLiveStatus::isFresh(std::chrono::system_clock::time_point now, do
 
 Json VornAgendaLiveStatus::toJson() const
 {
-    Json o {{"timestamp", dateText(timestamp)},
-            {"senderPID", senderPID},
-            {"openTodayCount", openTodayCount},
-            {"completedTodayCount", completedTodayCount},
-            {"overdueCount", overdueCount},
-            {"inProgressCount", inProgressCount},
-            {"plannedMinutesToday", plannedMinutesToday},
-            {"dailyCapacityMinutes", dailyCapacityMinutes},
-            {"nextBestTaskMinutes", nextBestTaskMinutes},
-            {"isCalmDockedInside", isCalmDockedInside}};
-    if (nextBestTaskID) {
-        o["nextBestTaskID"] = *nextBestTaskID;
-    }
-    if (nextBestTaskTitle) {
-        o["nextBestTaskTitle"] = *nextBestTaskTitle;
-    }
-    if (miniPanelFrame) {
-        o["miniPanelFrame"] = miniPanelFrame->toJson();
-    }
-    if (studioWindowFrame) {
-        o["studioWindowFrame"] = studioWindowFrame->toJson();
-    }
-    return o;
+    return encodeFields(*this, agendaLiveStatusFields());
 }
 
 std::string VornAgendaLiveStatus::encode() const
@@ -72,23 +54,7 @@ std::string VornAgendaLiveStatus::encode() const
 
 VornAgendaLiveStatus VornAgendaLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    VornAgendaLiveStatus s;
-    s.timestamp = requireDate(o, "timestamp");
-    s.senderPID = requireInt32(o, "senderPID");
-    s.openTodayCount = int64Or(o, "openTodayCount", 0);
-    s.completedTodayCount = int64Or(o, "completedTodayCount", 0);
-    s.overdueCount = int64Or(o, "overdueCount", 0);
-    s.inProgressCount = int64Or(o, "inProgressCount", 0);
-    s.plannedMinutesToday = int64Or(o, "plannedMinutesToday", 0);
-    s.dailyCapacityMinutes = int64Or(o, "dailyCapacityMinutes", 360);
-    s.nextBestTaskID = optionalString(o, "nextBestTaskID");
-    s.nextBestTaskTitle = optionalString(o, "nextBestTaskTitle");
-    s.nextBestTaskMinutes = int64Or(o, "nextBestTaskMinutes", 25);
-    s.miniPanelFrame = frameOpt(o, "miniPanelFrame");
-    s.studioWindowFrame = frameOpt(o, "studioWindowFrame");
-    s.isCalmDockedInside = boolOr(o, "isCalmDockedInside", false);
-    return make(std::move(s));
+    return make(decodeFields(value, agendaLiveStatusFields()));
 }
 
 VornAgendaLiveStatus VornAgendaLiveStatus::decode(std::string_view json)

@@ -9,6 +9,27 @@ using namespace VornSuiteRecordCoding;
 
 namespace {
 
+const auto& calmLiveStatusFields()
+{
+    using VornJsonFields::field;
+    using S = VornCalmLiveStatus;
+    static const auto table = VornJsonFields::table<S>(
+        "", field("timestamp", &S::timestamp), field("senderPID", &S::senderPID),
+        field("isRunning", &S::isRunning, false), field("isBreak", &S::isBreak, false),
+        field("sessionModeRaw", &S::sessionModeRaw, "pomodoro25"), field("remainingSeconds", &S::remainingSeconds, 1500),
+        field("totalSeconds", &S::totalSeconds, 1500), field("currentIntention", &S::currentIntention, ""),
+        field("activeTaskID", &S::activeTaskID), field("activeTaskTitle", &S::activeTaskTitle),
+        field("activeProjectName", &S::activeProjectName), field("isShieldActive", &S::isShieldActive, false),
+        field("lockedAppsCount", &S::lockedAppsCount, 0), field("blockedDomainsCount", &S::blockedDomainsCount, 0),
+        field("isStrictMode", &S::isStrictMode, false), field("isAmbientPlaying", &S::isAmbientPlaying, false),
+        field("focusScorePercent", &S::focusScorePercent, 0),
+        field("completedSessionsToday", &S::completedSessionsToday, 0),
+        field("currentStreakDays", &S::currentStreakDays, 0),
+        field("todayProductiveSeconds", &S::todayProductiveSeconds, 0.0),
+        field("isDockedInsideVornAgenda", &S::isDockedInsideVornAgenda, false));
+    return table;
+}
+
 double nonNegative(double value)
 {
     return value < 0 ? 0 : value;
@@ -43,34 +64,7 @@ bool VornCalmLiveStatus::isFresh(std::chrono::system_clock::time_point now, doub
 
 Json VornCalmLiveStatus::toJson() const
 {
-    Json o {{"timestamp", dateText(timestamp)},
-            {"senderPID", senderPID},
-            {"isRunning", isRunning},
-            {"isBreak", isBreak},
-            {"sessionModeRaw", sessionModeRaw},
-            {"remainingSeconds", remainingSeconds},
-            {"totalSeconds", totalSeconds},
-            {"currentIntention", currentIntention},
-            {"isShieldActive", isShieldActive},
-            {"lockedAppsCount", lockedAppsCount},
-            {"blockedDomainsCount", blockedDomainsCount},
-            {"isStrictMode", isStrictMode},
-            {"isAmbientPlaying", isAmbientPlaying},
-            {"focusScorePercent", focusScorePercent},
-            {"completedSessionsToday", completedSessionsToday},
-            {"currentStreakDays", currentStreakDays},
-            {"todayProductiveSeconds", finite(todayProductiveSeconds, "todayProductiveSeconds")},
-            {"isDockedInsideVornAgenda", isDockedInsideVornAgenda}};
-    if (activeTaskID) {
-        o["activeTaskID"] = *activeTaskID;
-    }
-    if (activeTaskTitle) {
-        o["activeTaskTitle"] = *activeTaskTitle;
-    }
-    if (activeProjectName) {
-        o["activeProjectName"] = *activeProjectName;
-    }
-    return o;
+    return encodeFields(*this, calmLiveStatusFields());
 }
 
 std::string VornCalmLiveStatus::encode() const
@@ -80,31 +74,7 @@ std::string VornCalmLiveStatus::encode() const
 
 VornCalmLiveStatus VornCalmLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    VornCalmLiveStatus s;
-    s.timestamp = requireDate(o, "timestamp");
-    s.senderPID = requireInt32(o, "senderPID");
-    s.isRunning = boolOr(o, "isRunning", false);
-    s.isBreak = boolOr(o, "isBreak", false);
-    s.sessionModeRaw = optionalString(o, "sessionModeRaw").value_or("pomodoro25");
-    s.remainingSeconds = int64Or(o, "remainingSeconds", 1500);
-    s.totalSeconds = int64Or(o, "totalSeconds", 1500);
-    s.currentIntention = optionalString(o, "currentIntention").value_or("");
-    s.activeTaskID = optionalString(o, "activeTaskID");
-    s.activeTaskTitle = optionalString(o, "activeTaskTitle");
-    s.activeProjectName = optionalString(o, "activeProjectName");
-    s.isShieldActive = boolOr(o, "isShieldActive", false);
-    s.lockedAppsCount = int64Or(o, "lockedAppsCount", 0);
-    s.blockedDomainsCount = int64Or(o, "blockedDomainsCount", 0);
-    s.isStrictMode = boolOr(o, "isStrictMode", false);
-    s.isAmbientPlaying = boolOr(o, "isAmbientPlaying", false);
-    s.focusScorePercent = int64Or(o, "focusScorePercent", 0);
-    s.completedSessionsToday = int64Or(o, "completedSessionsToday", 0);
-    s.currentStreakDays = int64Or(o, "currentStreakDays", 0);
-    s.todayProductiveSeconds =
-        strictly({}, [&] { return VornJson::optionalDouble(o, "todayProductiveSeconds").value_or(0.0); });
-    s.isDockedInsideVornAgenda = boolOr(o, "isDockedInsideVornAgenda", false);
-    return make(std::move(s));
+    return make(decodeFields(value, calmLiveStatusFields()));
 }
 
 VornCalmLiveStatus VornCalmLiveStatus::decode(std::string_view json)

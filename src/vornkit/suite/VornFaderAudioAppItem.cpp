@@ -7,6 +7,21 @@
 
 using namespace VornSuiteRecordCoding;
 
+namespace {
+
+const auto& faderAudioAppItemFields()
+{
+    using VornJsonFields::field;
+    using I = VornFaderAudioAppItem;
+    static const auto table = VornJsonFields::table<I>(
+        "", field("id", &I::id), field("bundleID", &I::bundleID), field("appName", &I::appName),
+        field("isPlayingAudio", &I::isPlayingAudio), field("isMuted", &I::isMuted), field("volume", &I::volume),
+        field("rmsLevel", &I::rmsLevel));
+    return table;
+}
+
+} // namespace
+
 VornFaderAudioAppItem VornFaderAudioAppItem::make(VornFaderAudioAppItem values)
 {
     values.volume = clampOrLow(values.volume, 0, 2);
@@ -18,27 +33,10 @@ VornFaderAudioAppItem VornFaderAudioAppItem::make(VornFaderAudioAppItem values)
 
 Json VornFaderAudioAppItem::toJson() const
 {
-    return Json {{"id", id},
-                 {"bundleID", bundleID},
-                 {"appName", appName},
-                 {"isPlayingAudio", isPlayingAudio},
-                 {"isMuted", isMuted},
-                 {"volume", finite(volume, "volume")},
-                 {"rmsLevel", finite(rmsLevel, "rmsLevel")}};
+    return encodeFields(*this, faderAudioAppItemFields());
 }
 
 VornFaderAudioAppItem VornFaderAudioAppItem::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    return strictly({}, [&] {
-        VornFaderAudioAppItem item;
-        item.id = VornJson::requireString(o, "id");
-        item.bundleID = VornJson::requireString(o, "bundleID");
-        item.appName = VornJson::requireString(o, "appName");
-        item.isPlayingAudio = VornJson::requireBool(o, "isPlayingAudio");
-        item.isMuted = VornJson::requireBool(o, "isMuted");
-        item.volume = VornJson::requireDouble(o, "volume");
-        item.rmsLevel = static_cast<float>(VornJson::requireDouble(o, "rmsLevel"));
-        return item;
-    });
+    return decodeFields(value, faderAudioAppItemFields());
 }

@@ -7,6 +7,21 @@
 
 using namespace VornSuiteRecordCoding;
 
+namespace {
+
+const auto& faderLiveStatusFields()
+{
+    using VornJsonFields::field;
+    using S = VornFaderLiveStatus;
+    static const auto table = VornJsonFields::table<S>(
+        "", field("timestamp", &S::timestamp), field("senderPID", &S::senderPID),
+        field("masterVolume", &S::masterVolume), field("outputDeviceName", &S::outputDeviceName),
+        field("channels", &S::channels));
+    return table;
+}
+
+} // namespace
+
 VornFaderLiveStatus VornFaderLiveStatus::make(VornFaderLiveStatus values)
 {
     values.masterVolume = clampOrLow(values.masterVolume, 0, 1);
@@ -30,15 +45,7 @@ bool VornFaderLiveStatus::isFresh(std::chrono::system_clock::time_point now, dou
 
 Json VornFaderLiveStatus::toJson() const
 {
-    Json list = Json::array();
-    for (const auto& channel : channels) {
-        list.push_back(channel.toJson());
-    }
-    return Json {{"timestamp", dateText(timestamp)},
-                 {"senderPID", senderPID},
-                 {"masterVolume", finite(masterVolume, "masterVolume")},
-                 {"outputDeviceName", outputDeviceName},
-                 {"channels", std::move(list)}};
+    return encodeFields(*this, faderLiveStatusFields());
 }
 
 std::string VornFaderLiveStatus::encode() const
@@ -48,21 +55,7 @@ std::string VornFaderLiveStatus::encode() const
 
 VornFaderLiveStatus VornFaderLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    VornFaderLiveStatus s;
-    s.timestamp = requireDate(o, "timestamp");
-    s.senderPID = requireInt32(o, "senderPID");
-    s.masterVolume = strictly({}, [&] { return VornJson::requireDouble(o, "masterVolume"); });
-    s.outputDeviceName = strictly({}, [&] { return VornJson::requireString(o, "outputDeviceName"); });
-    const Json& list = strictly({}, [&]() -> const Json& { return VornJson::requireArray(o, "channels"); });
-    for (const Json& element : list) {
-        try {
-            s.channels.push_back(VornFaderAudioAppItem::fromJson(element));
-        } catch (const VornSuiteRecordError& e) {
-            fail("channels." + e.key(), e.problem());
-        }
-    }
-    return s;
+    return decodeFields(value, faderLiveStatusFields());
 }
 
 VornFaderLiveStatus VornFaderLiveStatus::decode(std::string_view json)

@@ -4,6 +4,25 @@
 
 using namespace VornSuiteRecordCoding;
 
+namespace {
+
+const auto& gaugeLiveStatusFields()
+{
+    using VornJsonFields::field;
+    using S = VornGaugeLiveStatus;
+    static const auto table = VornJsonFields::table<S>(
+        "", field("timestamp", &S::timestamp), field("senderPID", &S::senderPID),
+        field("cpuTotalPercent", &S::cpuTotalPercent), field("gpuTotalPercent", &S::gpuTotalPercent),
+        field("memoryUsedPercent", &S::memoryUsedPercent), field("swapUsedBytes", &S::swapUsedBytes),
+        field("cpuTempCelsius", &S::cpuTempCelsius), field("gpuTempCelsius", &S::gpuTempCelsius),
+        field("socTempCelsius", &S::socTempCelsius), field("fanMaxRPM", &S::fanMaxRPM),
+        field("systemWatts", &S::systemWatts), field("healthScore", &S::healthScore),
+        field("thermalState", &S::thermalState), field("nvmeHealthPercent", &S::nvmeHealthPercent));
+    return table;
+}
+
+} // namespace
+
 std::optional<double> VornGaugeLiveStatus::headlineTempCelsius() const
 {
     if (cpuTempCelsius) {
@@ -22,21 +41,7 @@ bool VornGaugeLiveStatus::isFresh(std::chrono::system_clock::time_point now, dou
 
 Json VornGaugeLiveStatus::toJson() const
 {
-    Json o {{"timestamp", dateText(timestamp)},
-            {"senderPID", senderPID},
-            {"cpuTotalPercent", finite(cpuTotalPercent, "cpuTotalPercent")},
-            {"gpuTotalPercent", finite(gpuTotalPercent, "gpuTotalPercent")},
-            {"memoryUsedPercent", finite(memoryUsedPercent, "memoryUsedPercent")},
-            {"swapUsedBytes", swapUsedBytes},
-            {"healthScore", healthScore},
-            {"thermalState", thermalState}};
-    putOptional(o, "cpuTempCelsius", cpuTempCelsius);
-    putOptional(o, "gpuTempCelsius", gpuTempCelsius);
-    putOptional(o, "socTempCelsius", socTempCelsius);
-    putOptional(o, "fanMaxRPM", fanMaxRPM);
-    putOptional(o, "systemWatts", systemWatts);
-    putOptional(o, "nvmeHealthPercent", nvmeHealthPercent);
-    return o;
+    return encodeFields(*this, gaugeLiveStatusFields());
 }
 
 std::string VornGaugeLiveStatus::encode() const
@@ -46,25 +51,7 @@ std::string VornGaugeLiveStatus::encode() const
 
 VornGaugeLiveStatus VornGaugeLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    return strictly({}, [&] {
-        VornGaugeLiveStatus s;
-        s.timestamp = requireDate(o, "timestamp");
-        s.senderPID = requireInt32(o, "senderPID");
-        s.cpuTotalPercent = VornJson::requireDouble(o, "cpuTotalPercent");
-        s.gpuTotalPercent = VornJson::requireDouble(o, "gpuTotalPercent");
-        s.memoryUsedPercent = VornJson::requireDouble(o, "memoryUsedPercent");
-        s.swapUsedBytes = VornJson::requireInt64(o, "swapUsedBytes");
-        s.cpuTempCelsius = VornJson::optionalDouble(o, "cpuTempCelsius");
-        s.gpuTempCelsius = VornJson::optionalDouble(o, "gpuTempCelsius");
-        s.socTempCelsius = VornJson::optionalDouble(o, "socTempCelsius");
-        s.fanMaxRPM = VornJson::optionalInt64(o, "fanMaxRPM");
-        s.systemWatts = VornJson::optionalDouble(o, "systemWatts");
-        s.healthScore = VornJson::requireInt64(o, "healthScore");
-        s.thermalState = VornJson::requireString(o, "thermalState");
-        s.nvmeHealthPercent = VornJson::optionalInt64(o, "nvmeHealthPercent");
-        return s;
-    });
+    return decodeFields(value, gaugeLiveStatusFields());
 }
 
 VornGaugeLiveStatus VornGaugeLiveStatus::decode(std::string_view json)

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "vornkit/json/VornJson.h"
 #include "vornkit/suite/VornHeapOffloadLiveProgress.h"
+#include "vornkit/suite/VornVirtualExpansionFigures.h"
 
 // The memory app's live snapshot ("vornheap-live.json"). Every field is required but `offloadProgress`.
-struct VornHeapLiveStatus {
+struct VornHeapLiveStatus : VornVirtualExpansionFigures {
     std::chrono::system_clock::time_point timestamp;
     std::int32_t senderPID = 0;
     std::int64_t physicalTotalBytes = 0;
@@ -24,25 +24,10 @@ struct VornHeapLiveStatus {
     bool swapEncrypted = false;
     std::string pressureLevel;
     std::int64_t healthScore = 0;
-    std::int64_t activeDiskPoolCount = 0;
-    std::int64_t diskPoolVirtualBytes = 0;
-    std::int64_t diskPoolActualDiskBytes = 0;
-    std::vector<std::string> diskPoolNames;
-    std::int64_t mountedSparseDiskCount = 0;
-    std::int64_t sparseDiskVirtualBytes = 0;
-    std::int64_t sparseDiskActualBytes = 0;
-    std::vector<std::string> sparseDiskNames;
-    std::int64_t mountedRAMDiskCount = 0;
-    std::int64_t ramDiskTotalBytes = 0;
-    std::vector<std::string> ramDiskNames;
-    std::int64_t frozenAppCount = 0;
-    std::vector<std::int32_t> frozenPIDs;
-    std::int64_t reclaimedFromFrozenBytes = 0;
     std::optional<VornHeapOffloadLiveProgress> offloadProgress;
 
     bool operator==(const VornHeapLiveStatus&) const = default;
 
-    [[nodiscard]] bool hasVirtualDiskExpansion() const;
     // Sums of two counts from another app's file: held at the int64 range.
     [[nodiscard]] std::int64_t totalVirtualPoolCapacityBytes() const;
     [[nodiscard]] std::int64_t totalVirtualDiskActualBytes() const;

@@ -17,41 +17,31 @@ VornHeapOffloadLiveProgress VornHeapOffloadLiveProgress::make(VornHeapOffloadLiv
     return values;
 }
 
+namespace {
+
+const auto& heapOffloadLiveProgressFields()
+{
+    using VornJsonFields::field;
+    using P = VornHeapOffloadLiveProgress;
+    static const auto table = VornJsonFields::table<P>(
+        "", field("timestamp", &P::timestamp), field("isRunning", &P::isRunning),
+        field("isCompletedSummary", &P::isCompletedSummary), field("stepIndex", &P::stepIndex),
+        field("totalSteps", &P::totalSteps), field("fractionCompleted", &P::fractionCompleted),
+        field("phaseTitleEN", &P::phaseTitleEN), field("phaseTitleTR", &P::phaseTitleTR),
+        field("detailEN", &P::detailEN), field("detailTR", &P::detailTR), field("allocatedBytes", &P::allocatedBytes),
+        field("targetBytes", &P::targetBytes), field("frozenAppNames", &P::frozenAppNames),
+        field("livePressure", &P::livePressure));
+    return table;
+}
+
+} // namespace
+
 Json VornHeapOffloadLiveProgress::toJson() const
 {
-    return Json {{"timestamp", dateText(timestamp)},
-                 {"isRunning", isRunning},
-                 {"isCompletedSummary", isCompletedSummary},
-                 {"stepIndex", stepIndex},
-                 {"totalSteps", totalSteps},
-                 {"fractionCompleted", finite(fractionCompleted, "offloadProgress.fractionCompleted")},
-                 {"phaseTitleEN", phaseTitleEN},
-                 {"phaseTitleTR", phaseTitleTR},
-                 {"detailEN", detailEN},
-                 {"detailTR", detailTR},
-                 {"allocatedBytes", allocatedBytes},
-                 {"targetBytes", targetBytes},
-                 {"frozenAppNames", frozenAppNames},
-                 {"livePressure", livePressure}};
+    return encodeFields(*this, heapOffloadLiveProgressFields());
 }
 
 VornHeapOffloadLiveProgress VornHeapOffloadLiveProgress::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    VornHeapOffloadLiveProgress p;
-    p.timestamp = requireDate(o, "timestamp");
-    p.isRunning = requireBool(o, "isRunning");
-    p.isCompletedSummary = requireBool(o, "isCompletedSummary");
-    p.stepIndex = requireInt64(o, "stepIndex");
-    p.totalSteps = requireInt64(o, "totalSteps");
-    p.fractionCompleted = requireDouble(o, "fractionCompleted");
-    p.phaseTitleEN = requireString(o, "phaseTitleEN");
-    p.phaseTitleTR = requireString(o, "phaseTitleTR");
-    p.detailEN = requireString(o, "detailEN");
-    p.detailTR = requireString(o, "detailTR");
-    p.allocatedBytes = requireInt64(o, "allocatedBytes");
-    p.targetBytes = requireInt64(o, "targetBytes");
-    p.frozenAppNames = requireStringArray(o, "frozenAppNames");
-    p.livePressure = requireString(o, "livePressure");
-    return p;
+    return decodeFields(value, heapOffloadLiveProgressFields());
 }

@@ -12,6 +12,38 @@ namespace {
 constexpr std::array<std::string_view, 5> toneNames {"neutral", "active", "success", "warning", "danger"};
 }
 
+template <>
+struct VornJsonFields::Codec<VornLiveActivityTile::Tone> {
+    static Json write(VornLiveActivityTile::Tone tone, std::string_view)
+    {
+        return std::string(VornLiveActivityTile::toneRawValue(tone));
+    }
+    static VornLiveActivityTile::Tone read(const Json& value, std::string_view key)
+    {
+        const auto tone = VornLiveActivityTile::toneFromRaw(VornJson::asString(value, key));
+        if (!tone) {
+            throw VornJson::Error(std::string(key), "unknown tone");
+        }
+        return *tone;
+    }
+};
+
+namespace {
+
+const auto& liveActivityTileFields()
+{
+    using VornJsonFields::field;
+    using T = VornLiveActivityTile;
+    static const auto table = VornJsonFields::table<T>(
+        "", field("app", &T::app), field("timestamp", &T::timestamp), field("senderPID", &T::senderPID),
+        field("titleEN", &T::titleEN), field("titleTR", &T::titleTR), field("primaryMetric", &T::primaryMetric),
+        field("secondaryMetric", &T::secondaryMetric), field("progress", &T::progress),
+        field("symbolName", &T::symbolName), field("priority", &T::priority), field("tone", &T::tone));
+    return table;
+}
+
+} // namespace
+
 VornLiveActivityTile VornLiveActivityTile::make(VornSuiteApp app, std::chrono::system_clock::time_point timestamp,
                                                 std::int32_t senderPID, std::string titleEN, std::string titleTR,
                                                 std::string primaryMetric, std::optional<std::string> secondaryMetric,
@@ -48,49 +80,10 @@ std::optional<VornLiveActivityTile::Tone> VornLiveActivityTile::toneFromRaw(std:
 
 std::string VornLiveActivityTile::encode() const
 {
-    Json o {{"app", std::string(VornSuiteApps::rawValue(app))},
-            {"timestamp", dateText(timestamp)},
-            {"senderPID", senderPID},
-            {"titleEN", titleEN},
-            {"titleTR", titleTR},
-            {"primaryMetric", primaryMetric},
-            {"symbolName", symbolName},
-            {"tone", std::string(toneRawValue(tone))},
-            {"priority", priority}};
-    if (secondaryMetric) {
-        o["secondaryMetric"] = *secondaryMetric;
-    }
-    if (progress) {
-        o["progress"] = finite(*progress, "progress");
-    }
-    return VornJson::dumpCompact(o);
+    return VornJson::dumpCompact(encodeFields(*this, liveActivityTileFields()));
 }
 
 VornLiveActivityTile VornLiveActivityTile::decode(std::string_view json)
 {
-    const Json o = parseObject(json);
-    VornLiveActivityTile tile;
-    const auto app = VornSuiteApps::fromRaw(strictly({}, [&] { return VornJson::requireString(o, "app"); }));
-    if (!app) {
-        fail("app", "unknown app");
-    }
-    tile.app = *app;
-    tile.timestamp = requireDate(o, "timestamp");
-    tile.senderPID = requireInt32(o, "senderPID");
-    strictly({}, [&] {
-        tile.titleEN = VornJson::requireString(o, "titleEN");
-        tile.titleTR = VornJson::requireString(o, "titleTR");
-        tile.primaryMetric = VornJson::requireString(o, "primaryMetric");
-        tile.secondaryMetric = VornJson::optionalString(o, "secondaryMetric");
-        tile.progress = VornJson::optionalDouble(o, "progress");
-        tile.symbolName = VornJson::requireString(o, "symbolName");
-        tile.priority = VornJson::requireInt64(o, "priority");
-        return 0;
-    });
-    const auto tone = toneFromRaw(strictly({}, [&] { return VornJson::requireString(o, "tone"); }));
-    if (!tone) {
-        fail("tone", "unknown tone");
-    }
-    tile.tone = *tone;
-    return tile;
+    return decodeFields(parseObject(json), liveActivityTileFields());
 }

@@ -4,6 +4,24 @@
 
 using namespace VornSuiteRecordCoding;
 
+namespace {
+
+const auto& reapLiveStatusFields()
+{
+    using VornJsonFields::field;
+    using S = VornReapLiveStatus;
+    static const auto table = VornJsonFields::table<S>(
+        "", field("timestamp", &S::timestamp), field("senderPID", &S::senderPID),
+        field("totalProcessCount", &S::totalProcessCount), field("unresponsiveCount", &S::unresponsiveCount),
+        field("problematicCount", &S::problematicCount), field("unresponsiveAppNames", &S::unresponsiveAppNames),
+        field("memoryLeakCount", &S::memoryLeakCount), field("autoFrozenPIDs", &S::autoFrozenPIDs),
+        field("activeFocusProfileName", &S::activeFocusProfileName),
+        field("reclaimedFocusBytes", &S::reclaimedFocusBytes), field("listeningPortCount", &S::listeningPortCount));
+    return table;
+}
+
+} // namespace
+
 bool VornReapLiveStatus::isFresh(std::chrono::system_clock::time_point now, double maxAgeSeconds) const
 {
     return VornSuiteRecordCoding::isFresh(timestamp, senderPID, now, maxAgeSeconds);
@@ -11,18 +29,7 @@ bool VornReapLiveStatus::isFresh(std::chrono::system_clock::time_point now, doub
 
 Json VornReapLiveStatus::toJson() const
 {
-    Json o {{"timestamp", dateText(timestamp)},
-            {"senderPID", senderPID},
-            {"totalProcessCount", totalProcessCount},
-            {"unresponsiveCount", unresponsiveCount},
-            {"problematicCount", problematicCount},
-            {"unresponsiveAppNames", unresponsiveAppNames},
-            {"memoryLeakCount", memoryLeakCount},
-            {"autoFrozenPIDs", autoFrozenPIDs},
-            {"reclaimedFocusBytes", reclaimedFocusBytes},
-            {"listeningPortCount", listeningPortCount}};
-    putOptional(o, "activeFocusProfileName", activeFocusProfileName);
-    return o;
+    return encodeFields(*this, reapLiveStatusFields());
 }
 
 std::string VornReapLiveStatus::encode() const
@@ -32,22 +39,7 @@ std::string VornReapLiveStatus::encode() const
 
 VornReapLiveStatus VornReapLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    return strictly({}, [&] {
-        VornReapLiveStatus s;
-        s.timestamp = requireDate(o, "timestamp");
-        s.senderPID = requireInt32(o, "senderPID");
-        s.totalProcessCount = VornJson::requireInt64(o, "totalProcessCount");
-        s.unresponsiveCount = VornJson::requireInt64(o, "unresponsiveCount");
-        s.problematicCount = VornJson::requireInt64(o, "problematicCount");
-        s.unresponsiveAppNames = requireStringArray(o, "unresponsiveAppNames");
-        s.memoryLeakCount = VornJson::requireInt64(o, "memoryLeakCount");
-        s.autoFrozenPIDs = requireInt32Array(o, "autoFrozenPIDs");
-        s.activeFocusProfileName = VornJson::optionalString(o, "activeFocusProfileName");
-        s.reclaimedFocusBytes = VornJson::requireInt64(o, "reclaimedFocusBytes");
-        s.listeningPortCount = VornJson::requireInt64(o, "listeningPortCount");
-        return s;
-    });
+    return decodeFields(value, reapLiveStatusFields());
 }
 
 VornReapLiveStatus VornReapLiveStatus::decode(std::string_view json)

@@ -4,6 +4,19 @@
 
 using namespace VornSuiteRecordCoding;
 
+namespace {
+
+const auto& screenRectFields()
+{
+    using VornJsonFields::field;
+    using R = VornScreenRect;
+    static const auto table = VornJsonFields::table<R>(
+        "", field("x", &R::x), field("y", &R::y), field("width", &R::width), field("height", &R::height));
+    return table;
+}
+
+} // namespace
+
 VornScreenRect VornScreenRect::make(double x, double y, double width, double height)
 {
     return {x, y, width < 0 ? 0 : width, height < 0 ? 0 : height};
@@ -11,15 +24,10 @@ VornScreenRect VornScreenRect::make(double x, double y, double width, double hei
 
 Json VornScreenRect::toJson() const
 {
-    return Json {{"x", finite(x, "x")}, {"y", finite(y, "y")}, {"width", finite(width, "width")},
-                 {"height", finite(height, "height")}};
+    return encodeFields(*this, screenRectFields());
 }
 
 VornScreenRect VornScreenRect::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    return strictly({}, [&] {
-        return VornScreenRect {VornJson::requireDouble(o, "x"), VornJson::requireDouble(o, "y"),
-                               VornJson::requireDouble(o, "width"), VornJson::requireDouble(o, "height")};
-    });
+    return decodeFields(value, screenRectFields());
 }

@@ -4,52 +4,56 @@
 
 using namespace VornSuiteRecordCoding;
 
+template <>
+struct VornJsonFields::Codec<VornUUID> {
+    static Json write(const VornUUID& id, std::string_view) { return id.string(); }
+    static VornUUID read(const Json& value, std::string_view key)
+    {
+        const auto id = VornUUID::parse(VornJson::asString(value, key));
+        if (!id) {
+            throw VornJson::Error(std::string(key), "not a UUID");
+        }
+        return *id;
+    }
+};
+
+template <>
+struct VornJsonFields::Codec<VornSuiteCommandKind> {
+    static Json write(VornSuiteCommandKind kind, std::string_view)
+    {
+        return std::string(VornSuiteCommandKinds::rawValue(kind));
+    }
+    static VornSuiteCommandKind read(const Json& value, std::string_view key)
+    {
+        const auto kind = VornSuiteCommandKinds::fromRaw(VornJson::asString(value, key));
+        if (!kind) {
+            throw VornJson::Error(std::string(key), "unknown command kind");
+        }
+        return *kind;
+    }
+};
+
+namespace {
+
+const auto& suiteCommandEnvelopeFields()
+{
+    using VornJsonFields::field;
+    using E = VornSuiteCommandEnvelope;
+    static const auto table = VornJsonFields::table<E>(
+        "", field("id", &E::id), field("timestamp", &E::timestamp), field("sourceApp", &E::sourceApp),
+        field("targetApp", &E::targetApp), field("kind", &E::kind), field("targetPID", &E::targetPID),
+        field("targetName", &E::targetName), field("payload", &E::payload));
+    return table;
+}
+
+} // namespace
+
 std::string VornSuiteCommandEnvelope::encode() const
 {
-    Json object = Json::object();
-    object["id"] = id.string();
-    object["timestamp"] = dateText(timestamp);
-    object["sourceApp"] = std::string(VornSuiteApps::rawValue(sourceApp));
-    object["targetApp"] = std::string(VornSuiteApps::rawValue(targetApp));
-    object["kind"] = std::string(VornSuiteCommandKinds::rawValue(kind));
-    if (targetPID) {
-        object["targetPID"] = *targetPID;
-    }
-    if (targetName) {
-        object["targetName"] = *targetName;
-    }
-    if (payload) {
-        object["payload"] = *payload;
-    }
-    return VornJson::dumpCompact(object);
+    return VornJson::dumpCompact(encodeFields(*this, suiteCommandEnvelopeFields()));
 }
 
 VornSuiteCommandEnvelope VornSuiteCommandEnvelope::decode(std::string_view json)
 {
-    const Json object = parseObject(json);
-    VornSuiteCommandEnvelope envelope;
-    const auto id = VornUUID::parse(strictly({}, [&] { return VornJson::requireString(object, "id"); }));
-    if (!id) {
-        fail("id", "not a UUID");
-    }
-    envelope.id = *id;
-    envelope.timestamp = requireDate(object, "timestamp");
-    const auto app = [&](std::string_view key) {
-        const auto value = VornSuiteApps::fromRaw(strictly({}, [&] { return VornJson::requireString(object, key); }));
-        if (!value) {
-            fail(key, "unknown app");
-        }
-        return *value;
-    };
-    envelope.sourceApp = app("sourceApp");
-    envelope.targetApp = app("targetApp");
-    const auto kind = VornSuiteCommandKinds::fromRaw(strictly({}, [&] { return VornJson::requireString(object, "kind"); }));
-    if (!kind) {
-        fail("kind", "unknown command kind");
-    }
-    envelope.kind = *kind;
-    envelope.targetPID = optionalInt32(object, "targetPID");
-    envelope.targetName = strictly({}, [&] { return VornJson::optionalString(object, "targetName"); });
-    envelope.payload = strictly({}, [&] { return VornJson::optionalString(object, "payload"); });
-    return envelope;
+    return decodeFields(parseObject(json), suiteCommandEnvelopeFields());
 }

@@ -3,17 +3,18 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <vector>
 
 #include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
+#include "vornkit/suite/VornSuiteApp.h"
+#include "vornkit/suite/VornSuiteRecordError.h"
 
-// Shared pieces of the suite records' JSON: strict field readers that fail with VornSuiteRecordError, dates
-// in whole seconds and the freshness rule.
+// Shared pieces of the suite records' JSON: coding from a field table with faults as VornSuiteRecordError, the
+// apps' names, and the freshness rule.
 namespace VornSuiteRecordCoding {
 
 using Json = VornJson::Json;
@@ -24,37 +25,24 @@ using TimePoint = std::chrono::system_clock::time_point;
 // Parses one JSON object; anything else is a malformed record.
 [[nodiscard]] Json parseObject(std::string_view text);
 
-// Runs `read` and turns the strict reader's errors into VornSuiteRecordError naming `context` + key.
-template <class Read>
-auto strictly(std::string_view context, Read&& read) -> decltype(read());
-
 [[noreturn]] void fail(std::string_view key, std::string_view problem);
 // `value` itself when it is a JSON object; anything else is a malformed record.
 [[nodiscard]] const Json& requireObject(const Json& value);
 
-[[nodiscard]] TimePoint requireDate(const Json& object, std::string_view key);
-[[nodiscard]] bool requireBool(const Json& object, std::string_view key);
-[[nodiscard]] std::int64_t requireInt64(const Json& object, std::string_view key);
-[[nodiscard]] double requireDouble(const Json& object, std::string_view key);
-[[nodiscard]] std::string requireString(const Json& object, std::string_view key);
-// Lenient readers for records that tolerate older writers: a missing or null key takes `fallback` (or
-// nothing); a value of the wrong type is still a malformed record.
-[[nodiscard]] bool boolOr(const Json& object, std::string_view key, bool fallback);
-[[nodiscard]] std::int64_t int64Or(const Json& object, std::string_view key, std::int64_t fallback);
-[[nodiscard]] std::optional<std::string> optionalString(const Json& object, std::string_view key);
-[[nodiscard]] std::int32_t requireInt32(const Json& object, std::string_view key);
-[[nodiscard]] std::optional<std::int32_t> optionalInt32(const Json& object, std::string_view key);
-[[nodiscard]] std::vector<std::int32_t> requireInt32Array(const Json& object, std::string_view key);
-[[nodiscard]] std::vector<std::string> requireStringArray(const Json& object, std::string_view key);
-[[nodiscard]] const Json& requireObjectValue(const Json& object, std::string_view key);
+// The record as a JSON object; a number JSON cannot spell is VornSuiteRecordError (unencodable) naming its key.
+template <class Record, class... Fields>
+[[nodiscard]] Json encodeFields(const Record& record, const VornJsonFields::Table<Record, Fields...>& table);
+// The record read from a JSON object; a fault is VornSuiteRecordError (malformed) naming the first wrong key.
+template <class Record, class... Fields>
+[[nodiscard]] Record decodeFields(const Json& value, const VornJsonFields::Table<Record, Fields...>& table);
 
-[[nodiscard]] std::string dateText(TimePoint time);
-// A finite double as a JSON number; a non-finite one makes the record unencodable under `key`.
-[[nodiscard]] Json finite(double value, std::string_view key);
-
-// Puts `value` under `key` when there is one (a double must be finite).
+// A suite record that sits inside another one under a key.
 template <class T>
-void putOptional(Json& object, const char* key, const std::optional<T>& value);
+concept NestedRecord = requires(const T& record, const Json& json) {
+    { record.toJson() } -> std::same_as<Json>;
+    { T::fromJson(json) } -> std::same_as<T>;
+};
+
 // `value` held in low...high; not-a-number gives `low`.
 [[nodiscard]] double clampOrLow(double value, double low, double high);
 
@@ -65,30 +53,64 @@ void putOptional(Json& object, const char* key, const std::optional<T>& value);
 // |timestamp - now| in seconds.
 [[nodiscard]] double distanceSeconds(TimePoint a, TimePoint b);
 
-
 } // namespace VornSuiteRecordCoding
 
-#include "vornkit/suite/VornSuiteRecordError.h"
+namespace VornJsonFields {
 
-template <class Read>
-auto VornSuiteRecordCoding::strictly(std::string_view context, Read&& read) -> decltype(read())
+// A nested record's faults name the outer key first: "offloadProgress.livePressure".
+template <VornSuiteRecordCoding::NestedRecord T>
+struct Codec<T> {
+    static Json write(const T& record, std::string_view key)
+    {
+        try {
+            return record.toJson();
+        } catch (const VornSuiteRecordError& e) {
+            throw VornJson::Error(std::string(key) + "." + e.key(), e.problem());
+        }
+    }
+    static T read(const Json& value, std::string_view key)
+    {
+        try {
+            return T::fromJson(value);
+        } catch (const VornSuiteRecordError& e) {
+            throw VornJson::Error(std::string(key) + "." + e.key(), e.problem());
+        }
+    }
+};
+
+template <>
+struct Codec<VornSuiteApp> {
+    static Json write(VornSuiteApp app, std::string_view) { return std::string(VornSuiteApps::rawValue(app)); }
+    static VornSuiteApp read(const Json& value, std::string_view key)
+    {
+        const auto app = VornSuiteApps::fromRaw(VornJson::asString(value, key));
+        if (!app) {
+            throw VornJson::Error(std::string(key), "unknown app");
+        }
+        return *app;
+    }
+};
+
+} // namespace VornJsonFields
+
+template <class Record, class... Fields>
+VornJson::Json VornSuiteRecordCoding::encodeFields(const Record& record,
+                                                   const VornJsonFields::Table<Record, Fields...>& table)
 {
     try {
-        return read();
+        return VornJsonFields::write(record, table);
     } catch (const VornJson::Error& e) {
-        throw VornSuiteRecordError(VornSuiteRecordError::Case::malformed,
-                                   context.empty() ? e.key() : std::string(context) + "." + e.key(), e.problem());
+        throw VornSuiteRecordError(VornSuiteRecordError::Case::unencodable, e.key(), e.problem());
     }
 }
 
-template <class T>
-void VornSuiteRecordCoding::putOptional(Json& object, const char* key, const std::optional<T>& value)
+template <class Record, class... Fields>
+Record VornSuiteRecordCoding::decodeFields(const Json& value, const VornJsonFields::Table<Record, Fields...>& table)
 {
-    if (value) {
-        if constexpr (std::is_same_v<T, double>) {
-            object[key] = finite(*value, key);
-        } else {
-            object[key] = *value;
-        }
+    const Json& object = requireObject(value);
+    try {
+        return VornJsonFields::read(object, table);
+    } catch (const VornJson::Error& e) {
+        fail(e.key(), e.problem());
     }
 }

@@ -286,20 +286,7 @@ VornVirtualMemorySummary VornSuiteTelemetryBus::readVirtualMemorySummary(TimePoi
         summary.swapEncrypted = heap->swapEncrypted;
         summary.pressureLevel = heap->pressureLevel;
         summary.isVornHeapRunning = true;
-        summary.activeDiskPoolCount = heap->activeDiskPoolCount;
-        summary.diskPoolVirtualBytes = heap->diskPoolVirtualBytes;
-        summary.diskPoolActualDiskBytes = heap->diskPoolActualDiskBytes;
-        summary.diskPoolNames = heap->diskPoolNames;
-        summary.mountedSparseDiskCount = heap->mountedSparseDiskCount;
-        summary.sparseDiskVirtualBytes = heap->sparseDiskVirtualBytes;
-        summary.sparseDiskActualBytes = heap->sparseDiskActualBytes;
-        summary.sparseDiskNames = heap->sparseDiskNames;
-        summary.mountedRAMDiskCount = heap->mountedRAMDiskCount;
-        summary.ramDiskTotalBytes = heap->ramDiskTotalBytes;
-        summary.ramDiskNames = heap->ramDiskNames;
-        summary.frozenAppCount = heap->frozenAppCount;
-        summary.frozenPIDs = heap->frozenPIDs;
-        summary.reclaimedFromFrozenBytes = heap->reclaimedFromFrozenBytes;
+        static_cast<VornVirtualExpansionFigures&>(summary) = *heap;
         return summary;
     }
     const auto sparse = detectMountedVornHeapSparseDisks();

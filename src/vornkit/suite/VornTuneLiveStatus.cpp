@@ -7,6 +7,22 @@
 
 using namespace VornSuiteRecordCoding;
 
+namespace {
+
+const auto& tuneLiveStatusFields()
+{
+    using VornJsonFields::field;
+    using S = VornTuneLiveStatus;
+    static const auto table = VornJsonFields::table<S>(
+        "", field("timestamp", &S::timestamp), field("senderPID", &S::senderPID), field("title", &S::title),
+        field("artist", &S::artist), field("album", &S::album), field("qualityBadge", &S::qualityBadge),
+        field("isPlaying", &S::isPlaying), field("elapsedSeconds", &S::elapsedSeconds),
+        field("durationSeconds", &S::durationSeconds), field("volume", &S::volume));
+    return table;
+}
+
+} // namespace
+
 VornTuneLiveStatus VornTuneLiveStatus::make(VornTuneLiveStatus values)
 {
     values.elapsedSeconds = values.elapsedSeconds < 0 ? 0 : values.elapsedSeconds;
@@ -34,16 +50,7 @@ bool VornTuneLiveStatus::isFresh(std::chrono::system_clock::time_point now, doub
 
 Json VornTuneLiveStatus::toJson() const
 {
-    return Json {{"timestamp", dateText(timestamp)},
-                 {"senderPID", senderPID},
-                 {"title", title},
-                 {"artist", artist},
-                 {"album", album},
-                 {"qualityBadge", qualityBadge},
-                 {"isPlaying", isPlaying},
-                 {"elapsedSeconds", finite(elapsedSeconds, "elapsedSeconds")},
-                 {"durationSeconds", finite(durationSeconds, "durationSeconds")},
-                 {"volume", finite(volume, "volume")}};
+    return encodeFields(*this, tuneLiveStatusFields());
 }
 
 std::string VornTuneLiveStatus::encode() const
@@ -53,21 +60,7 @@ std::string VornTuneLiveStatus::encode() const
 
 VornTuneLiveStatus VornTuneLiveStatus::fromJson(const Json& value)
 {
-    const Json& o = requireObject(value);
-    return strictly({}, [&] {
-        VornTuneLiveStatus s;
-        s.timestamp = requireDate(o, "timestamp");
-        s.senderPID = requireInt32(o, "senderPID");
-        s.title = VornJson::requireString(o, "title");
-        s.artist = VornJson::requireString(o, "artist");
-        s.album = VornJson::requireString(o, "album");
-        s.qualityBadge = VornJson::requireString(o, "qualityBadge");
-        s.isPlaying = VornJson::requireBool(o, "isPlaying");
-        s.elapsedSeconds = VornJson::requireDouble(o, "elapsedSeconds");
-        s.durationSeconds = VornJson::requireDouble(o, "durationSeconds");
-        s.volume = VornJson::requireDouble(o, "volume");
-        return s;
-    });
+    return decodeFields(value, tuneLiveStatusFields());
 }
 
 VornTuneLiveStatus VornTuneLiveStatus::decode(std::string_view json)

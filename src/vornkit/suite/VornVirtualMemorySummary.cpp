@@ -34,14 +34,9 @@ bool VornVirtualMemorySummary::isSwapActive() const
     return swapUsedBytes > 0 || swapTotalBytes > 0;
 }
 
-bool VornVirtualMemorySummary::isVornHeapVirtualExpansionActive() const
-{
-    return activeDiskPoolCount > 0 || mountedSparseDiskCount > 0 || mountedRAMDiskCount > 0;
-}
-
 bool VornVirtualMemorySummary::isAnyVirtualMemoryActive() const
 {
-    return isVornHeapVirtualExpansionActive() || swapUsedBytes > 0;
+    return hasVirtualDiskExpansion() || swapUsedBytes > 0;
 }
 
 double VornVirtualMemorySummary::physicalUsedPercent() const

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "vornkit/suite/VornVirtualExpansionFigures.h"
 
 // One picture of the machine's memory: physical memory, compression, swap, pressure, and the memory app's
 // virtual expansion (disk pools, sparse disks, RAM disks) and frozen apps. Sums saturate at the int64 range,
 // since the memory app's values come from another process's file.
-struct VornVirtualMemorySummary {
+struct VornVirtualMemorySummary : VornVirtualExpansionFigures {
     std::int64_t physicalTotalBytes = 0;
     std::int64_t physicalUsedBytes = 0;
     std::int64_t compressedBytes = 0;
@@ -17,25 +18,10 @@ struct VornVirtualMemorySummary {
     bool swapEncrypted = false;
     std::string pressureLevel = "normal";
     bool isVornHeapRunning = false;
-    std::int64_t activeDiskPoolCount = 0;
-    std::int64_t diskPoolVirtualBytes = 0;
-    std::int64_t diskPoolActualDiskBytes = 0;
-    std::vector<std::string> diskPoolNames;
-    std::int64_t mountedSparseDiskCount = 0;
-    std::int64_t sparseDiskVirtualBytes = 0;
-    std::int64_t sparseDiskActualBytes = 0;
-    std::vector<std::string> sparseDiskNames;
-    std::int64_t mountedRAMDiskCount = 0;
-    std::int64_t ramDiskTotalBytes = 0;
-    std::vector<std::string> ramDiskNames;
-    std::int64_t frozenAppCount = 0;
-    std::vector<std::int32_t> frozenPIDs;
-    std::int64_t reclaimedFromFrozenBytes = 0;
 
     bool operator==(const VornVirtualMemorySummary&) const = default;
 
     [[nodiscard]] bool isSwapActive() const;
-    [[nodiscard]] bool isVornHeapVirtualExpansionActive() const;
     [[nodiscard]] bool isAnyVirtualMemoryActive() const;
     [[nodiscard]] double physicalUsedPercent() const;
     [[nodiscard]] double swapUsedPercent() const;

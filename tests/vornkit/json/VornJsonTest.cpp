@@ -136,15 +136,6 @@ TEST(VornJsonTest, StringArraysAreReadStrictlyAndNameTheKey)
     }
 }
 
-TEST(VornJsonTest, PutOptionalLeavesAnAbsentValueOut)
-{
-    Json object = Json::object();
-    VornJson::putOptional(object, "present", std::optional<std::string>("x"));
-    VornJson::putOptional(object, "zero", std::optional<std::int64_t>(0));
-    VornJson::putOptional(object, "absent", std::optional<double>());
-    EXPECT_EQ(VornJson::dumpCompact(object), R"({"present":"x","zero":0})");
-}
-
 namespace {
 
 struct Streamed {

@@ -344,3 +344,38 @@ TEST(VornSuiteRecordFuzzFindingsTest, DatesTheClockCannotHoldAreMalformedRecords
 }
 
 } // namespace
+
+// A number JSON cannot spell is refused when writing, named by its key; inside a nested record or a list of them
+// the outer key comes first, as it does when reading.
+TEST(VornSuiteRecordEncodingTest, ANonFiniteNumberIsUnencodableUnderItsKey)
+{
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto unencodableKey = [](const auto& record) -> std::string {
+        try {
+            (void)record.encode();
+        } catch (const VornSuiteRecordError& e) {
+            EXPECT_EQ(e.errorCase(), VornSuiteRecordError::Case::unencodable);
+            return e.key();
+        }
+        return "encoded";
+    };
+    auto heap = VornHeapLiveStatus::decode(fixture("heap-live.json").dump());
+    heap.usedPercent = nan;
+    EXPECT_EQ(unencodableKey(heap), "usedPercent");
+    heap.usedPercent = 1;
+    heap.offloadProgress->fractionCompleted = inf;
+    EXPECT_EQ(unencodableKey(heap), "offloadProgress.fractionCompleted");
+    auto fader = VornFaderLiveStatus::decode(fixture("fader-live.json").dump());
+    fader.channels.at(1).volume = -inf;
+    EXPECT_EQ(unencodableKey(fader), "channels.volume");
+    auto agenda = VornAgendaLiveStatus::decode(fixture("agenda-live.json").dump());
+    agenda.miniPanelFrame->x = nan;
+    EXPECT_EQ(unencodableKey(agenda), "miniPanelFrame.x");
+    auto gauge = VornGaugeLiveStatus::decode(fixture("gauge-live.json").dump());
+    gauge.cpuTempCelsius = nan;
+    EXPECT_EQ(unencodableKey(gauge), "cpuTempCelsius");
+    auto tile = VornLiveActivityTile::decode(VornTestFiles::readText(VornTestFiles::dataPath("suite/tile-kelo.json")));
+    tile.progress = inf;
+    EXPECT_EQ(unencodableKey(tile), "progress");
+}

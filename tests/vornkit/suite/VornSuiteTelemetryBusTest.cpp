@@ -239,6 +239,26 @@ TEST_F(VornSuiteTelemetryBusTest, SummaryMergesAFreshHeapSnapshot)
     EXPECT_EQ(summary.frozenPIDs, std::vector<std::int32_t> {777});
     EXPECT_EQ(summary.compactBadgeText(), "Pool 12.00 GB + Swap 1.50 GB");
 
+    // Every figure of the virtual expansion comes over from the snapshot as it was written.
+    VornVirtualExpansionFigures figures;
+    figures.activeDiskPoolCount = 2;
+    figures.diskPoolVirtualBytes = 3;
+    figures.diskPoolActualDiskBytes = 4;
+    figures.diskPoolNames = {"p1", "p2"};
+    figures.mountedSparseDiskCount = 5;
+    figures.sparseDiskVirtualBytes = 6;
+    figures.sparseDiskActualBytes = 7;
+    figures.sparseDiskNames = {"s"};
+    figures.mountedRAMDiskCount = 8;
+    figures.ramDiskTotalBytes = 9;
+    figures.ramDiskNames = {"r"};
+    figures.frozenAppCount = 10;
+    figures.frozenPIDs = {11, 12};
+    figures.reclaimedFromFrozenBytes = 13;
+    static_cast<VornVirtualExpansionFigures&>(heap) = figures;
+    bus->publishHeapStatus(heap, false);
+    EXPECT_EQ(static_cast<const VornVirtualExpansionFigures&>(bus->readVirtualMemorySummary(telemetryStamp)), figures);
+
     bus->publishHeapStatus(heapSnapshot(telemetryStamp - 19s), false);
     const auto fallback = bus->readVirtualMemorySummary(telemetryStamp);
     EXPECT_FALSE(fallback.isVornHeapRunning);

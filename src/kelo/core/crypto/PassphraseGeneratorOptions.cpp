@@ -1,9 +1,8 @@
 #include "kelo/core/crypto/PassphraseGeneratorOptions.h"
 
 #include <algorithm>
-#include <tuple>
 
-#include "vornkit/json/RequiredJsonFields.h"
+#include "vornkit/json/VornJsonFields.h"
 
 PassphraseGeneratorOptions::PassphraseGeneratorOptions(std::int64_t wordCount, std::string separator, bool capitalize,
                                                        bool appendNumber, VornLanguage language)
@@ -22,22 +21,22 @@ std::int64_t PassphraseGeneratorOptions::clampedWordCount(std::int64_t wordCount
 
 namespace {
 
-constexpr std::tuple passphraseGeneratorOptionsFields{
-    RequiredJsonFields::field("wordCount", &PassphraseGeneratorOptions::wordCount),
-    RequiredJsonFields::field("separator", &PassphraseGeneratorOptions::separator),
-    RequiredJsonFields::field("capitalize", &PassphraseGeneratorOptions::capitalize),
-    RequiredJsonFields::field("appendNumber", &PassphraseGeneratorOptions::appendNumber),
-    RequiredJsonFields::field("language", &PassphraseGeneratorOptions::language),
-};
+const auto passphraseGeneratorOptionsFields = VornJsonFields::table<PassphraseGeneratorOptions>(
+    "PassphraseGeneratorOptions",
+    VornJsonFields::field("wordCount", &PassphraseGeneratorOptions::wordCount),
+    VornJsonFields::field("separator", &PassphraseGeneratorOptions::separator),
+    VornJsonFields::field("capitalize", &PassphraseGeneratorOptions::capitalize),
+    VornJsonFields::field("appendNumber", &PassphraseGeneratorOptions::appendNumber),
+    VornJsonFields::field("language", &PassphraseGeneratorOptions::language));
 
 } // namespace
 
 void to_json(nlohmann::json& json, const PassphraseGeneratorOptions& options)
 {
-    RequiredJsonFields::encode(json, options, passphraseGeneratorOptionsFields);
+    json = VornJsonFields::write(options, passphraseGeneratorOptionsFields);
 }
 
 void from_json(const nlohmann::json& json, PassphraseGeneratorOptions& options)
 {
-    RequiredJsonFields::decode(json, options, "PassphraseGeneratorOptions", passphraseGeneratorOptionsFields);
+    options = VornJsonFields::read(json, passphraseGeneratorOptionsFields);
 }

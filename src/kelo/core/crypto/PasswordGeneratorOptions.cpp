@@ -1,9 +1,8 @@
 #include "kelo/core/crypto/PasswordGeneratorOptions.h"
 
 #include <algorithm>
-#include <tuple>
 
-#include "vornkit/json/RequiredJsonFields.h"
+#include "vornkit/json/VornJsonFields.h"
 
 PasswordGeneratorOptions::PasswordGeneratorOptions(std::int64_t length, bool includeUppercase, bool includeLowercase,
                                                    bool includeDigits, bool includeSymbols, bool excludeAmbiguous)
@@ -23,23 +22,23 @@ std::int64_t PasswordGeneratorOptions::clampedLength(std::int64_t length) noexce
 
 namespace {
 
-constexpr std::tuple passwordGeneratorOptionsFields{
-    RequiredJsonFields::field("length", &PasswordGeneratorOptions::length),
-    RequiredJsonFields::field("includeUppercase", &PasswordGeneratorOptions::includeUppercase),
-    RequiredJsonFields::field("includeLowercase", &PasswordGeneratorOptions::includeLowercase),
-    RequiredJsonFields::field("includeDigits", &PasswordGeneratorOptions::includeDigits),
-    RequiredJsonFields::field("includeSymbols", &PasswordGeneratorOptions::includeSymbols),
-    RequiredJsonFields::field("excludeAmbiguous", &PasswordGeneratorOptions::excludeAmbiguous),
-};
+const auto passwordGeneratorOptionsFields = VornJsonFields::table<PasswordGeneratorOptions>(
+    "PasswordGeneratorOptions",
+    VornJsonFields::field("length", &PasswordGeneratorOptions::length),
+    VornJsonFields::field("includeUppercase", &PasswordGeneratorOptions::includeUppercase),
+    VornJsonFields::field("includeLowercase", &PasswordGeneratorOptions::includeLowercase),
+    VornJsonFields::field("includeDigits", &PasswordGeneratorOptions::includeDigits),
+    VornJsonFields::field("includeSymbols", &PasswordGeneratorOptions::includeSymbols),
+    VornJsonFields::field("excludeAmbiguous", &PasswordGeneratorOptions::excludeAmbiguous));
 
 } // namespace
 
 void to_json(nlohmann::json& json, const PasswordGeneratorOptions& options)
 {
-    RequiredJsonFields::encode(json, options, passwordGeneratorOptionsFields);
+    json = VornJsonFields::write(options, passwordGeneratorOptionsFields);
 }
 
 void from_json(const nlohmann::json& json, PasswordGeneratorOptions& options)
 {
-    RequiredJsonFields::decode(json, options, "PasswordGeneratorOptions", passwordGeneratorOptionsFields);
+    options = VornJsonFields::read(json, passwordGeneratorOptionsFields);
 }

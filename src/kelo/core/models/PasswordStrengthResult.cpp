@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
-#include "vornkit/json/RequiredJsonFields.h"
+#include "vornkit/json/VornJsonFields.h"
 #include "vornkit/localization/VornText.h"
 
 PasswordStrengthResult::PasswordStrengthResult(std::int64_t score, double entropyBits, PasswordStrengthLevel level,
@@ -38,24 +37,24 @@ std::string PasswordStrengthResult::crackTime(VornLanguage language) const
 
 namespace {
 
-constexpr std::tuple passwordStrengthResultFields{
-    RequiredJsonFields::field("score", &PasswordStrengthResult::score),
-    RequiredJsonFields::field("entropyBits", &PasswordStrengthResult::entropyBits),
-    RequiredJsonFields::field("level", &PasswordStrengthResult::level),
-    RequiredJsonFields::field("estimatedCrackTimeEN", &PasswordStrengthResult::estimatedCrackTimeEN),
-    RequiredJsonFields::field("estimatedCrackTimeTR", &PasswordStrengthResult::estimatedCrackTimeTR),
-    RequiredJsonFields::field("feedbackEN", &PasswordStrengthResult::feedbackEN),
-    RequiredJsonFields::field("feedbackTR", &PasswordStrengthResult::feedbackTR),
-};
+const auto passwordStrengthResultFields = VornJsonFields::table<PasswordStrengthResult>(
+    "PasswordStrengthResult",
+    VornJsonFields::field("score", &PasswordStrengthResult::score),
+    VornJsonFields::field("entropyBits", &PasswordStrengthResult::entropyBits),
+    VornJsonFields::field("level", &PasswordStrengthResult::level),
+    VornJsonFields::field("estimatedCrackTimeEN", &PasswordStrengthResult::estimatedCrackTimeEN),
+    VornJsonFields::field("estimatedCrackTimeTR", &PasswordStrengthResult::estimatedCrackTimeTR),
+    VornJsonFields::field("feedbackEN", &PasswordStrengthResult::feedbackEN),
+    VornJsonFields::field("feedbackTR", &PasswordStrengthResult::feedbackTR));
 
 } // namespace
 
 void to_json(nlohmann::json& json, const PasswordStrengthResult& result)
 {
-    RequiredJsonFields::encode(json, result, passwordStrengthResultFields);
+    json = VornJsonFields::write(result, passwordStrengthResultFields);
 }
 
 void from_json(const nlohmann::json& json, PasswordStrengthResult& result)
 {
-    RequiredJsonFields::decode(json, result, "PasswordStrengthResult", passwordStrengthResultFields);
+    result = VornJsonFields::read(json, passwordStrengthResultFields);
 }

@@ -99,7 +99,7 @@ std::string offloadByteCounterText(const VornHeapOffloadLiveProgress& progress)
 
 bool isExpansionActive(const VornVirtualMemorySummary& summary)
 {
-    return summary.activeDiskPoolCount > 0 || summary.mountedSparseDiskCount > 0 || summary.mountedRAMDiskCount > 0;
+    return summary.hasVirtualDiskExpansion();
 }
 
 Role pillRole(const VornVirtualMemorySummary& summary)
