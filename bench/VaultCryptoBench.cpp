@@ -28,6 +28,8 @@
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/core/VornUUID.h"
 
+#include "BenchChildLauncher.h"
+
 namespace {
 
 constexpr std::string_view password = "correct horse battery staple";
@@ -151,123 +153,35 @@ void BM_DeriveKeyStoreRounds(benchmark::State& state)
 }
 BENCHMARK(BM_DeriveKeyStoreRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// `vornkelo list` runs from a small launcher process forked before any benchmark allocates: a child started
-// straight from this process would report this process's peak memory as its own (the spawn shares the memory
-// until exec, and the kernel keeps that peak), so the launcher spawns it and hands back what wait4 saw.
-struct ListRun {
-    int status = -1;
-    struct rusage usage {};
-};
+// `vornkelo list` runs from a launcher forked before any benchmark allocates (see BenchChildLauncher).
+std::filesystem::path listVault() { return benchFolder() / "list-10000.vornvault"; }
 
-class ListLauncher {
-public:
-    static std::filesystem::path listVault() { return benchFolder() / "list-10000.vornvault"; }
-
-    void start()
-    {
-        int requests[2];
-        int replies[2];
-        if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(replies, O_CLOEXEC) != 0) {
-            return;
-        }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(requests[1]);
-            ::close(replies[0]);
-            serve(requests[0], replies[1]);
-            ::_exit(0);
-        }
-        ::close(requests[0]);
-        ::close(replies[1]);
-        if (pid < 0) {
-            ::close(requests[1]);
-            ::close(replies[0]);
-            return;
-        }
-        m_pid = pid;
-        m_requests = requests[1];
-        m_replies = replies[0];
-    }
-
-    std::optional<ListRun> run()
-    {
-        const char go = 1;
-        ListRun result;
-        if (m_pid < 0 || ::write(m_requests, &go, 1) != 1 ||
-            ::read(m_replies, &result, sizeof result) != static_cast<ssize_t>(sizeof result)) {
-            return std::nullopt;
-        }
-        return result;
-    }
-
-    void stop()
-    {
-        if (m_pid < 0) {
-            return;
-        }
-        ::close(m_requests);
-        ::close(m_replies);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-
-private:
-    static void serve(int requests, int replies)
-    {
-        const std::filesystem::path tool = std::filesystem::path(VORNKELO_BINARY_DIR) / "vornkelo-cli";
-        const std::string vaultText = listVault().string();
-        const std::string passwordVariable = "VORNKELO_MASTER_PASSWORD=" + std::string(password);
-        const std::string home = "HOME=" + benchFolder().string();
-        char* const arguments[] = {const_cast<char*>("vornkelo"), const_cast<char*>("list"), const_cast<char*>("--vault"),
-                                   const_cast<char*>(vaultText.c_str()), nullptr};
-        char* const environment[] = {const_cast<char*>(passwordVariable.c_str()), const_cast<char*>(home.c_str()),
-                                     const_cast<char*>("LC_ALL=C.UTF-8"), nullptr};
-        char request = 0;
-        while (::read(requests, &request, 1) == 1) {
-            ListRun result;
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            pid_t child = 0;
-            if (posix_spawn(&child, tool.c_str(), &actions, nullptr, arguments, environment) == 0) {
-                ::wait4(child, &result.status, 0, &result.usage);
-            }
-            posix_spawn_file_actions_destroy(&actions);
-            if (::write(replies, &result, sizeof result) != static_cast<ssize_t>(sizeof result)) {
-                return;
-            }
-        }
-    }
-
-    pid_t m_pid = -1;
-    int m_requests = -1;
-    int m_replies = -1;
-};
-
-ListLauncher s_launcher;
+BenchChildLauncher s_launcher;
 
 // `vornkelo list` on 10,000 items at the default rounds, as a whole process; its peak resident memory and
 // processor time come from wait4 in the launcher.
 void BM_ListWholeProcessDefaultRounds(benchmark::State& state)
 {
     VaultStore(benchFolder(), VaultCryptoEngine::defaultKDFRounds)
-        .saveVault(realisticDocument(10000), password, ListLauncher::listVault());
+        .saveVault(realisticDocument(10000), password, listVault());
+    const std::vector<std::string> arguments = {(std::filesystem::path(VORNKELO_BINARY_DIR) / "vornkelo-cli").string(),
+                                                "list", "--vault", listVault().string()};
+    const std::vector<std::string> environment = {"VORNKELO_MASTER_PASSWORD=" + std::string(password),
+                                                  "HOME=" + benchFolder().string(), "LC_ALL=C.UTF-8"};
     long peakKiB = 0;
     double cpuSeconds = 0;
     for (auto _ : state) {
-        const std::optional<ListRun> run = s_launcher.run();
+        const std::optional<BenchChildRun> run = s_launcher.run(arguments, environment);
         if (!run) {
             state.SkipWithError("could not start vornkelo");
             break;
         }
-        if (!WIFEXITED(run->status) || WEXITSTATUS(run->status) != 0) {
+        if (!run->succeeded()) {
             state.SkipWithError("vornkelo list failed");
             break;
         }
         peakKiB = std::max(peakKiB, run->usage.ru_maxrss);
-        cpuSeconds = static_cast<double>(run->usage.ru_utime.tv_sec + run->usage.ru_stime.tv_sec) +
-                     static_cast<double>(run->usage.ru_utime.tv_usec + run->usage.ru_stime.tv_usec) / 1e6;
+        cpuSeconds = run->cpuMilliseconds() / 1e3;
     }
     state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
     state.counters["cpu_ms"] = cpuSeconds * 1000.0;

@@ -13,3 +13,33 @@ pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
 # The desktop layer and the application are part of every build.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg DBus Test)
+
+# A program with the property VORN_STATIC_RUNTIME set links ICU and libcrypto from their static archives: the
+# command-line tool, where the dynamic loader relocating their shared copies cost more than half of a short command.
+# The libraries name those dependencies through VORN_CRYPTO, VORN_ICU_UC and VORN_ICU_I18N.
+find_library(VORN_CRYPTO_ARCHIVE NAMES libcrypto.a)
+find_library(VORN_ICU_UC_ARCHIVE NAMES libicuuc.a)
+find_library(VORN_ICU_I18N_ARCHIVE NAMES libicui18n.a)
+find_library(VORN_ICU_DATA_ARCHIVE NAMES libicudata.a)
+if(VORN_CRYPTO_ARCHIVE AND VORN_ICU_UC_ARCHIVE AND VORN_ICU_I18N_ARCHIVE AND VORN_ICU_DATA_ARCHIVE)
+  add_library(VornStatic::icudata STATIC IMPORTED)
+  set_target_properties(VornStatic::icudata PROPERTIES IMPORTED_LOCATION ${VORN_ICU_DATA_ARCHIVE})
+  add_library(VornStatic::icuuc STATIC IMPORTED)
+  set_target_properties(VornStatic::icuuc PROPERTIES IMPORTED_LOCATION ${VORN_ICU_UC_ARCHIVE}
+    INTERFACE_LINK_LIBRARIES "VornStatic::icudata;${CMAKE_DL_LIBS};Threads::Threads")
+  add_library(VornStatic::icui18n STATIC IMPORTED)
+  set_target_properties(VornStatic::icui18n PROPERTIES IMPORTED_LOCATION ${VORN_ICU_I18N_ARCHIVE}
+    INTERFACE_LINK_LIBRARIES VornStatic::icuuc)
+  add_library(VornStatic::crypto STATIC IMPORTED)
+  set_target_properties(VornStatic::crypto PROPERTIES IMPORTED_LOCATION ${VORN_CRYPTO_ARCHIVE}
+    INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS};Threads::Threads")
+  set(static_runtime "$<BOOL:$<TARGET_PROPERTY:VORN_STATIC_RUNTIME>>")
+  set(VORN_CRYPTO "$<IF:${static_runtime},VornStatic::crypto,OpenSSL::Crypto>")
+  set(VORN_ICU_UC "$<IF:${static_runtime},VornStatic::icuuc,ICU::uc>")
+  set(VORN_ICU_I18N "$<IF:${static_runtime},VornStatic::icui18n,ICU::i18n>")
+else()
+  message(STATUS "No static ICU or libcrypto: the command-line tool links the shared ones")
+  set(VORN_CRYPTO OpenSSL::Crypto)
+  set(VORN_ICU_UC ICU::uc)
+  set(VORN_ICU_I18N ICU::i18n)
+endif()

@@ -5,6 +5,8 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Overwrites the bytes with zeros in a way the optimiser may not remove. The one wiping function; secrets are
@@ -53,6 +55,17 @@ struct VornWipingAllocator {
         }
         std::allocator<T>{}.deallocate(p, n);
     }
+    // Elements made without a value are left as the block holds them (see VornSecureBuffer::forOverwrite).
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
     bool operator==(const VornWipingAllocator<U>&) const noexcept { return true; }
 };
@@ -68,6 +81,14 @@ public:
     explicit VornSecureBuffer(std::span<const std::uint8_t> bytes) : m_bytes(bytes.begin(), bytes.end()) {}
     explicit VornSecureBuffer(std::string_view text) : m_bytes(text.begin(), text.end()) {}
     ~VornSecureBuffer() { wipe(); }
+    // `size` bytes not set to anything, for a writer that fills every one of them: no pass of zeros first over
+    // megabytes about to be overwritten.
+    [[nodiscard]] static VornSecureBuffer forOverwrite(std::size_t size)
+    {
+        VornSecureBuffer buffer;
+        buffer.m_bytes.resize(size);
+        return buffer;
+    }
 
     VornSecureBuffer(VornSecureBuffer&& other) noexcept : m_bytes(std::move(other.m_bytes)) { other.m_bytes.clear(); }
     VornSecureBuffer& operator=(VornSecureBuffer&& other) noexcept

@@ -134,8 +134,12 @@ int canonicalCompare(std::string_view a, std::string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// ASCII text maps as ASCII in the root locale: ICU is not even loaded for it (a command word, a field name).
 std::string lowercased(std::string_view text)
 {
+    if (isAscii(text)) {
+        return VornPlainText::asciiLower(text);
+    }
     icu::UnicodeString s = fromUtf8(text);
     s.toLower(icu::Locale::getRoot());
     return toUtf8(s);
@@ -143,6 +147,9 @@ std::string lowercased(std::string_view text)
 
 std::string uppercased(std::string_view text)
 {
+    if (isAscii(text)) {
+        return VornPlainText::asciiUpper(text);
+    }
     icu::UnicodeString s = fromUtf8(text);
     s.toUpper(icu::Locale::getRoot());
     return toUtf8(s);
@@ -150,6 +157,9 @@ std::string uppercased(std::string_view text)
 
 std::string caseFolded(std::string_view text)
 {
+    if (isAscii(text)) {
+        return VornPlainText::asciiLower(text);
+    }
     icu::UnicodeString s = fromUtf8(text);
     s.foldCase(U_FOLD_CASE_DEFAULT);
     return toUtf8(normalized(s));

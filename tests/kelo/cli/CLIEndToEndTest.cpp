@@ -129,6 +129,18 @@ TEST_F(CLIEndToEndTest, HelpAndVersionNeedNoVault)
     }
 }
 
+// ICU and libcrypto are linked into the tool, not relocated from shared copies at every start.
+TEST_F(CLIEndToEndTest, TheToolLoadsNoSharedICUOrLibcrypto)
+{
+    // The dynamic loader lists what it maps and stops before the program runs.
+    const Outcome outcome = run(Invocation{.arguments = {"version"}, .environment = {{"LD_TRACE_LOADED_OBJECTS", "1"}}});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.out.find("libc.so"), std::string::npos) << outcome.out;
+    for (const char* library : {"libicuuc", "libicui18n", "libicudata", "libcrypto"}) {
+        EXPECT_EQ(outcome.out.find(library), std::string::npos) << library << " in\n" << outcome.out;
+    }
+}
+
 TEST_F(CLIEndToEndTest, UnknownCommandIsAUsageErrorNamingTheLowerCasedWord)
 {
     const Outcome outcome = run(Invocation{.arguments = {"FOO", "--json"}});

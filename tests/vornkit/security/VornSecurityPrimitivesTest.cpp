@@ -97,6 +97,11 @@ TEST_F(WipedOnReleaseTest, ABufferIsZeroWhenItsStorageIsFreedOnEveryPath)
              const VornSecureBuffer secret(std::string_view("correct horse battery staple"));
              const VornSecureBuffer copy = secret.copy();
          }},
+        {"filled after made for overwrite", [] {
+             VornSecureBuffer secret = VornSecureBuffer::forOverwrite(28);
+             const std::string_view text = "correct horse battery staple";
+             std::copy(text.begin(), text.end(), secret.data());
+         }},
     };
     for (const auto& [name, path] : paths) {
         g_releasedBytes.clear();

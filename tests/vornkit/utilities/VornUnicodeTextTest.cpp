@@ -31,6 +31,22 @@ TEST(VornUnicodeTextTest, CaseMappingIsFullAndIndependentOfTheLocale)
     EXPECT_EQ(VornUnicodeText::caseFolded(decomposedE), VornUnicodeText::caseFolded("CAF\xC3\x89"));
 }
 
+// ASCII text takes a path of its own; a non-ASCII letter after it sends the same bytes through ICU instead.
+TEST(VornUnicodeTextTest, AsciiTextMapsAsTheFullMappingDoes)
+{
+    std::string ascii;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        ascii.push_back(static_cast<char>(byte));
+    }
+    const std::string upperE = "\xC3\x89";
+    const std::string lowerE = "\xC3\xA9";
+    EXPECT_EQ(VornUnicodeText::lowercased(ascii) + lowerE, VornUnicodeText::lowercased(ascii + upperE));
+    EXPECT_EQ(VornUnicodeText::uppercased(ascii) + upperE, VornUnicodeText::uppercased(ascii + lowerE));
+    EXPECT_EQ(VornUnicodeText::caseFolded(ascii) + lowerE, VornUnicodeText::caseFolded(ascii + upperE));
+    EXPECT_EQ(VornUnicodeText::lowercased("LIST"), "list");
+    EXPECT_EQ(VornUnicodeText::caseFolded("API_KEY"), "api_key");
+}
+
 TEST(VornUnicodeTextTest, UserPerceivedCharactersKeepCombiningMarksAndFlagsWhole)
 {
     const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7"; // regional indicators T and R

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -78,10 +79,13 @@ VornSecureBuffer VaultDocument::encode(const VaultDocument& document)
     // sizes it, so the plaintext is never reallocated and no unwiped copy is left on the heap.
     VaultJsonWriter counter;
     document.writeJson(counter);
-    VornSecureBuffer bytes;
-    bytes.reserve(counter.size());
-    VaultJsonWriter writer(bytes);
+    VornSecureBuffer bytes = VornSecureBuffer::forOverwrite(counter.size());
+    VaultJsonWriter writer(bytes.mutableBytes());
     document.writeJson(writer);
+    if (writer.size() != bytes.size()) {
+        // Never hand on bytes the writer did not set.
+        throw std::logic_error("JSON writer: fewer bytes than the counting pass gave");
+    }
     return bytes;
 }
 

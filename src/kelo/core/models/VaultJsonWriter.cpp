@@ -1,5 +1,6 @@
 #include "kelo/core/models/VaultJsonWriter.h"
 
+#include <array>
 #include <charconv>
 #include <stdexcept>
 #include <string>
@@ -12,104 +13,88 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
+// The bytes a JSON string cannot hold as they are: control characters, the quote and the backslash.
+constexpr std::array<bool, 256> mustEscape = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 0x20; ++byte) {
+        table[static_cast<std::size_t>(byte)] = true;
+    }
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}();
+
 } // namespace
 
-void VaultJsonWriter::raw(std::string_view bytes)
+void VaultJsonWriter::overflow()
 {
-    if (m_out != nullptr) {
-        m_out->append(bytes);
-    }
-    m_size += bytes.size();
-}
-
-void VaultJsonWriter::raw(char byte)
-{
-    if (m_out != nullptr) {
-        m_out->push_back(static_cast<std::uint8_t>(byte));
-    }
-    ++m_size;
-}
-
-void VaultJsonWriter::separate()
-{
-    if (m_needsComma) {
-        raw(',');
-    }
-    m_needsComma = false;
-    if (!m_isObject.empty() && !m_isObject.back()) {
-        ++m_elementCounts.back(); // a value starts in an array
-    }
+    throw std::logic_error("JSON writer: more bytes than the counting pass gave");
 }
 
 std::string VaultJsonWriter::currentPath() const
 {
     std::string path;
-    for (std::size_t level = 0; level < m_isObject.size(); ++level) {
-        if (m_isObject[level]) {
-            if (m_lastKeys[level].data() != nullptr) {
-                path += (path.empty() ? "" : ".") + std::string(m_lastKeys[level]);
+    for (const Level& level : m_levels) {
+        if (level.isObject) {
+            if (level.lastKey.data() != nullptr) {
+                path += (path.empty() ? "" : ".") + std::string(level.lastKey);
             }
-        } else if (m_elementCounts[level] > 0) {
-            path += "[" + std::to_string(m_elementCounts[level] - 1) + "]";
+        } else if (level.elementCount > 0) {
+            path += "[" + std::to_string(level.elementCount - 1) + "]";
         }
     }
     return path;
 }
 
-void VaultJsonWriter::beginObject()
+void VaultJsonWriter::open(char bracket, bool isObject)
 {
     separate();
-    raw('{');
-    m_lastKeys.emplace_back();
-    m_isObject.push_back(true);
-    m_elementCounts.push_back(0);
+    raw(bracket);
+    m_levels.push_back(Level{{}, 0, isObject});
 }
 
-void VaultJsonWriter::endObject()
+void VaultJsonWriter::close(char bracket, bool isObject)
 {
-    if (m_isObject.empty() || !m_isObject.back()) {
-        throw std::logic_error("JSON writer: endObject without an open object");
+    if (m_levels.empty() || m_levels.back().isObject != isObject) {
+        throw std::logic_error(isObject ? "JSON writer: endObject without an open object"
+                                        : "JSON writer: endArray without an open array");
     }
-    m_isObject.pop_back();
-    m_lastKeys.pop_back();
-    m_elementCounts.pop_back();
-    raw('}');
+    m_levels.pop_back();
+    raw(bracket);
     m_needsComma = true;
 }
 
-void VaultJsonWriter::beginArray()
-{
-    separate();
-    raw('[');
-    m_lastKeys.emplace_back();
-    m_isObject.push_back(false);
-    m_elementCounts.push_back(0);
-}
+void VaultJsonWriter::beginObject() { open('{', true); }
 
-void VaultJsonWriter::endArray()
-{
-    if (m_isObject.empty() || m_isObject.back()) {
-        throw std::logic_error("JSON writer: endArray without an open array");
-    }
-    m_isObject.pop_back();
-    m_lastKeys.pop_back();
-    m_elementCounts.pop_back();
-    raw(']');
-    m_needsComma = true;
-}
+void VaultJsonWriter::endObject() { close('}', true); }
+
+void VaultJsonWriter::beginArray() { open('[', false); }
+
+void VaultJsonWriter::endArray() { close(']', false); }
 
 void VaultJsonWriter::key(std::string_view name)
 {
-    if (m_isObject.empty() || !m_isObject.back()) {
+    if (m_levels.empty() || !m_levels.back().isObject) {
         throw std::logic_error("JSON writer: key outside an object");
     }
-    std::string_view& last = m_lastKeys.back();
-    if (last.data() != nullptr && !(last < name)) {
-        throw std::logic_error("JSON writer: key \"" + std::string(name) + "\" out of sorted order");
+    std::string_view& last = m_levels.back().lastKey;
+    // The counting pass checks the keys; the writing pass repeats the same calls, so it skips that.
+    if (m_cursor == nullptr) {
+        if (last.data() != nullptr && !(last < name)) {
+            throw std::logic_error("JSON writer: key \"" + std::string(name) + "\" out of sorted order");
+        }
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80 || mustEscape[byte]) {
+                throw std::logic_error("JSON writer: key \"" + std::string(name) + "\" is not plain ASCII");
+            }
+        }
     }
     last = name;
-    string(name);
-    raw(':');
+    separate();
+    raw('"');
+    raw(name);
+    raw(std::string_view("\":"));
     m_needsComma = false;
 }
 
@@ -117,36 +102,36 @@ void VaultJsonWriter::string(std::string_view text)
 {
     separate();
     raw('"');
-    if (!VornUtf8::isValid(text)) {
-        throw VaultEncodingError(currentPath());
-    }
+    // One walk both escapes and notes whether any byte was not ASCII; only such text needs the UTF-8 check.
+    unsigned char seen = 0;
     std::size_t runStart = 0;
-    std::size_t i = 0;
-    const auto flush = [&] { raw(text.substr(runStart, i - runStart)); };
-    while (i < text.size()) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80 || (byte >= 0x20 && byte != '"' && byte != '\\')) {
-            ++i;
+        seen |= byte;
+        if (!mustEscape[byte]) {
             continue;
         }
-        flush();
+        raw(text.substr(runStart, i - runStart));
+        runStart = i + 1;
         switch (byte) {
-        case '\b': raw("\\b"); break;
-        case '\t': raw("\\t"); break;
-        case '\n': raw("\\n"); break;
-        case '\f': raw("\\f"); break;
-        case '\r': raw("\\r"); break;
-        case '"': raw("\\\""); break;
-        case '\\': raw("\\\\"); break;
+        case '\b': raw(std::string_view("\\b")); break;
+        case '\t': raw(std::string_view("\\t")); break;
+        case '\n': raw(std::string_view("\\n")); break;
+        case '\f': raw(std::string_view("\\f")); break;
+        case '\r': raw(std::string_view("\\r")); break;
+        case '"': raw(std::string_view("\\\"")); break;
+        case '\\': raw(std::string_view("\\\\")); break;
         default: {
             const char escaped[] = {'\\', 'u', '0', '0', hexDigits[byte >> 4], hexDigits[byte & 0x0F]};
             raw(std::string_view(escaped, sizeof escaped));
         }
         }
-        ++i;
-        runStart = i;
     }
-    flush();
+    // The bytes already written go with the buffer, which the caller discards (and wipes) on this error.
+    if ((seen & 0x80) != 0 && !VornUtf8::isValid(text)) {
+        throw VaultEncodingError(currentPath());
+    }
+    raw(text.substr(runStart));
     raw('"');
     m_needsComma = true;
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +21,15 @@ class VaultJsonWriter {
 public:
     // Counts the bytes only.
     VaultJsonWriter() = default;
-    // Appends to `out`.
-    explicit VaultJsonWriter(VornSecureBuffer& out) : m_out(&out) {}
+    // Writes into `out`, which a counting pass over the same values sized: a byte past its end is a logic_error.
+    // That pass has checked the keys' order, so this one does not.
+    explicit VaultJsonWriter(std::span<std::uint8_t> out) : m_cursor(out.data()), m_end(out.data() + out.size()) {}
 
     void beginObject();
     void endObject();
     void beginArray();
     void endArray();
-    // `name` must outlive the object being written (a literal).
+    // `name` must outlive the object being written (a literal) and be plain ASCII needing no escape.
     void key(std::string_view name);
 
     // Invalid UTF-8 throws VaultEncodingError naming where it is (never the bytes).
@@ -41,17 +44,45 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return m_size; }
 
 private:
-    void raw(std::string_view bytes);
-    void raw(char byte);
-    void separate();
+    struct Level {
+        // The last key written; empty for arrays.
+        std::string_view lastKey;
+        // Values begun so far (arrays only).
+        std::size_t elementCount = 0;
+        bool isObject = false;
+    };
+
+    // Called for every few bytes of a large vault, so kept inline: a bounds check and a copy.
+    void raw(std::string_view bytes)
+    {
+        if (m_cursor != nullptr) {
+            if (bytes.size() > static_cast<std::size_t>(m_end - m_cursor)) {
+                overflow();
+            }
+            std::memcpy(m_cursor, bytes.data(), bytes.size());
+            m_cursor += bytes.size();
+        }
+        m_size += bytes.size();
+    }
+    void raw(char byte) { raw(std::string_view(&byte, 1)); }
+    [[noreturn]] static void overflow();
+    void separate()
+    {
+        if (m_needsComma) {
+            raw(',');
+        }
+        m_needsComma = false;
+        if (!m_levels.empty() && !m_levels.back().isObject) {
+            ++m_levels.back().elementCount; // a value starts in an array
+        }
+    }
+    void open(char bracket, bool isObject);
+    void close(char bracket, bool isObject);
     [[nodiscard]] std::string currentPath() const;
 
-    VornSecureBuffer* m_out = nullptr;
+    std::uint8_t* m_cursor = nullptr;
+    std::uint8_t* m_end = nullptr;
     std::size_t m_size = 0;
     bool m_needsComma = false;
-    // The last key of each open object; empty for arrays.
-    std::vector<std::string_view> m_lastKeys;
-    std::vector<bool> m_isObject;
-    // Values begun so far in each open array (unused for objects).
-    std::vector<std::size_t> m_elementCounts;
+    std::vector<Level> m_levels;
 };

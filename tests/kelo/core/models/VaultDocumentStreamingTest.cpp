@@ -2,10 +2,16 @@
 // the tree forms byte for byte and error for error.
 #include "kelo/core/models/VaultDocument.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ModelTestSupport.h"
 #include "kelo/core/models/VaultEncodingError.h"
+#include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/json/VornJson.h"
 
 using namespace ModelTest;
@@ -42,6 +48,31 @@ TEST(VaultDocumentStreamingTest, EncodingMatchesTheTreeDumpByteForByte)
         // Sized before writing: the plaintext never moved to a bigger block.
         EXPECT_EQ(streamed.capacity(), streamed.size());
     }
+}
+
+TEST(VaultDocumentStreamingTest, TheWritingPassNeverWritesPastTheCountedBytes)
+{
+    std::array<std::uint8_t, 8> bytes{};
+    bytes.fill(0xAA);
+    VaultJsonWriter writer(std::span<std::uint8_t>(bytes).first(4));
+    EXPECT_THROW(writer.string("abcdef"), std::logic_error);
+    EXPECT_TRUE(std::all_of(bytes.begin() + 4, bytes.end(), [](std::uint8_t b) { return b == 0xAA; }));
+
+    // Counted and written alike: the same calls give the same size, and the bytes fill the buffer exactly.
+    const auto write = [](VaultJsonWriter& json) {
+        json.beginObject();
+        json.key("a");
+        json.string("tab\t \"q\" \xC3\xA9");
+        json.key("b");
+        json.stringArray({"x", ""});
+        json.endObject();
+    };
+    VaultJsonWriter counter;
+    write(counter);
+    std::vector<std::uint8_t> exact(counter.size());
+    VaultJsonWriter filled(exact);
+    write(filled);
+    EXPECT_EQ(std::string(exact.begin(), exact.end()), "{\"a\":\"tab\\t \\\"q\\\" \xC3\xA9\",\"b\":[\"x\",\"\"]}");
 }
 
 TEST(VaultDocumentStreamingTest, InvalidUtf8FailsNamingWhereWithoutTheBytes)
