@@ -236,6 +236,7 @@ public:
     void requestFocusSearch();
     [[nodiscard]] TimePoint lastActivityDate() const noexcept { return m_lastActivityDate; }
     [[nodiscard]] const VornClock& clock() const noexcept { return *m_clock; }
+    [[nodiscard]] VornRandomSource& randomSource() const noexcept { return *m_random; }
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
     // The open and save panels the screens use for their own file choices; null when there are none.
 
