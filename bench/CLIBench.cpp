@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSources.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/services/VaultStore.h"
@@ -41,15 +42,15 @@ public:
         document.items.reserve(itemCount);
         for (int index = 0; index < itemCount; ++index) {
             VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Item " + std::to_string(index),
-                                                SecretEnvironment::development);
+                                                SecretEnvironment::development, BenchSources::clock(), BenchSources::random());
             item.username = "user" + std::to_string(index) + "@example.com";
             item.password = "password-" + std::to_string(index * 7919);
             item.url = "https://service" + std::to_string(index) + ".example.com/login";
             item.tags = {"bench", "team-" + std::to_string(index % 17)};
             document.items.push_back(std::move(item));
         }
-        VaultStore(m_folder, VaultCryptoEngine::defaultKDFRounds).saveVault(document, password, defaultRounds());
-        VaultStore(m_folder, VaultCryptoEngine::minimumKDFRounds).saveVault(document, password, minimumRounds());
+        VaultStore(m_folder, VaultCryptoEngine::defaultKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {BenchSources::clock(), BenchSources::random()}).saveVault(document, password, defaultRounds());
+        VaultStore(m_folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {BenchSources::clock(), BenchSources::random()}).saveVault(document, password, minimumRounds());
     }
     ~BenchVaults()
     {

@@ -18,6 +18,8 @@
 #include "kelo/cli/CLIFileDescriptorOutput.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 extern char** environ;
 
@@ -113,7 +115,7 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds)
+        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()})
             .saveVault(CLITestVault::document(), CLITestVault::password);
     }
 };

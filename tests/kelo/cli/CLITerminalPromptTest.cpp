@@ -18,6 +18,8 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 extern char** environ;
 
@@ -183,7 +185,7 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds)
+        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()})
             .saveVault(CLITestVault::document(), CLITestVault::password);
     }
 };
@@ -207,7 +209,7 @@ TEST_F(CLITerminalPromptTest, PromptsOnTheTerminalWithEchoOffAndRestoresIt)
 
 TEST_F(CLITerminalPromptTest, ValuesShownOnTheTerminalSpellOutTheirControlCharacters)
 {
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds)
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()})
         .saveVault(CLITestVault::withHostileItem(), CLITestVault::password);
     struct Case {
         const char* field;
@@ -233,7 +235,7 @@ TEST_F(CLITerminalPromptTest, ValuesShownOnTheTerminalSpellOutTheirControlCharac
 TEST_F(CLITerminalPromptTest, ThePromptSpellsOutControlCharactersInTheVaultName)
 {
     const fs::path strange = root() / "odd\x1b[8mname.vornvault";
-    fs::copy_file(VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).defaultVaultURL(), strange);
+    fs::copy_file(VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()}).defaultVaultURL(), strange);
     TerminalSession session({"list", "--vault", strange.string()});
     ASSERT_TRUE(session.waitForOutput(": ")) << session.output();
     session.type("\n");

@@ -5,7 +5,9 @@
 
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/core/VornUUID.h"
+#include "vornkit/security/VornRandomSource.h"
 
 // The vault every CLI test opens: one item of each shape the commands treat differently, with fixed
 // identifiers so that printed rows can be compared byte for byte.
@@ -45,7 +47,7 @@ inline EnvEntry envEntry(const char* key, const char* value)
 
 inline VaultItem item(const char* id, VaultItemKind kind, const char* title, SecretEnvironment environment)
 {
-    VaultItem made = VaultItem::makeNew(kind, title, environment);
+    VaultItem made = VaultItem::makeNew(kind, title, environment, VornSystemClock::shared(), VornSystemRandomSource::shared());
     made.id = uuid(id);
     return made;
 }

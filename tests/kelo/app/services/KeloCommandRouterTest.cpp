@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "kelo/app/services/KeloCommandRouter.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ using Page = KeloCommandPage;
 VaultItem makeItem(std::string title, std::string totp, bool trashed = false,
                    VaultItemKind kind = VaultItemKind::login)
 {
-    VaultItem item = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal);
+    VaultItem item = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal, VornSystemClock::shared(), VornSystemRandomSource::shared());
     item.totpURI = std::move(totp);
     if (trashed) {
         item.deletedAt = item.createdAt;

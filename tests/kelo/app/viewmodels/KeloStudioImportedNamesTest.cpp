@@ -4,7 +4,9 @@
 #include <string>
 
 #include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
         break;
     }
     case Source::attachmentFileName: {
-        VaultItem holder = VaultItem::makeNew(VaultItemKind::secureNote, "holder", SecretEnvironment::personal);
+        VaultItem holder = VaultItem::makeNew(VaultItemKind::secureNote, "holder", SecretEnvironment::personal, VornSystemClock::shared(), VornSystemRandomSource::shared());
         model->upsertItem(holder);
         const fs::path file = makeFolder("files") / ("scan-" + badBytes + ".pdf");
         VornTestFiles::writeText(file, "%PDF-1.4");
@@ -125,7 +127,7 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
     }
     }
 
-    VaultItem later = VaultItem::makeNew(VaultItemKind::login, "unrelated", SecretEnvironment::personal);
+    VaultItem later = VaultItem::makeNew(VaultItemKind::login, "unrelated", SecretEnvironment::personal, VornSystemClock::shared(), VornSystemRandomSource::shared());
     later.password = "s3cret!";
     model->upsertItem(later);
     flushSaves();

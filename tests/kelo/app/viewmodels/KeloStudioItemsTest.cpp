@@ -11,6 +11,7 @@
 
 #include "kelo/core/models/VaultAttachment.h"
 #include "vornkit/localization/VornNameOrder.h"
+#include "vornkit/security/VornRandomSource.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
 
     VaultItem item(VaultItemKind kind, const std::string& title)
     {
-        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock);
+        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock, VornSystemRandomSource::shared());
     }
 
     const VaultItem& stored(const VornUUID& id)

@@ -11,6 +11,7 @@
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class KeloStudioSessionTest : public KeloStudioViewModelFixture {
 protected:
     VaultItem makeLogin(const std::string& title, const std::string& password = "pw-1")
     {
-        VaultItem item = VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock);
+        VaultItem item = VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock, VornSystemRandomSource::shared());
         item.password = password;
         return item;
     }

@@ -7,6 +7,7 @@
 
 #include "kelo/app/viewmodels/KeloSidebarDestination.h"
 #include "kelo/app/viewmodels/KeloSortMode.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(KeloStudioStateTest, SelectedItemResolvesTrashedItemsAndKeepsUnknownIDs)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Mail", SecretEnvironment::personal, *clock);
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Mail", SecretEnvironment::personal, *clock, VornSystemRandomSource::shared());
     vm.upsertItem(item);
     vm.moveToTrash(item);
     vm.setSelectedItemID(item.id);

@@ -13,7 +13,9 @@
 #include "ManualClock.h"
 #include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
+#include "vornkit/security/VornRandomSource.h"
 
 // A view model over real vault files (10000 rounds) in a temporary home, with a manual clock and timers, a
 // recording clipboard, scripted panels and a keyring in memory.
@@ -26,15 +28,18 @@ protected:
         VornTempHomeTest::SetUp();
         ensureCoreApplication();
         clock = std::make_shared<ManualClock>();
+        random = std::shared_ptr<VornRandomSource>(&VornSystemRandomSource::shared(), [](VornRandomSource*) {});
         timers = std::make_shared<ManualTimers>();
         clipboard = std::make_shared<RecordingClipboard>();
         dialogs = std::make_shared<ScriptedFileDialogs>();
         keychain = std::make_shared<VornMemoryKeychain>();
         presence = std::make_shared<ScriptedPresence>();
         vaultFolder = makeFolder("vaults");
-        store = std::make_shared<VaultStore>(vaultFolder, testRounds);
-        settingsStore = std::make_shared<KeloSettingsStore>(makeFolder("settings"));
-        logger = std::make_shared<VornAppLogger>("VornKelo", root() / "logs", 1 << 20, 1);
+        store = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
+                                             VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()});
+        settingsStore = std::make_shared<KeloSettingsStore>(makeFolder("settings"), KeloSettingsStore::WarningSink {},
+                                                            VornSystemClock::shared());
+        logger = std::make_shared<VornAppLogger>("VornKelo", root() / "logs", 1 << 20, 1, VornSystemClock::shared());
     }
 
     void TearDown() override
@@ -56,6 +61,7 @@ protected:
         p.clipboard = clipboard;
         p.timers = timers;
         p.clock = clock;
+        p.random = random;
         p.fileDialogs = dialogs;
         p.keychain = keychain;
         p.presence = presence;
@@ -112,6 +118,8 @@ protected:
     }
 
     std::shared_ptr<ManualClock> clock;
+    // The system's generator unless a test puts a fake in before it makes the model.
+    std::shared_ptr<VornRandomSource> random;
     std::shared_ptr<ManualTimers> timers;
     std::shared_ptr<RecordingClipboard> clipboard;
     std::shared_ptr<ScriptedFileDialogs> dialogs;

@@ -10,6 +10,7 @@
 #include "ManualClock.h"
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr std::string_view score55 = "mHJmuH7zW1";
 VaultItem item(VaultItemKind kind, std::string title, std::string_view password = {}, std::string url = {})
 {
     const ManualClock clock(now);
-    VaultItem made = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal, clock);
+    VaultItem made = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal, clock, VornSystemRandomSource::shared());
     made.password = std::string(password);
     made.url = std::move(url);
     return made;

@@ -6,6 +6,7 @@
 
 #include "ManualClock.h"
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const TimePoint instant{std::chrono::seconds(1'800'000'000)};
 VaultItem makeItem(std::string title)
 {
     const ManualClock clock(instant);
-    return VaultItem::makeNew(VaultItemKind::login, std::move(title), SecretEnvironment::personal, clock);
+    return VaultItem::makeNew(VaultItemKind::login, std::move(title), SecretEnvironment::personal, clock, VornSystemRandomSource::shared());
 }
 
 VaultDidezoriroReport reportWithScore(std::int64_t score)

@@ -12,6 +12,7 @@
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -214,9 +215,9 @@ TEST(VaultDocumentFastDecoderTest, AFarFutureDateReadsAndWritesBackTheSame)
 TEST(VaultDocumentFastDecoderTest, TextThatIsNotUTF8IsRefusedWithoutItsBytes)
 {
     VaultDocument document{1, "V", {}, {}, {}, {}};
-    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "T", SecretEnvironment::personal, fixedClock);
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "T", SecretEnvironment::personal, fixedClock, VornSystemRandomSource::shared());
     item.password = "hunter\xFF\xFE";
-    document.items = {VaultItem::makeNew(VaultItemKind::login, "first", SecretEnvironment::personal, fixedClock), item};
+    document.items = {VaultItem::makeNew(VaultItemKind::login, "first", SecretEnvironment::personal, fixedClock, VornSystemRandomSource::shared()), item};
     try {
         (void)VaultDocument::encode(document);
         ADD_FAILURE() << "encoded";

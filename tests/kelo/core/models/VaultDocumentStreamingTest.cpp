@@ -6,7 +6,9 @@
 
 #include "ModelTestSupport.h"
 #include "kelo/core/models/VaultEncodingError.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/security/VornRandomSource.h"
 
 using namespace ModelTest;
 using Case = VaultDecodingError::Case;
@@ -16,7 +18,7 @@ namespace {
 VaultDocument decodeStreamedText(const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()));
+    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()), VornSystemClock::shared(), VornSystemRandomSource::shared());
 }
 
 VaultDocument richDocument()
@@ -73,7 +75,7 @@ TEST(VaultDocumentStreamingTest, DecodingTheEncodedTextGivesTheDocumentBack)
 {
     const VaultDocument document = richDocument();
     const VornSecureBuffer text = VaultDocument::encode(document);
-    EXPECT_EQ(VaultDocument::decode(text.bytes()), document);
+    EXPECT_EQ(VaultDocument::decode(text.bytes(), VornSystemClock::shared(), VornSystemRandomSource::shared()), document);
 }
 
 TEST(VaultDocumentStreamingTest, UnusualDocumentsDecodeAsTheTreeDecoderDecides)

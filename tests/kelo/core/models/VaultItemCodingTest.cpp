@@ -1,6 +1,8 @@
 #include "kelo/core/models/VaultItem.h"
 
 #include "ModelTestSupport.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 using namespace ModelTest;
 using namespace std::chrono_literals;
@@ -42,7 +44,7 @@ TEST(VaultItemCodingTest, EmptyObjectTakesEveryDefault)
     }
     EXPECT_TRUE(item.envEntries.empty() && item.customFields.empty() && item.attachments.empty() &&
                 item.tags.empty() && item.passwordHistory.empty());
-    EXPECT_EQ(VaultItem::fromJson(item.toJson()), item);
+    EXPECT_EQ(VaultItem::fromJson(item.toJson(), "item", VornSystemClock::shared(), VornSystemRandomSource::shared()), item);
 }
 
 TEST(VaultItemCodingTest, NullKeysTakeDefaultsToo)
@@ -52,7 +54,7 @@ TEST(VaultItemCodingTest, NullKeysTakeDefaultsToo)
                             "isFavorite", "createdAt", "passwordHistory", "deletedAt", "attachments"}) {
         json[key] = nullptr;
     }
-    const VaultItem item = VaultItem::fromJson(json);
+    const VaultItem item = VaultItem::fromJson(json, "item", VornSystemClock::shared(), VornSystemRandomSource::shared());
     EXPECT_EQ(item.kind, VaultItemKind::login);
     EXPECT_EQ(item.dbPort, 5432);
     EXPECT_EQ(item.environment, SecretEnvironment::personal);
@@ -63,8 +65,8 @@ TEST(VaultItemCodingTest, NullKeysTakeDefaultsToo)
 TEST(VaultItemCodingTest, TwoDecodingsWithoutIdAreDifferentItems)
 {
     const Json json = {{"title", "same"}};
-    EXPECT_NE(VaultItem::fromJson(json).id, VaultItem::fromJson(json).id);
-    EXPECT_NE(VaultItem::fromJson(json), VaultItem::fromJson(json));
+    EXPECT_NE(VaultItem::fromJson(json, "item", VornSystemClock::shared(), VornSystemRandomSource::shared()).id, VaultItem::fromJson(json, "item", VornSystemClock::shared(), VornSystemRandomSource::shared()).id);
+    EXPECT_NE(VaultItem::fromJson(json, "item", VornSystemClock::shared(), VornSystemRandomSource::shared()), VaultItem::fromJson(json, "item", VornSystemClock::shared(), VornSystemRandomSource::shared()));
 }
 
 TEST(VaultItemCodingTest, WrongValuesFailTheItem)
@@ -102,15 +104,15 @@ TEST(VaultItemCodingTest, WrongValuesFailTheItem)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());
         const Json json = {{c.key, c.value}};
-        EXPECT_EQ(decodingFailure([&] { (void)VaultItem::fromJson(json); }), c.expected);
+        EXPECT_EQ(decodingFailure([&] { (void)VaultItem::fromJson(json, "item", VornSystemClock::shared(), VornSystemRandomSource::shared()); }), c.expected);
     }
-    EXPECT_EQ(decodingFailure([] { (void)VaultItem::fromJson(Json("item")); }), Case::typeMismatch);
+    EXPECT_EQ(decodingFailure([] { (void)VaultItem::fromJson(Json("item"), "item", VornSystemClock::shared(), VornSystemRandomSource::shared()); }), Case::typeMismatch);
 }
 
 TEST(VaultItemCodingTest, NumberPortDecodes)
 {
-    EXPECT_EQ(VaultItem::fromJson({{"dbPort", 3306}}).dbPort, 3306);
-    EXPECT_EQ(VaultItem::fromJson({{"dbPort", -7}}).dbPort, -7);
+    EXPECT_EQ(VaultItem::fromJson({{"dbPort", 3306}}, "item", VornSystemClock::shared(), VornSystemRandomSource::shared()).dbPort, 3306);
+    EXPECT_EQ(VaultItem::fromJson({{"dbPort", -7}}, "item", VornSystemClock::shared(), VornSystemRandomSource::shared()).dbPort, -7);
 }
 
 TEST(VaultItemCodingTest, EncodingWritesEveryKeyAndDeletedAtOnlyWhenSet)
@@ -136,7 +138,7 @@ TEST(VaultItemCodingTest, FullItemRoundTripsAndUnknownKeysAreDropped)
     const VaultItem item = fullItem();
     Json json = item.toJson();
     json["futureField"] = "ignored";
-    const VaultItem back = VaultItem::fromJson(json);
+    const VaultItem back = VaultItem::fromJson(json, "item", VornSystemClock::shared(), VornSystemRandomSource::shared());
     EXPECT_EQ(back, item);
     EXPECT_FALSE(back.toJson().contains("futureField"));
 }
@@ -231,7 +233,7 @@ TEST(VaultItemCodingTest, UpdatePasswordKeepsTheNewestTwenty)
         item.passwordHistory.push_back(
             PasswordHistoryEntry{VornUUID::random(), "p" + std::to_string(19 - i), date("2025-01-01T00:00:00Z")});
     }
-    item.updatePassword("p21", date("2025-03-01T00:00:00Z"));
+    item.updatePassword("p21", date("2025-03-01T00:00:00Z"), VornSystemRandomSource::shared());
     ASSERT_EQ(item.passwordHistory.size(), 20u);
     EXPECT_EQ(item.passwordHistory.front().value, "p20");
     EXPECT_EQ(item.passwordHistory.back().value, "p1");
@@ -243,7 +245,7 @@ TEST(VaultItemCodingTest, DecodingKeepsALongerStoredHistory)
     for (int i = 0; i < 25; ++i) {
         history.push_back(PasswordHistoryEntry{VornUUID::random(), "x", date("2025-01-01T00:00:00Z")}.toJson());
     }
-    EXPECT_EQ(VaultItem::fromJson({{"passwordHistory", history}}).passwordHistory.size(), 25u);
+    EXPECT_EQ(VaultItem::fromJson({{"passwordHistory", history}}, "item", VornSystemClock::shared(), VornSystemRandomSource::shared()).passwordHistory.size(), 25u);
 }
 
 TEST(VaultItemCodingTest, MakeNewUsesTheCreatorDefaults)

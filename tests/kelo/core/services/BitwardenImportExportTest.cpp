@@ -7,8 +7,10 @@
 #include "VornHeapPeak.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/ImportExportError.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ class BitwardenImportExportTest : public VornTempHomeTest {
 protected:
     [[nodiscard]] std::vector<VaultItem> import(std::string_view text) const
     {
-        return ImportExportEngine::importBitwardenJSON(text, m_clock);
+        return ImportExportEngine::importBitwardenJSON(text, m_clock, VornSystemRandomSource::shared());
     }
 
     [[nodiscard]] std::optional<ImportExportError> importError(std::string_view text) const
@@ -381,8 +383,8 @@ TEST_F(BitwardenImportExportTest, AcceptsAByteOrderMark)
 TEST_F(BitwardenImportExportTest, ImportingTwiceGivesDistinctIds)
 {
     const std::string fixture = fixtureText("bitwarden-export.json");
-    std::vector<VaultItem> all = ImportExportEngine::importBitwardenJSON(fixture);
-    const std::vector<VaultItem> again = ImportExportEngine::importBitwardenJSON(fixture);
+    std::vector<VaultItem> all = ImportExportEngine::importBitwardenJSON(fixture, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    const std::vector<VaultItem> again = ImportExportEngine::importBitwardenJSON(fixture, VornSystemClock::shared(), VornSystemRandomSource::shared());
     all.insert(all.end(), again.begin(), again.end());
     expectDistinctIds(all);
 }

@@ -8,6 +8,7 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/core/VornSystemClock.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
 
 TEST_F(KeloSettingsStoreTest, DefaultStoreUsesTheDataFolder)
 {
-    const KeloSettingsStore store;
+    const KeloSettingsStore store(std::nullopt, {}, VornSystemClock::shared());
     EXPECT_EQ(store.settingsURL(), VaultStore::defaultDirectory() / "settings.json");
     EXPECT_EQ(store.load(), KeloSettings{});
     EXPECT_FALSE(fs::exists(VaultStore::defaultDirectory()));

@@ -4,6 +4,7 @@
 
 #include "VaultRecoveryTestSupport.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(VaultRecoveryKeyslotTest, SavedKeyslotIsPrivateAndYieldsThePasswordForAny
 {
     const VaultRecoveryKeyslot keyslots(*m_store);
     EXPECT_FALSE(keyslots.hasRecoveryKeyslot(m_vault));
-    const std::string key = std::string(RecoveryKeyCodec::generate().view());
+    const std::string key = std::string(RecoveryKeyCodec::generate(VornSystemRandomSource::shared()).view());
     const fs::path written = keyslots.saveRecoveryKeyslot(oldPassword, key, m_vault);
 
     EXPECT_EQ(written, keyslotPath());
@@ -55,7 +56,7 @@ TEST_F(VaultRecoveryKeyslotTest, WrongOrMalformedKeyIsAnInvalidRecoveryKey)
 {
     createVault();
     const VaultRecoveryKeyslot keyslots(*m_store);
-    for (const std::string& key : {std::string(RecoveryKeyCodec::generate().view()), std::string("VORN-NOT-A-KEY")}) {
+    for (const std::string& key : {std::string(RecoveryKeyCodec::generate(VornSystemRandomSource::shared()).view()), std::string("VORN-NOT-A-KEY")}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(caseThrownBy<VaultCryptoError>(
                       [&] { static_cast<void>(keyslots.unwrapMasterPasswordFromRecoveryKeyslot(key, m_vault)); }),
@@ -79,7 +80,7 @@ TEST_F(VaultRecoveryKeyslotTest, MissingKeyslotNamesTheVaultFile)
     createVault(false);
     try {
         static_cast<void>(
-            VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(std::string(RecoveryKeyCodec::generate().view()), m_vault));
+            VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(std::string(RecoveryKeyCodec::generate(VornSystemRandomSource::shared()).view()), m_vault));
         FAIL() << "expected recoveryKeyslotNotFound";
     } catch (const VaultStoreError& error) {
         EXPECT_EQ(error.errorCase(), VaultStoreError::Case::recoveryKeyslotNotFound);
@@ -92,7 +93,7 @@ TEST_F(VaultRecoveryKeyslotTest, KeptPreviousKeyslotAnswersWhenTheCurrentOneRefu
     createVault();
     // As left by a crash after the keyslot was replaced but before the vault was.
     fs::copy_file(keyslotPath(), previousKeyslotPath());
-    const std::string unseenKey = std::string(RecoveryKeyCodec::generate().view());
+    const std::string unseenKey = std::string(RecoveryKeyCodec::generate(VornSystemRandomSource::shared()).view());
     static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(newPassword, unseenKey, m_vault));
 
     const VaultRecoveryKeyslot keyslots(*m_store);

@@ -10,6 +10,8 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ class VaultStoreReadTest : public VornTempHomeTest {};
 TEST_F(VaultStoreReadTest, SaysWhetherTheVaultPathIsNotAFileOrTooLarge)
 {
     const auto folder = makeFolder("vaults");
-    const VaultStore store(folder, VaultCryptoEngine::minimumKDFRounds);
+    const VaultStore store(folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()});
 
     const auto huge = folder / "huge.vornvault";
     {

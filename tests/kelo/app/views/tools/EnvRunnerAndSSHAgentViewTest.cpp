@@ -16,9 +16,11 @@
 #include "kelo/app/views/tools/EnvRunnerTabView.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/SSHStudioTabView.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ class EnvRunnerAndSSHAgentViewTest : public KeloToolsViewTest {
 protected:
     VaultItem addBundle(KeloStudioViewModel& vm, const std::string& title, std::vector<EnvEntry> entries)
     {
-        VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::development);
+        VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::development, VornSystemClock::shared(), VornSystemRandomSource::shared());
         item.envEntries = std::move(entries);
         vm.upsertItem(item);
         return item;

@@ -16,6 +16,7 @@
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using Mode = PasswordGeneratorUIState::Mode;
 
 TEST(PasswordGeneratorHistory, KeepsTwelveReplacedValuesNewestFirstWithoutNeighbouringRepeats)
 {
-    PasswordGeneratorUIState state;
+    PasswordGeneratorUIState state(VornSystemRandomSource::shared());
     const std::string first = state.generated();
     EXPECT_EQ(first.size(), 20U);
     EXPECT_EQ(first.find_first_of("0O1lI"), std::string::npos);
@@ -51,7 +52,7 @@ TEST(PasswordGeneratorHistory, KeepsTwelveReplacedValuesNewestFirstWithoutNeighb
 
 TEST(PasswordGeneratorHistory, AllClassesOffDrawsLowercaseAndDigitsAndAModeSwitchKeepsBothOptionRecords)
 {
-    PasswordGeneratorUIState state;
+    PasswordGeneratorUIState state(VornSystemRandomSource::shared());
     PasswordGeneratorOptions none = state.passOptions();
     none.includeUppercase = none.includeLowercase = none.includeDigits = none.includeSymbols = false;
     state.setPassOptions(none);
