@@ -49,8 +49,10 @@ public:
             item.tags = {"bench", "team-" + std::to_string(index % 17)};
             document.items.push_back(std::move(item));
         }
-        VaultStore(m_folder, VaultCryptoEngine::defaultKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {BenchSources::clock(), BenchSources::random()}).saveVault(document, password, defaultRounds());
-        VaultStore(m_folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {BenchSources::clock(), BenchSources::random()}).saveVault(document, password, minimumRounds());
+        VaultStore(m_folder, VaultCryptoEngine::defaultKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {BenchSources::clock(), BenchSources::random()}).saveVault(document, password, defaultRounds());
+        VaultStore(m_folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {BenchSources::clock(), BenchSources::random()}).saveVault(document, password, minimumRounds());
     }
     ~BenchVaults()
     {

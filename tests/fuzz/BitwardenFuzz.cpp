@@ -13,12 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const auto items = ImportExportEngine::importBitwardenJSON(std::span<const std::uint8_t>(data, size), VornSystemClock::shared(), VornSystemRandomSource::shared());
+        const auto items = ImportExportEngine::importBitwardenJSON(std::span<const std::uint8_t>(data, size),
+                                                                   VornSystemClock::shared(), VornSystemRandomSource::shared());
         if (items.empty()) {
             return 0;
         }
         const auto exported = ImportExportEngine::exportBitwardenJSON(items);
-        if (ImportExportEngine::importBitwardenJSON(exported.bytes(), VornSystemClock::shared(), VornSystemRandomSource::shared()).size() != items.size()) {
+        if (ImportExportEngine::importBitwardenJSON(exported.bytes(), VornSystemClock::shared(),
+                                                    VornSystemRandomSource::shared()).size() != items.size()) {
             std::abort();
         }
     } catch (const ImportExportError&) {

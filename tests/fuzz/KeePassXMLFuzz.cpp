@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        (void)ImportExportEngine::importKeePassXMLReport(std::span<const std::uint8_t>(data, size), VornSystemClock::shared(), VornSystemRandomSource::shared());
+        (void)ImportExportEngine::importKeePassXMLReport(std::span<const std::uint8_t>(data, size),
+                                                         VornSystemClock::shared(), VornSystemRandomSource::shared());
     } catch (const ImportExportError&) {
     } catch (const ExternalVaultImportError&) {
     }

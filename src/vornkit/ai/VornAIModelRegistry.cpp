@@ -57,7 +57,8 @@ VornAIModelRegistry::VornAIModelRegistry(std::optional<std::filesystem::path> ca
 
 VornAIModelRegistry& VornAIModelRegistry::shared()
 {
-    static VornAIModelRegistry registry(std::nullopt, std::nullopt, VornCurlHttpClient::shared(), VornSystemClock::shared());
+    static VornAIModelRegistry registry(std::nullopt, std::nullopt, VornCurlHttpClient::shared(),
+                                        VornSystemClock::shared());
     return registry;
 }
 

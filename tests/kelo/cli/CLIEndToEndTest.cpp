@@ -8,15 +8,14 @@
 
 #include "CLIProcessHarness.h"
 #include "CLITestVault.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultDidezoriroAuditor.h"
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/VaultStore.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ protected:
 
     static void writeVault(const fs::path& target, const VaultDocument& document)
     {
-        VaultStore(target.parent_path(), testRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()}).saveVault(document, CLITestVault::password, target);
+        VaultStore(target.parent_path(), testRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password, target);
     }
 
     // Runs the binary and checks that no file under the temporary root changed, the vault above all.
@@ -203,7 +202,8 @@ TEST_F(CLIEndToEndTest, ListShowsEachItemOnceWhenTheStrictDecodingTakesOver)
     std::string text(encoded.view());
     text.insert(text.size() - 1, R"(,"vaultName":"Again")");
     const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encryptRaw(
-        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), CLITestVault::password, testRounds, VornSystemRandomSource::shared());
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                  text.size()), CLITestVault::password, testRounds, systemRandom());
     VornPrivateFile::atomicWrite(m_defaultVault, sealed);
 
     EXPECT_EQ(runUnlocked({"list"}).out, allRows);
@@ -303,13 +303,13 @@ TEST_F(CLIEndToEndTest, VaultPathResolution)
     // The application's active vault replaces the default one, and a blank --vault falls back to it.
     KeloSettings settings;
     settings.activeVaultPath = other.string();
-    KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {}, VornSystemClock::shared()).save(settings);
+    KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {}, systemClock()).save(settings);
     EXPECT_EQ(runUnlocked({"list"}).out, otherRow);
     EXPECT_EQ(runUnlocked({"list", "--vault", "  "}).out, otherRow);
 
     // The stored path is used as stored: no tilde expansion.
     settings.activeVaultPath = "~/vaults/other.vornvault";
-    KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {}, VornSystemClock::shared()).save(settings);
+    KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {}, systemClock()).save(settings);
     const fs::path work = makeFolder("work");
     const Outcome stored = run(Invocation{.arguments = {"list"},
                                           .environment = {{passwordVariable, CLITestVault::password}},
@@ -318,7 +318,8 @@ TEST_F(CLIEndToEndTest, VaultPathResolution)
     EXPECT_EQ(stored.err, "vornkelo: Vault file not found: " + (work / "~/vaults/other.vornvault").string() + "\n");
 
     // Settings that do not decode are the defaults: the default vault.
-    VornTestFiles::writeText(KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {}, VornSystemClock::shared()).settingsURL(), "{ not json");
+    VornTestFiles::writeText(KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {},
+                                               systemClock()).settingsURL(), "{ not json");
     EXPECT_EQ(runUnlocked({"list"}).out, allRows);
 }
 
@@ -686,7 +687,8 @@ TEST_F(CLIEndToEndTest, AuditPrintsTheReportAsTextOrJson)
 {
     writeVault(m_defaultVault, CLITestVault::allTrashed());
     const VaultDidezoriroReport report =
-        VaultDidezoriroAuditor::audit(CLITestVault::allTrashed(), {}, std::chrono::system_clock::now(), 180, {}, VornSystemRandomSource::shared());
+        VaultDidezoriroAuditor::audit(CLITestVault::allTrashed(), {}, std::chrono::system_clock::now(), 180, {},
+                                      systemRandom());
 
     const Outcome text = runUnlocked({"audit", "--kind", "login"});
     EXPECT_EQ(text.exitCode, 0);
@@ -718,7 +720,8 @@ TEST_F(CLIEndToEndTest, AuditPrintsTheReportAsTextOrJson)
 TEST_F(CLIEndToEndTest, AuditCountsTheFindingsOfTheVault)
 {
     const VaultDidezoriroReport report =
-        VaultDidezoriroAuditor::audit(CLITestVault::document(), {}, std::chrono::system_clock::now(), 180, {}, VornSystemRandomSource::shared());
+        VaultDidezoriroAuditor::audit(CLITestVault::document(), {}, std::chrono::system_clock::now(), 180, {},
+                                      systemRandom());
     const Outcome text = runUnlocked({"audit"});
     EXPECT_EQ(text.exitCode, 0);
     const std::string expectedFirst = "VornKelo Didezoriro Health Score: " + std::to_string(report.healthScore) +

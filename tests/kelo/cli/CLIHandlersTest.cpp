@@ -17,6 +17,7 @@
 #include "FakeRandomSource.h"
 #include "ManualClock.h"
 #include "ScopedEnvironmentVariable.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/cli/CLIExitCode.h"
 #include "kelo/cli/CLIGlobalFlags.h"
@@ -29,8 +30,6 @@
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/services/VaultStore.h"
-#include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -94,7 +93,8 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()})
+        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {systemClock(), systemRandom()})
             .saveVault(CLITestVault::document(), CLITestVault::password);
     }
 
@@ -124,7 +124,7 @@ protected:
     FakeInput m_input;
     RecordingLauncher m_launcher;
     ManualClock m_clock;
-    VornRandomSource* m_random = &VornSystemRandomSource::shared();
+    VornRandomSource* m_random = &systemRandom();
 };
 
 TEST(CLIGlobalFlagsTest, ExtractsVaultAndPasswordStdin)
@@ -392,7 +392,8 @@ TEST_F(CLIHandlersTest, RunChoosesTheBundleFromTheWords)
     web.envEntries = {CLITestVault::envEntry("WHICH", "web")};
     document.items.push_back(app);
     document.items.push_back(web);
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()}).saveVault(document, CLITestVault::password);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password);
 
     struct Case {
         Words arguments;
@@ -498,7 +499,8 @@ TEST_F(CLIHandlersTest, RunRefusesABundleEntryNoEnvironmentCanHold)
                                        SecretEnvironment::development);
     odd.envEntries = {CLITestVault::envEntry("GOOD", "1"), CLITestVault::envEntry("A=B", "cannot be a name")};
     document.items.push_back(odd);
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()}).saveVault(document, CLITestVault::password);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password);
 
     EXPECT_EQ(execute({"run", "-b", "odd", "--", "make"}), CLIExitCode::failure);
     EXPECT_FALSE(m_launcher.request.has_value());
@@ -514,13 +516,15 @@ TEST_F(CLIHandlersTest, GetEnvRefusesABundleEntryNoDotEnvLineCanGiveBack)
     odd.envEntries = {CLITestVault::envEntry("GOOD", "1"), CLITestVault::envEntry("export A", "2"),
                       CLITestVault::envEntry("#B", "3")};
     document.items.push_back(odd);
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()}).saveVault(document, CLITestVault::password);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password);
     EXPECT_EQ(execute({"get", "odd", "--field", "env"}), CLIExitCode::success);
     EXPECT_EQ(m_out.str(), "GOOD=1\nexport export A=2\nexport #B=3\n");
 
     odd.envEntries.push_back(CLITestVault::envEntry("C=D", "4"));
     document.items.back() = odd;
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()}).saveVault(document, CLITestVault::password);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password);
     for (const char* field : {"env", "password"}) {
         SCOPED_TRACE(field);
         m_out.str("");

@@ -14,12 +14,11 @@
 
 #include "CLIProcessHarness.h"
 #include "CLITestVault.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/cli/CLIFileDescriptorOutput.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/services/VaultStore.h"
-#include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
 
 extern char** environ;
 
@@ -115,7 +114,8 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()})
+        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {systemClock(), systemRandom()})
             .saveVault(CLITestVault::document(), CLITestVault::password);
     }
 };

@@ -3,11 +3,10 @@
 #include <chrono>
 #include <string>
 
+#include "SystemSources.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/core/VornUUID.h"
-#include "vornkit/security/VornRandomSource.h"
 
 // The vault every CLI test opens: one item of each shape the commands treat differently, with fixed
 // identifiers so that printed rows can be compared byte for byte.
@@ -47,7 +46,7 @@ inline EnvEntry envEntry(const char* key, const char* value)
 
 inline VaultItem item(const char* id, VaultItemKind kind, const char* title, SecretEnvironment environment)
 {
-    VaultItem made = VaultItem::makeNew(kind, title, environment, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItem made = VaultItem::makeNew(kind, title, environment, systemClock(), systemRandom());
     made.id = uuid(id);
     return made;
 }

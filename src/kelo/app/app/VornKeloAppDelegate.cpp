@@ -87,7 +87,8 @@ VornKeloAppDelegate::VornKeloAppDelegate(VornKeloAppEnvironment environment, QOb
                                                   VaultStore::Ports {*ports.clock, *ports.random});
     std::shared_ptr<KeloSettingsStore> settingsStore = m_environment.settingsStore;
     if (!settingsStore)
-        settingsStore = std::make_shared<KeloSettingsStore>(std::nullopt, KeloSettingsStore::WarningSink {}, *ports.clock);
+        settingsStore = std::make_shared<KeloSettingsStore>(std::nullopt, KeloSettingsStore::WarningSink {},
+                                                            *ports.clock);
     m_viewModel = std::make_unique<KeloStudioViewModel>(vaultStore, settingsStore, m_environment.studioPorts);
     m_viewModel->setToolPorts(m_environment.toolPorts);
     m_hotkeyManager = std::move(m_environment.hotkeyManager);

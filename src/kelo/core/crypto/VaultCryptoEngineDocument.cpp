@@ -93,8 +93,8 @@ DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
             const std::span<const std::uint8_t> plaintext = data.subspan(VaultHeader::headerSize,
                                                                          data.size() - VaultHeader::headerSize - VaultHeader::tagSize);
             const std::size_t readable = plaintext.size() + VaultHeader::tagSize + envelope.padding();
-            VaultDocument document =
-                decodeOpened([&] { return VaultDocument::decodePadded(plaintext, readable, visitItem, clock, random); });
+            VaultDocument document = decodeOpened(
+                [&] { return VaultDocument::decodePadded(plaintext, readable, visitItem, clock, random); });
             envelope.wipe();
             return DocumentOpenResult{std::move(document), std::move(key)};
         } catch (...) {

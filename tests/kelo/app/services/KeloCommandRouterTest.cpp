@@ -2,9 +2,8 @@
 
 #include <vector>
 
+#include "SystemSources.h"
 #include "kelo/app/services/KeloCommandRouter.h"
-#include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -13,7 +12,8 @@ using Page = KeloCommandPage;
 VaultItem makeItem(std::string title, std::string totp, bool trashed = false,
                    VaultItemKind kind = VaultItemKind::login)
 {
-    VaultItem item = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItem item = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal, systemClock(),
+                                        systemRandom());
     item.totpURI = std::move(totp);
     if (trashed) {
         item.deletedAt = item.createdAt;

@@ -1,5 +1,5 @@
 #include "KeloStudioViewModelFixture.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "SystemSources.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@ protected:
         KeloStudioViewModelFixture::SetUp();
         makeModel();
         createVault();
-        github = VaultItem::makeNew(VaultItemKind::login, "GitHub", SecretEnvironment::personal, *clock, VornSystemRandomSource::shared());
+        github = VaultItem::makeNew(VaultItemKind::login, "GitHub", SecretEnvironment::personal, *clock,
+                                    systemRandom());
         model->upsertItem(github);
         model->setSelectedItemID(github.id);
     }

@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "SystemSources.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 
 #include "KeloStudioTestSupport.h"
 #include "ManualClock.h"
 #include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
-#include "vornkit/security/VornRandomSource.h"
 
 // A view model over real vault files (10000 rounds) in a temporary home, with a manual clock and timers, a
 // recording clipboard, scripted panels and a keyring in memory.
@@ -28,7 +27,7 @@ protected:
         VornTempHomeTest::SetUp();
         ensureCoreApplication();
         clock = std::make_shared<ManualClock>();
-        random = std::shared_ptr<VornRandomSource>(&VornSystemRandomSource::shared(), [](VornRandomSource*) {});
+        random = std::shared_ptr<VornRandomSource>(&systemRandom(), [](VornRandomSource*) {});
         timers = std::make_shared<ManualTimers>();
         clipboard = std::make_shared<RecordingClipboard>();
         dialogs = std::make_shared<ScriptedFileDialogs>();
@@ -36,10 +35,10 @@ protected:
         presence = std::make_shared<ScriptedPresence>();
         vaultFolder = makeFolder("vaults");
         store = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
-                                             VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()});
+                                             VaultStore::Ports {systemClock(), systemRandom()});
         settingsStore = std::make_shared<KeloSettingsStore>(makeFolder("settings"), KeloSettingsStore::WarningSink {},
-                                                            VornSystemClock::shared());
-        logger = std::make_shared<VornAppLogger>("VornKelo", root() / "logs", 1 << 20, 1, VornSystemClock::shared());
+                                                            systemClock());
+        logger = std::make_shared<VornAppLogger>("VornKelo", root() / "logs", 1 << 20, 1, systemClock());
     }
 
     void TearDown() override

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "FakeRandomSource.h"
 #include "kelo/core/crypto/PassphraseWordlists.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -172,8 +172,8 @@ TEST(PasswordGeneratorTest, RandomIndexStaysWithinItsContract)
 TEST(PasswordGeneratorTest, RealSourceGivesDifferentWellFormedPasswords)
 {
     const PasswordGeneratorOptions options(32, true, true, true, true, true);
-    const std::string first = PasswordGenerator::generatePassword(options, VornSystemRandomSource::shared());
-    const std::string second = PasswordGenerator::generatePassword(options, VornSystemRandomSource::shared());
+    const std::string first = PasswordGenerator::generatePassword(options, systemRandom());
+    const std::string second = PasswordGenerator::generatePassword(options, systemRandom());
     EXPECT_EQ(first.size(), 32u);
     EXPECT_NE(first, second);
     for (const std::string& password : {first, second}) {
@@ -184,7 +184,8 @@ TEST(PasswordGeneratorTest, RealSourceGivesDifferentWellFormedPasswords)
         EXPECT_FALSE(containsAny(password, "0O1lI"));
     }
     const std::string passphrase =
-        PasswordGenerator::generatePassphrase(PassphraseGeneratorOptions(6, " ", false, false, VornLanguage::en), VornSystemRandomSource::shared());
+        PasswordGenerator::generatePassphrase(PassphraseGeneratorOptions(6, " ", false, false, VornLanguage::en),
+                                              systemRandom());
     EXPECT_EQ(split(passphrase, " ").size(), 6u);
 }
 

@@ -1,12 +1,11 @@
+#include "SystemSources.h"
 #include "kelo/core/models/VaultAttachment.h"
 
 #include <sys/stat.h>
 
 #include "ModelTestSupport.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/localization/VornLanguage.h"
-#include "vornkit/security/VornRandomSource.h"
 
 using namespace ModelTest;
 using namespace std::chrono_literals;
@@ -96,8 +95,8 @@ TEST_F(VaultAttachmentTest, TwoAttachmentsOfOneFileDifferButShareTheDigest)
 {
     const fs::path path = makeFolder("docs") / "same.txt";
     VornTestFiles::writeText(path, "same");
-    const VaultAttachment first = VaultAttachment::make(path, VornSystemClock::shared(), VornSystemRandomSource::shared());
-    const VaultAttachment second = VaultAttachment::make(path, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    const VaultAttachment first = VaultAttachment::make(path, systemClock(), systemRandom());
+    const VaultAttachment second = VaultAttachment::make(path, systemClock(), systemRandom());
     EXPECT_NE(first, second);
     EXPECT_EQ(first.sha256, second.sha256);
 }

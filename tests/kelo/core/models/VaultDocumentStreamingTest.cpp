@@ -1,14 +1,13 @@
 // The vault text is written and read without a whole JSON tree; these pin that the streamed forms agree with
 // the tree forms byte for byte and error for error.
+#include "SystemSources.h"
 #include "kelo/core/models/VaultDocument.h"
 
 #include <string>
 
 #include "ModelTestSupport.h"
 #include "kelo/core/models/VaultEncodingError.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/security/VornRandomSource.h"
 
 using namespace ModelTest;
 using Case = VaultDecodingError::Case;
@@ -18,7 +17,7 @@ namespace {
 VaultDocument decodeStreamedText(const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()), VornSystemClock::shared(), VornSystemRandomSource::shared());
+    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()), systemClock(), systemRandom());
 }
 
 VaultDocument richDocument()
@@ -75,7 +74,7 @@ TEST(VaultDocumentStreamingTest, DecodingTheEncodedTextGivesTheDocumentBack)
 {
     const VaultDocument document = richDocument();
     const VornSecureBuffer text = VaultDocument::encode(document);
-    EXPECT_EQ(VaultDocument::decode(text.bytes(), VornSystemClock::shared(), VornSystemRandomSource::shared()), document);
+    EXPECT_EQ(VaultDocument::decode(text.bytes(), systemClock(), systemRandom()), document);
 }
 
 TEST(VaultDocumentStreamingTest, UnusualDocumentsDecodeAsTheTreeDecoderDecides)

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 
@@ -7,10 +8,8 @@
 #include "VornHeapPeak.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/ImportExportError.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ class BitwardenImportExportTest : public VornTempHomeTest {
 protected:
     [[nodiscard]] std::vector<VaultItem> import(std::string_view text) const
     {
-        return ImportExportEngine::importBitwardenJSON(text, m_clock, VornSystemRandomSource::shared());
+        return ImportExportEngine::importBitwardenJSON(text, m_clock, systemRandom());
     }
 
     [[nodiscard]] std::optional<ImportExportError> importError(std::string_view text) const
@@ -383,8 +382,8 @@ TEST_F(BitwardenImportExportTest, AcceptsAByteOrderMark)
 TEST_F(BitwardenImportExportTest, ImportingTwiceGivesDistinctIds)
 {
     const std::string fixture = fixtureText("bitwarden-export.json");
-    std::vector<VaultItem> all = ImportExportEngine::importBitwardenJSON(fixture, VornSystemClock::shared(), VornSystemRandomSource::shared());
-    const std::vector<VaultItem> again = ImportExportEngine::importBitwardenJSON(fixture, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    std::vector<VaultItem> all = ImportExportEngine::importBitwardenJSON(fixture, systemClock(), systemRandom());
+    const std::vector<VaultItem> again = ImportExportEngine::importBitwardenJSON(fixture, systemClock(), systemRandom());
     all.insert(all.end(), again.begin(), again.end());
     expectDistinctIds(all);
 }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "ManualClock.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/VaultStore.h"
-#include "vornkit/core/VornSystemClock.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(KeloSettingsStoreTest, DefaultStoreUsesTheDataFolder)
 {
-    const KeloSettingsStore store(std::nullopt, {}, VornSystemClock::shared());
+    const KeloSettingsStore store(std::nullopt, {}, systemClock());
     EXPECT_EQ(store.settingsURL(), VaultStore::defaultDirectory() / "settings.json");
     EXPECT_EQ(store.load(), KeloSettings{});
     EXPECT_FALSE(fs::exists(VaultStore::defaultDirectory()));

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/OnePasswordArchive.h"
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 
@@ -10,7 +11,6 @@
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/process/VornProcessRunner.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ protected:
 
     [[nodiscard]] std::vector<VaultItem> import(const std::filesystem::path& file) const
     {
-        return ImportExportEngine::importOnePassword1PUX(file, m_clock, VornSystemRandomSource::shared());
+        return ImportExportEngine::importOnePassword1PUX(file, m_clock, systemRandom());
     }
 
     [[nodiscard]] std::optional<ExternalVaultImportError> extractionError(const std::filesystem::path& file) const
@@ -115,8 +115,8 @@ TEST_F(OnePassword1PUXTest, ImportsAnArchiveBuiltByZip)
     const std::vector<VaultItem> items = import(archive);
 
     EXPECT_EQ(items.size(), 7U);
-    EXPECT_EQ(withoutIds(items), withoutIds(ImportExportEngine::importOnePasswordJSON(exportData, m_clock, VornSystemRandomSource::shared())));
-    const ImportReport report = ImportExportEngine::importOnePassword1PUXReport(archive, m_clock, VornSystemRandomSource::shared());
+    EXPECT_EQ(withoutIds(items), withoutIds(ImportExportEngine::importOnePasswordJSON(exportData, m_clock, systemRandom())));
+    const ImportReport report = ImportExportEngine::importOnePassword1PUXReport(archive, m_clock, systemRandom());
     EXPECT_EQ(report.skipped.size(), 2U);
 }
 

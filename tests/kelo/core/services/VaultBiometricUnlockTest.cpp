@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/VaultBiometricUnlock.h"
 
 
@@ -11,10 +12,8 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/keychain/VornKeychainError.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -284,7 +283,7 @@ TEST_F(VaultBiometricUnlockTest, ItemBelongsToTheVaultPathNotToItsContent)
 
 TEST_F(VaultBiometricUnlockTest, TheDefaultVaultsItemIsReachedThroughTheUnlockObject)
 {
-    const VaultStore store(m_vault.parent_path(), 10000, 10, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()});
+    const VaultStore store(m_vault.parent_path(), 10000, 10, VaultStore::Ports {systemClock(), systemRandom()});
     EXPECT_EQ(VaultBiometricUnlock::keychainService, "com.zarquelon.vornkelo.biometric");
     EXPECT_FALSE(m_unlock.hasBiometricCredentialNonBlocking(store.defaultVaultURL()));
     m_unlock.storeBiometricMasterPassword("default secret", store.defaultVaultURL());

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/VaultDemoFactory.h"
 
 #include <set>
@@ -10,7 +11,6 @@
 #include "ManualClock.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
 
     [[nodiscard]] VaultDocument make()
     {
-        return VaultDemoFactory::makeDemoDocument(now, m_clock, VornSystemRandomSource::shared());
+        return VaultDemoFactory::makeDemoDocument(now, m_clock, systemRandom());
     }
 
     ManualClock m_clock;

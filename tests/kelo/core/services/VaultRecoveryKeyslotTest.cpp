@@ -1,10 +1,10 @@
+#include "SystemSources.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 
 #include <gtest/gtest.h>
 
 #include "VaultRecoveryTestSupport.h"
 #include "kelo/core/services/VaultStoreError.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST_F(VaultRecoveryKeyslotTest, SavedKeyslotIsPrivateAndYieldsThePasswordForAny
 {
     const VaultRecoveryKeyslot keyslots(*m_store);
     EXPECT_FALSE(keyslots.hasRecoveryKeyslot(m_vault));
-    const std::string key = std::string(RecoveryKeyCodec::generate(VornSystemRandomSource::shared()).view());
+    const std::string key = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
     const fs::path written = keyslots.saveRecoveryKeyslot(oldPassword, key, m_vault);
 
     EXPECT_EQ(written, keyslotPath());
@@ -56,7 +56,8 @@ TEST_F(VaultRecoveryKeyslotTest, WrongOrMalformedKeyIsAnInvalidRecoveryKey)
 {
     createVault();
     const VaultRecoveryKeyslot keyslots(*m_store);
-    for (const std::string& key : {std::string(RecoveryKeyCodec::generate(VornSystemRandomSource::shared()).view()), std::string("VORN-NOT-A-KEY")}) {
+    for (const std::string& key : {std::string(RecoveryKeyCodec::generate(systemRandom()).view()),
+                                   std::string("VORN-NOT-A-KEY")}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(caseThrownBy<VaultCryptoError>(
                       [&] { static_cast<void>(keyslots.unwrapMasterPasswordFromRecoveryKeyslot(key, m_vault)); }),
@@ -80,7 +81,7 @@ TEST_F(VaultRecoveryKeyslotTest, MissingKeyslotNamesTheVaultFile)
     createVault(false);
     try {
         static_cast<void>(
-            VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(std::string(RecoveryKeyCodec::generate(VornSystemRandomSource::shared()).view()), m_vault));
+            VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(std::string(RecoveryKeyCodec::generate(systemRandom()).view()), m_vault));
         FAIL() << "expected recoveryKeyslotNotFound";
     } catch (const VaultStoreError& error) {
         EXPECT_EQ(error.errorCase(), VaultStoreError::Case::recoveryKeyslotNotFound);
@@ -93,7 +94,7 @@ TEST_F(VaultRecoveryKeyslotTest, KeptPreviousKeyslotAnswersWhenTheCurrentOneRefu
     createVault();
     // As left by a crash after the keyslot was replaced but before the vault was.
     fs::copy_file(keyslotPath(), previousKeyslotPath());
-    const std::string unseenKey = std::string(RecoveryKeyCodec::generate(VornSystemRandomSource::shared()).view());
+    const std::string unseenKey = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
     static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(newPassword, unseenKey, m_vault));
 
     const VaultRecoveryKeyslot keyslots(*m_store);

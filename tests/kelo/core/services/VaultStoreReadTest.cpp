@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
-#include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ class VaultStoreReadTest : public VornTempHomeTest {};
 TEST_F(VaultStoreReadTest, SaysWhetherTheVaultPathIsNotAFileOrTooLarge)
 {
     const auto folder = makeFolder("vaults");
-    const VaultStore store(folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()});
+    const VaultStore store(folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                           VaultStore::Ports {systemClock(), systemRandom()});
 
     const auto huge = folder / "huge.vornvault";
     {

@@ -11,14 +11,13 @@
 
 #include "CaptureVaultCryptoError.h"
 #include "ManualClock.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultTestDocuments.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
-#include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ protected:
 
     [[nodiscard]] VaultStore makeStore(int maxBackups = 10) const
     {
-        return VaultStore(m_base, storeTestRounds, maxBackups, {m_clock, VornSystemRandomSource::shared()});
+        return VaultStore(m_base, storeTestRounds, maxBackups, {m_clock, systemRandom()});
     }
 
     [[nodiscard]] static std::vector<std::string> hiddenFilesIn(const fs::path& folder)
@@ -76,7 +75,7 @@ protected:
 TEST_F(VaultStoreTest, DefaultFolderIsUnderTheDataHomeAndNotCreated)
 {
     const VaultStore store(std::nullopt, VaultCryptoEngine::defaultKDFRounds, VaultStore::defaultMaxBackups,
-                           VaultStore::Ports {VornSystemClock::shared(), VornSystemRandomSource::shared()});
+                           VaultStore::Ports {systemClock(), systemRandom()});
     const fs::path expected = dataHome() / "ZarquelOn" / "VornKelo";
     EXPECT_EQ(VaultStore::defaultDirectory(), expected);
     EXPECT_EQ(store.baseDirectory(), expected);
@@ -234,7 +233,7 @@ TEST_F(VaultStoreTest, ListsBackupsNewestFirst)
     }
     EXPECT_EQ(listed, (std::vector<std::string>{names[1], names[2], names[0]}));
     EXPECT_TRUE(makeStore().listBackups().size() == 3);
-    EXPECT_TRUE(VaultStore(root() / "nowhere", storeTestRounds, 10, {m_clock, VornSystemRandomSource::shared()}).listBackups().empty());
+    EXPECT_TRUE(VaultStore(root() / "nowhere", storeTestRounds, 10, {m_clock, systemRandom()}).listBackups().empty());
 }
 
 TEST_F(VaultStoreTest, BackupFailureDoesNotStopTheSave)

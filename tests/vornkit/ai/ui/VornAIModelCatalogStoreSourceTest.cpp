@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/ai/VornAIModelRegistry.h"
 #include "vornkit/ai/ui/VornAIModelCatalogStoreSource.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/net/http/VornCurlHttpClient.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST_F(VornAIModelCatalogStoreSourceTest, PassesTheStoresCatalogAndChangesThroug
     VornCurlHttpClient http;
     // Nothing listens on port 1 of the loopback: the sync and the scans fail at once and change nothing.
     VornAIModelRegistry registry(home() / "ai", std::string("http://127.0.0.1:1/models.json"), http,
-                                 VornSystemClock::shared());
+                                 systemClock());
     VornAIModelCatalogStore store(registry, {"http://127.0.0.1:1", "http://127.0.0.1:1/v1"});
     std::atomic<int> changes = 0;
     {

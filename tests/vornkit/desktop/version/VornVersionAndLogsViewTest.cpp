@@ -1,4 +1,4 @@
-#include "vornkit/core/VornSystemClock.h"
+#include "SystemSources.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
 
 #include <QAbstractButton>
@@ -46,7 +46,7 @@ protected:
         feedbackTestApplication();
         releases = makeFolder("releases");
         logger = std::make_shared<VornAppLogger>("Test App", makeFolder("logs"), 1024 * 1024, 2,
-                                                 VornSystemClock::shared(), [] { return VornAppVersion {"1.2.0", "120"}; },
+                                                 systemClock(), [] { return VornAppVersion {"1.2.0", "120"}; },
                                                  std::make_shared<NullSink>(), revealer);
     }
 

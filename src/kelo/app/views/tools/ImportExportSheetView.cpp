@@ -283,7 +283,9 @@ void ImportExportSheetView::importCSV()
 void ImportExportSheetView::importDotEnv()
 {
     if (auto file = chooseImportFile({})) {
-        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] { return ImportExportFileWork::importDotEnv(file, *clock, *random); });
+        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+            return ImportExportFileWork::importDotEnv(file, *clock, *random);
+        });
     }
 }
 

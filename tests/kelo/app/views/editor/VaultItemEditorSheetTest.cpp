@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "VornQtTestSupport.h"
 
 #include "kelo/app/viewmodels/KeloStudioViewModelFixture.h"
@@ -28,7 +29,6 @@
 #include "kelo/app/views/editor/VaultItemEditorSSHBlock.h"
 #include "kelo/app/views/editor/VaultItemEditorTOTPSection.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
@@ -38,7 +38,6 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "vornkit/desktop/images/VornQImageConversion.h"
 #include "vornkit/localization/VornText.h"
-#include "vornkit/security/VornRandomSource.h"
 
 // The editor against the real view model and real vault files: what is typed through the sheet is what the
 // reopened vault holds.
@@ -758,7 +757,8 @@ TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
 
 TEST_F(VaultItemEditorSheetTest, APreparedItemTheVaultDoesNotHoldIsEditedAndAdded)
 {
-    VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal,
+                                            systemClock(), systemRandom());
     prepared.password = "from the generator";
     model->setDraftNewItemKind(VaultItemKind::login);
     model->setEditingItem(prepared);

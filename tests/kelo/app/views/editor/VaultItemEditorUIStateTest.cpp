@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 
 #include <string>
@@ -9,8 +10,6 @@
 #include "ManualClock.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
-#include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -86,7 +85,8 @@ TEST(VaultItemEditorSaveRules, CleansTagsEntriesAndFieldsAsTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VaultItem draft = VaultItem::makeNew(VaultItemKind::envSecret, "  Title  ", SecretEnvironment::staging, VornSystemClock::shared(), VornSystemRandomSource::shared());
+        VaultItem draft = VaultItem::makeNew(VaultItemKind::envSecret, "  Title  ", SecretEnvironment::staging,
+                                             systemClock(), systemRandom());
         draft.tags = {"old", "tags"};
         for (const std::string& key : c.keys) {
             draft.envEntries.push_back(editorStateEnv(key, "value"));
@@ -107,7 +107,7 @@ TEST(VaultItemEditorSaveRules, CleansTagsEntriesAndFieldsAsTable)
 
 TEST(VaultItemEditorSaveRules, SaveNeedsATitleBeyondWhiteSpace)
 {
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
     EXPECT_FALSE(state.canSave());
     state.editDraft([](VaultItem& d) { d.title = " \t\n "; });
     EXPECT_FALSE(state.canSave());
@@ -135,8 +135,8 @@ TEST(VaultItemEditorUIStateTest, NewDraftCarriesTheEditorDefaultsForEveryKind)
         EXPECT_FALSE(d.deletedAt.has_value());
         EXPECT_TRUE(state.tagsText().empty());
     }
-    VaultItemEditorUIState first(std::nullopt, VaultItemKind::login, VornSystemClock::shared(), VornSystemRandomSource::shared());
-    VaultItemEditorUIState second(std::nullopt, VaultItemKind::login, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItemEditorUIState first(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
+    VaultItemEditorUIState second(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
     EXPECT_NE(first.draft().id, second.draft().id);
 }
 
@@ -146,7 +146,7 @@ TEST(VaultItemEditorUIStateTest, AddedRowsDrawTheirIdsFromTheEditorsRandomSource
     const std::vector<std::uint8_t> pattern = {0x21, 0x43, 0x65, 0x87, 0xA9};
     FakeRandomSource random(pattern);
     FakeRandomSource replay(pattern);
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, VornSystemClock::shared(), random);
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, systemClock(), random);
     EXPECT_EQ(state.draft().id, VornUUID::random(replay));
     state.addEnvEntry();
     state.addCustomField();
@@ -162,10 +162,11 @@ TEST(VaultItemEditorUIStateTest, AddedRowsDrawTheirIdsFromTheEditorsRandomSource
 
 TEST(VaultItemEditorUIStateTest, ExistingItemIsCopiedWholeAndItsTagsJoined)
 {
-    VaultItem item = VaultItem::makeNew(VaultItemKind::database, "Prod DB", SecretEnvironment::staging, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItem item = VaultItem::makeNew(VaultItemKind::database, "Prod DB", SecretEnvironment::staging, systemClock(),
+                                        systemRandom());
     item.tags = {"prod", "billing"};
     item.dbPort = 6543;
-    VaultItemEditorUIState state(item, VaultItemKind::login, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItemEditorUIState state(item, VaultItemKind::login, systemClock(), systemRandom());
     EXPECT_EQ(state.draft(), item);
     EXPECT_EQ(state.tagsText(), "prod, billing");
 }
@@ -173,7 +174,7 @@ TEST(VaultItemEditorUIStateTest, ExistingItemIsCopiedWholeAndItsTagsJoined)
 TEST(VaultItemEditorUIStateTest, PublicKeyThatDoesNotParseClearsTheFingerprint)
 {
     const std::string key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl me@x";
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, systemClock(), systemRandom());
     state.editPublicKey(key);
     EXPECT_EQ(state.draft().sshFingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(key).value());
     EXPECT_EQ(state.draft().sshPublicKey, key);
@@ -220,7 +221,7 @@ TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, VornSystemClock::shared(), VornSystemRandomSource::shared());
+        VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
         state.editDraft([&](VaultItem& d) {
             d.title = c.title;
             d.username = c.username;
@@ -234,7 +235,7 @@ TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
         EXPECT_FALSE(state.qrScanIsError());
     }
 
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
     state.applyScannedOTPPayloads({"otpauth://totp/A?secret=JBSWY3DPEHPK3PXP"}, VornLanguage::tr);
     EXPECT_EQ(state.qrScanFeedback().value_or(""), "2FA TOTP içe aktarıldı (Doğrulandı)");
     state.applyScannedOTPPayloads({"https://example.com"}, VornLanguage::en);
@@ -246,7 +247,7 @@ TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
 
 TEST(VaultItemEditorUIStateTest, BulkPasteAppendsEntriesEmptiesAndClosesTheBox)
 {
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, systemClock(), systemRandom());
     state.addEnvEntry();
     state.editDraft([](VaultItem& d) { d.envEntries[0].key = "API_KEY"; });
     state.setShowBulkEnvBox(true);
@@ -283,7 +284,7 @@ TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmpt
                                            {"spaces stay", "   ", "   "},
                                            {"titled", "Deploy", "Deploy"}}) {
         SCOPED_TRACE(c.name);
-        VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, VornSystemClock::shared(), VornSystemRandomSource::shared());
+        VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, systemClock(), systemRandom());
         state.editDraft([&](VaultItem& d) {
             d.title = c.title;
             d.sshKeyType = "rsa";
@@ -298,7 +299,7 @@ TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmpt
         EXPECT_FALSE(state.isGeneratingSSH());
     }
 
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, systemClock(), systemRandom());
     EXPECT_EQ(state.sshKeyComment(), "vornkelo@mac");
     state.editDraft([](VaultItem& d) { d.username = " Ada "; });
     EXPECT_EQ(state.sshKeyComment(), " Ada ");
@@ -310,7 +311,8 @@ TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmpt
 
 TEST(VaultItemEditorUIStateTest, WipingEmptiesEverySecretOfTheDraft)
 {
-    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Keep", SecretEnvironment::personal, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Keep", SecretEnvironment::personal, systemClock(),
+                                        systemRandom());
     item.password = "hunter2";
     item.totpURI = "JBSWY3DPEHPK3PXP";
     item.sshPrivateKey = "PRIVATE";
@@ -321,7 +323,7 @@ TEST(VaultItemEditorUIStateTest, WipingEmptiesEverySecretOfTheDraft)
     item.customFields.push_back(editorStateField("L", "secret"));
     item.attachments.push_back(VaultAttachment::create(VornUUID::random(), "a.txt", "text/plain", std::nullopt,
                                                        std::nullopt, {1, 2, 3}, {}));
-    VaultItemEditorUIState state(item, VaultItemKind::login, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItemEditorUIState state(item, VaultItemKind::login, systemClock(), systemRandom());
     state.setBulkEnvPaste("TOKEN=abc");
     state.wipeDraftSecrets();
     const VaultItem& d = state.draft();

@@ -12,15 +12,14 @@
 #include <QTest>
 
 #include "ScopedEnvironmentVariable.h"
+#include "SystemSources.h"
 #include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
 #include "kelo/app/views/tools/EnvRunnerTabView.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/SSHStudioTabView.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/process/VornProcessRunner.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -60,7 +59,8 @@ class EnvRunnerAndSSHAgentViewTest : public KeloToolsViewTest {
 protected:
     VaultItem addBundle(KeloStudioViewModel& vm, const std::string& title, std::vector<EnvEntry> entries)
     {
-        VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::development, VornSystemClock::shared(), VornSystemRandomSource::shared());
+        VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::development,
+                                            systemClock(), systemRandom());
         item.envEntries = std::move(entries);
         vm.upsertItem(item);
         return item;

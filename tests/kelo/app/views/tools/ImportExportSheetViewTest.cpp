@@ -7,12 +7,12 @@
 #include <QLabel>
 
 #include "FakeRandomSource.h"
+#include "SystemSources.h"
 #include "VornTestBytes.h"
 #include "kelo/app/views/tools/ImportExportFileWork.h"
 #include "kelo/app/views/tools/ImportExportSheetView.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
 #include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 
@@ -56,8 +56,8 @@ TEST(ImportExportFileWorkRules, DotEnvEnvironmentFollowsOnlyTheFilesOwnName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const VaultItem item = ImportExportFileWork::makeDotEnvItem(c.path, {}, VornSystemClock::shared(),
-                                                                    VornSystemRandomSource::shared());
+        const VaultItem item = ImportExportFileWork::makeDotEnvItem(c.path, {}, systemClock(),
+                                                                    systemRandom());
         EXPECT_EQ(item.environment, c.environment);
         EXPECT_EQ(item.title, c.title);
         EXPECT_EQ(item.kind, VaultItemKind::envSecret);
@@ -70,8 +70,8 @@ TEST(ImportExportFileWorkRules, DotEnvEnvironmentFollowsOnlyTheFilesOwnName)
 TEST_F(ImportExportSheetViewTest, ADotEnvFileWhoseNamesAreNotUTF8GivesAnItemTheVaultCanSave)
 {
     const VaultItem item =
-        ImportExportFileWork::makeDotEnvItem("/w/ap\xffi/.env.\xfeprod", {}, VornSystemClock::shared(),
-                                             VornSystemRandomSource::shared());
+        ImportExportFileWork::makeDotEnvItem("/w/ap\xffi/.env.\xfeprod", {}, systemClock(),
+                                             systemRandom());
     EXPECT_EQ(item.title, "ap\uFFFDi (.env.\uFFFDprod)");
     EXPECT_EQ(item.url, "/w/ap\uFFFDi/.env.\uFFFDprod");
     EXPECT_EQ(item.environment, SecretEnvironment::production);
@@ -215,10 +215,12 @@ TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverRe
 TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo)
 {
     KeloStudioViewModel& vm = openVault();
-    VaultItem kept = VaultItem::makeNew(VaultItemKind::login, "Kept", SecretEnvironment::personal, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItem kept = VaultItem::makeNew(VaultItemKind::login, "Kept", SecretEnvironment::personal, systemClock(),
+                                        systemRandom());
     kept.password = "=SUM(A1)";
     vm.upsertItem(kept);
-    VaultItem trashed = VaultItem::makeNew(VaultItemKind::login, "Trashed", SecretEnvironment::personal, VornSystemClock::shared(), VornSystemRandomSource::shared());
+    VaultItem trashed = VaultItem::makeNew(VaultItemKind::login, "Trashed", SecretEnvironment::personal, systemClock(),
+                                           systemRandom());
     vm.upsertItem(trashed);
     vm.moveToTrash(trashed);
     vm.setShowImportExportSheet(true);

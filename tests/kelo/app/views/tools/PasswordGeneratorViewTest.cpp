@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTextEdit>
 
+#include "SystemSources.h"
 #include "kelo/app/views/studio/StrengthMeterBar.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/KeloToolScreens.h"
@@ -16,7 +17,6 @@
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
-#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using Mode = PasswordGeneratorUIState::Mode;
 
 TEST(PasswordGeneratorHistory, KeepsTwelveReplacedValuesNewestFirstWithoutNeighbouringRepeats)
 {
-    PasswordGeneratorUIState state(VornSystemRandomSource::shared());
+    PasswordGeneratorUIState state(systemRandom());
     const std::string first = state.generated();
     EXPECT_EQ(first.size(), 20U);
     EXPECT_EQ(first.find_first_of("0O1lI"), std::string::npos);
@@ -52,7 +52,7 @@ TEST(PasswordGeneratorHistory, KeepsTwelveReplacedValuesNewestFirstWithoutNeighb
 
 TEST(PasswordGeneratorHistory, AllClassesOffDrawsLowercaseAndDigitsAndAModeSwitchKeepsBothOptionRecords)
 {
-    PasswordGeneratorUIState state(VornSystemRandomSource::shared());
+    PasswordGeneratorUIState state(systemRandom());
     PasswordGeneratorOptions none = state.passOptions();
     none.includeUppercase = none.includeLowercase = none.includeDigits = none.includeSymbols = false;
     state.setPassOptions(none);
