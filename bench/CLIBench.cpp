@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSources.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/services/VaultStore.h"
@@ -43,7 +44,8 @@ VaultDocument benchDocument(int count)
     document.items.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index) {
         VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Item " + std::to_string(index),
-                                            SecretEnvironment::development);
+                                            SecretEnvironment::development, BenchSources::clock(),
+                                            BenchSources::random());
         item.username = "user" + std::to_string(index) + "@example.com";
         item.password = "password-" + std::to_string(index * 7919);
         item.url = "https://service" + std::to_string(index) + ".example.com/login";
@@ -60,8 +62,10 @@ public:
         char pattern[] = "/tmp/vornkelo-cli-bench-XXXXXX";
         m_folder = ::mkdtemp(pattern);
         const VaultDocument document = benchDocument(itemCount);
-        VaultStore(m_folder, VaultCryptoEngine::defaultKDFRounds).saveVault(document, password, defaultRounds());
-        VaultStore(m_folder, VaultCryptoEngine::minimumKDFRounds).saveVault(document, password, minimumRounds());
+        VaultStore(m_folder, VaultCryptoEngine::defaultKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {BenchSources::clock(), BenchSources::random()}).saveVault(document, password, defaultRounds());
+        VaultStore(m_folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {BenchSources::clock(), BenchSources::random()}).saveVault(document, password, minimumRounds());
     }
     ~BenchVaults()
     {
@@ -79,8 +83,9 @@ public:
     {
         const fs::path vault = m_folder / "large.vornvault";
         if (!fs::exists(vault)) {
-            VaultStore(m_folder, VaultCryptoEngine::minimumKDFRounds).saveVault(benchDocument(largeItemCount), password,
-                                                                                 vault);
+            VaultStore(m_folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                       VaultStore::Ports {BenchSources::clock(), BenchSources::random()})
+                .saveVault(benchDocument(largeItemCount), password, vault);
         }
         return vault;
     }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSources.h"
 #include "ImportBenchDocuments.h"
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
@@ -87,34 +88,34 @@ void runImport(benchmark::State& state, const std::string& document, Import impo
 
 void BM_ImportKeePassXML(benchmark::State& state)
 {
-    runImport(state, keePassDocument(), [](const std::string& d) { return ImportExportEngine::importKeePassXML(d); });
+    runImport(state, keePassDocument(), [](const std::string& d) { return ImportExportEngine::importKeePassXML(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_ImportKeePassXML)->Unit(benchmark::kMillisecond);
 
 void BM_ImportOnePasswordJSON(benchmark::State& state)
 {
     runImport(state, onePasswordDocument(),
-              [](const std::string& d) { return ImportExportEngine::importOnePasswordJSON(d); });
+              [](const std::string& d) { return ImportExportEngine::importOnePasswordJSON(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_ImportOnePasswordJSON)->Unit(benchmark::kMillisecond);
 
 void BM_ImportCSV(benchmark::State& state)
 {
-    runImport(state, csvDocument(), [](const std::string& d) { return ImportExportEngine::importCSV(d); });
+    runImport(state, csvDocument(), [](const std::string& d) { return ImportExportEngine::importCSV(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_ImportCSV)->Unit(benchmark::kMillisecond);
 
 void BM_ImportBitwardenJSON(benchmark::State& state)
 {
     runImport(state, bitwardenDocument(),
-              [](const std::string& d) { return ImportExportEngine::importBitwardenJSON(d); });
+              [](const std::string& d) { return ImportExportEngine::importBitwardenJSON(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_ImportBitwardenJSON)->Unit(benchmark::kMillisecond);
 
 // The exports of the same 10,000 items, for scale.
 void BM_ExportCSVAndBitwarden(benchmark::State& state)
 {
-    const std::vector<VaultItem> items = ImportExportEngine::importBitwardenJSON(bitwardenDocument());
+    const std::vector<VaultItem> items = ImportExportEngine::importBitwardenJSON(bitwardenDocument(), BenchSources::clock(), BenchSources::random());
     for (auto _ : state) {
         const VornSecureBuffer csv = ImportExportEngine::exportCSV(items);
         const VornSecureBuffer json = ImportExportEngine::exportBitwardenJSON(items);

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSources.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
 #include "kelo/core/services/ImportExportEngineKeePassXML.h"
@@ -109,7 +110,7 @@ std::string repeatedRecords(const std::string& head, const std::string& record, 
 void BM_MemoryCSVTinyRows(benchmark::State& state)
 {
     measure(state, repeatedRecords("title,password\n", "a,b", "\n", "\n", tinyRecords),
-            [](const std::string& d) { return ImportExportEngine::importCSV(d); });
+            [](const std::string& d) { return ImportExportEngine::importCSV(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_MemoryCSVTinyRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -119,7 +120,7 @@ void BM_MemoryCSVTypicalRows(benchmark::State& state)
             repeated("name,url,username,password,extra\n",
                      "Example Mail,https://mail.example.com/login,alice@example.com,\"c0rrect,h0rse\",note text", "\n",
                      "\n", inputBytes),
-            [](const std::string& d) { return ImportExportEngine::importCSV(d); });
+            [](const std::string& d) { return ImportExportEngine::importCSV(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_MemoryCSVTypicalRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -127,14 +128,14 @@ void BM_MemoryBitwardenTinyItems(benchmark::State& state)
 {
     measure(state,
             repeatedRecords(R"({"encrypted":false,"items":[)", R"({"type":1,"name":"a"})", ",", "]}", tinyRecords),
-            [](const std::string& d) { return ImportExportEngine::importBitwardenJSON(d); });
+            [](const std::string& d) { return ImportExportEngine::importBitwardenJSON(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_MemoryBitwardenTinyItems)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MemoryOnePasswordTinyItems(benchmark::State& state)
 {
     measure(state, repeatedRecords(R"({"items":[)", R"({"overview":{"title":"a"}})", ",", "]}", tinyRecords),
-            [](const std::string& d) { return ImportExportEngine::importOnePasswordJSON(d); });
+            [](const std::string& d) { return ImportExportEngine::importOnePasswordJSON(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_MemoryOnePasswordTinyItems)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -144,7 +145,7 @@ void BM_MemoryKeePassTinyEntries(benchmark::State& state)
             repeatedRecords("<KeePassFile><Root><Group>",
                             "<Entry><String><Key>Title</Key><Value>a</Value></String></Entry>", "",
                             "</Group></Root></KeePassFile>", tinyRecords),
-            [](const std::string& d) { return ImportExportEngine::importKeePassXML(d); });
+            [](const std::string& d) { return ImportExportEngine::importKeePassXML(d, BenchSources::clock(), BenchSources::random()); });
 }
 BENCHMARK(BM_MemoryKeePassTinyEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSources.h"
 #include "ImportBenchDocuments.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportError.h"
@@ -56,7 +57,7 @@ void BM_ImportBitwarden100k(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const double startCPU = threadMilliseconds();
         {
-            const std::vector<VaultItem> items = ImportExportEngine::importBitwardenJSON(document);
+            const std::vector<VaultItem> items = ImportExportEngine::importBitwardenJSON(document, BenchSources::clock(), BenchSources::random());
             if (items.size() != static_cast<std::size_t>(count)) {
                 throw std::logic_error("the generated file did not import whole");
             }

@@ -18,6 +18,7 @@
 #include <QStyleOptionViewItem>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "BenchSources.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
 #include "kelo/core/crypto/VaultDidezoriroAuditor.h"
@@ -82,7 +83,7 @@ VaultItem benchItem(int index, VaultItem::Date now)
                                               VaultItemKind::secureNote, VaultItemKind::paymentCard};
     static constexpr const char* services[] = {"github", "cloudflare", "stripe", "postgres", "aws", "gitlab", "vercel"};
     VaultItem item;
-    item.id = VornUUID::random();
+    item.id = VornUUID::random(BenchSources::random());
     item.kind = kinds[index % 8];
     const std::string service = services[index % 7];
     item.title = service + " account " + std::to_string(index);
@@ -96,7 +97,8 @@ VaultItem benchItem(int index, VaultItem::Date now)
         item.totpURI = "otpauth://totp/" + service + ":u?secret=JBSWY3DPEHPK3PXP&issuer=" + service;
     }
     if (item.kind == VaultItemKind::envSecret) {
-        item.envEntries.push_back(EnvEntry{VornUUID::random(), "API_KEY", "k" + std::to_string(index), true, ""});
+        item.envEntries.push_back(EnvEntry{VornUUID::random(BenchSources::random()), "API_KEY",
+                                           "k" + std::to_string(index), true, ""});
     }
     item.notes = "note for " + service;
     item.createdAt = now - std::chrono::seconds(index * 60);
@@ -115,10 +117,15 @@ public:
         m_folder = ::mkdtemp(pattern);
         KeloStudioPorts ports;
         ports.telemetryBus = std::make_shared<VornSuiteTelemetryBus>(m_folder / "telemetry");
-        ports.logger = std::make_shared<VornAppLogger>("VornKelo", m_folder / "logs", 1 << 20, 1);
+        ports.clock = std::shared_ptr<const VornClock>(&BenchSources::clock(), [](const VornClock*) {});
+        ports.random = std::shared_ptr<VornRandomSource>(&BenchSources::random(), [](VornRandomSource*) {});
+        ports.logger = std::make_shared<VornAppLogger>("VornKelo", m_folder / "logs", 1 << 20, 1,
+                                                       BenchSources::clock());
         ports.homeDirectory = m_folder;
-        auto store = std::make_shared<VaultStore>(m_folder / "vaults", VaultCryptoEngine::minimumKDFRounds);
-        auto settings = std::make_shared<KeloSettingsStore>(m_folder / "settings");
+        auto store = std::make_shared<VaultStore>(m_folder / "vaults", VaultCryptoEngine::minimumKDFRounds,
+                                                  VaultStore::defaultMaxBackups, VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
+        auto settings = std::make_shared<KeloSettingsStore>(m_folder / "settings", KeloSettingsStore::WarningSink {},
+                                                            BenchSources::clock());
         model = std::make_unique<KeloStudioViewModel>(store, settings, ports);
         QObject::connect(model.get(), &KeloStudioViewModel::didezoriroReportChanged, [this]() { ++reportsSeen; });
         model->createNewVault("bench", masterPassword, false, std::nullopt);
@@ -343,7 +350,8 @@ void BM_AuditAfterUnlock(benchmark::State& state)
     for (auto _ : state) {
         const double start = threadCPUMilliseconds();
         VaultDidezoriroAuditor::Session session;
-        VaultDidezoriroReport report = session.audit(model.document(), {}, model.clock().now(), 180);
+        VaultDidezoriroReport report = session.audit(model.document(), {}, model.clock().now(), 180, {},
+                                                     BenchSources::random());
         cpu += threadCPUMilliseconds() - start;
         benchmark::DoNotOptimize(report.healthScore);
     }

@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSources.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
@@ -45,7 +46,8 @@ VaultDocument realisticDocument(std::size_t itemCount)
         const std::string n = std::to_string(i);
         const std::size_t kind = i % 10;
         if (kind < 6) {
-            VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Service account " + n, SecretEnvironment::personal);
+            VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Service account " + n,
+                                                SecretEnvironment::personal, BenchSources::clock(), BenchSources::random());
             item.username = "user" + n + "@example.com";
             item.password = "Tr0ub4dor&3-" + n + "-xK9!vQ2#mP7$";
             item.url = "https://service" + n + ".example.com/login";
@@ -55,24 +57,28 @@ VaultDocument realisticDocument(std::size_t itemCount)
                 item.totpURI = "otpauth://totp/Example:user" + n + "?secret=JBSWY3DPEHPK3PXP&issuer=Example";
             }
             for (int h = 0; h < 3; ++h) {
-                item.passwordHistory.push_back(PasswordHistoryEntry{VornUUID::random(), "old-password-" + std::to_string(h), now});
+                item.passwordHistory.push_back(PasswordHistoryEntry{VornUUID::random(BenchSources::random()),
+                                                                    "old-password-" + std::to_string(h), now});
             }
             document.items.push_back(std::move(item));
         } else if (kind < 8) {
-            VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, "service-" + n + " .env", SecretEnvironment::production);
+            VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, "service-" + n + " .env",
+                                                SecretEnvironment::production, BenchSources::clock(), BenchSources::random());
             for (int e = 0; e < 6; ++e) {
-                item.envEntries.push_back(EnvEntry{VornUUID::random(), "VAR_" + std::to_string(e),
+                item.envEntries.push_back(EnvEntry{VornUUID::random(BenchSources::random()), "VAR_" + std::to_string(e),
                                                    "value-" + n + "-" + std::to_string(e) + "-abcdef0123456789", e % 2 == 0,
                                                    e == 0 ? "primary credential" : ""});
             }
             document.items.push_back(std::move(item));
         } else {
-            VaultItem item = VaultItem::makeNew(VaultItemKind::database, "db-" + n, SecretEnvironment::staging);
+            VaultItem item = VaultItem::makeNew(VaultItemKind::database, "db-" + n, SecretEnvironment::staging,
+                                                BenchSources::clock(), BenchSources::random());
             item.dbHost = "db" + n + ".internal.example";
             item.dbName = "orders_" + n;
             item.username = "app_" + n;
             item.password = "S3cure-db-pass-" + n;
-            item.customFields.push_back(CustomSecretField{VornUUID::random(), "replica", "db" + n + "-ro.internal.example", false});
+            item.customFields.push_back(CustomSecretField{VornUUID::random(BenchSources::random()), "replica",
+                                                          "db" + n + "-ro.internal.example", false});
             document.items.push_back(std::move(item));
         }
     }
@@ -115,8 +121,9 @@ BENCHMARK(BM_DeriveKeyOpenSSLDirect)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_SealAndWrite(benchmark::State& state)
 {
     const VaultDocument document = realisticDocument(static_cast<std::size_t>(state.range(0)));
-    const VaultStore store(benchFolder(), storeRounds);
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, storeRounds);
+    const VaultStore store(benchFolder(), storeRounds, VaultStore::defaultMaxBackups,
+                           VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, storeRounds, BenchSources::random());
     const std::filesystem::path target = benchFolder() / ("seal-" + std::to_string(state.range(0)) + ".vornvault");
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -130,7 +137,8 @@ BENCHMARK(BM_SealAndWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 void BM_OpenAndDecode(benchmark::State& state)
 {
     const VaultDocument document = realisticDocument(static_cast<std::size_t>(state.range(0)));
-    const VaultStore store(benchFolder(), storeRounds);
+    const VaultStore store(benchFolder(), storeRounds, VaultStore::defaultMaxBackups,
+                           VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
     const std::filesystem::path target = benchFolder() / ("open-" + std::to_string(state.range(0)) + ".vornvault");
     const std::size_t bytes = store.saveVault(document, password, target).size();
     for (auto _ : state) {
@@ -162,7 +170,8 @@ BenchChildLauncher s_launcher;
 // processor time come from wait4 in the launcher.
 void BM_ListWholeProcessDefaultRounds(benchmark::State& state)
 {
-    VaultStore(benchFolder(), VaultCryptoEngine::defaultKDFRounds)
+    VaultStore(benchFolder(), VaultCryptoEngine::defaultKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {BenchSources::clock(), BenchSources::random()})
         .saveVault(realisticDocument(10000), password, listVault());
     const std::vector<std::string> arguments = {(std::filesystem::path(VORNKELO_BINARY_DIR) / "vornkelo-cli").string(),
                                                 "list", "--vault", listVault().string()};

@@ -7,16 +7,20 @@
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportError.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const auto items = ImportExportEngine::importBitwardenJSON(std::span<const std::uint8_t>(data, size));
+        const auto items = ImportExportEngine::importBitwardenJSON(std::span<const std::uint8_t>(data, size),
+                                                                   VornSystemClock::shared(), VornSystemRandomSource::shared());
         if (items.empty()) {
             return 0;
         }
         const auto exported = ImportExportEngine::exportBitwardenJSON(items);
-        if (ImportExportEngine::importBitwardenJSON(exported.bytes()).size() != items.size()) {
+        if (ImportExportEngine::importBitwardenJSON(exported.bytes(), VornSystemClock::shared(),
+                                                    VornSystemRandomSource::shared()).size() != items.size()) {
             std::abort();
         }
     } catch (const ImportExportError&) {

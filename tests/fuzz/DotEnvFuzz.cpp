@@ -7,6 +7,7 @@
 
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/SSHAndEnvError.h"
+#include "vornkit/security/VornRandomSource.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -31,10 +32,10 @@ bool sameEntries(const std::vector<EnvEntry>& written, const std::vector<EnvEntr
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto entries = ImportExportEngine::parseDotEnv(text);
+    const auto entries = ImportExportEngine::parseDotEnv(text, VornSystemRandomSource::shared());
     // What the reader made, the writer can always write.
     const auto written = ImportExportEngine::serializeDotEnv(entries);
-    const auto reread = ImportExportEngine::parseDotEnv(written);
+    const auto reread = ImportExportEngine::parseDotEnv(written, VornSystemRandomSource::shared());
     if (!sameEntries(entries, reread) || ImportExportEngine::serializeDotEnv(reread) != written) {
         std::abort();
     }
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto madeText = ImportExportEngine::serializeDotEnv(made);
         const bool blankKey = VornUnicodeText::trimmed(made[0].key).empty();
-        if (blankKey ? !madeText.empty() : !sameEntries(made, ImportExportEngine::parseDotEnv(madeText))) {
+        if (blankKey ? !madeText.empty() : !sameEntries(made, ImportExportEngine::parseDotEnv(madeText, VornSystemRandomSource::shared()))) {
             std::abort();
         }
     } catch (const SSHAndEnvError& refused) {

@@ -6,11 +6,14 @@
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/ImportExportEngineKeePassXML.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        (void)ImportExportEngine::importKeePassXMLReport(std::span<const std::uint8_t>(data, size));
+        (void)ImportExportEngine::importKeePassXMLReport(std::span<const std::uint8_t>(data, size),
+                                                         VornSystemClock::shared(), VornSystemRandomSource::shared());
     } catch (const ImportExportError&) {
     } catch (const ExternalVaultImportError&) {
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "FuzzScratch.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/logging/VornLogSink.h"
 
@@ -20,7 +21,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     (void)VornLogEntry::fromJsonLine(std::string_view(reinterpret_cast<const char*>(data), size));
-    static VornAppLogger logger("Fuzz", fuzzScratchFolder(), 1024 * 1024, 1, {}, std::make_shared<SilentSink>());
+    static VornAppLogger logger("Fuzz", fuzzScratchFolder(), 1024 * 1024, 1, VornSystemClock::shared(), {},
+                                 std::make_shared<SilentSink>());
     writeFuzzFile(logger.currentLogFile(), data, size);
     for (const VornLogEntry& entry : logger.recentEntries(1000, VornLogLevel::debug)) {
         (void)entry.plainTextLine();

@@ -14,6 +14,8 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultHeader.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ void openEnvelope(std::span<const std::uint8_t> bytes)
         if (header.kdfRounds != fuzzRounds) {
             return;
         }
-        VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(bytes, password);
+        VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(bytes, password, VornSystemClock::shared(), VornSystemRandomSource::shared());
         opened.sessionKey->zeroize();
     } catch (const VaultCryptoError&) {
     }
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         openEnvelope(bytes);
         return 0;
     }
-    const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encryptRaw(bytes, fixedKey());
+    const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encryptRaw(bytes, fixedKey(), VornSystemRandomSource::shared());
     openEnvelope(sealed);
     return 0;
 }

@@ -35,7 +35,7 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         return CLIExitCode::failure;
     }
     const VaultDidezoriroReport report =
-        VaultDidezoriroAuditor::audit(*document, {}, context.clock.now(), staleThresholdDays);
+        VaultDidezoriroAuditor::audit(*document, {}, context.clock.now(), staleThresholdDays, {}, context.random);
 
     if (json) {
         if (const std::optional<std::string> text = CLIText::prettyJSON(nlohmann::json(AuditPayload::from(report)))) {

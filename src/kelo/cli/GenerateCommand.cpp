@@ -51,8 +51,9 @@ PassphraseGeneratorOptions passphraseOptions(const Choices& choices)
 std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::string>& args)
 {
     const Choices choices = parse(args);
-    const std::string generated = choices.passphrase ? PasswordGenerator::generatePassphrase(passphraseOptions(choices))
-                                                     : PasswordGenerator::generatePassword(passwordOptions(choices));
+    const std::string generated =
+        choices.passphrase ? PasswordGenerator::generatePassphrase(passphraseOptions(choices), context.random)
+                           : PasswordGenerator::generatePassword(passwordOptions(choices), context.random);
     context.out << generated << '\n' << std::flush;
     return CLIExitCode::success;
 }

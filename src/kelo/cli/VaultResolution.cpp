@@ -124,11 +124,16 @@ std::filesystem::path VaultResolution::resolveVaultURL(const std::optional<std::
     if (explicitPath.has_value() && !VornUnicodeText::isBlank(*explicitPath)) {
         return absoluteFileURL(expandTilde(*explicitPath));
     }
-    const KeloSettings settings = KeloSettingsStore().load();
+    const KeloSettings settings = KeloSettingsStore(std::nullopt, {}, m_context.clock).load();
     if (settings.activeVaultPath.has_value() && !settings.activeVaultPath->empty()) {
         return absoluteFileURL(*settings.activeVaultPath);
     }
-    return VaultStore(std::nullopt, storeKDFRounds, storeMaxBackups).defaultVaultURL();
+    return store().defaultVaultURL();
+}
+
+VaultStore VaultResolution::store() const
+{
+    return VaultStore(std::nullopt, storeKDFRounds, storeMaxBackups, VaultStore::Ports {m_context.clock, m_context.random});
 }
 
 VaultResolution::MasterPassword VaultResolution::readMasterPassword(bool fromStdinFlag,
@@ -199,8 +204,7 @@ std::optional<VaultDocument> VaultResolution::loadUnlockedVault(const std::optio
     }
 
     try {
-        const VaultStore store(std::nullopt, storeKDFRounds, storeMaxBackups);
-        return store.loadVault(vaultURL, master.password->view(), visitItem);
+        return store().loadVault(vaultURL, master.password->view(), visitItem);
     } catch (const std::exception& failure) {
         m_context.fail("Failed to unlock " + vaultURL.filename().string() + ": " + errorDescription(failure),
                        CLIExitCode::failure);

@@ -10,6 +10,8 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
+class VaultStore;
+
 // The one unlock path of every vault command: which file (--vault, else the application's active vault, else
 // the default vault), which password (--password-stdin, else VORNKELO_MASTER_PASSWORD, else a prompt with echo
 // off) and the read-only open through the vault store. Reads the vault and settings files; writes nothing.
@@ -49,5 +51,8 @@ public:
     [[nodiscard]] static VornSecureBuffer trimmingLineBreaks(const VornSecureBuffer& bytes);
 
 private:
+    // The store as the application sets it up, reading time and randomness from the context.
+    [[nodiscard]] VaultStore store() const;
+
     const VornKeloCLIContext& m_context;
 };

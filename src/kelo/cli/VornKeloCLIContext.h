@@ -8,12 +8,12 @@
 #include "kelo/cli/CLIProcessLauncher.h"
 #include "kelo/cli/CLIStandardInput.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 // What one invocation works with: its output streams, its standard input, the master password that `main`
-// took out of the environment, the child launcher of `run`, the clock and whether standard output is a
-// terminal. The handlers reach the outside world only through this, so they run in-process in tests.
+// took out of the environment, the child launcher of `run`, the clock, the random source and whether standard
+// output is a terminal. The handlers reach the outside world only through this, so they run in-process in tests.
 struct VornKeloCLIContext {
     std::ostream& out;
     std::ostream& err;
@@ -21,7 +21,9 @@ struct VornKeloCLIContext {
     CLIProcessLauncher& launcher;
     // VORNKELO_MASTER_PASSWORD as it was set when the process started; already removed from the environment.
     std::optional<VornSecureBuffer> environmentPassword;
-    const VornClock& clock = VornSystemClock::shared();
+    const VornClock& clock;
+    // Salts, nonces, generated passwords and the ids of new records.
+    VornRandomSource& random;
     // Standard output is a terminal: values for scripts are then shown with their control characters spelled out.
     bool outputIsTerminal = false;
 

@@ -15,6 +15,8 @@
 #include "kelo/cli/VornKeloCLI.h"
 #include "kelo/cli/VornKeloCLIContext.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
+#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 namespace {
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
         .input = input,
         .launcher = launcher,
         .environmentPassword = std::move(environmentPassword),
+        .clock = VornSystemClock::shared(),
+        .random = VornSystemRandomSource::shared(),
         .outputIsTerminal = ::isatty(STDOUT_FILENO) == 1,
     };
     // Every secret lives in objects of this scope, so returning from main (never exiting from deeper down) is

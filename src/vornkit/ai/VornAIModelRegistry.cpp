@@ -5,6 +5,7 @@
 
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornISO8601.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/defaults/VornUserDefaults.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -56,7 +57,8 @@ VornAIModelRegistry::VornAIModelRegistry(std::optional<std::filesystem::path> ca
 
 VornAIModelRegistry& VornAIModelRegistry::shared()
 {
-    static VornAIModelRegistry registry(std::nullopt, std::nullopt, VornCurlHttpClient::shared());
+    static VornAIModelRegistry registry(std::nullopt, std::nullopt, VornCurlHttpClient::shared(),
+                                        VornSystemClock::shared());
     return registry;
 }
 

@@ -13,7 +13,6 @@
 #include "vornkit/ai/VornAIModelCatalogDocument.h"
 #include "vornkit/ai/VornAIModelSyncMeta.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/net/http/VornHttpClient.h"
 
 // Owns the model catalog on disk and in memory: the cached download with its sync record, conditional
@@ -48,7 +47,7 @@ public:
 
     // No folder: <data home>/ZarquelOn/AI. No fallback resource: resources/ai/ai-models-default.json.
     VornAIModelRegistry(std::optional<std::filesystem::path> cacheDirectory, std::optional<std::string> remoteURLOverride,
-                        VornHttpClient& http, const VornClock& clock = VornSystemClock::shared(),
+                        VornHttpClient& http, const VornClock& clock,
                         std::optional<std::filesystem::path> fallbackResource = std::nullopt);
 
     [[nodiscard]] static VornAIModelRegistry& shared();

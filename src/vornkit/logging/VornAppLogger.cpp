@@ -14,6 +14,7 @@
 #include <unicode/unistr.h>
 
 #include "vornkit/core/VornISO8601.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -93,16 +94,17 @@ std::shared_ptr<VornAppLogger> VornAppLogger::shared(const std::string& appName,
     if (const auto found = loggers.find(appName); found != loggers.end()) {
         return found->second;
     }
+    // The process-wide logger of an application reads the real time.
     auto logger = std::make_shared<VornAppLogger>(appName, std::nullopt, sharedMaxFileBytes, sharedMaxRotatedFiles,
-                                                  std::move(versionProvider));
+                                                  VornSystemClock::shared(), std::move(versionProvider));
     loggers.emplace(appName, logger);
     return logger;
 }
 
 VornAppLogger::VornAppLogger(std::string appName, std::optional<std::filesystem::path> directory,
-                             std::uint64_t maxFileBytes, int maxRotatedFiles, VersionProvider versionProvider,
-                             std::shared_ptr<VornLogSink> sink, std::shared_ptr<VornLogRevealer> revealer,
-                             const VornClock& clock)
+                             std::uint64_t maxFileBytes, int maxRotatedFiles, const VornClock& clock,
+                             VersionProvider versionProvider, std::shared_ptr<VornLogSink> sink,
+                             std::shared_ptr<VornLogRevealer> revealer)
     : m_appName(std::move(appName)),
       m_logDirectory(directory ? *directory : VornPaths::applicationSupportDirectory(m_appName) / "logs"),
       m_currentLogFile(m_logDirectory / (fileStem(m_appName) + ".log")), m_ownsDirectory(!directory),

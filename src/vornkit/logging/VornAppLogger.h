@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/logging/VornLogEntry.h"
 #include "vornkit/logging/VornLogLevel.h"
 #include "vornkit/logging/VornLogRevealer.h"
@@ -44,8 +43,8 @@ public:
     // is 4096; `maxRotatedFiles` below 2 is 1. A null `sink` mirrors to syslog, a null `revealer` uses the
     // desktop's file manager; `clock` must outlive the logger.
     VornAppLogger(std::string appName, std::optional<std::filesystem::path> directory, std::uint64_t maxFileBytes,
-                  int maxRotatedFiles, VersionProvider versionProvider = {}, std::shared_ptr<VornLogSink> sink = {},
-                  std::shared_ptr<VornLogRevealer> revealer = {}, const VornClock& clock = VornSystemClock::shared());
+                  int maxRotatedFiles, const VornClock& clock, VersionProvider versionProvider = {},
+                  std::shared_ptr<VornLogSink> sink = {}, std::shared_ptr<VornLogRevealer> revealer = {});
 
     VornAppLogger(const VornAppLogger&) = delete;
     VornAppLogger& operator=(const VornAppLogger&) = delete;

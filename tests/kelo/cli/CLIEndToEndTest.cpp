@@ -8,6 +8,7 @@
 
 #include "CLIProcessHarness.h"
 #include "CLITestVault.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
@@ -75,7 +76,7 @@ protected:
 
     static void writeVault(const fs::path& target, const VaultDocument& document)
     {
-        VaultStore(target.parent_path(), testRounds).saveVault(document, CLITestVault::password, target);
+        VaultStore(target.parent_path(), testRounds, VaultStore::defaultMaxBackups, VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password, target);
     }
 
     // Runs the binary and checks that no file under the temporary root changed, the vault above all.
@@ -213,7 +214,8 @@ TEST_F(CLIEndToEndTest, ListShowsEachItemOnceWhenTheStrictDecodingTakesOver)
     std::string text(encoded.view());
     text.insert(text.size() - 1, R"(,"vaultName":"Again")");
     const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encryptRaw(
-        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), CLITestVault::password, testRounds);
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                  text.size()), CLITestVault::password, testRounds, systemRandom());
     VornPrivateFile::atomicWrite(m_defaultVault, sealed);
 
     EXPECT_EQ(runUnlocked({"list"}).out, allRows);
@@ -313,13 +315,13 @@ TEST_F(CLIEndToEndTest, VaultPathResolution)
     // The application's active vault replaces the default one, and a blank --vault falls back to it.
     KeloSettings settings;
     settings.activeVaultPath = other.string();
-    KeloSettingsStore().save(settings);
+    KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {}, systemClock()).save(settings);
     EXPECT_EQ(runUnlocked({"list"}).out, otherRow);
     EXPECT_EQ(runUnlocked({"list", "--vault", "  "}).out, otherRow);
 
     // The stored path is used as stored: no tilde expansion.
     settings.activeVaultPath = "~/vaults/other.vornvault";
-    KeloSettingsStore().save(settings);
+    KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {}, systemClock()).save(settings);
     const fs::path work = makeFolder("work");
     const Outcome stored = run(Invocation{.arguments = {"list"},
                                           .environment = {{passwordVariable, CLITestVault::password}},
@@ -328,7 +330,8 @@ TEST_F(CLIEndToEndTest, VaultPathResolution)
     EXPECT_EQ(stored.err, "vornkelo: Vault file not found: " + (work / "~/vaults/other.vornvault").string() + "\n");
 
     // Settings that do not decode are the defaults: the default vault.
-    VornTestFiles::writeText(KeloSettingsStore().settingsURL(), "{ not json");
+    VornTestFiles::writeText(KeloSettingsStore(std::nullopt, KeloSettingsStore::WarningSink {},
+                                               systemClock()).settingsURL(), "{ not json");
     EXPECT_EQ(runUnlocked({"list"}).out, allRows);
 }
 
@@ -696,7 +699,8 @@ TEST_F(CLIEndToEndTest, AuditPrintsTheReportAsTextOrJson)
 {
     writeVault(m_defaultVault, CLITestVault::allTrashed());
     const VaultDidezoriroReport report =
-        VaultDidezoriroAuditor::audit(CLITestVault::allTrashed(), {}, std::chrono::system_clock::now(), 180);
+        VaultDidezoriroAuditor::audit(CLITestVault::allTrashed(), {}, std::chrono::system_clock::now(), 180, {},
+                                      systemRandom());
 
     const Outcome text = runUnlocked({"audit", "--kind", "login"});
     EXPECT_EQ(text.exitCode, 0);
@@ -728,7 +732,8 @@ TEST_F(CLIEndToEndTest, AuditPrintsTheReportAsTextOrJson)
 TEST_F(CLIEndToEndTest, AuditCountsTheFindingsOfTheVault)
 {
     const VaultDidezoriroReport report =
-        VaultDidezoriroAuditor::audit(CLITestVault::document(), {}, std::chrono::system_clock::now(), 180);
+        VaultDidezoriroAuditor::audit(CLITestVault::document(), {}, std::chrono::system_clock::now(), 180, {},
+                                      systemRandom());
     const Outcome text = runUnlocked({"audit"});
     EXPECT_EQ(text.exitCode, 0);
     const std::string expectedFirst = "VornKelo Didezoriro Health Score: " + std::to_string(report.healthScore) +

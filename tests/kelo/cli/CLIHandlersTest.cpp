@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "CLITestVault.h"
+#include "FakeRandomSource.h"
 #include "ManualClock.h"
 #include "ScopedEnvironmentVariable.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/cli/CLIExitCode.h"
 #include "kelo/cli/CLIGlobalFlags.h"
@@ -91,7 +93,8 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds)
+        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {systemClock(), systemRandom()})
             .saveVault(CLITestVault::document(), CLITestVault::password);
     }
 
@@ -106,7 +109,8 @@ protected:
                                   .input = m_input,
                                   .launcher = m_launcher,
                                   .environmentPassword = std::move(password),
-                                  .clock = m_clock};
+                                  .clock = m_clock,
+                                  .random = *m_random};
     }
 
     std::int32_t execute(const Words& arguments, std::optional<std::string> environmentPassword = CLITestVault::password)
@@ -120,6 +124,7 @@ protected:
     FakeInput m_input;
     RecordingLauncher m_launcher;
     ManualClock m_clock;
+    VornRandomSource* m_random = &systemRandom();
 };
 
 TEST(CLIGlobalFlagsTest, ExtractsVaultAndPasswordStdin)
@@ -210,6 +215,28 @@ TEST_F(CLIHandlersTest, GeneratedPassphraseHasTheChosenWordCount)
     const std::string line = m_out.str();
     EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 9) << line;
     EXPECT_EQ(m_input.readsToEnd + m_input.hiddenReads, 0);
+}
+
+TEST_F(CLIHandlersTest, GeneratedPasswordsComeFromTheContextsRandomSource)
+{
+    std::vector<std::uint8_t> pattern;
+    for (int i = 0; i < 251; ++i) {
+        pattern.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    }
+    for (const Words& words : {Words {"gen"}, Words {"gen", "-p"}}) {
+        SCOPED_TRACE(words.back());
+        std::vector<std::string> lines;
+        for (int run = 0; run < 2; ++run) {
+            FakeRandomSource seeded(pattern);
+            m_random = &seeded;
+            m_out.str("");
+            EXPECT_EQ(execute(words, std::nullopt), CLIExitCode::success);
+            EXPECT_GT(seeded.bytesDrawn(), 0U);
+            lines.push_back(m_out.str());
+        }
+        EXPECT_EQ(lines[0], lines[1]);
+        EXPECT_GT(lines[0].size(), 1U);
+    }
 }
 
 TEST(ItemLookupTest, PassesInOrder)
@@ -365,7 +392,8 @@ TEST_F(CLIHandlersTest, RunChoosesTheBundleFromTheWords)
     web.envEntries = {CLITestVault::envEntry("WHICH", "web")};
     document.items.push_back(app);
     document.items.push_back(web);
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).saveVault(document, CLITestVault::password);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password);
 
     struct Case {
         Words arguments;
@@ -471,7 +499,8 @@ TEST_F(CLIHandlersTest, RunRefusesABundleEntryNoEnvironmentCanHold)
                                        SecretEnvironment::development);
     odd.envEntries = {CLITestVault::envEntry("GOOD", "1"), CLITestVault::envEntry("A=B", "cannot be a name")};
     document.items.push_back(odd);
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).saveVault(document, CLITestVault::password);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password);
 
     EXPECT_EQ(execute({"run", "-b", "odd", "--", "make"}), CLIExitCode::failure);
     EXPECT_FALSE(m_launcher.request.has_value());
@@ -487,13 +516,15 @@ TEST_F(CLIHandlersTest, GetEnvRefusesABundleEntryNoDotEnvLineCanGiveBack)
     odd.envEntries = {CLITestVault::envEntry("GOOD", "1"), CLITestVault::envEntry("export A", "2"),
                       CLITestVault::envEntry("#B", "3")};
     document.items.push_back(odd);
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).saveVault(document, CLITestVault::password);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password);
     EXPECT_EQ(execute({"get", "odd", "--field", "env"}), CLIExitCode::success);
     EXPECT_EQ(m_out.str(), "GOOD=1\nexport export A=2\nexport #B=3\n");
 
     odd.envEntries.push_back(CLITestVault::envEntry("C=D", "4"));
     document.items.back() = odd;
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).saveVault(document, CLITestVault::password);
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()}).saveVault(document, CLITestVault::password);
     for (const char* field : {"env", "password"}) {
         SCOPED_TRACE(field);
         m_out.str("");

@@ -14,6 +14,7 @@
 
 #include "CLIProcessHarness.h"
 #include "CLITestVault.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/cli/CLIFileDescriptorOutput.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
@@ -113,7 +114,8 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds)
+        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {systemClock(), systemRandom()})
             .saveVault(CLITestVault::document(), CLITestVault::password);
     }
 };

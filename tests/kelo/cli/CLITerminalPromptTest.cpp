@@ -15,6 +15,7 @@
 
 #include "CLIProcessHarness.h"
 #include "CLITestVault.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/services/VaultStore.h"
@@ -183,7 +184,8 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds)
+        VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                   VaultStore::Ports {systemClock(), systemRandom()})
             .saveVault(CLITestVault::document(), CLITestVault::password);
     }
 };
@@ -207,7 +209,8 @@ TEST_F(CLITerminalPromptTest, PromptsOnTheTerminalWithEchoOffAndRestoresIt)
 
 TEST_F(CLITerminalPromptTest, ValuesShownOnTheTerminalSpellOutTheirControlCharacters)
 {
-    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds)
+    VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+               VaultStore::Ports {systemClock(), systemRandom()})
         .saveVault(CLITestVault::withHostileItem(), CLITestVault::password);
     struct Case {
         const char* field;
@@ -233,7 +236,8 @@ TEST_F(CLITerminalPromptTest, ValuesShownOnTheTerminalSpellOutTheirControlCharac
 TEST_F(CLITerminalPromptTest, ThePromptSpellsOutControlCharactersInTheVaultName)
 {
     const fs::path strange = root() / "odd\x1b[8mname.vornvault";
-    fs::copy_file(VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds).defaultVaultURL(), strange);
+    fs::copy_file(VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                             VaultStore::Ports {systemClock(), systemRandom()}).defaultVaultURL(), strange);
     TerminalSession session({"list", "--vault", strange.string()});
     ASSERT_TRUE(session.waitForOutput(": ")) << session.output();
     session.type("\n");

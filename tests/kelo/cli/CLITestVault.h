@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "SystemSources.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornUUID.h"
@@ -45,7 +46,7 @@ inline EnvEntry envEntry(const char* key, const char* value)
 
 inline VaultItem item(const char* id, VaultItemKind kind, const char* title, SecretEnvironment environment)
 {
-    VaultItem made = VaultItem::makeNew(kind, title, environment);
+    VaultItem made = VaultItem::makeNew(kind, title, environment, systemClock(), systemRandom());
     made.id = uuid(id);
     return made;
 }

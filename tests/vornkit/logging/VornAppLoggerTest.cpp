@@ -65,8 +65,8 @@ protected:
     std::unique_ptr<VornAppLogger> makeLogger(std::optional<fs::path> folder, std::uint64_t maxBytes = 1 << 20,
                                               int rotated = 5, const std::string& appName = "VornKelo")
     {
-        return std::make_unique<VornAppLogger>(appName, std::move(folder), maxBytes, rotated, fixedVersion, sink,
-                                               revealer, clock);
+        return std::make_unique<VornAppLogger>(appName, std::move(folder), maxBytes, rotated, clock, fixedVersion,
+                                               sink, revealer);
     }
 
     ManualClock clock {VornClock::TimePoint(std::chrono::milliseconds(1'700'000'000'123))};
@@ -291,8 +291,8 @@ TEST_F(VornAppLoggerTest, ConcurrentWritersKeepWholeLines)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            VornAppLogger own("VornKelo", folder, 1 << 24, 5, fixedVersion, std::make_shared<RecordingSink>(),
-                              revealer, clock);
+            VornAppLogger own("VornKelo", folder, 1 << 24, 5, clock, fixedVersion, std::make_shared<RecordingSink>(),
+                              revealer);
             for (int i = 0; i < perWriter; ++i) {
                 own.info("process " + std::to_string(p) + " line " + std::to_string(i) + std::string(200, '.'), "t");
             }

@@ -146,7 +146,8 @@ void MenuBarKeloController::rebuildContextMenu()
 
 void MenuBarKeloController::menuQuickGenerate()
 {
-    const std::string password = PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions());
+    const std::string password =
+        PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions(), m_viewModel.randomSource());
     m_viewModel.copySecret(password, m_viewModel.t("Generated Password", "Üretilen Parola"));
 }
 

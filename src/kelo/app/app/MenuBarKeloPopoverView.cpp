@@ -269,7 +269,8 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
     generate->setAccessibleName(generate->text());
     generate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(generate, &QPushButton::clicked, this, [this] {
-        const std::string password = PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions());
+        const std::string password = PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions(),
+                                                                         m_viewModel.randomSource());
         m_viewModel.copySecret(password, "Generated Password");
     });
     quick->addWidget(generate);

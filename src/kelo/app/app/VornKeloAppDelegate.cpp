@@ -10,6 +10,8 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <stdexcept>
+
 #include "kelo/app/app/KeloLogindSystemEvents.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/MenuBarKeloController.h"
@@ -17,6 +19,7 @@
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/KeloURLCommand.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/chrome/VornAppActivationDelegate.h"
 #include "vornkit/desktop/chrome/VornLaunchLog.h"
 #include "vornkit/desktop/clipboard/VornQtClipboard.h"
@@ -29,6 +32,7 @@
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 #include "vornkit/keychain/VornSecretServiceKeychain.h"
 #include "vornkit/presence/VornFprintdPresenceCheck.h"
+#include "vornkit/security/VornRandomSource.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/version/VornAppVersion.h"
 
@@ -51,6 +55,9 @@ VornKeloAppEnvironment VornKeloAppEnvironment::desktop()
     VornKeloAppEnvironment environment;
     environment.studioPorts.clipboard = std::make_shared<VornQtClipboard>();
     environment.studioPorts.timers = std::make_shared<VornQtTimer>();
+    // The one place the application picks the real time and the system's random generator.
+    environment.studioPorts.clock = unownedShared<const VornClock>(VornSystemClock::shared());
+    environment.studioPorts.random = unownedShared<VornRandomSource>(VornSystemRandomSource::shared());
     environment.studioPorts.urlOpener = std::make_shared<VornDesktopURLOpener>();
     environment.studioPorts.fileDialogs = std::make_shared<VornQtFileDialogs>();
     environment.studioPorts.keychain = unownedShared<VornKeychain>(VornSecretServiceKeychain::shared());
@@ -71,12 +78,17 @@ VornKeloAppDelegate::VornKeloAppDelegate(VornKeloAppEnvironment environment, QOb
     : QObject(parent)
     , m_environment(std::move(environment))
 {
+    const KeloStudioPorts& ports = m_environment.studioPorts;
+    if (!ports.clock || !ports.random)
+        throw std::invalid_argument("VornKeloAppDelegate: the environment names no clock or random source");
     std::shared_ptr<VaultStore> vaultStore = m_environment.vaultStore;
     if (!vaultStore)
-        vaultStore = std::make_shared<VaultStore>(std::nullopt, kdfRounds, maxBackups);
+        vaultStore = std::make_shared<VaultStore>(std::nullopt, kdfRounds, maxBackups,
+                                                  VaultStore::Ports {*ports.clock, *ports.random});
     std::shared_ptr<KeloSettingsStore> settingsStore = m_environment.settingsStore;
     if (!settingsStore)
-        settingsStore = std::make_shared<KeloSettingsStore>();
+        settingsStore = std::make_shared<KeloSettingsStore>(std::nullopt, KeloSettingsStore::WarningSink {},
+                                                            *ports.clock);
     m_viewModel = std::make_unique<KeloStudioViewModel>(vaultStore, settingsStore, m_environment.studioPorts);
     m_viewModel->setToolPorts(m_environment.toolPorts);
     m_hotkeyManager = std::move(m_environment.hotkeyManager);

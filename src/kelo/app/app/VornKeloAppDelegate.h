@@ -42,7 +42,8 @@ struct VornKeloAppEnvironment {
     std::function<bool()> isTrayAvailable;
     KeloStudioScreens screens;
 
-    // The desktop's clipboard, timers, browser, file panels, keyring and fingerprint reader, and every page.
+    // The system clock and random source, the desktop's clipboard, timers, browser, file panels, keyring and
+    // fingerprint reader, and every page.
     [[nodiscard]] static VornKeloAppEnvironment desktop();
 };
 

@@ -36,9 +36,9 @@ struct KeloStudioPorts {
     std::shared_ptr<VornClipboardPort> clipboard;
     // Repeating timers on the view model's event loop (idle check, clipboard countdown, toasts). Empty: Qt timers.
     std::shared_ptr<VornTimerPort> timers;
-    // Every "now" the view model reads (activity, idle limit, trash purge, stamps). Empty: the system clock.
+    // Every "now" the view model reads (activity, idle limit, trash purge, stamps). Required.
     std::shared_ptr<const VornClock> clock;
-    // Identifiers of new items and attachments. Empty: the system's random source.
+    // Identifiers of new items and attachments, generated passwords and keys. Required.
     std::shared_ptr<VornRandomSource> random;
     // Opens web addresses (http and https only). Empty: nothing is ever opened.
     std::shared_ptr<VornURLOpener> urlOpener;

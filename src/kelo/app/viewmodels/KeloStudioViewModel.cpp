@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include <QtCore/QMetaObject>
@@ -14,7 +15,6 @@
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "kelo/core/services/VaultItemCopySecret.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
@@ -48,21 +48,19 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
                                          std::shared_ptr<KeloSettingsStore> settingsStore, KeloStudioPorts ports,
                                          QObject* parent)
     : QObject(parent)
-    , m_vaultStore(vaultStore ? std::move(vaultStore) : std::make_shared<VaultStore>())
-    , m_settingsStore(settingsStore ? std::move(settingsStore) : std::make_shared<KeloSettingsStore>())
+    , m_vaultStore(std::move(vaultStore))
+    , m_settingsStore(std::move(settingsStore))
     , m_ports(std::move(ports))
 {
+    // The program's composition root chooses the stores, the clock and the random source.
+    if (!m_vaultStore || !m_settingsStore || !m_ports.clock || !m_ports.random) {
+        throw std::invalid_argument("KeloStudioViewModel: a store, the clock or the random source is missing");
+    }
     if (!m_ports.clipboard) {
         m_ports.clipboard = std::make_shared<KeloProcessClipboard>();
     }
     if (!m_ports.timers) {
         m_ports.timers = std::make_shared<VornQtTimer>();
-    }
-    if (!m_ports.clock) {
-        m_ports.clock = std::shared_ptr<const VornClock>(&VornSystemClock::shared(), [](const VornClock*) {});
-    }
-    if (!m_ports.random) {
-        m_ports.random = std::shared_ptr<VornRandomSource>(&VornSystemRandomSource::shared(), [](VornRandomSource*) {});
     }
     if (!m_ports.keychain) {
         m_ports.keychain = std::make_shared<VornMemoryKeychain>();

@@ -71,9 +71,10 @@ public:
     static constexpr std::chrono::milliseconds toastLifetime{3'200};
     static constexpr std::string_view applicationName = "VornKelo";
 
-    // Cannot fail: loads the settings and the language, chooses the active vault and starts locked.
+    // Loads the settings and the language, chooses the active vault and starts locked. Both stores and the
+    // ports' clock and random source are required (std::invalid_argument otherwise); nothing else can fail.
     KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore, std::shared_ptr<KeloSettingsStore> settingsStore,
-                        KeloStudioPorts ports = {}, QObject* parent = nullptr);
+                        KeloStudioPorts ports, QObject* parent = nullptr);
     // Releases what it holds; waits for background jobs already running. Does not lock (see
     // prepareForTermination); the session key zeroises itself when its last holder lets go.
     ~KeloStudioViewModel() override;
@@ -236,6 +237,7 @@ public:
     void requestFocusSearch();
     [[nodiscard]] TimePoint lastActivityDate() const noexcept { return m_lastActivityDate; }
     [[nodiscard]] const VornClock& clock() const noexcept { return *m_clock; }
+    [[nodiscard]] VornRandomSource& randomSource() const noexcept { return *m_random; }
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
     // The open and save panels the screens use for their own file choices; null when there are none.
 

@@ -162,14 +162,15 @@ void KeloStudioViewModel::refreshDidezoriroAudit(bool scanWorkspaceEnv)
     // The document is shared, not copied: a change made meanwhile copies it first (see writableDocument).
     runInBackground([this, task, generation, revision, scanWorkspaceEnv,
                      document = std::shared_ptr<const VaultDocument>(m_document), session = m_auditSession,
-                     previous = std::move(previous), roots = m_toolPorts.workspaceRoots, clock = m_clock]() mutable {
+                     previous = std::move(previous), roots = m_toolPorts.workspaceRoots, clock = m_clock,
+                     random = m_random]() mutable {
         std::optional<VaultDidezoriroReport> report;
         const std::vector<ExposedEnvFileFinding> findings =
             scanWorkspaceEnv ? SSHKeyAndEnvService::scanWorkspaceForExposedEnvFiles(roots, workspaceScanDepth,
                                                                                     workspaceScanMaxFindings)
                              : previous;
         if (!task->isCancelled()) {
-            report = session->audit(*document, findings, clock->now(), staleThresholdDays);
+            report = session->audit(*document, findings, clock->now(), staleThresholdDays, {}, *random);
         }
         // Let go before the report is taken, so the next edit finds the document unshared.
         document.reset();

@@ -25,13 +25,13 @@ inline constexpr std::uint32_t passphraseNumberRange = 90; // two-digit numbers 
 // Exactly clamp(length, 8, 128) characters with at least one of every chosen set; with no set chosen, lower-case
 // letters and digits.
 [[nodiscard]] std::string generatePassword(const PasswordGeneratorOptions& options,
-                                           VornRandomSource& random = VornSystemRandomSource::shared());
+                                           VornRandomSource& random);
 // clamp(wordCount, 3, 10) words joined by the separator; words may repeat.
 [[nodiscard]] std::string generatePassphrase(const PassphraseGeneratorOptions& options,
-                                             VornRandomSource& random = VornSystemRandomSource::shared());
+                                             VornRandomSource& random);
 // A uniform integer in [0, upperBound) without modulo bias; upperBound must lie in 1...2^32 - 1
 // (std::invalid_argument otherwise).
 [[nodiscard]] std::uint32_t randomIndex(std::int64_t upperBound,
-                                        VornRandomSource& random = VornSystemRandomSource::shared());
+                                        VornRandomSource& random);
 
 } // namespace PasswordGenerator

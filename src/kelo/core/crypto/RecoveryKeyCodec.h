@@ -25,7 +25,7 @@ inline constexpr std::size_t keyCharacterCount = 32;
 inline constexpr std::size_t canonicalLength = prefix.size() + keyCharacterCount + keyCharacterCount / 4;
 
 // A new key in canonical form, in a wiping buffer; randomGenerationFailed when the random source fails.
-[[nodiscard]] VornSecureBuffer generate(VornRandomSource& random = VornSystemRandomSource::shared());
+[[nodiscard]] VornSecureBuffer generate(VornRandomSource& random);
 
 // Whether the text is a well-formed key with a matching checksum. Case, spaces, dashes, a missing prefix and the
 // letters O, I and L (read as 0, 1, 1) are tolerated. Never fails.
@@ -37,7 +37,7 @@ inline constexpr std::size_t canonicalLength = prefix.size() + keyCharacterCount
 // recovery-key text under a fresh salt. Checks the key before the password.
 [[nodiscard]] std::vector<std::uint8_t> wrapMasterPassword(std::string_view masterPassword, std::string_view recoveryKey,
                                                            std::uint32_t rounds,
-                                                           VornRandomSource& random = VornSystemRandomSource::shared());
+                                                           VornRandomSource& random);
 // The master password held in a keyslot; a well-formed but different key fails authenticationFailed, a content
 // that is not non-empty UTF-8 corruptedPayload.
 [[nodiscard]] VornSecureBuffer unwrapMasterPassword(std::span<const std::uint8_t> keyslot, std::string_view recoveryKey);

@@ -169,20 +169,29 @@ std::shared_ptr<VaultSessionKey> deriveSessionKey(std::string_view masterPasswor
                                                   std::optional<std::span<const std::uint8_t>> salt,
                                                   std::uint32_t rounds, VornRandomSource& random)
 {
+    if (salt.has_value()) {
+        return deriveSessionKey(masterPassword, *salt, rounds);
+    }
     requireMasterPassword(masterPassword);
     if (rounds < minimumKDFRounds || rounds > maximumKDFRounds) {
         throw VaultCryptoError::invalidKDFRounds(rounds);
     }
-    VaultSessionKey::Salt keySalt{};
-    if (salt.has_value()) {
-        if (salt->size() != saltSize) {
-            throw VaultCryptoError::corruptedPayload();
-        }
-        std::copy(salt->begin(), salt->end(), keySalt.begin());
-    } else {
-        const std::vector<std::uint8_t> fresh = randomBytes(saltSize, random);
-        std::copy(fresh.begin(), fresh.end(), keySalt.begin());
+    const std::vector<std::uint8_t> fresh = randomBytes(saltSize, random);
+    return deriveSessionKey(masterPassword, std::span<const std::uint8_t>(fresh), rounds);
+}
+
+std::shared_ptr<VaultSessionKey> deriveSessionKey(std::string_view masterPassword, std::span<const std::uint8_t> salt,
+                                                  std::uint32_t rounds)
+{
+    requireMasterPassword(masterPassword);
+    if (rounds < minimumKDFRounds || rounds > maximumKDFRounds) {
+        throw VaultCryptoError::invalidKDFRounds(rounds);
     }
+    if (salt.size() != saltSize) {
+        throw VaultCryptoError::corruptedPayload();
+    }
+    VaultSessionKey::Salt keySalt{};
+    std::copy(salt.begin(), salt.end(), keySalt.begin());
     // Measured at 2.1 times the speed of OpenSSL's own PBKDF2, which stays the reference the tests compare with.
     VornSecureBuffer key = detail::deriveKeyPrecomputed(masterPassword, keySalt, rounds);
     return std::make_shared<VaultSessionKey>(std::move(key), keySalt, rounds);

@@ -41,22 +41,24 @@ struct DocumentOpenResult {
 
 // `count` bytes from the random source; randomGenerationFailed when it fails.
 [[nodiscard]] std::vector<std::uint8_t> randomBytes(std::size_t count,
-                                                    VornRandomSource& random = VornSystemRandomSource::shared());
+                                                    VornRandomSource& random);
 
 // Checks the password (not empty), the rounds (10000..5000000) and a given salt (32 bytes), in that order;
 // draws a fresh salt when none is given.
 [[nodiscard]] std::shared_ptr<VaultSessionKey> deriveSessionKey(std::string_view masterPassword,
                                                                 std::optional<std::span<const std::uint8_t>> salt,
-                                                                std::uint32_t rounds,
-                                                                VornRandomSource& random = VornSystemRandomSource::shared());
+                                                                std::uint32_t rounds, VornRandomSource& random);
+// The same for a salt already chosen (an existing envelope's), which needs no randomness.
+[[nodiscard]] std::shared_ptr<VaultSessionKey> deriveSessionKey(std::string_view masterPassword,
+                                                                std::span<const std::uint8_t> salt, std::uint32_t rounds);
 
 // Seals under a fresh nonce with the key's salt and rounds in the header.
 [[nodiscard]] std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext, const VaultSessionKey& key,
-                                                   VornRandomSource& random = VornSystemRandomSource::shared());
+                                                   VornRandomSource& random);
 // The same with a key derived under a fresh salt and zeroised before returning.
 [[nodiscard]] std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext,
                                                    std::string_view masterPassword, std::uint32_t rounds,
-                                                   VornRandomSource& random = VornSystemRandomSource::shared());
+                                                   VornRandomSource& random);
 
 [[nodiscard]] VaultEnvelopeHeader inspectHeader(std::span<const std::uint8_t> data);
 
@@ -74,20 +76,24 @@ struct DocumentOpenResult {
 
 // The document's compact JSON (sorted keys, whole-second UTC dates), sealed; the JSON is wiped either way.
 [[nodiscard]] std::vector<std::uint8_t> encrypt(const VaultDocument& document, const VaultSessionKey& key,
-                                                VornRandomSource& random = VornSystemRandomSource::shared());
+                                                VornRandomSource& random);
 [[nodiscard]] std::vector<std::uint8_t> encrypt(const VaultDocument& document, std::string_view masterPassword,
                                                 std::uint32_t rounds,
-                                                VornRandomSource& random = VornSystemRandomSource::shared());
+                                                VornRandomSource& random);
 // Opens and decodes; a plaintext that is not a valid document is corruptedPayload (the key is zeroised then).
+// Items missing an id or a date get them from `random` and `clock`.
 [[nodiscard]] DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data,
-                                                       std::string_view masterPassword);
-[[nodiscard]] VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword);
+                                                       std::string_view masterPassword, const VornClock& clock,
+                                                       VornRandomSource& random);
+[[nodiscard]] VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword,
+                                    const VornClock& clock, VornRandomSource& random);
 // The same for an envelope read with padding (VornSecureFileReader::read with readPadding): the box
 // is opened where it lies and the document decoded from the plaintext there, so the vault's bytes are never
 // copied. The buffer holds plaintext afterwards only until this returns: it is wiped on every path.
 // With `visitItem`, each item goes to it as it is decoded and the document keeps none.
 [[nodiscard]] DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
-                                                              std::string_view masterPassword,
+                                                              std::string_view masterPassword, const VornClock& clock,
+                                                              VornRandomSource& random,
                                                               const VaultItemVisitor* visitItem = nullptr);
 
 namespace detail {

@@ -64,11 +64,13 @@ VaultDocument decodeOpened(Decode&& decode)
 
 } // namespace
 
-DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data, std::string_view masterPassword)
+DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data, std::string_view masterPassword,
+                                         const VornClock& clock, VornRandomSource& random)
 {
     RawOpenResult opened = decryptRawWithSessionKey(data, masterPassword);
     try {
-        VaultDocument document = decodeOpened([&] { return VaultDocument::decode(opened.plaintext.bytes()); });
+        VaultDocument document =
+            decodeOpened([&] { return VaultDocument::decode(opened.plaintext.bytes(), clock, random); });
         opened.plaintext.wipe();
         return DocumentOpenResult{std::move(document), std::move(opened.sessionKey)};
     } catch (...) {
@@ -80,6 +82,7 @@ DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data, std
 }
 
 DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope, std::string_view masterPassword,
+                                                const VornClock& clock, VornRandomSource& random,
                                                 const VaultItemVisitor* visitItem)
 {
     try {
@@ -90,8 +93,8 @@ DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
             const std::span<const std::uint8_t> plaintext = data.subspan(VaultHeader::headerSize,
                                                                          data.size() - VaultHeader::headerSize - VaultHeader::tagSize);
             const std::size_t readable = plaintext.size() + VaultHeader::tagSize + envelope.padding();
-            VaultDocument document =
-                decodeOpened([&] { return VaultDocument::decodePadded(plaintext, readable, visitItem); });
+            VaultDocument document = decodeOpened(
+                [&] { return VaultDocument::decodePadded(plaintext, readable, visitItem, clock, random); });
             envelope.wipe();
             return DocumentOpenResult{std::move(document), std::move(key)};
         } catch (...) {
@@ -104,9 +107,10 @@ DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
     }
 }
 
-VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword)
+VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword, const VornClock& clock,
+                      VornRandomSource& random)
 {
-    DocumentOpenResult opened = decryptWithSessionKey(data, masterPassword);
+    DocumentOpenResult opened = decryptWithSessionKey(data, masterPassword, clock, random);
     opened.sessionKey->zeroize();
     return std::move(opened.document);
 }

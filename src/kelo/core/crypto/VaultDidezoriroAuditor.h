@@ -67,8 +67,8 @@ inline constexpr std::array<std::string_view, 34> domainsSupporting2FA = {
 // the time zone named by `timeZoneID` (as above). `random` keys the reused-group ids for this audit only.
 [[nodiscard]] VaultDidezoriroReport audit(const VaultDocument& document,
                                           const std::vector<ExposedEnvFileFinding>& exposedEnvFiles, TimePoint now,
-                                          std::int64_t staleThresholdDays, std::string_view timeZoneID = {},
-                                          VornRandomSource& random = VornSystemRandomSource::shared());
+                                          std::int64_t staleThresholdDays, std::string_view timeZoneID,
+                                          VornRandomSource& random);
 
 // Audits of one vault again and again (after each save of an unlocked vault): what it worked out for a password,
 // a URL or a card expiry is kept while some item still has that value, so a later audit works out only what
@@ -83,8 +83,8 @@ public:
 
     [[nodiscard]] VaultDidezoriroReport audit(const VaultDocument& document,
                                               const std::vector<ExposedEnvFileFinding>& exposedEnvFiles, TimePoint now,
-                                              std::int64_t staleThresholdDays, std::string_view timeZoneID = {},
-                                              VornRandomSource& random = VornSystemRandomSource::shared());
+                                              std::int64_t staleThresholdDays, std::string_view timeZoneID,
+                                              VornRandomSource& random);
 
     // Values remembered from the last audit (tests).
     [[nodiscard]] std::size_t rememberedPasswordCount() const;
@@ -99,7 +99,7 @@ private:
 [[nodiscard]] VaultDidezoriroReport audit(const VaultDocument& document,
                                           const std::vector<ExposedEnvFileFinding>& exposedEnvFiles,
                                           const VornClock& clock, std::int64_t staleThresholdDays,
-                                          std::string_view timeZoneID = {},
-                                          VornRandomSource& random = VornSystemRandomSource::shared());
+                                          std::string_view timeZoneID,
+                                          VornRandomSource& random);
 
 } // namespace VaultDidezoriroAuditor

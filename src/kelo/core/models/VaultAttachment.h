@@ -13,7 +13,6 @@
 #include "kelo/core/models/VaultCoding.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/security/VornRandomSource.h"
 
@@ -36,8 +35,8 @@ struct VaultAttachment {
     // when it is empty or larger than the limit. `filename` is the file's name with each invalid UTF-8
     // sequence replaced by U+FFFD; `addedAt` is the clock's whole second.
     [[nodiscard]] static VaultAttachment make(const std::filesystem::path& file,
-                                              const VornClock& clock = VornSystemClock::shared(),
-                                              VornRandomSource& random = VornSystemRandomSource::shared());
+                                              const VornClock& clock,
+                                              VornRandomSource& random);
 
     // The full constructor: refuses empty content and content above the limit; derives `sizeBytes` and
     // `sha256` from `data` when they are not given (given ones are kept unchecked).

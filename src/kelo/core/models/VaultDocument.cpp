@@ -65,7 +65,7 @@ Json VaultDocument::toJson() const
 
 VaultDocument VaultDocument::fromJson(const Json& json, const VornClock& clock, VornRandomSource& random)
 {
-    return VaultRecordCoding::fromJson<VaultDocument>(json, "", VaultRecordCoding::Sources{clock, random});
+    return VaultRecordCoding::fromJson<VaultDocument>(json, "", VaultRecordCoding::Sources{&clock, &random});
 }
 
 void VaultDocument::writeJson(VaultJsonWriter& writer) const
@@ -143,5 +143,3 @@ VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, s
 }
 
 void to_json(nlohmann::json& json, const VaultDocument& document) { json = document.toJson(); }
-
-void from_json(const nlohmann::json& json, VaultDocument& document) { document = VaultDocument::fromJson(json); }

@@ -11,7 +11,6 @@
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
@@ -46,26 +45,25 @@ struct VaultDocument {
     // The same JSON as toJson(), written straight into the vault's text.
     void writeJson(VaultJsonWriter& writer) const;
     [[nodiscard]] static VaultDocument fromJson(const VaultCoding::Json& json,
-                                                const VornClock& clock = VornSystemClock::shared(),
-                                                VornRandomSource& random = VornSystemRandomSource::shared());
+                                                const VornClock& clock,
+                                                VornRandomSource& random);
 
     // The bytes that get sealed: compact UTF-8 JSON with sorted keys.
     [[nodiscard]] static VornSecureBuffer encode(const VaultDocument& document);
     // Throws VaultDecodingError (notJSON for bytes that are not JSON) and nothing else for bad content.
     [[nodiscard]] static VaultDocument decode(std::span<const std::uint8_t> bytes,
-                                              const VornClock& clock = VornSystemClock::shared(),
-                                              VornRandomSource& random = VornSystemRandomSource::shared());
+                                              const VornClock& clock,
+                                              VornRandomSource& random);
     // The same for text followed by readable bytes up to `readable` past its start, at least 64 more than the
     // text (a file read with padding): decoded where it lies, without a copy.
     [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
-                                                    const VornClock& clock = VornSystemClock::shared(),
-                                                    VornRandomSource& random = VornSystemRandomSource::shared());
+                                                    const VornClock& clock,
+                                                    VornRandomSource& random);
     // The same, handing each item to `visitItem` if one is given; the returned document then has no items.
     [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
                                                     const VaultItemVisitor* visitItem,
-                                                    const VornClock& clock = VornSystemClock::shared(),
-                                                    VornRandomSource& random = VornSystemRandomSource::shared());
+                                                    const VornClock& clock,
+                                                    VornRandomSource& random);
 };
 
 void to_json(nlohmann::json& json, const VaultDocument& document);
-void from_json(const nlohmann::json& json, VaultDocument& document);

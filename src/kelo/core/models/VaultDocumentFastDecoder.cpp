@@ -704,7 +704,7 @@ std::optional<VaultDocument> decode(const std::uint8_t* bytes, std::size_t size,
     }
     try {
         StrictReader in(text, text + size, text + readable);
-        VaultDocument document = record<VaultDocument>(in, Context{{clock, random}, visitItem});
+        VaultDocument document = record<VaultDocument>(in, Context{{&clock, &random}, visitItem});
         // Nothing but white space may follow the document.
         if (!in.atEnd()) {
             return std::nullopt;

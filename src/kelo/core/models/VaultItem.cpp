@@ -371,9 +371,7 @@ void VaultItem::writeJson(VaultJsonWriter& writer) const
 VaultItem VaultItem::fromJson(const Json& json, const std::string& path, const VornClock& clock,
                               VornRandomSource& random)
 {
-    return VaultRecordCoding::fromJson<VaultItem>(json, path, VaultRecordCoding::Sources{clock, random});
+    return VaultRecordCoding::fromJson<VaultItem>(json, path, VaultRecordCoding::Sources{&clock, &random});
 }
 
 void to_json(nlohmann::json& json, const VaultItem& item) { json = item.toJson(); }
-
-void from_json(const nlohmann::json& json, VaultItem& item) { item = VaultItem::fromJson(json); }

@@ -16,7 +16,6 @@
 #include "kelo/core/models/VaultItemKind.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/security/VornRandomSource.h"
 
@@ -71,15 +70,15 @@ struct VaultItem {
     // A new item as every creator makes one: a fresh id, the field defaults, all three dates at the clock's
     // whole second, not trashed.
     [[nodiscard]] static VaultItem makeNew(VaultItemKind kind, std::string title, SecretEnvironment environment,
-                                           const VornClock& clock = VornSystemClock::shared(),
-                                           VornRandomSource& random = VornSystemRandomSource::shared());
+                                           const VornClock& clock,
+                                           VornRandomSource& random);
 
     // Texts compare under canonical equivalence, lists element by element, dates as instants.
     [[nodiscard]] bool operator==(const VaultItem& other) const;
 
     // Records the old password in the history (newest first, at most 20) when it was set and differs.
     void updatePassword(const std::string& newPassword, TimePoint at,
-                        VornRandomSource& random = VornSystemRandomSource::shared());
+                        VornRandomSource& random);
 
     // Derived values; each recomputed from the fields on every call.
     [[nodiscard]] bool isTrashed() const noexcept { return deletedAt.has_value(); }
@@ -111,10 +110,9 @@ struct VaultItem {
     // The same JSON as toJson(), written straight into the vault's text.
     void writeJson(VaultJsonWriter& writer) const;
     // Missing or null keys take their defaults; the id and dates for those come from `random` and `clock`.
-    [[nodiscard]] static VaultItem fromJson(const VaultCoding::Json& json, const std::string& path = "item",
-                                            const VornClock& clock = VornSystemClock::shared(),
-                                            VornRandomSource& random = VornSystemRandomSource::shared());
+    [[nodiscard]] static VaultItem fromJson(const VaultCoding::Json& json, const std::string& path,
+                                            const VornClock& clock,
+                                            VornRandomSource& random);
 };
 
 void to_json(nlohmann::json& json, const VaultItem& item);
-void from_json(const nlohmann::json& json, VaultItem& item);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,8 +9,9 @@
 
 #include "kelo/core/models/VaultRecordKeys.h"
 #include "vornkit/core/VornBase64.h"
+#include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornISO8601.h"
-#include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 // The tree encoding, the streaming writer and the tree decoding of every vault record, each following the
@@ -19,10 +21,10 @@ namespace VaultRecordCoding {
 using Json = VaultCoding::Json;
 using Date = VaultCoding::Date;
 
-// Where a lenient record's fallbacks come from.
+// Where a lenient record's fallbacks come from; strict records decode without them.
 struct Sources {
-    const VornClock& clock;
-    VornRandomSource& random;
+    const VornClock* clock = nullptr;
+    VornRandomSource* random = nullptr;
 };
 
 template <typename T>
@@ -40,7 +42,8 @@ template <typename Record>
 template <typename Record>
 [[nodiscard]] Record fromJson(const Json& json, const std::string& path)
 {
-    return fromJson<Record>(json, path, Sources{VornSystemClock::shared(), VornSystemRandomSource::shared()});
+    static_assert(!VaultRecordFields<Record>::lenient, "a lenient record needs its fallback sources");
+    return fromJson<Record>(json, path, Sources{});
 }
 
 // One value in the tree.
@@ -182,11 +185,17 @@ void applyFallback(VaultFieldFallback fallback, const Sources& sources, Member& 
 {
     if constexpr (std::is_same_v<Member, VornUUID>) {
         if (fallback == VaultFieldFallback::randomUUID) {
-            member = VornUUID::random(sources.random);
+            if (sources.random == nullptr) {
+                throw std::logic_error("VaultRecordCoding: a fallback identifier without a random source");
+            }
+            member = VornUUID::random(*sources.random);
         }
     } else if constexpr (std::is_same_v<Member, Date>) {
         if (fallback == VaultFieldFallback::now) {
-            member = VornISO8601::wholeSeconds(sources.clock.now());
+            if (sources.clock == nullptr) {
+                throw std::logic_error("VaultRecordCoding: a fallback date without a clock");
+            }
+            member = VornISO8601::wholeSeconds(sources.clock->now());
         }
     }
 }

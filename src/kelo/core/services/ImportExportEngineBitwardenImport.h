@@ -7,7 +7,6 @@
 
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 
 // Import of the unencrypted JSON export of the Bitwarden password manager.
@@ -19,10 +18,10 @@ namespace ImportExportEngine {
 // naming the key path. Zero bytes give emptyInput; input above ImportExportError::maxInputBytes inputTooLarge;
 // a document whose `encrypted` flag is true gives encryptedExport (its values are cipher strings).
 [[nodiscard]] std::vector<VaultItem> importBitwardenJSON(std::span<const std::uint8_t> data,
-                                                         const VornClock& clock = VornSystemClock::shared(),
-                                                         VornRandomSource& random = VornSystemRandomSource::shared());
+                                                         const VornClock& clock,
+                                                         VornRandomSource& random);
 [[nodiscard]] std::vector<VaultItem> importBitwardenJSON(std::string_view data,
-                                                         const VornClock& clock = VornSystemClock::shared(),
-                                                         VornRandomSource& random = VornSystemRandomSource::shared());
+                                                         const VornClock& clock,
+                                                         VornRandomSource& random);
 
 } // namespace ImportExportEngine

@@ -7,7 +7,6 @@
 
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
@@ -30,8 +29,8 @@ void exportCSVFile(const std::vector<VaultItem>& items, const std::filesystem::p
 // or the header has none of the title, URL, username and password words; inputTooLarge above
 // ImportExportError::maxInputBytes; invalidTextEncoding when the text is not UTF-8 (naming the line).
 [[nodiscard]] std::vector<VaultItem> importCSV(std::string_view text,
-                                               const VornClock& clock = VornSystemClock::shared(),
-                                               VornRandomSource& random = VornSystemRandomSource::shared());
+                                               const VornClock& clock,
+                                               VornRandomSource& random);
 
 // The rows of the text, each a list of raw (untrimmed) cells. A leading byte-order mark is dropped, quotes may
 // open anywhere in a cell, CR, LF and CRLF end rows, and rows of one empty cell are dropped. Cannot fail.

@@ -240,7 +240,7 @@ constexpr std::string_view secretWords[] = {"SECRET",     "KEY",     "TOKEN", "P
 
 } // namespace
 
-std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random, std::size_t* skippedLines)
+std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skippedLines)
 {
     const Text scalars = VornUnicodeText::scalars(text);
     std::vector<EnvEntry> entries;
@@ -274,12 +274,21 @@ std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& rando
             continue;
         }
         const std::string keyText = VornUnicodeText::utf8(key);
-        entries.push_back(EnvEntry{VornUUID::random(random), keyText, VornUnicodeText::utf8(value),
+        entries.push_back(EnvEntry{VornUUID(), keyText, VornUnicodeText::utf8(value),
                                    isLikelySecretEnvKey(keyText), VornUnicodeText::utf8(pendingComment)});
         pendingComment.clear();
     }
     if (skippedLines != nullptr) {
         *skippedLines = skipped;
+    }
+    return entries;
+}
+
+std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random, std::size_t* skippedLines)
+{
+    std::vector<EnvEntry> entries = parseDotEnvLines(text, skippedLines);
+    for (EnvEntry& entry : entries) {
+        entry.id = VornUUID::random(random);
     }
     return entries;
 }
@@ -333,7 +342,7 @@ std::vector<EnvDiffEntry> diffDotEnv(const std::vector<EnvEntry>& vaultEntries, 
         Sides& sides = byKey.try_emplace(VornUnicodeText::nfc(entry.key), Sides{entry.key, {}, {}}).first->second;
         sides.vault = entry.value;
     }
-    for (const EnvEntry& entry : parseDotEnv(diskContent)) {
+    for (const EnvEntry& entry : parseDotEnvLines(diskContent)) {
         Sides& sides = byKey.try_emplace(VornUnicodeText::nfc(entry.key), Sides{entry.key, {}, {}}).first->second;
         sides.disk = entry.value;
     }

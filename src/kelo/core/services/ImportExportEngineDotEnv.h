@@ -16,9 +16,10 @@ namespace ImportExportEngine {
 // Entries in text order, duplicate keys included, each with a fresh id. A pending "#" comment line goes to the
 // next entry; an empty line clears it. Lines whose key or value would hold a NUL character are skipped, and
 // counted in `skippedLines` when given.
-[[nodiscard]] std::vector<EnvEntry> parseDotEnv(std::string_view text,
-                                                VornRandomSource& random = VornSystemRandomSource::shared(),
+[[nodiscard]] std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random,
                                                 std::size_t* skippedLines = nullptr);
+// The same entries with nil ids, for readers that only look at keys and values.
+[[nodiscard]] std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skippedLines = nullptr);
 
 // The .env text of the entries, one "KEY=value" line each (a "# comment" line first when the comment is not
 // blank; a multi-line comment gives one comment line per line), joined and ended by LF; empty when nothing is

@@ -8,7 +8,6 @@
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 
 // Import of the unencrypted XML export of a KeePassXC 2.x database (root element "KeePassFile").
@@ -19,15 +18,15 @@ namespace ImportExportEngine {
 // inputTooLarge) or ExternalVaultImportError::invalidKeePassXML for a malformed document, a document with a
 // DOCTYPE or entity declaration, or one without a KeePassFile element; never returns part of a document.
 [[nodiscard]] std::vector<VaultItem> importKeePassXML(std::span<const std::uint8_t> document,
-                                                      const VornClock& clock = VornSystemClock::shared(),
-                                                      VornRandomSource& random = VornSystemRandomSource::shared());
+                                                      const VornClock& clock,
+                                                      VornRandomSource& random);
 [[nodiscard]] std::vector<VaultItem> importKeePassXML(std::string_view document,
-                                                      const VornClock& clock = VornSystemClock::shared(),
-                                                      VornRandomSource& random = VornSystemRandomSource::shared());
+                                                      const VornClock& clock,
+                                                      VornRandomSource& random);
 
 // The same import, also naming every entry it left out and why.
 [[nodiscard]] ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document,
-                                                  const VornClock& clock = VornSystemClock::shared(),
-                                                  VornRandomSource& random = VornSystemRandomSource::shared());
+                                                  const VornClock& clock,
+                                                  VornRandomSource& random);
 
 } // namespace ImportExportEngine

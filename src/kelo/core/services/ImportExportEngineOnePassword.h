@@ -9,7 +9,6 @@
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 
 // Import of 1Password exports: a .1pux archive, its export.data document, or a flat document whose root holds
@@ -21,26 +20,26 @@ namespace ImportExportEngine {
 // taken as a .1pux archive and its export.data member is read through /usr/bin/unzip (see OnePasswordArchive
 // for its errors). Blocks while unzip runs. Then as importOnePasswordJSON.
 [[nodiscard]] std::vector<VaultItem> importOnePassword1PUX(const std::filesystem::path& file,
-                                                           const VornClock& clock = VornSystemClock::shared(),
-                                                           VornRandomSource& random = VornSystemRandomSource::shared());
+                                                           const VornClock& clock,
+                                                           VornRandomSource& random);
 
 // New items in the order the export lists them; archived items are left out. Throws ImportExportError
 // (emptyInput, inputTooLarge) or ExternalVaultImportError::invalidOnePasswordJSON when the bytes are not JSON, the
 // top level is not an object, or it has neither a usable `accounts` list nor an `items` list of objects.
 // Anything unexpected further in is skipped or defaulted, never an error.
 [[nodiscard]] std::vector<VaultItem> importOnePasswordJSON(std::span<const std::uint8_t> data,
-                                                           const VornClock& clock = VornSystemClock::shared(),
-                                                           VornRandomSource& random = VornSystemRandomSource::shared());
+                                                           const VornClock& clock,
+                                                           VornRandomSource& random);
 [[nodiscard]] std::vector<VaultItem> importOnePasswordJSON(std::string_view data,
-                                                           const VornClock& clock = VornSystemClock::shared(),
-                                                           VornRandomSource& random = VornSystemRandomSource::shared());
+                                                           const VornClock& clock,
+                                                           VornRandomSource& random);
 
 // The same imports, also naming every item, vault or account they left out and why.
 [[nodiscard]] ImportReport importOnePassword1PUXReport(const std::filesystem::path& file,
-                                                       const VornClock& clock = VornSystemClock::shared(),
-                                                       VornRandomSource& random = VornSystemRandomSource::shared());
+                                                       const VornClock& clock,
+                                                       VornRandomSource& random);
 [[nodiscard]] ImportReport importOnePasswordJSONReport(std::span<const std::uint8_t> data,
-                                                       const VornClock& clock = VornSystemClock::shared(),
-                                                       VornRandomSource& random = VornSystemRandomSource::shared());
+                                                       const VornClock& clock,
+                                                       VornRandomSource& random);
 
 } // namespace ImportExportEngine

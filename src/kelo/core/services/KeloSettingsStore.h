@@ -9,7 +9,6 @@
 
 #include "kelo/core/models/KeloSettings.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 
 // Reads and writes "settings.json" in the application's data folder. Loading never fails (anything unreadable
 // gives the default record) and writes nothing; saving never throws (a failure becomes one warning). Before a
@@ -26,8 +25,8 @@ public:
 
     // `directory` none means the vault store's default data folder. Touches no file. Without a sink, warnings go
     // to the application's runtime log.
-    explicit KeloSettingsStore(std::optional<std::filesystem::path> directory = std::nullopt, WarningSink warn = {},
-                               const VornClock& clock = VornSystemClock::shared());
+    KeloSettingsStore(std::optional<std::filesystem::path> directory, WarningSink warn,
+                               const VornClock& clock);
 
     [[nodiscard]] const std::filesystem::path& settingsURL() const noexcept { return m_settingsURL; }
 

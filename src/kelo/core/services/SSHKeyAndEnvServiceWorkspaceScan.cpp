@@ -157,7 +157,7 @@ private:
 
     void examine(const std::filesystem::path& path, const std::string& text, const struct stat& info)
     {
-        const std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text);
+        const std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnvLines(text);
         if (entries.empty()) {
             return;
         }

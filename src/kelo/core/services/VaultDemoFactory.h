@@ -4,7 +4,6 @@
 
 #include "kelo/core/models/VaultDocument.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornRandomSource.h"
 
 // A ready-made vault of fake but realistic developer data: every item kind, live TOTP logins, a .env bundle,
@@ -15,7 +14,7 @@ namespace VaultDemoFactory {
 inline constexpr std::string_view vaultName = "VornKelo Developer Demo Vault";
 
 [[nodiscard]] VaultDocument makeDemoDocument(std::chrono::system_clock::time_point now,
-                                             const VornClock& clock = VornSystemClock::shared(),
-                                             VornRandomSource& random = VornSystemRandomSource::shared());
+                                             const VornClock& clock,
+                                             VornRandomSource& random);
 
 } // namespace VaultDemoFactory

@@ -204,7 +204,8 @@ VaultMasterPasswordRotation::OpenedThroughKeyslot VaultMasterPasswordRotation::o
         for (auto password = passwords.rbegin(); password != passwords.rend(); ++password) {
             try {
                 VaultCryptoEngine::DocumentOpenResult opened =
-                    VaultCryptoEngine::decryptWithSessionKey(*vaultBytes, password->view());
+                    VaultCryptoEngine::decryptWithSessionKey(*vaultBytes, password->view(), m_store.clock(),
+                                                             m_store.randomSource());
                 return {std::move(opened.document), index, std::move(opened.sessionKey)};
             } catch (const VaultCryptoError& error) {
                 // A password that no longer opens the vault (kept from before a change): try the next one.

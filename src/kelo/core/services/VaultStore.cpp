@@ -200,7 +200,7 @@ VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const 
                                                                           const VaultItemVisitor* visitItem) const
 {
     VornPaddedSecureBytes data = readVaultFile(resolve(source));
-    return VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword, visitItem);
+    return VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword, m_clock, m_random, visitItem);
 }
 
 std::string VaultStore::backupFileName(const Path& vault) const

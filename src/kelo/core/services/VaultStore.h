@@ -42,9 +42,7 @@ public:
     using Ports = VaultStorePorts;
 
     // `baseDirectory` none means `defaultDirectory()`; `maxBackups` below 1 becomes 1. Touches no file.
-    explicit VaultStore(std::optional<Path> baseDirectory = std::nullopt,
-                        std::uint32_t kdfRounds = VaultCryptoEngine::defaultKDFRounds,
-                        int maxBackups = defaultMaxBackups, Ports ports = {});
+    VaultStore(std::optional<Path> baseDirectory, std::uint32_t kdfRounds, int maxBackups, Ports ports);
 
     // <data home>/ZarquelOn/VornKelo; not created here.
     [[nodiscard]] static Path defaultDirectory();

@@ -4,8 +4,9 @@
 #include "vornkit/security/VornRandomSource.h"
 
 // What the vault store reaches outside the file system: the clock that stamps backups and the source of salts
-// and nonces. The fingerprint unlock item is not the store's: see VaultBiometricUnlock.
+// and nonces, both given by whoever builds the store. The fingerprint unlock item is not the store's: see
+// VaultBiometricUnlock.
 struct VaultStorePorts {
-    const VornClock& clock = VornSystemClock::shared();
-    VornRandomSource& random = VornSystemRandomSource::shared();
+    const VornClock& clock;
+    VornRandomSource& random;
 };

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "SystemSources.h"
 #include "kelo/app/services/KeloCommandRouter.h"
 
 namespace {
@@ -11,7 +12,8 @@ using Page = KeloCommandPage;
 VaultItem makeItem(std::string title, std::string totp, bool trashed = false,
                    VaultItemKind kind = VaultItemKind::login)
 {
-    VaultItem item = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal);
+    VaultItem item = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal, systemClock(),
+                                        systemRandom());
     item.totpURI = std::move(totp);
     if (trashed) {
         item.deletedAt = item.createdAt;

@@ -1,4 +1,5 @@
 #include "KeloStudioViewModelFixture.h"
+#include "SystemSources.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@ protected:
         KeloStudioViewModelFixture::SetUp();
         makeModel();
         createVault();
-        github = VaultItem::makeNew(VaultItemKind::login, "GitHub", SecretEnvironment::personal, *clock);
+        github = VaultItem::makeNew(VaultItemKind::login, "GitHub", SecretEnvironment::personal, *clock,
+                                    systemRandom());
         model->upsertItem(github);
         model->setSelectedItemID(github.id);
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "SystemSources.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
 #include "vornkit/process/VornProcessRunner.h"
 
@@ -91,7 +92,8 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
         break;
     }
     case Source::attachmentFileName: {
-        VaultItem holder = VaultItem::makeNew(VaultItemKind::secureNote, "holder", SecretEnvironment::personal);
+        VaultItem holder = VaultItem::makeNew(VaultItemKind::secureNote, "holder", SecretEnvironment::personal,
+                                              systemClock(), systemRandom());
         model->upsertItem(holder);
         const fs::path file = makeFolder("files") / ("scan-" + badBytes + ".pdf");
         VornTestFiles::writeText(file, "%PDF-1.4");
@@ -125,7 +127,8 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
     }
     }
 
-    VaultItem later = VaultItem::makeNew(VaultItemKind::login, "unrelated", SecretEnvironment::personal);
+    VaultItem later = VaultItem::makeNew(VaultItemKind::login, "unrelated", SecretEnvironment::personal, systemClock(),
+                                         systemRandom());
     later.password = "s3cret!";
     model->upsertItem(later);
     flushSaves();

@@ -9,6 +9,7 @@
 #include <unicode/uloc.h>
 
 
+#include "SystemSources.h"
 #include "kelo/core/models/VaultAttachment.h"
 #include "vornkit/localization/VornNameOrder.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -28,7 +29,7 @@ protected:
 
     VaultItem item(VaultItemKind kind, const std::string& title)
     {
-        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock);
+        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock, systemRandom());
     }
 
     const VaultItem& stored(const VornUUID& id)

@@ -1,4 +1,5 @@
 #include "KeloStudioViewModelFixture.h"
+#include "SystemSources.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ TEST_F(KeloStudioOpenFailureTest, AFailedOpenShowsAnErrorToast)
     EXPECT_TRUE(model->toastIsError());
 
     model->setToastMessage(std::nullopt);
-    VaultItem database = VaultItem::makeNew(VaultItemKind::database, "Analytics", SecretEnvironment::staging, *clock);
+    VaultItem database = VaultItem::makeNew(VaultItemKind::database, "Analytics", SecretEnvironment::staging, *clock,
+                                            systemRandom());
     database.dbHost = "127.0.0.1";
     database.dbPort = 5432;
     database.dbName = "vorn_analytics";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SystemSources.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
@@ -20,7 +21,8 @@ class KeloStudioSessionTest : public KeloStudioViewModelFixture {
 protected:
     VaultItem makeLogin(const std::string& title, const std::string& password = "pw-1")
     {
-        VaultItem item = VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock);
+        VaultItem item = VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock,
+                                            systemRandom());
         item.password = password;
         return item;
     }

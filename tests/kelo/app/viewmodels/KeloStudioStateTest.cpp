@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SystemSources.h"
 #include "kelo/app/viewmodels/KeloSidebarDestination.h"
 #include "kelo/app/viewmodels/KeloSortMode.h"
 
@@ -86,7 +87,8 @@ TEST_F(KeloStudioStateTest, SelectedItemResolvesTrashedItemsAndKeepsUnknownIDs)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Mail", SecretEnvironment::personal, *clock);
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Mail", SecretEnvironment::personal, *clock,
+                                        systemRandom());
     vm.upsertItem(item);
     vm.moveToTrash(item);
     vm.setSelectedItemID(item.id);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "SystemSources.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 
 #include "KeloStudioTestSupport.h"
@@ -26,15 +27,18 @@ protected:
         VornTempHomeTest::SetUp();
         ensureCoreApplication();
         clock = std::make_shared<ManualClock>();
+        random = std::shared_ptr<VornRandomSource>(&systemRandom(), [](VornRandomSource*) {});
         timers = std::make_shared<ManualTimers>();
         clipboard = std::make_shared<RecordingClipboard>();
         dialogs = std::make_shared<ScriptedFileDialogs>();
         keychain = std::make_shared<VornMemoryKeychain>();
         presence = std::make_shared<ScriptedPresence>();
         vaultFolder = makeFolder("vaults");
-        store = std::make_shared<VaultStore>(vaultFolder, testRounds);
-        settingsStore = std::make_shared<KeloSettingsStore>(makeFolder("settings"));
-        logger = std::make_shared<VornAppLogger>("VornKelo", root() / "logs", 1 << 20, 1);
+        store = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
+                                             VaultStore::Ports {systemClock(), systemRandom()});
+        settingsStore = std::make_shared<KeloSettingsStore>(makeFolder("settings"), KeloSettingsStore::WarningSink {},
+                                                            systemClock());
+        logger = std::make_shared<VornAppLogger>("VornKelo", root() / "logs", 1 << 20, 1, systemClock());
     }
 
     void TearDown() override
@@ -56,6 +60,7 @@ protected:
         p.clipboard = clipboard;
         p.timers = timers;
         p.clock = clock;
+        p.random = random;
         p.fileDialogs = dialogs;
         p.keychain = keychain;
         p.presence = presence;
@@ -112,6 +117,8 @@ protected:
     }
 
     std::shared_ptr<ManualClock> clock;
+    // The system's generator unless a test puts a fake in before it makes the model.
+    std::shared_ptr<VornRandomSource> random;
     std::shared_ptr<ManualTimers> timers;
     std::shared_ptr<RecordingClipboard> clipboard;
     std::shared_ptr<ScriptedFileDialogs> dialogs;

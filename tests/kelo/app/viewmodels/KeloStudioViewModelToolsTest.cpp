@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ScopedEnvironmentVariable.h"
+#include "SystemSources.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/process/VornProcessRunner.h"
@@ -56,7 +57,7 @@ protected:
     VaultItem add(KeloStudioViewModel& vm, VaultItemKind kind, const std::string& title,
                   const std::function<void(VaultItem&)>& fill = {})
     {
-        VaultItem item = VaultItem::makeNew(kind, title, SecretEnvironment::development);
+        VaultItem item = VaultItem::makeNew(kind, title, SecretEnvironment::development, systemClock(), systemRandom());
         if (fill) {
             fill(item);
         }
@@ -316,7 +317,7 @@ TEST_F(KeloStudioViewModelToolsTest, ExportsRoundTripThroughThePanels)
     dialogs->nextSave = project / ".env";
     vm.exportDotEnvFile(bundle);
     EXPECT_EQ(vm.toastMessage(), "Exported .env with 0600 permissions");
-    const auto entries = ImportExportEngine::parseDotEnv(VornTestFiles::readText(project / ".env"));
+    const auto entries = ImportExportEngine::parseDotEnv(VornTestFiles::readText(project / ".env"), systemRandom());
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].key, "API_KEY");
     EXPECT_EQ(entries[0].value, "abc123456");
@@ -373,8 +374,10 @@ TEST_F(KeloStudioViewModelToolsTest, ImportedItemsGoFirstAreSelectedAndSavedWith
     KeloStudioViewModel& vm = openVault();
     add(vm, VaultItemKind::login, "existing");
     flushSaves();
-    std::vector<VaultItem> imported{VaultItem::makeNew(VaultItemKind::login, "a", SecretEnvironment::personal),
-                                    VaultItem::makeNew(VaultItemKind::apiToken, "b", SecretEnvironment::personal)};
+    std::vector<VaultItem> imported{VaultItem::makeNew(VaultItemKind::login, "a", SecretEnvironment::personal,
+                                                       systemClock(), systemRandom()),
+                                    VaultItem::makeNew(VaultItemKind::apiToken, "b", SecretEnvironment::personal,
+                                                       systemClock(), systemRandom())};
     vm.importItems(imported, "Bitwarden JSON");
     EXPECT_EQ(vm.toastMessage(), "Imported 2 items from Bitwarden JSON");
     EXPECT_EQ(vm.selectedItemID(), imported[0].id);
@@ -414,7 +417,8 @@ TEST_F(KeloStudioViewModelToolsTest, LinkAndShellHandOffs)
     EXPECT_TRUE(vm.toastIsError());
     EXPECT_EQ(VornTestFiles::readText(home() / ".local/bin/vornkelo"), "mine");
 
-    VaultItem ssh = VaultItem::makeNew(VaultItemKind::sshKey, "box", SecretEnvironment::development);
+    VaultItem ssh = VaultItem::makeNew(VaultItemKind::sshKey, "box", SecretEnvironment::development, systemClock(),
+                                       systemRandom());
     ssh.url = "ssh://deploy@build.example.com";
     vm.openInVornShell(ssh);
     EXPECT_EQ(clipboard->text(), "ssh deploy@build.example.com");
@@ -423,7 +427,8 @@ TEST_F(KeloStudioViewModelToolsTest, LinkAndShellHandOffs)
     EXPECT_TRUE(vm.toastIsError());
     EXPECT_EQ(clipboard->text(), "ssh deploy@build.example.com");
 
-    VaultItem db = VaultItem::makeNew(VaultItemKind::database, "orders", SecretEnvironment::production);
+    VaultItem db = VaultItem::makeNew(VaultItemKind::database, "orders", SecretEnvironment::production, systemClock(),
+                                      systemRandom());
     vm.openInVornQuery(db);
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_TRUE(opened[0].starts_with("vornquery://connect?"));

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 
 #include <algorithm>
@@ -171,8 +172,8 @@ TEST(PasswordGeneratorTest, RandomIndexStaysWithinItsContract)
 TEST(PasswordGeneratorTest, RealSourceGivesDifferentWellFormedPasswords)
 {
     const PasswordGeneratorOptions options(32, true, true, true, true, true);
-    const std::string first = PasswordGenerator::generatePassword(options);
-    const std::string second = PasswordGenerator::generatePassword(options);
+    const std::string first = PasswordGenerator::generatePassword(options, systemRandom());
+    const std::string second = PasswordGenerator::generatePassword(options, systemRandom());
     EXPECT_EQ(first.size(), 32u);
     EXPECT_NE(first, second);
     for (const std::string& password : {first, second}) {
@@ -183,7 +184,8 @@ TEST(PasswordGeneratorTest, RealSourceGivesDifferentWellFormedPasswords)
         EXPECT_FALSE(containsAny(password, "0O1lI"));
     }
     const std::string passphrase =
-        PasswordGenerator::generatePassphrase(PassphraseGeneratorOptions(6, " ", false, false, VornLanguage::en));
+        PasswordGenerator::generatePassphrase(PassphraseGeneratorOptions(6, " ", false, false, VornLanguage::en),
+                                              systemRandom());
     EXPECT_EQ(split(passphrase, " ").size(), 6u);
 }
 

@@ -8,6 +8,7 @@
 
 #include "CaptureVaultCryptoError.h"
 #include "FakeRandomSource.h"
+#include "SystemSources.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
@@ -46,7 +47,7 @@ std::string keyContaining(char wanted)
 
 TEST(RecoveryKeyCodecTest, GeneratedKeyHasTheCanonicalShapeAndChecksum)
 {
-    const std::string key = std::string(RecoveryKeyCodec::generate().view());
+    const std::string key = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
     ASSERT_EQ(key.size(), 44u);
     EXPECT_TRUE(key.starts_with("VORN-"));
     for (std::size_t group = 0; group < 8; ++group) {
@@ -57,7 +58,7 @@ TEST(RecoveryKeyCodecTest, GeneratedKeyHasTheCanonicalShapeAndChecksum)
     }
     EXPECT_TRUE(RecoveryKeyCodec::validate(key));
     EXPECT_EQ(RecoveryKeyCodec::normalize(key), key);
-    EXPECT_NE(std::string(RecoveryKeyCodec::generate().view()), key);
+    EXPECT_NE(std::string(RecoveryKeyCodec::generate(systemRandom()).view()), key);
 }
 
 TEST(RecoveryKeyCodecTest, KeyTextEncodesRandomBytesAndTheirDigestPrefix)
@@ -86,7 +87,7 @@ TEST(RecoveryKeyCodecTest, Base32ReadsBitsMostSignificantFirstAndPadsTheLastRun)
 
 TEST(RecoveryKeyCodecTest, TypedFormsNormaliseToTheCanonicalText)
 {
-    const std::string key = std::string(RecoveryKeyCodec::generate().view());
+    const std::string key = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
     std::string lower = key;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string spaced = key;
@@ -129,7 +130,7 @@ TEST(RecoveryKeyCodecTest, LookAlikeLettersReadAsDigits)
 
 TEST(RecoveryKeyCodecTest, RejectsMalformedKeys)
 {
-    const std::string key = std::string(RecoveryKeyCodec::generate().view());
+    const std::string key = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
     const std::string raw = keyCharacters(key);
     std::string withU = key;
     withU[5] = 'U';
@@ -162,9 +163,9 @@ TEST(RecoveryKeyCodecTest, RejectsMalformedKeys)
 
 TEST(RecoveryKeyCodecTest, UnwrapsTheMasterPasswordWithAnyTypedFormOfTheKey)
 {
-    const std::string key = std::string(RecoveryKeyCodec::generate().view());
+    const std::string key = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
     const std::string master = "Ünïcødé ✓ pässwörd";
-    const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword(master, key, testRounds);
+    const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword(master, key, testRounds, systemRandom());
     EXPECT_EQ(VaultCryptoEngine::inspectHeader(keyslot).kdfRounds, testRounds);
     EXPECT_EQ(RecoveryKeyCodec::unwrapMasterPassword(keyslot, key).view(), master);
     std::string lower = key.substr(5);
@@ -174,25 +175,25 @@ TEST(RecoveryKeyCodecTest, UnwrapsTheMasterPasswordWithAnyTypedFormOfTheKey)
     // The envelope's key is derived from the canonical text, dashes and prefix included.
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(keyslot, key).view(), master);
 
-    const std::vector<std::uint8_t> again = RecoveryKeyCodec::wrapMasterPassword(master, key, testRounds);
+    const std::vector<std::uint8_t> again = RecoveryKeyCodec::wrapMasterPassword(master, key, testRounds, systemRandom());
     EXPECT_NE(again, keyslot);
 }
 
 TEST(RecoveryKeyCodecTest, WrappingAndUnwrappingReportTheirFaults)
 {
-    const std::string key = std::string(RecoveryKeyCodec::generate().view());
-    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", "VORN-bad", testRounds)); }),
+    const std::string key = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", "VORN-bad", testRounds, systemRandom())); }),
               VaultCryptoError::invalidRecoveryKey());
-    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", key, testRounds)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("", key, testRounds, systemRandom())); }),
               VaultCryptoError::emptyMasterPassword());
-    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("pw", key, 5'000'001)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::wrapMasterPassword("pw", key, 5'000'001, systemRandom())); }),
               VaultCryptoError::invalidKDFRounds(5'000'001));
 
-    const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword("pw", key, testRounds);
+    const std::vector<std::uint8_t> keyslot = RecoveryKeyCodec::wrapMasterPassword("pw", key, testRounds, systemRandom());
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, "nonsense")); }),
               VaultCryptoError::invalidRecoveryKey());
     EXPECT_EQ(captureCryptoError([&] {
-                  static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, std::string(RecoveryKeyCodec::generate().view())));
+                  static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(keyslot, std::string(RecoveryKeyCodec::generate(systemRandom()).view())));
               }),
               VaultCryptoError::authenticationFailed());
     EXPECT_EQ(captureCryptoError([&] {
@@ -205,11 +206,11 @@ TEST(RecoveryKeyCodecTest, WrappingAndUnwrappingReportTheirFaults)
               VaultCryptoError::invalidMagicHeader());
 
     // A keyslot whose content is empty or not UTF-8 is damaged, even when it authenticates.
-    const std::vector<std::uint8_t> empty = VaultCryptoEngine::encryptRaw({}, key, testRounds);
+    const std::vector<std::uint8_t> empty = VaultCryptoEngine::encryptRaw({}, key, testRounds, systemRandom());
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(empty, key)); }),
               VaultCryptoError::corruptedPayload());
     const std::vector<std::uint8_t> invalidText = {0xC3, 0x28};
-    const std::vector<std::uint8_t> binary = VaultCryptoEngine::encryptRaw(invalidText, key, testRounds);
+    const std::vector<std::uint8_t> binary = VaultCryptoEngine::encryptRaw(invalidText, key, testRounds, systemRandom());
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(binary, key)); }),
               VaultCryptoError::corruptedPayload());
 }
@@ -237,9 +238,10 @@ TEST(RecoveryKeyCodecWipeTest, AGeneratedKeyAndItsKeyslotKeyLeaveOnlyZerosWhenFr
     VornSecureWipeTesting::setReleaseObserver(
         [](const std::uint8_t* data, std::size_t size) { g_freedKeyBytes.insert(g_freedKeyBytes.end(), data, data + size); });
     {
-        const VornSecureBuffer key = RecoveryKeyCodec::generate();
+        const VornSecureBuffer key = RecoveryKeyCodec::generate(systemRandom());
         const std::vector<std::uint8_t> keyslot =
-            RecoveryKeyCodec::wrapMasterPassword("pässword", key.view(), VaultCryptoEngine::minimumKDFRounds);
+            RecoveryKeyCodec::wrapMasterPassword("pässword", key.view(), VaultCryptoEngine::minimumKDFRounds,
+                                                 systemRandom());
         EXPECT_EQ(RecoveryKeyCodec::unwrapMasterPassword(keyslot, key.view()), std::string_view("pässword"));
     }
     VornSecureWipeTesting::setReleaseObserver(nullptr);

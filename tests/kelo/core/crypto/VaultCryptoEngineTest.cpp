@@ -10,6 +10,7 @@
 
 #include "CaptureVaultCryptoError.h"
 #include "FakeRandomSource.h"
+#include "SystemSources.h"
 #include "VornTestBytes.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
@@ -65,7 +66,7 @@ std::vector<Record> readRecords(const std::string& relative, const std::vector<s
 
 Bytes sealSample(std::span<const std::uint8_t> plaintext = bytesOf("secret plaintext"))
 {
-    return VaultCryptoEngine::encryptRaw(plaintext, password, kdfRounds);
+    return VaultCryptoEngine::encryptRaw(plaintext, password, kdfRounds, systemRandom());
 }
 
 } // namespace
@@ -118,8 +119,9 @@ TEST(VaultCryptoEngineTest, SealAndOpenMatchPublishedGCMVectors)
 
 TEST(VaultCryptoEngineTest, DefaultRoundsAreStoredBigEndian)
 {
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, VaultCryptoEngine::defaultKDFRounds);
-    const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), *key);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, VaultCryptoEngine::defaultKDFRounds,
+                                                         systemRandom());
+    const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), *key, systemRandom());
     EXPECT_EQ(Bytes(envelope.begin() + 4, envelope.begin() + 9), (Bytes{0x01, 0x00, 0x04, 0xBA, 0xF0}));
     EXPECT_EQ(VaultCryptoEngine::inspectHeader(envelope).kdfRounds, 310000u);
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(envelope, password).view(), "x");
@@ -128,8 +130,8 @@ TEST(VaultCryptoEngineTest, DefaultRoundsAreStoredBigEndian)
 TEST(VaultCryptoEngineTest, EnvelopeLayoutHoldsHeaderCiphertextAndTag)
 {
     const Bytes plaintext = bytesOf("seventeen bytes!!");
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds);
-    const Bytes envelope = VaultCryptoEngine::encryptRaw(plaintext, *key);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, systemRandom());
+    const Bytes envelope = VaultCryptoEngine::encryptRaw(plaintext, *key, systemRandom());
     ASSERT_EQ(envelope.size(), 53 + plaintext.size() + 16);
     EXPECT_EQ(std::string(envelope.begin(), envelope.begin() + 4), "VKV1");
     EXPECT_EQ(envelope[4], 1);
@@ -147,10 +149,10 @@ TEST(VaultCryptoEngineTest, EnvelopeLayoutHoldsHeaderCiphertextAndTag)
 
 TEST(VaultCryptoEngineTest, TwoSealsWithOneKeyDifferOnlyFromTheNonceOn)
 {
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, systemRandom());
     const Bytes plaintext = bytesOf("the same plaintext");
-    const Bytes first = VaultCryptoEngine::encryptRaw(plaintext, *key);
-    const Bytes second = VaultCryptoEngine::encryptRaw(plaintext, *key);
+    const Bytes first = VaultCryptoEngine::encryptRaw(plaintext, *key, systemRandom());
+    const Bytes second = VaultCryptoEngine::encryptRaw(plaintext, *key, systemRandom());
     ASSERT_EQ(first.size(), second.size());
     EXPECT_TRUE(std::equal(first.begin(), first.begin() + 41, second.begin()));
     EXPECT_FALSE(std::equal(first.begin() + 41, first.begin() + 53, second.begin() + 41));
@@ -163,7 +165,7 @@ TEST(VaultCryptoEngineTest, EmptyPlaintextGivesTheSmallestEnvelope)
     EXPECT_EQ(envelope.size(), 69u);
     EXPECT_TRUE(VaultCryptoEngine::decryptRaw(envelope, password).empty());
     // As a document, an empty plaintext is damaged content, not a wrong password.
-    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password, systemClock(), systemRandom())); }),
               VaultCryptoError::corruptedPayload());
 }
 
@@ -218,9 +220,9 @@ TEST(VaultCryptoEngineTest, RoundCountBoundsAreAccepted)
         envelope[8] = static_cast<std::uint8_t>(rounds);
         EXPECT_EQ(VaultCryptoEngine::inspectHeader(envelope).kdfRounds, rounds);
     }
-    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, 9999)); }),
+    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, 9999, systemRandom())); }),
               VaultCryptoError::invalidKDFRounds(9999));
-    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, 5'000'001)); }),
+    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, 5'000'001, systemRandom())); }),
               VaultCryptoError::invalidKDFRounds(5'000'001));
 }
 
@@ -257,10 +259,10 @@ TEST(VaultCryptoEngineTest, EmptyPasswordIsRefusedBeforeTheDataIsRead)
         EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(data, "")); }),
                   VaultCryptoError::emptyMasterPassword());
     }
-    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), "", kdfRounds)); }),
+    EXPECT_EQ(captureCryptoError([] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), "", kdfRounds, systemRandom())); }),
               VaultCryptoError::emptyMasterPassword());
     // Only zero characters are empty: spaces are a password.
-    const Bytes spaces = VaultCryptoEngine::encryptRaw(bytesOf("x"), "   ", kdfRounds);
+    const Bytes spaces = VaultCryptoEngine::encryptRaw(bytesOf("x"), "   ", kdfRounds, systemRandom());
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(spaces, "   ").view(), "x");
 }
 
@@ -268,7 +270,7 @@ TEST(VaultCryptoEngineTest, PasswordBytesAreNotNormalised)
 {
     const std::string precomposed = "\xC3\x9C"; // U+00DC
     const std::string decomposed = "U\xCC\x88"; // U+0055 U+0308
-    const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), precomposed, kdfRounds);
+    const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), precomposed, kdfRounds, systemRandom());
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decryptRaw(envelope, decomposed)); }),
               VaultCryptoError::authenticationFailed());
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(envelope, precomposed).view(), "x");
@@ -303,20 +305,20 @@ TEST(VaultCryptoEngineTest, RandomFailureProducesNothing)
                   static_cast<void>(VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, failing));
               }).errorCase(),
               VaultCryptoError::Case::randomGenerationFailed);
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, systemRandom());
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), *key, failing)); }).errorCase(),
               VaultCryptoError::Case::randomGenerationFailed);
 }
 
 TEST(VaultCryptoEngineTest, ZeroisedKeyRefusesToSealButOpeningStillWorks)
 {
-    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds);
-    const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), *key);
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, systemRandom());
+    const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf("x"), *key, systemRandom());
     key->zeroize();
     EXPECT_TRUE(key->isZeroized());
     key->zeroize();
     EXPECT_TRUE(key->isZeroized());
-    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), *key)); }),
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::encryptRaw(bytesOf("x"), *key, systemRandom())); }),
               VaultCryptoError::sessionKeyZeroized());
     EXPECT_EQ(captureCryptoError([&] { key->withSymmetricKey([](VaultSessionKey::KeySpan) {}); }),
               VaultCryptoError::sessionKeyZeroized());
@@ -329,7 +331,7 @@ TEST(VaultCryptoEngineTest, OpeningReturnsAKeyThatSealsUnderTheFilesSaltAndRound
     VaultCryptoEngine::RawOpenResult opened = VaultCryptoEngine::decryptRawWithSessionKey(envelope, password);
     EXPECT_EQ(opened.plaintext.view(), "secret plaintext");
     EXPECT_EQ(opened.sessionKey->kdfRounds(), kdfRounds);
-    const Bytes resealed = VaultCryptoEngine::encryptRaw(bytesOf("next"), *opened.sessionKey);
+    const Bytes resealed = VaultCryptoEngine::encryptRaw(bytesOf("next"), *opened.sessionKey, systemRandom());
     EXPECT_TRUE(std::equal(envelope.begin(), envelope.begin() + 41, resealed.begin()));
     EXPECT_EQ(VaultCryptoEngine::decryptRaw(resealed, password).view(), "next");
 }
@@ -337,8 +339,8 @@ TEST(VaultCryptoEngineTest, OpeningReturnsAKeyThatSealsUnderTheFilesSaltAndRound
 TEST(VaultCryptoEngineTest, DocumentRoundTrips)
 {
     const VaultDocument document = VaultTestDocuments::sample();
-    const Bytes envelope = VaultCryptoEngine::encrypt(document, password, kdfRounds);
-    VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(envelope, password);
+    const Bytes envelope = VaultCryptoEngine::encrypt(document, password, kdfRounds, systemRandom());
+    VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(envelope, password, systemClock(), systemRandom());
     EXPECT_EQ(opened.document, document);
     EXPECT_FALSE(opened.sessionKey->isZeroized());
 
@@ -352,8 +354,8 @@ TEST(VaultCryptoEngineTest, UndecodableDocumentIsCorruptedPayload)
 {
     for (const std::string_view plaintext : {"not json", "{}", "[1,2]"}) {
         SCOPED_TRACE(plaintext);
-        const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf(plaintext), password, kdfRounds);
-        EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password)); }),
+        const Bytes envelope = VaultCryptoEngine::encryptRaw(bytesOf(plaintext), password, kdfRounds, systemRandom());
+        EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::decrypt(envelope, password, systemClock(), systemRandom())); }),
                   VaultCryptoError::corruptedPayload());
     }
 }

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/crypto/VaultDidezoriroAuditor.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ constexpr std::string_view score55 = "mHJmuH7zW1";
 VaultItem item(VaultItemKind kind, std::string title, std::string_view password = {}, std::string url = {})
 {
     const ManualClock clock(now);
-    VaultItem made = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal, clock);
+    VaultItem made = VaultItem::makeNew(kind, std::move(title), SecretEnvironment::personal, clock, systemRandom());
     made.password = std::string(password);
     made.url = std::move(url);
     return made;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
@@ -75,7 +76,7 @@ std::string decomposed(const std::string& text)
 
 void checkOpens(const Expectation& expectation, const std::vector<std::uint8_t>& data, const std::filesystem::path& folder)
 {
-    VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(data, expectation.password);
+    VaultCryptoEngine::DocumentOpenResult opened = VaultCryptoEngine::decryptWithSessionKey(data, expectation.password, systemClock(), systemRandom());
     ASSERT_TRUE(expectation.rounds.has_value()) << "a file that opens names its rounds";
     EXPECT_EQ(VaultCryptoEngine::inspectHeader(data).kdfRounds, *expectation.rounds);
     EXPECT_EQ(opened.sessionKey->kdfRounds(), *expectation.rounds);
@@ -83,19 +84,20 @@ void checkOpens(const Expectation& expectation, const std::vector<std::uint8_t>&
     if (expectation.document.has_value()) {
         const VornJson::Json expected = VornJson::parse(VornTestFiles::readText(folder / *expectation.document));
         // Parsed values, not text: the file may spell a UUID in lower case where the encoder writes upper case.
-        EXPECT_EQ(opened.document, VaultDocument::fromJson(expected));
+        EXPECT_EQ(opened.document, VaultDocument::fromJson(expected, systemClock(), systemRandom()));
     }
 
     // Open, seal with the same key, open again: nothing changes, and the header keeps its salt and rounds.
-    const std::vector<std::uint8_t> resealed = VaultCryptoEngine::encrypt(opened.document, *opened.sessionKey);
+    const std::vector<std::uint8_t> resealed = VaultCryptoEngine::encrypt(opened.document, *opened.sessionKey, systemRandom());
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 41, resealed.begin()));
-    const VaultDocument reopened = VaultCryptoEngine::decrypt(resealed, expectation.password);
+    const VaultDocument reopened = VaultCryptoEngine::decrypt(resealed, expectation.password, systemClock(),
+                                                              systemRandom());
     EXPECT_EQ(reopened, opened.document);
 
     const std::string otherForm = decomposed(expectation.password);
     if (otherForm != expectation.password) {
         try {
-            static_cast<void>(VaultCryptoEngine::decrypt(data, otherForm));
+            static_cast<void>(VaultCryptoEngine::decrypt(data, otherForm, systemClock(), systemRandom()));
             ADD_FAILURE() << "the decomposed password opened the vault";
         } catch (const VaultCryptoError& error) {
             EXPECT_EQ(error, VaultCryptoError::authenticationFailed());
@@ -114,7 +116,8 @@ void checkFails(const Expectation& expectation, const std::vector<std::uint8_t>&
     const std::optional<VaultCryptoError::Case> expectedCase = vaultCryptoErrorCaseFromRaw(caseName);
     ASSERT_TRUE(expectedCase.has_value()) << "unknown case " << caseName;
     try {
-        static_cast<void>(VaultCryptoEngine::decryptWithSessionKey(data, expectation.password));
+        static_cast<void>(VaultCryptoEngine::decryptWithSessionKey(data, expectation.password, systemClock(),
+                                                                   systemRandom()));
         ADD_FAILURE() << "opened, expected " << expectation.expect;
     } catch (const VaultCryptoError& error) {
         EXPECT_EQ(rawValue(error.errorCase()), caseName);
@@ -202,13 +205,15 @@ TEST(VaultFixtureTest, OpeningAFileWhereItWasReadGivesTheSameOutcome)
         std::optional<VaultCryptoError> copiedError;
         const auto readFrom = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         try {
-            copied = VaultCryptoEngine::decryptWithSessionKey(data, expectation.password).document;
+            copied = VaultCryptoEngine::decryptWithSessionKey(data, expectation.password, systemClock(),
+                                                              systemRandom()).document;
         } catch (const VaultCryptoError& error) {
             copiedError = error;
         }
         try {
             VaultCryptoEngine::DocumentOpenResult opened =
-                VaultCryptoEngine::decryptInPlaceWithSessionKey(read, expectation.password);
+                VaultCryptoEngine::decryptInPlaceWithSessionKey(read, expectation.password, systemClock(),
+                                                                systemRandom());
             ASSERT_TRUE(copied.has_value()) << "opened in place only";
             const auto readTo = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
             EXPECT_EQ(opened.document, withReadTimesOf(opened.document, *copied, readFrom, readTo));
@@ -241,7 +246,7 @@ TEST(VaultFixtureTest, AnAuthenticDocumentThatDoesNotDecodeSaysWhereAndWhy)
         const std::vector<std::uint8_t> data =
             VornTestFiles::readBytes(VornTestFiles::dataPath("vault") / (std::string(c.file) + ".vornvault"));
         try {
-            (void)VaultCryptoEngine::decrypt(data, "correct horse battery staple");
+            (void)VaultCryptoEngine::decrypt(data, "correct horse battery staple", systemClock(), systemRandom());
             ADD_FAILURE() << "opened";
         } catch (const VaultCryptoError& error) {
             EXPECT_EQ(error, VaultCryptoError::corruptedPayload());

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/models/VaultAttachment.h"
 
 #include <sys/stat.h>
@@ -94,8 +95,8 @@ TEST_F(VaultAttachmentTest, TwoAttachmentsOfOneFileDifferButShareTheDigest)
 {
     const fs::path path = makeFolder("docs") / "same.txt";
     VornTestFiles::writeText(path, "same");
-    const VaultAttachment first = VaultAttachment::make(path);
-    const VaultAttachment second = VaultAttachment::make(path);
+    const VaultAttachment first = VaultAttachment::make(path, systemClock(), systemRandom());
+    const VaultAttachment second = VaultAttachment::make(path, systemClock(), systemRandom());
     EXPECT_NE(first, second);
     EXPECT_EQ(first.sha256, second.sha256);
 }

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/models/VaultDidezoriroReport.h"
 
 #include <chrono>
@@ -16,7 +17,8 @@ const TimePoint instant{std::chrono::seconds(1'800'000'000)};
 VaultItem makeItem(std::string title)
 {
     const ManualClock clock(instant);
-    return VaultItem::makeNew(VaultItemKind::login, std::move(title), SecretEnvironment::personal, clock);
+    return VaultItem::makeNew(VaultItemKind::login, std::move(title), SecretEnvironment::personal, clock,
+                              systemRandom());
 }
 
 VaultDidezoriroReport reportWithScore(std::int64_t score)

@@ -1,5 +1,6 @@
 // The one-pass decoding against the tree decoding: whatever it accepts must decode to the same document, and
 // whatever it leaves alone must still give the tree decoding's exact error.
+#include "SystemSources.h"
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
 
 #include <optional>
@@ -214,9 +215,11 @@ TEST(VaultDocumentFastDecoderTest, AFarFutureDateReadsAndWritesBackTheSame)
 TEST(VaultDocumentFastDecoderTest, TextThatIsNotUTF8IsRefusedWithoutItsBytes)
 {
     VaultDocument document{1, "V", {}, {}, {}, {}};
-    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "T", SecretEnvironment::personal, fixedClock);
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "T", SecretEnvironment::personal, fixedClock,
+                                        systemRandom());
     item.password = "hunter\xFF\xFE";
-    document.items = {VaultItem::makeNew(VaultItemKind::login, "first", SecretEnvironment::personal, fixedClock), item};
+    document.items = {VaultItem::makeNew(VaultItemKind::login, "first", SecretEnvironment::personal, fixedClock,
+                                         systemRandom()), item};
     try {
         (void)VaultDocument::encode(document);
         ADD_FAILURE() << "encoded";

@@ -1,5 +1,6 @@
 // The vault text is written and read without a whole JSON tree; these pin that the streamed forms agree with
 // the tree forms byte for byte and error for error.
+#include "SystemSources.h"
 #include "kelo/core/models/VaultDocument.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace {
 VaultDocument decodeStreamedText(const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()));
+    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()), systemClock(), systemRandom());
 }
 
 VaultDocument richDocument()
@@ -104,7 +105,7 @@ TEST(VaultDocumentStreamingTest, DecodingTheEncodedTextGivesTheDocumentBack)
 {
     const VaultDocument document = richDocument();
     const VornSecureBuffer text = VaultDocument::encode(document);
-    EXPECT_EQ(VaultDocument::decode(text.bytes()), document);
+    EXPECT_EQ(VaultDocument::decode(text.bytes(), systemClock(), systemRandom()), document);
 }
 
 TEST(VaultDocumentStreamingTest, UnusualDocumentsDecodeAsTheTreeDecoderDecides)

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/models/VaultDocument.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 VaultDocument decodeText(const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()));
+    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()), systemClock(), systemRandom());
 }
 
 std::string plaintext(const std::string& name)
@@ -85,7 +86,7 @@ VaultItem taggedItem(std::vector<std::string> tags, bool trashed = false)
 TEST(VaultDocumentTest, EveryKindFixtureDecodesAndEncodesToTheSameJSON)
 {
     const Json expected = fixture("vault/every-kind.document.json");
-    const VaultDocument document = VaultDocument::fromJson(expected);
+    const VaultDocument document = VaultDocument::fromJson(expected, systemClock(), systemRandom());
     ASSERT_EQ(document.items.size(), 9u);
     EXPECT_EQ(document.vaultName.empty(), false);
     EXPECT_EQ(document.folders, (std::vector<std::string>{"Personal", "Work"}));
@@ -170,7 +171,8 @@ TEST(VaultDocumentTest, BrokenIndependentFilesFailWithTheirDefect)
 
 TEST(VaultDocumentTest, EveryDocumentKeyIsRequired)
 {
-    const Json valid = VaultDocument::fromJson(fixture("vault/every-kind.document.json")).toJson();
+    const Json valid = VaultDocument::fromJson(fixture("vault/every-kind.document.json"), systemClock(),
+                                               systemRandom()).toJson();
     const struct {
         const char* key;
         Json wrong;
@@ -182,23 +184,27 @@ TEST(VaultDocumentTest, EveryDocumentKeyIsRequired)
         SCOPED_TRACE(k.key);
         Json missing = valid;
         missing.erase(k.key);
-        EXPECT_EQ(decodingFailure([&] { (void)VaultDocument::fromJson(missing); }), Case::keyNotFound);
+        EXPECT_EQ(decodingFailure([&] { (void)VaultDocument::fromJson(missing, systemClock(), systemRandom()); }),
+                  Case::keyNotFound);
         Json null = valid;
         null[k.key] = nullptr;
-        EXPECT_EQ(decodingFailure([&] { (void)VaultDocument::fromJson(null); }), Case::valueNotFound);
+        EXPECT_EQ(decodingFailure([&] { (void)VaultDocument::fromJson(null, systemClock(), systemRandom()); }),
+                  Case::valueNotFound);
         Json wrong = valid;
         wrong[k.key] = k.wrong;
-        EXPECT_TRUE(decodingFailure([&] { (void)VaultDocument::fromJson(wrong); }).has_value());
+        EXPECT_TRUE(decodingFailure([&] { (void)VaultDocument::fromJson(wrong, systemClock(), systemRandom()); }).has_value());
     }
-    EXPECT_EQ(decodingFailure([] { (void)VaultDocument::fromJson(Json::array()); }), Case::typeMismatch);
+    EXPECT_EQ(decodingFailure([] { (void)VaultDocument::fromJson(Json::array(), systemClock(), systemRandom()); }),
+              Case::typeMismatch);
 }
 
 TEST(VaultDocumentTest, ErrorNamesThePathOfTheBadValue)
 {
-    Json json = VaultDocument::fromJson(fixture("vault/every-kind.document.json")).toJson();
+    Json json = VaultDocument::fromJson(fixture("vault/every-kind.document.json"), systemClock(),
+                                        systemRandom()).toJson();
     json["items"][1]["envEntries"][0].erase("comment");
     try {
-        (void)VaultDocument::fromJson(json);
+        (void)VaultDocument::fromJson(json, systemClock(), systemRandom());
         FAIL() << "decoded a document with a broken env entry";
     } catch (const VaultDecodingError& e) {
         EXPECT_EQ(e.path(), "items[1].envEntries[0].comment");
@@ -211,7 +217,7 @@ TEST(VaultDocumentTest, KeepsAnySchemaVersionAndDropsUnknownKeys)
     Json json = emptyDocument().toJson();
     json["schemaVersion"] = 7;
     json["extra"] = {{"nested", true}};
-    const VaultDocument document = VaultDocument::fromJson(json);
+    const VaultDocument document = VaultDocument::fromJson(json, systemClock(), systemRandom());
     EXPECT_EQ(document.schemaVersion, 7);
     const Json written = document.toJson();
     EXPECT_EQ(written["schemaVersion"], 7);
@@ -228,10 +234,11 @@ TEST(VaultDocumentTest, EmptyDocumentWritesAllSixKeysInSortedOrder)
 TEST(VaultDocumentTest, FullItemRoundTripsThroughEncoding)
 {
     VaultDocument document = emptyDocument();
-    document.items = {fullItem(), VaultItem::makeNew(VaultItemKind::passkey, "p", SecretEnvironment::production)};
+    document.items = {fullItem(), VaultItem::makeNew(VaultItemKind::passkey, "p", SecretEnvironment::production,
+                                                     systemClock(), systemRandom())};
     document.folders = {"A", "\u00C5"};
     const VornSecureBuffer bytes = VaultDocument::encode(document);
-    EXPECT_EQ(VaultDocument::decode(bytes.bytes()), document);
+    EXPECT_EQ(VaultDocument::decode(bytes.bytes(), systemClock(), systemRandom()), document);
 }
 
 TEST(VaultDocumentTest, ItemOrderMattersForEquality)

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/models/VaultItem.h"
 
 #include "ModelTestSupport.h"
@@ -42,7 +43,7 @@ TEST(VaultItemCodingTest, EmptyObjectTakesEveryDefault)
     }
     EXPECT_TRUE(item.envEntries.empty() && item.customFields.empty() && item.attachments.empty() &&
                 item.tags.empty() && item.passwordHistory.empty());
-    EXPECT_EQ(VaultItem::fromJson(item.toJson()), item);
+    EXPECT_EQ(VaultItem::fromJson(item.toJson(), "item", systemClock(), systemRandom()), item);
 }
 
 TEST(VaultItemCodingTest, NullKeysTakeDefaultsToo)
@@ -52,7 +53,7 @@ TEST(VaultItemCodingTest, NullKeysTakeDefaultsToo)
                             "isFavorite", "createdAt", "passwordHistory", "deletedAt", "attachments"}) {
         json[key] = nullptr;
     }
-    const VaultItem item = VaultItem::fromJson(json);
+    const VaultItem item = VaultItem::fromJson(json, "item", systemClock(), systemRandom());
     EXPECT_EQ(item.kind, VaultItemKind::login);
     EXPECT_EQ(item.dbPort, 5432);
     EXPECT_EQ(item.environment, SecretEnvironment::personal);
@@ -63,8 +64,8 @@ TEST(VaultItemCodingTest, NullKeysTakeDefaultsToo)
 TEST(VaultItemCodingTest, TwoDecodingsWithoutIdAreDifferentItems)
 {
     const Json json = {{"title", "same"}};
-    EXPECT_NE(VaultItem::fromJson(json).id, VaultItem::fromJson(json).id);
-    EXPECT_NE(VaultItem::fromJson(json), VaultItem::fromJson(json));
+    EXPECT_NE(VaultItem::fromJson(json, "item", systemClock(), systemRandom()).id, VaultItem::fromJson(json, "item", systemClock(), systemRandom()).id);
+    EXPECT_NE(VaultItem::fromJson(json, "item", systemClock(), systemRandom()), VaultItem::fromJson(json, "item", systemClock(), systemRandom()));
 }
 
 TEST(VaultItemCodingTest, WrongValuesFailTheItem)
@@ -102,15 +103,17 @@ TEST(VaultItemCodingTest, WrongValuesFailTheItem)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());
         const Json json = {{c.key, c.value}};
-        EXPECT_EQ(decodingFailure([&] { (void)VaultItem::fromJson(json); }), c.expected);
+        EXPECT_EQ(decodingFailure([&] { (void)VaultItem::fromJson(json, "item", systemClock(), systemRandom()); }),
+                  c.expected);
     }
-    EXPECT_EQ(decodingFailure([] { (void)VaultItem::fromJson(Json("item")); }), Case::typeMismatch);
+    EXPECT_EQ(decodingFailure([] { (void)VaultItem::fromJson(Json("item"), "item", systemClock(), systemRandom()); }),
+              Case::typeMismatch);
 }
 
 TEST(VaultItemCodingTest, NumberPortDecodes)
 {
-    EXPECT_EQ(VaultItem::fromJson({{"dbPort", 3306}}).dbPort, 3306);
-    EXPECT_EQ(VaultItem::fromJson({{"dbPort", -7}}).dbPort, -7);
+    EXPECT_EQ(VaultItem::fromJson({{"dbPort", 3306}}, "item", systemClock(), systemRandom()).dbPort, 3306);
+    EXPECT_EQ(VaultItem::fromJson({{"dbPort", -7}}, "item", systemClock(), systemRandom()).dbPort, -7);
 }
 
 TEST(VaultItemCodingTest, EncodingWritesEveryKeyAndDeletedAtOnlyWhenSet)
@@ -136,7 +139,7 @@ TEST(VaultItemCodingTest, FullItemRoundTripsAndUnknownKeysAreDropped)
     const VaultItem item = fullItem();
     Json json = item.toJson();
     json["futureField"] = "ignored";
-    const VaultItem back = VaultItem::fromJson(json);
+    const VaultItem back = VaultItem::fromJson(json, "item", systemClock(), systemRandom());
     EXPECT_EQ(back, item);
     EXPECT_FALSE(back.toJson().contains("futureField"));
 }
@@ -231,7 +234,7 @@ TEST(VaultItemCodingTest, UpdatePasswordKeepsTheNewestTwenty)
         item.passwordHistory.push_back(
             PasswordHistoryEntry{VornUUID::random(), "p" + std::to_string(19 - i), date("2025-01-01T00:00:00Z")});
     }
-    item.updatePassword("p21", date("2025-03-01T00:00:00Z"));
+    item.updatePassword("p21", date("2025-03-01T00:00:00Z"), systemRandom());
     ASSERT_EQ(item.passwordHistory.size(), 20u);
     EXPECT_EQ(item.passwordHistory.front().value, "p20");
     EXPECT_EQ(item.passwordHistory.back().value, "p1");
@@ -243,7 +246,8 @@ TEST(VaultItemCodingTest, DecodingKeepsALongerStoredHistory)
     for (int i = 0; i < 25; ++i) {
         history.push_back(PasswordHistoryEntry{VornUUID::random(), "x", date("2025-01-01T00:00:00Z")}.toJson());
     }
-    EXPECT_EQ(VaultItem::fromJson({{"passwordHistory", history}}).passwordHistory.size(), 25u);
+    EXPECT_EQ(VaultItem::fromJson({{"passwordHistory", history}}, "item", systemClock(),
+                                  systemRandom()).passwordHistory.size(), 25u);
 }
 
 TEST(VaultItemCodingTest, MakeNewUsesTheCreatorDefaults)

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 
@@ -18,7 +19,7 @@ class BitwardenImportExportTest : public VornTempHomeTest {
 protected:
     [[nodiscard]] std::vector<VaultItem> import(std::string_view text) const
     {
-        return ImportExportEngine::importBitwardenJSON(text, m_clock);
+        return ImportExportEngine::importBitwardenJSON(text, m_clock, systemRandom());
     }
 
     [[nodiscard]] std::optional<ImportExportError> importError(std::string_view text) const
@@ -381,8 +382,8 @@ TEST_F(BitwardenImportExportTest, AcceptsAByteOrderMark)
 TEST_F(BitwardenImportExportTest, ImportingTwiceGivesDistinctIds)
 {
     const std::string fixture = fixtureText("bitwarden-export.json");
-    std::vector<VaultItem> all = ImportExportEngine::importBitwardenJSON(fixture);
-    const std::vector<VaultItem> again = ImportExportEngine::importBitwardenJSON(fixture);
+    std::vector<VaultItem> all = ImportExportEngine::importBitwardenJSON(fixture, systemClock(), systemRandom());
+    const std::vector<VaultItem> again = ImportExportEngine::importBitwardenJSON(fixture, systemClock(), systemRandom());
     all.insert(all.end(), again.begin(), again.end());
     expectDistinctIds(all);
 }

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
 
 #include <set>
@@ -21,7 +22,7 @@ class CSVImportExportTest : public VornTempHomeTest {
 protected:
     [[nodiscard]] std::vector<VaultItem> import(std::string_view text) const
     {
-        return ImportExportEngine::importCSV(text, m_clock);
+        return ImportExportEngine::importCSV(text, m_clock, systemRandom());
     }
 
     [[nodiscard]] std::optional<ImportExportError> importError(std::string_view text) const
@@ -359,7 +360,7 @@ TEST(CSVImportTest, RefusesMoreRowsThanOneImportTakes)
         text += "a,b\n";
     }
     try {
-        static_cast<void>(ImportExportEngine::importCSV(text));
+        static_cast<void>(ImportExportEngine::importCSV(text, systemClock(), systemRandom()));
         ADD_FAILURE() << "imported";
     } catch (const ImportExportError& error) {
         EXPECT_EQ(error.errorCase(), ImportExportError::Case::tooManyItems);
@@ -374,7 +375,7 @@ TEST(CSVImportTest, RowsOfMillionsOfCellsCostNoMoreThanTheirText)
     const std::string commas(cells, ',');
     const std::string text = "title" + commas + "password\n" + "T" + commas + "secret\n" + commas + "\n";
     std::vector<VaultItem> items;
-    const auto heap = VornHeapPeak::during([&] { items = ImportExportEngine::importCSV(text); });
+    const auto heap = VornHeapPeak::during([&] { items = ImportExportEngine::importCSV(text, systemClock(), systemRandom()); });
     ASSERT_EQ(items.size(), 2U);
     EXPECT_EQ(items[0].title, "T");
     EXPECT_EQ(items[0].password, "secret");

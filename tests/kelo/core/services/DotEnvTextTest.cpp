@@ -1,9 +1,11 @@
+#include "SystemSources.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 
 #include <gtest/gtest.h>
 
 #include "FakeRandomSource.h"
 #include "kelo/core/services/SSHAndEnvError.h"
+#include "vornkit/security/VornRandomSource.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 using ImportExportEngine::diffDotEnv;
@@ -28,7 +30,7 @@ struct Parsed {
 std::vector<Parsed> parsed(std::string_view text)
 {
     std::vector<Parsed> out;
-    for (const EnvEntry& e : parseDotEnv(text)) {
+    for (const EnvEntry& e : parseDotEnv(text, systemRandom())) {
         out.push_back({e.key, e.value, e.comment});
     }
     return out;
@@ -89,8 +91,8 @@ TEST(DotEnvTextTest, ParsedEntriesGetFreshIdsAndSecretFlags)
     EXPECT_TRUE(entries[0].isSecret);
     EXPECT_FALSE(entries[1].isSecret);
     EXPECT_EQ(entries[0].id.string(), "33333333-3333-4333-B333-333333333333");
-    const std::vector<EnvEntry> again = parseDotEnv("API_TOKEN=x");
-    EXPECT_NE(again[0].id, parseDotEnv("API_TOKEN=x")[0].id);
+    const std::vector<EnvEntry> again = parseDotEnv("API_TOKEN=x", systemRandom());
+    EXPECT_NE(again[0].id, parseDotEnv("API_TOKEN=x", systemRandom())[0].id);
 }
 
 TEST(DotEnvTextTest, SecretKeysBySubstring)
@@ -162,7 +164,7 @@ TEST(DotEnvTextTest, WrittenEntriesReadBackExactly)
     for (std::size_t i = 0; i < values.size(); ++i) {
         entries.push_back(entry("K" + std::to_string(i), values[i], i % 3 == 0 ? " comment " + std::to_string(i) : ""));
     }
-    const std::vector<EnvEntry> back = parseDotEnv(serializeDotEnv(entries));
+    const std::vector<EnvEntry> back = parseDotEnv(serializeDotEnv(entries), systemRandom());
     ASSERT_EQ(back.size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE("value #" + std::to_string(i));
@@ -177,7 +179,7 @@ TEST(DotEnvTextTest, KeysTheReaderWouldChangeReadBackOrRefuseTheWholeTextByName)
     // Keys starting with "#" or "export " come back through the "export " the writer puts before them.
     const std::vector<EnvEntry> kept = {entry("export A", "1"), entry("#B", "2"), entry("# C", "3"),
                                         entry("export  D", "4"), entry("export", "5"), entry("#", "6")};
-    const std::vector<EnvEntry> back = parseDotEnv(serializeDotEnv(kept));
+    const std::vector<EnvEntry> back = parseDotEnv(serializeDotEnv(kept), systemRandom());
     ASSERT_EQ(back.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
         EXPECT_EQ(back[i].key, kept[i].key);
@@ -230,8 +232,8 @@ TEST(DotEnvTextTest, ReadingWhatWasWrittenGivesTheSameText)
                                             "export\texport C=1\n", "# c\nexport D = \"x y\"\n"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        const std::string written = serializeDotEnv(parseDotEnv(text));
-        EXPECT_EQ(serializeDotEnv(parseDotEnv(written)), written);
+        const std::string written = serializeDotEnv(parseDotEnv(text, systemRandom()));
+        EXPECT_EQ(serializeDotEnv(parseDotEnv(written, systemRandom())), written);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/ImportExportEngineKeePassXML.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/security/VornRandomSource.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ class KeePassXMLImporterTest : public VornTempHomeTest {
 protected:
     [[nodiscard]] std::vector<VaultItem> import(std::string_view document) const
     {
-        return ImportExportEngine::importKeePassXML(document, m_clock);
+        return ImportExportEngine::importKeePassXML(document, m_clock, systemRandom());
     }
 
     // A whole document around the given content of the root group.
@@ -93,7 +95,7 @@ TEST_F(KeePassXMLImporterTest, ImportsTheFixtureEntriesInDocumentOrder)
 TEST_F(KeePassXMLImporterTest, ReportNamesEveryEntryLeftOut)
 {
     const std::string xml = fixtureText("keepassxc-export.xml");
-    const ImportReport report = ImportExportEngine::importKeePassXMLReport(bytesOf(xml), m_clock);
+    const ImportReport report = ImportExportEngine::importKeePassXMLReport(bytesOf(xml), m_clock, systemRandom());
 
     EXPECT_EQ(report.items.size(), 5U);
     const auto lineOf = [&](std::string_view marker) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ManualClock.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/VaultStore.h"
@@ -53,7 +54,7 @@ protected:
 
 TEST_F(KeloSettingsStoreTest, DefaultStoreUsesTheDataFolder)
 {
-    const KeloSettingsStore store;
+    const KeloSettingsStore store(std::nullopt, {}, systemClock());
     EXPECT_EQ(store.settingsURL(), VaultStore::defaultDirectory() / "settings.json");
     EXPECT_EQ(store.load(), KeloSettings{});
     EXPECT_FALSE(fs::exists(VaultStore::defaultDirectory()));

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/OnePasswordArchive.h"
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 
@@ -92,7 +93,7 @@ protected:
 
     [[nodiscard]] std::vector<VaultItem> import(const std::filesystem::path& file) const
     {
-        return ImportExportEngine::importOnePassword1PUX(file, m_clock);
+        return ImportExportEngine::importOnePassword1PUX(file, m_clock, systemRandom());
     }
 
     [[nodiscard]] std::optional<ExternalVaultImportError> extractionError(const std::filesystem::path& file) const
@@ -114,8 +115,8 @@ TEST_F(OnePassword1PUXTest, ImportsAnArchiveBuiltByZip)
     const std::vector<VaultItem> items = import(archive);
 
     EXPECT_EQ(items.size(), 7U);
-    EXPECT_EQ(withoutIds(items), withoutIds(ImportExportEngine::importOnePasswordJSON(exportData, m_clock)));
-    const ImportReport report = ImportExportEngine::importOnePassword1PUXReport(archive, m_clock);
+    EXPECT_EQ(withoutIds(items), withoutIds(ImportExportEngine::importOnePasswordJSON(exportData, m_clock, systemRandom())));
+    const ImportReport report = ImportExportEngine::importOnePassword1PUXReport(archive, m_clock, systemRandom());
     EXPECT_EQ(report.skipped.size(), 2U);
 }
 

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ class OnePasswordImporterTest : public VornTempHomeTest {
 protected:
     [[nodiscard]] std::vector<VaultItem> import(std::string_view text) const
     {
-        return ImportExportEngine::importOnePasswordJSON(text, m_clock);
+        return ImportExportEngine::importOnePasswordJSON(text, m_clock, systemRandom());
     }
 
     // The one item made from `item`, given as the only element of a flat document.
@@ -132,7 +133,8 @@ TEST_F(OnePasswordImporterTest, ImportsTheArchiveDocumentOfEveryMappedCategory)
 TEST_F(OnePasswordImporterTest, ReportNamesArchivedItemsAndUnusableVaults)
 {
     const ImportReport report =
-        ImportExportEngine::importOnePasswordJSONReport(bytesOf(fixtureText("onepassword-export.data")), m_clock);
+        ImportExportEngine::importOnePasswordJSONReport(bytesOf(fixtureText("onepassword-export.data")), m_clock,
+                                                        systemRandom());
     EXPECT_EQ(report.items.size(), 7U);
     EXPECT_EQ(report.skipped, (std::vector<ImportReport::SkippedRecord>{
                                   {"accounts[0].vaults[2].items", ImportReport::SkipReason::malformedList},

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/VaultBiometricUnlock.h"
 
 
@@ -282,7 +283,7 @@ TEST_F(VaultBiometricUnlockTest, ItemBelongsToTheVaultPathNotToItsContent)
 
 TEST_F(VaultBiometricUnlockTest, TheDefaultVaultsItemIsReachedThroughTheUnlockObject)
 {
-    const VaultStore store(m_vault.parent_path(), 10000, 10);
+    const VaultStore store(m_vault.parent_path(), 10000, 10, VaultStore::Ports {systemClock(), systemRandom()});
     EXPECT_EQ(VaultBiometricUnlock::keychainService, "com.zarquelon.vornkelo.biometric");
     EXPECT_FALSE(m_unlock.hasBiometricCredentialNonBlocking(store.defaultVaultURL()));
     m_unlock.storeBiometricMasterPassword("default secret", store.defaultVaultURL());

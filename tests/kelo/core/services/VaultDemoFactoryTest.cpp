@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/VaultDemoFactory.h"
 
 #include <set>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeRandomSource.h"
 #include "ManualClock.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
@@ -27,7 +29,10 @@ class VaultDemoFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override { m_clock.set(clockTime); }
 
-    [[nodiscard]] VaultDocument make() { return VaultDemoFactory::makeDemoDocument(now, m_clock); }
+    [[nodiscard]] VaultDocument make()
+    {
+        return VaultDemoFactory::makeDemoDocument(now, m_clock, systemRandom());
+    }
 
     ManualClock m_clock;
 };
@@ -249,4 +254,26 @@ TEST_F(VaultDemoFactoryTest, FieldsNotNamedKeepNewItemDefaults)
     EXPECT_EQ(note.dbPort, 5432);
     EXPECT_EQ(note.dbEngine, "postgresql");
     EXPECT_TRUE(document.items[0].cardNumber.empty());
+}
+
+TEST_F(VaultDemoFactoryTest, EveryIdentifierAndPasswordComesFromTheGivenRandomSource)
+{
+    // A pattern of prime length, so neither ids nor passwords repeat it in step.
+    std::vector<std::uint8_t> pattern;
+    for (int i = 0; i < 251; ++i) {
+        pattern.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    }
+    FakeRandomSource first(pattern);
+    FakeRandomSource second(pattern);
+    const VaultDocument a = VaultDemoFactory::makeDemoDocument(now, m_clock, first);
+    const VaultDocument b = VaultDemoFactory::makeDemoDocument(now, m_clock, second);
+    EXPECT_EQ(a, b);
+    ASSERT_FALSE(a.items.empty());
+    EXPECT_EQ(a.items[0].id, b.items[0].id);
+    EXPECT_EQ(a.items[0].password, b.items[0].password);
+    EXPECT_GT(first.bytesDrawn(), 0U);
+    EXPECT_EQ(first.bytesDrawn(), second.bytesDrawn());
+
+    FakeRandomSource failing = FakeRandomSource::failing();
+    EXPECT_THROW(static_cast<void>(VaultDemoFactory::makeDemoDocument(now, m_clock, failing)), VornRandomFailure);
 }

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 
 #include <chrono>
@@ -63,7 +64,7 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithNewRecoveryKeyMovesEverySecr
     const std::optional<VornSecureBuffer> pending = keyslots.pendingRecoveryKey(m_vault, *rotated.sessionKey);
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->view(), rotated.newRecoveryKey->view());
-    const auto otherKey = VaultCryptoEngine::deriveSessionKey(newPassword, std::nullopt, testRounds);
+    const auto otherKey = VaultCryptoEngine::deriveSessionKey(newPassword, std::nullopt, testRounds, systemRandom());
     EXPECT_FALSE(keyslots.pendingRecoveryKey(m_vault, *otherKey).has_value());
     EXPECT_FALSE(keyslots.confirmRecoveryKey(m_vault, *rotated.sessionKey, m_oldRecoveryKey));
     EXPECT_TRUE(fs::exists(previousKeyslotPath()));
@@ -211,7 +212,7 @@ TEST_F(VaultMasterPasswordRotationTest, AKeyslotThatCannotBeWrittenLeavesTheVaul
 TEST_F(VaultMasterPasswordRotationTest, RotationWaitsForQueuedSavesAndRetiresTheOldKey)
 {
     createVault();
-    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock});
+    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock, systemRandom()});
     VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
     VaultPersistenceCoordinator saves;
 
@@ -252,7 +253,7 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWaitsForQueuedSavesAndRetiresThe
 TEST_F(VaultMasterPasswordRotationTest, FailedRotationKeepsTheSessionKeyAndLetsHeldSavesRun)
 {
     createVault();
-    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock});
+    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock, systemRandom()});
     VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
     VaultPersistenceCoordinator saves;
     EXPECT_THROW(static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(
@@ -309,7 +310,8 @@ TEST_F(VaultMasterPasswordRotationTest, WrongRecoveryKeyLeavesBothFilesByteIdent
     createVault();
     const Bytes vaultBefore = VornTestFiles::readBytes(m_vault);
     const Bytes keyslotBefore = VornTestFiles::readBytes(keyslotPath());
-    for (const std::string& key : {std::string(RecoveryKeyCodec::generate().view()), std::string("VORN-0000-0000"),
+    for (const std::string& key : {std::string(RecoveryKeyCodec::generate(systemRandom()).view()),
+                                   std::string("VORN-0000-0000"),
                                    std::string("VORN-UUUU-UUUU-UUUU-UUUU-UUUU-UUUU-UUUU-UUUU")}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
@@ -334,7 +336,8 @@ TEST_F(VaultMasterPasswordRotationTest, RecoveryRefusesEarlyWhatCannotWork)
     createVault(false);
     try {
         static_cast<void>(
-            rotation().recoverVaultAndResetMasterPassword(m_vault, std::string(RecoveryKeyCodec::generate().view()), newPassword, true));
+            rotation().recoverVaultAndResetMasterPassword(m_vault,
+                                                          std::string(RecoveryKeyCodec::generate(systemRandom()).view()), newPassword, true));
         FAIL() << "expected recoveryKeyslotNotFound";
     } catch (const VaultStoreError& error) {
         EXPECT_EQ(error.errorCase(), VaultStoreError::Case::recoveryKeyslotNotFound);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ManualClock.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         VornTempHomeTest::SetUp();
-        m_store = std::make_shared<VaultStore>(root() / "vaults", testRounds, 10, VaultStore::Ports{m_clock});
+        m_store = std::make_shared<VaultStore>(root() / "vaults", testRounds, 10, VaultStore::Ports{m_clock, systemRandom()});
         m_key = m_store->createAndSaveVault(VaultTestDocuments::sample("Created"), password).sessionKey;
     }
 

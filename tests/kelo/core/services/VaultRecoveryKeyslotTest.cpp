@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST_F(VaultRecoveryKeyslotTest, SavedKeyslotIsPrivateAndYieldsThePasswordForAny
 {
     const VaultRecoveryKeyslot keyslots(*m_store);
     EXPECT_FALSE(keyslots.hasRecoveryKeyslot(m_vault));
-    const std::string key = std::string(RecoveryKeyCodec::generate().view());
+    const std::string key = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
     const fs::path written = keyslots.saveRecoveryKeyslot(oldPassword, key, m_vault);
 
     EXPECT_EQ(written, keyslotPath());
@@ -55,7 +56,8 @@ TEST_F(VaultRecoveryKeyslotTest, WrongOrMalformedKeyIsAnInvalidRecoveryKey)
 {
     createVault();
     const VaultRecoveryKeyslot keyslots(*m_store);
-    for (const std::string& key : {std::string(RecoveryKeyCodec::generate().view()), std::string("VORN-NOT-A-KEY")}) {
+    for (const std::string& key : {std::string(RecoveryKeyCodec::generate(systemRandom()).view()),
+                                   std::string("VORN-NOT-A-KEY")}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(caseThrownBy<VaultCryptoError>(
                       [&] { static_cast<void>(keyslots.unwrapMasterPasswordFromRecoveryKeyslot(key, m_vault)); }),
@@ -79,7 +81,7 @@ TEST_F(VaultRecoveryKeyslotTest, MissingKeyslotNamesTheVaultFile)
     createVault(false);
     try {
         static_cast<void>(
-            VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(std::string(RecoveryKeyCodec::generate().view()), m_vault));
+            VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(std::string(RecoveryKeyCodec::generate(systemRandom()).view()), m_vault));
         FAIL() << "expected recoveryKeyslotNotFound";
     } catch (const VaultStoreError& error) {
         EXPECT_EQ(error.errorCase(), VaultStoreError::Case::recoveryKeyslotNotFound);
@@ -92,7 +94,7 @@ TEST_F(VaultRecoveryKeyslotTest, KeptPreviousKeyslotAnswersWhenTheCurrentOneRefu
     createVault();
     // As left by a crash after the keyslot was replaced but before the vault was.
     fs::copy_file(keyslotPath(), previousKeyslotPath());
-    const std::string unseenKey = std::string(RecoveryKeyCodec::generate().view());
+    const std::string unseenKey = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
     static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(newPassword, unseenKey, m_vault));
 
     const VaultRecoveryKeyslot keyslots(*m_store);

@@ -10,6 +10,7 @@
 
 #include "FakePresenceCheck.h"
 #include "ManualClock.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
@@ -35,7 +36,7 @@ protected:
         VornTempHomeTest::SetUp();
         m_base = root() / "data" / "ZarquelOn" / "VornKelo";
         m_vault = m_base / "work.vornvault";
-        m_store = std::make_unique<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock});
+        m_store = std::make_unique<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock, systemRandom()});
     }
 
     // Writes the vault under the old password and, when asked, its keyslot under a fresh recovery key.
@@ -43,7 +44,7 @@ protected:
     {
         static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vault));
         if (withKeyslot) {
-            m_oldRecoveryKey = std::string(RecoveryKeyCodec::generate().view());
+            m_oldRecoveryKey = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
             static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(oldPassword, m_oldRecoveryKey, m_vault));
         }
     }

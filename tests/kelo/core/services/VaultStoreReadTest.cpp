@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
@@ -20,7 +21,8 @@ class VaultStoreReadTest : public VornTempHomeTest {};
 TEST_F(VaultStoreReadTest, SaysWhetherTheVaultPathIsNotAFileOrTooLarge)
 {
     const auto folder = makeFolder("vaults");
-    const VaultStore store(folder, VaultCryptoEngine::minimumKDFRounds);
+    const VaultStore store(folder, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
+                           VaultStore::Ports {systemClock(), systemRandom()});
 
     const auto huge = folder / "huge.vornvault";
     {

@@ -11,6 +11,7 @@
 
 #include "CaptureVaultCryptoError.h"
 #include "ManualClock.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
@@ -51,7 +52,7 @@ protected:
 
     [[nodiscard]] VaultStore makeStore(int maxBackups = 10) const
     {
-        return VaultStore(m_base, storeTestRounds, maxBackups, {m_clock});
+        return VaultStore(m_base, storeTestRounds, maxBackups, {m_clock, systemRandom()});
     }
 
     [[nodiscard]] static std::vector<std::string> hiddenFilesIn(const fs::path& folder)
@@ -73,7 +74,8 @@ protected:
 
 TEST_F(VaultStoreTest, DefaultFolderIsUnderTheDataHomeAndNotCreated)
 {
-    const VaultStore store;
+    const VaultStore store(std::nullopt, VaultCryptoEngine::defaultKDFRounds, VaultStore::defaultMaxBackups,
+                           VaultStore::Ports {systemClock(), systemRandom()});
     const fs::path expected = dataHome() / "ZarquelOn" / "VornKelo";
     EXPECT_EQ(VaultStore::defaultDirectory(), expected);
     EXPECT_EQ(store.baseDirectory(), expected);
@@ -231,7 +233,7 @@ TEST_F(VaultStoreTest, ListsBackupsNewestFirst)
     }
     EXPECT_EQ(listed, (std::vector<std::string>{names[1], names[2], names[0]}));
     EXPECT_TRUE(makeStore().listBackups().size() == 3);
-    EXPECT_TRUE(VaultStore(root() / "nowhere", storeTestRounds, 10, {m_clock}).listBackups().empty());
+    EXPECT_TRUE(VaultStore(root() / "nowhere", storeTestRounds, 10, {m_clock, systemRandom()}).listBackups().empty());
 }
 
 TEST_F(VaultStoreTest, BackupFailureDoesNotStopTheSave)

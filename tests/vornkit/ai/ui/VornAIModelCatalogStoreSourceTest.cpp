@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/ai/VornAIModelRegistry.h"
 #include "vornkit/ai/ui/VornAIModelCatalogStoreSource.h"
@@ -15,7 +16,8 @@ TEST_F(VornAIModelCatalogStoreSourceTest, PassesTheStoresCatalogAndChangesThroug
 {
     VornCurlHttpClient http;
     // Nothing listens on port 1 of the loopback: the sync and the scans fail at once and change nothing.
-    VornAIModelRegistry registry(home() / "ai", std::string("http://127.0.0.1:1/models.json"), http);
+    VornAIModelRegistry registry(home() / "ai", std::string("http://127.0.0.1:1/models.json"), http,
+                                 systemClock());
     VornAIModelCatalogStore store(registry, {"http://127.0.0.1:1", "http://127.0.0.1:1/v1"});
     std::atomic<int> changes = 0;
     {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "FeedbackTestSupport.h"
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/desktop/feedback/VornFeedbackSheet.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
@@ -108,7 +109,7 @@ TEST_F(VornFeedbackScreensX11Test, FeedbackSheetFitsItsSmallestSizeInBothLanguag
 TEST_F(VornFeedbackScreensX11Test, VersionAndLogsPageFitsTheSheetsSmallestSize)
 {
     const auto logger = std::make_shared<VornAppLogger>("VornKelo", makeFolder("logs"), 1024 * 1024, 2,
-                                                        [] { return VornAppVersion {"1.2.0", "120"}; });
+                                                        systemClock(), [] { return VornAppVersion {"1.2.0", "120"}; });
     logger->info("Vault unlocked", "vault");
     logger->warn("Clipboard cleared early because another program took it over while the countdown was still "
                  "running; the copied secret was removed.",

@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
 
 #include <QAbstractButton>
@@ -45,7 +46,7 @@ protected:
         feedbackTestApplication();
         releases = makeFolder("releases");
         logger = std::make_shared<VornAppLogger>("Test App", makeFolder("logs"), 1024 * 1024, 2,
-                                                 [] { return VornAppVersion {"1.2.0", "120"}; },
+                                                 systemClock(), [] { return VornAppVersion {"1.2.0", "120"}; },
                                                  std::make_shared<NullSink>(), revealer);
     }
 

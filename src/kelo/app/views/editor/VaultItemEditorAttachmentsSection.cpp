@@ -75,7 +75,7 @@ void VaultItemEditorAttachmentsSection::attachFile()
         auto attachment = std::make_shared<std::optional<VaultAttachment>>();
         std::exception_ptr failure;
         try {
-            *attachment = VaultAttachment::make(file, AttachmentChosenAtClock(at));
+            *attachment = VaultAttachment::make(file, AttachmentChosenAtClock(at), viewModel->randomSource());
         } catch (...) {
             failure = std::current_exception();
         }

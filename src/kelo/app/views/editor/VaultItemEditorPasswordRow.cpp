@@ -56,7 +56,7 @@ VaultItemEditorPasswordRow::VaultItemEditorPasswordRow(VaultItemEditorUIState& s
 void VaultItemEditorPasswordRow::generate()
 {
     const PasswordGeneratorOptions options(generatedLength, true, true, true, true, true);
-    std::string password = PasswordGenerator::generatePassword(options);
+    std::string password = PasswordGenerator::generatePassword(options, m_viewModel.randomSource());
     m_state.editDraft([&](VaultItem& draft) { draft.password = std::move(password); });
 }
 

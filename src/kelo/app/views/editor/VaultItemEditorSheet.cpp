@@ -58,7 +58,8 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
     , m_viewModel(viewModel)
     , m_existingItem(std::move(existingItem))
     , m_initialKind(initialKind)
-    , m_state(std::make_unique<VaultItemEditorUIState>(m_existingItem, m_initialKind, viewModel.clock()))
+    , m_state(std::make_unique<VaultItemEditorUIState>(m_existingItem, m_initialKind, viewModel.clock(),
+                                                       viewModel.randomSource()))
 {
     setObjectName(QStringLiteral("editor.sheet"));
     setModal(true);

@@ -42,6 +42,7 @@ VaultItemEditorUIState::VaultItemEditorUIState(const std::optional<VaultItem>& e
                                                VaultItemKind initialKind, const VornClock& clock,
                                                VornRandomSource& random, QObject* parent)
     : QObject(parent)
+    , m_random(random)
     , m_draft(existingItem ? *existingItem : makeNewDraft(initialKind, clock, random))
     , m_tagsText(joinedTags(m_draft.tags))
     , m_workers(std::make_unique<QThreadPool>())
@@ -142,10 +143,10 @@ bool VaultItemEditorUIState::canSave() const
     return !VornUnicodeText::isBlank(m_draft.title);
 }
 
-void VaultItemEditorUIState::addEnvEntry(VornRandomSource& random)
+void VaultItemEditorUIState::addEnvEntry()
 {
     EnvEntry entry;
-    entry.id = VornUUID::random(random);
+    entry.id = VornUUID::random(m_random);
     entry.isSecret = true;
     editDraft([&](VaultItem& draft) { draft.envEntries.push_back(std::move(entry)); });
 }
@@ -165,7 +166,7 @@ void VaultItemEditorUIState::removeEnvEntry(const VornUUID& id)
 
 void VaultItemEditorUIState::appendBulkEnvPaste()
 {
-    std::vector<EnvEntry> parsed = ImportExportEngine::parseDotEnv(m_bulkEnvPaste);
+    std::vector<EnvEntry> parsed = ImportExportEngine::parseDotEnv(m_bulkEnvPaste, m_random);
     wipeText(m_bulkEnvPaste);
     m_showBulkEnvBox = false;
     editDraft([&](VaultItem& draft) {
@@ -175,10 +176,10 @@ void VaultItemEditorUIState::appendBulkEnvPaste()
     });
 }
 
-void VaultItemEditorUIState::addCustomField(VornRandomSource& random)
+void VaultItemEditorUIState::addCustomField()
 {
     CustomSecretField field;
-    field.id = VornUUID::random(random);
+    field.id = VornUUID::random(m_random);
     editDraft([&](VaultItem& draft) { draft.customFields.push_back(std::move(field)); });
 }
 

@@ -14,7 +14,6 @@
 #include "kelo/core/services/GeneratedSSHKeyPair.h"
 #include "kelo/core/services/SSHKeyType.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/localization/VornLanguage.h"
 #include "vornkit/security/VornRandomSource.h"
 
@@ -28,9 +27,9 @@ class VaultItemEditorUIState final : public QObject {
 
 public:
     // `existingItem` is copied whole; without one a new draft of `initialKind` with the editor's defaults.
+    // `clock` and `random` must outlive this object; new entries and fields draw their ids from `random`.
     VaultItemEditorUIState(const std::optional<VaultItem>& existingItem, VaultItemKind initialKind,
-                           const VornClock& clock = VornSystemClock::shared(),
-                           VornRandomSource& random = VornSystemRandomSource::shared(), QObject* parent = nullptr);
+                           const VornClock& clock, VornRandomSource& random, QObject* parent = nullptr);
     ~VaultItemEditorUIState() override;
 
     VaultItemEditorUIState(const VaultItemEditorUIState&) = delete;
@@ -67,11 +66,11 @@ public:
     [[nodiscard]] bool canSave() const;
 
     // ---- Edits the sections make.
-    void addEnvEntry(VornRandomSource& random = VornSystemRandomSource::shared());
+    void addEnvEntry();
     void removeEnvEntry(const VornUUID& id);
     // Parses the paste box as .env text, appends what it yields, empties and closes the box.
     void appendBulkEnvPaste();
-    void addCustomField(VornRandomSource& random = VornSystemRandomSource::shared());
+    void addCustomField();
     void removeCustomField(const VornUUID& id);
     void appendAttachment(VaultAttachment attachment);
     void removeAttachment(const VornUUID& id);
@@ -111,6 +110,7 @@ signals:
     void changed();
 
 private:
+    VornRandomSource& m_random;
     VaultItem m_draft;
     std::string m_tagsText;
     std::string m_bulkEnvPaste;

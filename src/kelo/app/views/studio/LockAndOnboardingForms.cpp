@@ -373,7 +373,7 @@ void LockAndOnboardingView::submitCreate(bool demo)
 void LockAndOnboardingView::suggestPassphrase()
 {
     const PassphraseGeneratorOptions options(4, "-", true, true, m_viewModel.language());
-    const QString passphrase = QString::fromStdString(PasswordGenerator::generatePassphrase(options));
+    const QString passphrase = QString::fromStdString(PasswordGenerator::generatePassphrase(options, m_viewModel.randomSource()));
     createPasswordField()->setText(passphrase);
     unlockPasswordField()->setText(passphrase);
     confirmPasswordField()->setText(passphrase);

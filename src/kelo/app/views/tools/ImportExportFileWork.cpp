@@ -36,27 +36,27 @@ std::string importedStatus(std::size_t count, std::string_view middle, const std
 
 } // namespace
 
-Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock)
+Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random)
 {
     Imported result;
     switch (source) {
     case Source::bitwardenJSON: {
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
-        result.items = ImportExportEngine::importBitwardenJSON(bytes.bytes(), clock);
+        result.items = ImportExportEngine::importBitwardenJSON(bytes.bytes(), clock, random);
         result.sourceLabel = "Bitwarden JSON";
         result.status = importedStatus(result.items.size(), " items from ", file);
         break;
     }
     case Source::keePassXML: {
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
-        result.items = ImportExportEngine::importKeePassXML(bytes.bytes(), clock);
+        result.items = ImportExportEngine::importKeePassXML(bytes.bytes(), clock, random);
         result.sourceLabel = "KeePassXC XML";
         result.status = importedStatus(result.items.size(), " entries from ", file);
         break;
     }
     case Source::onePassword:
         requireRegularFile(file);
-        result.items = ImportExportEngine::importOnePassword1PUX(file, clock);
+        result.items = ImportExportEngine::importOnePassword1PUX(file, clock, random);
         result.sourceLabel = "1Password";
         result.status = importedStatus(result.items.size(), " items from ", file);
         break;
@@ -64,7 +64,7 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
         const auto view = bytes.bytes();
         result.items = ImportExportEngine::importCSV(
-            std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), clock);
+            std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), clock, random);
         result.sourceLabel = "CSV";
         result.status = importedStatus(result.items.size(), " logins from ", file);
         break;
@@ -73,7 +73,7 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
     return result;
 }
 
-Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock)
+Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random)
 {
     const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, KeloUserFiles::maxDotEnvBytes);
     const auto view = bytes.bytes();
@@ -82,7 +82,7 @@ Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock)
         throw ImportExportError(ImportExportError::Case::invalidTextEncoding);
     }
     std::size_t skippedLines = 0;
-    std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text, VornSystemRandomSource::shared(), &skippedLines);
+    std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text, random, &skippedLines);
     // A NUL cannot reach a process environment, so such lines were left out; the user hears how many.
     const std::string skippedNote =
         skippedLines == 0 ? std::string()
@@ -95,13 +95,14 @@ Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock)
         return result;
     }
     const std::size_t count = entries.size();
-    VaultItem item = makeDotEnvItem(file, std::move(entries), clock);
+    VaultItem item = makeDotEnvItem(file, std::move(entries), clock, random);
     result.status = "Imported " + std::to_string(count) + " keys into '" + item.title + "'." + skippedNote;
     result.items.push_back(std::move(item));
     return result;
 }
 
-VaultItem makeDotEnvItem(const std::filesystem::path& file, std::vector<EnvEntry> entries, const VornClock& clock)
+VaultItem makeDotEnvItem(const std::filesystem::path& file, std::vector<EnvEntry> entries, const VornClock& clock,
+                         VornRandomSource& random)
 {
     // Folder and file names are bytes, not text: the vault can only store them as valid UTF-8.
     const std::string fileName = VornUtf8::repaired(file.filename().string());
@@ -109,7 +110,7 @@ VaultItem makeDotEnvItem(const std::filesystem::path& file, std::vector<EnvEntry
     VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, folderName + " (" + fileName + ")",
                                         fileName.find("prod") != std::string::npos ? SecretEnvironment::production
                                                                                     : SecretEnvironment::development,
-                                        clock);
+                                        clock, random);
     item.url = VornUtf8::repaired(file.string());
     item.envEntries = std::move(entries);
     item.tags = {"dotenv", "imported"};

@@ -6,6 +6,7 @@
 
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/security/VornRandomSource.h"
 
 // The file work of the import and export sheet, free of widgets: reading a chosen file (regular files only, under
 // the importers' size cap), parsing it, and building the .env bundle item. Blocks; the sheet runs it off the GUI
@@ -23,14 +24,16 @@ struct Imported {
 
 // Reads and parses `file` as `source`. A file that is not a regular file (a folder, a FIFO, a device) is refused
 // before anything reads it.
-[[nodiscard]] Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock);
+[[nodiscard]] Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock,
+                                  VornRandomSource& random);
 
 // Reads a single .env file into one bundle item. No KEY=VALUE entry: status only, no item.
-[[nodiscard]] Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock);
+[[nodiscard]] Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock,
+                                  VornRandomSource& random);
 
 // The bundle made of one .env file's entries: titled "<folder> (<file>)", in production when the file name holds
 // "prod", else in development.
 [[nodiscard]] VaultItem makeDotEnvItem(const std::filesystem::path& file, std::vector<EnvEntry> entries,
-                                       const VornClock& clock);
+                                       const VornClock& clock, VornRandomSource& random);
 
 } // namespace ImportExportFileWork

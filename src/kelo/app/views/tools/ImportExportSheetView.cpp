@@ -15,7 +15,6 @@
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
@@ -206,6 +205,7 @@ std::optional<std::filesystem::path> ImportExportSheetView::chooseImportFile(std
     return m_viewModel.chooseFileToOpen(request);
 }
 
+// The work reads the view model's clock and random source; both belong to the program and outlive any import.
 void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Imported()> work)
 {
     setBusy(true);
@@ -247,8 +247,8 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
 void ImportExportSheetView::importBitwarden()
 {
     if (auto file = chooseImportFile({"*.json"})) {
-        runImport([file = *file, clock = &VornSystemClock::shared()] {
-            return ImportExportFileWork::importFile(Source::bitwardenJSON, file, *clock);
+        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+            return ImportExportFileWork::importFile(Source::bitwardenJSON, file, *clock, *random);
         });
     }
 }
@@ -256,8 +256,8 @@ void ImportExportSheetView::importBitwarden()
 void ImportExportSheetView::importKeePassXML()
 {
     if (auto file = chooseImportFile({"*.xml"})) {
-        runImport([file = *file, clock = &VornSystemClock::shared()] {
-            return ImportExportFileWork::importFile(Source::keePassXML, file, *clock);
+        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+            return ImportExportFileWork::importFile(Source::keePassXML, file, *clock, *random);
         });
     }
 }
@@ -266,8 +266,8 @@ void ImportExportSheetView::importOnePassword1PUX()
 {
     // Any file may be chosen: the generic data type is among the panel's types.
     if (auto file = chooseImportFile({"*.1pux", "*.json", "*"})) {
-        runImport([file = *file, clock = &VornSystemClock::shared()] {
-            return ImportExportFileWork::importFile(Source::onePassword, file, *clock);
+        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+            return ImportExportFileWork::importFile(Source::onePassword, file, *clock, *random);
         });
     }
 }
@@ -275,8 +275,8 @@ void ImportExportSheetView::importOnePassword1PUX()
 void ImportExportSheetView::importCSV()
 {
     if (auto file = chooseImportFile({"*.csv", "*.txt"})) {
-        runImport([file = *file, clock = &VornSystemClock::shared()] {
-            return ImportExportFileWork::importFile(Source::csv, file, *clock);
+        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+            return ImportExportFileWork::importFile(Source::csv, file, *clock, *random);
         });
     }
 }
@@ -284,7 +284,9 @@ void ImportExportSheetView::importCSV()
 void ImportExportSheetView::importDotEnv()
 {
     if (auto file = chooseImportFile({})) {
-        runImport([file = *file, clock = &VornSystemClock::shared()] { return ImportExportFileWork::importDotEnv(file, *clock); });
+        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+            return ImportExportFileWork::importDotEnv(file, *clock, *random);
+        });
     }
 }
 

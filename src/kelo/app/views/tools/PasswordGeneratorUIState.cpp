@@ -2,10 +2,11 @@
 
 #include "kelo/core/crypto/PasswordGenerator.h"
 
-PasswordGeneratorUIState::PasswordGeneratorUIState()
-    : m_passOptions(defaultLength, true, true, true, true, true),
+PasswordGeneratorUIState::PasswordGeneratorUIState(VornRandomSource& random)
+    : m_random(random),
+      m_passOptions(defaultLength, true, true, true, true, true),
       m_phraseOptions(defaultWordCount, "-", true, true, VornLanguage::en),
-      m_generated(PasswordGenerator::generatePassword(m_passOptions))
+      m_generated(PasswordGenerator::generatePassword(m_passOptions, m_random))
 {
 }
 
@@ -29,8 +30,8 @@ void PasswordGeneratorUIState::setPhraseOptions(const PassphraseGeneratorOptions
 
 void PasswordGeneratorUIState::regenerate()
 {
-    replaceGenerated(m_mode == Mode::passphrase ? PasswordGenerator::generatePassphrase(m_phraseOptions)
-                                                : PasswordGenerator::generatePassword(m_passOptions));
+    replaceGenerated(m_mode == Mode::passphrase ? PasswordGenerator::generatePassphrase(m_phraseOptions, m_random)
+                                                : PasswordGenerator::generatePassword(m_passOptions, m_random));
 }
 
 void PasswordGeneratorUIState::replaceGenerated(std::string value)

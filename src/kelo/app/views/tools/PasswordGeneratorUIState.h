@@ -6,6 +6,7 @@
 
 #include "kelo/core/crypto/PassphraseGeneratorOptions.h"
 #include "kelo/core/crypto/PasswordGeneratorOptions.h"
+#include "vornkit/security/VornRandomSource.h"
 
 // The generator page's form state: the mode, both option records, the value on display and the values it
 // replaced (newest first, at most `maxHistory`, never empty, never two equal neighbours). In memory only.
@@ -17,8 +18,9 @@ public:
     static constexpr std::int64_t defaultLength = 20;
     static constexpr std::int64_t defaultWordCount = 5;
 
-    // Makes the first value with the default password options.
-    PasswordGeneratorUIState();
+    // Makes the first value with the default password options. Every value is drawn from `random`, which must
+    // outlive this object.
+    explicit PasswordGeneratorUIState(VornRandomSource& random);
 
     [[nodiscard]] Mode mode() const noexcept { return m_mode; }
     [[nodiscard]] const PasswordGeneratorOptions& passOptions() const noexcept { return m_passOptions; }
@@ -37,6 +39,7 @@ public:
     void clearHistory() { m_history.clear(); }
 
 private:
+    VornRandomSource& m_random;
     Mode m_mode = Mode::password;
     PasswordGeneratorOptions m_passOptions;
     PassphraseGeneratorOptions m_phraseOptions;

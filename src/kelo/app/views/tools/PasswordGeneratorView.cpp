@@ -99,7 +99,7 @@ QSlider* generatorSlider(int minimum, int maximum, int width, QWidget* parent)
 } // namespace
 
 PasswordGeneratorView::PasswordGeneratorView(KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel)
+    : QWidget(parent), m_viewModel(viewModel), m_state(viewModel.randomSource())
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -405,7 +405,7 @@ void PasswordGeneratorView::rebuildHistory()
 void PasswordGeneratorView::saveAsVaultItem()
 {
     VaultItem item = VaultItem::makeNew(VaultItemKind::login, "New Generated Secret", SecretEnvironment::personal,
-                                        m_viewModel.clock());
+                                        m_viewModel.clock(), m_viewModel.randomSource());
     item.password = m_state.generated();
     m_viewModel.setEditingItem(item);
     m_viewModel.setDraftNewItemKind(VaultItemKind::login);

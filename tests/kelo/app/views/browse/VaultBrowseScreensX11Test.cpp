@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "SystemSources.h"
 #include "VaultBrowseTestSupport.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
@@ -145,7 +146,7 @@ TEST_F(VaultBrowseScreensX11Test, LongTitlesEmptyFieldsAndTheTrashFit)
     VaultItem longItem = VaultItem::makeNew(VaultItemKind::login,
                                             "A very long login title that keeps going well past the width of any column "
                                             "WithAnUnbrokenWordThatIsMuchTooLongToFitAnywhere",
-                                            SecretEnvironment::production, *clock);
+                                            SecretEnvironment::production, *clock, systemRandom());
     longItem.username = "someone.with.a.really.long.address@subdomain.of.an.example.organisation.example.com";
     longItem.url = "https://accounts.example.com/with/a/very/long/path/that/needs/eliding/in/the/header/line?q=1";
     longItem.password = std::string(60, 'x');
@@ -153,13 +154,16 @@ TEST_F(VaultBrowseScreensX11Test, LongTitlesEmptyFieldsAndTheTrashFit)
     longItem.isFavorite = true;
     model->upsertItem(longItem);
 
-    VaultItem empty = VaultItem::makeNew(VaultItemKind::database, "", SecretEnvironment::development, *clock);
+    VaultItem empty = VaultItem::makeNew(VaultItemKind::database, "", SecretEnvironment::development, *clock,
+                                         systemRandom());
     empty.dbHost.clear();
     empty.dbPort = 0;
     model->upsertItem(empty);
-    VaultItem emptyCard = VaultItem::makeNew(VaultItemKind::paymentCard, "Empty card", SecretEnvironment::personal, *clock);
+    VaultItem emptyCard = VaultItem::makeNew(VaultItemKind::paymentCard, "Empty card", SecretEnvironment::personal,
+                                             *clock, systemRandom());
     model->upsertItem(emptyCard);
-    VaultItem emptySSH = VaultItem::makeNew(VaultItemKind::sshKey, "Empty key", SecretEnvironment::personal, *clock);
+    VaultItem emptySSH = VaultItem::makeNew(VaultItemKind::sshKey, "Empty key", SecretEnvironment::personal, *clock,
+                                            systemRandom());
     model->upsertItem(emptySSH);
 
     for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {

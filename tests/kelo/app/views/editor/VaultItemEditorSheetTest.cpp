@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "VornQtTestSupport.h"
 
 #include "kelo/app/viewmodels/KeloStudioViewModelFixture.h"
@@ -756,7 +757,8 @@ TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
 
 TEST_F(VaultItemEditorSheetTest, APreparedItemTheVaultDoesNotHoldIsEditedAndAdded)
 {
-    VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal);
+    VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal,
+                                            systemClock(), systemRandom());
     prepared.password = "from the generator";
     model->setDraftNewItemKind(VaultItemKind::login);
     model->setEditingItem(prepared);

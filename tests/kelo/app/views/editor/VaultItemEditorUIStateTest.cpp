@@ -1,3 +1,4 @@
+#include "SystemSources.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 
 #include <string>
@@ -84,7 +85,8 @@ TEST(VaultItemEditorSaveRules, CleansTagsEntriesAndFieldsAsTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VaultItem draft = VaultItem::makeNew(VaultItemKind::envSecret, "  Title  ", SecretEnvironment::staging);
+        VaultItem draft = VaultItem::makeNew(VaultItemKind::envSecret, "  Title  ", SecretEnvironment::staging,
+                                             systemClock(), systemRandom());
         draft.tags = {"old", "tags"};
         for (const std::string& key : c.keys) {
             draft.envEntries.push_back(editorStateEnv(key, "value"));
@@ -105,7 +107,7 @@ TEST(VaultItemEditorSaveRules, CleansTagsEntriesAndFieldsAsTable)
 
 TEST(VaultItemEditorSaveRules, SaveNeedsATitleBeyondWhiteSpace)
 {
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::login);
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
     EXPECT_FALSE(state.canSave());
     state.editDraft([](VaultItem& d) { d.title = " \t\n "; });
     EXPECT_FALSE(state.canSave());
@@ -133,17 +135,38 @@ TEST(VaultItemEditorUIStateTest, NewDraftCarriesTheEditorDefaultsForEveryKind)
         EXPECT_FALSE(d.deletedAt.has_value());
         EXPECT_TRUE(state.tagsText().empty());
     }
-    VaultItemEditorUIState first(std::nullopt, VaultItemKind::login);
-    VaultItemEditorUIState second(std::nullopt, VaultItemKind::login);
+    VaultItemEditorUIState first(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
+    VaultItemEditorUIState second(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
     EXPECT_NE(first.draft().id, second.draft().id);
+}
+
+// Rows added later, and entries of a pasted .env text, take their ids from the source the editor was given.
+TEST(VaultItemEditorUIStateTest, AddedRowsDrawTheirIdsFromTheEditorsRandomSource)
+{
+    const std::vector<std::uint8_t> pattern = {0x21, 0x43, 0x65, 0x87, 0xA9};
+    FakeRandomSource random(pattern);
+    FakeRandomSource replay(pattern);
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, systemClock(), random);
+    EXPECT_EQ(state.draft().id, VornUUID::random(replay));
+    state.addEnvEntry();
+    state.addCustomField();
+    state.setBulkEnvPaste("API_KEY=one\n");
+    state.appendBulkEnvPaste();
+    ASSERT_EQ(state.draft().envEntries.size(), 2U);
+    ASSERT_EQ(state.draft().customFields.size(), 1U);
+    EXPECT_EQ(state.draft().envEntries[0].id, VornUUID::random(replay));
+    EXPECT_EQ(state.draft().customFields[0].id, VornUUID::random(replay));
+    EXPECT_EQ(state.draft().envEntries[1].id, VornUUID::random(replay));
+    EXPECT_EQ(random.bytesDrawn(), replay.bytesDrawn());
 }
 
 TEST(VaultItemEditorUIStateTest, ExistingItemIsCopiedWholeAndItsTagsJoined)
 {
-    VaultItem item = VaultItem::makeNew(VaultItemKind::database, "Prod DB", SecretEnvironment::staging);
+    VaultItem item = VaultItem::makeNew(VaultItemKind::database, "Prod DB", SecretEnvironment::staging, systemClock(),
+                                        systemRandom());
     item.tags = {"prod", "billing"};
     item.dbPort = 6543;
-    VaultItemEditorUIState state(item, VaultItemKind::login);
+    VaultItemEditorUIState state(item, VaultItemKind::login, systemClock(), systemRandom());
     EXPECT_EQ(state.draft(), item);
     EXPECT_EQ(state.tagsText(), "prod, billing");
 }
@@ -151,7 +174,7 @@ TEST(VaultItemEditorUIStateTest, ExistingItemIsCopiedWholeAndItsTagsJoined)
 TEST(VaultItemEditorUIStateTest, PublicKeyThatDoesNotParseClearsTheFingerprint)
 {
     const std::string key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl me@x";
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey);
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, systemClock(), systemRandom());
     state.editPublicKey(key);
     EXPECT_EQ(state.draft().sshFingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(key).value());
     EXPECT_EQ(state.draft().sshPublicKey, key);
@@ -198,7 +221,7 @@ TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VaultItemEditorUIState state(std::nullopt, VaultItemKind::login);
+        VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
         state.editDraft([&](VaultItem& d) {
             d.title = c.title;
             d.username = c.username;
@@ -212,7 +235,7 @@ TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
         EXPECT_FALSE(state.qrScanIsError());
     }
 
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::login);
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::login, systemClock(), systemRandom());
     state.applyScannedOTPPayloads({"otpauth://totp/A?secret=JBSWY3DPEHPK3PXP"}, VornLanguage::tr);
     EXPECT_EQ(state.qrScanFeedback().value_or(""), "2FA TOTP içe aktarıldı (Doğrulandı)");
     state.applyScannedOTPPayloads({"https://example.com"}, VornLanguage::en);
@@ -224,7 +247,7 @@ TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
 
 TEST(VaultItemEditorUIStateTest, BulkPasteAppendsEntriesEmptiesAndClosesTheBox)
 {
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret);
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, systemClock(), systemRandom());
     state.addEnvEntry();
     state.editDraft([](VaultItem& d) { d.envEntries[0].key = "API_KEY"; });
     state.setShowBulkEnvBox(true);
@@ -261,7 +284,7 @@ TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmpt
                                            {"spaces stay", "   ", "   "},
                                            {"titled", "Deploy", "Deploy"}}) {
         SCOPED_TRACE(c.name);
-        VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey);
+        VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, systemClock(), systemRandom());
         state.editDraft([&](VaultItem& d) {
             d.title = c.title;
             d.sshKeyType = "rsa";
@@ -276,7 +299,7 @@ TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmpt
         EXPECT_FALSE(state.isGeneratingSSH());
     }
 
-    VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey);
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, systemClock(), systemRandom());
     EXPECT_EQ(state.sshKeyComment(), "vornkelo@mac");
     state.editDraft([](VaultItem& d) { d.username = " Ada "; });
     EXPECT_EQ(state.sshKeyComment(), " Ada ");
@@ -288,7 +311,8 @@ TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmpt
 
 TEST(VaultItemEditorUIStateTest, WipingEmptiesEverySecretOfTheDraft)
 {
-    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Keep", SecretEnvironment::personal);
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Keep", SecretEnvironment::personal, systemClock(),
+                                        systemRandom());
     item.password = "hunter2";
     item.totpURI = "JBSWY3DPEHPK3PXP";
     item.sshPrivateKey = "PRIVATE";
@@ -299,7 +323,7 @@ TEST(VaultItemEditorUIStateTest, WipingEmptiesEverySecretOfTheDraft)
     item.customFields.push_back(editorStateField("L", "secret"));
     item.attachments.push_back(VaultAttachment::create(VornUUID::random(), "a.txt", "text/plain", std::nullopt,
                                                        std::nullopt, {1, 2, 3}, {}));
-    VaultItemEditorUIState state(item, VaultItemKind::login);
+    VaultItemEditorUIState state(item, VaultItemKind::login, systemClock(), systemRandom());
     state.setBulkEnvPaste("TOKEN=abc");
     state.wipeDraftSecrets();
     const VaultItem& d = state.draft();

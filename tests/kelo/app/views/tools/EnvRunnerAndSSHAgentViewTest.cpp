@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "ScopedEnvironmentVariable.h"
+#include "SystemSources.h"
 #include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
 #include "kelo/app/views/tools/EnvRunnerTabView.h"
 #include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
@@ -59,7 +60,8 @@ class EnvRunnerAndSSHAgentViewTest : public KeloToolsViewTest {
 protected:
     VaultItem addBundle(KeloStudioViewModel& vm, const std::string& title, std::vector<EnvEntry> entries)
     {
-        VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::development);
+        VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::development,
+                                            systemClock(), systemRandom());
         item.envEntries = std::move(entries);
         vm.upsertItem(item);
         return item;

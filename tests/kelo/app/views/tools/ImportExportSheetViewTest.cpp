@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+#include "FakeRandomSource.h"
+#include "SystemSources.h"
 #include "VornTestBytes.h"
 #include "kelo/app/views/tools/ImportExportFileWork.h"
 #include "kelo/app/views/tools/ImportExportSheetView.h"
@@ -54,7 +56,8 @@ TEST(ImportExportFileWorkRules, DotEnvEnvironmentFollowsOnlyTheFilesOwnName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const VaultItem item = ImportExportFileWork::makeDotEnvItem(c.path, {}, VornSystemClock::shared());
+        const VaultItem item = ImportExportFileWork::makeDotEnvItem(c.path, {}, systemClock(),
+                                                                    systemRandom());
         EXPECT_EQ(item.environment, c.environment);
         EXPECT_EQ(item.title, c.title);
         EXPECT_EQ(item.kind, VaultItemKind::envSecret);
@@ -67,7 +70,8 @@ TEST(ImportExportFileWorkRules, DotEnvEnvironmentFollowsOnlyTheFilesOwnName)
 TEST_F(ImportExportSheetViewTest, ADotEnvFileWhoseNamesAreNotUTF8GivesAnItemTheVaultCanSave)
 {
     const VaultItem item =
-        ImportExportFileWork::makeDotEnvItem("/w/ap\xffi/.env.\xfeprod", {}, VornSystemClock::shared());
+        ImportExportFileWork::makeDotEnvItem("/w/ap\xffi/.env.\xfeprod", {}, systemClock(),
+                                             systemRandom());
     EXPECT_EQ(item.title, "ap\uFFFDi (.env.\uFFFDprod)");
     EXPECT_EQ(item.url, "/w/ap\uFFFDi/.env.\uFFFDprod");
     EXPECT_EQ(item.environment, SecretEnvironment::production);
@@ -136,6 +140,56 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     EXPECT_EQ(readVaultFile().items.size(), before);
 }
 
+// The sheet's work runs on a pool thread, yet it reads the view model's clock and random source, never the
+// system's.
+TEST_F(ImportExportSheetViewTest, AnImportIsStampedByTheViewModelsClockAndDrawsItsIdsFromItsRandomSource)
+{
+    // A pattern of prime length: ids drawn from it do not repeat within an import.
+    std::vector<std::uint8_t> pattern;
+    for (int i = 0; i < 251; ++i) {
+        pattern.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    }
+    auto seeded = std::make_shared<FakeRandomSource>(pattern);
+    random = seeded;
+    KeloStudioViewModel& vm = openVault();
+    clock->set(std::chrono::system_clock::time_point(std::chrono::seconds(1'650'000'000)) +
+               std::chrono::milliseconds(250));
+    vm.setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm);
+    sheet.show();
+
+    struct Case {
+        Source source;
+        const char* file;
+    };
+    for (const Case& c : {Case {Source::csv, "lastpass-style.csv"}, Case {Source::bitwardenJSON, "bitwarden-export.json"}}) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = root() / c.file;
+        fs::copy_file(VornTestFiles::dataPath(std::string("imports/") + c.file), file);
+        const std::size_t drawnBefore = seeded->bytesDrawn();
+        const std::size_t before = vm.document().items.size();
+        dialogs->nextOpen = file;
+        click(sheet.importButton(c.source));
+        waitForImport(sheet);
+        ASSERT_FALSE(sheet.isError()) << sheet.statusMessage().value_or("");
+        ASSERT_GT(vm.document().items.size(), before);
+        const VaultItem& item = vm.document().items.front();
+        EXPECT_EQ(item.createdAt, std::chrono::system_clock::time_point(std::chrono::seconds(1'650'000'000)));
+        EXPECT_EQ(item.updatedAt, item.createdAt);
+        EXPECT_GE(seeded->bytesDrawn() - drawnBefore, (vm.document().items.size() - before) * 16);
+    }
+
+    dialogs->nextOpen = writeFile("api", ".env", "API_TOKEN=abc123456\nPORT=8080\n");
+    const std::size_t drawnBefore = seeded->bytesDrawn();
+    click(sheet.dotEnvButton());
+    waitForImport(sheet);
+    const VaultItem& bundle = vm.document().items.front();
+    ASSERT_EQ(bundle.title, "api (.env)");
+    EXPECT_EQ(bundle.createdAt, std::chrono::system_clock::time_point(std::chrono::seconds(1'650'000'000)));
+    // One id for the bundle, one for each of its two entries.
+    EXPECT_GE(seeded->bytesDrawn() - drawnBefore, 3U * 16U);
+}
+
 TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverReachesUnzip)
 {
     KeloStudioViewModel& vm = openVault();
@@ -161,10 +215,12 @@ TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverRe
 TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo)
 {
     KeloStudioViewModel& vm = openVault();
-    VaultItem kept = VaultItem::makeNew(VaultItemKind::login, "Kept", SecretEnvironment::personal);
+    VaultItem kept = VaultItem::makeNew(VaultItemKind::login, "Kept", SecretEnvironment::personal, systemClock(),
+                                        systemRandom());
     kept.password = "=SUM(A1)";
     vm.upsertItem(kept);
-    VaultItem trashed = VaultItem::makeNew(VaultItemKind::login, "Trashed", SecretEnvironment::personal);
+    VaultItem trashed = VaultItem::makeNew(VaultItemKind::login, "Trashed", SecretEnvironment::personal, systemClock(),
+                                           systemRandom());
     vm.upsertItem(trashed);
     vm.moveToTrash(trashed);
     vm.setShowImportExportSheet(true);

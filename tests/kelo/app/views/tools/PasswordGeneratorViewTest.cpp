@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTextEdit>
 
+#include "SystemSources.h"
 #include "kelo/app/views/studio/StrengthMeterBar.h"
 #include "kelo/app/views/tools/KeloToolScreens.h"
 #include "kelo/app/views/tools/PasswordGeneratorUIState.h"
@@ -22,7 +23,7 @@ using Mode = PasswordGeneratorUIState::Mode;
 
 TEST(PasswordGeneratorHistory, KeepsTwelveReplacedValuesNewestFirstWithoutNeighbouringRepeats)
 {
-    PasswordGeneratorUIState state;
+    PasswordGeneratorUIState state(systemRandom());
     const std::string first = state.generated();
     EXPECT_EQ(first.size(), 20U);
     EXPECT_EQ(first.find_first_of("0O1lI"), std::string::npos);
@@ -50,7 +51,7 @@ TEST(PasswordGeneratorHistory, KeepsTwelveReplacedValuesNewestFirstWithoutNeighb
 
 TEST(PasswordGeneratorHistory, AllClassesOffDrawsLowercaseAndDigitsAndAModeSwitchKeepsBothOptionRecords)
 {
-    PasswordGeneratorUIState state;
+    PasswordGeneratorUIState state(systemRandom());
     PasswordGeneratorOptions none = state.passOptions();
     none.includeUppercase = none.includeLowercase = none.includeDigits = none.includeSymbols = false;
     state.setPassOptions(none);
