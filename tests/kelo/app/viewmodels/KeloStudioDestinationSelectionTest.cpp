@@ -12,8 +12,8 @@ protected:
         makeModel();
         createVault();
         github = VaultItem::makeNew(VaultItemKind::login, "GitHub", SecretEnvironment::personal, *clock);
-        model->upsertItem(github);
-        model->setSelectedItemID(github.id);
+        model->items().upsertItem(github);
+        model->items().setSelectedItemID(github.id);
     }
 
     VaultItem github;
@@ -35,15 +35,15 @@ TEST_F(KeloStudioDestinationSelectionTest, SelectionFollowsTheListItIsIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.keeps));
-        model->setSelectedItemID(github.id);
-        model->setDestination(c.destination);
-        EXPECT_EQ(model->selectedItemID().has_value(), c.keeps);
-        model->setDestination(KeloSidebarDestination::allItems());
+        model->items().setSelectedItemID(github.id);
+        model->items().setDestination(c.destination);
+        EXPECT_EQ(model->items().selectedItemID().has_value(), c.keeps);
+        model->items().setDestination(KeloSidebarDestination::allItems());
     }
-    model->setSelectedItemID(github.id);
-    model->setDestination(KeloSidebarDestination::trash());
-    EXPECT_FALSE(model->selectedItemID().has_value());
-    EXPECT_FALSE(model->selectedItem().has_value());
+    model->items().setSelectedItemID(github.id);
+    model->items().setDestination(KeloSidebarDestination::trash());
+    EXPECT_FALSE(model->items().selectedItemID().has_value());
+    EXPECT_FALSE(model->items().selectedItem().has_value());
 }
 
 } // namespace

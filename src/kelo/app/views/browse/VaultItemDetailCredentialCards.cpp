@@ -74,11 +74,11 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioView
 {
     setAccessibleName(QStringLiteral("Login"));
     QVBoxLayout* column = credentialCardColumn(*this, 14);
-    column->addWidget(new VaultFieldRow(viewModel.t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.copyPlain(value, "Username"); },
+    column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
+                                        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.t("Password", "Parola"), item.password,
+    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("Password", "Parola"), item.password,
                                                    item.title + " Password", viewModel, uiState, this));
     if (item.url.empty()) {
         return;
@@ -98,20 +98,20 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioView
 
     auto* qr = new VaultBrowseLook::GlassButton("qrcode", QString(), false, this);
     qr->setObjectName(QStringLiteral("qr-url"));
-    qr->setToolTip(qt(viewModel.t("Show QR for URL", "URL için QR Göster")));
+    qr->setToolTip(qt(viewModel.settingsAndLinks().t("Show QR for URL", "URL için QR Göster")));
     qr->setAccessibleName(qr->toolTip());
     QObject::connect(qr, &QPushButton::clicked, &uiState, [&uiState] { uiState.setShowURLQR(true); });
     row->addWidget(qr, 0, Qt::AlignVCenter);
 
     // Only web addresses leave the application; any other scheme stays on screen.
     const std::string target = VaultBrowseText::openURLText(item.url);
-    auto* open = new VaultBrowseLook::GlassButton("safari", qt(viewModel.t("Open", "Aç")), false, this);
+    auto* open = new VaultBrowseLook::GlassButton("safari", qt(viewModel.settingsAndLinks().t("Open", "Aç")), false, this);
     open->setEnabled(VornURLOpener::isOpenable(target));
     if (!open->isEnabled()) {
-        open->setToolTip(qt(viewModel.t("Only http and https addresses open in the browser.",
+        open->setToolTip(qt(viewModel.settingsAndLinks().t("Only http and https addresses open in the browser.",
                                         "Tarayıcıda yalnızca http ve https adresleri açılır.")));
     }
-    QObject::connect(open, &QPushButton::clicked, &viewModel, [&viewModel, target] { (void)viewModel.openWebURL(target); });
+    QObject::connect(open, &QPushButton::clicked, &viewModel, [&viewModel, target] { (void)viewModel.settingsAndLinks().openWebURL(target); });
     row->addWidget(open, 0, Qt::AlignVCenter);
 }
 
@@ -122,13 +122,13 @@ VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStud
     setAccessibleName(QStringLiteral("API Token"));
     QVBoxLayout* column = credentialCardColumn(*this, 14);
     if (!item.username.empty()) {
-        column->addWidget(new VaultFieldRow(viewModel.t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
+        column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
                                             false,
-                                            [&viewModel, value = item.username] { viewModel.copyPlain(value, "Key ID"); },
+                                            [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Key ID"); },
                                             this));
         column->addWidget(VaultBrowseLook::divider(this));
     }
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.t("API Secret / Bearer Token", "API Sırrı / Bearer Token"),
+    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("API Secret / Bearer Token", "API Sırrı / Bearer Token"),
                                                    item.password, item.title + " Token", viewModel, uiState, this));
 }
 
@@ -198,7 +198,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     const bool numberShown = uiState.revealSecret();
     auto* revealNumber = new VaultBrowseLook::GlassButton(
         numberShown ? "eye.slash" : "eye",
-        qt(numberShown ? viewModel.t("Mask Number", "Gizle") : viewModel.t("Reveal Number", "Numarayı Göster")), false,
+        qt(numberShown ? viewModel.settingsAndLinks().t("Mask Number", "Gizle") : viewModel.settingsAndLinks().t("Reveal Number", "Numarayı Göster")), false,
         this);
     QObject::connect(revealNumber, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
@@ -208,16 +208,16 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     QObject::connect(revealCVV, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealCardCVV(!uiState.revealCardCVV()); });
     buttons->addWidget(revealCVV);
-    auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(viewModel.t("Copy Number", "Numarayı Kopyala")),
+    auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Number", "Numarayı Kopyala")),
                                                           this);
     QObject::connect(copyNumber, &QPushButton::clicked, &viewModel,
                      [&viewModel, value = VaultBrowseText::cardNumberForCopy(item.cardNumber)] {
-                         viewModel.copySecret(value, "Card Number");
+                         viewModel.context().copySecret(value, "Card Number");
                      });
     buttons->addWidget(copyNumber);
     auto* copyCVV = new VaultBrowseLook::GlassButton("", QStringLiteral("Copy CVV"), false, this);
     QObject::connect(copyCVV, &QPushButton::clicked, &viewModel,
-                     [&viewModel, value = item.cardCVV] { viewModel.copySecret(value, "CVV"); });
+                     [&viewModel, value = item.cardCVV] { viewModel.context().copySecret(value, "CVV"); });
     buttons->addWidget(copyCVV);
     column->addWidget(buttonRow);
 }
@@ -233,16 +233,16 @@ VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudio
                                                        VaultBrowseLook::accent(), this));
     // The copy takes the stored RP ID, not the domain shown in its place.
     column->addWidget(new VaultFieldRow("Relying Party ID (RP ID)", VaultBrowseText::rpIDDisplay(item), false,
-                                        [&viewModel, value = item.passkeyRPID] { viewModel.copyPlain(value, "RP ID"); },
+                                        [&viewModel, value = item.passkeyRPID] { viewModel.context().copyPlain(value, "RP ID"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultFieldRow(viewModel.t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.copyPlain(value, "Username"); },
+    column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
+                                        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow("Credential ID", item.passkeyCredentialID, false,
                                         [&viewModel, value = item.passkeyCredentialID] {
-                                            viewModel.copySecret(value, "Credential ID");
+                                            viewModel.context().copySecret(value, "Credential ID");
                                         },
                                         this));
 }
@@ -254,14 +254,14 @@ VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, Kelo
     setAccessibleName(QStringLiteral("Secure Note"));
     QVBoxLayout* column = credentialCardColumn(*this, 10);
     auto* header = new QHBoxLayout();
-    header->addWidget(new VaultBrowseLook::SymbolLabel("doc.text.fill", qt(viewModel.t("Encrypted Note", "Şifreli Not")),
+    header->addWidget(new VaultBrowseLook::SymbolLabel("doc.text.fill", qt(viewModel.settingsAndLinks().t("Encrypted Note", "Şifreli Not")),
                                                        VaultBrowseLook::headline, QFont::DemiBold,
                                                        VaultBrowseLook::accent(), this),
                       1);
-    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.t("Copy Concealed", "Gizli Kopyala")), false,
+    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Concealed", "Gizli Kopyala")), false,
                                                   this);
     QObject::connect(copy, &QPushButton::clicked, &viewModel,
-                     [&viewModel, notes = item.notes, title = item.title] { viewModel.copySecret(notes, title); });
+                     [&viewModel, notes = item.notes, title = item.title] { viewModel.context().copySecret(notes, title); });
     header->addWidget(copy, 0, Qt::AlignVCenter);
     column->addLayout(header);
     auto* note = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::orDash(item.notes)),

@@ -171,7 +171,7 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
     m_reset->setFont(Style::font(Style::caption2));
     m_reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; }")
                                .arg(Style::css(KeloPalette::accent())));
-    QObject::connect(m_reset, &QPushButton::clicked, this, [this] { m_viewModel.setEnvironmentFilter(std::nullopt); });
+    QObject::connect(m_reset, &QPushButton::clicked, this, [this] { m_viewModel.items().setEnvironmentFilter(std::nullopt); });
     environmentHeader->addWidget(m_reset);
     environment->addLayout(environmentHeader);
     auto* chips = new QWidget(page);
@@ -184,8 +184,8 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
         river->addWidget(chip);
         m_chips.emplace_back(value, chip);
         QObject::connect(chip, &QAbstractButton::clicked, this, [this, value] {
-            const bool selected = m_viewModel.environmentFilter() == value;
-            m_viewModel.setEnvironmentFilter(selected ? std::nullopt : std::optional<SecretEnvironment>(value));
+            const bool selected = m_viewModel.items().environmentFilter() == value;
+            m_viewModel.items().setEnvironmentFilter(selected ? std::nullopt : std::optional<SecretEnvironment>(value));
         });
     }
     environment->addWidget(chips);
@@ -209,13 +209,16 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
     outer->addWidget(pinned);
 
     const auto onChange = [this] { refresh(); };
-    for (auto signal : {&KeloStudioViewModel::languageChanged, &KeloStudioViewModel::destinationChanged,
-                        &KeloStudioViewModel::environmentFilterChanged, &KeloStudioViewModel::activeItemCountChanged,
-                        &KeloStudioViewModel::favoriteCountChanged, &KeloStudioViewModel::trashedCountChanged,
-                        &KeloStudioViewModel::categoryCountsChanged, &KeloStudioViewModel::didezoriroReportChanged,
-                        &KeloStudioViewModel::agentIdentitiesChanged, &KeloStudioViewModel::activeVaultURLChanged}) {
-        QObject::connect(&viewModel, signal, this, onChange);
+    for (auto signal : {&KeloStudioItems::destinationChanged, &KeloStudioItems::environmentFilterChanged,
+                        &KeloStudioItems::activeItemCountChanged, &KeloStudioItems::favoriteCountChanged,
+                        &KeloStudioItems::trashedCountChanged, &KeloStudioItems::categoryCountsChanged}) {
+        QObject::connect(&viewModel.items(), signal, this, onChange);
     }
+    for (auto signal : {&KeloStudioTools::didezoriroReportChanged, &KeloStudioTools::agentIdentitiesChanged}) {
+        QObject::connect(&viewModel.tools(), signal, this, onChange);
+    }
+    QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, onChange);
+    QObject::connect(&viewModel.vaultFiles(), &KeloStudioVaultFiles::activeVaultURLChanged, this, onChange);
     refresh();
 }
 
@@ -270,66 +273,66 @@ KeloEnvironmentChip* KeloSidebarView::chip(SecretEnvironment environment) const
 
 void KeloSidebarView::choose(const KeloSidebarDestination& destination)
 {
-    m_viewModel.setDestination(destination);
+    m_viewModel.items().setDestination(destination);
     if (destination == KeloSidebarDestination::didezoriro()) {
-        m_viewModel.refreshDidezoriroAudit(true);
+        m_viewModel.tools().refreshDidezoriroAudit(true);
     } else if (destination == KeloSidebarDestination::sshAndEnv()) {
-        m_viewModel.refreshSSHStudio();
+        m_viewModel.tools().refreshSSHStudio();
     }
 }
 
 void KeloSidebarView::refreshVaultMenu()
 {
     KeloVaultFileMenu::fill(*m_menu, m_viewModel,
-                            KeloStudioStyle::text("Switch Vault", "Kasa Değiştir", m_viewModel.language()), false);
+                            KeloStudioStyle::text("Switch Vault", "Kasa Değiştir", m_viewModel.settingsAndLinks().language()), false);
 }
 
 void KeloSidebarView::refresh()
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     for (const auto& [label, texts] : m_headers) {
         label->setText(Style::text(texts.first, texts.second, language));
     }
     m_reset->setText(Style::text("Reset", "Sıfırla", language));
     m_reset->setAccessibleName(m_reset->text());
-    m_reset->setVisible(m_viewModel.environmentFilter().has_value());
+    m_reset->setVisible(m_viewModel.items().environmentFilter().has_value());
     for (const auto& [value, chip] : m_chips) {
-        chip->setSelected(m_viewModel.environmentFilter() == value);
+        chip->setSelected(m_viewModel.items().environmentFilter() == value);
     }
 
     const QString unlocked = Style::text("AES-256-GCM Unlocked", "AES-256-GCM Açık", language);
     m_switcherTitle->setText(unlocked);
-    const QString fileName = KeloVaultFileMenu::fileName(m_viewModel.activeVaultURL());
+    const QString fileName = KeloVaultFileMenu::fileName(m_viewModel.vaultFiles().activeVaultURL());
     m_switcherFile->setText(fileName);
     m_switcher->setAccessibleName(unlocked + QStringLiteral(", ") + fileName);
-    m_switcher->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string())));
+    m_switcher->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(m_viewModel.vaultFiles().activeVaultURL().string())));
 
     const std::int64_t score =
-        m_viewModel.didezoriroReport() ? m_viewModel.didezoriroReport()->healthScore : std::int64_t{100};
-    const std::size_t agentKeys = m_viewModel.agentIdentities().size();
+        m_viewModel.tools().didezoriroReport() ? m_viewModel.tools().didezoriroReport()->healthScore : std::int64_t{100};
+    const std::size_t agentKeys = m_viewModel.tools().agentIdentities().size();
     for (const Entry& entry : m_rows) {
         KeloSidebarRow* row = entry.row;
         const KeloSidebarDestination& destination = entry.destination;
-        row->setSelected(m_viewModel.destination() == destination);
+        row->setSelected(m_viewModel.items().destination() == destination);
         using Case = KeloSidebarDestination::Case;
         switch (destination.kindOfPage()) {
         case Case::allItems:
             row->setTitle(Style::text("All Items", "Tüm Öğeler", language));
-            row->setBadge(QString::number(m_viewModel.activeItemCount()));
+            row->setBadge(QString::number(m_viewModel.items().activeItemCount()));
             break;
         case Case::favorites:
             row->setTitle(Style::text("Favorites", "Favoriler", language));
-            row->setBadge(QString::number(m_viewModel.favoriteCount()));
+            row->setBadge(QString::number(m_viewModel.items().favoriteCount()));
             break;
         case Case::trash:
             row->setTitle(Style::text("Trash (30d)", "Çöp Kutusu (30g)", language));
-            row->setBadge(m_viewModel.trashedCount() > 0 ? std::optional(QString::number(m_viewModel.trashedCount()))
+            row->setBadge(m_viewModel.items().trashedCount() > 0 ? std::optional(QString::number(m_viewModel.items().trashedCount()))
                                                          : std::nullopt);
             break;
         case Case::category:
             row->setTitle(QString::fromStdString(VaultItemKinds::title(destination.categoryKind(), language)));
-            row->setBadge(QString::number(m_viewModel.count(destination.categoryKind())));
+            row->setBadge(QString::number(m_viewModel.items().count(destination.categoryKind())));
             break;
         case Case::didezoriro:
             row->setTitle(QStringLiteral("Didezoriro"));

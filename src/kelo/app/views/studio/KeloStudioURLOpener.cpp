@@ -9,5 +9,5 @@ KeloStudioURLOpener::KeloStudioURLOpener(KeloStudioViewModel& viewModel)
 
 bool KeloStudioURLOpener::openChecked(const std::string& url)
 {
-    return m_viewModel.openWebURL(url);
+    return m_viewModel.settingsAndLinks().openWebURL(url);
 }

@@ -30,11 +30,11 @@ QString fileName(const std::filesystem::path& path)
 void fill(QMenu& menu, KeloStudioViewModel& viewModel, const QString& sectionTitle, bool switchToActive)
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = viewModel.settingsAndLinks().language();
     menu.clear();
     menu.addSection(sectionTitle);
-    for (const std::filesystem::path& url : viewModel.recentVaultURLs()) {
-        const bool active = isSameFile(url, viewModel.activeVaultURL());
+    for (const std::filesystem::path& url : viewModel.vaultFiles().recentVaultURLs()) {
+        const bool active = isSameFile(url, viewModel.vaultFiles().activeVaultURL());
         // Menu texts read "&" as a mnemonic; file names show as they are.
         QAction* action = menu.addAction(Style::literalButtonText(fileName(url)));
         action->setCheckable(true);
@@ -45,18 +45,18 @@ void fill(QMenu& menu, KeloStudioViewModel& viewModel, const QString& sectionTit
             if (active && !switchToActive) {
                 return;
             }
-            viewModel.switchVaultFile(url);
+            viewModel.vaultFiles().switchVaultFile(url);
         });
     }
     menu.addSeparator();
     QAction* create = menu.addAction(
         VornSymbolIcon::icon(QStringLiteral("plus.rectangle.on.folder"), VornGlassTokens::textPrimary()),
         Style::text("New Vault File…", "Yeni Kasa Dosyası…", language));
-    QObject::connect(create, &QAction::triggered, &menu, [&viewModel] { viewModel.presentCreateNewVaultFilePanel(); });
+    QObject::connect(create, &QAction::triggered, &menu, [&viewModel] { viewModel.vaultFiles().presentCreateNewVaultFilePanel(); });
     QAction* open = menu.addAction(
         VornSymbolIcon::icon(QStringLiteral("folder.badge.gearshape"), VornGlassTokens::textPrimary()),
         Style::text("Open .vornvault…", ".vornvault Aç…", language));
-    QObject::connect(open, &QAction::triggered, &menu, [&viewModel] { viewModel.presentOpenVaultPanel(); });
+    QObject::connect(open, &QAction::triggered, &menu, [&viewModel] { viewModel.vaultFiles().presentOpenVaultPanel(); });
 }
 
 } // namespace KeloVaultFileMenu

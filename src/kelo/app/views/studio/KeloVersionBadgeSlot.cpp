@@ -23,7 +23,7 @@ std::function<void()> keloVersionBadgeSlot(QHBoxLayout* row, KeloStudioViewModel
             delete item;
         }
         slot->addWidget(new VornVersionBadgeButton("VornKelo", VornAppVersion::current("1.0.0", "100"), nullptr,
-                                                   VornProductPalette::deepEmerald, viewModel.language(), false, true,
+                                                   VornProductPalette::deepEmerald, viewModel.settingsAndLinks().language(), false, true,
                                                    bar, opener.get()));
     };
 }

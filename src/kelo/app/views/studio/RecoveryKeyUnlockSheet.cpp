@@ -34,7 +34,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
     , m_viewModel(viewModel)
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = viewModel.settingsAndLinks().language();
     const auto tr = Style::textIn(language);
     const QString title = tr("Recover Vault with Offline Recovery Key", "Çevrimdışı Kurtarma Anahtarı ile Kasayı Kurtar");
     setWindowTitle(title);
@@ -62,8 +62,8 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
     column->addLayout(header);
 
     const QFont fieldLabel = Style::font(Style::caption2, QFont::DemiBold);
-    const std::string fileName = viewModel.activeVaultURL().filename().string();
-    if (viewModel.hasRecoveryKeyslot()) {
+    const std::string fileName = viewModel.vaultFiles().activeVaultURL().filename().string();
+    if (viewModel.session().hasRecoveryKeyslot()) {
         auto* intro = Style::plainLabel(
             tr("Paste your VORN-XXXX recovery key to unwrap the encrypted .vornrecovery keyslot, verify your vault, "
                "and set a brand-new master password.",
@@ -135,7 +135,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
     m_cancel->setAccessibleName(tr("Cancel", "İptal"));
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
-    if (viewModel.hasRecoveryKeyslot()) {
+    if (viewModel.session().hasRecoveryKeyslot()) {
         const QString submitText = tr("Recover & Reset Password", "Kurtar & Parolayı Sıfırla");
         m_submit = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(submitText), this);
         m_submit->setAccessibleName(submitText);
@@ -171,13 +171,13 @@ bool RecoveryKeyUnlockSheet::passwordsMatch() const
 
 bool RecoveryKeyUnlockSheet::canSubmit() const
 {
-    return keyIsValid() && m_viewModel.hasRecoveryKeyslot() && passwordsMatch() && !m_recovering;
+    return keyIsValid() && m_viewModel.session().hasRecoveryKeyslot() && passwordsMatch() && !m_recovering;
 }
 
 void RecoveryKeyUnlockSheet::refresh()
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     if (m_keyStatus != nullptr) {
         const bool typed = !m_key->text().isEmpty();
         const bool valid = keyIsValid();
@@ -205,7 +205,7 @@ void RecoveryKeyUnlockSheet::submit()
     QByteArray key = m_key->text().toUtf8();
     QByteArray password = m_new->text().toUtf8();
     QPointer<RecoveryKeyUnlockSheet> self(this);
-    m_viewModel.recoverVaultWithRecoveryKey(
+    m_viewModel.session().recoverVaultWithRecoveryKey(
         std::string_view(key.constData(), key.size()), std::string_view(password.constData(), password.size()),
         [self](bool success, std::optional<std::string> message) {
             // The sheet may be gone by then (the window closed, the vault switched).

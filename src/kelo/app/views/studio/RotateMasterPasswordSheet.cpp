@@ -19,7 +19,7 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
     , m_viewModel(viewModel)
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = viewModel.settingsAndLinks().language();
     const auto tr = Style::textIn(language);
     setWindowTitle(tr("Rotate Master Password", "Ana Parolayı Değiştir"));
     QVBoxLayout* column = KeloSheetFrame::column(*this, sheetWidth);
@@ -61,12 +61,12 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
     for (QLineEdit* field : {m_current, m_new, m_confirm}) {
         // Typing here is activity: the idle lock must not close the vault under a half-typed password change.
         QObject::connect(field, &QLineEdit::textChanged, this, [this] {
-            m_viewModel.touchActivity();
+            m_viewModel.context().touchActivity();
             refresh();
         });
     }
     QObject::connect(m_new, &QLineEdit::textChanged, m_preview, &IsolatedPasswordStrengthPreview::setPassword);
-    QObject::connect(&viewModel, &KeloStudioViewModel::isRotatingMasterPasswordChanged, this, [this] { refresh(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::isRotatingMasterPasswordChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -80,7 +80,7 @@ bool RotateMasterPasswordSheet::canSubmit() const
 
 bool RotateMasterPasswordSheet::isRotating() const
 {
-    return m_viewModel.isRotatingMasterPassword();
+    return m_viewModel.session().isRotatingMasterPassword();
 }
 
 void RotateMasterPasswordSheet::refresh()
@@ -95,7 +95,7 @@ void RotateMasterPasswordSheet::submit()
     }
     QByteArray current = m_current->text().toUtf8();
     QByteArray fresh = m_new->text().toUtf8();
-    m_viewModel.rotateMasterPassword(std::string_view(current.constData(), current.size()),
+    m_viewModel.session().rotateMasterPassword(std::string_view(current.constData(), current.size()),
                                      std::string_view(fresh.constData(), fresh.size()));
     current.fill('\0');
     fresh.fill('\0');

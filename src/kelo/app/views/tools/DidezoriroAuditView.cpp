@@ -209,12 +209,12 @@ DidezoriroAuditView::DidezoriroAuditView(KeloStudioViewModel& viewModel, QWidget
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     build();
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { build(); });
-    connect(&viewModel, &KeloStudioViewModel::didezoriroReportChanged, this, [this] {
+    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] { build(); });
+    connect(&viewModel.tools(), &KeloStudioTools::didezoriroReportChanged, this, [this] {
         refreshHeader();
         rebuildReport();
     });
-    connect(&viewModel, &KeloStudioViewModel::isScanningDidezoriroChanged, this, [this] { refreshHeader(); });
+    connect(&viewModel.tools(), &KeloStudioTools::isScanningDidezoriroChanged, this, [this] { refreshHeader(); });
 }
 
 QColor DidezoriroAuditView::bandColour(std::int64_t score)
@@ -308,8 +308,8 @@ void DidezoriroAuditView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_appeared) {
         m_appeared = true;
-        if (!m_viewModel.didezoriroReport()) {
-            m_viewModel.refreshDidezoriroAudit(true);
+        if (!m_viewModel.tools().didezoriroReport()) {
+            m_viewModel.tools().refreshDidezoriroAudit(true);
         }
     }
 }
@@ -337,7 +337,7 @@ void DidezoriroAuditView::build()
 
 QWidget* DidezoriroAuditView::headerCard(QWidget* parent)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     auto* card = new Look::Card(20, 6, parent);
     auto* line = Look::row(20);
     m_ring = new ScoreRing(card);
@@ -363,7 +363,7 @@ QWidget* DidezoriroAuditView::headerCard(QWidget* parent)
     m_rescan->setAccessibleName(Look::text("Rescan Vault & .env", "Kasa & .env Tara", language));
     // On a narrow page the button's text gives way before the summary does.
     m_rescan->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(m_rescan, &QPushButton::clicked, this, [this] { m_viewModel.refreshDidezoriroAudit(true); });
+    connect(m_rescan, &QPushButton::clicked, this, [this] { m_viewModel.tools().refreshDidezoriroAudit(true); });
     line->addWidget(m_rescan, 0, Qt::AlignVCenter);
     card->column()->addLayout(line);
     return card;
@@ -371,14 +371,14 @@ QWidget* DidezoriroAuditView::headerCard(QWidget* parent)
 
 void DidezoriroAuditView::refreshHeader()
 {
-    const VornLanguage language = m_viewModel.language();
-    const auto& report = m_viewModel.didezoriroReport();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const auto& report = m_viewModel.tools().didezoriroReport();
     m_score = report ? report->healthScore : VaultDidezoriroReport::maximumHealthScore;
     m_ring->setScore(m_score);
     m_summary->setText(report ? QString::fromStdString(vornText(report->summaryEN, report->summaryTR, language))
                               : Look::text("Analyzing vault cryptographic hygiene…",
                                            "Kasa güvenlik durumu analiz ediliyor…", language));
-    const bool scanning = m_viewModel.isScanningDidezoriro();
+    const bool scanning = m_viewModel.tools().isScanningDidezoriro();
     const QString rescan = Look::text("Rescan Vault & .env", "Kasa & .env Tara", language);
     m_rescan->setText(Look::buttonText(scanning ? rescan : Look::withSymbol("arrow.clockwise", rescan)));
     m_rescan->setEnabled(!scanning);
@@ -391,7 +391,7 @@ void DidezoriroAuditView::rebuildReport()
     m_filterCards.fill(nullptr);
     m_rowActions.clear();
     m_zeroIssues = false;
-    const auto& report = m_viewModel.didezoriroReport();
+    const auto& report = m_viewModel.tools().didezoriroReport();
     if (!report) {
         return;
     }
@@ -401,7 +401,7 @@ void DidezoriroAuditView::rebuildReport()
 
 void DidezoriroAuditView::addMetricStrip(const VaultDidezoriroReport& report)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     auto* strip = new QWidget(m_content);
     auto* flow = new VornRiverLayout(strip, 10, 10);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -448,14 +448,14 @@ void DidezoriroAuditView::openItem(const VaultItem& item)
     // Copied first: changing the page may replace the report the reference points into.
     const VaultItem chosen = item;
     KeloStudioViewModel& viewModel = m_viewModel;
-    viewModel.setDestination(KeloSidebarDestination::allItems());
-    viewModel.setSelectedItemID(chosen.id);
-    viewModel.beginEditItem(chosen);
+    viewModel.items().setDestination(KeloSidebarDestination::allItems());
+    viewModel.items().setSelectedItemID(chosen.id);
+    viewModel.items().beginEditItem(chosen);
 }
 
 void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     if (report.totalIssueCount() == 0) {
         m_zeroIssues = true;
         auto* card = new Look::Card(28, 10, m_content);
@@ -536,7 +536,7 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
                 add(findingRow(card, QString::fromStdString(finding.displayPath),
                                QString::fromStdString(exposedSubtitle(finding)),
                                Look::text("Import to Vault", "Kasaya Aktar", language),
-                               [this, finding] { m_viewModel.importExposedEnvFile(finding); }));
+                               [this, finding] { m_viewModel.tools().importExposedEnvFile(finding); }));
             }
             break;
         case AuditFilter::all:

@@ -28,7 +28,7 @@ EnvRunnerAndSSHAgentView::EnvRunnerAndSSHAgentView(KeloStudioViewModel& viewMode
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     build();
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { build(); });
+    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] { build(); });
 }
 
 void EnvRunnerAndSSHAgentView::build()
@@ -42,7 +42,7 @@ void EnvRunnerAndSSHAgentView::build()
         comment = m_ssh->commentField()->text();
         keyType = m_ssh->keyTypePicker()->currentIndex();
     }
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     QVBoxLayout* column = Look::renewPage(m_content, this);
     m_tabs = new Look::Segmented({Look::text("SSH Key & Agent Studio", "SSH Anahtar & Agent", language),
                                   Look::text("Secret .env Command Runner", "Sır .env Komut Çalıştırıcı", language)},
@@ -78,5 +78,5 @@ void EnvRunnerAndSSHAgentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Each appearance asks for the agent's identities and the keys of ~/.ssh again.
-    m_viewModel.refreshSSHStudio();
+    m_viewModel.tools().refreshSSHStudio();
 }

@@ -21,7 +21,7 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloS
                                            QWidget* parent)
     : Card(16, 12, parent), m_viewModel(viewModel), m_state(state)
 {
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = viewModel.settingsAndLinks().language();
     auto* header = Look::row(8);
     header->addWidget(Look::label(Look::withSymbol("terminal.fill", Look::text("Developer CLI (vornkelo)",
                                                                                 "Geliştirici CLI (vornkelo)", language)),
@@ -65,7 +65,7 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloS
                                                   Look::caption2);
         copy->setAccessibleName(Look::text("Copy ", "Kopyala: ", language) + commandText);
         connect(copy, &QPushButton::clicked, this,
-                [this, command = std::string(example.command)] { m_viewModel.copyPlain(command, "CLI Command"); });
+                [this, command = std::string(example.command)] { m_viewModel.context().copyPlain(command, "CLI Command"); });
         line->addWidget(copy);
         m_copyButtons[i] = copy;
         list->addWidget(box);
@@ -77,12 +77,12 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloS
     m_path = Look::glassButton(
         Look::withSymbol("doc.on.doc", Look::text("Copy PATH Snippet", "PATH Komutunu Kopyala", language)), false, this);
     connect(m_install, &QPushButton::clicked, this, [this] {
-        m_viewModel.installOrRepairCLISymlink();
+        m_viewModel.settingsAndLinks().installOrRepairCLISymlink();
         ++m_state.cliStatusNonce;
         m_state.announce();
     });
     connect(m_path, &QPushButton::clicked, this,
-            [this] { m_viewModel.copyPlain(std::string(pathExport), "PATH export"); });
+            [this] { m_viewModel.context().copyPlain(std::string(pathExport), "PATH export"); });
     buttons->addWidget(m_install);
     buttons->addWidget(m_path);
     buttons->addStretch(1);
@@ -92,8 +92,8 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloS
 
 void KeloDeveloperCLICard::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
-    m_linked = m_viewModel.isCLISymlinkInstalled();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    m_linked = m_viewModel.settingsAndLinks().isCLISymlinkInstalled();
     if (m_linked) {
         m_badge->setBadge(Look::text("Installed · ~/.local/bin/vornkelo", "Kurulu · ~/.local/bin/vornkelo", language),
                           VornGlassTokens::success());

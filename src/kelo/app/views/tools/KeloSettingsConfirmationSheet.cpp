@@ -59,7 +59,7 @@ KeloSettingsConfirmationSheet::KeloSettingsConfirmationSheet(Kind kind, KeloStud
 void KeloSettingsConfirmationSheet::build()
 {
     const SheetTexts& texts = m_kind == Kind::touchIDEnroll ? touchIDSheetTexts : recoverySheetTexts;
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     setWindowTitle(Look::text(texts.headerEN, texts.headerTR, language));
 
     auto* column = new QVBoxLayout(this);
@@ -169,9 +169,9 @@ void KeloSettingsConfirmationSheet::confirm()
         state->announce();
     };
     if (kind == Kind::touchIDEnroll) {
-        m_viewModel.enrollTouchID(password.view(), onResult);
+        m_viewModel.session().enrollTouchID(password.view(), onResult);
     } else {
-        m_viewModel.regenerateRecoveryKey(password.view(), onResult);
+        m_viewModel.session().regenerateRecoveryKey(password.view(), onResult);
     }
 }
 

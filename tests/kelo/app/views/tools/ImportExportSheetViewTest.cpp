@@ -76,7 +76,7 @@ TEST_F(ImportExportSheetViewTest, ADotEnvFileWhoseNamesAreNotUTF8GivesAnItemTheV
 TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNamesTheFile)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setShowImportExportSheet(true);
+    vm.vaultFiles().setShowImportExportSheet(true);
     ImportExportSheetView sheet(vm);
     sheet.show();
     EXPECT_FALSE(sheet.statusLine()->isVisible());
@@ -93,11 +93,11 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     waitForImport(sheet);
     ASSERT_TRUE(sheet.statusMessage());
     EXPECT_FALSE(sheet.isError()) << *sheet.statusMessage();
-    const std::size_t imported = vm.document().items.size();
+    const std::size_t imported = vm.items().document().items.size();
     ASSERT_GT(imported, 0U);
     EXPECT_EQ(*sheet.statusMessage(), "Imported " + std::to_string(imported) + " items from bitwarden-export.json.");
-    EXPECT_EQ(vm.toastMessage(), "Imported " + std::to_string(imported) + " items from Bitwarden JSON");
-    EXPECT_EQ(vm.selectedItemID(), vm.document().items.front().id);
+    EXPECT_EQ(vm.context().toastMessage(), "Imported " + std::to_string(imported) + " items from Bitwarden JSON");
+    EXPECT_EQ(vm.items().selectedItemID(), vm.items().document().items.front().id);
     shotAt(sheet, "import-export-status", ImportExportSheetView::sheetWidth, sheet.height());
 
     // A .env file: one bundle, titled after its folder.
@@ -105,7 +105,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     click(sheet.dotEnvButton());
     waitForImport(sheet);
     EXPECT_EQ(*sheet.statusMessage(), "Imported 2 keys into 'api (.env)'.");
-    EXPECT_EQ(vm.document().items.front().title, "api (.env)");
+    EXPECT_EQ(vm.items().document().items.front().title, "api (.env)");
 
     // Lines a process environment cannot hold are left out, and the status says how many.
     dialogs->nextOpen = writeFile("nul", ".env", std::string("A=1\nB=x\0y\nC\0D=2\n", 16));
@@ -115,13 +115,13 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     shotAt(sheet, "import-export-dotenv-left-out", ImportExportSheetView::sheetWidth, sheet.height());
 
     // Only comments: an error status and nothing imported.
-    const std::size_t before = vm.document().items.size();
+    const std::size_t before = vm.items().document().items.size();
     dialogs->nextOpen = writeFile("api", "empty.env", "# nothing here\n\n");
     click(sheet.dotEnvButton());
     waitForImport(sheet);
     EXPECT_EQ(*sheet.statusMessage(), "No KEY=VALUE entries found in empty.env.");
     EXPECT_TRUE(sheet.isError());
-    EXPECT_EQ(vm.document().items.size(), before);
+    EXPECT_EQ(vm.items().document().items.size(), before);
 
     // Broken input: the parser's description, nothing imported.
     dialogs->nextOpen = writeFile("in", "broken.csv", "just one line");
@@ -129,7 +129,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     waitForImport(sheet);
     EXPECT_EQ(*sheet.statusMessage(), "CSV file has no valid header row.");
     EXPECT_TRUE(sheet.isError());
-    EXPECT_EQ(vm.document().items.size(), before);
+    EXPECT_EQ(vm.items().document().items.size(), before);
     shotAt(sheet, "import-export-error", ImportExportSheetView::sheetWidth, sheet.height());
 
     flushSaves();
@@ -139,7 +139,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
 TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverReachesUnzip)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setShowImportExportSheet(true);
+    vm.vaultFiles().setShowImportExportSheet(true);
     ImportExportSheetView sheet(vm);
     sheet.show();
     const fs::path fifo = root() / "export.1pux";
@@ -155,7 +155,7 @@ TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverRe
     click(sheet.dotEnvButton());
     waitForImport(sheet);
     EXPECT_TRUE(sheet.isError());
-    EXPECT_TRUE(vm.document().items.empty());
+    EXPECT_TRUE(vm.items().document().items.empty());
 }
 
 TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo)
@@ -163,11 +163,11 @@ TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo
     KeloStudioViewModel& vm = openVault();
     VaultItem kept = VaultItem::makeNew(VaultItemKind::login, "Kept", SecretEnvironment::personal);
     kept.password = "=SUM(A1)";
-    vm.upsertItem(kept);
+    vm.items().upsertItem(kept);
     VaultItem trashed = VaultItem::makeNew(VaultItemKind::login, "Trashed", SecretEnvironment::personal);
-    vm.upsertItem(trashed);
-    vm.moveToTrash(trashed);
-    vm.setShowImportExportSheet(true);
+    vm.items().upsertItem(trashed);
+    vm.items().moveToTrash(trashed);
+    vm.vaultFiles().setShowImportExportSheet(true);
     ImportExportSheetView sheet(vm);
     sheet.show();
 
@@ -199,19 +199,19 @@ TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo
     click(sheet.exportCSVButton());
     EXPECT_TRUE(sheet.isError());
 
-    vm.setLanguage(VornLanguage::tr);
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
     ImportExportSheetView turkish(vm);
     turkish.show();
     EXPECT_EQ(turkish.doneButton()->accessibleName().toStdString(), "Tamam");
     EXPECT_EQ(turkish.importButton(Source::csv)->accessibleName().toStdString(), "1Password / Chrome / Safari CSV");
     shotAt(turkish, "import-export-tr", ImportExportSheetView::sheetWidth, turkish.height());
-    vm.setLanguage(VornLanguage::en);
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST_F(ImportExportSheetViewTest, AnImportWhoseSheetClosedMeanwhileImportsNothing)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setShowImportExportSheet(true);
+    vm.vaultFiles().setShowImportExportSheet(true);
     auto* sheet = new ImportExportSheetView(vm);
     sheet->show();
     const fs::path bitwarden = root() / "bitwarden-export.json";
@@ -222,22 +222,22 @@ TEST_F(ImportExportSheetViewTest, AnImportWhoseSheetClosedMeanwhileImportsNothin
     EXPECT_TRUE(sheet->isBusy());
     delete sheet;
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
-    EXPECT_TRUE(vm.document().items.empty());
+    EXPECT_TRUE(vm.items().document().items.empty());
 }
 
 TEST_F(ImportExportSheetViewTest, DoneClearsTheFlagAndALockClosesTheSheet)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setShowImportExportSheet(true);
+    vm.vaultFiles().setShowImportExportSheet(true);
     ImportExportSheetView sheet(vm);
     sheet.show();
     click(sheet.doneButton());
-    EXPECT_FALSE(vm.showImportExportSheet());
+    EXPECT_FALSE(vm.vaultFiles().showImportExportSheet());
     EXPECT_FALSE(sheet.isVisible());
 
-    vm.setShowImportExportSheet(true);
+    vm.vaultFiles().setShowImportExportSheet(true);
     sheet.show();
-    vm.lockVault(std::string("test"));
+    vm.session().lockVault(std::string("test"));
     VornQtTestSupport::settle();
     EXPECT_FALSE(sheet.isVisible());
 }
