@@ -56,8 +56,8 @@ void followTouchIDOffer(QWidget* button, KeloStudioViewModel& viewModel)
 
 QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent)
 {
-    return new MenuBarClipboardBanner(viewModel.clipboardService().bannerState(), viewModel.settingsAndLinks().language(),
-                                      std::move(onClear), parent);
+    return new MenuBarClipboardBanner(viewModel.clipboardService().bannerState(),
+                                      viewModel.settingsAndLinks().language(), std::move(onClear), parent);
 }
 
 void roundPanelCorners(QWidget& panel, double radius)

@@ -106,15 +106,17 @@ QIcon MenuBarKeloController::statusIcon(bool isUnlocked, const std::optional<int
 
 QString MenuBarKeloController::toolTip() const
 {
-    return QString::fromStdString(KeloQuickAccessRules::statusTooltip(
-        m_viewModel.session().isUnlocked(), m_viewModel.items().document().items.size(), m_viewModel.settingsAndLinks().language()));
+    return QString::fromStdString(KeloQuickAccessRules::statusTooltip(m_viewModel.session().isUnlocked(),
+                                                                      m_viewModel.items().document().items.size(),
+                                                                      m_viewModel.settingsAndLinks().language()));
 }
 
 void MenuBarKeloController::render()
 {
     if (!m_tray)
         return;
-    m_tray->setIcon(statusIcon(m_viewModel.session().isUnlocked(), m_viewModel.context().clipboardBannerState().remainingSeconds()));
+    m_tray->setIcon(statusIcon(m_viewModel.session().isUnlocked(),
+                               m_viewModel.context().clipboardBannerState().remainingSeconds()));
     m_tray->setToolTip(toolTip());
 }
 
@@ -122,7 +124,8 @@ void MenuBarKeloController::rebuildContextMenu()
 {
     m_menu->clear();
     const auto add = [this](std::string_view en, std::string_view tr, std::function<void()> action) {
-        QAction* item = m_menu->addAction(VornWidgetText::escapedMnemonic(QString::fromStdString(m_viewModel.settingsAndLinks().t(en, tr))));
+        QAction* item = m_menu->addAction(
+            VornWidgetText::escapedMnemonic(QString::fromStdString(m_viewModel.settingsAndLinks().t(en, tr))));
         connect(item, &QAction::triggered, this, std::move(action));
         return item;
     };
@@ -133,7 +136,8 @@ void MenuBarKeloController::rebuildContextMenu()
     add("Generate Strong Password & Copy", "Güçlü Parola Üret & Kopyala", [this] { menuQuickGenerate(); });
     if (m_viewModel.session().isUnlocked()) {
         m_menu->addSeparator();
-        add("Lock Vault Now", "Kasayı Şimdi Kilitle", [this] { m_viewModel.session().lockVault(std::string("menu bar action")); });
+        add("Lock Vault Now", "Kasayı Şimdi Kilitle",
+            [this] { m_viewModel.session().lockVault(std::string("menu bar action")); });
     }
     m_menu->addSeparator();
     add("Open VornKelo Studio", "VornKelo Stüdyoyu Aç", [this] {
@@ -147,7 +151,8 @@ void MenuBarKeloController::rebuildContextMenu()
 void MenuBarKeloController::menuQuickGenerate()
 {
     const std::string password = PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions());
-    m_viewModel.context().copySecret(password, m_viewModel.settingsAndLinks().t("Generated Password", "Üretilen Parola"));
+    m_viewModel.context().copySecret(password,
+                                     m_viewModel.settingsAndLinks().t("Generated Password", "Üretilen Parola"));
 }
 
 QPoint MenuBarKeloController::popoverTopLeft(const std::optional<QRect>& icon, QPoint pointer, const QRect& screen,

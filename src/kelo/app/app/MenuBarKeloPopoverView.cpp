@@ -139,7 +139,8 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
                                                " padding: 5px 9px; }")
                                     .arg(VornGlassTokens::surface2().name(QColor::HexArgb),
                                          VornGlassTokens::borderSubtle().name(QColor::HexArgb)));
-    connect(m_lockButton, &QToolButton::clicked, this, [this] { m_viewModel.session().lockVault(std::string("menu bar popover")); });
+    connect(m_lockButton, &QToolButton::clicked, this,
+            [this] { m_viewModel.session().lockVault(std::string("menu bar popover")); });
     row->addWidget(m_lockButton);
     return header;
 }
@@ -150,8 +151,8 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* text = popoverLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Your local vault is encrypted and locked.",
-                                                      "Yerel kasanız şifreli ve kilitli.")),
+    auto* text = popoverLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+                                  "Your local vault is encrypted and locked.", "Yerel kasanız şifreli ve kilitli.")),
                               KeloShellDesign::font(12, QFont::Normal), VornGlassTokens::textSecondary(), section);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
@@ -160,12 +161,14 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     buttons->setSpacing(8);
     auto* touch = new VornPrimaryButton(QStringLiteral("Fingerprint"), section);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), QColor(0x10, 0x14, 0x1c)));
-    touch->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock with fingerprint", "Parmak iziyle aç")));
+    touch->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.session().unlockWithTouchID(); });
     buttons->addWidget(touch);
     m_touchIDButton = touch;
-    auto* studio = new VornGlassButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock in Studio", "Stüdyoda Aç")), section);
+    auto* studio = new VornGlassButton(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock in Studio", "Stüdyoda Aç")), section);
     studio->setActive(true);
     studio->setAccessibleName(studio->text());
     studio->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -198,7 +201,8 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     m_search->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search secrets", "Sır ara")));
     m_search->setFrame(false);
     m_search->setFont(KeloShellDesign::font(12, QFont::Normal));
-    m_search->setPlaceholderText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
+    m_search->setPlaceholderText(KeloShellDesign::qt(
+        m_viewModel.settingsAndLinks().t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
         QPalette palette = m_search->palette();
@@ -210,7 +214,8 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     row->addWidget(m_search, 1);
     m_clearSearch = new QToolButton(box);
     m_clearSearch->setIcon(VornSymbolIcon::icon(QStringLiteral("xmark.circle.fill"), VornGlassTokens::textMuted()));
-    m_clearSearch->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Clear search", "Aramayı temizle")));
+    m_clearSearch->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Clear search", "Aramayı temizle")));
     m_clearSearch->setAutoRaise(true);
     m_clearSearch->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
@@ -264,7 +269,8 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
             m_onOpenSpotlight();
     });
     quick->addWidget(spotlight);
-    auto* generate = new VornGlassButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Gen Pass", "Parola")), footer);
+    auto* generate =
+        new VornGlassButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Gen Pass", "Parola")), footer);
     generate->setIcon(VornSymbolIcon::icon(QStringLiteral("dice.fill"), Qt::white));
     generate->setAccessibleName(generate->text());
     generate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -274,7 +280,8 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
     });
     quick->addWidget(generate);
     column->addLayout(quick);
-    auto* studio = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Open VornKelo Studio", "VornKelo Stüdyoyu Aç")), footer);
+    auto* studio = new VornPrimaryButton(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Open VornKelo Studio", "VornKelo Stüdyoyu Aç")), footer);
     studio->setIcon(VornSymbolIcon::icon(QStringLiteral("macwindow"), QColor(0x10, 0x14, 0x1c)));
     studio->setAccessibleName(studio->text());
     connect(studio, &QPushButton::clicked, this, [this] {
@@ -289,8 +296,9 @@ void MenuBarKeloPopoverView::renderState()
 {
     const bool unlocked = m_viewModel.session().isUnlocked();
     const std::string count = std::to_string(m_viewModel.items().activeItemCount());
-    m_status->setText(KeloShellDesign::qt(unlocked ? m_viewModel.settingsAndLinks().t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
-                                         : m_viewModel.settingsAndLinks().t("Locked · AES-256-GCM", "Kilitli · AES-256-GCM")));
+    m_status->setText(KeloShellDesign::qt(
+        unlocked ? m_viewModel.settingsAndLinks().t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
+                 : m_viewModel.settingsAndLinks().t("Locked · AES-256-GCM", "Kilitli · AES-256-GCM")));
     const QColor statusColour = unlocked ? KeloShellDesign::accent() : VornGlassTokens::textSecondary();
     m_status->setStyleSheet(QStringLiteral("color: %1;").arg(statusColour.name(QColor::HexArgb)));
     m_lockButton->setVisible(unlocked);
@@ -324,13 +332,17 @@ void MenuBarKeloPopoverView::renderList()
     if (!query.empty()) {
         rows = KeloQuickAccessRules::popoverResults(m_viewModel.items().document(), query);
         const std::string shown = std::to_string(rows.size());
-        m_listHeading->setText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("SEARCH RESULTS (" + shown + ")", "ARAMA SONUÇLARI (" + shown + ")")));
-        m_listEmpty->setText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("No matching secrets.", "Eşleşen sır bulunamadı.")));
+        m_listHeading->setText(KeloShellDesign::qt(
+            m_viewModel.settingsAndLinks().t("SEARCH RESULTS (" + shown + ")", "ARAMA SONUÇLARI (" + shown + ")")));
+        m_listEmpty->setText(
+            KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("No matching secrets.", "Eşleşen sır bulunamadı.")));
     } else {
         rows = KeloQuickAccessRules::popoverFavourites(m_viewModel.items().favoriteTOTPItems());
-        m_listHeading->setText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("LIVE 2FA / TOTP CODES", "CANLI 2FA / TOTP KODLARI")));
-        m_listEmpty->setText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Add a TOTP seed to any item for 1-click menu bar 2FA.",
-                                                     "Tek tıkla 2FA için herhangi bir öğeye TOTP ekleyin.")));
+        m_listHeading->setText(
+            KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("LIVE 2FA / TOTP CODES", "CANLI 2FA / TOTP KODLARI")));
+        m_listEmpty->setText(KeloShellDesign::qt(
+            m_viewModel.settingsAndLinks().t("Add a TOTP seed to any item for 1-click menu bar 2FA.",
+                                             "Tek tıkla 2FA için herhangi bir öğeye TOTP ekleyin.")));
     }
     m_listEmpty->setVisible(rows.empty());
     m_listHost->setVisible(!rows.empty());
@@ -384,7 +396,8 @@ void MenuBarKeloPopoverView::renderList()
             row->addWidget(badge);
             auto* button = new QPushButton(list);
             button->setFlat(true);
-            button->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Copy code of ", "Kodu kopyala: ") + item.title));
+            button->setAccessibleName(
+                KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Copy code of ", "Kodu kopyala: ") + item.title));
             button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
             auto* holder = new QVBoxLayout(button);
             holder->setContentsMargins(0, 0, 0, 0);
@@ -405,7 +418,8 @@ void MenuBarKeloPopoverView::renderList()
 
 void MenuBarKeloPopoverView::copyFirstResult()
 {
-    const auto results = KeloQuickAccessRules::popoverResults(m_viewModel.items().document(), m_search->text().toStdString());
+    const auto results =
+        KeloQuickAccessRules::popoverResults(m_viewModel.items().document(), m_search->text().toStdString());
     if (results.empty())
         return;
     m_viewModel.context().copyItemSecret(results.front(), results.front().title);

@@ -240,11 +240,12 @@ QWidget* QuickSearchHUDView::makeHeader()
 
     m_queryField = new QLineEdit(header);
     m_queryField->setObjectName(QStringLiteral("quickSearchQuery"));
-    m_queryField->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search vault", "Kasada ara")));
+    m_queryField->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search vault", "Kasada ara")));
     m_queryField->setFrame(false);
     m_queryField->setFont(KeloShellDesign::font(15, QFont::Medium));
-    m_queryField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search vault secrets, TOTP codes, .env keys, SSH…",
-                                                         "Kasa sırları, TOTP kodları, .env, SSH ara…")));
+    m_queryField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+        "Search vault secrets, TOTP codes, .env keys, SSH…", "Kasa sırları, TOTP kodları, .env, SSH ara…")));
     m_queryField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
         QPalette palette = m_queryField->palette();
@@ -258,7 +259,8 @@ QWidget* QuickSearchHUDView::makeHeader()
     });
     row->addWidget(m_queryField, 1);
 
-    m_lockedTitle = hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("VornKelo Spotlight — Vault Locked", "VornKelo Spotlight — Kasa Kilitli")),
+    m_lockedTitle = hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("VornKelo Spotlight — Vault Locked",
+                                                                                  "VornKelo Spotlight — Kasa Kilitli")),
                              KeloShellDesign::font(14, QFont::DemiBold), Qt::white, header);
     row->addWidget(m_lockedTitle, 1);
 
@@ -289,7 +291,8 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* lock = new QLabel(page);
     lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
     column->addWidget(lock, 0, Qt::AlignHCenter);
-    column->addWidget(hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
+    column->addWidget(hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+                                   "Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
                                KeloShellDesign::font(13, QFont::DemiBold), Qt::white, page),
                       0, Qt::AlignHCenter);
 
@@ -298,8 +301,10 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     m_passwordField = new QLineEdit(page);
     m_passwordField->setObjectName(QStringLiteral("quickSearchPassword"));
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_passwordField->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Master password", "Ana parola")));
-    m_passwordField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Master password…", "Ana parola…")));
+    m_passwordField->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Master password", "Ana parola")));
+    m_passwordField->setPlaceholderText(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Master password…", "Ana parola…")));
     m_passwordField->setFixedWidth(240);
     vornGlassInputField(m_passwordField);
     m_passwordField->installEventFilter(this);
@@ -313,7 +318,8 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* touch = new VornGlassButton(QString(), page);
     touch->setActive(true);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), Qt::white));
-    touch->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock with fingerprint", "Parmak iziyle aç")));
+    touch->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setFocusPolicy(Qt::NoFocus);
     connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.session().unlockWithTouchID(); });
     form->addWidget(touch);
@@ -337,12 +343,14 @@ QWidget* QuickSearchHUDView::makeFooter()
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(14, 8, 14, 8);
-    auto* hint = hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
-                                              "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
+    auto* hint = hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+                              "↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
+                              "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
                           KeloShellDesign::font(10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
     row->addWidget(hint);
     row->addStretch(1);
-    auto* open = new QPushButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Open Studio", "Stüdyoyu Aç")), footer);
+    auto* open =
+        new QPushButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Open Studio", "Stüdyoyu Aç")), footer);
     open->setAccessibleName(open->text());
     open->setFocusPolicy(Qt::NoFocus);
     open->setCursor(Qt::PointingHandCursor);
@@ -407,8 +415,9 @@ void QuickSearchHUDView::moveSelection(int delta)
 void QuickSearchHUDView::rebuildResults()
 {
     m_results = m_viewModel.session().isUnlocked()
-        ? KeloQuickAccessRules::quickSearchResults(m_viewModel.items().document(), m_queryField->text().toStdString())
-        : std::vector<VaultItem>();
+                    ? KeloQuickAccessRules::quickSearchResults(m_viewModel.items().document(),
+                                                               m_queryField->text().toStdString())
+                    : std::vector<VaultItem>();
     for (QWidget* row : m_rowWidgets)
         row->deleteLater();
     m_rowWidgets.clear();
@@ -445,7 +454,8 @@ void QuickSearchHUDView::rebuildResults()
             });
             row->addTrailing(user);
         }
-        auto* copy = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Copy", "Kopyala")), row);
+        auto* copy =
+            new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Copy", "Kopyala")), row);
         copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), QColor(0x10, 0x14, 0x1c)));
         copy->setFont(KeloShellDesign::font(11, QFont::DemiBold));
         copy->setFocusPolicy(Qt::NoFocus);

@@ -198,23 +198,23 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
         model.items().requestFocusSearch();
     }));
     items.push_back(VornMenuElement::divider());
-    items.push_back(menuItem(titled(model, "Edit Selected Item", "Seçili Öğeyi Düzenle"), "e", ctrl, selectedLive,
-                             [&model] {
-                                 if (const auto item = model.items().selectedItem())
-                                     model.items().beginEditItem(*item);
-                             }));
+    items.push_back(
+        menuItem(titled(model, "Edit Selected Item", "Seçili Öğeyi Düzenle"), "e", ctrl, selectedLive, [&model] {
+            if (const auto item = model.items().selectedItem())
+                model.items().beginEditItem(*item);
+        }));
     items.push_back(menuItem(titled(model, "Copy Selected Secret (Concealed)", "Seçili Sırrı Gizli Kopyala"), "c",
                              ctrlShift, selected, [&model] {
                                  if (const auto item = model.items().selectedItem())
                                      model.context().copyItemSecret(*item, item->title);
                              }));
-    items.push_back(menuItem(titled(model, "Move Selected to Trash", "Seçili Öğeyi Çöp Kutusu'na Taşı"), "Backspace",
-                             ctrl, selectedLive,
-                             [&model] {
-                                 if (const auto item = model.items().selectedItem())
-                                     model.items().moveToTrash(*item);
-                             },
-                             true));
+    items.push_back(menuItem(
+        titled(model, "Move Selected to Trash", "Seçili Öğeyi Çöp Kutusu'na Taşı"), "Backspace", ctrl, selectedLive,
+        [&model] {
+            if (const auto item = model.items().selectedItem())
+                model.items().moveToTrash(*item);
+        },
+        true));
     items.push_back(VornMenuElement::divider());
     items.push_back(menuItem(titled(model, "Lock Vault Now", "Kasayı Şimdi Kilitle"), "l", ctrl, unlocked,
                              [&model] { model.session().lockVault(std::string("Ctrl+L menu")); }));
@@ -254,9 +254,10 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
         model.items().setDestination(KeloSidebarDestination::settings());
     };
     configuration.onSendFeedback = [&model] {
-        KeloStudioURLOpener opener(model);
+        KeloStudioURLOpener opener(model.settingsAndLinks());
         VornFeedbackService::openInBrowser(KeloStudioContext::applicationName, VornAppVersion::current("1.0.0", "100"),
-                                           VornFeedbackKind::feature, model.settingsAndLinks().language(), std::nullopt, opener);
+                                           VornFeedbackKind::feature, model.settingsAndLinks().language(), std::nullopt,
+                                           opener);
     };
     configuration.fileMenuItems = fileMenuItems(delegate);
     configuration.customMenus.push_back(vaultMenu(delegate));

@@ -129,7 +129,8 @@ TEST_F(KeloQuickAccessViewsTest, PopoverFollowsTheLockState)
     ASSERT_NE(view, nullptr);
     // Without a query, the live codes of the favourites.
     ASSERT_FALSE(vm().items().favoriteTOTPItems().empty());
-    EXPECT_EQ(view->listedRowCount(), static_cast<int>(std::min<std::size_t>(4, vm().items().favoriteTOTPItems().size())));
+    EXPECT_EQ(view->listedRowCount(),
+              static_cast<int>(std::min<std::size_t>(4, vm().items().favoriteTOTPItems().size())));
     VornQtTestSupport::shot(*view, "popover-codes", 340);
     view->searchField()->setText(QStringLiteral("a"));
     EXPECT_EQ(view->listedRowCount(), 3);

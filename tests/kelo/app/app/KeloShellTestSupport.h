@@ -124,7 +124,8 @@ protected:
     void createAndUnlock(const std::string& password = "correct horse")
     {
         vm().session().createNewVault("Shell Vault", password, false, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return vm().session().isUnlocked() || vm().session().lockErrorMessage().has_value(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return vm().session().isUnlocked() || vm().session().lockErrorMessage().has_value(); }));
         ASSERT_TRUE(vm().session().isUnlocked()) << vm().session().lockErrorMessage().value_or("");
     }
 

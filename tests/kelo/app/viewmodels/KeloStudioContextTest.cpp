@@ -36,7 +36,8 @@ TEST_F(KeloStudioContextTest, TheToastFieldsPublishFromTheContextAndEveryPartAnn
         {{"toastMessage", &KeloStudioContext::toastMessageChanged,
           [](KeloStudioContext& c) { c.setToastMessage("Hello"); },
           [](const KeloStudioContext& c) { return c.toastMessage() == "Hello"; }},
-         {"toastIsError", &KeloStudioContext::toastIsErrorChanged, [](KeloStudioContext& c) { c.setToastIsError(true); },
+         {"toastIsError", &KeloStudioContext::toastIsErrorChanged,
+          [](KeloStudioContext& c) { c.setToastIsError(true); },
           [](const KeloStudioContext& c) { return c.toastIsError(); }}});
 
     // The context's will-change signal is the view model's: one per assignment, whichever part assigns.

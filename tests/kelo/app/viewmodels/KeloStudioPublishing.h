@@ -21,7 +21,8 @@ std::vector<std::string> publishingTrace(KeloStudioViewModel& vm, Part& part, vo
     const auto stored = [&] { return newValueStored() ? std::string("new") : std::string("old"); };
     const QMetaObject::Connection will =
         QObject::connect(&vm, &KeloStudioViewModel::willChange, [&] { events.push_back("will:" + stored()); });
-    const QMetaObject::Connection own = QObject::connect(&part, changed, [&] { events.push_back("changed:" + stored()); });
+    const QMetaObject::Connection own =
+        QObject::connect(&part, changed, [&] { events.push_back("changed:" + stored()); });
     assign();
     QObject::disconnect(will);
     QObject::disconnect(own);

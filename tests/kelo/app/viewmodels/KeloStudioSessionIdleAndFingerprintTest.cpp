@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class KeloStudioSessionIdleAndFingerprintTest : public KeloStudioViewModelFixture {};
+class KeloStudioSessionIdleAndFingerprintTest : public KeloStudioViewModelFixture { };
 
 TEST_F(KeloStudioSessionIdleAndFingerprintTest, AutoLockLocksAtTheFirstCheckAfterTheIdleTime)
 {
@@ -122,7 +122,8 @@ TEST_F(KeloStudioSessionIdleAndFingerprintTest, FingerprintUnlockEnrolDisable)
     EXPECT_FALSE(vm.settingsAndLinks().settings().enableTouchID);
     // The confirmation comes only once the keyring no longer holds the item.
     EXPECT_NE(vm.context().toastMessage(), "Fingerprint unlock disabled & keyring entry removed");
-    ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage() == "Fingerprint unlock disabled & keyring entry removed"; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return vm.context().toastMessage() == "Fingerprint unlock disabled & keyring entry removed"; }));
     EXPECT_FALSE(keychain->contains(VaultBiometricUnlock::keychainService,
                                     VaultBiometricUnlock::biometricAccountKey(vm.vaultFiles().activeVaultURL())));
 }
@@ -138,7 +139,7 @@ public:
     {
         return m_inner.load(service, account);
     }
-    void remove(std::string_view, std::string_view) noexcept override {}
+    void remove(std::string_view, std::string_view) noexcept override { }
     bool contains(std::string_view service, std::string_view account) noexcept override
     {
         return m_inner.contains(service, account);

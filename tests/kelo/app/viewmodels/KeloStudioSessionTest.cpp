@@ -319,7 +319,8 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
     // An edit made while the rotation works is written under the new password, never the old one, and the
     // refused save under the retired key is no error for the user.
     int errorToasts = 0;
-    QObject::connect(&vm.context(), &KeloStudioContext::toastIsErrorChanged, [&] { errorToasts += vm.context().toastIsError() ? 1 : 0; });
+    QObject::connect(&vm.context(), &KeloStudioContext::toastIsErrorChanged,
+                     [&] { errorToasts += vm.context().toastIsError() ? 1 : 0; });
     oldKey = vm.session().currentSessionKey();
     hold = vm.persistenceCoordinator().holdSaves();
     vm.session().rotateMasterPassword("battery staple", "third one");
@@ -358,7 +359,8 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
             }
         };
         KeloStudioViewModel& vm = makeModel();
-        vm.vaultFiles().setActiveVaultURL(vaultFolder / ("order" + std::to_string(static_cast<int>(order)) + ".vornvault"));
+        vm.vaultFiles().setActiveVaultURL(vaultFolder /
+                                          ("order" + std::to_string(static_cast<int>(order)) + ".vornvault"));
         createVault();
         const std::string heldKey(vm.session().generatedRecoveryKey()->view());
         vm.items().upsertItem(makeLogin("Before"));

@@ -35,7 +35,8 @@ TEST_F(KeloStudioStateTest, StartsLockedWithThePlaceholderAndEmptyLists)
     EXPECT_EQ(vm.tools().envRunnerWorkingDir(), home().string());
     EXPECT_EQ(vm.items().draftNewItemKind(), VaultItemKind::login);
     EXPECT_EQ(vm.items().document().vaultName, "Personal & Dev Vault");
-    EXPECT_EQ(vm.items().document().folders, (std::vector<std::string>{"Personal", "Work", "Infrastructure", "Finance"}));
+    EXPECT_EQ(vm.items().document().folders,
+              (std::vector<std::string>{"Personal", "Work", "Infrastructure", "Finance"}));
     EXPECT_TRUE(vm.items().document().items.empty());
     EXPECT_EQ(vm.items().activeItemCount(), 0);
     EXPECT_EQ(vm.items().trashedCount(), 0);

@@ -126,7 +126,8 @@ TEST_F(KeloStudioToolsTest, EachFieldPublishesFromTheToolsPart)
 TEST_F(KeloStudioToolsTest, CommandsCopyOnlyTheNamedItemsCode)
 {
     KeloStudioViewModel& vm = openVault();
-    const VaultItem trashed = add(vm, VaultItemKind::login, "Forge", [](VaultItem& i) { i.totpURI = "GEZDGNBVGY3TQOJQ"; });
+    const VaultItem trashed =
+        add(vm, VaultItemKind::login, "Forge", [](VaultItem& i) { i.totpURI = "GEZDGNBVGY3TQOJQ"; });
     vm.items().moveToTrash(trashed);
     const VaultItem github =
         add(vm, VaultItemKind::login, "GitHub", [](VaultItem& i) { i.totpURI = "JBSWY3DPEHPK3PXP"; });
@@ -169,7 +170,8 @@ TEST_F(KeloStudioToolsTest, InjectEnvChoosesTheBundleAndRunnerInjectsIt)
 {
     setVariable("VORNKELO_MASTER_PASSWORD", "correct horse");
     KeloStudioViewModel& vm = openVault();
-    add(vm, VaultItemKind::envSecret, "billing", [](VaultItem& i) { i.envEntries = {entry("BILLING_KEY", "bk-1234567")}; });
+    add(vm, VaultItemKind::envSecret, "billing",
+        [](VaultItem& i) { i.envEntries = {entry("BILLING_KEY", "bk-1234567")}; });
     const VaultItem api = add(vm, VaultItemKind::envSecret, "api", [](VaultItem& i) {
         i.envEntries = {entry("API_TOKEN", "tok-0123456789"), entry("REGION", "eu", false)};
     });
@@ -231,7 +233,8 @@ TEST_F(KeloStudioToolsTest, LiveTileFollowsTheSessionAndIsGoneAtTermination)
     ASSERT_TRUE(waitUntil([&] {
         vm.tools().waitForLiveTileWrites();
         const auto tile = storedTile();
-        return vm.tools().didezoriroReport() && tile && tile->titleEN == "Vault Unlocked" && tile->primaryMetric == "1 items" &&
+        return vm.tools().didezoriroReport() && tile && tile->titleEN == "Vault Unlocked" &&
+               tile->primaryMetric == "1 items" &&
                tile->secondaryMetric == "Health " + std::to_string(vm.tools().didezoriroReport()->healthScore) + "%";
     }));
 
@@ -249,7 +252,8 @@ TEST_F(KeloStudioToolsTest, ExposedEnvFileBecomesABundleAndAFifoIsRefused)
     KeloStudioViewModel& vm = openVault();
     const fs::path api = makeFolder("api");
     VornTestFiles::writeText(api / ".env.production", "# the key\nAPI_KEY=abc123456\nPORT=80\n");
-    vm.tools().importExposedEnvFile(ExposedEnvFileFinding::make(api / ".env.production", "~/api/.env.production", 2, {}, std::nullopt));
+    vm.tools().importExposedEnvFile(
+        ExposedEnvFileFinding::make(api / ".env.production", "~/api/.env.production", 2, {}, std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage().has_value(); }));
     EXPECT_EQ(vm.context().toastMessage(), "Imported 2 keys from ~/api/.env.production");
     const auto item = vm.items().selectedItem();
@@ -268,7 +272,8 @@ TEST_F(KeloStudioToolsTest, ExposedEnvFileBecomesABundleAndAFifoIsRefused)
 // A private ssh-agent on a socket in the test's folder, stopped at the end.
 class TestSSHAgent {
 public:
-    explicit TestSSHAgent(const fs::path& socket) : m_socket(socket)
+    explicit TestSSHAgent(const fs::path& socket)
+        : m_socket(socket)
     {
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -406,7 +411,7 @@ TEST_F(KeloStudioToolsTest, OnlyTheEnvExportPanelShowsHiddenFiles)
     vm.vaultFiles().exportDotEnvFile(bundle);
     vm.vaultFiles().exportEncryptedBackup();
     vm.items().exportAttachment(VaultAttachment::create(VornUUID::random(), "notes.txt", "text/plain", std::nullopt,
-                                                std::nullopt, {1, 2, 3}, {}));
+                                                        std::nullopt, {1, 2, 3}, {}));
     ASSERT_EQ(dialogs->saveRequests.size(), 3U);
     EXPECT_EQ(dialogs->saveRequests[0].proposedName, ".env");
     EXPECT_TRUE(dialogs->saveRequests[0].showsHiddenFiles);
@@ -500,7 +505,8 @@ TEST_F(KeloStudioToolsTest, AuditScansOnlyWhenAskedAndALockDropsALateReport)
     add(vm, VaultItemKind::login, "one");
     flushSaves();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(waitUntil([&] { return vm.tools().didezoriroReport() && vm.tools().didezoriroReport()->totalItems == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.tools().didezoriroReport() && vm.tools().didezoriroReport()->totalItems == 1; }));
     EXPECT_EQ(vm.tools().didezoriroReport()->exposedEnvFiles.size(), 1U);
 
     // A save during a scan the user asked for leaves the scan running; its findings stay, and the item saved
@@ -512,7 +518,8 @@ TEST_F(KeloStudioToolsTest, AuditScansOnlyWhenAskedAndALockDropsALateReport)
     add(vm, VaultItemKind::login, "two");
     EXPECT_TRUE(vm.tools().isScanningDidezoriro());
     ASSERT_TRUE(waitUntil([&] { return !vm.tools().isScanningDidezoriro(); }));
-    ASSERT_TRUE(waitUntil([&] { return vm.tools().didezoriroReport() && vm.tools().didezoriroReport()->totalItems == 2; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.tools().didezoriroReport() && vm.tools().didezoriroReport()->totalItems == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(vm.tools().didezoriroReport()->exposedEnvFiles.size(), 2U);
 

@@ -27,8 +27,11 @@ TEST_F(KeloStudioVaultFilesTest, EachFieldPublishesFromTheVaultFilesPart)
           [&](const KeloStudioVaultFiles& f) { return f.activeVaultURL() == other; }},
          {"recentVaultURLs", &KeloStudioVaultFiles::recentVaultURLsChanged,
           [&](KeloStudioVaultFiles& f) { f.setRecentVaultURLs({other}); },
-          [&](const KeloStudioVaultFiles& f) { return f.recentVaultURLs() == std::vector<std::filesystem::path>{other}; }},
-         {"vaultExists", &KeloStudioVaultFiles::vaultExistsChanged, [](KeloStudioVaultFiles& f) { f.setVaultExists(true); },
+          [&](const KeloStudioVaultFiles& f) {
+              return f.recentVaultURLs() == std::vector<std::filesystem::path>{other};
+          }},
+         {"vaultExists", &KeloStudioVaultFiles::vaultExistsChanged,
+          [](KeloStudioVaultFiles& f) { f.setVaultExists(true); },
           [](const KeloStudioVaultFiles& f) { return f.vaultExists(); }},
          {"showImportExportSheet", &KeloStudioVaultFiles::showImportExportSheetChanged,
           [](KeloStudioVaultFiles& f) { f.setShowImportExportSheet(true); },

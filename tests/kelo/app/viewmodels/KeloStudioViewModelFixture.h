@@ -82,7 +82,8 @@ protected:
     void createVault(const std::string& password = "correct horse")
     {
         model->session().createNewVault("Test Vault", password, false, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return model->session().isUnlocked() || model->session().lockErrorMessage().has_value(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->session().isUnlocked() || model->session().lockErrorMessage().has_value(); }));
         ASSERT_TRUE(model->session().isUnlocked()) << model->session().lockErrorMessage().value_or("");
     }
 

@@ -78,15 +78,16 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
 
     const bool revealed = uiState.revealSecret();
     auto* reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
-    reveal->setAccessibleName(VaultBrowseLook::qt(viewModel.settingsAndLinks().t(revealed ? "Hide" : "Reveal", revealed ? "Gizle" : "Göster")));
+    reveal->setAccessibleName(VaultBrowseLook::qt(
+        viewModel.settingsAndLinks().t(revealed ? "Hide" : "Reveal", revealed ? "Gizle" : "Göster")));
     reveal->setEnabled(!secret.empty());
     QObject::connect(reveal, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
     row->addWidget(reveal, 0, Qt::AlignVCenter);
     m_reveal = reveal;
 
-    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", VaultBrowseLook::qt(viewModel.settingsAndLinks().t("Copy", "Kopyala")),
-                                                  true, this);
+    auto* copy = new VaultBrowseLook::GlassButton(
+        "doc.on.doc", VaultBrowseLook::qt(viewModel.settingsAndLinks().t("Copy", "Kopyala")), true, this);
     copy->setEnabled(!secret.empty());
     QObject::connect(copy, &QPushButton::clicked, &viewModel,
                      [&viewModel, secret, copyLabel] { viewModel.context().copySecret(secret, copyLabel); });

@@ -74,9 +74,9 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioView
 {
     setAccessibleName(QStringLiteral("Login"));
     QVBoxLayout* column = credentialCardColumn(*this, 14);
-    column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); },
-                                        this));
+    column->addWidget(new VaultFieldRow(
+        viewModel.settingsAndLinks().t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
+        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); }, this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("Password", "Parola"), item.password,
                                                    item.title + " Password", viewModel, uiState, this));
@@ -105,13 +105,15 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioView
 
     // Only web addresses leave the application; any other scheme stays on screen.
     const std::string target = VaultBrowseText::openURLText(item.url);
-    auto* open = new VaultBrowseLook::GlassButton("safari", qt(viewModel.settingsAndLinks().t("Open", "Aç")), false, this);
+    auto* open =
+        new VaultBrowseLook::GlassButton("safari", qt(viewModel.settingsAndLinks().t("Open", "Aç")), false, this);
     open->setEnabled(VornURLOpener::isOpenable(target));
     if (!open->isEnabled()) {
         open->setToolTip(qt(viewModel.settingsAndLinks().t("Only http and https addresses open in the browser.",
-                                        "Tarayıcıda yalnızca http ve https adresleri açılır.")));
+                                                           "Tarayıcıda yalnızca http ve https adresleri açılır.")));
     }
-    QObject::connect(open, &QPushButton::clicked, &viewModel, [&viewModel, target] { (void)viewModel.settingsAndLinks().openWebURL(target); });
+    QObject::connect(open, &QPushButton::clicked, &viewModel,
+                     [&viewModel, target] { (void)viewModel.settingsAndLinks().openWebURL(target); });
     row->addWidget(open, 0, Qt::AlignVCenter);
 }
 
@@ -122,14 +124,14 @@ VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStud
     setAccessibleName(QStringLiteral("API Token"));
     QVBoxLayout* column = credentialCardColumn(*this, 14);
     if (!item.username.empty()) {
-        column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
-                                            false,
-                                            [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Key ID"); },
-                                            this));
+        column->addWidget(new VaultFieldRow(
+            viewModel.settingsAndLinks().t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username, false,
+            [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Key ID"); }, this));
         column->addWidget(VaultBrowseLook::divider(this));
     }
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("API Secret / Bearer Token", "API Sırrı / Bearer Token"),
-                                                   item.password, item.title + " Token", viewModel, uiState, this));
+    column->addWidget(new VaultSecretPasswordBlock(
+        viewModel.settingsAndLinks().t("API Secret / Bearer Token", "API Sırrı / Bearer Token"), item.password,
+        item.title + " Token", viewModel, uiState, this));
 }
 
 VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, KeloStudioViewModel& viewModel,
@@ -198,8 +200,9 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     const bool numberShown = uiState.revealSecret();
     auto* revealNumber = new VaultBrowseLook::GlassButton(
         numberShown ? "eye.slash" : "eye",
-        qt(numberShown ? viewModel.settingsAndLinks().t("Mask Number", "Gizle") : viewModel.settingsAndLinks().t("Reveal Number", "Numarayı Göster")), false,
-        this);
+        qt(numberShown ? viewModel.settingsAndLinks().t("Mask Number", "Gizle")
+                       : viewModel.settingsAndLinks().t("Reveal Number", "Numarayı Göster")),
+        false, this);
     QObject::connect(revealNumber, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
     buttons->addWidget(revealNumber);
@@ -208,8 +211,8 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     QObject::connect(revealCVV, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealCardCVV(!uiState.revealCardCVV()); });
     buttons->addWidget(revealCVV);
-    auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Number", "Numarayı Kopyala")),
-                                                          this);
+    auto* copyNumber = new VaultBrowseLook::PrimaryButton(
+        "doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Number", "Numarayı Kopyala")), this);
     QObject::connect(copyNumber, &QPushButton::clicked, &viewModel,
                      [&viewModel, value = VaultBrowseText::cardNumberForCopy(item.cardNumber)] {
                          viewModel.context().copySecret(value, "Card Number");
@@ -232,19 +235,18 @@ VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudio
                                                        VaultBrowseLook::headline, QFont::DemiBold,
                                                        VaultBrowseLook::accent(), this));
     // The copy takes the stored RP ID, not the domain shown in its place.
-    column->addWidget(new VaultFieldRow("Relying Party ID (RP ID)", VaultBrowseText::rpIDDisplay(item), false,
-                                        [&viewModel, value = item.passkeyRPID] { viewModel.context().copyPlain(value, "RP ID"); },
-                                        this));
+    column->addWidget(new VaultFieldRow(
+        "Relying Party ID (RP ID)", VaultBrowseText::rpIDDisplay(item), false,
+        [&viewModel, value = item.passkeyRPID] { viewModel.context().copyPlain(value, "RP ID"); }, this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); },
-                                        this));
+    column->addWidget(new VaultFieldRow(
+        viewModel.settingsAndLinks().t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
+        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); }, this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultFieldRow("Credential ID", item.passkeyCredentialID, false,
-                                        [&viewModel, value = item.passkeyCredentialID] {
-                                            viewModel.context().copySecret(value, "Credential ID");
-                                        },
-                                        this));
+    column->addWidget(new VaultFieldRow(
+        "Credential ID", item.passkeyCredentialID, false,
+        [&viewModel, value = item.passkeyCredentialID] { viewModel.context().copySecret(value, "Credential ID"); },
+        this));
 }
 
 VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
@@ -254,14 +256,15 @@ VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, Kelo
     setAccessibleName(QStringLiteral("Secure Note"));
     QVBoxLayout* column = credentialCardColumn(*this, 10);
     auto* header = new QHBoxLayout();
-    header->addWidget(new VaultBrowseLook::SymbolLabel("doc.text.fill", qt(viewModel.settingsAndLinks().t("Encrypted Note", "Şifreli Not")),
-                                                       VaultBrowseLook::headline, QFont::DemiBold,
-                                                       VaultBrowseLook::accent(), this),
+    header->addWidget(new VaultBrowseLook::SymbolLabel(
+                          "doc.text.fill", qt(viewModel.settingsAndLinks().t("Encrypted Note", "Şifreli Not")),
+                          VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(), this),
                       1);
-    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Concealed", "Gizli Kopyala")), false,
-                                                  this);
-    QObject::connect(copy, &QPushButton::clicked, &viewModel,
-                     [&viewModel, notes = item.notes, title = item.title] { viewModel.context().copySecret(notes, title); });
+    auto* copy = new VaultBrowseLook::GlassButton(
+        "doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Concealed", "Gizli Kopyala")), false, this);
+    QObject::connect(copy, &QPushButton::clicked, &viewModel, [&viewModel, notes = item.notes, title = item.title] {
+        viewModel.context().copySecret(notes, title);
+    });
     header->addWidget(copy, 0, Qt::AlignVCenter);
     column->addLayout(header);
     auto* note = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::orDash(item.notes)),

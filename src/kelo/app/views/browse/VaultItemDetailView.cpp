@@ -157,7 +157,8 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget
 
     connect(&viewModel.items(), &KeloStudioItems::selectedItemIDChanged, this, [this] { followSelection(); });
     connect(&viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { scheduleRebuild(); });
-    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] { scheduleRebuild(); });
+    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
+            [this] { scheduleRebuild(); });
     connect(m_uiState, &VaultItemDetailUIState::changed, this, [this] { scheduleRebuild(); });
     rebuild();
 }
@@ -234,8 +235,8 @@ void VaultItemDetailView::rebuild()
     column->addWidget(headerCard(item, page));
     if (VaultBrowseText::showsLiveTOTPCard(item)) {
         auto* liveCard = new DetailTOTPLiveCard(
-            item, m_viewModel.settingsAndLinks().language(), m_viewModel.clock(), [this] { m_uiState->setShowTOTPQR(true); },
-            [this, item] { m_viewModel.context().copyTOTP(item); }, page);
+            item, m_viewModel.settingsAndLinks().language(), m_viewModel.clock(),
+            [this] { m_uiState->setShowTOTPQR(true); }, [this, item] { m_viewModel.context().copyTOTP(item); }, page);
         column->addWidget(liveCard);
         m_liveCard = liveCard;
     }
@@ -336,7 +337,8 @@ void VaultItemDetailView::openPopover(Popover which, const VaultItem& item)
         this);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(VaultDesignBridge::qrPopoverContent(item.title, subtitle, payload, m_viewModel.settingsAndLinks().language(), popover));
+    layout->addWidget(VaultDesignBridge::qrPopoverContent(item.title, subtitle, payload,
+                                                          m_viewModel.settingsAndLinks().language(), popover));
     popover->adjustSize();
     const QPoint at = anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : mapToGlobal(QPoint(24, 24));
     popover->move(at);
@@ -368,14 +370,15 @@ QWidget* VaultItemDetailView::emptyInspector()
     stack->addWidget(new VaultBrowseLook::SymbolView("lock.shield", 53, VaultBrowseLook::withOpacity(VaultBrowseLook::accent(), 0.6),
                                                      empty),
                      0, Qt::AlignHCenter);
-    QLabel* title = VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Select a secret to inspect", "İncelemek için bir sır seçin")),
-                                           VaultBrowseLook::headline, QFont::DemiBold, Qt::white, false, empty);
+    QLabel* title = VaultBrowseLook::label(
+        qt(m_viewModel.settingsAndLinks().t("Select a secret to inspect", "İncelemek için bir sır seçin")),
+        VaultBrowseLook::headline, QFont::DemiBold, Qt::white, false, empty);
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
     stack->addWidget(title);
     QLabel* hint = VaultBrowseLook::label(
         qt(m_viewModel.settingsAndLinks().t("All copies are protected by Clipboard Shield with automatic wipe.",
-                         "Tüm kopyalamalar otomatik temizlemeli Pano Kalkanı ile korunur.")),
+                                            "Tüm kopyalamalar otomatik temizlemeli Pano Kalkanı ile korunur.")),
         VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(), false, empty);
     hint->setAlignment(Qt::AlignHCenter);
     hint->setWordWrap(true);
@@ -400,8 +403,9 @@ QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* pare
     row->addWidget(new VaultBrowseLook::SymbolView("trash.fill", 20, VornGlassTokens::danger(), card));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    QLabel* title = VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("This item is in Trash", "Bu öğe Çöp Kutusu'nda")),
-                                           VaultBrowseLook::callout, QFont::Bold, Qt::white, false, card);
+    QLabel* title =
+        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("This item is in Trash", "Bu öğe Çöp Kutusu'nda")),
+                               VaultBrowseLook::callout, QFont::Bold, Qt::white, false, card);
     title->setWordWrap(true);
     texts->addWidget(title);
     QLabel* line = VaultBrowseLook::label(
@@ -411,13 +415,14 @@ QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* pare
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    auto* restore = new VaultBrowseLook::PrimaryButton("arrow.uturn.backward", qt(m_viewModel.settingsAndLinks().t("Restore", "Geri Yükle")),
-                                                       card);
+    auto* restore = new VaultBrowseLook::PrimaryButton(
+        "arrow.uturn.backward", qt(m_viewModel.settingsAndLinks().t("Restore", "Geri Yükle")), card);
     connect(restore, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.items().restoreFromTrash(item); });
     buttons->addWidget(restore);
-    auto* remove = new VaultBrowseLook::GlassButton("trash.slash", qt(m_viewModel.settingsAndLinks().t("Delete Forever", "Kalıcı Sil")), false,
-                                                    card);
-    connect(remove, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.items().permanentlyDeleteItem(item); });
+    auto* remove = new VaultBrowseLook::GlassButton(
+        "trash.slash", qt(m_viewModel.settingsAndLinks().t("Delete Forever", "Kalıcı Sil")), false, card);
+    connect(remove, &QPushButton::clicked, &m_viewModel,
+            [this, item] { m_viewModel.items().permanentlyDeleteItem(item); });
     buttons->addWidget(remove);
     return card;
 }
@@ -449,9 +454,9 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
 
     auto* subtitle = new QHBoxLayout();
     subtitle->setSpacing(8);
-    subtitle->addWidget(VaultBrowseLook::label(qt(VaultItemKinds::singularTitle(item.kind, m_viewModel.settingsAndLinks().language())),
-                                               VaultBrowseLook::caption, QFont::Medium, VaultBrowseLook::accent(), false,
-                                               card));
+    subtitle->addWidget(
+        VaultBrowseLook::label(qt(VaultItemKinds::singularTitle(item.kind, m_viewModel.settingsAndLinks().language())),
+                               VaultBrowseLook::caption, QFont::Medium, VaultBrowseLook::accent(), false, card));
     if (!item.url.empty()) {
         subtitle->addWidget(VaultBrowseLook::label(QStringLiteral("·"), VaultBrowseLook::caption, QFont::Normal,
                                                    VornGlassTokens::textMuted(), false, card));
@@ -474,9 +479,11 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
         favourite->setSymbolColour(item.isFavorite ? VornGlassTokens::warning() : VornGlassTokens::textSecondary());
         favourite->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("Favorite", "Favori")));
         favourite->setCheckable(false);
-        connect(favourite, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.items().toggleFavorite(item); });
+        connect(favourite, &QPushButton::clicked, &m_viewModel,
+                [this, item] { m_viewModel.items().toggleFavorite(item); });
         actions->addWidget(favourite);
-        auto* edit = new VaultBrowseLook::PrimaryButton("pencil", qt(m_viewModel.settingsAndLinks().t("Edit", "Düzenle")), card);
+        auto* edit =
+            new VaultBrowseLook::PrimaryButton("pencil", qt(m_viewModel.settingsAndLinks().t("Edit", "Düzenle")), card);
         connect(edit, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.items().beginEditItem(item); });
         actions->addWidget(edit);
         auto* more = new QToolButton(card);
@@ -487,12 +494,15 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
         more->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("More", "Daha Fazla")));
         more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         auto* menu = new QMenu(more);
-        QAction* duplicate = menu->addAction(VornSymbolIcon::icon(QStringLiteral("plus.square.on.square"), Qt::black),
-                                             VaultBrowseLook::buttonText(qt(m_viewModel.settingsAndLinks().t("Duplicate", "Çoğalt"))));
-        connect(duplicate, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.items().duplicateItem(item); });
+        QAction* duplicate =
+            menu->addAction(VornSymbolIcon::icon(QStringLiteral("plus.square.on.square"), Qt::black),
+                            VaultBrowseLook::buttonText(qt(m_viewModel.settingsAndLinks().t("Duplicate", "Çoğalt"))));
+        connect(duplicate, &QAction::triggered, &m_viewModel,
+                [this, item] { m_viewModel.items().duplicateItem(item); });
         menu->addSeparator();
-        QAction* trash = menu->addAction(VornSymbolIcon::icon(QStringLiteral("trash"), VornGlassTokens::danger()),
-                                         VaultBrowseLook::buttonText(qt(m_viewModel.settingsAndLinks().t("Move to Trash", "Çöp Kutusu'na Taşı"))));
+        QAction* trash = menu->addAction(
+            VornSymbolIcon::icon(QStringLiteral("trash"), VornGlassTokens::danger()),
+            VaultBrowseLook::buttonText(qt(m_viewModel.settingsAndLinks().t("Move to Trash", "Çöp Kutusu'na Taşı"))));
         connect(trash, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.items().moveToTrash(item); });
         more->setMenu(menu);
         actions->addWidget(more);
@@ -542,9 +552,9 @@ QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* p
 {
     VornGlassCard* card = detailCard(parent, 16, 10);
     card->setAccessibleName(QStringLiteral("Custom Fields"));
-    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Custom Fields", "Özel Alanlar")),
-                                                            VaultBrowseLook::caption, QFont::Bold,
-                                                            VornGlassTokens::textSecondary(), false, card));
+    card->contentLayout()->addWidget(
+        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Custom Fields", "Özel Alanlar")),
+                               VaultBrowseLook::caption, QFont::Bold, VornGlassTokens::textSecondary(), false, card));
     for (const CustomSecretField& field : item.customFields) {
         // The copy follows whether the field is concealed, not whether it is revealed now.
         card->contentLayout()->addWidget(new VaultFieldRow(
@@ -567,15 +577,16 @@ QWidget* VaultItemDetailView::attachmentsCard(const VaultItem& item, QWidget* pa
     card->setAccessibleName(QStringLiteral("Attachments"));
     const bool trashed = item.isTrashed();
     auto* heading = new QHBoxLayout();
-    heading->addWidget(new VaultBrowseLook::SymbolLabel("paperclip",
-                                                        qt(VaultBrowseText::attachmentsTitle(item.attachments.size(),
-                                                                                             m_viewModel.settingsAndLinks().language())),
-                                                        VaultBrowseLook::caption, QFont::Bold, VaultBrowseLook::accent(),
-                                                        card),
-                       1);
+    heading->addWidget(
+        new VaultBrowseLook::SymbolLabel(
+            "paperclip",
+            qt(VaultBrowseText::attachmentsTitle(item.attachments.size(), m_viewModel.settingsAndLinks().language())),
+            VaultBrowseLook::caption, QFont::Bold, VaultBrowseLook::accent(), card),
+        1);
     if (!trashed) {
-        auto* add = new VaultBrowseLook::GlassButton("plus", qt(m_viewModel.settingsAndLinks().t("Add File…", "Dosya Ekle…")), true, card,
-                                                     VaultBrowseLook::caption2);
+        auto* add =
+            new VaultBrowseLook::GlassButton("plus", qt(m_viewModel.settingsAndLinks().t("Add File…", "Dosya Ekle…")),
+                                             true, card, VaultBrowseLook::caption2);
         connect(add, &QPushButton::clicked, &m_viewModel,
                 [this, id = item.id] { m_viewModel.items().presentAddAttachmentPanel(id); });
         heading->addWidget(add, 0, Qt::AlignVCenter);
@@ -583,10 +594,11 @@ QWidget* VaultItemDetailView::attachmentsCard(const VaultItem& item, QWidget* pa
     card->contentLayout()->addLayout(heading);
     if (item.attachments.empty()) {
         QLabel* hint = VaultBrowseLook::label(
-            qt(m_viewModel.settingsAndLinks().t("Attach certificates (.pem, .p12), recovery codes, or documents (up to 10 MB) — encrypted "
-                             "inside .vornvault.",
-                             "Sertifika (.pem, .p12), kurtarma kodu veya belge ekleyin (maks. 10 MB) — .vornvault "
-                             "içinde şifrelenir.")),
+            qt(m_viewModel.settingsAndLinks().t(
+                "Attach certificates (.pem, .p12), recovery codes, or documents (up to 10 MB) — encrypted "
+                "inside .vornvault.",
+                "Sertifika (.pem, .p12), kurtarma kodu veya belge ekleyin (maks. 10 MB) — .vornvault "
+                "içinde şifrelenir.")),
             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), false, card);
         hint->setWordWrap(true);
         card->contentLayout()->addWidget(hint);
@@ -613,7 +625,8 @@ QWidget* VaultItemDetailView::attachmentsCard(const VaultItem& item, QWidget* pa
         connect(checksum, &QPushButton::clicked, &m_viewModel,
                 [this, digest = attachment.sha256] { m_viewModel.context().copyPlain(digest, "SHA-256"); });
         line->addWidget(checksum);
-        auto* save = new VaultBrowseLook::GlassButton("square.and.arrow.down", qt(m_viewModel.settingsAndLinks().t("Save", "Kaydet")), true, row,
+        auto* save = new VaultBrowseLook::GlassButton("square.and.arrow.down",
+                                                      qt(m_viewModel.settingsAndLinks().t("Save", "Kaydet")), true, row,
                                                       VaultBrowseLook::caption2);
         connect(save, &QPushButton::clicked, &m_viewModel,
                 [this, attachment] { m_viewModel.items().exportAttachment(attachment); });
@@ -622,9 +635,10 @@ QWidget* VaultItemDetailView::attachmentsCard(const VaultItem& item, QWidget* pa
             auto* remove = new VaultBrowseLook::GlassButton("trash", QString(), false, row, VaultBrowseLook::caption2);
             remove->setSymbolColour(VornGlassTokens::danger());
             remove->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("Remove attachment", "Eki kaldır")));
-            connect(remove, &QPushButton::clicked, &m_viewModel, [this, attachmentID = attachment.id, itemID = item.id] {
-                m_viewModel.items().removeAttachment(attachmentID, itemID);
-            });
+            connect(remove, &QPushButton::clicked, &m_viewModel,
+                    [this, attachmentID = attachment.id, itemID = item.id] {
+                        m_viewModel.items().removeAttachment(attachmentID, itemID);
+                    });
             line->addWidget(remove);
         }
         card->contentLayout()->addWidget(row);
@@ -636,8 +650,9 @@ QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
 {
     VornGlassCard* card = detailCard(parent, 16, 6);
     card->setAccessibleName(QStringLiteral("Notes"));
-    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Notes", "Notlar")), VaultBrowseLook::caption,
-                                                            QFont::Bold, VornGlassTokens::textSecondary(), false, card));
+    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Notes", "Notlar")),
+                                                            VaultBrowseLook::caption, QFont::Bold,
+                                                            VornGlassTokens::textSecondary(), false, card));
     auto* notes = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
                                                    VornGlassTokens::textPrimary(), true, card);
     notes->setAccessibleName(QStringLiteral("Notes"));
@@ -652,8 +667,8 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
     const bool expanded = m_uiState->showHistory();
     auto* toggle = new VaultBrowseLook::PlainButton(
         expanded ? "chevron.down" : "chevron.right",
-        qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_viewModel.settingsAndLinks().language())), VaultBrowseLook::caption,
-        VornGlassTokens::textSecondary(), card);
+        qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_viewModel.settingsAndLinks().language())),
+        VaultBrowseLook::caption, VornGlassTokens::textSecondary(), card);
     toggle->setObjectName(QStringLiteral("history-toggle"));
     connect(toggle, &QPushButton::clicked, m_uiState, [this] { m_uiState->setShowHistory(!m_uiState->showHistory()); });
     card->contentLayout()->addWidget(toggle, 0, Qt::AlignLeft);
@@ -686,12 +701,14 @@ QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget*
     footer->setAccessibleName(QStringLiteral("Dates"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(4, 0, 4, 0);
-    QLabel* created = VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
-                                                 detailDateText(item.createdAt),
-                                             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
-    QLabel* updated = VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Updated", "Güncellendi")) + QStringLiteral(": ") +
-                                                 detailDateText(item.updatedAt),
-                                             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    QLabel* created =
+        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
+                                   detailDateText(item.createdAt),
+                               VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    QLabel* updated =
+        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Updated", "Güncellendi")) + QStringLiteral(": ") +
+                                   detailDateText(item.updatedAt),
+                               VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
     row->addWidget(new VaultBrowseLook::AdaptiveRow(created, updated, 12, footer));
     return footer;
 }

@@ -323,9 +323,8 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
             selectRow(current.row());
         }
     });
-    connect(&viewModel.items(), &KeloStudioItems::searchFocusNonceChanged, this, [this] {
-        m_search->setFocus(Qt::ShortcutFocusReason);
-    });
+    connect(&viewModel.items(), &KeloStudioItems::searchFocusNonceChanged, this,
+            [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
 
     refreshSortEntries();
     refreshChrome();
@@ -397,7 +396,8 @@ void VaultItemListView::refreshSortEntries()
     for (const KeloSortMode mode : KeloSortModes::allCases) {
         m_sort->addItem(VaultBrowseLook::qt(KeloSortModes::title(mode, m_viewModel.settingsAndLinks().language())));
     }
-    const auto at = std::find(KeloSortModes::allCases.begin(), KeloSortModes::allCases.end(), m_viewModel.items().sortMode());
+    const auto at =
+        std::find(KeloSortModes::allCases.begin(), KeloSortModes::allCases.end(), m_viewModel.items().sortMode());
     m_sort->setCurrentIndex(static_cast<int>(at - KeloSortModes::allCases.begin()));
 }
 
@@ -407,11 +407,12 @@ void VaultItemListView::refreshChrome()
     const bool isTrash = m_viewModel.items().destination() == KeloSidebarDestination::trash();
     const std::size_t count = m_viewModel.items().filteredItems().size();
 
-    m_search->setPlaceholderText(VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Search titles, users, URLs, tags, .env… (Ctrl+F)",
-                                                                   "Başlık, kullanıcı, URL, etiket, .env ara… (Ctrl+F)")));
+    m_search->setPlaceholderText(VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t(
+        "Search titles, users, URLs, tags, .env… (Ctrl+F)", "Başlık, kullanıcı, URL, etiket, .env ara… (Ctrl+F)")));
     m_clear->setVisible(!m_viewModel.items().searchQuery().empty());
 
-    const QString title = VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_viewModel.items().destination(), count, language));
+    const QString title =
+        VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_viewModel.items().destination(), count, language));
     m_title->setText(title);
     m_title->setAccessibleName(title);
     m_title->setColour(isTrash ? VornGlassTokens::danger() : VornGlassTokens::textSecondary());
@@ -422,7 +423,8 @@ void VaultItemListView::refreshChrome()
     const bool banner = isTrash && count > 0;
     m_trashBanner->setVisible(banner);
     m_trashDivider->setVisible(banner);
-    m_trashBannerText->setText(VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Auto-purged after 30 days", "30 gün sonra otomatik silinir")));
+    m_trashBannerText->setText(VaultBrowseLook::qt(
+        m_viewModel.settingsAndLinks().t("Auto-purged after 30 days", "30 gün sonra otomatik silinir")));
     m_emptyTrash->setLabel(VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Empty Trash", "Çöpü Boşalt")));
     // The empty state is built only while it shows: a keystroke in a long list costs no widgets.
     if (count == 0) {
@@ -441,7 +443,8 @@ void VaultItemListView::refreshEmptyState()
     }
     const VornLanguage language = m_viewModel.settingsAndLinks().language();
     const bool isTrash = m_viewModel.items().destination() == KeloSidebarDestination::trash();
-    const VaultBrowseText::ListEmptyCase emptyCase = VaultBrowseText::listEmptyCase(isTrash, m_viewModel.items().searchQuery());
+    const VaultBrowseText::ListEmptyCase emptyCase =
+        VaultBrowseText::listEmptyCase(isTrash, m_viewModel.items().searchQuery());
 
     m_empty = new QWidget(m_body);
     auto* stack = new QVBoxLayout(m_empty);
@@ -462,8 +465,9 @@ void VaultItemListView::refreshEmptyState()
     text->setWordWrap(true);
     stack->addWidget(text);
     if (!trash) {
-        auto* create = new VaultBrowseLook::GlassButton("plus", VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Create Secret", "Sır Oluştur")),
-                                                        true, m_empty);
+        auto* create = new VaultBrowseLook::GlassButton(
+            "plus", VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Create Secret", "Sır Oluştur")), true,
+            m_empty);
         connect(create, &QPushButton::clicked, this, [this] {
             m_viewModel.items().beginNewItem(VaultBrowseText::newItemKind(m_viewModel.items().destination()));
         });

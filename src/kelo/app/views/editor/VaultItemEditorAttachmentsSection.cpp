@@ -81,7 +81,8 @@ void VaultItemEditorAttachmentsSection::attachFile()
         }
         state->postToSelf([state, viewModel, self, attachment, failure] {
             if (failure) {
-                viewModel->context().showToast(KeloErrorText::describe(failure, viewModel->settingsAndLinks().language()), true);
+                viewModel->context().showToast(
+                    KeloErrorText::describe(failure, viewModel->settingsAndLinks().language()), true);
             } else {
                 state->appendAttachment(std::move(**attachment));
             }

@@ -146,7 +146,10 @@ void VaultItemEditorKindSection::buildDatabaseCard()
     stack->addLayout(account);
     m_databasePassword = new VaultItemEditorPasswordRow(
         m_state, m_viewModel,
-        [this] { return Controls::localized("Database Password", "Veritabanı Parolası", m_viewModel.settingsAndLinks().language()); },
+        [this] {
+            return Controls::localized("Database Password", "Veritabanı Parolası",
+                                       m_viewModel.settingsAndLinks().language());
+        },
         m_database);
     stack->addWidget(m_databasePassword);
 

@@ -140,7 +140,8 @@ void VaultItemEditorTOTPSection::scanFromClipboard()
 void VaultItemEditorTOTPSection::scanFromImageFile()
 {
     VornFileDialogs::OpenRequest request;
-    request.title = vornText("Select 2FA QR Image", "2FA QR Görseli Seç", std::nullopt, m_viewModel.settingsAndLinks().language());
+    request.title =
+        vornText("Select 2FA QR Image", "2FA QR Görseli Seç", std::nullopt, m_viewModel.settingsAndLinks().language());
     request.nameFilters = {"*.png", "*.jpg", "*.jpeg", "*.heic", "*.tif", "*.tiff", "*.webp", "*.bmp", "*.gif"};
     const std::optional<std::filesystem::path> chosen = m_viewModel.settingsAndLinks().chooseFileToOpen(request);
     if (!chosen) {
@@ -169,7 +170,8 @@ void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string
         }
         state->postToSelf([state, viewModel, self, payloads = std::move(payloads), failure] {
             if (failure) {
-                state->setQRScanFeedback(KeloErrorText::describe(failure, viewModel->settingsAndLinks().language()), true);
+                state->setQRScanFeedback(KeloErrorText::describe(failure, viewModel->settingsAndLinks().language()),
+                                         true);
             } else {
                 state->applyScannedOTPPayloads(payloads, viewModel->settingsAndLinks().language());
             }

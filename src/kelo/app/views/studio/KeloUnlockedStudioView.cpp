@@ -115,7 +115,8 @@ KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, c
 
     m_body = new QHBoxLayout();
     m_body->setSpacing(0);
-    m_sidebar = new KeloSidebarView(viewModel, this);
+    m_sidebar = new KeloSidebarView(viewModel.vaultFiles(), viewModel.items(), viewModel.tools(),
+                                    viewModel.settingsAndLinks(), this);
     m_body->addWidget(m_sidebar);
     m_body->addWidget(new KeloHairline(Qt::Vertical, VornGlassTokens::borderSubtle(), this));
     column->addLayout(m_body, 1);
@@ -124,11 +125,13 @@ KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, c
 
     QObject::connect(&viewModel.items(), &KeloStudioItems::destinationChanged, this,
                      [this] { showPageFor(m_viewModel.items().destination()); });
-    QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] { retranslate(); });
+    QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
+                     [this] { retranslate(); });
     QObject::connect(&viewModel.items(), &KeloStudioItems::documentChanged, this, [this] {
         m_vaultName->setText(QString::fromStdString(m_viewModel.items().document().vaultName));
     });
-    QObject::connect(&viewModel.session(), &KeloStudioSession::demoPasswordBannerChanged, this, [this] { refreshBanners(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::demoPasswordBannerChanged, this,
+                     [this] { refreshBanners(); });
     QObject::connect(&viewModel.session(), &KeloStudioSession::generatedRecoveryKeyChanged, this,
                      [this] { refreshBanners(); });
     retranslate();
@@ -217,12 +220,12 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);
     titles->addWidget(Style::plainLabel(QStringLiteral("VornKelo"), Style::font(13.5, QFont::Bold), Qt::white, bar));
-    m_vaultName = new KeloElidedLabel(QString::fromStdString(m_viewModel.items().document().vaultName), Style::font(10.5),
-                                      VornGlassTokens::textSecondary(), Qt::ElideRight, bar);
+    m_vaultName = new KeloElidedLabel(QString::fromStdString(m_viewModel.items().document().vaultName),
+                                      Style::font(10.5), VornGlassTokens::textSecondary(), Qt::ElideRight, bar);
     m_vaultName->setMaximumWidth(260);
     titles->addWidget(m_vaultName);
     row->addLayout(titles);
-    m_translations.push_back(keloVersionBadgeSlot(row, m_viewModel, bar));
+    m_translations.push_back(keloVersionBadgeSlot(row, m_viewModel.settingsAndLinks(), bar));
     row->addStretch(1);
 
     auto* newItem = new KeloSymbolPrimaryButton(QStringLiteral("plus"), QString(), bar);
@@ -254,8 +257,8 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
     QObject::connect(m_newItem, &QPushButton::clicked, this, [this] {
         const KeloSidebarDestination& destination = m_viewModel.items().destination();
         m_viewModel.items().beginNewItem(destination.kindOfPage() == KeloSidebarDestination::Case::category
-                                     ? destination.categoryKind()
-                                     : VaultItemKind::login);
+                                             ? destination.categoryKind()
+                                             : VaultItemKind::login);
     });
     QObject::connect(m_spotlight, &QPushButton::clicked, this, [this] {
         if (const auto& toggle = m_viewModel.settingsAndLinks().onToggleQuickSearchHUD()) {
@@ -293,7 +296,8 @@ QWidget* KeloUnlockedStudioView::buildDemoBanner()
     row->addWidget(dismiss);
     QObject::connect(m_rotateNow, &QPushButton::clicked, this,
                      [this] { m_viewModel.session().setShowRotatePasswordSheet(true); });
-    QObject::connect(dismiss, &QToolButton::clicked, this, [this] { m_viewModel.session().setDemoPasswordBanner(std::nullopt); });
+    QObject::connect(dismiss, &QToolButton::clicked, this,
+                     [this] { m_viewModel.session().setDemoPasswordBanner(std::nullopt); });
     m_translations.push_back([this, dismiss] {
         const VornLanguage language = m_viewModel.settingsAndLinks().language();
         const QString rotate = Style::text("Rotate Now", "Şimdi Değiştir", language);

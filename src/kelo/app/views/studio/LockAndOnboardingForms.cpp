@@ -1,4 +1,6 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 
@@ -106,8 +108,9 @@ bool LockAndOnboardingView::passwordsMatch() const
 void LockAndOnboardingView::setRevealPassword(bool reveal)
 {
     m_revealPassword = reveal;
-    const QString name = reveal ? KeloStudioStyle::text("Hide password", "Parolayı gizle", m_viewModel.settingsAndLinks().language())
-                                : KeloStudioStyle::text("Show password", "Parolayı göster", m_viewModel.settingsAndLinks().language());
+    const QString name = reveal
+                             ? KeloStudioStyle::text("Hide password", "Parolayı gizle", m_settingsAndLinks.language())
+                             : KeloStudioStyle::text("Show password", "Parolayı göster", m_settingsAndLinks.language());
     for (KeloGlassFieldRow* row : {m_unlockRow, m_passwordRow, m_confirmRow}) {
         row->setRevealed(reveal);
         if (row->revealButton() != nullptr) {
@@ -169,8 +172,8 @@ QWidget* LockAndOnboardingView::buildUnlockFields()
         },
         "Fingerprint", "Parmak İzi");
     QObject::connect(m_fingerprintButton, &QPushButton::clicked, this, [this] {
-        if (!m_viewModel.session().isUnlocking()) {
-            m_viewModel.session().unlockWithTouchID();
+        if (!m_session.isUnlocking()) {
+            m_session.unlockWithTouchID();
         }
     });
     buttons->addWidget(m_fingerprintButton);
@@ -247,7 +250,7 @@ QWidget* LockAndOnboardingView::buildSetupFields()
     QObject::connect(m_passwordRow->revealButton(), &QToolButton::clicked, this,
                      [this] { setRevealPassword(!m_revealPassword); });
     passwordBlock->addWidget(m_passwordRow);
-    m_preview = new IsolatedPasswordStrengthPreview(QString(), m_viewModel.settingsAndLinks().language(), form);
+    m_preview = new IsolatedPasswordStrengthPreview(QString(), m_settingsAndLinks.language(), form);
     m_preview->setContentsMargins(0, 2, 0, 0);
     passwordBlock->addWidget(m_preview);
     column->addLayout(passwordBlock);
@@ -322,8 +325,8 @@ QWidget* LockAndOnboardingView::buildSetupFields()
             submitCreate(m_demoToggle->isChecked());
         }
     });
-    QObject::connect(&m_viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
-                     [this] { m_preview->setLanguage(m_viewModel.settingsAndLinks().language()); });
+    QObject::connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this,
+                     [this] { m_preview->setLanguage(m_settingsAndLinks.language()); });
     return form;
 }
 
@@ -341,27 +344,27 @@ void LockAndOnboardingView::orderSetupTabs()
 
 void LockAndOnboardingView::focusFirstField()
 {
-    QLineEdit* field = m_viewModel.vaultFiles().vaultExists() ? unlockPasswordField() : vaultNameField();
+    QLineEdit* field = m_vaultFiles.vaultExists() ? unlockPasswordField() : vaultNameField();
     field->setFocus(Qt::OtherFocusReason);
 }
 
 void LockAndOnboardingView::submitUnlock()
 {
     // One unlock at a time: a second press or Return while the first runs starts nothing.
-    if (m_viewModel.session().isUnlocking()) {
+    if (m_session.isUnlocking()) {
         return;
     }
     QLineEdit* field = unlockPasswordField();
     QByteArray password = field->text().toUtf8();
     field->clear();
     createPasswordField()->clear();
-    m_viewModel.session().unlockVault(std::string_view(password.constData(), password.size()));
+    m_session.unlockVault(std::string_view(password.constData(), password.size()));
     password.fill('\0');
 }
 
 void LockAndOnboardingView::submitCreate(bool demo)
 {
-    if (m_viewModel.session().isUnlocking() || !passwordsMatch()) {
+    if (m_session.isUnlocking() || !passwordsMatch()) {
         return;
     }
     QByteArray password = createPasswordField()->text().toUtf8();
@@ -369,14 +372,14 @@ void LockAndOnboardingView::submitCreate(bool demo)
     confirmPasswordField()->clear();
     unlockPasswordField()->clear();
     const QByteArray name = vaultNameField()->text().toUtf8();
-    m_viewModel.session().createNewVault(std::string_view(name.constData(), name.size()),
-                               std::string_view(password.constData(), password.size()), demo, std::nullopt);
+    m_session.createNewVault(std::string_view(name.constData(), name.size()),
+                             std::string_view(password.constData(), password.size()), demo, std::nullopt);
     password.fill('\0');
 }
 
 void LockAndOnboardingView::suggestPassphrase()
 {
-    const PassphraseGeneratorOptions options(4, "-", true, true, m_viewModel.settingsAndLinks().language());
+    const PassphraseGeneratorOptions options(4, "-", true, true, m_settingsAndLinks.language());
     const QString passphrase = QString::fromStdString(PasswordGenerator::generatePassphrase(options));
     createPasswordField()->setText(passphrase);
     unlockPasswordField()->setText(passphrase);
@@ -386,8 +389,8 @@ void LockAndOnboardingView::suggestPassphrase()
 
 void LockAndOnboardingView::createInstantDemoVault()
 {
-    if (m_viewModel.session().isUnlocking()) {
+    if (m_session.isUnlocking()) {
         return;
     }
-    m_viewModel.session().createInstantDemoVault();
+    m_session.createInstantDemoVault();
 }

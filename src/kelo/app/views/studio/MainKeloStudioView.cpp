@@ -78,8 +78,10 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
 
     QObject::connect(&viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { showStateScreen(); });
     QObject::connect(&viewModel.items(), &KeloStudioItems::showItemEditorSheetChanged, this, [this] { syncSheets(); });
-    QObject::connect(&viewModel.vaultFiles(), &KeloStudioVaultFiles::showImportExportSheetChanged, this, [this] { syncSheets(); });
-    QObject::connect(&viewModel.session(), &KeloStudioSession::showRotatePasswordSheetChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel.vaultFiles(), &KeloStudioVaultFiles::showImportExportSheetChanged, this,
+                     [this] { syncSheets(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::showRotatePasswordSheetChanged, this,
+                     [this] { syncSheets(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { refreshToast(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastIsErrorChanged, this, [this] { refreshToast(); });
     QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
@@ -115,7 +117,8 @@ void MainKeloStudioView::showStateScreen()
         m_unlocked = new KeloUnlockedStudioView(m_viewModel, m_screens, this);
         m_content = m_unlocked;
     } else {
-        m_lockScreen = new LockAndOnboardingView(m_viewModel, this);
+        m_lockScreen = new LockAndOnboardingView(m_viewModel.session(), m_viewModel.vaultFiles(),
+                                                 m_viewModel.settingsAndLinks(), this);
         m_content = m_lockScreen;
     }
     layout()->addWidget(m_content);
@@ -154,10 +157,12 @@ void MainKeloStudioView::syncSheets()
     syncSheet(
         m_editorSheet, vm.items().showItemEditorSheet(),
         [this, &vm] {
-            QDialog* sheet = m_screens.itemEditor
-                                 ? m_screens.itemEditor(vm, vm.items().editingItem(), vm.items().draftNewItemKind(), this)
-                                 : nullptr;
-            return sheet != nullptr ? sheet : keloPlaceholderSheet(QStringLiteral("Item Editor"), vm.settingsAndLinks().language(), this);
+            QDialog* sheet = m_screens.itemEditor ? m_screens.itemEditor(vm, vm.items().editingItem(),
+                                                                         vm.items().draftNewItemKind(), this)
+                                                  : nullptr;
+            return sheet != nullptr
+                       ? sheet
+                       : keloPlaceholderSheet(QStringLiteral("Item Editor"), vm.settingsAndLinks().language(), this);
         },
         [&vm] {
             if (vm.items().showItemEditorSheet()) {
@@ -169,7 +174,8 @@ void MainKeloStudioView::syncSheets()
         [this, &vm] {
             QDialog* sheet = m_screens.importExport ? m_screens.importExport(vm, this) : nullptr;
             return sheet != nullptr ? sheet
-                                    : keloPlaceholderSheet(QStringLiteral("Import / Export"), vm.settingsAndLinks().language(), this);
+                                    : keloPlaceholderSheet(QStringLiteral("Import / Export"),
+                                                           vm.settingsAndLinks().language(), this);
         },
         [&vm] {
             if (vm.vaultFiles().showImportExportSheet()) {
@@ -178,7 +184,9 @@ void MainKeloStudioView::syncSheets()
         });
     syncSheet(
         m_rotateSheet, vm.session().showRotatePasswordSheet(),
-        [this, &vm]() -> QDialog* { return new RotateMasterPasswordSheet(vm, this); },
+        [this, &vm]() -> QDialog* {
+            return new RotateMasterPasswordSheet(vm.context(), vm.session(), vm.settingsAndLinks(), this);
+        },
         [&vm] {
             if (vm.session().showRotatePasswordSheet()) {
                 vm.session().setShowRotatePasswordSheet(false);

@@ -1,4 +1,6 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 
@@ -14,12 +16,15 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 
-RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewModel, QWidget* parent)
+RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioContext& context, KeloStudioSession& session,
+                                                     KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QDialog(parent)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_session(session)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = viewModel.settingsAndLinks().language();
+    const VornLanguage language = settingsAndLinks.language();
     const auto tr = Style::textIn(language);
     setWindowTitle(tr("Rotate Master Password", "Ana Parolayı Değiştir"));
     QVBoxLayout* column = KeloSheetFrame::column(*this, sheetWidth);
@@ -61,12 +66,12 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
     for (QLineEdit* field : {m_current, m_new, m_confirm}) {
         // Typing here is activity: the idle lock must not close the vault under a half-typed password change.
         QObject::connect(field, &QLineEdit::textChanged, this, [this] {
-            m_viewModel.context().touchActivity();
+            m_context.touchActivity();
             refresh();
         });
     }
     QObject::connect(m_new, &QLineEdit::textChanged, m_preview, &IsolatedPasswordStrengthPreview::setPassword);
-    QObject::connect(&viewModel.session(), &KeloStudioSession::isRotatingMasterPasswordChanged, this, [this] { refresh(); });
+    QObject::connect(&session, &KeloStudioSession::isRotatingMasterPasswordChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -80,7 +85,7 @@ bool RotateMasterPasswordSheet::canSubmit() const
 
 bool RotateMasterPasswordSheet::isRotating() const
 {
-    return m_viewModel.session().isRotatingMasterPassword();
+    return m_session.isRotatingMasterPassword();
 }
 
 void RotateMasterPasswordSheet::refresh()
@@ -95,8 +100,8 @@ void RotateMasterPasswordSheet::submit()
     }
     QByteArray current = m_current->text().toUtf8();
     QByteArray fresh = m_new->text().toUtf8();
-    m_viewModel.session().rotateMasterPassword(std::string_view(current.constData(), current.size()),
-                                     std::string_view(fresh.constData(), fresh.size()));
+    m_session.rotateMasterPassword(std::string_view(current.constData(), current.size()),
+                                   std::string_view(fresh.constData(), fresh.size()));
     current.fill('\0');
     fresh.fill('\0');
 }

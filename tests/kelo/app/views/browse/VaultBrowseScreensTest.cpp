@@ -160,8 +160,9 @@ TEST_F(VaultBrowseScreensTest, QuickActionsCopyTheLiveCodeTheSecretOrRestore)
     list.runQuickAction(rowOf(note.id));
     EXPECT_EQ(clipboard->text(), note.notes);
     EXPECT_TRUE(clipboardIsConcealed());
-    EXPECT_EQ(model->context().toastMessage().value_or(""), "Copied " + note.title + " (concealed · auto-clears in " +
-                                                      std::to_string(model->settingsAndLinks().settings().clipboardClearSeconds) + "s)");
+    EXPECT_EQ(model->context().toastMessage().value_or(""),
+              "Copied " + note.title + " (concealed · auto-clears in " +
+                  std::to_string(model->settingsAndLinks().settings().clipboardClearSeconds) + "s)");
 
     // A trashed item with a seed is restored, not copied.
     model->items().moveToTrash(github);
@@ -510,7 +511,8 @@ TEST_F(VaultBrowseScreensTest, EnvBundleComparesWithARegularFileOffTheMainThread
     dialogs->nextOpen = root();
     VornQtTestSupport::settle();
     button(detail.content(), QStringLiteral("Diff vs Disk .env"))->click();
-    ASSERT_TRUE(waitUntil([&] { return model->context().toastIsError() && model->context().toastMessage().has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->context().toastIsError() && model->context().toastMessage().has_value(); }));
     EXPECT_FALSE(detail.uiState().envDiffResults().has_value());
 }
 

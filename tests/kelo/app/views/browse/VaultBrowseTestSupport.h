@@ -40,7 +40,8 @@ protected:
         p.urlOpener = opener;
         model = std::make_unique<KeloStudioViewModel>(store, settingsStore, p);
         model->session().createNewVault("Demo", "correct horse", true, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return model->session().isUnlocked() || model->session().lockErrorMessage().has_value(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->session().isUnlocked() || model->session().lockErrorMessage().has_value(); }));
         ASSERT_TRUE(model->session().isUnlocked());
     }
 

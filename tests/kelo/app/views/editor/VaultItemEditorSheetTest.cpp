@@ -58,7 +58,8 @@ protected:
 
     VaultItemEditorSheet& openSheet()
     {
-        sheet = std::make_unique<VaultItemEditorSheet>(*model, model->items().editingItem(), model->items().draftNewItemKind());
+        sheet = std::make_unique<VaultItemEditorSheet>(*model, model->items().editingItem(),
+                                                       model->items().draftNewItemKind());
         sheet->show();
         VornQtTestSupport::settle();
         return *sheet;
@@ -706,11 +707,12 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
                 std::nullopt, std::vector<std::uint8_t>(2048, 'a'), {}));
             write("editor.notes", "Rotate quarterly.\nOwner: platform team.");
             if (kind == VaultItemKind::secureNote) {
-                model->context().showToast(vornText("Attachment is too large (12.6 MB). Maximum allowed size per file is 10.5 MB.",
-                                          "Ek dosya çok büyük (12.6 MB). Dosya başına izin verilen en fazla boyut "
-                                          "10.5 MB.",
-                                          std::nullopt, look.language),
-                                 true);
+                model->context().showToast(
+                    vornText("Attachment is too large (12.6 MB). Maximum allowed size per file is 10.5 MB.",
+                             "Ek dosya çok büyük (12.6 MB). Dosya başına izin verilen en fazla boyut "
+                             "10.5 MB.",
+                             std::nullopt, look.language),
+                    true);
             }
             QTest::qWait(260); // the strength bar eases to its score
             VornQtTestSupport::settle();

@@ -210,10 +210,24 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
              popover->searchField()->setText(QStringLiteral("BOLD"));
              return static_cast<QWidget*>(popover);
          },
-         {}, q(hostileTitle), q(hostileTitle)},
-        {"audit list", [&] { return keep(std::make_unique<DidezoriroAuditView>(*model)); }, {}, q(hostileTitle),
+         {},
+         q(hostileTitle),
          q(hostileTitle)},
-        {"ssh studio: local key", [&] { return keep(std::make_unique<SSHStudioTabView>(*model)); }, {}, q(hostileTitle),
+        {"audit list",
+         [&] {
+             return keep(
+                 std::make_unique<DidezoriroAuditView>(model->items(), model->tools(), model->settingsAndLinks()));
+         },
+         {},
+         q(hostileTitle),
+         q(hostileTitle)},
+        {"ssh studio: local key",
+         [&] {
+             return keep(std::make_unique<SSHStudioTabView>(model->context(), model->items(), model->tools(),
+                                                            model->settingsAndLinks()));
+         },
+         {},
+         q(hostileTitle),
          q(key.keyType + " · " + key.fingerprint)},
     });
 }

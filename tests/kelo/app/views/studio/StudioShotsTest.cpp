@@ -138,9 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Languages, StudioShotsTest, ::testing::Values(VornLangu
 TEST_P(StudioShotsTest, LongNamesAreCutNotSpilled)
 {
     makeModel();
-    model->vaultFiles().switchVaultFile(vaultFolder / "platform-team-staging-and-production-cluster-secrets-2026 <b>bold.vornvault");
-    model->session().createNewVault("Platform Team — Staging & Production Cluster Secrets for the Whole Year 2026 <i>x</i>",
-                          "correct horse", true, std::nullopt);
+    model->vaultFiles().switchVaultFile(vaultFolder /
+                                        "platform-team-staging-and-production-cluster-secrets-2026 <b>bold.vornvault");
+    model->session().createNewVault(
+        "Platform Team — Staging & Production Cluster Secrets for the Whole Year 2026 <i>x</i>", "correct horse", true,
+        std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return model->session().isUnlocked(); }));
     model->session().setGeneratedRecoveryKey(std::nullopt);
     model->context().setToastMessage(std::nullopt);

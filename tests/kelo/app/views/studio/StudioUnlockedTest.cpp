@@ -97,7 +97,7 @@ TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesThe
 TEST_F(StudioUnlockedTest, TypingInTheRotateSheetCountsAsActivity)
 {
     openStudio();
-    RotateMasterPasswordSheet sheet(*model);
+    RotateMasterPasswordSheet sheet(model->context(), model->session(), model->settingsAndLinks());
     for (QLineEdit* field : {sheet.currentPasswordField(), sheet.newPasswordField(), sheet.confirmPasswordField()}) {
         clock->advance(std::chrono::minutes(4));
         const auto typedAt = clock->now();
@@ -109,7 +109,7 @@ TEST_F(StudioUnlockedTest, TypingInTheRotateSheetCountsAsActivity)
 TEST_F(StudioUnlockedTest, RotateSheetSubmitRule)
 {
     openStudio();
-    RotateMasterPasswordSheet sheet(*model);
+    RotateMasterPasswordSheet sheet(model->context(), model->session(), model->settingsAndLinks());
     struct Case {
         const char* name;
         QString current, fresh, confirm;
@@ -141,7 +141,8 @@ TEST_F(StudioUnlockedTest, SidebarShowsTheViewModelsCountsAndNavigates)
     EXPECT_EQ(bar.row(KeloSidebarDestination::favorites())->badge(), QString::number(model->items().favoriteCount()));
     EXPECT_FALSE(bar.row(KeloSidebarDestination::trash())->badge().has_value());
     for (const VaultItemKind kind : VaultItemKinds::allCases) {
-        EXPECT_EQ(bar.row(KeloSidebarDestination::category(kind))->badge(), QString::number(model->items().count(kind)));
+        EXPECT_EQ(bar.row(KeloSidebarDestination::category(kind))->badge(),
+                  QString::number(model->items().count(kind)));
     }
     EXPECT_FALSE(bar.row(KeloSidebarDestination::generator())->badge().has_value());
     EXPECT_FALSE(bar.row(KeloSidebarDestination::sshAndEnv())->badge().has_value());

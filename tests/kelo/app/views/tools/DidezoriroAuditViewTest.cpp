@@ -101,14 +101,15 @@ TEST_F(DidezoriroAuditViewTest, AppearingWithoutAReportScansAndTheFiltersNarrowT
     vm.setToolPorts(ports);
     vm.tools().setDidezoriroReport(std::nullopt);
 
-    DidezoriroAuditView view(vm);
+    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
     EXPECT_EQ(view.shownScore(), 100);
     EXPECT_EQ(view.summaryLine()->text().toStdString(), "Analyzing vault cryptographic hygiene…");
     EXPECT_EQ(view.filterCard(Filter::all), nullptr);
     view.show();
     EXPECT_TRUE(vm.tools().isScanningDidezoriro());
     EXPECT_FALSE(view.rescanButton()->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return vm.tools().didezoriroReport().has_value() && !vm.tools().isScanningDidezoriro(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.tools().didezoriroReport().has_value() && !vm.tools().isScanningDidezoriro(); }));
     VornQtTestSupport::settle();
     const VaultDidezoriroReport report = *vm.tools().didezoriroReport();
     EXPECT_TRUE(view.rescanButton()->isEnabled());
@@ -149,7 +150,7 @@ TEST_F(DidezoriroAuditViewTest, AnItemFindingOpensTheEditorOnThatItem)
     KeloStudioViewModel& vm = openDemoVault();
     ASSERT_TRUE(waitUntil([&] { return vm.tools().didezoriroReport().has_value(); }));
     vm.items().setDestination(KeloSidebarDestination::didezoriro());
-    DidezoriroAuditView view(vm);
+    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     click(view.filterCard(Filter::weak));
@@ -169,7 +170,7 @@ TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnde
     clean.healthScore = 100;
     clean.summaryEN = "Vault security posture is spotless — zero weak, reused, or exposed secrets.";
     vm.tools().setDidezoriroReport(clean);
-    DidezoriroAuditView view(vm);
+    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     EXPECT_FALSE(vm.tools().isScanningDidezoriro());

@@ -86,7 +86,7 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, AKeyGeneratedOnTheSSHTabIsLoadedIntoATestAg
     ports.sshDirectory = sshFolder;
     vm.setToolPorts(ports);
 
-    EnvRunnerAndSSHAgentView view(vm);
+    EnvRunnerAndSSHAgentView view(vm.context(), vm.items(), vm.tools(), vm.settingsAndLinks());
     EXPECT_EQ(view.tab(), EnvRunnerAndSSHAgentView::StudioTab::sshAgent);
     SSHStudioTabView& ssh = *view.sshTab();
     EXPECT_EQ(ssh.titleField()->text().toStdString(), "Production Deploy Key");
@@ -156,7 +156,7 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, RunnerRunsEnvWithTheBundleRedactedAndRefuse
                                                         secretEntry("DB_PASSWORD", "hunter2hunter2"),
                                                         EnvEntry{}});
     vm.tools().setEnvRunnerItemID(std::nullopt);
-    EnvRunnerAndSSHAgentView view(vm);
+    EnvRunnerAndSSHAgentView view(vm.context(), vm.items(), vm.tools(), vm.settingsAndLinks());
     view.show();
     click(view.tabSwitch()->segment(1));
     EnvRunnerTabView& runner = *view.runnerTab();

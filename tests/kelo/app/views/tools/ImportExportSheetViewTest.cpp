@@ -77,7 +77,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
 {
     KeloStudioViewModel& vm = openVault();
     vm.vaultFiles().setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
     EXPECT_FALSE(sheet.statusLine()->isVisible());
     shotAt(sheet, "import-export", ImportExportSheetView::sheetWidth, sheet.height());
@@ -140,7 +140,7 @@ TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverRe
 {
     KeloStudioViewModel& vm = openVault();
     vm.vaultFiles().setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
     const fs::path fifo = root() / "export.1pux";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -168,7 +168,7 @@ TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo
     vm.items().upsertItem(trashed);
     vm.items().moveToTrash(trashed);
     vm.vaultFiles().setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
 
     const fs::path csv = makeFolder("out") / "export.csv";
@@ -200,7 +200,7 @@ TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo
     EXPECT_TRUE(sheet.isError());
 
     vm.settingsAndLinks().setLanguage(VornLanguage::tr);
-    ImportExportSheetView turkish(vm);
+    ImportExportSheetView turkish(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     turkish.show();
     EXPECT_EQ(turkish.doneButton()->accessibleName().toStdString(), "Tamam");
     EXPECT_EQ(turkish.importButton(Source::csv)->accessibleName().toStdString(), "1Password / Chrome / Safari CSV");
@@ -212,7 +212,7 @@ TEST_F(ImportExportSheetViewTest, AnImportWhoseSheetClosedMeanwhileImportsNothin
 {
     KeloStudioViewModel& vm = openVault();
     vm.vaultFiles().setShowImportExportSheet(true);
-    auto* sheet = new ImportExportSheetView(vm);
+    auto* sheet = new ImportExportSheetView(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet->show();
     const fs::path bitwarden = root() / "bitwarden-export.json";
     fs::copy_file(VornTestFiles::dataPath("imports/bitwarden-export.json"), bitwarden);
@@ -229,7 +229,7 @@ TEST_F(ImportExportSheetViewTest, DoneClearsTheFlagAndALockClosesTheSheet)
 {
     KeloStudioViewModel& vm = openVault();
     vm.vaultFiles().setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
     click(sheet.doneButton());
     EXPECT_FALSE(vm.vaultFiles().showImportExportSheet());

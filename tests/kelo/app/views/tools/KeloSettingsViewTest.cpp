@@ -51,7 +51,7 @@ TEST_F(KeloSettingsViewTest, EachSettingsChangeIsSavedToSettingsJson)
     KeloStudioViewModel& vm = openVault();
     std::vector<bool> dockCalls;
     vm.settingsAndLinks().setOnHideDockIconChanged([&](bool hidden) { dockCalls.push_back(hidden); });
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
 
@@ -91,7 +91,7 @@ TEST_F(KeloSettingsViewTest, AStoredValueThePickerDoesNotOfferShowsNoEntryAndSta
     odd.autoLockMinutes = 10;
     odd.clipboardClearSeconds = 45;
     vm.settingsAndLinks().setSettings(odd);
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     EXPECT_EQ(view.autoLockPicker()->currentIndex(), -1);
     EXPECT_EQ(view.clipboardPicker()->currentIndex(), -1);
     click(view.lockOnSleepToggle());
@@ -102,7 +102,7 @@ TEST_F(KeloSettingsViewTest, AStoredValueThePickerDoesNotOfferShowsNoEntryAndSta
 TEST_F(KeloSettingsViewTest, LanguageChangeRetranslatesThePageAndIsSaved)
 {
     KeloStudioViewModel& vm = openVault();
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     EXPECT_EQ(view.rotateButton()->accessibleName().toStdString(), "Rotate Master Password…");
@@ -125,7 +125,7 @@ TEST_F(KeloSettingsViewTest, LanguageChangeRetranslatesThePageAndIsSaved)
 TEST_F(KeloSettingsViewTest, RevealShowsTheVaultFileAndTheSecondTabHostsTheLog)
 {
     KeloStudioViewModel& vm = openVault();
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     auto revealer = std::make_shared<RecordingRevealer>();
     view.setFileRevealer(revealer);
     view.show();
@@ -149,7 +149,7 @@ TEST_F(KeloSettingsViewTest, FingerprintEnrolmentAsksForThePasswordAndReportsInT
 {
     KeloStudioViewModel& vm = openVault();
     vm.session().setTouchIDAvailable(true);
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     EXPECT_EQ(view.touchIDStatusLine()->text().toStdString(), "Disabled by default — enroll explicitly with your master password");
 
@@ -197,7 +197,7 @@ TEST_F(KeloSettingsViewTest, ACancelledRecoverySheetStillLearnsItsAnswerAndThePa
 {
     KeloStudioViewModel& vm = openVault();
     {
-        KeloSettingsView view(vm);
+        KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
         view.show();
         vm.session().setHasRecoveryKeyslot(false);
         EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Create Recovery Key…");
@@ -248,7 +248,7 @@ TEST_F(KeloSettingsViewTest, CommandLineCardLinksTheToolAndCopiesExactTexts)
     ports.cliToolCandidates = {tool};
     vm.setToolPorts(ports);
 
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     KeloDeveloperCLICard& card = *view.cliCard();
     EXPECT_FALSE(card.showsLinked());

@@ -32,7 +32,8 @@ protected:
     {
         KeloStudioViewModel& vm = makeModel();
         vm.session().createInstantDemoVault();
-        EXPECT_TRUE(waitUntil([&] { return vm.session().isUnlocked() || vm.session().lockErrorMessage().has_value(); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return vm.session().isUnlocked() || vm.session().lockErrorMessage().has_value(); }));
         flushSaves();
         vm.context().setToastMessage(std::nullopt);
         return vm;

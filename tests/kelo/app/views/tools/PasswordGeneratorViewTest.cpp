@@ -71,7 +71,7 @@ class PasswordGeneratorViewTest : public KeloToolsViewTest {};
 TEST_F(PasswordGeneratorViewTest, RegeneratingFillsTheHistoryAndCopiesGoConcealed)
 {
     KeloStudioViewModel& vm = openVault();
-    PasswordGeneratorView view(vm);
+    PasswordGeneratorView view(vm.context(), vm.items(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     EXPECT_FALSE(view.historyCard()->isVisibleTo(&view));
@@ -115,7 +115,7 @@ TEST_F(PasswordGeneratorViewTest, RegeneratingFillsTheHistoryAndCopiesGoConceale
 TEST_F(PasswordGeneratorViewTest, PassphraseModeAndSaveHandTheValueToTheEditor)
 {
     KeloStudioViewModel& vm = openVault();
-    PasswordGeneratorView view(vm);
+    PasswordGeneratorView view(vm.context(), vm.items(), vm.settingsAndLinks());
     view.show();
     click(view.modeSwitch()->segment(0));
     EXPECT_TRUE(view.uiState().history().empty());
