@@ -123,25 +123,26 @@ public:
                                                        BenchSources::clock());
         ports.homeDirectory = m_folder;
         auto store = std::make_shared<VaultStore>(m_folder / "vaults", VaultCryptoEngine::minimumKDFRounds,
-                                                  VaultStore::defaultMaxBackups, VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
+                                                  VaultStore::defaultMaxBackups,
+                                                  VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
         auto settings = std::make_shared<KeloSettingsStore>(m_folder / "settings", KeloSettingsStore::WarningSink {},
                                                             BenchSources::clock());
         model = std::make_unique<KeloStudioViewModel>(store, settings, ports);
-        QObject::connect(model.get(), &KeloStudioViewModel::didezoriroReportChanged, [this]() { ++reportsSeen; });
-        model->createNewVault("bench", masterPassword, false, std::nullopt);
-        while (!model->isUnlocked() && !model->lockErrorMessage()) {
+        QObject::connect(&model.get()->tools(), &KeloStudioTools::didezoriroReportChanged, [this]() { ++reportsSeen; });
+        model->session().createNewVault("bench", masterPassword, false, std::nullopt);
+        while (!model->session().isUnlocked() && !model->session().lockErrorMessage()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        VaultDocument document = model->document();
+        VaultDocument document = model->items().document();
         const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         for (int i = 0; i < itemCount; ++i) {
             document.items.push_back(benchItem(i, now));
         }
-        model->setDocument(std::move(document));
-        model->recomputeAllCaches();
+        model->items().setDocument(std::move(document));
+        model->items().recomputeAllCaches();
         // On disk too, for the unlock benchmark.
         const int seen = reportsSeen;
-        model->persistVault(false);
+        model->session().persistVault(false);
         model->persistenceCoordinator().waitForIdle();
         waitForAuditAfter(seen);
     }
@@ -180,15 +181,15 @@ void typeQuery(KeloStudioViewModel& model)
 {
     const std::string query = typedQuery;
     for (std::size_t length = 1; length <= query.size(); ++length) {
-        model.setSearchQuery(query.substr(0, length));
+        model.items().setSearchQuery(query.substr(0, length));
     }
-    model.setSearchQuery(std::string());
+    model.items().setSearchQuery(std::string());
 }
 
 void BM_FilterOnEachKeystroke(benchmark::State& state)
 {
     KeloStudioViewModel& model = *studio().model;
-    model.setSortMode(static_cast<KeloSortMode>(state.range(0)));
+    model.items().setSortMode(static_cast<KeloSortMode>(state.range(0)));
     const auto keystrokes = static_cast<std::int64_t>(std::string(typedQuery).size()) + 1;
     double cpu = 0;
     double wall = 0;
@@ -198,7 +199,7 @@ void BM_FilterOnEachKeystroke(benchmark::State& state)
         typeQuery(model);
         wall += wallMilliseconds() - wallStart;
         cpu += threadCPUMilliseconds() - cpuStart;
-        benchmark::DoNotOptimize(model.filteredItems().size());
+        benchmark::DoNotOptimize(model.items().filteredItems().size());
     }
     state.SetItemsProcessed(state.iterations() * keystrokes);
     const auto typed = static_cast<double>(state.iterations() * keystrokes);
@@ -212,7 +213,7 @@ BENCHMARK(BM_FilterOnEachKeystroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMi
 void BM_FilterOnEachKeystrokeWithListShown(benchmark::State& state)
 {
     KeloStudioViewModel& model = *studio().model;
-    model.setSortMode(KeloSortMode::updatedNewest);
+    model.items().setSortMode(KeloSortMode::updatedNewest);
     VaultItemListView list(model);
     list.resize(335, 800);
     list.show();
@@ -228,12 +229,12 @@ BENCHMARK(BM_FilterOnEachKeystrokeWithListShown)->Unit(benchmark::kMillisecond);
 void BM_ResortAllItems(benchmark::State& state)
 {
     KeloStudioViewModel& model = *studio().model;
-    model.setSearchQuery(std::string());
+    model.items().setSearchQuery(std::string());
     int next = 0;
     for (auto _ : state) {
         next = (next + 1) % 3;
-        model.setSortMode(static_cast<KeloSortMode>(next));
-        benchmark::DoNotOptimize(model.filteredItems().front().id);
+        model.items().setSortMode(static_cast<KeloSortMode>(next));
+        benchmark::DoNotOptimize(model.items().filteredItems().front().id);
     }
 }
 BENCHMARK(BM_ResortAllItems)->Unit(benchmark::kMillisecond);
@@ -243,8 +244,8 @@ BENCHMARK(BM_ResortAllItems)->Unit(benchmark::kMillisecond);
 void BM_BuildVisibleRows(benchmark::State& state)
 {
     KeloStudioViewModel& model = *studio().model;
-    model.setSearchQuery(std::string());
-    model.setSortMode(KeloSortMode::updatedNewest);
+    model.items().setSearchQuery(std::string());
+    model.items().setSortMode(KeloSortMode::updatedNewest);
     VaultItemListView list(model);
     list.resize(335, 800);
     QAbstractItemDelegate* delegate = list.rowList()->itemDelegate();
@@ -255,7 +256,7 @@ void BM_BuildVisibleRows(benchmark::State& state)
     const bool afterChange = state.range(0) != 0;
     for (auto _ : state) {
         if (afterChange) {
-            model.recomputeFilteredItems();
+            model.items().recomputeFilteredItems();
         }
         canvas.fill(Qt::black);
         QPainter painter(&canvas);
@@ -282,21 +283,21 @@ void BM_SaveOneEditedItem(benchmark::State& state)
 {
     BenchStudio& bench = studio();
     KeloStudioViewModel& model = *bench.model;
-    model.setSearchQuery(std::string());
-    model.setSortMode(KeloSortMode::updatedNewest);
+    model.items().setSearchQuery(std::string());
+    model.items().setSortMode(KeloSortMode::updatedNewest);
     double gui = 0;
     double cpu = 0;
     double call = 0;
     int next = 0;
     for (auto _ : state) {
-        VaultItem edited = model.document().items[static_cast<std::size_t>(next++ * 37 % itemCount)];
+        VaultItem edited = model.items().document().items[static_cast<std::size_t>(next++ * 37 % itemCount)];
         edited.password += "x";
         edited.notes += " edited";
         const int seen = bench.reportsSeen;
         const double guiStart = threadCPUMilliseconds();
         const double cpuStart = processCPUMilliseconds();
         const double callStart = wallMilliseconds();
-        model.upsertItem(edited);
+        model.items().upsertItem(edited);
         call += wallMilliseconds() - callStart;
         model.persistenceCoordinator().waitForIdle();
         bench.waitForAuditAfter(seen);
@@ -320,14 +321,14 @@ void BM_UnlockAfterKeyDerivation(benchmark::State& state)
     double wall = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        model.lockVault(std::nullopt);
+        model.session().lockVault(std::nullopt);
         VaultCryptoEngine::DocumentOpenResult opened =
-            model.vaultStore().loadVaultWithSessionKey(model.activeVaultURL(), masterPassword);
+            model.vaultStore().loadVaultWithSessionKey(model.vaultFiles().activeVaultURL(), masterPassword);
         const int seen = bench.reportsSeen;
         state.ResumeTiming();
         const double guiStart = threadCPUMilliseconds();
         const double wallStart = wallMilliseconds();
-        model.finishUnlock(std::move(opened.document), opened.sessionKey);
+        model.session().finishUnlock(std::move(opened.document), opened.sessionKey);
         wall += wallMilliseconds() - wallStart;
         gui += threadCPUMilliseconds() - guiStart;
         state.PauseTiming();
@@ -350,7 +351,7 @@ void BM_AuditAfterUnlock(benchmark::State& state)
     for (auto _ : state) {
         const double start = threadCPUMilliseconds();
         VaultDidezoriroAuditor::Session session;
-        VaultDidezoriroReport report = session.audit(model.document(), {}, model.clock().now(), 180, {},
+        VaultDidezoriroReport report = session.audit(model.items().document(), {}, model.clock().now(), 180, {},
                                                      BenchSources::random());
         cpu += threadCPUMilliseconds() - start;
         benchmark::DoNotOptimize(report.healthScore);

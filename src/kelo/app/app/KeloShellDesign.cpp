@@ -47,17 +47,17 @@ QPushButton* totpBadgeButton(const std::string& totpURI, KeloStudioViewModel& vi
 
 void followTouchIDOffer(QWidget* button, KeloStudioViewModel& viewModel)
 {
-    const auto follow = [button, &viewModel] { button->setVisible(viewModel.offersTouchIDUnlock()); };
-    QObject::connect(&viewModel, &KeloStudioViewModel::touchIDAvailableChanged, button, follow);
-    QObject::connect(&viewModel, &KeloStudioViewModel::touchIDEnrolledForVaultChanged, button, follow);
-    QObject::connect(&viewModel, &KeloStudioViewModel::settingsChanged, button, follow);
+    const auto follow = [button, &viewModel] { button->setVisible(viewModel.session().offersTouchIDUnlock()); };
+    QObject::connect(&viewModel.session(), &KeloStudioSession::touchIDAvailableChanged, button, follow);
+    QObject::connect(&viewModel.session(), &KeloStudioSession::touchIDEnrolledForVaultChanged, button, follow);
+    QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::settingsChanged, button, follow);
     follow();
 }
 
 QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent)
 {
-    return new MenuBarClipboardBanner(viewModel.clipboardService().bannerState(), viewModel.language(),
-                                      std::move(onClear), parent);
+    return new MenuBarClipboardBanner(viewModel.clipboardService().bannerState(),
+                                      viewModel.settingsAndLinks().language(), std::move(onClear), parent);
 }
 
 void roundPanelCorners(QWidget& panel, double radius)

@@ -47,9 +47,9 @@ MenuBarKeloController::MenuBarKeloController(KeloStudioViewModel& viewModel, std
     });
     rebuildContextMenu();
 
-    connect(&m_viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { render(); });
-    connect(&m_viewModel, &KeloStudioViewModel::languageChanged, this, [this] { render(); });
-    connect(&m_viewModel, &KeloStudioViewModel::documentChanged, this, [this] { render(); });
+    connect(&m_viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { render(); });
+    connect(&m_viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] { render(); });
+    connect(&m_viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { render(); });
     QPointer<MenuBarKeloController> self(this);
     m_bannerObserver = m_viewModel.clipboardService().bannerState().addObserver([self](ClipboardBannerState::Field field) {
         if (self && field == ClipboardBannerState::Field::remainingSeconds)
@@ -106,15 +106,17 @@ QIcon MenuBarKeloController::statusIcon(bool isUnlocked, const std::optional<int
 
 QString MenuBarKeloController::toolTip() const
 {
-    return QString::fromStdString(KeloQuickAccessRules::statusTooltip(
-        m_viewModel.isUnlocked(), m_viewModel.document().items.size(), m_viewModel.language()));
+    return QString::fromStdString(KeloQuickAccessRules::statusTooltip(m_viewModel.session().isUnlocked(),
+                                                                      m_viewModel.items().document().items.size(),
+                                                                      m_viewModel.settingsAndLinks().language()));
 }
 
 void MenuBarKeloController::render()
 {
     if (!m_tray)
         return;
-    m_tray->setIcon(statusIcon(m_viewModel.isUnlocked(), m_viewModel.clipboardBannerState().remainingSeconds()));
+    m_tray->setIcon(statusIcon(m_viewModel.session().isUnlocked(),
+                               m_viewModel.context().clipboardBannerState().remainingSeconds()));
     m_tray->setToolTip(toolTip());
 }
 
@@ -122,7 +124,8 @@ void MenuBarKeloController::rebuildContextMenu()
 {
     m_menu->clear();
     const auto add = [this](std::string_view en, std::string_view tr, std::function<void()> action) {
-        QAction* item = m_menu->addAction(VornWidgetText::escapedMnemonic(QString::fromStdString(m_viewModel.t(en, tr))));
+        QAction* item = m_menu->addAction(
+            VornWidgetText::escapedMnemonic(QString::fromStdString(m_viewModel.settingsAndLinks().t(en, tr))));
         connect(item, &QAction::triggered, this, std::move(action));
         return item;
     };
@@ -131,9 +134,10 @@ void MenuBarKeloController::rebuildContextMenu()
             m_onToggleQuickSearch();
     });
     add("Generate Strong Password & Copy", "Güçlü Parola Üret & Kopyala", [this] { menuQuickGenerate(); });
-    if (m_viewModel.isUnlocked()) {
+    if (m_viewModel.session().isUnlocked()) {
         m_menu->addSeparator();
-        add("Lock Vault Now", "Kasayı Şimdi Kilitle", [this] { m_viewModel.lockVault(std::string("menu bar action")); });
+        add("Lock Vault Now", "Kasayı Şimdi Kilitle",
+            [this] { m_viewModel.session().lockVault(std::string("menu bar action")); });
     }
     m_menu->addSeparator();
     add("Open VornKelo Studio", "VornKelo Stüdyoyu Aç", [this] {
@@ -148,7 +152,8 @@ void MenuBarKeloController::menuQuickGenerate()
 {
     const std::string password =
         PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions(), m_viewModel.randomSource());
-    m_viewModel.copySecret(password, m_viewModel.t("Generated Password", "Üretilen Parola"));
+    m_viewModel.context().copySecret(password,
+                                     m_viewModel.settingsAndLinks().t("Generated Password", "Üretilen Parola"));
 }
 
 QPoint MenuBarKeloController::popoverTopLeft(const std::optional<QRect>& icon, QPoint pointer, const QRect& screen,

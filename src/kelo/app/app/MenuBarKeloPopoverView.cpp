@@ -108,10 +108,10 @@ MenuBarKeloPopoverView::MenuBarKeloPopoverView(KeloStudioViewModel& viewModel, s
     column->addWidget(KeloShellDesign::divider(this));
     column->addWidget(makeFooter());
 
-    connect(&m_viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { renderState(); });
-    connect(&m_viewModel, &KeloStudioViewModel::activeItemCountChanged, this, [this] { renderState(); });
-    connect(&m_viewModel, &KeloStudioViewModel::documentChanged, this, [this] { renderList(); });
-    connect(&m_viewModel, &KeloStudioViewModel::favoriteTOTPItemsChanged, this, [this] { renderList(); });
+    connect(&m_viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { renderState(); });
+    connect(&m_viewModel.items(), &KeloStudioItems::activeItemCountChanged, this, [this] { renderState(); });
+    connect(&m_viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { renderList(); });
+    connect(&m_viewModel.items(), &KeloStudioItems::favoriteTOTPItemsChanged, this, [this] { renderList(); });
     KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_viewModel);
     renderState();
 }
@@ -132,14 +132,15 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
     row->addStretch(1);
     m_lockButton = new QToolButton(header);
     m_lockButton->setIcon(VornSymbolIcon::icon(QStringLiteral("lock.fill"), Qt::white));
-    m_lockButton->setToolTip(KeloShellDesign::qt(m_viewModel.t("Lock Now", "Şimdi Kilitle")));
+    m_lockButton->setToolTip(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Lock Now", "Şimdi Kilitle")));
     m_lockButton->setAccessibleName(m_lockButton->toolTip());
     m_lockButton->setAutoRaise(true);
     m_lockButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 8px;"
                                                " padding: 5px 9px; }")
                                     .arg(VornGlassTokens::surface2().name(QColor::HexArgb),
                                          VornGlassTokens::borderSubtle().name(QColor::HexArgb)));
-    connect(m_lockButton, &QToolButton::clicked, this, [this] { m_viewModel.lockVault(std::string("menu bar popover")); });
+    connect(m_lockButton, &QToolButton::clicked, this,
+            [this] { m_viewModel.session().lockVault(std::string("menu bar popover")); });
     row->addWidget(m_lockButton);
     return header;
 }
@@ -150,8 +151,8 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* text = popoverLabel(KeloShellDesign::qt(m_viewModel.t("Your local vault is encrypted and locked.",
-                                                      "Yerel kasanız şifreli ve kilitli.")),
+    auto* text = popoverLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+                                  "Your local vault is encrypted and locked.", "Yerel kasanız şifreli ve kilitli.")),
                               KeloShellDesign::font(12, QFont::Normal), VornGlassTokens::textSecondary(), section);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
@@ -160,12 +161,14 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     buttons->setSpacing(8);
     auto* touch = new VornPrimaryButton(QStringLiteral("Fingerprint"), section);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), QColor(0x10, 0x14, 0x1c)));
-    touch->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Unlock with fingerprint", "Parmak iziyle aç")));
+    touch->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.unlockWithTouchID(); });
+    connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.session().unlockWithTouchID(); });
     buttons->addWidget(touch);
     m_touchIDButton = touch;
-    auto* studio = new VornGlassButton(KeloShellDesign::qt(m_viewModel.t("Unlock in Studio", "Stüdyoda Aç")), section);
+    auto* studio = new VornGlassButton(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock in Studio", "Stüdyoda Aç")), section);
     studio->setActive(true);
     studio->setAccessibleName(studio->text());
     studio->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -195,10 +198,11 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     row->addWidget(glass);
     m_search = new QLineEdit(box);
     m_search->setObjectName(QStringLiteral("popoverSearch"));
-    m_search->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Search secrets", "Sır ara")));
+    m_search->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search secrets", "Sır ara")));
     m_search->setFrame(false);
     m_search->setFont(KeloShellDesign::font(12, QFont::Normal));
-    m_search->setPlaceholderText(KeloShellDesign::qt(m_viewModel.t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
+    m_search->setPlaceholderText(KeloShellDesign::qt(
+        m_viewModel.settingsAndLinks().t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
         QPalette palette = m_search->palette();
@@ -210,7 +214,8 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     row->addWidget(m_search, 1);
     m_clearSearch = new QToolButton(box);
     m_clearSearch->setIcon(VornSymbolIcon::icon(QStringLiteral("xmark.circle.fill"), VornGlassTokens::textMuted()));
-    m_clearSearch->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Clear search", "Aramayı temizle")));
+    m_clearSearch->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Clear search", "Aramayı temizle")));
     m_clearSearch->setAutoRaise(true);
     m_clearSearch->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
@@ -264,18 +269,20 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
             m_onOpenSpotlight();
     });
     quick->addWidget(spotlight);
-    auto* generate = new VornGlassButton(KeloShellDesign::qt(m_viewModel.t("Gen Pass", "Parola")), footer);
+    auto* generate =
+        new VornGlassButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Gen Pass", "Parola")), footer);
     generate->setIcon(VornSymbolIcon::icon(QStringLiteral("dice.fill"), Qt::white));
     generate->setAccessibleName(generate->text());
     generate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(generate, &QPushButton::clicked, this, [this] {
         const std::string password = PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions(),
                                                                          m_viewModel.randomSource());
-        m_viewModel.copySecret(password, "Generated Password");
+        m_viewModel.context().copySecret(password, "Generated Password");
     });
     quick->addWidget(generate);
     column->addLayout(quick);
-    auto* studio = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.t("Open VornKelo Studio", "VornKelo Stüdyoyu Aç")), footer);
+    auto* studio = new VornPrimaryButton(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Open VornKelo Studio", "VornKelo Stüdyoyu Aç")), footer);
     studio->setIcon(VornSymbolIcon::icon(QStringLiteral("macwindow"), QColor(0x10, 0x14, 0x1c)));
     studio->setAccessibleName(studio->text());
     connect(studio, &QPushButton::clicked, this, [this] {
@@ -288,10 +295,11 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
 
 void MenuBarKeloPopoverView::renderState()
 {
-    const bool unlocked = m_viewModel.isUnlocked();
-    const std::string count = std::to_string(m_viewModel.activeItemCount());
-    m_status->setText(KeloShellDesign::qt(unlocked ? m_viewModel.t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
-                                         : m_viewModel.t("Locked · AES-256-GCM", "Kilitli · AES-256-GCM")));
+    const bool unlocked = m_viewModel.session().isUnlocked();
+    const std::string count = std::to_string(m_viewModel.items().activeItemCount());
+    m_status->setText(KeloShellDesign::qt(
+        unlocked ? m_viewModel.settingsAndLinks().t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
+                 : m_viewModel.settingsAndLinks().t("Locked · AES-256-GCM", "Kilitli · AES-256-GCM")));
     const QColor statusColour = unlocked ? KeloShellDesign::accent() : VornGlassTokens::textSecondary();
     m_status->setStyleSheet(QStringLiteral("color: %1;").arg(statusColour.name(QColor::HexArgb)));
     m_lockButton->setVisible(unlocked);
@@ -312,7 +320,7 @@ void MenuBarKeloPopoverView::renderList()
         delete item;
     }
     m_listedRows = 0;
-    if (!m_viewModel.isUnlocked())
+    if (!m_viewModel.session().isUnlocked())
         return;
     const QString raw = m_search->text();
     m_clearSearch->setVisible(!raw.isEmpty());
@@ -323,15 +331,19 @@ void MenuBarKeloPopoverView::renderList()
 
     std::vector<VaultItem> rows;
     if (!query.empty()) {
-        rows = KeloQuickAccessRules::popoverResults(m_viewModel.document(), query);
+        rows = KeloQuickAccessRules::popoverResults(m_viewModel.items().document(), query);
         const std::string shown = std::to_string(rows.size());
-        m_listHeading->setText(KeloShellDesign::qt(m_viewModel.t("SEARCH RESULTS (" + shown + ")", "ARAMA SONUÇLARI (" + shown + ")")));
-        m_listEmpty->setText(KeloShellDesign::qt(m_viewModel.t("No matching secrets.", "Eşleşen sır bulunamadı.")));
+        m_listHeading->setText(KeloShellDesign::qt(
+            m_viewModel.settingsAndLinks().t("SEARCH RESULTS (" + shown + ")", "ARAMA SONUÇLARI (" + shown + ")")));
+        m_listEmpty->setText(
+            KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("No matching secrets.", "Eşleşen sır bulunamadı.")));
     } else {
-        rows = KeloQuickAccessRules::popoverFavourites(m_viewModel.favoriteTOTPItems());
-        m_listHeading->setText(KeloShellDesign::qt(m_viewModel.t("LIVE 2FA / TOTP CODES", "CANLI 2FA / TOTP KODLARI")));
-        m_listEmpty->setText(KeloShellDesign::qt(m_viewModel.t("Add a TOTP seed to any item for 1-click menu bar 2FA.",
-                                                     "Tek tıkla 2FA için herhangi bir öğeye TOTP ekleyin.")));
+        rows = KeloQuickAccessRules::popoverFavourites(m_viewModel.items().favoriteTOTPItems());
+        m_listHeading->setText(
+            KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("LIVE 2FA / TOTP CODES", "CANLI 2FA / TOTP KODLARI")));
+        m_listEmpty->setText(KeloShellDesign::qt(
+            m_viewModel.settingsAndLinks().t("Add a TOTP seed to any item for 1-click menu bar 2FA.",
+                                             "Tek tıkla 2FA için herhangi bir öğeye TOTP ekleyin.")));
     }
     m_listEmpty->setVisible(rows.empty());
     m_listHost->setVisible(!rows.empty());
@@ -358,7 +370,7 @@ void MenuBarKeloPopoverView::renderList()
                 QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, m_viewModel, card);
                 totp->setToolTip(QStringLiteral("Copy 2FA TOTP"));
                 totp->setAccessibleName(totp->toolTip());
-                connect(totp, &QPushButton::clicked, this, [this, item] { m_viewModel.copyTOTP(item); });
+                connect(totp, &QPushButton::clicked, this, [this, item] { m_viewModel.context().copyTOTP(item); });
                 row->addWidget(totp);
             }
             auto* copy = new QToolButton(card);
@@ -369,7 +381,7 @@ void MenuBarKeloPopoverView::renderList()
                                                " padding: 5px; }")
                                     .arg(VornGlassTokens::surface2().name(QColor::HexArgb)));
             connect(copy, &QToolButton::clicked, this,
-                    [this, item] { m_viewModel.copyItemSecret(item, item.title); });
+                    [this, item] { m_viewModel.context().copyItemSecret(item, item.title); });
             row->addWidget(copy);
             m_listRows->addWidget(card);
             // Rows made while the list is on screen count in its size only once shown.
@@ -385,7 +397,8 @@ void MenuBarKeloPopoverView::renderList()
             row->addWidget(badge);
             auto* button = new QPushButton(list);
             button->setFlat(true);
-            button->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Copy code of ", "Kodu kopyala: ") + item.title));
+            button->setAccessibleName(
+                KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Copy code of ", "Kodu kopyala: ") + item.title));
             button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
             auto* holder = new QVBoxLayout(button);
             holder->setContentsMargins(0, 0, 0, 0);
@@ -393,7 +406,7 @@ void MenuBarKeloPopoverView::renderList()
             card->setAttribute(Qt::WA_TransparentForMouseEvents);
             holder->addWidget(card);
             button->setMinimumHeight(card->sizeHint().height());
-            connect(button, &QPushButton::clicked, this, [this, item] { m_viewModel.copyTOTP(item); });
+            connect(button, &QPushButton::clicked, this, [this, item] { m_viewModel.context().copyTOTP(item); });
             m_listRows->addWidget(button);
             button->show();
         }
@@ -406,16 +419,17 @@ void MenuBarKeloPopoverView::renderList()
 
 void MenuBarKeloPopoverView::copyFirstResult()
 {
-    const auto results = KeloQuickAccessRules::popoverResults(m_viewModel.document(), m_search->text().toStdString());
+    const auto results =
+        KeloQuickAccessRules::popoverResults(m_viewModel.items().document(), m_search->text().toStdString());
     if (results.empty())
         return;
-    m_viewModel.copyItemSecret(results.front(), results.front().title);
+    m_viewModel.context().copyItemSecret(results.front(), results.front().title);
 }
 
 void MenuBarKeloPopoverView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_viewModel.isUnlocked())
+    if (m_viewModel.session().isUnlocked())
         m_search->setFocus();
 }
 

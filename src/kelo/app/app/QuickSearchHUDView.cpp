@@ -221,9 +221,9 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::func
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
 
-    connect(&m_viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { applyLockState(true); });
-    connect(&m_viewModel, &KeloStudioViewModel::documentChanged, this, [this] { rebuildResults(); });
-    connect(&m_viewModel, &KeloStudioViewModel::lockErrorMessageChanged, this, [this] { renderLockError(); });
+    connect(&m_viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { applyLockState(true); });
+    connect(&m_viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { rebuildResults(); });
+    connect(&m_viewModel.session(), &KeloStudioSession::lockErrorMessageChanged, this, [this] { renderLockError(); });
     KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_viewModel);
     renderLockError();
     applyLockState(false);
@@ -241,11 +241,12 @@ QWidget* QuickSearchHUDView::makeHeader()
 
     m_queryField = new QLineEdit(header);
     m_queryField->setObjectName(QStringLiteral("quickSearchQuery"));
-    m_queryField->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Search vault", "Kasada ara")));
+    m_queryField->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search vault", "Kasada ara")));
     m_queryField->setFrame(false);
     m_queryField->setFont(KeloShellDesign::font(15, QFont::Medium));
-    m_queryField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.t("Search vault secrets, TOTP codes, .env keys, SSH…",
-                                                         "Kasa sırları, TOTP kodları, .env, SSH ara…")));
+    m_queryField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+        "Search vault secrets, TOTP codes, .env keys, SSH…", "Kasa sırları, TOTP kodları, .env, SSH ara…")));
     m_queryField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
         QPalette palette = m_queryField->palette();
@@ -259,12 +260,13 @@ QWidget* QuickSearchHUDView::makeHeader()
     });
     row->addWidget(m_queryField, 1);
 
-    m_lockedTitle = hudLabel(KeloShellDesign::qt(m_viewModel.t("VornKelo Spotlight — Vault Locked", "VornKelo Spotlight — Kasa Kilitli")),
+    m_lockedTitle = hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("VornKelo Spotlight — Vault Locked",
+                                                                                  "VornKelo Spotlight — Kasa Kilitli")),
                              KeloShellDesign::font(14, QFont::DemiBold), Qt::white, header);
     row->addWidget(m_lockedTitle, 1);
 
     auto* escape = new QPushButton(QStringLiteral("ESC"), header);
-    escape->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Close", "Kapat")));
+    escape->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Close", "Kapat")));
     escape->setFocusPolicy(Qt::NoFocus);
     escape->setCursor(Qt::PointingHandCursor);
     escape->setFont(KeloShellDesign::font(10, QFont::Bold, true));
@@ -290,7 +292,8 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* lock = new QLabel(page);
     lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
     column->addWidget(lock, 0, Qt::AlignHCenter);
-    column->addWidget(hudLabel(KeloShellDesign::qt(m_viewModel.t("Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
+    column->addWidget(hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+                                   "Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
                                KeloShellDesign::font(13, QFont::DemiBold), Qt::white, page),
                       0, Qt::AlignHCenter);
 
@@ -299,14 +302,16 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     m_passwordField = new QLineEdit(page);
     m_passwordField->setObjectName(QStringLiteral("quickSearchPassword"));
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_passwordField->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Master password", "Ana parola")));
-    m_passwordField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.t("Master password…", "Ana parola…")));
+    m_passwordField->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Master password", "Ana parola")));
+    m_passwordField->setPlaceholderText(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Master password…", "Ana parola…")));
     m_passwordField->setFixedWidth(240);
     vornGlassInputField(m_passwordField);
     m_passwordField->installEventFilter(this);
     connect(m_passwordField, &QLineEdit::returnPressed, this, [this] { submitUnlock(); });
     form->addWidget(m_passwordField);
-    auto* unlock = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.t("Unlock", "Aç")), page);
+    auto* unlock = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock", "Aç")), page);
     unlock->setAccessibleName(unlock->text());
     unlock->setFocusPolicy(Qt::NoFocus);
     connect(unlock, &QPushButton::clicked, this, [this] { submitUnlock(); });
@@ -314,9 +319,10 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* touch = new VornGlassButton(QString(), page);
     touch->setActive(true);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), Qt::white));
-    touch->setAccessibleName(KeloShellDesign::qt(m_viewModel.t("Unlock with fingerprint", "Parmak iziyle aç")));
+    touch->setAccessibleName(
+        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setFocusPolicy(Qt::NoFocus);
-    connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.unlockWithTouchID(); });
+    connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.session().unlockWithTouchID(); });
     form->addWidget(touch);
     m_touchIDButton = touch;
     auto* formRow = new QHBoxLayout();
@@ -338,12 +344,14 @@ QWidget* QuickSearchHUDView::makeFooter()
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(14, 8, 14, 8);
-    auto* hint = hudLabel(KeloShellDesign::qt(m_viewModel.t("↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
-                                              "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
+    auto* hint = hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+                              "↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
+                              "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
                           KeloShellDesign::font(10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
     row->addWidget(hint);
     row->addStretch(1);
-    auto* open = new QPushButton(KeloShellDesign::qt(m_viewModel.t("Open Studio", "Stüdyoyu Aç")), footer);
+    auto* open =
+        new QPushButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Open Studio", "Stüdyoyu Aç")), footer);
     open->setAccessibleName(open->text());
     open->setFocusPolicy(Qt::NoFocus);
     open->setCursor(Qt::PointingHandCursor);
@@ -358,7 +366,7 @@ QWidget* QuickSearchHUDView::makeFooter()
 
 void QuickSearchHUDView::applyLockState(bool focus)
 {
-    const bool unlocked = m_viewModel.isUnlocked();
+    const bool unlocked = m_viewModel.session().isUnlocked();
     m_queryField->setVisible(unlocked);
     m_lockedTitle->setVisible(!unlocked);
     m_content->setCurrentIndex(unlocked ? 0 : 1);
@@ -377,7 +385,7 @@ void QuickSearchHUDView::applyLockState(bool focus)
 void QuickSearchHUDView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_viewModel.isUnlocked())
+    if (m_viewModel.session().isUnlocked())
         m_queryField->setFocus();
     else
         m_passwordField->setFocus();
@@ -407,9 +415,10 @@ void QuickSearchHUDView::moveSelection(int delta)
 
 void QuickSearchHUDView::rebuildResults()
 {
-    m_results = m_viewModel.isUnlocked()
-        ? KeloQuickAccessRules::quickSearchResults(m_viewModel.document(), m_queryField->text().toStdString())
-        : std::vector<VaultItem>();
+    m_results = m_viewModel.session().isUnlocked()
+                    ? KeloQuickAccessRules::quickSearchResults(m_viewModel.items().document(),
+                                                               m_queryField->text().toStdString())
+                    : std::vector<VaultItem>();
     for (QWidget* row : m_rowWidgets)
         row->deleteLater();
     m_rowWidgets.clear();
@@ -427,7 +436,7 @@ void QuickSearchHUDView::rebuildResults()
             totp->setToolTip(QStringLiteral("Copy 2FA TOTP (Alt+↩)"));
             totp->setAccessibleName(QStringLiteral("Copy 2FA TOTP"));
             connect(totp, &QPushButton::clicked, this, [this, item] {
-                m_viewModel.copyTOTP(item);
+                m_viewModel.context().copyTOTP(item);
                 if (m_onDismiss)
                     m_onDismiss();
             });
@@ -440,20 +449,21 @@ void QuickSearchHUDView::rebuildResults()
             user->setToolTip(QStringLiteral("Copy Username (Shift+↩)"));
             user->setAccessibleName(QStringLiteral("Copy Username"));
             connect(user, &QPushButton::clicked, this, [this, item] {
-                m_viewModel.copyPlain(item.username, "Username");
+                m_viewModel.context().copyPlain(item.username, "Username");
                 if (m_onDismiss)
                     m_onDismiss();
             });
             row->addTrailing(user);
         }
-        auto* copy = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.t("Copy", "Kopyala")), row);
+        auto* copy =
+            new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Copy", "Kopyala")), row);
         copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), QColor(0x10, 0x14, 0x1c)));
         copy->setFont(KeloShellDesign::font(11, QFont::DemiBold));
         copy->setFocusPolicy(Qt::NoFocus);
         copy->setToolTip(QStringLiteral("Copy Secret Concealed (↩)"));
         copy->setAccessibleName(QStringLiteral("Copy Secret Concealed"));
         connect(copy, &QPushButton::clicked, this, [this, item] {
-            m_viewModel.copyItemSecret(item, item.title);
+            m_viewModel.context().copyItemSecret(item, item.title);
             if (m_onDismiss)
                 m_onDismiss();
         });
@@ -487,12 +497,12 @@ void QuickSearchHUDView::submitUnlock()
 {
     // The field is emptied before the unlock runs, whatever its outcome.
     const VornSecureBuffer password = VornSecretField::take(*m_passwordField);
-    m_viewModel.unlockVault(password.view());
+    m_viewModel.session().unlockVault(password.view());
 }
 
 void QuickSearchHUDView::renderLockError()
 {
-    const auto& message = m_viewModel.lockErrorMessage();
+    const auto& message = m_viewModel.session().lockErrorMessage();
     m_lockError->setText(message ? KeloShellDesign::qt(*message) : QString());
     m_lockError->setVisible(message.has_value());
 }
@@ -502,13 +512,13 @@ void QuickSearchHUDView::copyByModifiers(const VaultItem& item, Qt::KeyboardModi
     switch (KeloQuickAccessRules::quickCopyChoice(item, modifiers.testFlag(Qt::AltModifier),
                                                   modifiers.testFlag(Qt::ShiftModifier))) {
     case KeloQuickAccessRules::QuickCopy::totp:
-        m_viewModel.copyTOTP(item);
+        m_viewModel.context().copyTOTP(item);
         break;
     case KeloQuickAccessRules::QuickCopy::username:
-        m_viewModel.copyPlain(item.username, "Username");
+        m_viewModel.context().copyPlain(item.username, "Username");
         break;
     case KeloQuickAccessRules::QuickCopy::secret:
-        m_viewModel.copyItemSecret(item, item.title);
+        m_viewModel.context().copyItemSecret(item, item.title);
         break;
     }
 }
@@ -516,8 +526,8 @@ void QuickSearchHUDView::copyByModifiers(const VaultItem& item, Qt::KeyboardModi
 void QuickSearchHUDView::openInStudio()
 {
     if (const auto item = selectedItem()) {
-        m_viewModel.setDestination(KeloSidebarDestination::allItems());
-        m_viewModel.setSelectedItemID(item->id);
+        m_viewModel.items().setDestination(KeloSidebarDestination::allItems());
+        m_viewModel.items().setSelectedItemID(item->id);
     }
     if (m_onOpenStudio)
         m_onOpenStudio();
@@ -526,7 +536,7 @@ void QuickSearchHUDView::openInStudio()
 bool QuickSearchHUDView::handleKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
     (void)text;
-    const bool unlocked = m_viewModel.isUnlocked();
+    const bool unlocked = m_viewModel.session().isUnlocked();
     switch (key) {
     case Qt::Key_Escape:
         if (m_onDismiss)

@@ -135,12 +135,12 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
                 self->toggleQuickSearch();
         });
 
-    m_viewModel->setOnHideDockIconChanged([](bool) {});
-    m_viewModel->setOnOpenStudioRequested([self] {
+    m_viewModel->settingsAndLinks().setOnHideDockIconChanged([](bool) {});
+    m_viewModel->settingsAndLinks().setOnOpenStudioRequested([self] {
         if (self)
             self->openStudioWindow();
     });
-    m_viewModel->setOnToggleQuickSearchHUD([self] {
+    m_viewModel->settingsAndLinks().setOnToggleQuickSearchHUD([self] {
         if (self)
             self->toggleQuickSearch();
     });
@@ -152,7 +152,7 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
     const bool trayAvailable = m_environment.isTrayAvailable ? m_environment.isTrayAvailable()
                                                              : QSystemTrayIcon::isSystemTrayAvailable();
     // Without a tray, "menu bar only" would leave no way in: the window is shown anyway.
-    if (!m_viewModel->settings().startInMenuBarOnly || !trayAvailable)
+    if (!m_viewModel->settingsAndLinks().settings().startInMenuBarOnly || !trayAvailable)
         openStudioWindow();
 }
 
@@ -200,15 +200,15 @@ void VornKeloAppDelegate::registerSleepAndScreenLockObservers()
 
 void VornKeloAppDelegate::lockForSystemEvent(const char* reason)
 {
-    if (!m_viewModel->settings().lockOnSleep || !m_viewModel->isUnlocked())
+    if (!m_viewModel->settingsAndLinks().settings().lockOnSleep || !m_viewModel->session().isUnlocked())
         return;
     if (std::string_view(reason) == "system sleep") {
         // The machine may sleep as soon as this returns: saves under way are written, then the key is wiped.
-        m_viewModel->lockVaultBeforeSleep(reason);
+        m_viewModel->session().lockVaultBeforeSleep(reason);
         return;
     }
     m_viewModel->persistenceCoordinator().waitForIdle();
-    m_viewModel->lockVault(std::string(reason));
+    m_viewModel->session().lockVault(std::string(reason));
 }
 
 void VornKeloAppDelegate::registerSuiteCommandBus()
@@ -223,7 +223,7 @@ void VornKeloAppDelegate::registerSuiteCommandBus()
         VornSuiteApp::vornKelo, *m_environment.suiteNotifier, *m_busTimers, m_viewModel->clock(),
         [self](const VornSuiteCommandEnvelope& envelope) {
             if (self && !self->m_terminated)
-                self->m_viewModel->handleSuiteCommand(envelope);
+                self->m_viewModel->settingsAndLinks().handleSuiteCommand(envelope);
         });
 }
 
@@ -236,11 +236,11 @@ void VornKeloAppDelegate::openURLs(const QStringList& uris)
             if (!path.endsWith(QStringLiteral(".vornvault"), Qt::CaseInsensitive))
                 continue;
             openStudioWindow();
-            m_viewModel->switchVaultFile(std::filesystem::path(path.toStdString()));
+            m_viewModel->vaultFiles().switchVaultFile(std::filesystem::path(path.toStdString()));
             continue;
         }
         if (const auto command = KeloURLCommand::parse(text.toStdString()))
-            m_viewModel->handleURLCommand(*command);
+            m_viewModel->settingsAndLinks().handleURLCommand(*command);
     }
 }
 
@@ -266,7 +266,7 @@ void VornKeloAppDelegate::applicationWillTerminate()
     // Saves asked for before now reach the disk with the session's key; then the vault locks and the tile goes.
     m_viewModel->persistenceCoordinator().waitForIdle();
     m_viewModel->prepareForTermination();
-    m_viewModel->waitForLiveTileWrites();
+    m_viewModel->tools().waitForLiveTileWrites();
     if (m_menuBar)
         m_menuBar->tearDown();
 }

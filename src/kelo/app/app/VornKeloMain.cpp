@@ -61,7 +61,7 @@ void quitOnTerminationSignals(QObject* owner)
 
 std::function<std::string()> titled(KeloStudioViewModel& model, std::string en, std::string tr)
 {
-    return [&model, en = std::move(en), tr = std::move(tr)] { return model.t(en, tr); };
+    return [&model, en = std::move(en), tr = std::move(tr)] { return model.settingsAndLinks().t(en, tr); };
 }
 
 VornMenuElement menuItem(std::function<std::string()> title, std::string key, Qt::KeyboardModifiers modifiers,
@@ -139,36 +139,36 @@ std::vector<VornMenuElement> fileMenuItems(VornKeloAppDelegate& delegate)
 {
     KeloStudioViewModel& model = delegate.viewModel();
     VornKeloAppDelegate* app = &delegate;
-    const auto unlocked = [&model] { return model.isUnlocked(); };
+    const auto unlocked = [&model] { return model.session().isUnlocked(); };
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     std::vector<VornMenuElement> items;
     items.push_back(menuItem(titled(model, "New Secret Item…", "Yeni Sır Öğesi…"), "n", ctrl, unlocked, [app, &model] {
         app->openStudioWindow();
-        if (model.isUnlocked())
-            model.beginNewItem(VaultItemKind::login);
+        if (model.session().isUnlocked())
+            model.items().beginNewItem(VaultItemKind::login);
     }));
     items.push_back(menuItem(titled(model, "New Vault File (.vornvault)…", "Yeni Kasa Dosyası (.vornvault)…"), "n",
                              ctrlShift, {}, [app, &model] {
                                  app->openStudioWindow();
-                                 model.presentCreateNewVaultFilePanel();
+                                 model.vaultFiles().presentCreateNewVaultFilePanel();
                              }));
     items.push_back(menuItem(titled(model, "Open Vault File (.vornvault)…", "Kasa Dosyası Aç (.vornvault)…"), "o", ctrl,
                              {}, [app, &model] {
                                  app->openStudioWindow();
-                                 model.presentOpenVaultPanel();
+                                 model.vaultFiles().presentOpenVaultPanel();
                              }));
     items.push_back(VornMenuElement::divider());
     items.push_back(menuItem(titled(model, "Import / Export…", "İçe / Dışa Aktar…"), "i", ctrlShift, unlocked,
                              [app, &model] {
                                  app->openStudioWindow();
-                                 if (model.isUnlocked())
-                                     model.setShowImportExportSheet(true);
+                                 if (model.session().isUnlocked())
+                                     model.vaultFiles().setShowImportExportSheet(true);
                              }));
     items.push_back(menuItem(titled(model, "Export Encrypted Backup…", "Şifreli Yedek Dışa Aktar…"), "b", ctrlShift,
                              unlocked, [app, &model] {
                                  app->openStudioWindow();
-                                 model.exportEncryptedBackup();
+                                 model.vaultFiles().exportEncryptedBackup();
                              }));
     return items;
 }
@@ -177,12 +177,12 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
 {
     KeloStudioViewModel& model = delegate.viewModel();
     VornKeloAppDelegate* app = &delegate;
-    const auto unlocked = [&model] { return model.isUnlocked(); };
+    const auto unlocked = [&model] { return model.session().isUnlocked(); };
     const auto selectedLive = [&model] {
-        const auto item = model.selectedItem();
-        return model.isUnlocked() && item.has_value() && !item->isTrashed();
+        const auto item = model.items().selectedItem();
+        return model.session().isUnlocked() && item.has_value() && !item->isTrashed();
     };
-    const auto selected = [&model] { return model.isUnlocked() && model.selectedItem().has_value(); };
+    const auto selected = [&model] { return model.session().isUnlocked() && model.items().selectedItem().has_value(); };
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
@@ -195,48 +195,48 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
                              "k", ctrl, {}, [app] { app->toggleQuickSearch(); }));
     items.push_back(menuItem(titled(model, "Find in Vault", "Kasada Ara"), "f", ctrl, unlocked, [app, &model] {
         app->openStudioWindow();
-        model.requestFocusSearch();
+        model.items().requestFocusSearch();
     }));
     items.push_back(VornMenuElement::divider());
-    items.push_back(menuItem(titled(model, "Edit Selected Item", "Seçili Öğeyi Düzenle"), "e", ctrl, selectedLive,
-                             [&model] {
-                                 if (const auto item = model.selectedItem())
-                                     model.beginEditItem(*item);
-                             }));
+    items.push_back(
+        menuItem(titled(model, "Edit Selected Item", "Seçili Öğeyi Düzenle"), "e", ctrl, selectedLive, [&model] {
+            if (const auto item = model.items().selectedItem())
+                model.items().beginEditItem(*item);
+        }));
     items.push_back(menuItem(titled(model, "Copy Selected Secret (Concealed)", "Seçili Sırrı Gizli Kopyala"), "c",
                              ctrlShift, selected, [&model] {
-                                 if (const auto item = model.selectedItem())
-                                     model.copyItemSecret(*item, item->title);
+                                 if (const auto item = model.items().selectedItem())
+                                     model.context().copyItemSecret(*item, item->title);
                              }));
-    items.push_back(menuItem(titled(model, "Move Selected to Trash", "Seçili Öğeyi Çöp Kutusu'na Taşı"), "Backspace",
-                             ctrl, selectedLive,
-                             [&model] {
-                                 if (const auto item = model.selectedItem())
-                                     model.moveToTrash(*item);
-                             },
-                             true));
+    items.push_back(menuItem(
+        titled(model, "Move Selected to Trash", "Seçili Öğeyi Çöp Kutusu'na Taşı"), "Backspace", ctrl, selectedLive,
+        [&model] {
+            if (const auto item = model.items().selectedItem())
+                model.items().moveToTrash(*item);
+        },
+        true));
     items.push_back(VornMenuElement::divider());
     items.push_back(menuItem(titled(model, "Lock Vault Now", "Kasayı Şimdi Kilitle"), "l", ctrl, unlocked,
-                             [&model] { model.lockVault(std::string("Ctrl+L menu")); }));
+                             [&model] { model.session().lockVault(std::string("Ctrl+L menu")); }));
     items.push_back(menuItem(titled(model, "Clear Protected Clipboard", "Korumalı Panoyu Temizle"), "k", ctrlShift, {},
                              [&model] { model.clipboardService().clearNowIfOwned(); }));
     items.push_back(VornMenuElement::divider());
     items.push_back(menuItem(titled(model, "Didezoriro Security Audit", "Didezoriro Güvenlik Denetimi"), "1", ctrlAlt,
                              unlocked, [app, &model] {
                                  app->openStudioWindow();
-                                 model.setDestination(KeloSidebarDestination::didezoriro());
-                                 model.refreshDidezoriroAudit(true);
+                                 model.items().setDestination(KeloSidebarDestination::didezoriro());
+                                 model.tools().refreshDidezoriroAudit(true);
                              }));
     items.push_back(menuItem(titled(model, "Password & Passphrase Generator", "Parola & Cümle Üretici"), "2", ctrlAlt,
                              unlocked, [app, &model] {
                                  app->openStudioWindow();
-                                 model.setDestination(KeloSidebarDestination::generator());
+                                 model.items().setDestination(KeloSidebarDestination::generator());
                              }));
     items.push_back(menuItem(titled(model, "SSH Agent & Secret Env Runner", "SSH Agent & Sır .env Çalıştırıcı"), "3",
                              ctrlAlt, unlocked, [app, &model] {
                                  app->openStudioWindow();
-                                 model.setDestination(KeloSidebarDestination::sshAndEnv());
-                                 model.refreshSSHStudio();
+                                 model.items().setDestination(KeloSidebarDestination::sshAndEnv());
+                                 model.tools().refreshSSHStudio();
                              }));
     return VornCustomMenu(titled(model, "Vault", "Kasa"), std::move(items));
 }
@@ -247,16 +247,17 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
     VornKeloAppDelegate* app = &delegate;
     VornAppMenuConfiguration configuration;
     configuration.appName = "VornKelo";
-    configuration.language = [&model] { return model.language(); };
+    configuration.language = [&model] { return model.settingsAndLinks().language(); };
     configuration.settingsTitle = titled(model, "Settings & Security…", "Ayarlar & Güvenlik…");
     configuration.onOpenSettings = [app, &model] {
         app->openStudioWindow();
-        model.setDestination(KeloSidebarDestination::settings());
+        model.items().setDestination(KeloSidebarDestination::settings());
     };
     configuration.onSendFeedback = [&model] {
-        KeloStudioURLOpener opener(model);
-        VornFeedbackService::openInBrowser(KeloStudioViewModel::applicationName, VornAppVersion::current("1.0.0", "100"),
-                                           VornFeedbackKind::feature, model.language(), std::nullopt, opener);
+        KeloStudioURLOpener opener(model.settingsAndLinks());
+        VornFeedbackService::openInBrowser(KeloStudioContext::applicationName, VornAppVersion::current("1.0.0", "100"),
+                                           VornFeedbackKind::feature, model.settingsAndLinks().language(), std::nullopt,
+                                           opener);
     };
     configuration.fileMenuItems = fileMenuItems(delegate);
     configuration.customMenus.push_back(vaultMenu(delegate));

@@ -47,17 +47,17 @@ protected:
 TEST_F(KeloQuickAccessViewsTest, LockedPanelUnlocksAndClearsThePassword)
 {
     createAndUnlock();
-    vm().lockVault(std::string("test"));
+    vm().session().lockVault(std::string("test"));
     QuickSearchHUDView& view = openQuickSearch();
     VornQtTestSupport::shot(view, "quick-search-locked", 600);
     view.passwordField()->setText(QStringLiteral("wrong"));
     key(view.passwordField(), Qt::Key_Return);
     EXPECT_TRUE(view.passwordField()->text().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !vm().isUnlocking(); }));
-    EXPECT_TRUE(vm().lockErrorMessage().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !vm().session().isUnlocking(); }));
+    EXPECT_TRUE(vm().session().lockErrorMessage().has_value());
     view.passwordField()->setText(QStringLiteral("correct horse"));
     key(view.passwordField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return vm().isUnlocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return vm().session().isUnlocked(); }));
     EXPECT_TRUE(view.queryField()->isVisibleTo(&view));
 }
 
@@ -101,7 +101,7 @@ TEST_F(KeloQuickAccessViewsTest, CtrlOOpensTheItemInTheStudio)
     EXPECT_FALSE(view.handleKey(Qt::Key_O, Qt::ControlModifier, QStringLiteral("o")));
     view.setQuery(QStringLiteral("stripe"));
     key(view.queryField(), Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(vm().selectedItemID(), view.results().front().id);
+    EXPECT_EQ(vm().items().selectedItemID(), view.results().front().id);
     EXPECT_FALSE(delegate->quickSearchController()->isVisible());
     EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
 }
@@ -128,8 +128,9 @@ TEST_F(KeloQuickAccessViewsTest, PopoverFollowsTheLockState)
     view = tray.popoverView();
     ASSERT_NE(view, nullptr);
     // Without a query, the live codes of the favourites.
-    ASSERT_FALSE(vm().favoriteTOTPItems().empty());
-    EXPECT_EQ(view->listedRowCount(), static_cast<int>(std::min<std::size_t>(4, vm().favoriteTOTPItems().size())));
+    ASSERT_FALSE(vm().items().favoriteTOTPItems().empty());
+    EXPECT_EQ(view->listedRowCount(),
+              static_cast<int>(std::min<std::size_t>(4, vm().items().favoriteTOTPItems().size())));
     VornQtTestSupport::shot(*view, "popover-codes", 340);
     view->searchField()->setText(QStringLiteral("a"));
     EXPECT_EQ(view->listedRowCount(), 3);
@@ -138,7 +139,7 @@ TEST_F(KeloQuickAccessViewsTest, PopoverFollowsTheLockState)
     key(view->searchField(), Qt::Key_Return);
     EXPECT_EQ(clipboard->text(), "pw-Stripe API");
 
-    vm().setLanguage(VornLanguage::tr);
+    vm().settingsAndLinks().setLanguage(VornLanguage::tr);
     tray.closePopover();
     tray.showPopover();
     VornQtTestSupport::shot(*tray.popoverView(), "popover-turkish", 340);
@@ -164,22 +165,22 @@ TEST_F(KeloQuickAccessViewsTest, LockedPanelsOfferTheFingerprintOnlyWhileAllThre
     };
     const auto both = [&] { return std::pair(offered(tray.popoverView()), offered(&search)); };
     const auto withTouchID = [&](bool on) {
-        KeloSettings settings = vm().settings();
+        KeloSettings settings = vm().settingsAndLinks().settings();
         settings.enableTouchID = on;
-        vm().setSettings(settings);
+        vm().settingsAndLinks().setSettings(settings);
     };
     withTouchID(true);
-    vm().setTouchIDAvailable(false);
-    vm().setTouchIDEnrolledForVault(true);
+    vm().session().setTouchIDAvailable(false);
+    vm().session().setTouchIDEnrolledForVault(true);
     EXPECT_EQ(both(), std::pair(false, false));
-    vm().setTouchIDAvailable(true);
+    vm().session().setTouchIDAvailable(true);
     EXPECT_EQ(both(), std::pair(true, true));
     withTouchID(false);
     EXPECT_EQ(both(), std::pair(false, false));
     withTouchID(true);
-    vm().setTouchIDEnrolledForVault(false);
+    vm().session().setTouchIDEnrolledForVault(false);
     EXPECT_EQ(both(), std::pair(false, false));
-    vm().setTouchIDEnrolledForVault(true);
+    vm().session().setTouchIDEnrolledForVault(true);
     EXPECT_EQ(both(), std::pair(true, true));
 }
 
@@ -200,14 +201,14 @@ TEST_F(KeloQuickAccessViewsTest, TrayMenuAndTooltipFollowTheState)
     createAndUnlock();
     const VaultItem gone = addLogin("gone");
     addLogin("kept");
-    vm().moveToTrash(gone);
+    vm().items().moveToTrash(gone);
     EXPECT_EQ(tray.toolTip(), QStringLiteral("VornKelo · Unlocked · 2 items"));
     tray.rebuildContextMenu();
     EXPECT_EQ(titles().size(), 7);
     tray.menuQuickGenerate();
     EXPECT_EQ(clipboard->text().size(), 22u);
     tray.contextMenu()->actions()[3]->trigger();
-    EXPECT_FALSE(vm().isUnlocked());
+    EXPECT_FALSE(vm().session().isUnlocked());
 }
 
 TEST_F(KeloQuickAccessViewsTest, PopoverSitsUnderTheIconOrAtThePointer)

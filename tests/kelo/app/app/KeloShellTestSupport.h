@@ -123,9 +123,10 @@ protected:
 
     void createAndUnlock(const std::string& password = "correct horse")
     {
-        vm().createNewVault("Shell Vault", password, false, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return vm().isUnlocked() || vm().lockErrorMessage().has_value(); }));
-        ASSERT_TRUE(vm().isUnlocked()) << vm().lockErrorMessage().value_or("");
+        vm().session().createNewVault("Shell Vault", password, false, std::nullopt);
+        ASSERT_TRUE(
+            waitUntil([&] { return vm().session().isUnlocked() || vm().session().lockErrorMessage().has_value(); }));
+        ASSERT_TRUE(vm().session().isUnlocked()) << vm().session().lockErrorMessage().value_or("");
     }
 
     // A login with a password, a user name and, when given, a one-time-code setup.
@@ -139,7 +140,7 @@ protected:
         item.username = username;
         item.password = "pw-" + title;
         item.totpURI = totpURI;
-        vm().upsertItem(item);
+        vm().items().upsertItem(item);
         return item;
     }
 

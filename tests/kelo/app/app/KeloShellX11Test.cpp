@@ -163,7 +163,7 @@ TEST_F(KeloShellX11Test, EditShortcutWorksFromTheSearchField)
     auto menus = std::make_unique<VornAppMenuController>(VornKeloMain::menuConfiguration(*delegate));
     createAndUnlock();
     const VaultItem item = addLogin("github");
-    vm().setSelectedItemID(item.id);
+    vm().items().setSelectedItemID(item.id);
     QMainWindow window;
     menus->installInto(window.menuBar());
     auto* search = new QLineEdit(&window);
@@ -174,8 +174,8 @@ TEST_F(KeloShellX11Test, EditShortcutWorksFromTheSearchField)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     search->setFocus();
     QTest::keyClick(search, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_TRUE(vm().showItemEditorSheet());
-    vm().setShowItemEditorSheet(false);
+    EXPECT_TRUE(vm().items().showItemEditorSheet());
+    vm().items().setShowItemEditorSheet(false);
     window.close();
     menus.reset();
 }

@@ -87,18 +87,18 @@ TEST_F(VornKeloAppDelegateTest, SleepAndScreenLockLockOnlyWhenTheSettingsSaySo)
         SCOPED_TRACE(c.name);
         VornKeloAppDelegate& app = makeDelegate();
         app.applicationDidFinishLaunching();
-        KeloSettings settings = vm().settings();
+        KeloSettings settings = vm().settingsAndLinks().settings();
         settings.lockOnSleep = c.lockOnSleep;
-        vm().setSettings(settings);
-        vm().setActiveVaultURL(vaultFolder / (std::string(c.name) + ".vornvault"));
+        vm().settingsAndLinks().setSettings(settings);
+        vm().vaultFiles().setActiveVaultURL(vaultFolder / (std::string(c.name) + ".vornvault"));
         createAndUnlock();
         const VaultItem item = addLogin("pending");
-        const auto key = vm().currentSessionKey();
+        const auto key = vm().session().currentSessionKey();
         if (c.screen)
             systemEvents->lockScreen();
         else
             systemEvents->sleep();
-        EXPECT_EQ(vm().isUnlocked(), !c.locks);
+        EXPECT_EQ(vm().session().isUnlocked(), !c.locks);
         if (c.locks && !c.screen) {
             // Wiped before the handler returned, so before the sleep inhibitor is let go.
             EXPECT_TRUE(key->isZeroized());
@@ -107,7 +107,7 @@ TEST_F(VornKeloAppDelegateTest, SleepAndScreenLockLockOnlyWhenTheSettingsSaySo)
             const auto security = delegateLog("security");
             EXPECT_NE(std::find(security.begin(), security.end(), c.reason), security.end());
             // The save asked for before the lock is on disk.
-            const VaultDocument onDisk = store->loadVault(vm().activeVaultURL(), "correct horse");
+            const VaultDocument onDisk = store->loadVault(vm().vaultFiles().activeVaultURL(), "correct horse");
             EXPECT_EQ(onDisk.items.size(), 1u);
         }
         delegate.reset();
@@ -136,11 +136,11 @@ TEST_F(VornKeloAppDelegateTest, TerminationTearsDownInOrderWithTheVaultLockedAft
     app.applicationWillTerminate();
     EXPECT_EQ(*journal, (std::vector<std::string> {"hotkey released", "system events stopped"}));
     EXPECT_FALSE(app.quickSearchController()->isVisible());
-    EXPECT_FALSE(vm().isUnlocked());
+    EXPECT_FALSE(vm().session().isUnlocked());
     const auto security = delegateLog("security");
     EXPECT_NE(std::find(security.begin(), security.end(), "Vault locked (app termination)"), security.end());
     EXPECT_EQ(app.menuBarController()->trayIcon(), nullptr);
-    EXPECT_EQ(store->loadVault(vm().activeVaultURL(), "correct horse").items.size(), 1u);
+    EXPECT_EQ(store->loadVault(vm().vaultFiles().activeVaultURL(), "correct horse").items.size(), 1u);
 
     // A second request finds nothing left to do.
     app.applicationWillTerminate();
@@ -163,7 +163,7 @@ TEST_F(VornKeloAppDelegateTest, SiblingLockCommandIsHeardUntilTermination)
         VornSuiteCommandBus::notify(*suiteNotifier, VornSuiteApp::vornKelo);
     };
     sendLock();
-    EXPECT_TRUE(waitUntil([&] { return !vm().isUnlocked(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return !vm().session().isUnlocked(); }, std::chrono::seconds(5)));
 
     app.applicationWillTerminate();
     sendLock();
@@ -178,12 +178,12 @@ TEST_F(VornKeloAppDelegateTest, OpenedURLsAndVaultFiles)
     createAndUnlock();
     const auto other = vaultFolder / "Work.VORNVAULT";
     app.openURLs({QStringLiteral("vornkelo://lock")});
-    EXPECT_FALSE(vm().isUnlocked());
+    EXPECT_FALSE(vm().session().isUnlocked());
     app.openURLs({QStringLiteral("https://example.com/x"), QStringLiteral("vornkelo://no-such-command"),
                   QUrl::fromLocalFile(QString::fromStdString((vaultFolder / "notes.txt").string())).toString()});
-    EXPECT_NE(vm().activeVaultURL().filename(), "notes.txt");
+    EXPECT_NE(vm().vaultFiles().activeVaultURL().filename(), "notes.txt");
     app.openURLs({QUrl::fromLocalFile(QString::fromStdString(other.string())).toString()});
-    EXPECT_EQ(vm().activeVaultURL().filename(), "Work.VORNVAULT");
+    EXPECT_EQ(vm().vaultFiles().activeVaultURL().filename(), "Work.VORNVAULT");
     EXPECT_TRUE(app.studioWindowController()->window()->isVisible());
 }
 
@@ -198,9 +198,9 @@ TEST_F(VornKeloAppDelegateTest, ReopenAndTheViewModelBringTheStudioBack)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(app.studioWindowController()->window(), window);
     window->close();
-    vm().onOpenStudioRequested()();
+    vm().settingsAndLinks().onOpenStudioRequested()();
     EXPECT_TRUE(window->isVisible());
-    vm().onToggleQuickSearchHUD()();
+    vm().settingsAndLinks().onToggleQuickSearchHUD()();
     EXPECT_TRUE(app.quickSearchController()->isVisible());
 }
 

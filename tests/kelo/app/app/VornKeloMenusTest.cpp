@@ -88,15 +88,15 @@ TEST_F(VornKeloMenusTest, SelectionDecidesTheItemCommands)
     EXPECT_TRUE(enabled("Lock Vault Now"));
     EXPECT_FALSE(enabled("Copy Selected Secret (Concealed)"));
     const VaultItem item = addLogin("mail");
-    vm().setSelectedItemID(item.id);
+    vm().items().setSelectedItemID(item.id);
     EXPECT_TRUE(enabled("Edit Selected Item"));
     EXPECT_TRUE(enabled("Move Selected to Trash"));
     textFocused = true;
     EXPECT_FALSE(enabled("Move Selected to Trash"));
     textFocused = false;
 
-    vm().moveToTrash(item);
-    vm().setSelectedItemID(item.id);
+    vm().items().moveToTrash(item);
+    vm().items().setSelectedItemID(item.id);
     EXPECT_FALSE(enabled("Edit Selected Item"));
     EXPECT_FALSE(enabled("Move Selected to Trash"));
     EXPECT_TRUE(enabled("Copy Selected Secret (Concealed)"));
@@ -133,27 +133,27 @@ TEST_F(VornKeloMenusTest, LockedNewItemOnlyBringsTheStudioForward)
     ASSERT_NE(file[0].asItem(), nullptr);
     file[0].asItem()->action();
     EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
-    EXPECT_FALSE(vm().showItemEditorSheet());
+    EXPECT_FALSE(vm().items().showItemEditorSheet());
 }
 
 TEST_F(VornKeloMenusTest, MenuActionsReachTheViewModel)
 {
     createAndUnlock();
     const VaultItem item = addLogin("mail");
-    vm().setSelectedItemID(item.id);
+    vm().items().setSelectedItemID(item.id);
     menus->handleMenuAction(action(QStringLiteral("Copy Selected Secret (Concealed)")));
     EXPECT_EQ(clipboard->text(), "pw-mail");
     menus->handleMenuAction(action(QStringLiteral("Password & Passphrase Generator")));
-    EXPECT_EQ(vm().destination(), KeloSidebarDestination::generator());
+    EXPECT_EQ(vm().items().destination(), KeloSidebarDestination::generator());
     menus->handleMenuAction(action(QStringLiteral("Quick Search Spotlight (Shift+Ctrl+Alt+P)")));
     EXPECT_TRUE(delegate->quickSearchController()->isVisible());
     menus->handleMenuAction(action(QStringLiteral("Lock Vault Now")));
-    EXPECT_FALSE(vm().isUnlocked());
+    EXPECT_FALSE(vm().session().isUnlocked());
 }
 
 TEST_F(VornKeloMenusTest, TitlesFollowTheLanguage)
 {
-    vm().setLanguage(VornLanguage::tr);
+    vm().settingsAndLinks().setLanguage(VornLanguage::tr);
     EXPECT_NE(action(QStringLiteral("Kasayı Şimdi Kilitle")), nullptr);
     EXPECT_NE(action(QStringLiteral("Yeni Sır Öğesi…")), nullptr);
 }
@@ -168,7 +168,7 @@ TEST_F(VornKeloMenusTest, SendFeedbackOpensTheFeedbackPageOrSaysWhyNot)
     urlOpener = opener;
     makeDelegate().applicationDidFinishLaunching();
     menus = std::make_unique<VornAppMenuController>(VornKeloMain::menuConfiguration(*delegate));
-    vm().setLanguage(VornLanguage::tr);
+    vm().settingsAndLinks().setLanguage(VornLanguage::tr);
 
     QAction* feedback = action(QStringLiteral("Geri Bildirim & Fikir Gönder…"));
     ASSERT_NE(feedback, nullptr);
@@ -181,13 +181,13 @@ TEST_F(VornKeloMenusTest, SendFeedbackOpensTheFeedbackPageOrSaysWhyNot)
     EXPECT_NE(url.find("type=feature"), std::string::npos) << url;
     EXPECT_NE(url.find("app=vornkelo"), std::string::npos) << url;
     EXPECT_NE(url.find("version="), std::string::npos) << url;
-    EXPECT_FALSE(vm().toastIsError());
+    EXPECT_FALSE(vm().context().toastIsError());
 
     opener->works = false;
     menus->handleMenuAction(feedback);
     EXPECT_EQ(opener->opened.size(), 2U);
-    ASSERT_TRUE(vm().toastMessage().has_value());
-    EXPECT_TRUE(vm().toastIsError());
+    ASSERT_TRUE(vm().context().toastMessage().has_value());
+    EXPECT_TRUE(vm().context().toastIsError());
 }
 
 } // namespace

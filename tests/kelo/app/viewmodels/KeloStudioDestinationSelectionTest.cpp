@@ -12,10 +12,9 @@ protected:
         KeloStudioViewModelFixture::SetUp();
         makeModel();
         createVault();
-        github = VaultItem::makeNew(VaultItemKind::login, "GitHub", SecretEnvironment::personal, *clock,
-                                    systemRandom());
-        model->upsertItem(github);
-        model->setSelectedItemID(github.id);
+        github = VaultItem::makeNew(VaultItemKind::login, "GitHub", SecretEnvironment::personal, *clock, systemRandom());
+        model->items().upsertItem(github);
+        model->items().setSelectedItemID(github.id);
     }
 
     VaultItem github;
@@ -37,15 +36,15 @@ TEST_F(KeloStudioDestinationSelectionTest, SelectionFollowsTheListItIsIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.keeps));
-        model->setSelectedItemID(github.id);
-        model->setDestination(c.destination);
-        EXPECT_EQ(model->selectedItemID().has_value(), c.keeps);
-        model->setDestination(KeloSidebarDestination::allItems());
+        model->items().setSelectedItemID(github.id);
+        model->items().setDestination(c.destination);
+        EXPECT_EQ(model->items().selectedItemID().has_value(), c.keeps);
+        model->items().setDestination(KeloSidebarDestination::allItems());
     }
-    model->setSelectedItemID(github.id);
-    model->setDestination(KeloSidebarDestination::trash());
-    EXPECT_FALSE(model->selectedItemID().has_value());
-    EXPECT_FALSE(model->selectedItem().has_value());
+    model->items().setSelectedItemID(github.id);
+    model->items().setDestination(KeloSidebarDestination::trash());
+    EXPECT_FALSE(model->items().selectedItemID().has_value());
+    EXPECT_FALSE(model->items().selectedItem().has_value());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "KeloStudioViewModelFixture.h"
+#include "SystemSources.h"
 
 #include <filesystem>
 #include <string>
 
-#include "SystemSources.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
 #include "vornkit/process/VornProcessRunner.h"
 
@@ -43,11 +43,11 @@ protected:
         KeloStudioToolPorts toolPorts;
         toolPorts.sshDirectory = folder;
         model->setToolPorts(toolPorts);
-        model->refreshSSHStudio();
-        EXPECT_TRUE(waitUntil([&] { return model->localSSHKeys().size() == 1; }));
-        model->importLocalSSHKey(model->localSSHKeys().front());
-        EXPECT_TRUE(waitUntil([&] { return model->toastMessage().has_value(); }));
-        return *model->selectedItem();
+        model->tools().refreshSSHStudio();
+        EXPECT_TRUE(waitUntil([&] { return model->tools().localSSHKeys().size() == 1; }));
+        model->tools().importLocalSSHKey(model->tools().localSSHKeys().front());
+        EXPECT_TRUE(waitUntil([&] { return model->context().toastMessage().has_value(); }));
+        return *model->items().selectedItem();
     }
 
     // Imports the one .env file the workspace scan finds below `workspace`; returns the item.
@@ -55,9 +55,9 @@ protected:
     {
         const auto findings = SSHKeyAndEnvService::scanWorkspaceForExposedEnvFiles(std::vector{workspace}, 3, 40);
         EXPECT_EQ(findings.size(), 1U);
-        model->importExposedEnvFile(findings.at(0));
-        EXPECT_TRUE(waitUntil([&] { return model->toastMessage().has_value(); }));
-        return *model->selectedItem();
+        model->tools().importExposedEnvFile(findings.at(0));
+        EXPECT_TRUE(waitUntil([&] { return model->context().toastMessage().has_value(); }));
+        return *model->items().selectedItem();
     }
 };
 
@@ -66,7 +66,7 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
     makeModel();
     createVault();
     flushSaves();
-    model->setToastMessage(std::nullopt);
+    model->context().setToastMessage(std::nullopt);
 
     VaultItem imported;
     switch (GetParam().source) {
@@ -86,23 +86,22 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
         makeKeyPair(folder, "id_" + badBytes);
         imported = importKey(folder);
         EXPECT_EQ(imported.title, "id_" + replaced);
-        EXPECT_EQ(model->toastMessage(), "Imported 'id_" + replaced + "' into vault");
+        EXPECT_EQ(model->context().toastMessage(), "Imported 'id_" + replaced + "' into vault");
         EXPECT_TRUE(imported.notes.ends_with("/id_" + replaced + ".pub")) << imported.notes;
         EXPECT_TRUE(imported.sshPrivateKey.starts_with("-----BEGIN OPENSSH PRIVATE KEY-----"));
         break;
     }
     case Source::attachmentFileName: {
-        VaultItem holder = VaultItem::makeNew(VaultItemKind::secureNote, "holder", SecretEnvironment::personal,
-                                              systemClock(), systemRandom());
-        model->upsertItem(holder);
+        VaultItem holder = VaultItem::makeNew(VaultItemKind::secureNote, "holder", SecretEnvironment::personal, systemClock(), systemRandom());
+        model->items().upsertItem(holder);
         const fs::path file = makeFolder("files") / ("scan-" + badBytes + ".pdf");
         VornTestFiles::writeText(file, "%PDF-1.4");
-        model->addAttachment(file, holder.id);
-        imported = *model->selectedItem();
+        model->items().addAttachment(file, holder.id);
+        imported = *model->items().selectedItem();
         ASSERT_EQ(imported.attachments.size(), 1U);
         EXPECT_EQ(imported.attachments[0].filename, "scan-" + replaced + ".pdf");
         EXPECT_EQ(imported.attachments[0].mimeType, "application/pdf");
-        EXPECT_FALSE(model->toastIsError());
+        EXPECT_FALSE(model->context().toastIsError());
         break;
     }
     case Source::envFolderName: {
@@ -112,7 +111,7 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
         imported = importScannedEnv(home() / "code");
         EXPECT_EQ(imported.title, "api-" + replaced + " (.env)");
         EXPECT_EQ(imported.url, "~/code/api-" + replaced + "/.env");
-        EXPECT_EQ(model->toastMessage(), "Imported 1 keys from ~/code/api-" + replaced + "/.env");
+        EXPECT_EQ(model->context().toastMessage(), "Imported 1 keys from ~/code/api-" + replaced + "/.env");
         break;
     }
     case Source::envFileName: {
@@ -127,12 +126,11 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
     }
     }
 
-    VaultItem later = VaultItem::makeNew(VaultItemKind::login, "unrelated", SecretEnvironment::personal, systemClock(),
-                                         systemRandom());
+    VaultItem later = VaultItem::makeNew(VaultItemKind::login, "unrelated", SecretEnvironment::personal, systemClock(), systemRandom());
     later.password = "s3cret!";
-    model->upsertItem(later);
+    model->items().upsertItem(later);
     flushSaves();
-    EXPECT_FALSE(model->toastIsError()) << model->toastMessage().value_or("");
+    EXPECT_FALSE(model->context().toastIsError()) << model->context().toastMessage().value_or("");
 
     const VaultDocument onDisk = readVaultFile();
     const auto has = [&](const VornUUID& id) {

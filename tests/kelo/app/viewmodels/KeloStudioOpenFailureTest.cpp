@@ -12,27 +12,26 @@ protected:
         KeloStudioViewModelFixture::SetUp();
         makeModel();
         createVault();
-        model->setToastMessage(std::nullopt);
+        model->context().setToastMessage(std::nullopt);
     }
 };
 
 // Without a browser or a handler for the link, the user is told so in an error toast, not only on stderr.
 TEST_F(KeloStudioOpenFailureTest, AFailedOpenShowsAnErrorToast)
 {
-    EXPECT_FALSE(model->openWebURL("https://github.com/login"));
-    ASSERT_TRUE(model->toastMessage().has_value());
-    EXPECT_TRUE(model->toastIsError());
+    EXPECT_FALSE(model->settingsAndLinks().openWebURL("https://github.com/login"));
+    ASSERT_TRUE(model->context().toastMessage().has_value());
+    EXPECT_TRUE(model->context().toastIsError());
 
-    model->setToastMessage(std::nullopt);
-    VaultItem database = VaultItem::makeNew(VaultItemKind::database, "Analytics", SecretEnvironment::staging, *clock,
-                                            systemRandom());
+    model->context().setToastMessage(std::nullopt);
+    VaultItem database = VaultItem::makeNew(VaultItemKind::database, "Analytics", SecretEnvironment::staging, *clock, systemRandom());
     database.dbHost = "127.0.0.1";
     database.dbPort = 5432;
     database.dbName = "vorn_analytics";
     database.username = "postgres";
-    model->openInVornQuery(database);
-    ASSERT_TRUE(model->toastMessage().has_value());
-    EXPECT_TRUE(model->toastIsError());
+    model->settingsAndLinks().openInVornQuery(database);
+    ASSERT_TRUE(model->context().toastMessage().has_value());
+    EXPECT_TRUE(model->context().toastIsError());
 }
 
 } // namespace

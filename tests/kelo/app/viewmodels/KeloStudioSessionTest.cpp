@@ -6,12 +6,14 @@
 #include <string>
 #include <thread>
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "SystemSources.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "KeloStudioPublishing.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ protected:
     // Whether the recovery key resets the vault as it lies now (tried on a copy of its files).
     bool keyResetsVaultCopy(const std::string& recoveryKey)
     {
-        const std::filesystem::path vault = model->activeVaultURL();
+        const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
         const std::filesystem::path copy = root() / "reset-copy";
         std::filesystem::remove_all(copy);
         std::filesystem::create_directories(copy);
@@ -71,80 +73,134 @@ protected:
     }
 };
 
+TEST_F(KeloStudioSessionTest, EachFieldPublishesFromTheSessionPart)
+{
+    KeloStudioViewModel& vm = makeModel();
+    using Case = PublishedFieldCase<KeloStudioSession>;
+    expectEachFieldPublishes<KeloStudioSession>(
+        vm, vm.session(),
+        {Case{"isUnlocked", &KeloStudioSession::isUnlockedChanged, [](KeloStudioSession& s) { s.setIsUnlocked(true); },
+              [](const KeloStudioSession& s) { return s.isUnlocked(); }},
+         Case{"isUnlocking", &KeloStudioSession::isUnlockingChanged,
+              [](KeloStudioSession& s) { s.setIsUnlocking(true); },
+              [](const KeloStudioSession& s) { return s.isUnlocking(); }},
+         Case{"lockErrorMessage", &KeloStudioSession::lockErrorMessageChanged,
+              [](KeloStudioSession& s) { s.setLockErrorMessage("Wrong"); },
+              [](const KeloStudioSession& s) { return s.lockErrorMessage() == "Wrong"; }},
+         Case{"hasRecoveryKeyslot", &KeloStudioSession::hasRecoveryKeyslotChanged,
+              [](KeloStudioSession& s) { s.setHasRecoveryKeyslot(true); },
+              [](const KeloStudioSession& s) { return s.hasRecoveryKeyslot(); }},
+         Case{"touchIDAvailable", &KeloStudioSession::touchIDAvailableChanged,
+              [](KeloStudioSession& s) { s.setTouchIDAvailable(true); },
+              [](const KeloStudioSession& s) { return s.touchIDAvailable(); }},
+         Case{"touchIDEnrolledForVault", &KeloStudioSession::touchIDEnrolledForVaultChanged,
+              [](KeloStudioSession& s) { s.setTouchIDEnrolledForVault(true); },
+              [](const KeloStudioSession& s) { return s.touchIDEnrolledForVault(); }},
+         Case{"generatedRecoveryKey", &KeloStudioSession::generatedRecoveryKeyChanged,
+              [](KeloStudioSession& s) { s.setGeneratedRecoveryKey(VornSecureBuffer("VORN-KEY")); },
+              [](const KeloStudioSession& s) { return s.generatedRecoveryKey().has_value(); }},
+         Case{"demoPasswordBanner", &KeloStudioSession::demoPasswordBannerChanged,
+              [](KeloStudioSession& s) { s.setDemoPasswordBanner("hint"); },
+              [](const KeloStudioSession& s) { return s.demoPasswordBanner() == "hint"; }},
+         Case{"showRotatePasswordSheet", &KeloStudioSession::showRotatePasswordSheetChanged,
+              [](KeloStudioSession& s) { s.setShowRotatePasswordSheet(true); },
+              [](const KeloStudioSession& s) { return s.showRotatePasswordSheet(); }}});
+}
+
+TEST_F(KeloStudioSessionTest, UnlockAndLockSignalFromTheSessionAndTheRotationFlagFollowsTheRotation)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    QSignalSpy unlocked(&vm.session(), &KeloStudioSession::isUnlockedChanged);
+    QSignalSpy rotating(&vm.session(), &KeloStudioSession::isRotatingMasterPasswordChanged);
+    vm.session().lockVault(std::nullopt);
+    EXPECT_EQ(unlocked.count(), 1);
+    EXPECT_EQ(vm.session().currentSessionKey(), nullptr);
+    unlock();
+    ASSERT_TRUE(vm.session().isUnlocked());
+    EXPECT_EQ(unlocked.count(), 2);
+
+    vm.session().rotateMasterPassword("correct horse", "battery staple");
+    EXPECT_TRUE(vm.session().isRotatingMasterPassword());
+    ASSERT_TRUE(waitUntil([&] { return !vm.session().isRotatingMasterPassword(); }));
+    EXPECT_EQ(rotating.count(), 2);
+    EXPECT_TRUE(vm.session().generatedRecoveryKey().has_value());
+}
+
 TEST_F(KeloStudioSessionTest, CreateUnlockEditSaveLockUnlockWithRealFiles)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    EXPECT_TRUE(vm.vaultExists());
-    EXPECT_TRUE(vm.hasRecoveryKeyslot());
-    EXPECT_TRUE(vm.generatedRecoveryKey().has_value());
-    EXPECT_EQ(vm.toastMessage(), "Vault created & encrypted (AES-256-GCM)");
-    EXPECT_EQ(vm.document().vaultName, "Test Vault");
+    EXPECT_TRUE(vm.vaultFiles().vaultExists());
+    EXPECT_TRUE(vm.session().hasRecoveryKeyslot());
+    EXPECT_TRUE(vm.session().generatedRecoveryKey().has_value());
+    EXPECT_EQ(vm.context().toastMessage(), "Vault created & encrypted (AES-256-GCM)");
+    EXPECT_EQ(vm.items().document().vaultName, "Test Vault");
 
-    vm.upsertItem(makeLogin("GitHub"));
+    vm.items().upsertItem(makeLogin("GitHub"));
     flushSaves();
     EXPECT_TRUE(fileHasItem("correct horse", "GitHub"));
 
-    const std::shared_ptr<VaultSessionKey> key = vm.currentSessionKey();
+    const std::shared_ptr<VaultSessionKey> key = vm.session().currentSessionKey();
     ASSERT_NE(key, nullptr);
-    vm.lockVault(std::string("toolbar button"));
-    EXPECT_FALSE(vm.isUnlocked());
-    EXPECT_EQ(vm.currentSessionKey(), nullptr);
-    EXPECT_TRUE(vm.document().items.empty());
-    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+    vm.session().lockVault(std::string("toolbar button"));
+    EXPECT_FALSE(vm.session().isUnlocked());
+    EXPECT_EQ(vm.session().currentSessionKey(), nullptr);
+    EXPECT_TRUE(vm.items().document().items.empty());
+    EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
     ASSERT_TRUE(waitUntil([&] { return key->isZeroized(); }));
     const auto security = logMessages("security");
     ASSERT_FALSE(security.empty());
     EXPECT_EQ(security.front(), "Vault locked (toolbar button)");
 
     unlock("wrong horse");
-    EXPECT_FALSE(vm.isUnlocked());
-    ASSERT_TRUE(vm.lockErrorMessage().has_value());
-    EXPECT_EQ(*vm.lockErrorMessage(),
-              VaultCryptoError::authenticationFailed().description(vm.language()));
+    EXPECT_FALSE(vm.session().isUnlocked());
+    ASSERT_TRUE(vm.session().lockErrorMessage().has_value());
+    EXPECT_EQ(*vm.session().lockErrorMessage(),
+              VaultCryptoError::authenticationFailed().description(vm.settingsAndLinks().language()));
 
     unlock("correct horse");
-    ASSERT_TRUE(vm.isUnlocked());
-    EXPECT_FALSE(vm.lockErrorMessage().has_value());
-    ASSERT_EQ(vm.filteredItems().size(), 1u);
-    EXPECT_EQ(vm.filteredItems()[0].title, "GitHub");
-    EXPECT_EQ(vm.selectedItemID(), vm.filteredItems()[0].id);
+    ASSERT_TRUE(vm.session().isUnlocked());
+    EXPECT_FALSE(vm.session().lockErrorMessage().has_value());
+    ASSERT_EQ(vm.items().filteredItems().size(), 1u);
+    EXPECT_EQ(vm.items().filteredItems()[0].title, "GitHub");
+    EXPECT_EQ(vm.items().selectedItemID(), vm.items().filteredItems()[0].id);
     EXPECT_EQ(logMessages("vault").front(), "Vault unlocked (1 items)");
 }
 
 TEST_F(KeloStudioSessionTest, EmptyPasswordsStartNothing)
 {
     KeloStudioViewModel& vm = makeModel();
-    vm.unlockVault("");
-    EXPECT_EQ(vm.lockErrorMessage(), "Enter your master password.");
-    EXPECT_FALSE(vm.isUnlocking());
-    vm.createNewVault("x", "", false, std::nullopt);
-    EXPECT_EQ(vm.lockErrorMessage(), "Master password cannot be empty.");
-    EXPECT_FALSE(vm.isUnlocking());
-    EXPECT_FALSE(std::filesystem::exists(vm.activeVaultURL()));
+    vm.session().unlockVault("");
+    EXPECT_EQ(vm.session().lockErrorMessage(), "Enter your master password.");
+    EXPECT_FALSE(vm.session().isUnlocking());
+    vm.session().createNewVault("x", "", false, std::nullopt);
+    EXPECT_EQ(vm.session().lockErrorMessage(), "Master password cannot be empty.");
+    EXPECT_FALSE(vm.session().isUnlocking());
+    EXPECT_FALSE(std::filesystem::exists(vm.vaultFiles().activeVaultURL()));
 }
 
 TEST_F(KeloStudioSessionTest, CreateNeverReplacesWhatIsAlreadyThere)
 {
     KeloStudioViewModel& vm = makeModel();
-    const auto url = vm.activeVaultURL();
+    const auto url = vm.vaultFiles().activeVaultURL();
     std::filesystem::create_directories(url.parent_path());
 
     // A file that appeared after the start-up probe, and a link pointing elsewhere.
     VornTestFiles::writeText(url, "precious");
-    vm.createNewVault("New", "pw", false, std::nullopt);
+    vm.session().createNewVault("New", "pw", false, std::nullopt);
     settle(vm);
-    EXPECT_FALSE(vm.isUnlocked());
-    ASSERT_TRUE(vm.lockErrorMessage().has_value());
+    EXPECT_FALSE(vm.session().isUnlocked());
+    ASSERT_TRUE(vm.session().lockErrorMessage().has_value());
     EXPECT_EQ(VornTestFiles::readText(url), "precious");
-    EXPECT_TRUE(vm.vaultExists());
+    EXPECT_TRUE(vm.vaultFiles().vaultExists());
 
     std::filesystem::remove(url);
     const auto target = root() / "elsewhere.vornvault";
     std::filesystem::create_symlink(target, url);
-    vm.createNewVault("New", "pw", false, std::nullopt);
+    vm.session().createNewVault("New", "pw", false, std::nullopt);
     settle(vm);
-    EXPECT_FALSE(vm.isUnlocked());
+    EXPECT_FALSE(vm.session().isUnlocked());
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_TRUE(std::filesystem::is_symlink(url));
 }
@@ -157,12 +213,12 @@ TEST_F(KeloStudioSessionTest, VaultSwitchDuringASlowUnlockDropsTheResultAndWipes
     slowDownUnlocks(gate, keys, keysMutex);
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    vm.lockVault(std::nullopt);
+    vm.session().lockVault(std::nullopt);
 
-    vm.unlockVault("correct horse");
+    vm.session().unlockVault("correct horse");
     ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
     const auto other = vaultFolder / "other.vornvault";
-    vm.switchVaultFile(other);
+    vm.vaultFiles().switchVaultFile(other);
     gate.open();
 
     ASSERT_TRUE(waitUntil([&] {
@@ -170,14 +226,14 @@ TEST_F(KeloStudioSessionTest, VaultSwitchDuringASlowUnlockDropsTheResultAndWipes
         return !keys.empty() && keys[0]->isZeroized();
     }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vm.isUnlocked());
-    EXPECT_FALSE(vm.isUnlocking());
-    EXPECT_EQ(vm.activeVaultURL(), other);
-    EXPECT_FALSE(vm.vaultExists());
-    EXPECT_TRUE(vm.document().items.empty());
-    EXPECT_EQ(vm.currentSessionKey(), nullptr);
+    EXPECT_FALSE(vm.session().isUnlocked());
+    EXPECT_FALSE(vm.session().isUnlocking());
+    EXPECT_EQ(vm.vaultFiles().activeVaultURL(), other);
+    EXPECT_FALSE(vm.vaultFiles().vaultExists());
+    EXPECT_TRUE(vm.items().document().items.empty());
+    EXPECT_EQ(vm.session().currentSessionKey(), nullptr);
     // No vault there yet: not a recent one.
-    EXPECT_EQ(vm.recentVaultURLs(), std::vector<std::filesystem::path>{store->defaultVaultURL()});
+    EXPECT_EQ(vm.vaultFiles().recentVaultURLs(), std::vector<std::filesystem::path>{store->defaultVaultURL()});
 }
 
 TEST_F(KeloStudioSessionTest, LockDuringAPendingUnlockEndsLocked)
@@ -188,19 +244,19 @@ TEST_F(KeloStudioSessionTest, LockDuringAPendingUnlockEndsLocked)
     slowDownUnlocks(gate, keys, keysMutex);
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    vm.lockVault(std::nullopt);
+    vm.session().lockVault(std::nullopt);
 
-    vm.unlockVault("correct horse");
+    vm.session().unlockVault("correct horse");
     ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
-    vm.lockVault(std::string("menu bar action"));
-    EXPECT_FALSE(vm.isUnlocking());
+    vm.session().lockVault(std::string("menu bar action"));
+    EXPECT_FALSE(vm.session().isUnlocking());
     gate.open();
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lock(keysMutex);
         return !keys.empty() && keys[0]->isZeroized();
     }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vm.isUnlocked());
+    EXPECT_FALSE(vm.session().isUnlocked());
 }
 
 TEST_F(KeloStudioSessionTest, AChangeFollowedAtOnceByALockReachesTheDisk)
@@ -208,9 +264,9 @@ TEST_F(KeloStudioSessionTest, AChangeFollowedAtOnceByALockReachesTheDisk)
     KeloStudioViewModel& vm = makeModel();
     createVault();
     for (int i = 0; i < 5; ++i) {
-        vm.upsertItem(makeLogin("Item " + std::to_string(i)));
+        vm.items().upsertItem(makeLogin("Item " + std::to_string(i)));
     }
-    vm.lockVault(std::nullopt);
+    vm.session().lockVault(std::nullopt);
     flushSaves();
     const VaultDocument onDisk = readVaultFile();
     EXPECT_EQ(onDisk.items.size(), 5u);
@@ -223,18 +279,18 @@ TEST_F(KeloStudioSessionTest, TrashOlderThanThirtyDaysIsPurgedAtUnlockAndSavedOn
     createVault();
     const VaultItem old = makeLogin("Old");
     const VaultItem recent = makeLogin("Recent");
-    vm.upsertItem(old);
-    vm.upsertItem(recent);
-    vm.moveToTrash(old);
+    vm.items().upsertItem(old);
+    vm.items().upsertItem(recent);
+    vm.items().moveToTrash(old);
     clock->advance(std::chrono::hours(24 * 2));
-    vm.moveToTrash(recent);
-    vm.lockVault(std::nullopt);
+    vm.items().moveToTrash(recent);
+    vm.session().lockVault(std::nullopt);
     flushSaves();
 
     clock->advance(std::chrono::hours(24 * 29));
     unlock();
-    ASSERT_TRUE(vm.isUnlocked());
-    EXPECT_EQ(vm.trashedCount(), 1);
+    ASSERT_TRUE(vm.session().isUnlocked());
+    EXPECT_EQ(vm.items().trashedCount(), 1);
     EXPECT_EQ(logMessages("trash").front(), "Auto-purged 1 trashed items older than 30 days");
     EXPECT_EQ(logMessages("vault").front(), "Vault unlocked (2 items)");
     flushSaves();
@@ -249,15 +305,15 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
     createVault();
 
     // A save waits behind a hold when the rotation starts: it must land before the file is re-sealed.
-    auto oldKey = vm.currentSessionKey();
+    auto oldKey = vm.session().currentSessionKey();
     auto hold = vm.persistenceCoordinator().holdSaves();
-    vm.upsertItem(makeLogin("Before"));
-    vm.rotateMasterPassword("correct horse", "battery staple");
+    vm.items().upsertItem(makeLogin("Before"));
+    vm.session().rotateMasterPassword("correct horse", "battery staple");
     hold.release();
-    ASSERT_TRUE(waitUntil([&] { return vm.currentSessionKey() != oldKey; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.session().currentSessionKey() != oldKey; }));
     EXPECT_TRUE(oldKey->isZeroized());
-    EXPECT_EQ(vm.toastMessage(), "Master password & recovery key rotated");
-    EXPECT_TRUE(vm.generatedRecoveryKey().has_value());
+    EXPECT_EQ(vm.context().toastMessage(), "Master password & recovery key rotated");
+    EXPECT_TRUE(vm.session().generatedRecoveryKey().has_value());
     flushSaves();
     EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
     EXPECT_TRUE(fileHasItem("battery staple", "Before"));
@@ -265,13 +321,14 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
     // An edit made while the rotation works is written under the new password, never the old one, and the
     // refused save under the retired key is no error for the user.
     int errorToasts = 0;
-    QObject::connect(&vm, &KeloStudioViewModel::toastIsErrorChanged, [&] { errorToasts += vm.toastIsError() ? 1 : 0; });
-    oldKey = vm.currentSessionKey();
+    QObject::connect(&vm.context(), &KeloStudioContext::toastIsErrorChanged,
+                     [&] { errorToasts += vm.context().toastIsError() ? 1 : 0; });
+    oldKey = vm.session().currentSessionKey();
     hold = vm.persistenceCoordinator().holdSaves();
-    vm.rotateMasterPassword("battery staple", "third one");
-    vm.upsertItem(makeLogin("During"));
+    vm.session().rotateMasterPassword("battery staple", "third one");
+    vm.items().upsertItem(makeLogin("During"));
     hold.release();
-    ASSERT_TRUE(waitUntil([&] { return vm.currentSessionKey() != oldKey; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.session().currentSessionKey() != oldKey; }));
     flushSaves();
     QCoreApplication::processEvents();
     flushSaves();
@@ -304,21 +361,22 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
             }
         };
         KeloStudioViewModel& vm = makeModel();
-        vm.setActiveVaultURL(vaultFolder / ("order" + std::to_string(static_cast<int>(order)) + ".vornvault"));
+        vm.vaultFiles().setActiveVaultURL(vaultFolder /
+                                          ("order" + std::to_string(static_cast<int>(order)) + ".vornvault"));
         createVault();
-        const std::string heldKey(vm.generatedRecoveryKey()->view());
-        vm.upsertItem(makeLogin("Before"));
+        const std::string heldKey(vm.session().generatedRecoveryKey()->view());
+        vm.items().upsertItem(makeLogin("Before"));
         int errorToasts = 0;
-        QObject::connect(&vm, &KeloStudioViewModel::toastIsErrorChanged,
-                         [&] { errorToasts += vm.toastIsError() ? 1 : 0; });
-        const auto oldKey = vm.currentSessionKey();
+        QObject::connect(&vm.context(), &KeloStudioContext::toastIsErrorChanged,
+                         [&] { errorToasts += vm.context().toastIsError() ? 1 : 0; });
+        const auto oldKey = vm.session().currentSessionKey();
 
-        vm.rotateMasterPassword("correct horse", "battery staple");
+        vm.session().rotateMasterPassword("correct horse", "battery staple");
         std::thread opener;
         if (holdRotation) {
             ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
             if (order == Order::editAndLockWhileRotating) {
-                vm.upsertItem(makeLogin("Meanwhile"));
+                vm.items().upsertItem(makeLogin("Meanwhile"));
             }
             // The lock below blocks until the rotation is done; the gate opens whether or not it waits yet.
             opener = std::thread([&gate] {
@@ -331,9 +389,9 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             ASSERT_TRUE(oldKey->isZeroized()) << "the rotation never finished";
-            vm.upsertItem(makeLogin("Meanwhile"));
+            vm.items().upsertItem(makeLogin("Meanwhile"));
         }
-        vm.lockVault(std::string("toolbar button"));
+        vm.session().lockVault(std::string("toolbar button"));
         if (opener.joinable()) {
             opener.join();
         }
@@ -343,8 +401,8 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
         }
         flushSaves();
 
-        EXPECT_FALSE(vm.isUnlocked());
-        EXPECT_FALSE(vm.isRotatingMasterPassword());
+        EXPECT_FALSE(vm.session().isUnlocked());
+        EXPECT_FALSE(vm.session().isRotatingMasterPassword());
         EXPECT_EQ(errorToasts, 0);
         EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
         EXPECT_TRUE(fileHasItem("battery staple", "Before"));
@@ -353,23 +411,23 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
 
         // The new key was never shown in the closed session: the next unlock shows it, until it is confirmed.
         unlock("battery staple");
-        ASSERT_TRUE(vm.isUnlocked());
-        ASSERT_TRUE(vm.generatedRecoveryKey().has_value());
-        const std::string newKey(vm.generatedRecoveryKey()->view());
+        ASSERT_TRUE(vm.session().isUnlocked());
+        ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value());
+        const std::string newKey(vm.session().generatedRecoveryKey()->view());
         EXPECT_NE(newKey, heldKey);
         EXPECT_TRUE(keyResetsVaultCopy(newKey)) << "the new key";
-        vm.lockVault(std::nullopt);
+        vm.session().lockVault(std::nullopt);
         unlock("battery staple");
-        ASSERT_TRUE(vm.generatedRecoveryKey().has_value());
-        EXPECT_EQ(std::string(vm.generatedRecoveryKey()->view()), newKey);
+        ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value());
+        EXPECT_EQ(std::string(vm.session().generatedRecoveryKey()->view()), newKey);
 
-        vm.confirmRecoveryKeySaved();
-        EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+        vm.session().confirmRecoveryKeySaved();
+        EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
         EXPECT_FALSE(keyResetsVaultCopy(heldKey)) << "confirmed: the old key is retired";
         EXPECT_TRUE(keyResetsVaultCopy(newKey));
-        vm.lockVault(std::nullopt);
+        vm.session().lockVault(std::nullopt);
         unlock("battery staple");
-        EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+        EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
         model.reset();
     }
 }
@@ -377,36 +435,36 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
 TEST_F(KeloStudioSessionTest, TheDemoBannerReturnsAtEveryUnlockWithTheDemoPasswordUntilItIsRotated)
 {
     KeloStudioViewModel& vm = makeModel();
-    vm.createInstantDemoVault();
-    ASSERT_TRUE(waitUntil([&] { return vm.isUnlocked() || vm.lockErrorMessage().has_value(); }));
-    const std::string demo = vm.demoVaultPassword();
-    EXPECT_EQ(vm.demoPasswordBanner(), demo);
-    vm.setDemoPasswordBanner(std::nullopt); // the banner closed
-    vm.lockVault(std::nullopt);
+    vm.session().createInstantDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return vm.session().isUnlocked() || vm.session().lockErrorMessage().has_value(); }));
+    const std::string demo = vm.session().demoVaultPassword();
+    EXPECT_EQ(vm.session().demoPasswordBanner(), demo);
+    vm.session().setDemoPasswordBanner(std::nullopt); // the banner closed
+    vm.session().lockVault(std::nullopt);
     unlock(demo);
-    ASSERT_TRUE(vm.isUnlocked());
-    EXPECT_EQ(vm.demoPasswordBanner(), demo);
+    ASSERT_TRUE(vm.session().isUnlocked());
+    EXPECT_EQ(vm.session().demoPasswordBanner(), demo);
 
-    const auto key = vm.currentSessionKey();
-    vm.rotateMasterPassword(demo, "my own secret");
-    ASSERT_TRUE(waitUntil([&] { return vm.currentSessionKey() != key; }));
-    EXPECT_FALSE(vm.demoPasswordBanner().has_value());
-    vm.lockVault(std::nullopt);
+    const auto key = vm.session().currentSessionKey();
+    vm.session().rotateMasterPassword(demo, "my own secret");
+    ASSERT_TRUE(waitUntil([&] { return vm.session().currentSessionKey() != key; }));
+    EXPECT_FALSE(vm.session().demoPasswordBanner().has_value());
+    vm.session().lockVault(std::nullopt);
     unlock("my own secret");
-    ASSERT_TRUE(vm.isUnlocked());
-    EXPECT_FALSE(vm.demoPasswordBanner().has_value());
+    ASSERT_TRUE(vm.session().isUnlocked());
+    EXPECT_FALSE(vm.session().demoPasswordBanner().has_value());
 }
 
 TEST_F(KeloStudioSessionTest, ALockBeforeSleepReturnsWithThePendingSaveWrittenAndTheKeyWiped)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    const auto key = vm.currentSessionKey();
-    vm.upsertItem(makeLogin("Pending"));
-    vm.lockVaultBeforeSleep("system sleep");
+    const auto key = vm.session().currentSessionKey();
+    vm.items().upsertItem(makeLogin("Pending"));
+    vm.session().lockVaultBeforeSleep("system sleep");
     // Nothing processed or awaited since: the wipe happened inside the call.
     EXPECT_TRUE(key->isZeroized());
-    EXPECT_FALSE(vm.isUnlocked());
+    EXPECT_FALSE(vm.session().isUnlocked());
     EXPECT_TRUE(fileHasItem("correct horse", "Pending"));
     EXPECT_EQ(logMessages("security").front(), "Vault locked (system sleep)");
 }
@@ -416,23 +474,23 @@ TEST_F(KeloStudioSessionTest, AFailedSaveNamesTheItemThatBlocksItEveryTime)
     KeloStudioViewModel& vm = makeModel();
     createVault();
     VaultItem broken = makeLogin("Mail \xff account");
-    vm.upsertItem(broken);
+    vm.items().upsertItem(broken);
     flushSaves();
-    ASSERT_TRUE(waitUntil([&] { return vm.toastIsError(); }));
+    ASSERT_TRUE(waitUntil([&] { return vm.context().toastIsError(); }));
     const std::string expected = "Not saved: the item \u201cMail \ufffd account\u201d holds text that is not valid UTF-8 "
                                  "(title). Edit or delete it, and the vault saves again.";
-    EXPECT_EQ(vm.toastMessage(), expected);
+    EXPECT_EQ(vm.context().toastMessage(), expected);
 
     // A later, unrelated save fails for the same item and says so again.
-    vm.setToastMessage(std::nullopt);
-    vm.upsertItem(makeLogin("Unrelated"));
+    vm.context().setToastMessage(std::nullopt);
+    vm.items().upsertItem(makeLogin("Unrelated"));
     flushSaves();
-    ASSERT_TRUE(waitUntil([&] { return vm.toastMessage().has_value(); }));
-    EXPECT_EQ(vm.toastMessage(), expected);
+    ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage().has_value(); }));
+    EXPECT_EQ(vm.context().toastMessage(), expected);
 
     // Mended, the vault saves again with everything.
     broken.title = "Mail account";
-    vm.upsertItem(broken);
+    vm.items().upsertItem(broken);
     flushSaves();
     EXPECT_TRUE(fileHasItem("correct horse", "Mail account"));
     EXPECT_TRUE(fileHasItem("correct horse", "Unrelated"));
@@ -441,19 +499,19 @@ TEST_F(KeloStudioSessionTest, AFailedSaveNamesTheItemThatBlocksItEveryTime)
 TEST_F(KeloStudioSessionTest, RotationRefusesAnEmptyPasswordAndAWrongCurrentOne)
 {
     KeloStudioViewModel& vm = makeModel();
-    vm.rotateMasterPassword("a", "b");
-    EXPECT_FALSE(vm.toastMessage().has_value());
+    vm.session().rotateMasterPassword("a", "b");
+    EXPECT_FALSE(vm.context().toastMessage().has_value());
 
     createVault();
-    vm.rotateMasterPassword("correct horse", "");
-    EXPECT_EQ(vm.toastMessage(), "New master password cannot be empty.");
-    EXPECT_TRUE(vm.toastIsError());
+    vm.session().rotateMasterPassword("correct horse", "");
+    EXPECT_EQ(vm.context().toastMessage(), "New master password cannot be empty.");
+    EXPECT_TRUE(vm.context().toastIsError());
 
-    const auto key = vm.currentSessionKey();
-    vm.rotateMasterPassword("not it", "battery staple");
-    ASSERT_TRUE(waitUntil([&] { return vm.toastMessage() != "New master password cannot be empty."; }));
-    EXPECT_TRUE(vm.toastIsError());
-    EXPECT_EQ(vm.currentSessionKey(), key);
+    const auto key = vm.session().currentSessionKey();
+    vm.session().rotateMasterPassword("not it", "battery staple");
+    ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage() != "New master password cannot be empty."; }));
+    EXPECT_TRUE(vm.context().toastIsError());
+    EXPECT_EQ(vm.session().currentSessionKey(), key);
     EXPECT_FALSE(key->isZeroized());
     EXPECT_NO_THROW((void)readVaultFile("correct horse"));
 }
@@ -462,34 +520,34 @@ TEST_F(KeloStudioSessionTest, RecoveryResetsThePasswordAndOpensTheVault)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    vm.upsertItem(makeLogin("Kept"));
-    const std::string recoveryKey(vm.generatedRecoveryKey()->view());
-    vm.lockVault(std::nullopt);
+    vm.items().upsertItem(makeLogin("Kept"));
+    const std::string recoveryKey(vm.session().generatedRecoveryKey()->view());
+    vm.session().lockVault(std::nullopt);
     flushSaves();
 
     std::optional<std::pair<bool, std::optional<std::string>>> answer;
     const auto record = [&](bool ok, std::optional<std::string> message) { answer.emplace(ok, std::move(message)); };
 
-    vm.recoverVaultWithRecoveryKey("   ", "new pw", record);
+    vm.session().recoverVaultWithRecoveryKey("   ", "new pw", record);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, std::make_pair(false, std::optional<std::string>("Enter your VORN-XXXX recovery key.")));
     answer.reset();
-    vm.recoverVaultWithRecoveryKey(recoveryKey, "", record);
+    vm.session().recoverVaultWithRecoveryKey(recoveryKey, "", record);
     EXPECT_EQ(*answer, std::make_pair(false, std::optional<std::string>("Enter a new master password.")));
     answer.reset();
 
-    vm.recoverVaultWithRecoveryKey("VORN-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA", "new pw", record);
+    vm.session().recoverVaultWithRecoveryKey("VORN-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA-AAAA", "new pw", record);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->first);
-    EXPECT_FALSE(vm.isUnlocked());
+    EXPECT_FALSE(vm.session().isUnlocked());
     answer.reset();
 
-    vm.recoverVaultWithRecoveryKey(recoveryKey, "new pw", record);
+    vm.session().recoverVaultWithRecoveryKey(recoveryKey, "new pw", record);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->first) << answer->second.value_or("");
-    EXPECT_TRUE(vm.isUnlocked());
-    ASSERT_TRUE(vm.generatedRecoveryKey().has_value());
-    EXPECT_NE(std::string(vm.generatedRecoveryKey()->view()), recoveryKey);
+    EXPECT_TRUE(vm.session().isUnlocked());
+    ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value());
+    EXPECT_NE(std::string(vm.session().generatedRecoveryKey()->view()), recoveryKey);
     EXPECT_EQ(logMessages("security").front(), "Recovered vault via offline recovery keyslot");
     EXPECT_TRUE(fileHasItem("new pw", "Kept"));
     EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
@@ -500,28 +558,28 @@ TEST_F(KeloStudioSessionTest, RegeneratingTheRecoveryKeyNeedsAnOpenVaultAndTheRi
     KeloStudioViewModel& vm = makeModel();
     std::optional<std::pair<bool, std::optional<std::string>>> answer;
     const auto record = [&](bool ok, std::optional<std::string> message) { answer.emplace(ok, std::move(message)); };
-    vm.regenerateRecoveryKey("something", record);
+    vm.session().regenerateRecoveryKey("something", record);
     EXPECT_EQ(*answer, std::make_pair(false, std::optional<std::string>("Enter your current master password.")));
     answer.reset();
 
     createVault();
-    vm.setGeneratedRecoveryKey(std::nullopt);
-    vm.regenerateRecoveryKey("wrong", record);
+    vm.session().setGeneratedRecoveryKey(std::nullopt);
+    vm.session().regenerateRecoveryKey("wrong", record);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->first);
-    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+    EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
     answer.reset();
 
-    vm.regenerateRecoveryKey("correct horse", record);
+    vm.session().regenerateRecoveryKey("correct horse", record);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->first);
-    ASSERT_TRUE(vm.generatedRecoveryKey().has_value());
-    const std::string fresh(vm.generatedRecoveryKey()->view());
-    vm.lockVault(std::nullopt);
-    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
+    ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value());
+    const std::string fresh(vm.session().generatedRecoveryKey()->view());
+    vm.session().lockVault(std::nullopt);
+    EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
 
     answer.reset();
-    vm.recoverVaultWithRecoveryKey(fresh, "after regen", record);
+    vm.session().recoverVaultWithRecoveryKey(fresh, "after regen", record);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->first) << answer->second.value_or("");
 }
@@ -529,29 +587,29 @@ TEST_F(KeloStudioSessionTest, RegeneratingTheRecoveryKeyNeedsAnOpenVaultAndTheRi
 TEST_F(KeloStudioSessionTest, InstantDemoVaultOpensWithThePasswordSetting)
 {
     KeloStudioViewModel& vm = makeModel();
-    EXPECT_EQ(vm.demoVaultPassword(), KeloStudioViewModel::defaultDemoVaultPassword());
-    EXPECT_EQ(KeloStudioViewModel::defaultDemoVaultPassword().size(), 13u);
-    vm.setDemoVaultPassword("my own demo pw");
-    vm.createInstantDemoVault();
-    ASSERT_TRUE(waitUntil([&] { return vm.isUnlocked() || vm.lockErrorMessage().has_value(); }));
-    ASSERT_TRUE(vm.isUnlocked());
-    EXPECT_EQ(vm.demoPasswordBanner(), "my own demo pw");
-    EXPECT_EQ(vm.document().vaultName, "VornKelo Developer Demo Vault");
-    EXPECT_GT(vm.activeItemCount(), 0);
-    EXPECT_EQ(vm.toastMessage(), "Demo Vault created & encrypted (AES-256-GCM)");
+    EXPECT_EQ(vm.session().demoVaultPassword(), KeloStudioSession::defaultDemoVaultPassword());
+    EXPECT_EQ(KeloStudioSession::defaultDemoVaultPassword().size(), 13u);
+    vm.session().setDemoVaultPassword("my own demo pw");
+    vm.session().createInstantDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return vm.session().isUnlocked() || vm.session().lockErrorMessage().has_value(); }));
+    ASSERT_TRUE(vm.session().isUnlocked());
+    EXPECT_EQ(vm.session().demoPasswordBanner(), "my own demo pw");
+    EXPECT_EQ(vm.items().document().vaultName, "VornKelo Developer Demo Vault");
+    EXPECT_GT(vm.items().activeItemCount(), 0);
+    EXPECT_EQ(vm.context().toastMessage(), "Demo Vault created & encrypted (AES-256-GCM)");
     EXPECT_NO_THROW((void)readVaultFile("my own demo pw"));
-    vm.lockVault(std::nullopt);
-    EXPECT_FALSE(vm.demoPasswordBanner().has_value());
+    vm.session().lockVault(std::nullopt);
+    EXPECT_FALSE(vm.session().demoPasswordBanner().has_value());
 }
 
 TEST_F(KeloStudioSessionTest, PersistWhileLockedDoesNothing)
 {
     KeloStudioViewModel& vm = makeModel();
-    const auto before = vm.document().updatedAt;
+    const auto before = vm.items().document().updatedAt;
     clock->advance(1h);
-    vm.persistVault(true);
-    EXPECT_EQ(vm.document().updatedAt, before);
-    EXPECT_FALSE(std::filesystem::exists(vm.activeVaultURL()));
+    vm.session().persistVault(true);
+    EXPECT_EQ(vm.items().document().updatedAt, before);
+    EXPECT_FALSE(std::filesystem::exists(vm.vaultFiles().activeVaultURL()));
 }
 
 } // namespace

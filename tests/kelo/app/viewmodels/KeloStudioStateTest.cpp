@@ -1,11 +1,11 @@
 #include "KeloStudioViewModelFixture.h"
+#include "SystemSources.h"
 
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "SystemSources.h"
 #include "kelo/app/viewmodels/KeloSidebarDestination.h"
 #include "kelo/app/viewmodels/KeloSortMode.h"
 
@@ -20,34 +20,35 @@ struct SignalCounter {
     explicit SignalCounter(KeloStudioViewModel& vm)
     {
         QObject::connect(&vm, &KeloStudioViewModel::willChange, [this] { ++willChange; });
-        QObject::connect(&vm, &KeloStudioViewModel::filteredItemsChanged, [this] { ++filteredItems; });
+        QObject::connect(&vm.items(), &KeloStudioItems::filteredItemsChanged, [this] { ++filteredItems; });
     }
 };
 
 TEST_F(KeloStudioStateTest, StartsLockedWithThePlaceholderAndEmptyLists)
 {
     KeloStudioViewModel& vm = makeModel();
-    EXPECT_FALSE(vm.isUnlocked());
-    EXPECT_FALSE(vm.isUnlocking());
-    EXPECT_EQ(vm.destination(), KeloSidebarDestination::allItems());
-    EXPECT_EQ(vm.sortMode(), KeloSortMode::updatedNewest);
-    EXPECT_EQ(vm.searchQuery(), "");
-    EXPECT_EQ(vm.envRunnerCommand(), "env");
-    EXPECT_EQ(vm.envRunnerWorkingDir(), home().string());
-    EXPECT_EQ(vm.draftNewItemKind(), VaultItemKind::login);
-    EXPECT_EQ(vm.document().vaultName, "Personal & Dev Vault");
-    EXPECT_EQ(vm.document().folders, (std::vector<std::string>{"Personal", "Work", "Infrastructure", "Finance"}));
-    EXPECT_TRUE(vm.document().items.empty());
-    EXPECT_EQ(vm.activeItemCount(), 0);
-    EXPECT_EQ(vm.trashedCount(), 0);
-    EXPECT_TRUE(vm.filteredItems().empty());
-    EXPECT_TRUE(vm.categoryCounts().empty());
-    EXPECT_EQ(vm.currentSessionKey(), nullptr);
-    EXPECT_FALSE(vm.hasAutoLockTimer());
-    EXPECT_EQ(vm.activeVaultURL(), store->defaultVaultURL());
-    EXPECT_FALSE(vm.vaultExists());
-    ASSERT_EQ(vm.recentVaultURLs().size(), 1u);
-    EXPECT_EQ(vm.recentVaultURLs()[0], store->defaultVaultURL());
+    EXPECT_FALSE(vm.session().isUnlocked());
+    EXPECT_FALSE(vm.session().isUnlocking());
+    EXPECT_EQ(vm.items().destination(), KeloSidebarDestination::allItems());
+    EXPECT_EQ(vm.items().sortMode(), KeloSortMode::updatedNewest);
+    EXPECT_EQ(vm.items().searchQuery(), "");
+    EXPECT_EQ(vm.tools().envRunnerCommand(), "env");
+    EXPECT_EQ(vm.tools().envRunnerWorkingDir(), home().string());
+    EXPECT_EQ(vm.items().draftNewItemKind(), VaultItemKind::login);
+    EXPECT_EQ(vm.items().document().vaultName, "Personal & Dev Vault");
+    EXPECT_EQ(vm.items().document().folders,
+              (std::vector<std::string>{"Personal", "Work", "Infrastructure", "Finance"}));
+    EXPECT_TRUE(vm.items().document().items.empty());
+    EXPECT_EQ(vm.items().activeItemCount(), 0);
+    EXPECT_EQ(vm.items().trashedCount(), 0);
+    EXPECT_TRUE(vm.items().filteredItems().empty());
+    EXPECT_TRUE(vm.items().categoryCounts().empty());
+    EXPECT_EQ(vm.session().currentSessionKey(), nullptr);
+    EXPECT_FALSE(vm.session().hasAutoLockTimer());
+    EXPECT_EQ(vm.vaultFiles().activeVaultURL(), store->defaultVaultURL());
+    EXPECT_FALSE(vm.vaultFiles().vaultExists());
+    ASSERT_EQ(vm.vaultFiles().recentVaultURLs().size(), 1u);
+    EXPECT_EQ(vm.vaultFiles().recentVaultURLs()[0], store->defaultVaultURL());
 }
 
 TEST_F(KeloStudioStateTest, ListInputsRecomputeOnlyWhenTheValueChangesButAlwaysSignal)
@@ -56,30 +57,30 @@ TEST_F(KeloStudioStateTest, ListInputsRecomputeOnlyWhenTheValueChangesButAlwaysS
     createVault();
     SignalCounter counter(vm);
 
-    vm.setDestination(KeloSidebarDestination::category(VaultItemKind::login));
+    vm.items().setDestination(KeloSidebarDestination::category(VaultItemKind::login));
     EXPECT_EQ(counter.filteredItems, 1);
-    vm.setDestination(KeloSidebarDestination::category(VaultItemKind::login));
+    vm.items().setDestination(KeloSidebarDestination::category(VaultItemKind::login));
     EXPECT_EQ(counter.filteredItems, 1);
-    vm.setDestination(KeloSidebarDestination::category(VaultItemKind::sshKey));
+    vm.items().setDestination(KeloSidebarDestination::category(VaultItemKind::sshKey));
     EXPECT_EQ(counter.filteredItems, 2);
 
-    vm.setSearchQuery("abc");
+    vm.items().setSearchQuery("abc");
     EXPECT_EQ(counter.filteredItems, 3);
     const int signalsBefore = counter.willChange;
-    vm.setSearchQuery("abc");
+    vm.items().setSearchQuery("abc");
     EXPECT_EQ(counter.filteredItems, 3);
     EXPECT_EQ(counter.willChange, signalsBefore + 1);
-    vm.setSearchQuery("abc ");
+    vm.items().setSearchQuery("abc ");
     EXPECT_EQ(counter.filteredItems, 4);
 
-    vm.setEnvironmentFilter(std::nullopt);
+    vm.items().setEnvironmentFilter(std::nullopt);
     EXPECT_EQ(counter.filteredItems, 4);
-    vm.setEnvironmentFilter(SecretEnvironment::production);
+    vm.items().setEnvironmentFilter(SecretEnvironment::production);
     EXPECT_EQ(counter.filteredItems, 5);
 
-    vm.setSortMode(KeloSortMode::updatedNewest);
+    vm.items().setSortMode(KeloSortMode::updatedNewest);
     EXPECT_EQ(counter.filteredItems, 5);
-    vm.setSortMode(KeloSortMode::category);
+    vm.items().setSortMode(KeloSortMode::category);
     EXPECT_EQ(counter.filteredItems, 6);
 }
 
@@ -87,40 +88,39 @@ TEST_F(KeloStudioStateTest, SelectedItemResolvesTrashedItemsAndKeepsUnknownIDs)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Mail", SecretEnvironment::personal, *clock,
-                                        systemRandom());
-    vm.upsertItem(item);
-    vm.moveToTrash(item);
-    vm.setSelectedItemID(item.id);
-    ASSERT_TRUE(vm.selectedItem().has_value());
-    EXPECT_EQ(vm.selectedItem()->title, "Mail");
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Mail", SecretEnvironment::personal, *clock, systemRandom());
+    vm.items().upsertItem(item);
+    vm.items().moveToTrash(item);
+    vm.items().setSelectedItemID(item.id);
+    ASSERT_TRUE(vm.items().selectedItem().has_value());
+    EXPECT_EQ(vm.items().selectedItem()->title, "Mail");
 
     const VornUUID unknown = VornUUID::random();
-    vm.setSelectedItemID(unknown);
-    EXPECT_FALSE(vm.selectedItem().has_value());
-    EXPECT_EQ(vm.selectedItemID(), unknown);
+    vm.items().setSelectedItemID(unknown);
+    EXPECT_FALSE(vm.items().selectedItem().has_value());
+    EXPECT_EQ(vm.items().selectedItemID(), unknown);
 }
 
 TEST_F(KeloStudioStateTest, RequestFocusSearchLeavesToolPagesOnlyWhileUnlocked)
 {
     KeloStudioViewModel& vm = makeModel();
-    vm.requestFocusSearch();
-    EXPECT_EQ(vm.searchFocusNonce(), 0);
+    vm.items().requestFocusSearch();
+    EXPECT_EQ(vm.items().searchFocusNonce(), 0);
 
     createVault();
-    vm.setDestination(KeloSidebarDestination::settings());
-    vm.requestFocusSearch();
-    EXPECT_EQ(vm.destination(), KeloSidebarDestination::allItems());
-    EXPECT_EQ(vm.searchFocusNonce(), 1);
+    vm.items().setDestination(KeloSidebarDestination::settings());
+    vm.items().requestFocusSearch();
+    EXPECT_EQ(vm.items().destination(), KeloSidebarDestination::allItems());
+    EXPECT_EQ(vm.items().searchFocusNonce(), 1);
 
-    vm.setDestination(KeloSidebarDestination::trash());
-    vm.requestFocusSearch();
-    EXPECT_EQ(vm.destination(), KeloSidebarDestination::trash());
-    EXPECT_EQ(vm.searchFocusNonce(), 2);
+    vm.items().setDestination(KeloSidebarDestination::trash());
+    vm.items().requestFocusSearch();
+    EXPECT_EQ(vm.items().destination(), KeloSidebarDestination::trash());
+    EXPECT_EQ(vm.items().searchFocusNonce(), 2);
 
-    vm.setSearchFocusNonce(std::numeric_limits<std::int64_t>::max());
-    vm.requestFocusSearch();
-    EXPECT_EQ(vm.searchFocusNonce(), std::numeric_limits<std::int64_t>::min());
+    vm.items().setSearchFocusNonce(std::numeric_limits<std::int64_t>::max());
+    vm.items().requestFocusSearch();
+    EXPECT_EQ(vm.items().searchFocusNonce(), std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(KeloSortModeTest, RawValuesTitlesAndParsing)

@@ -81,20 +81,21 @@ protected:
     // Waits for the background jobs of the model to come back.
     static void settle(KeloStudioViewModel& vm)
     {
-        ASSERT_TRUE(waitUntil([&] { return !vm.isUnlocking(); }));
+        ASSERT_TRUE(waitUntil([&] { return !vm.session().isUnlocking(); }));
     }
 
     void createVault(const std::string& password = "correct horse")
     {
-        model->createNewVault("Test Vault", password, false, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return model->isUnlocked() || model->lockErrorMessage().has_value(); }));
-        ASSERT_TRUE(model->isUnlocked()) << model->lockErrorMessage().value_or("");
+        model->session().createNewVault("Test Vault", password, false, std::nullopt);
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->session().isUnlocked() || model->session().lockErrorMessage().has_value(); }));
+        ASSERT_TRUE(model->session().isUnlocked()) << model->session().lockErrorMessage().value_or("");
     }
 
     void unlock(const std::string& password = "correct horse")
     {
-        model->unlockVault(password);
-        ASSERT_TRUE(waitUntil([&] { return !model->isUnlocking(); }));
+        model->session().unlockVault(password);
+        ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
     }
 
     // Every save asked for so far has reached the disk.
@@ -102,7 +103,7 @@ protected:
 
     VaultDocument readVaultFile(const std::string& password = "correct horse")
     {
-        return store->loadVault(model->activeVaultURL(), password);
+        return store->loadVault(model->vaultFiles().activeVaultURL(), password);
     }
 
     [[nodiscard]] std::vector<std::string> logMessages(const std::string& category) const

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeRandomSource.h"
+#include "SystemSources.h"
 #include "VaultRecoveryTestSupport.h"
 #include "kelo/core/services/VaultStoreError.h"
 
@@ -340,7 +341,7 @@ TEST_F(VaultRecoveryCommitFileTest, RefusedFilesAreTheStoresErrorWithTheSystemsR
         std::function<Path()> refusedFile;
         int reason;
     };
-    const std::string wellFormedKey(RecoveryKeyCodec::generate().view());
+    const std::string wellFormedKey(RecoveryKeyCodec::generate(systemRandom()).view());
     const Path goneFolder = root() / "gone";
     const std::vector<Case> cases = {
         {"rotation, the kept keyslot's place is a folder",

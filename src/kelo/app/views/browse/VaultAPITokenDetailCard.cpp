@@ -13,12 +13,12 @@ VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStud
     setAccessibleName(QStringLiteral("API Token"));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 14);
     if (!item.username.empty()) {
-        column->addWidget(new VaultFieldRow(viewModel.t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
+        column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
                                             false,
-                                            [&viewModel, value = item.username] { viewModel.copyPlain(value, "Key ID"); },
+                                            [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Key ID"); },
                                             this));
         column->addWidget(VaultBrowseLook::divider(this));
     }
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.t("API Secret / Bearer Token", "API Sırrı / Bearer Token"),
+    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("API Secret / Bearer Token", "API Sırrı / Bearer Token"),
                                                    item.password, item.title + " Token", viewModel, uiState, this));
 }

@@ -80,23 +80,24 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
 
     const bool revealed = uiState.revealSecret();
     auto* reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
-    reveal->setAccessibleName(VaultBrowseLook::qt(viewModel.t(revealed ? "Hide" : "Reveal", revealed ? "Gizle" : "Göster")));
+    reveal->setAccessibleName(VaultBrowseLook::qt(
+        viewModel.settingsAndLinks().t(revealed ? "Hide" : "Reveal", revealed ? "Gizle" : "Göster")));
     reveal->setEnabled(!secret.empty());
     QObject::connect(reveal, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
     row->addWidget(reveal, 0, Qt::AlignVCenter);
     m_reveal = reveal;
 
-    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", VaultBrowseLook::qt(viewModel.t("Copy", "Kopyala")),
-                                                  true, this);
+    auto* copy = new VaultBrowseLook::GlassButton(
+        "doc.on.doc", VaultBrowseLook::qt(viewModel.settingsAndLinks().t("Copy", "Kopyala")), true, this);
     copy->setEnabled(!secret.empty());
     QObject::connect(copy, &QPushButton::clicked, &viewModel,
-                     [&viewModel, secret, copyLabel] { viewModel.copySecret(secret, copyLabel); });
+                     [&viewModel, secret, copyLabel] { viewModel.context().copySecret(secret, copyLabel); });
     row->addWidget(copy, 0, Qt::AlignVCenter);
     m_copy = copy;
 
     // Always measured on the real secret, also while the line is masked.
-    if (QWidget* strength = makeVaultStrengthPreview(secret, viewModel.language(), this)) {
+    if (QWidget* strength = makeVaultStrengthPreview(secret, viewModel.settingsAndLinks().language(), this)) {
         block->addWidget(strength);
     }
 }

@@ -101,9 +101,10 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     auto* heading = new VaultBrowseLook::SymbolLabel("cylinder.split.1x2.fill",
                                                      qt(VaultBrowseText::databaseHeader(item.dbEngine)),
                                                      VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent());
-    auto* open = new VaultBrowseLook::PrimaryButton("arrow.up.forward.app.fill",
-                                                    qt(viewModel.t("Open in VornQuery", "VornQuery'de Aç")));
-    connect(open, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.openInVornQuery(item); });
+    auto* open = new VaultBrowseLook::PrimaryButton(
+        "arrow.up.forward.app.fill", qt(viewModel.settingsAndLinks().t("Open in VornQuery", "VornQuery'de Aç")));
+    connect(open, &QPushButton::clicked, &viewModel,
+            [&viewModel, item] { viewModel.settingsAndLinks().openInVornQuery(item); });
     column->addWidget(new VaultBrowseLook::AdaptiveRow(heading, open, 8, this, 150));
 
     auto* tiles = new QHBoxLayout();
@@ -114,11 +115,11 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     tiles->addWidget(devInfoTile(QStringLiteral("Database"), VaultBrowseText::orDash(item.dbName), this), 1);
     column->addLayout(tiles);
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultFieldRow(viewModel.t("Username", "Kullanıcı Adı"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.copyPlain(value, "DB Username"); },
-                                        this));
+    column->addWidget(new VaultFieldRow(
+        viewModel.settingsAndLinks().t("Username", "Kullanıcı Adı"), item.username, false,
+        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "DB Username"); }, this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.t("Password", "Parola"), item.password,
+    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("Password", "Parola"), item.password,
                                                    item.title + " Password", viewModel, uiState, this));
 }
 
@@ -136,32 +137,37 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioVi
                                                        this));
 
     const bool hasPublicKey = !item.sshPublicKey.empty();
-    auto* copyPublic = new VaultBrowseLook::GlassButton("doc.on.doc",
-                                                        qt(viewModel.t("Copy Public Key", "Açık Anahtarı Kopyala")), false);
+    auto* copyPublic = new VaultBrowseLook::GlassButton(
+        "doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Public Key", "Açık Anahtarı Kopyala")), false);
     copyPublic->setEnabled(hasPublicKey);
     connect(copyPublic, &QPushButton::clicked, &viewModel,
-            [&viewModel, value = item.sshPublicKey] { viewModel.copyPlain(value, "SSH Public Key"); });
-    auto* showQR = new VaultBrowseLook::GlassButton("qrcode", qt(viewModel.t("Show QR", "QR Göster")), false);
+            [&viewModel, value = item.sshPublicKey] { viewModel.context().copyPlain(value, "SSH Public Key"); });
+    auto* showQR =
+        new VaultBrowseLook::GlassButton("qrcode", qt(viewModel.settingsAndLinks().t("Show QR", "QR Göster")), false);
     showQR->setObjectName(QStringLiteral("qr-ssh"));
     showQR->setEnabled(hasPublicKey);
     connect(showQR, &QPushButton::clicked, &uiState, [&uiState] { uiState.setShowSSHQR(true); });
-    auto* load = new VaultBrowseLook::PrimaryButton("bolt.shield.fill", qt(viewModel.t("Load into ssh-agent", "ssh-agent'a Yükle")));
-    connect(load, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.loadSSHKeyIntoAgent(item, 3600); });
-    auto* shell = new VaultBrowseLook::GlassButton("terminal", qt(viewModel.t("Open in VornShell", "VornShell'de Aç")), false);
-    connect(shell, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.openInVornShell(item); });
+    auto* load = new VaultBrowseLook::PrimaryButton(
+        "bolt.shield.fill", qt(viewModel.settingsAndLinks().t("Load into ssh-agent", "ssh-agent'a Yükle")));
+    connect(load, &QPushButton::clicked, &viewModel,
+            [&viewModel, item] { viewModel.tools().loadSSHKeyIntoAgent(item, 3600); });
+    auto* shell = new VaultBrowseLook::GlassButton(
+        "terminal", qt(viewModel.settingsAndLinks().t("Open in VornShell", "VornShell'de Aç")), false);
+    connect(shell, &QPushButton::clicked, &viewModel,
+            [&viewModel, item] { viewModel.settingsAndLinks().openInVornShell(item); });
     column->addWidget(devFlowRow(this, {copyPublic, showQR, load, shell}));
 
     if (!item.sshFingerprint.empty()) {
-        column->addWidget(new VaultFieldRow("SHA-256 Fingerprint", item.sshFingerprint, false,
-                                            [&viewModel, value = item.sshFingerprint] { viewModel.copyPlain(value, "Fingerprint"); },
-                                            this));
+        column->addWidget(new VaultFieldRow(
+            "SHA-256 Fingerprint", item.sshFingerprint, false,
+            [&viewModel, value = item.sshFingerprint] { viewModel.context().copyPlain(value, "Fingerprint"); }, this));
     }
     if (hasPublicKey) {
         auto* block = new QVBoxLayout();
         block->setSpacing(4);
-        block->addWidget(VaultBrowseLook::label(qt(viewModel.t("Public Key (OpenSSH)", "Açık Anahtar (OpenSSH)")),
-                                                VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(),
-                                                false, this));
+        block->addWidget(VaultBrowseLook::label(
+            qt(viewModel.settingsAndLinks().t("Public Key (OpenSSH)", "Açık Anahtar (OpenSSH)")),
+            VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(), false, this));
         block->addWidget(devTextBlock(qt(item.sshPublicKey), VaultBrowseLook::font(11, QFont::Normal, true),
                                       VornGlassTokens::textPrimary(), VornGlassTokens::surface1(), true, this));
         column->addLayout(block);
@@ -172,20 +178,23 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioVi
         block->setSpacing(6);
         auto* header = new QHBoxLayout();
         QLabel* caption = VaultBrowseLook::label(
-            qt(viewModel.t("Private Key (PEM / OpenSSH)", "Özel Anahtar (PEM / OpenSSH)")), VaultBrowseLook::caption2,
-            QFont::DemiBold, VornGlassTokens::textMuted(), false, this);
+            qt(viewModel.settingsAndLinks().t("Private Key (PEM / OpenSSH)", "Özel Anahtar (PEM / OpenSSH)")),
+            VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(), false, this);
         caption->setWordWrap(true);
         header->addWidget(caption, 1);
-        auto* reveal = new VaultBrowseLook::GlassButton(
-            revealed ? "eye.slash" : "eye", qt(revealed ? viewModel.t("Hide", "Gizle") : viewModel.t("Reveal", "Göster")),
-            false, this, VaultBrowseLook::caption2);
+        auto* reveal =
+            new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye",
+                                             qt(revealed ? viewModel.settingsAndLinks().t("Hide", "Gizle")
+                                                         : viewModel.settingsAndLinks().t("Reveal", "Göster")),
+                                             false, this, VaultBrowseLook::caption2);
         connect(reveal, &QPushButton::clicked, &uiState,
                 [&uiState] { uiState.setRevealSSHPrivateKey(!uiState.revealSSHPrivateKey()); });
         header->addWidget(reveal);
-        auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.t("Copy", "Kopyala")), false, this,
-                                                      VaultBrowseLook::caption2);
+        auto* copy =
+            new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy", "Kopyala")), false,
+                                             this, VaultBrowseLook::caption2);
         connect(copy, &QPushButton::clicked, &viewModel,
-                [&viewModel, value = item.sshPrivateKey] { viewModel.copySecret(value, "SSH Private Key"); });
+                [&viewModel, value = item.sshPrivateKey] { viewModel.context().copySecret(value, "SSH Private Key"); });
         header->addWidget(copy);
         block->addLayout(header);
         if (revealed) {
@@ -216,31 +225,37 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    header->addWidget(new VaultBrowseLook::SymbolLabel("terminal.fill",
-                                                       qt(VaultBrowseText::envHeader(item.envEntries.size(), viewModel.language())),
-                                                       VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(),
-                                                       this),
-                      1);
+    header->addWidget(
+        new VaultBrowseLook::SymbolLabel(
+            "terminal.fill",
+            qt(VaultBrowseText::envHeader(item.envEntries.size(), viewModel.settingsAndLinks().language())),
+            VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(), this),
+        1);
     auto* reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
-    reveal->setAccessibleName(qt(revealed ? viewModel.t("Hide values", "Değerleri gizle")
-                                          : viewModel.t("Reveal values", "Değerleri göster")));
+    reveal->setAccessibleName(qt(revealed ? viewModel.settingsAndLinks().t("Hide values", "Değerleri gizle")
+                                          : viewModel.settingsAndLinks().t("Reveal values", "Değerleri göster")));
     connect(reveal, &QPushButton::clicked, &uiState, [&uiState] { uiState.setRevealEnvValues(!uiState.revealEnvValues()); });
     header->addWidget(reveal, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.t("Copy .env", ".env Kopyala")), false);
-    connect(copy, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.copyItemSecret(item, ".env Bundle"); });
-    auto* exportFile = new VaultBrowseLook::GlassButton("square.and.arrow.up",
-                                                        qt(viewModel.t("Export .env (0600)", ".env Dışa Aktar")), false);
-    connect(exportFile, &QPushButton::clicked, &viewModel, [&viewModel, item] { viewModel.exportDotEnvFile(item); });
-    auto* run = new VaultBrowseLook::PrimaryButton("play.fill", qt(viewModel.t("Run Command with .env", ".env ile Komut Çalıştır")));
+    auto* copy = new VaultBrowseLook::GlassButton(
+        "doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy .env", ".env Kopyala")), false);
+    connect(copy, &QPushButton::clicked, &viewModel,
+            [&viewModel, item] { viewModel.context().copyItemSecret(item, ".env Bundle"); });
+    auto* exportFile = new VaultBrowseLook::GlassButton(
+        "square.and.arrow.up", qt(viewModel.settingsAndLinks().t("Export .env (0600)", ".env Dışa Aktar")), false);
+    connect(exportFile, &QPushButton::clicked, &viewModel,
+            [&viewModel, item] { viewModel.vaultFiles().exportDotEnvFile(item); });
+    auto* run = new VaultBrowseLook::PrimaryButton(
+        "play.fill", qt(viewModel.settingsAndLinks().t("Run Command with .env", ".env ile Komut Çalıştır")));
     connect(run, &QPushButton::clicked, &viewModel, [&viewModel, id = item.id] {
         // The runner's bundle first, so its page opens with this bundle chosen.
-        viewModel.setEnvRunnerItemID(id);
-        viewModel.setDestination(KeloSidebarDestination::sshAndEnv());
+        viewModel.tools().setEnvRunnerItemID(id);
+        viewModel.items().setDestination(KeloSidebarDestination::sshAndEnv());
     });
-    auto* diff = new VaultBrowseLook::GlassButton("arrow.left.arrow.right",
-                                                  qt(viewModel.t("Diff vs Disk .env", "Disk .env ile Karşılaştır")), false);
+    auto* diff = new VaultBrowseLook::GlassButton(
+        "arrow.left.arrow.right", qt(viewModel.settingsAndLinks().t("Diff vs Disk .env", "Disk .env ile Karşılaştır")),
+        false);
     connect(diff, &QPushButton::clicked, &uiState, [&viewModel, &uiState, item] {
         compareWithDiskEnvFile(item, viewModel, uiState);
     });
@@ -266,9 +281,9 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
         copyValue->setAccessibleName(qt("Copy " + entry.key));
         connect(copyValue, &QPushButton::clicked, &viewModel, [&viewModel, entry] {
             if (entry.isSecret) {
-                viewModel.copySecret(entry.value, entry.key);
+                viewModel.context().copySecret(entry.value, entry.key);
             } else {
-                viewModel.copyPlain(entry.value, entry.key);
+                viewModel.context().copyPlain(entry.value, entry.key);
             }
         });
         line->addWidget(copyValue);
@@ -281,11 +296,13 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
         auto* summary = new QVBoxLayout();
         summary->setSpacing(6);
         auto* heading = new QHBoxLayout();
-        heading->addWidget(VaultBrowseLook::label(qt(viewModel.t("Disk .env Diff Summary", "Disk .env Fark Özeti")),
-                                                  VaultBrowseLook::caption, QFont::Bold, Qt::white, false, this));
+        heading->addWidget(
+            VaultBrowseLook::label(qt(viewModel.settingsAndLinks().t("Disk .env Diff Summary", "Disk .env Fark Özeti")),
+                                   VaultBrowseLook::caption, QFont::Bold, Qt::white, false, this));
         heading->addStretch(1);
-        auto* dismiss = new VaultBrowseLook::PlainButton("", qt(viewModel.t("Dismiss", "Kapat")), VaultBrowseLook::caption2,
-                                                         VornGlassTokens::textSecondary(), this);
+        auto* dismiss =
+            new VaultBrowseLook::PlainButton("", qt(viewModel.settingsAndLinks().t("Dismiss", "Kapat")),
+                                             VaultBrowseLook::caption2, VornGlassTokens::textSecondary(), this);
         connect(dismiss, &QPushButton::clicked, &uiState, [&uiState] { uiState.setEnvDiffResults(std::nullopt); });
         heading->addWidget(dismiss);
         summary->addLayout(heading);
@@ -323,15 +340,16 @@ void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, Kel
                                                       VaultItemDetailUIState& uiState)
 {
     VornFileDialogs::OpenRequest request;
-    request.title = viewModel.t("Select Disk .env File to Compare", "Karşılaştırılacak Disk .env Dosyasını Seçin");
-    const std::optional<std::filesystem::path> chosen = viewModel.chooseFileToOpen(request);
+    request.title = viewModel.settingsAndLinks().t("Select Disk .env File to Compare",
+                                                   "Karşılaştırılacak Disk .env Dosyasını Seçin");
+    const std::optional<std::filesystem::path> chosen = viewModel.settingsAndLinks().chooseFileToOpen(request);
     if (!chosen) {
         return;
     }
     // The pane's state outlives every card; the view model is checked again when the answer arrives.
     QPointer<VaultItemDetailUIState> state(&uiState);
     QPointer<KeloStudioViewModel> model(&viewModel);
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = viewModel.settingsAndLinks().language();
     QThreadPool::globalInstance()->start([state, model, language, path = *chosen, entries = item.envEntries,
                                           id = item.id] {
         std::optional<std::vector<EnvDiffEntry>> results;
@@ -352,11 +370,11 @@ void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, Kel
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [state, model, id, results = std::move(results), failure = std::move(failure)]() mutable {
-                if (!state || !model || model->selectedItemID() != std::optional<VornUUID>(id)) {
+                if (!state || !model || model->items().selectedItemID() != std::optional<VornUUID>(id)) {
                     return;
                 }
                 if (failure) {
-                    model->showToast(*failure, true);
+                    model->context().showToast(*failure, true);
                 }
                 if (results) {
                     state->setEnvDiffResults(std::move(results));

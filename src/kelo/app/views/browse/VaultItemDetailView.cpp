@@ -164,11 +164,12 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget
     palette.setColor(QPalette::Window, Qt::transparent);
     m_scroll->setPalette(palette);
     m_stack->addWidget(m_scroll);
-    m_lastSelection = viewModel.selectedItemID();
+    m_lastSelection = viewModel.items().selectedItemID();
 
-    connect(&viewModel, &KeloStudioViewModel::selectedItemIDChanged, this, [this] { followSelection(); });
-    connect(&viewModel, &KeloStudioViewModel::documentChanged, this, [this] { scheduleRebuild(); });
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { scheduleRebuild(); });
+    connect(&viewModel.items(), &KeloStudioItems::selectedItemIDChanged, this, [this] { followSelection(); });
+    connect(&viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { scheduleRebuild(); });
+    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
+            [this] { scheduleRebuild(); });
     connect(m_uiState, &VaultItemDetailUIState::changed, this, [this] { scheduleRebuild(); });
     rebuild();
 }
@@ -194,7 +195,7 @@ bool VaultItemDetailView::showsEmptyInspector() const { return m_stack->currentW
 
 void VaultItemDetailView::followSelection()
 {
-    const std::optional<VornUUID> selected = m_viewModel.selectedItemID();
+    const std::optional<VornUUID> selected = m_viewModel.items().selectedItemID();
     if (selected != m_lastSelection) {
         // Also when the selection becomes none: the next item shown never inherits a reveal.
         m_lastSelection = selected;
@@ -218,7 +219,7 @@ void VaultItemDetailView::rebuildNow() { rebuild(); }
 void VaultItemDetailView::rebuild()
 {
     m_rebuildPending = false;
-    const std::optional<VaultItem> selected = m_viewModel.selectedItem();
+    const std::optional<VaultItem> selected = m_viewModel.items().selectedItem();
     if (!selected) {
         closePopover();
         if (m_empty != nullptr) {
@@ -245,8 +246,8 @@ void VaultItemDetailView::rebuild()
     column->addWidget(headerCard(item, page));
     if (VaultBrowseText::showsLiveTOTPCard(item)) {
         auto* liveCard = new DetailTOTPLiveCard(
-            item, m_viewModel.language(), m_viewModel.clock(), [this] { m_uiState->setShowTOTPQR(true); },
-            [this, item] { m_viewModel.copyTOTP(item); }, page);
+            item, m_viewModel.settingsAndLinks().language(), m_viewModel.clock(),
+            [this] { m_uiState->setShowTOTPQR(true); }, [this, item] { m_viewModel.context().copyTOTP(item); }, page);
         column->addWidget(liveCard);
         m_liveCard = liveCard;
     }
@@ -293,7 +294,7 @@ void VaultItemDetailView::syncPopover()
         return;
     }
     closePopover();
-    const std::optional<VaultItem> item = m_viewModel.selectedItem();
+    const std::optional<VaultItem> item = m_viewModel.items().selectedItem();
     if (wanted != Popover::none && item) {
         openPopover(wanted, *item);
     }
@@ -347,7 +348,8 @@ void VaultItemDetailView::openPopover(Popover which, const VaultItem& item)
         this);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(VaultDesignBridge::qrPopoverContent(item.title, subtitle, payload, m_viewModel.language(), popover));
+    layout->addWidget(VaultDesignBridge::qrPopoverContent(item.title, subtitle, payload,
+                                                          m_viewModel.settingsAndLinks().language(), popover));
     popover->adjustSize();
     const QPoint at = anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : mapToGlobal(QPoint(24, 24));
     popover->move(at);
@@ -379,14 +381,15 @@ QWidget* VaultItemDetailView::emptyInspector()
     stack->addWidget(new VaultBrowseLook::SymbolView("lock.shield", 53, VaultBrowseLook::withOpacity(VaultBrowseLook::accent(), 0.6),
                                                      empty),
                      0, Qt::AlignHCenter);
-    QLabel* title = VaultBrowseLook::label(qt(m_viewModel.t("Select a secret to inspect", "İncelemek için bir sır seçin")),
-                                           VaultBrowseLook::headline, QFont::DemiBold, Qt::white, false, empty);
+    QLabel* title = VaultBrowseLook::label(
+        qt(m_viewModel.settingsAndLinks().t("Select a secret to inspect", "İncelemek için bir sır seçin")),
+        VaultBrowseLook::headline, QFont::DemiBold, Qt::white, false, empty);
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
     stack->addWidget(title);
     QLabel* hint = VaultBrowseLook::label(
-        qt(m_viewModel.t("All copies are protected by Clipboard Shield with automatic wipe.",
-                         "Tüm kopyalamalar otomatik temizlemeli Pano Kalkanı ile korunur.")),
+        qt(m_viewModel.settingsAndLinks().t("All copies are protected by Clipboard Shield with automatic wipe.",
+                                            "Tüm kopyalamalar otomatik temizlemeli Pano Kalkanı ile korunur.")),
         VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(), false, empty);
     hint->setAlignment(Qt::AlignHCenter);
     hint->setWordWrap(true);
@@ -411,24 +414,26 @@ QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* pare
     row->addWidget(new VaultBrowseLook::SymbolView("trash.fill", 20, VornGlassTokens::danger(), card));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    QLabel* title = VaultBrowseLook::label(qt(m_viewModel.t("This item is in Trash", "Bu öğe Çöp Kutusu'nda")),
-                                           VaultBrowseLook::callout, QFont::Bold, Qt::white, false, card);
+    QLabel* title =
+        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("This item is in Trash", "Bu öğe Çöp Kutusu'nda")),
+                               VaultBrowseLook::callout, QFont::Bold, Qt::white, false, card);
     title->setWordWrap(true);
     texts->addWidget(title);
     QLabel* line = VaultBrowseLook::label(
         qt(VaultBrowseText::trashPurgeLine(VaultBrowseText::purgeDays(item, m_viewModel.clock().now()),
-                                           m_viewModel.language())),
+                                           m_viewModel.settingsAndLinks().language())),
         VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(), false, card);
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    auto* restore = new VaultBrowseLook::PrimaryButton("arrow.uturn.backward", qt(m_viewModel.t("Restore", "Geri Yükle")),
-                                                       card);
-    connect(restore, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.restoreFromTrash(item); });
+    auto* restore = new VaultBrowseLook::PrimaryButton(
+        "arrow.uturn.backward", qt(m_viewModel.settingsAndLinks().t("Restore", "Geri Yükle")), card);
+    connect(restore, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.items().restoreFromTrash(item); });
     buttons->addWidget(restore);
-    auto* remove = new VaultBrowseLook::GlassButton("trash.slash", qt(m_viewModel.t("Delete Forever", "Kalıcı Sil")), false,
-                                                    card);
-    connect(remove, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.permanentlyDeleteItem(item); });
+    auto* remove = new VaultBrowseLook::GlassButton(
+        "trash.slash", qt(m_viewModel.settingsAndLinks().t("Delete Forever", "Kalıcı Sil")), false, card);
+    connect(remove, &QPushButton::clicked, &m_viewModel,
+            [this, item] { m_viewModel.items().permanentlyDeleteItem(item); });
     buttons->addWidget(remove);
     return card;
 }
@@ -460,9 +465,9 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
 
     auto* subtitle = new QHBoxLayout();
     subtitle->setSpacing(8);
-    subtitle->addWidget(VaultBrowseLook::label(qt(VaultItemKinds::singularTitle(item.kind, m_viewModel.language())),
-                                               VaultBrowseLook::caption, QFont::Medium, VaultBrowseLook::accent(), false,
-                                               card));
+    subtitle->addWidget(
+        VaultBrowseLook::label(qt(VaultItemKinds::singularTitle(item.kind, m_viewModel.settingsAndLinks().language())),
+                               VaultBrowseLook::caption, QFont::Medium, VaultBrowseLook::accent(), false, card));
     if (!item.url.empty()) {
         subtitle->addWidget(VaultBrowseLook::label(QStringLiteral("·"), VaultBrowseLook::caption, QFont::Normal,
                                                    VornGlassTokens::textMuted(), false, card));
@@ -483,28 +488,33 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
         actions->setSpacing(6);
         auto* favourite = new VaultBrowseLook::GlassButton(item.isFavorite ? "star.fill" : "star", QString(), false, card);
         favourite->setSymbolColour(item.isFavorite ? VornGlassTokens::warning() : VornGlassTokens::textSecondary());
-        favourite->setAccessibleName(qt(m_viewModel.t("Favorite", "Favori")));
+        favourite->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("Favorite", "Favori")));
         favourite->setCheckable(false);
-        connect(favourite, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.toggleFavorite(item); });
+        connect(favourite, &QPushButton::clicked, &m_viewModel,
+                [this, item] { m_viewModel.items().toggleFavorite(item); });
         actions->addWidget(favourite);
-        auto* edit = new VaultBrowseLook::PrimaryButton("pencil", qt(m_viewModel.t("Edit", "Düzenle")), card);
-        connect(edit, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.beginEditItem(item); });
+        auto* edit =
+            new VaultBrowseLook::PrimaryButton("pencil", qt(m_viewModel.settingsAndLinks().t("Edit", "Düzenle")), card);
+        connect(edit, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.items().beginEditItem(item); });
         actions->addWidget(edit);
         auto* more = new QToolButton(card);
         more->setIcon(VornSymbolIcon::icon(QStringLiteral("ellipsis"), VornGlassTokens::textPrimary()));
         more->setAutoRaise(true);
         more->setPopupMode(QToolButton::InstantPopup);
         more->setFixedWidth(28);
-        more->setAccessibleName(qt(m_viewModel.t("More", "Daha Fazla")));
+        more->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("More", "Daha Fazla")));
         more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         auto* menu = new QMenu(more);
-        QAction* duplicate = menu->addAction(VornSymbolIcon::icon(QStringLiteral("plus.square.on.square"), Qt::black),
-                                             VaultBrowseLook::buttonText(qt(m_viewModel.t("Duplicate", "Çoğalt"))));
-        connect(duplicate, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.duplicateItem(item); });
+        QAction* duplicate =
+            menu->addAction(VornSymbolIcon::icon(QStringLiteral("plus.square.on.square"), Qt::black),
+                            VaultBrowseLook::buttonText(qt(m_viewModel.settingsAndLinks().t("Duplicate", "Çoğalt"))));
+        connect(duplicate, &QAction::triggered, &m_viewModel,
+                [this, item] { m_viewModel.items().duplicateItem(item); });
         menu->addSeparator();
-        QAction* trash = menu->addAction(VornSymbolIcon::icon(QStringLiteral("trash"), VornGlassTokens::danger()),
-                                         VaultBrowseLook::buttonText(qt(m_viewModel.t("Move to Trash", "Çöp Kutusu'na Taşı"))));
-        connect(trash, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.moveToTrash(item); });
+        QAction* trash = menu->addAction(
+            VornSymbolIcon::icon(QStringLiteral("trash"), VornGlassTokens::danger()),
+            VaultBrowseLook::buttonText(qt(m_viewModel.settingsAndLinks().t("Move to Trash", "Çöp Kutusu'na Taşı"))));
+        connect(trash, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.items().moveToTrash(item); });
         more->setMenu(menu);
         actions->addWidget(more);
         auto* row = new VaultBrowseLook::AdaptiveRow(textsWidget, actionsWidget, 14, card, titleRoom);
@@ -553,18 +563,18 @@ QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* p
 {
     VornGlassCard* card = detailCard(parent, 16, 10);
     card->setAccessibleName(QStringLiteral("Custom Fields"));
-    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.t("Custom Fields", "Özel Alanlar")),
-                                                            VaultBrowseLook::caption, QFont::Bold,
-                                                            VornGlassTokens::textSecondary(), false, card));
+    card->contentLayout()->addWidget(
+        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Custom Fields", "Özel Alanlar")),
+                               VaultBrowseLook::caption, QFont::Bold, VornGlassTokens::textSecondary(), false, card));
     for (const CustomSecretField& field : item.customFields) {
         // The copy follows whether the field is concealed, not whether it is revealed now.
         card->contentLayout()->addWidget(new VaultFieldRow(
             field.label, field.value, field.isConcealed && !m_uiState->revealSecret(),
             [this, field] {
                 if (field.isConcealed) {
-                    m_viewModel.copySecret(field.value, field.label);
+                    m_viewModel.context().copySecret(field.value, field.label);
                 } else {
-                    m_viewModel.copyPlain(field.value, field.label);
+                    m_viewModel.context().copyPlain(field.value, field.label);
                 }
             },
             card));
@@ -578,26 +588,28 @@ QWidget* VaultItemDetailView::attachmentsCard(const VaultItem& item, QWidget* pa
     card->setAccessibleName(QStringLiteral("Attachments"));
     const bool trashed = item.isTrashed();
     auto* heading = new QHBoxLayout();
-    heading->addWidget(new VaultBrowseLook::SymbolLabel("paperclip",
-                                                        qt(VaultBrowseText::attachmentsTitle(item.attachments.size(),
-                                                                                             m_viewModel.language())),
-                                                        VaultBrowseLook::caption, QFont::Bold, VaultBrowseLook::accent(),
-                                                        card),
-                       1);
+    heading->addWidget(
+        new VaultBrowseLook::SymbolLabel(
+            "paperclip",
+            qt(VaultBrowseText::attachmentsTitle(item.attachments.size(), m_viewModel.settingsAndLinks().language())),
+            VaultBrowseLook::caption, QFont::Bold, VaultBrowseLook::accent(), card),
+        1);
     if (!trashed) {
-        auto* add = new VaultBrowseLook::GlassButton("plus", qt(m_viewModel.t("Add File…", "Dosya Ekle…")), true, card,
-                                                     VaultBrowseLook::caption2);
+        auto* add =
+            new VaultBrowseLook::GlassButton("plus", qt(m_viewModel.settingsAndLinks().t("Add File…", "Dosya Ekle…")),
+                                             true, card, VaultBrowseLook::caption2);
         connect(add, &QPushButton::clicked, &m_viewModel,
-                [this, id = item.id] { m_viewModel.presentAddAttachmentPanel(id); });
+                [this, id = item.id] { m_viewModel.items().presentAddAttachmentPanel(id); });
         heading->addWidget(add, 0, Qt::AlignVCenter);
     }
     card->contentLayout()->addLayout(heading);
     if (item.attachments.empty()) {
         QLabel* hint = VaultBrowseLook::label(
-            qt(m_viewModel.t("Attach certificates (.pem, .p12), recovery codes, or documents (up to 10 MB) — encrypted "
-                             "inside .vornvault.",
-                             "Sertifika (.pem, .p12), kurtarma kodu veya belge ekleyin (maks. 10 MB) — .vornvault "
-                             "içinde şifrelenir.")),
+            qt(m_viewModel.settingsAndLinks().t(
+                "Attach certificates (.pem, .p12), recovery codes, or documents (up to 10 MB) — encrypted "
+                "inside .vornvault.",
+                "Sertifika (.pem, .p12), kurtarma kodu veya belge ekleyin (maks. 10 MB) — .vornvault "
+                "içinde şifrelenir.")),
             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), false, card);
         hint->setWordWrap(true);
         card->contentLayout()->addWidget(hint);
@@ -619,23 +631,25 @@ QWidget* VaultItemDetailView::attachmentsCard(const VaultItem& item, QWidget* pa
             QFont::Normal, VornGlassTokens::textMuted(), true, Qt::ElideRight, row));
         line->addLayout(texts, 1);
         auto* checksum = new VaultBrowseLook::GlassButton("number", QString(), false, row, VaultBrowseLook::caption2);
-        checksum->setToolTip(qt(m_viewModel.t("Copy SHA-256 checksum", "SHA-256 özetini kopyala")));
+        checksum->setToolTip(qt(m_viewModel.settingsAndLinks().t("Copy SHA-256 checksum", "SHA-256 özetini kopyala")));
         checksum->setAccessibleName(checksum->toolTip());
         connect(checksum, &QPushButton::clicked, &m_viewModel,
-                [this, digest = attachment.sha256] { m_viewModel.copyPlain(digest, "SHA-256"); });
+                [this, digest = attachment.sha256] { m_viewModel.context().copyPlain(digest, "SHA-256"); });
         line->addWidget(checksum);
-        auto* save = new VaultBrowseLook::GlassButton("square.and.arrow.down", qt(m_viewModel.t("Save", "Kaydet")), true, row,
+        auto* save = new VaultBrowseLook::GlassButton("square.and.arrow.down",
+                                                      qt(m_viewModel.settingsAndLinks().t("Save", "Kaydet")), true, row,
                                                       VaultBrowseLook::caption2);
         connect(save, &QPushButton::clicked, &m_viewModel,
-                [this, attachment] { m_viewModel.exportAttachment(attachment); });
+                [this, attachment] { m_viewModel.items().exportAttachment(attachment); });
         line->addWidget(save);
         if (!trashed) {
             auto* remove = new VaultBrowseLook::GlassButton("trash", QString(), false, row, VaultBrowseLook::caption2);
             remove->setSymbolColour(VornGlassTokens::danger());
-            remove->setAccessibleName(qt(m_viewModel.t("Remove attachment", "Eki kaldır")));
-            connect(remove, &QPushButton::clicked, &m_viewModel, [this, attachmentID = attachment.id, itemID = item.id] {
-                m_viewModel.removeAttachment(attachmentID, itemID);
-            });
+            remove->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("Remove attachment", "Eki kaldır")));
+            connect(remove, &QPushButton::clicked, &m_viewModel,
+                    [this, attachmentID = attachment.id, itemID = item.id] {
+                        m_viewModel.items().removeAttachment(attachmentID, itemID);
+                    });
             line->addWidget(remove);
         }
         card->contentLayout()->addWidget(row);
@@ -647,8 +661,9 @@ QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
 {
     VornGlassCard* card = detailCard(parent, 16, 6);
     card->setAccessibleName(QStringLiteral("Notes"));
-    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.t("Notes", "Notlar")), VaultBrowseLook::caption,
-                                                            QFont::Bold, VornGlassTokens::textSecondary(), false, card));
+    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Notes", "Notlar")),
+                                                            VaultBrowseLook::caption, QFont::Bold,
+                                                            VornGlassTokens::textSecondary(), false, card));
     auto* notes = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
                                                    VornGlassTokens::textPrimary(), true, card);
     notes->setAccessibleName(QStringLiteral("Notes"));
@@ -663,8 +678,8 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
     const bool expanded = m_uiState->showHistory();
     auto* toggle = new VaultBrowseLook::PlainButton(
         expanded ? "chevron.down" : "chevron.right",
-        qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_viewModel.language())), VaultBrowseLook::caption,
-        VornGlassTokens::textSecondary(), card);
+        qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_viewModel.settingsAndLinks().language())),
+        VaultBrowseLook::caption, VornGlassTokens::textSecondary(), card);
     toggle->setObjectName(QStringLiteral("history-toggle"));
     connect(toggle, &QPushButton::clicked, m_uiState, [this] { m_uiState->setShowHistory(!m_uiState->showHistory()); });
     card->contentLayout()->addWidget(toggle, 0, Qt::AlignLeft);
@@ -684,7 +699,7 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
                                                       VornGlassTokens::textSecondary(), card);
         copy->setAccessibleName(QStringLiteral("Copy Previous Password"));
         connect(copy, &QPushButton::clicked, &m_viewModel,
-                [this, value = entry.value] { m_viewModel.copySecret(value, "Previous Password"); });
+                [this, value = entry.value] { m_viewModel.context().copySecret(value, "Previous Password"); });
         row->addWidget(copy);
         card->contentLayout()->addLayout(row);
     }
@@ -697,12 +712,14 @@ QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget*
     footer->setAccessibleName(QStringLiteral("Dates"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(4, 0, 4, 0);
-    QLabel* created = VaultBrowseLook::label(qt(m_viewModel.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
-                                                 detailDateText(item.createdAt),
-                                             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
-    QLabel* updated = VaultBrowseLook::label(qt(m_viewModel.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
-                                                 detailDateText(item.updatedAt),
-                                             VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    QLabel* created =
+        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
+                                   detailDateText(item.createdAt),
+                               VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    QLabel* updated =
+        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Updated", "Güncellendi")) + QStringLiteral(": ") +
+                                   detailDateText(item.updatedAt),
+                               VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
     row->addWidget(new VaultBrowseLook::AdaptiveRow(created, updated, 12, footer));
     return footer;
 }

@@ -66,7 +66,7 @@ VaultItemListModel::VaultItemListModel(KeloStudioViewModel& viewModel, QObject* 
     : QAbstractListModel(parent)
     , m_viewModel(viewModel)
 {
-    connect(&viewModel, &KeloStudioViewModel::filteredItemsChanged, this, [this] {
+    connect(&viewModel.items(), &KeloStudioItems::filteredItemsChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
@@ -74,12 +74,12 @@ VaultItemListModel::VaultItemListModel(KeloStudioViewModel& viewModel, QObject* 
 
 int VaultItemListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_viewModel.filteredItems().size());
+    return parent.isValid() ? 0 : static_cast<int>(m_viewModel.items().filteredItems().size());
 }
 
 const VaultItem* VaultItemListModel::item(const QModelIndex& index) const
 {
-    const auto& items = m_viewModel.filteredItems();
+    const auto& items = m_viewModel.items().filteredItems();
     if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= items.size()) {
         return nullptr;
     }
@@ -119,7 +119,7 @@ void VaultItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         return;
     }
     VaultItemRowView::State state;
-    state.isSelected = m_viewModel.selectedItemID() == item->id;
+    state.isSelected = m_viewModel.items().selectedItemID() == item->id;
     state.isHovered = (option.state & QStyle::State_MouseOver) != 0;
     state.now = m_viewModel.clock().now();
     m_renderer.paint(*painter, QRectF(option.rect), *item, state);
@@ -198,7 +198,7 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     palette.setColor(QPalette::Text, VornGlassTokens::textPrimary());
     palette.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
     m_search->setPalette(palette);
-    m_search->setText(VaultBrowseLook::qt(viewModel.searchQuery()));
+    m_search->setText(VaultBrowseLook::qt(viewModel.items().searchQuery()));
     search->addWidget(m_search, 1);
     m_clear = new VaultBrowseLook::PlainButton("xmark.circle.fill", QString(), 12.5, VornGlassTokens::textMuted(),
                                                searchRow);
@@ -246,7 +246,7 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     emptyFont.setWeight(QFont::DemiBold);
     m_emptyTrash->setFont(emptyFont);
     m_emptyTrash->setContentColour(VornGlassTokens::danger());
-    connect(m_emptyTrash, &QPushButton::clicked, this, [this] { m_viewModel.emptyTrash(); });
+    connect(m_emptyTrash, &QPushButton::clicked, this, [this] { m_viewModel.items().emptyTrash(); });
     banner->addWidget(m_emptyTrash);
     column->addWidget(m_trashBanner);
     m_trashDivider = VaultBrowseLook::divider(this);
@@ -290,32 +290,32 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     m_liveCodeTicker->start();
 
     connect(m_search, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_viewModel.setSearchQuery(text.toStdString()); });
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_viewModel.setSearchQuery(std::string()); });
+            [this](const QString& text) { m_viewModel.items().setSearchQuery(text.toStdString()); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_viewModel.items().setSearchQuery(std::string()); });
     connect(m_sort, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < KeloSortModes::allCases.size()) {
             const KeloSortMode mode = KeloSortModes::allCases[static_cast<std::size_t>(index)];
-            if (mode != m_viewModel.sortMode()) {
-                m_viewModel.setSortMode(mode);
+            if (mode != m_viewModel.items().sortMode()) {
+                m_viewModel.items().setSortMode(mode);
             }
         }
     });
 
-    connect(&viewModel, &KeloStudioViewModel::filteredItemsChanged, this, [this] { refreshChrome(); });
-    connect(&viewModel, &KeloStudioViewModel::destinationChanged, this, [this] { refreshChrome(); });
-    connect(&viewModel, &KeloStudioViewModel::searchQueryChanged, this, [this] {
-        const QString query = VaultBrowseLook::qt(m_viewModel.searchQuery());
+    connect(&viewModel.items(), &KeloStudioItems::filteredItemsChanged, this, [this] { refreshChrome(); });
+    connect(&viewModel.items(), &KeloStudioItems::destinationChanged, this, [this] { refreshChrome(); });
+    connect(&viewModel.items(), &KeloStudioItems::searchQueryChanged, this, [this] {
+        const QString query = VaultBrowseLook::qt(m_viewModel.items().searchQuery());
         if (m_search->text() != query) {
             m_search->setText(query);
         }
         refreshChrome();
     });
-    connect(&viewModel, &KeloStudioViewModel::sortModeChanged, this, [this] { refreshSortEntries(); });
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] {
+    connect(&viewModel.items(), &KeloStudioItems::sortModeChanged, this, [this] { refreshSortEntries(); });
+    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] {
         refreshSortEntries();
         refreshChrome();
     });
-    connect(&viewModel, &KeloStudioViewModel::selectedItemIDChanged, m_list->viewport(), [this] {
+    connect(&viewModel.items(), &KeloStudioItems::selectedItemIDChanged, m_list->viewport(), [this] {
         followSelection();
         m_list->viewport()->update();
     });
@@ -326,9 +326,8 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
             selectRow(current.row());
         }
     });
-    connect(&viewModel, &KeloStudioViewModel::searchFocusNonceChanged, this, [this] {
-        m_search->setFocus(Qt::ShortcutFocusReason);
-    });
+    connect(&viewModel.items(), &KeloStudioItems::searchFocusNonceChanged, this,
+            [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
 
     refreshSortEntries();
     refreshChrome();
@@ -346,14 +345,14 @@ void VaultItemListView::selectRow(int row)
         return;
     }
     const VornUUID id = item->id;
-    m_viewModel.touchActivity();
-    m_viewModel.setSelectedItemID(id);
+    m_viewModel.context().touchActivity();
+    m_viewModel.items().setSelectedItemID(id);
 }
 
 void VaultItemListView::followSelection()
 {
     QModelIndex selected;
-    const std::optional<VornUUID> id = m_viewModel.selectedItemID();
+    const std::optional<VornUUID> id = m_viewModel.items().selectedItemID();
     for (int row = 0; id && row < m_model.rowCount(); ++row) {
         const VaultItem* item = m_model.item(m_model.index(row));
         if (item != nullptr && item->id == *id) {
@@ -382,13 +381,13 @@ void VaultItemListView::runQuickAction(int row)
     const VaultItem item = *shown;
     switch (VaultBrowseText::rowQuickAction(item)) {
     case VaultBrowseText::RowQuickAction::restore:
-        m_viewModel.restoreFromTrash(item);
+        m_viewModel.items().restoreFromTrash(item);
         break;
     case VaultBrowseText::RowQuickAction::copyTOTP:
-        m_viewModel.copyTOTP(item);
+        m_viewModel.context().copyTOTP(item);
         break;
     case VaultBrowseText::RowQuickAction::copySecret:
-        m_viewModel.copyItemSecret(item, item.title);
+        m_viewModel.context().copyItemSecret(item, item.title);
         break;
     }
 }
@@ -398,23 +397,25 @@ void VaultItemListView::refreshSortEntries()
     const QSignalBlocker blocker(m_sort);
     m_sort->clear();
     for (const KeloSortMode mode : KeloSortModes::allCases) {
-        m_sort->addItem(VaultBrowseLook::qt(KeloSortModes::title(mode, m_viewModel.language())));
+        m_sort->addItem(VaultBrowseLook::qt(KeloSortModes::title(mode, m_viewModel.settingsAndLinks().language())));
     }
-    const auto at = std::find(KeloSortModes::allCases.begin(), KeloSortModes::allCases.end(), m_viewModel.sortMode());
+    const auto at =
+        std::find(KeloSortModes::allCases.begin(), KeloSortModes::allCases.end(), m_viewModel.items().sortMode());
     m_sort->setCurrentIndex(static_cast<int>(at - KeloSortModes::allCases.begin()));
 }
 
 void VaultItemListView::refreshChrome()
 {
-    const VornLanguage language = m_viewModel.language();
-    const bool isTrash = m_viewModel.destination() == KeloSidebarDestination::trash();
-    const std::size_t count = m_viewModel.filteredItems().size();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const bool isTrash = m_viewModel.items().destination() == KeloSidebarDestination::trash();
+    const std::size_t count = m_viewModel.items().filteredItems().size();
 
-    m_search->setPlaceholderText(VaultBrowseLook::qt(m_viewModel.t("Search titles, users, URLs, tags, .env… (Ctrl+F)",
-                                                                   "Başlık, kullanıcı, URL, etiket, .env ara… (Ctrl+F)")));
-    m_clear->setVisible(!m_viewModel.searchQuery().empty());
+    m_search->setPlaceholderText(VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t(
+        "Search titles, users, URLs, tags, .env… (Ctrl+F)", "Başlık, kullanıcı, URL, etiket, .env ara… (Ctrl+F)")));
+    m_clear->setVisible(!m_viewModel.items().searchQuery().empty());
 
-    const QString title = VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_viewModel.destination(), count, language));
+    const QString title =
+        VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_viewModel.items().destination(), count, language));
     m_title->setText(title);
     m_title->setAccessibleName(title);
     m_title->setColour(isTrash ? VornGlassTokens::danger() : VornGlassTokens::textSecondary());
@@ -425,8 +426,9 @@ void VaultItemListView::refreshChrome()
     const bool banner = isTrash && count > 0;
     m_trashBanner->setVisible(banner);
     m_trashDivider->setVisible(banner);
-    m_trashBannerText->setText(VaultBrowseLook::qt(m_viewModel.t("Auto-purged after 30 days", "30 gün sonra otomatik silinir")));
-    m_emptyTrash->setLabel(VaultBrowseLook::qt(m_viewModel.t("Empty Trash", "Çöpü Boşalt")));
+    m_trashBannerText->setText(VaultBrowseLook::qt(
+        m_viewModel.settingsAndLinks().t("Auto-purged after 30 days", "30 gün sonra otomatik silinir")));
+    m_emptyTrash->setLabel(VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Empty Trash", "Çöpü Boşalt")));
     // The empty state is built only while it shows: a keystroke in a long list costs no widgets.
     if (count == 0) {
         refreshEmptyState();
@@ -442,9 +444,10 @@ void VaultItemListView::refreshEmptyState()
         m_body->removeWidget(m_empty);
         m_empty->deleteLater();
     }
-    const VornLanguage language = m_viewModel.language();
-    const bool isTrash = m_viewModel.destination() == KeloSidebarDestination::trash();
-    const VaultBrowseText::ListEmptyCase emptyCase = VaultBrowseText::listEmptyCase(isTrash, m_viewModel.searchQuery());
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const bool isTrash = m_viewModel.items().destination() == KeloSidebarDestination::trash();
+    const VaultBrowseText::ListEmptyCase emptyCase =
+        VaultBrowseText::listEmptyCase(isTrash, m_viewModel.items().searchQuery());
 
     m_empty = new QWidget(m_body);
     auto* stack = new QVBoxLayout(m_empty);
@@ -459,16 +462,17 @@ void VaultItemListView::refreshEmptyState()
         m_empty);
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
     QLabel* text = VaultBrowseLook::label(
-        VaultBrowseLook::qt(VaultBrowseText::listEmptyText(emptyCase, m_viewModel.searchQuery(), language)),
+        VaultBrowseLook::qt(VaultBrowseText::listEmptyText(emptyCase, m_viewModel.items().searchQuery(), language)),
         VaultBrowseLook::callout, QFont::DemiBold, Qt::white, false, m_empty);
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
     stack->addWidget(text);
     if (!trash) {
-        auto* create = new VaultBrowseLook::GlassButton("plus", VaultBrowseLook::qt(m_viewModel.t("Create Secret", "Sır Oluştur")),
-                                                        true, m_empty);
+        auto* create = new VaultBrowseLook::GlassButton(
+            "plus", VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Create Secret", "Sır Oluştur")), true,
+            m_empty);
         connect(create, &QPushButton::clicked, this, [this] {
-            m_viewModel.beginNewItem(VaultBrowseText::newItemKind(m_viewModel.destination()));
+            m_viewModel.items().beginNewItem(VaultBrowseText::newItemKind(m_viewModel.items().destination()));
         });
         stack->addWidget(create, 0, Qt::AlignHCenter);
     }

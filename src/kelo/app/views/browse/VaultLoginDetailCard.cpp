@@ -27,11 +27,11 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioView
 {
     setAccessibleName(QStringLiteral("Login"));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 14);
-    column->addWidget(new VaultFieldRow(viewModel.t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.copyPlain(value, "Username"); },
+    column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
+                                        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.t("Password", "Parola"), item.password,
+    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("Password", "Parola"), item.password,
                                                    item.title + " Password", viewModel, uiState, this));
     if (item.url.empty()) {
         return;
@@ -51,19 +51,19 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioView
 
     auto* qr = new VaultBrowseLook::GlassButton("qrcode", QString(), false, this);
     qr->setObjectName(QStringLiteral("qr-url"));
-    qr->setToolTip(qt(viewModel.t("Show QR for URL", "URL için QR Göster")));
+    qr->setToolTip(qt(viewModel.settingsAndLinks().t("Show QR for URL", "URL için QR Göster")));
     qr->setAccessibleName(qr->toolTip());
     QObject::connect(qr, &QPushButton::clicked, &uiState, [&uiState] { uiState.setShowURLQR(true); });
     row->addWidget(qr, 0, Qt::AlignVCenter);
 
     // Only web addresses leave the application; any other scheme stays on screen.
     const std::string target = VaultBrowseText::openURLText(item.url);
-    auto* open = new VaultBrowseLook::GlassButton("safari", qt(viewModel.t("Open", "Aç")), false, this);
+    auto* open = new VaultBrowseLook::GlassButton("safari", qt(viewModel.settingsAndLinks().t("Open", "Aç")), false, this);
     open->setEnabled(VornURLOpener::isOpenable(target));
     if (!open->isEnabled()) {
-        open->setToolTip(qt(viewModel.t("Only http and https addresses open in the browser.",
+        open->setToolTip(qt(viewModel.settingsAndLinks().t("Only http and https addresses open in the browser.",
                                         "Tarayıcıda yalnızca http ve https adresleri açılır.")));
     }
-    QObject::connect(open, &QPushButton::clicked, &viewModel, [&viewModel, target] { (void)viewModel.openWebURL(target); });
+    QObject::connect(open, &QPushButton::clicked, &viewModel, [&viewModel, target] { (void)viewModel.settingsAndLinks().openWebURL(target); });
     row->addWidget(open, 0, Qt::AlignVCenter);
 }

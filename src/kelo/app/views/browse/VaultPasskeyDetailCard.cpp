@@ -19,16 +19,16 @@ VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudio
                                                        VaultBrowseLook::accent(), this));
     // The copy takes the stored RP ID, not the domain shown in its place.
     column->addWidget(new VaultFieldRow("Relying Party ID (RP ID)", VaultBrowseText::rpIDDisplay(item), false,
-                                        [&viewModel, value = item.passkeyRPID] { viewModel.copyPlain(value, "RP ID"); },
+                                        [&viewModel, value = item.passkeyRPID] { viewModel.context().copyPlain(value, "RP ID"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultFieldRow(viewModel.t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.copyPlain(value, "Username"); },
+    column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
+                                        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow("Credential ID", item.passkeyCredentialID, false,
                                         [&viewModel, value = item.passkeyCredentialID] {
-                                            viewModel.copySecret(value, "Credential ID");
+                                            viewModel.context().copySecret(value, "Credential ID");
                                         },
                                         this));
 }

@@ -129,7 +129,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     const bool numberShown = uiState.revealSecret();
     auto* revealNumber = new VaultBrowseLook::GlassButton(
         numberShown ? "eye.slash" : "eye",
-        qt(numberShown ? viewModel.t("Mask Number", "Gizle") : viewModel.t("Reveal Number", "Numarayı Göster")), false,
+        qt(numberShown ? viewModel.settingsAndLinks().t("Mask Number", "Gizle") : viewModel.settingsAndLinks().t("Reveal Number", "Numarayı Göster")), false,
         this);
     QObject::connect(revealNumber, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
@@ -139,16 +139,16 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     QObject::connect(revealCVV, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealCardCVV(!uiState.revealCardCVV()); });
     buttons->addWidget(revealCVV);
-    auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(viewModel.t("Copy Number", "Numarayı Kopyala")),
+    auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Number", "Numarayı Kopyala")),
                                                           this);
     QObject::connect(copyNumber, &QPushButton::clicked, &viewModel,
                      [&viewModel, value = VaultBrowseText::cardNumberForCopy(item.cardNumber)] {
-                         viewModel.copySecret(value, "Card Number");
+                         viewModel.context().copySecret(value, "Card Number");
                      });
     buttons->addWidget(copyNumber);
     auto* copyCVV = new VaultBrowseLook::GlassButton("", QStringLiteral("Copy CVV"), false, this);
     QObject::connect(copyCVV, &QPushButton::clicked, &viewModel,
-                     [&viewModel, value = item.cardCVV] { viewModel.copySecret(value, "CVV"); });
+                     [&viewModel, value = item.cardCVV] { viewModel.context().copySecret(value, "CVV"); });
     buttons->addWidget(copyCVV);
     column->addWidget(buttonRow);
 }

@@ -25,14 +25,14 @@ VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, Kelo
     setAccessibleName(QStringLiteral("Secure Note"));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 10);
     auto* header = new QHBoxLayout();
-    header->addWidget(new VaultBrowseLook::SymbolLabel("doc.text.fill", qt(viewModel.t("Encrypted Note", "Şifreli Not")),
+    header->addWidget(new VaultBrowseLook::SymbolLabel("doc.text.fill", qt(viewModel.settingsAndLinks().t("Encrypted Note", "Şifreli Not")),
                                                        VaultBrowseLook::headline, QFont::DemiBold,
                                                        VaultBrowseLook::accent(), this),
                       1);
-    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.t("Copy Concealed", "Gizli Kopyala")), false,
+    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Concealed", "Gizli Kopyala")), false,
                                                   this);
     QObject::connect(copy, &QPushButton::clicked, &viewModel,
-                     [&viewModel, notes = item.notes, title = item.title] { viewModel.copySecret(notes, title); });
+                     [&viewModel, notes = item.notes, title = item.title] { viewModel.context().copySecret(notes, title); });
     header->addWidget(copy, 0, Qt::AlignVCenter);
     column->addLayout(header);
     auto* note = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::orDash(item.notes)),

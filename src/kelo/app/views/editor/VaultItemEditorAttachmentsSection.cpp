@@ -61,8 +61,8 @@ void VaultItemEditorAttachmentsSection::attachFile()
     }
     VornFileDialogs::OpenRequest request;
     request.title = vornText("Attach File to Encrypted Vault (Max 10 MB)", "Şifreli Kasaya Dosya Ekle (Maks. 10 MB)",
-                             std::nullopt, m_viewModel.language());
-    const std::optional<std::filesystem::path> chosen = m_viewModel.chooseFileToOpen(request);
+                             std::nullopt, m_viewModel.settingsAndLinks().language());
+    const std::optional<std::filesystem::path> chosen = m_viewModel.settingsAndLinks().chooseFileToOpen(request);
     if (!chosen) {
         return;
     }
@@ -81,7 +81,8 @@ void VaultItemEditorAttachmentsSection::attachFile()
         }
         state->postToSelf([state, viewModel, self, attachment, failure] {
             if (failure) {
-                viewModel->showToast(KeloErrorText::describe(failure, viewModel->language()), true);
+                viewModel->context().showToast(
+                    KeloErrorText::describe(failure, viewModel->settingsAndLinks().language()), true);
             } else {
                 state->appendAttachment(std::move(**attachment));
             }
@@ -95,7 +96,7 @@ void VaultItemEditorAttachmentsSection::attachFile()
 
 void VaultItemEditorAttachmentsSection::rebuildRows()
 {
-    m_rows.clear(m_viewModel.language());
+    m_rows.clear(m_viewModel.settingsAndLinks().language());
     for (const VaultAttachment& attachment : m_state.draft().attachments) {
         auto* row = new QWidget(m_card);
         auto* layout = new QHBoxLayout(row);
@@ -115,7 +116,7 @@ void VaultItemEditorAttachmentsSection::rebuildRows()
         QToolButton* remove = Controls::symbolButton(QStringLiteral("editor.attachments.remove"),
                                                      QStringLiteral("minus.circle.fill"), VornGlassTokens::danger(), 16,
                                                      row);
-        remove->setAccessibleName(Controls::localized("Remove", "Kaldır", m_viewModel.language()) +
+        remove->setAccessibleName(Controls::localized("Remove", "Kaldır", m_viewModel.settingsAndLinks().language()) +
                                   QStringLiteral(" ") + Controls::qtext(attachment.filename));
         layout->addWidget(icon);
         layout->addWidget(name, 1);
@@ -129,7 +130,7 @@ void VaultItemEditorAttachmentsSection::rebuildRows()
 
 void VaultItemEditorAttachmentsSection::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     const std::vector<VaultAttachment>& attachments = m_state.draft().attachments;
     const std::string count = VornPlainText::decimal(attachments.size());
     m_header->setText(Controls::localized("Encrypted Attachments (" + count + ")",

@@ -66,7 +66,7 @@ VaultItemEditorCommonSection::VaultItemEditorCommonSection(VaultItemEditorUIStat
 
 void VaultItemEditorCommonSection::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     const VaultItem& draft = m_state.draft();
     m_kindLabel->setText(Controls::localized("Category", "Kategori", language));
     m_environmentLabel->setText(Controls::localized("Environment", "Ortam", language));

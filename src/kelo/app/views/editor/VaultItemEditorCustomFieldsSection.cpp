@@ -40,7 +40,7 @@ VaultItemEditorCustomFieldsSection::VaultItemEditorCustomFieldsSection(VaultItem
 
 void VaultItemEditorCustomFieldsSection::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     m_header->setText(Controls::localized("Custom Fields", "Özel Alanlar", language));
     Controls::setButtonText(m_addButton, Controls::localized("Add Field", "Alan Ekle", language));
     m_rows.refresh(language);

@@ -65,7 +65,7 @@ VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state, 
 
 void VaultItemEditorEnvBlock::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     const std::string count = VornPlainText::decimal(m_state.draft().envEntries.size());
     m_header->setText(Controls::localized(".env Entries (" + count + ")", ".env Değişkenleri (" + count + ")", language));
     Controls::setButtonText(m_pasteButton, Controls::localized("Paste Raw .env", "Ham .env Yapıştır", language));

@@ -91,7 +91,7 @@ void VaultItemEditorKindSection::buildCredentialCard()
     m_credentialPassword = new VaultItemEditorPasswordRow(
         m_state, m_viewModel,
         [this] {
-            const VornLanguage language = m_viewModel.language();
+            const VornLanguage language = m_viewModel.settingsAndLinks().language();
             return m_state.draft().kind == VaultItemKind::apiToken
                        ? QStringLiteral("API Token / Secret")
                        : Controls::localized("Password", "Parola", language);
@@ -146,7 +146,10 @@ void VaultItemEditorKindSection::buildDatabaseCard()
     stack->addLayout(account);
     m_databasePassword = new VaultItemEditorPasswordRow(
         m_state, m_viewModel,
-        [this] { return Controls::localized("Database Password", "Veritabanı Parolası", m_viewModel.language()); },
+        [this] {
+            return Controls::localized("Database Password", "Veritabanı Parolası",
+                                       m_viewModel.settingsAndLinks().language());
+        },
         m_database);
     stack->addWidget(m_databasePassword);
 
@@ -219,7 +222,7 @@ void VaultItemEditorKindSection::buildPasskeyCard()
 
 void VaultItemEditorKindSection::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     const VaultItem& draft = m_state.draft();
     const VaultItemKind kind = draft.kind;
     const bool isToken = kind == VaultItemKind::apiToken;

@@ -31,7 +31,7 @@ VaultItemEditorNotesSection::VaultItemEditorNotesSection(VaultItemEditorUIState&
 
 void VaultItemEditorNotesSection::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     const bool isNote = m_state.draft().kind == VaultItemKind::secureNote;
     m_label->setText(isNote ? Controls::localized("Encrypted Note Content", "Şifreli Not İçeriği", language)
                             : Controls::localized("Notes", "Notlar", language));

@@ -42,7 +42,7 @@ VaultItemEditorPasswordRow::VaultItemEditorPasswordRow(VaultItemEditorUIState& s
 
     m_field = Controls::lineEdit(QStringLiteral("editor.password"), {}, KeloStudioStyle::callout, this);
     stack->addWidget(m_field);
-    m_strength = new IsolatedPasswordStrengthPreview(QString(), viewModel.language(), this);
+    m_strength = new IsolatedPasswordStrengthPreview(QString(), viewModel.settingsAndLinks().language(), this);
     m_strength->setObjectName(QStringLiteral("editor.password.strength"));
     stack->addWidget(m_strength);
 
@@ -62,7 +62,7 @@ void VaultItemEditorPasswordRow::generate()
 
 void VaultItemEditorPasswordRow::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     m_label->setText(m_labelText());
     Controls::setButtonText(m_generateButton, Controls::localized("Generate 22-char", "22 Karakter Üret", language));
     m_field->setPlaceholderText(Controls::localized("Enter or generate secret…", "Sır girin veya üretin…", language));

@@ -82,13 +82,13 @@ void VaultItemEditorSSHBlock::generate()
     }
     KeloStudioViewModel* viewModel = &m_viewModel;
     m_state.generateInlineSSHKey(SSHKeyType::ed25519, [viewModel](std::exception_ptr error) {
-        viewModel->showToast(KeloErrorText::describe(error, viewModel->language()), true);
+        viewModel->context().showToast(KeloErrorText::describe(error, viewModel->settingsAndLinks().language()), true);
     });
 }
 
 void VaultItemEditorSSHBlock::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     const VaultItem& draft = m_state.draft();
     Controls::setButtonText(m_generateButton,
                             Controls::localized("Generate Real Ed25519", "Gerçek Ed25519 Üret", language));

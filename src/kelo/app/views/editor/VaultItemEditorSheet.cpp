@@ -158,10 +158,10 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
     m_toast = new VornToastBanner(QString(), false, this);
     m_toast->setObjectName(QStringLiteral("editor.toast"));
     m_toast->hide();
-    connect(&viewModel, &KeloStudioViewModel::toastMessageChanged, this, [this] { updateToast(); });
-    connect(&viewModel, &KeloStudioViewModel::toastIsErrorChanged, this, [this] { updateToast(); });
+    connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { updateToast(); });
+    connect(&viewModel.context(), &KeloStudioContext::toastIsErrorChanged, this, [this] { updateToast(); });
     connect(m_state.get(), &VaultItemEditorUIState::changed, this, [this] { refresh(); });
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { refresh(); });
+    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -175,7 +175,7 @@ VaultItemEditorSheet::~VaultItemEditorSheet()
 
 QString VaultItemEditorSheet::headerTitle() const
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     if (m_existingItem) {
         return Controls::localized("Edit Secret", "Sırrı Düzenle", language);
     }
@@ -185,7 +185,7 @@ QString VaultItemEditorSheet::headerTitle() const
 
 void VaultItemEditorSheet::refreshTexts()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     m_title->setText(headerTitle());
     setWindowTitle(m_title->text());
     const QString symbol = QString::fromUtf8(VaultItemKinds::symbolName(m_state->draft().kind).data());
@@ -219,10 +219,10 @@ void VaultItemEditorSheet::refresh()
 
 void VaultItemEditorSheet::updateToast()
 {
-    const std::optional<std::string>& message = m_viewModel.toastMessage();
+    const std::optional<std::string>& message = m_viewModel.context().toastMessage();
     m_toast->setVisible(message.has_value());
     if (message) {
-        m_toast->setMessage(Controls::qtext(*message), m_viewModel.toastIsError());
+        m_toast->setMessage(Controls::qtext(*message), m_viewModel.context().toastIsError());
         placeToast();
         m_toast->raise();
     }
@@ -250,7 +250,7 @@ void VaultItemEditorSheet::saveItem()
     }
     VaultItem item = m_state->cleanedForSave();
     m_saved = true;
-    m_viewModel.upsertItem(item);
+    m_viewModel.items().upsertItem(item);
     VaultItemEditorUIState::wipeSecrets(item);
     accept();
 }
@@ -262,8 +262,8 @@ void VaultItemEditorSheet::done(int result)
         m_state->wipeDraftSecrets();
         refresh();
     }
-    if (m_viewModel.showItemEditorSheet()) {
-        m_viewModel.setShowItemEditorSheet(false);
+    if (m_viewModel.items().showItemEditorSheet()) {
+        m_viewModel.items().setShowItemEditorSheet(false);
     }
     QDialog::done(result);
 }

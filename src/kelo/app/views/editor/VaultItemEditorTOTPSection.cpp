@@ -140,9 +140,10 @@ void VaultItemEditorTOTPSection::scanFromClipboard()
 void VaultItemEditorTOTPSection::scanFromImageFile()
 {
     VornFileDialogs::OpenRequest request;
-    request.title = vornText("Select 2FA QR Image", "2FA QR Görseli Seç", std::nullopt, m_viewModel.language());
+    request.title =
+        vornText("Select 2FA QR Image", "2FA QR Görseli Seç", std::nullopt, m_viewModel.settingsAndLinks().language());
     request.nameFilters = {"*.png", "*.jpg", "*.jpeg", "*.heic", "*.tif", "*.tiff", "*.webp", "*.bmp", "*.gif"};
-    const std::optional<std::filesystem::path> chosen = m_viewModel.chooseFileToOpen(request);
+    const std::optional<std::filesystem::path> chosen = m_viewModel.settingsAndLinks().chooseFileToOpen(request);
     if (!chosen) {
         return;
     }
@@ -169,9 +170,10 @@ void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string
         }
         state->postToSelf([state, viewModel, self, payloads = std::move(payloads), failure] {
             if (failure) {
-                state->setQRScanFeedback(KeloErrorText::describe(failure, viewModel->language()), true);
+                state->setQRScanFeedback(KeloErrorText::describe(failure, viewModel->settingsAndLinks().language()),
+                                         true);
             } else {
-                state->applyScannedOTPPayloads(payloads, viewModel->language());
+                state->applyScannedOTPPayloads(payloads, viewModel->settingsAndLinks().language());
             }
             if (self) {
                 self->m_scanning = false;
@@ -183,7 +185,7 @@ void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string
 
 void VaultItemEditorTOTPSection::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
     const VaultItem& draft = m_state.draft();
     m_label->setText(Controls::localized("2FA / TOTP Seed or otpauth:// URI (Optional)",
                                          "2FA / TOTP Anahtarı veya otpauth:// URI (İsteğe Bağlı)", language));

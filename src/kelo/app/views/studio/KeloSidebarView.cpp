@@ -1,4 +1,7 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/KeloSidebarView.h"
 
@@ -91,9 +94,13 @@ protected:
 
 } // namespace
 
-KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent)
+KeloSidebarView::KeloSidebarView(KeloStudioVaultFiles& vaultFiles, KeloStudioItems& items, KeloStudioTools& tools,
+                                 KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_vaultFiles(vaultFiles)
+    , m_items(items)
+    , m_tools(tools)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     namespace Style = KeloStudioStyle;
     setFixedWidth(sidebarWidth);
@@ -172,7 +179,7 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
     m_reset->setFont(Style::font(Style::caption2));
     m_reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; }")
                                .arg(Style::css(KeloPalette::accent())));
-    QObject::connect(m_reset, &QPushButton::clicked, this, [this] { m_viewModel.setEnvironmentFilter(std::nullopt); });
+    QObject::connect(m_reset, &QPushButton::clicked, this, [this] { m_items.setEnvironmentFilter(std::nullopt); });
     environmentHeader->addWidget(m_reset);
     environment->addLayout(environmentHeader);
     auto* chips = new QWidget(page);
@@ -185,8 +192,8 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
         river->addWidget(chip);
         m_chips.emplace_back(value, chip);
         QObject::connect(chip, &QAbstractButton::clicked, this, [this, value] {
-            const bool selected = m_viewModel.environmentFilter() == value;
-            m_viewModel.setEnvironmentFilter(selected ? std::nullopt : std::optional<SecretEnvironment>(value));
+            const bool selected = m_items.environmentFilter() == value;
+            m_items.setEnvironmentFilter(selected ? std::nullopt : std::optional<SecretEnvironment>(value));
         });
     }
     environment->addWidget(chips);
@@ -196,27 +203,33 @@ KeloSidebarView::KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent
     // The tools stay in view under the scrolling part: banners above the studio take height, and Settings must
     // never be scrolled out of reach.
     auto* pinned = new KeloSidebarGround(this);
-    auto* tools = new QVBoxLayout(pinned);
-    tools->setContentsMargins(12, 10, 12, 12);
-    tools->setSpacing(3);
+    auto* toolRows = new QVBoxLayout(pinned);
+    toolRows->setContentsMargins(12, 10, 12, 12);
+    toolRows->setSpacing(3);
     QLabel* toolsHeader = sectionHeader(pinned);
     m_headers.push_back({toolsHeader, {"SECURITY & DEV STUDIO", "GÜVENLİK & GELİŞTİRİCİ"}});
-    tools->addWidget(toolsHeader);
-    addRow(tools, pinned, KeloSidebarDestination::didezoriro(), QStringLiteral("shield.checkered"), healthColour(100));
-    addRow(tools, pinned, KeloSidebarDestination::generator(), QStringLiteral("dice.fill"), KeloPalette::accent());
-    addRow(tools, pinned, KeloSidebarDestination::sshAndEnv(), QStringLiteral("terminal.fill"), KeloPalette::accent());
-    addRow(tools, pinned, KeloSidebarDestination::settings(), QStringLiteral("gearshape.fill"), KeloPalette::accent());
+    toolRows->addWidget(toolsHeader);
+    addRow(toolRows, pinned, KeloSidebarDestination::didezoriro(), QStringLiteral("shield.checkered"),
+           healthColour(100));
+    addRow(toolRows, pinned, KeloSidebarDestination::generator(), QStringLiteral("dice.fill"), KeloPalette::accent());
+    addRow(toolRows, pinned, KeloSidebarDestination::sshAndEnv(), QStringLiteral("terminal.fill"),
+           KeloPalette::accent());
+    addRow(toolRows, pinned, KeloSidebarDestination::settings(), QStringLiteral("gearshape.fill"),
+           KeloPalette::accent());
     outer->addWidget(Style::hairline(this));
     outer->addWidget(pinned);
 
     const auto onChange = [this] { refresh(); };
-    for (auto signal : {&KeloStudioViewModel::languageChanged, &KeloStudioViewModel::destinationChanged,
-                        &KeloStudioViewModel::environmentFilterChanged, &KeloStudioViewModel::activeItemCountChanged,
-                        &KeloStudioViewModel::favoriteCountChanged, &KeloStudioViewModel::trashedCountChanged,
-                        &KeloStudioViewModel::categoryCountsChanged, &KeloStudioViewModel::didezoriroReportChanged,
-                        &KeloStudioViewModel::agentIdentitiesChanged, &KeloStudioViewModel::activeVaultURLChanged}) {
-        QObject::connect(&viewModel, signal, this, onChange);
+    for (auto signal : {&KeloStudioItems::destinationChanged, &KeloStudioItems::environmentFilterChanged,
+                        &KeloStudioItems::activeItemCountChanged, &KeloStudioItems::favoriteCountChanged,
+                        &KeloStudioItems::trashedCountChanged, &KeloStudioItems::categoryCountsChanged}) {
+        QObject::connect(&items, signal, this, onChange);
     }
+    for (auto signal : {&KeloStudioTools::didezoriroReportChanged, &KeloStudioTools::agentIdentitiesChanged}) {
+        QObject::connect(&tools, signal, this, onChange);
+    }
+    QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, onChange);
+    QObject::connect(&vaultFiles, &KeloStudioVaultFiles::activeVaultURLChanged, this, onChange);
     refresh();
 }
 
@@ -271,66 +284,67 @@ KeloEnvironmentChip* KeloSidebarView::chip(SecretEnvironment environment) const
 
 void KeloSidebarView::choose(const KeloSidebarDestination& destination)
 {
-    m_viewModel.setDestination(destination);
+    m_items.setDestination(destination);
     if (destination == KeloSidebarDestination::didezoriro()) {
-        m_viewModel.refreshDidezoriroAudit(true);
+        m_tools.refreshDidezoriroAudit(true);
     } else if (destination == KeloSidebarDestination::sshAndEnv()) {
-        m_viewModel.refreshSSHStudio();
+        m_tools.refreshSSHStudio();
     }
 }
 
 void KeloSidebarView::refreshVaultMenu()
 {
-    KeloVaultFileMenu::fill(*m_menu, m_viewModel,
-                            KeloStudioStyle::text("Switch Vault", "Kasa Değiştir", m_viewModel.language()), false);
+    KeloVaultFileMenu::fill(*m_menu, m_vaultFiles, m_settingsAndLinks,
+                            KeloStudioStyle::text("Switch Vault", "Kasa Değiştir", m_settingsAndLinks.language()),
+                            false);
 }
 
 void KeloSidebarView::refresh()
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     for (const auto& [label, texts] : m_headers) {
         label->setText(Style::text(texts.first, texts.second, language));
     }
     m_reset->setText(Style::text("Reset", "Sıfırla", language));
     m_reset->setAccessibleName(m_reset->text());
-    m_reset->setVisible(m_viewModel.environmentFilter().has_value());
+    m_reset->setVisible(m_items.environmentFilter().has_value());
     for (const auto& [value, chip] : m_chips) {
-        chip->setSelected(m_viewModel.environmentFilter() == value);
+        chip->setSelected(m_items.environmentFilter() == value);
     }
 
     const QString unlocked = Style::text("AES-256-GCM Unlocked", "AES-256-GCM Açık", language);
     m_switcherTitle->setText(unlocked);
-    const QString fileName = KeloVaultFileMenu::fileName(m_viewModel.activeVaultURL());
+    const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles.activeVaultURL());
     m_switcherFile->setText(fileName);
     m_switcher->setAccessibleName(unlocked + QStringLiteral(", ") + fileName);
-    m_switcher->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string())));
+    m_switcher->setToolTip(
+        VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));
 
-    const std::int64_t score =
-        m_viewModel.didezoriroReport() ? m_viewModel.didezoriroReport()->healthScore : std::int64_t{100};
-    const std::size_t agentKeys = m_viewModel.agentIdentities().size();
+    const std::int64_t score = m_tools.didezoriroReport() ? m_tools.didezoriroReport()->healthScore : std::int64_t{100};
+    const std::size_t agentKeys = m_tools.agentIdentities().size();
     for (const Entry& entry : m_rows) {
         KeloSidebarRow* row = entry.row;
         const KeloSidebarDestination& destination = entry.destination;
-        row->setSelected(m_viewModel.destination() == destination);
+        row->setSelected(m_items.destination() == destination);
         using Case = KeloSidebarDestination::Case;
         switch (destination.kindOfPage()) {
         case Case::allItems:
             row->setTitle(Style::text("All Items", "Tüm Öğeler", language));
-            row->setBadge(QString::number(m_viewModel.activeItemCount()));
+            row->setBadge(QString::number(m_items.activeItemCount()));
             break;
         case Case::favorites:
             row->setTitle(Style::text("Favorites", "Favoriler", language));
-            row->setBadge(QString::number(m_viewModel.favoriteCount()));
+            row->setBadge(QString::number(m_items.favoriteCount()));
             break;
         case Case::trash:
             row->setTitle(Style::text("Trash (30d)", "Çöp Kutusu (30g)", language));
-            row->setBadge(m_viewModel.trashedCount() > 0 ? std::optional(QString::number(m_viewModel.trashedCount()))
-                                                         : std::nullopt);
+            row->setBadge(m_items.trashedCount() > 0 ? std::optional(QString::number(m_items.trashedCount()))
+                                                     : std::nullopt);
             break;
         case Case::category:
             row->setTitle(QString::fromStdString(VaultItemKinds::title(destination.categoryKind(), language)));
-            row->setBadge(QString::number(m_viewModel.count(destination.categoryKind())));
+            row->setBadge(QString::number(m_items.count(destination.categoryKind())));
             break;
         case Case::didezoriro:
             row->setTitle(QStringLiteral("Didezoriro"));

@@ -13,7 +13,10 @@
 class KeloElidedLabel;
 class KeloEnvironmentChip;
 class KeloSidebarRow;
-class KeloStudioViewModel;
+class KeloStudioVaultFiles;
+class KeloStudioItems;
+class KeloStudioTools;
+class KeloStudioSettingsAndLinks;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -26,7 +29,8 @@ class KeloSidebarView : public QWidget {
 public:
     static constexpr int sidebarWidth = 236;
 
-    KeloSidebarView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    KeloSidebarView(KeloStudioVaultFiles& vaultFiles, KeloStudioItems& items, KeloStudioTools& tools,
+                    KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     // The Didezoriro health band: 85-100 success, 60-84 warning, anything else danger.
     [[nodiscard]] static QColor healthColour(std::int64_t score);
@@ -49,8 +53,10 @@ private:
                            const QColor& accent);
     void choose(const KeloSidebarDestination& destination);
     void refresh();
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioVaultFiles& m_vaultFiles;
+    KeloStudioItems& m_items;
+    KeloStudioTools& m_tools;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::vector<Entry> m_rows;
     std::vector<std::pair<SecretEnvironment, KeloEnvironmentChip*>> m_chips;
     std::vector<std::pair<QLabel*, std::pair<const char*, const char*>>> m_headers;

@@ -1,13 +1,13 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/KeloStudioURLOpener.h"
 
-KeloStudioURLOpener::KeloStudioURLOpener(KeloStudioViewModel& viewModel)
-    : m_viewModel(viewModel)
+KeloStudioURLOpener::KeloStudioURLOpener(KeloStudioSettingsAndLinks& settingsAndLinks)
+    : m_settingsAndLinks(settingsAndLinks)
 {
 }
 
 bool KeloStudioURLOpener::openChecked(const std::string& url)
 {
-    return m_viewModel.openWebURL(url);
+    return m_settingsAndLinks.openWebURL(url);
 }

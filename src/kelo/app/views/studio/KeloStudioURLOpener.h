@@ -4,17 +4,17 @@
 
 #include "vornkit/system/VornURLOpener.h"
 
-class KeloStudioViewModel;
+class KeloStudioSettingsAndLinks;
 
 // Lets framework screens (the feedback page, the menu's feedback entry) open pages the way the studio does: through
 // the view model's opener port, so a failure shows the studio's error toast instead of only a line on stderr.
 class KeloStudioURLOpener : public VornURLOpener {
 public:
-    explicit KeloStudioURLOpener(KeloStudioViewModel& viewModel);
+    explicit KeloStudioURLOpener(KeloStudioSettingsAndLinks& settingsAndLinks);
 
 protected:
     bool openChecked(const std::string& url) override;
 
 private:
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
 };

@@ -115,21 +115,24 @@ KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, c
 
     m_body = new QHBoxLayout();
     m_body->setSpacing(0);
-    m_sidebar = new KeloSidebarView(viewModel, this);
+    m_sidebar = new KeloSidebarView(viewModel.vaultFiles(), viewModel.items(), viewModel.tools(),
+                                    viewModel.settingsAndLinks(), this);
     m_body->addWidget(m_sidebar);
     m_body->addWidget(new KeloHairline(Qt::Vertical, VornGlassTokens::borderSubtle(), this));
     column->addLayout(m_body, 1);
-    m_pageKind = pageKindFor(viewModel.destination());
-    showPageFor(viewModel.destination());
+    m_pageKind = pageKindFor(viewModel.items().destination());
+    showPageFor(viewModel.items().destination());
 
-    QObject::connect(&viewModel, &KeloStudioViewModel::destinationChanged, this,
-                     [this] { showPageFor(m_viewModel.destination()); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { retranslate(); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::documentChanged, this, [this] {
-        m_vaultName->setText(QString::fromStdString(m_viewModel.document().vaultName));
+    QObject::connect(&viewModel.items(), &KeloStudioItems::destinationChanged, this,
+                     [this] { showPageFor(m_viewModel.items().destination()); });
+    QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
+                     [this] { retranslate(); });
+    QObject::connect(&viewModel.items(), &KeloStudioItems::documentChanged, this, [this] {
+        m_vaultName->setText(QString::fromStdString(m_viewModel.items().document().vaultName));
     });
-    QObject::connect(&viewModel, &KeloStudioViewModel::demoPasswordBannerChanged, this, [this] { refreshBanners(); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::generatedRecoveryKeyChanged, this,
+    QObject::connect(&viewModel.session(), &KeloStudioSession::demoPasswordBannerChanged, this,
+                     [this] { refreshBanners(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::generatedRecoveryKeyChanged, this,
                      [this] { refreshBanners(); });
     retranslate();
 }
@@ -217,12 +220,12 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);
     titles->addWidget(Style::plainLabel(QStringLiteral("VornKelo"), Style::font(13.5, QFont::Bold), Qt::white, bar));
-    m_vaultName = new KeloElidedLabel(QString::fromStdString(m_viewModel.document().vaultName), Style::font(10.5),
-                                      VornGlassTokens::textSecondary(), Qt::ElideRight, bar);
+    m_vaultName = new KeloElidedLabel(QString::fromStdString(m_viewModel.items().document().vaultName),
+                                      Style::font(10.5), VornGlassTokens::textSecondary(), Qt::ElideRight, bar);
     m_vaultName->setMaximumWidth(260);
     titles->addWidget(m_vaultName);
     row->addLayout(titles);
-    m_translations.push_back(keloVersionBadgeSlot(row, m_viewModel, bar));
+    m_translations.push_back(keloVersionBadgeSlot(row, m_viewModel.settingsAndLinks(), bar));
     row->addStretch(1);
 
     auto* newItem = new KeloSymbolPrimaryButton(QStringLiteral("plus"), QString(), bar);
@@ -240,7 +243,7 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
         row->addWidget(button);
     }
     m_translations.push_back([this] {
-        const VornLanguage language = m_viewModel.language();
+        const VornLanguage language = m_viewModel.settingsAndLinks().language();
         const auto label = [](QPushButton* button, const QString& text) {
             button->setText(Style::literalButtonText(text));
             button->setAccessibleName(text);
@@ -252,20 +255,20 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
     });
 
     QObject::connect(m_newItem, &QPushButton::clicked, this, [this] {
-        const KeloSidebarDestination& destination = m_viewModel.destination();
-        m_viewModel.beginNewItem(destination.kindOfPage() == KeloSidebarDestination::Case::category
-                                     ? destination.categoryKind()
-                                     : VaultItemKind::login);
+        const KeloSidebarDestination& destination = m_viewModel.items().destination();
+        m_viewModel.items().beginNewItem(destination.kindOfPage() == KeloSidebarDestination::Case::category
+                                             ? destination.categoryKind()
+                                             : VaultItemKind::login);
     });
     QObject::connect(m_spotlight, &QPushButton::clicked, this, [this] {
-        if (const auto& toggle = m_viewModel.onToggleQuickSearchHUD()) {
+        if (const auto& toggle = m_viewModel.settingsAndLinks().onToggleQuickSearchHUD()) {
             toggle();
         }
     });
     QObject::connect(m_importExport, &QPushButton::clicked, this,
-                     [this] { m_viewModel.setShowImportExportSheet(true); });
+                     [this] { m_viewModel.vaultFiles().setShowImportExportSheet(true); });
     QObject::connect(m_lock, &QPushButton::clicked, this,
-                     [this] { m_viewModel.lockVault(std::string("toolbar button")); });
+                     [this] { m_viewModel.session().lockVault(std::string("toolbar button")); });
     return bar;
 }
 
@@ -292,10 +295,11 @@ QWidget* KeloUnlockedStudioView::buildDemoBanner()
     auto* dismiss = keloCloseButton(banner);
     row->addWidget(dismiss);
     QObject::connect(m_rotateNow, &QPushButton::clicked, this,
-                     [this] { m_viewModel.setShowRotatePasswordSheet(true); });
-    QObject::connect(dismiss, &QToolButton::clicked, this, [this] { m_viewModel.setDemoPasswordBanner(std::nullopt); });
+                     [this] { m_viewModel.session().setShowRotatePasswordSheet(true); });
+    QObject::connect(dismiss, &QToolButton::clicked, this,
+                     [this] { m_viewModel.session().setDemoPasswordBanner(std::nullopt); });
     m_translations.push_back([this, dismiss] {
-        const VornLanguage language = m_viewModel.language();
+        const VornLanguage language = m_viewModel.settingsAndLinks().language();
         const QString rotate = Style::text("Rotate Now", "Şimdi Değiştir", language);
         m_rotateNow->setText(rotate);
         m_rotateNow->setAccessibleName(rotate);
@@ -333,14 +337,14 @@ QWidget* KeloUnlockedStudioView::buildRecoveryBanner()
     m_savedKey->setAutoDefault(false);
     row->addWidget(m_savedKey);
     QObject::connect(m_copyKey, &QPushButton::clicked, this, [this] {
-        if (const auto& key = m_viewModel.generatedRecoveryKey()) {
-            m_viewModel.copySecret(key->view(), "Recovery Key");
+        if (const auto& key = m_viewModel.session().generatedRecoveryKey()) {
+            m_viewModel.context().copySecret(key->view(), "Recovery Key");
         }
     });
     QObject::connect(m_savedKey, &QPushButton::clicked, this,
-                     [this] { m_viewModel.confirmRecoveryKeySaved(); });
+                     [this] { m_viewModel.session().confirmRecoveryKeySaved(); });
     m_translations.push_back([this] {
-        const VornLanguage language = m_viewModel.language();
+        const VornLanguage language = m_viewModel.settingsAndLinks().language();
         m_recoveryTitle->setText(Style::text("Save Your Offline Recovery Key (shown once)",
                                              "Çevrimdışı Kurtarma Anahtarınızı Saklayın (tek seferlik)", language));
         const QString copy = Style::text("Copy", "Kopyala", language);
@@ -364,18 +368,18 @@ void KeloUnlockedStudioView::retranslate()
 
 void KeloUnlockedStudioView::refreshBanners()
 {
-    const auto& hint = m_viewModel.demoPasswordBanner();
+    const auto& hint = m_viewModel.session().demoPasswordBanner();
     m_demoBanner->setVisible(hint.has_value());
     if (hint) {
         const std::string en = "Instant Demo Vault active — demo master password is \"" + *hint +
                                "\". Rotate it in Settings before storing real secrets.";
         const std::string tr = "Hızlı Demo Kasa aktif — demo ana parolası \"" + *hint +
                                "\". Gerçek sırlar eklemeden önce Ayarlar'dan değiştirin.";
-        m_demoText->setText(KeloStudioStyle::text(en, tr, m_viewModel.language()));
+        m_demoText->setText(KeloStudioStyle::text(en, tr, m_viewModel.settingsAndLinks().language()));
     } else {
         m_demoText->clear();
     }
-    const auto& key = m_viewModel.generatedRecoveryKey();
+    const auto& key = m_viewModel.session().generatedRecoveryKey();
     m_recoveryBanner->setVisible(key.has_value());
     // The key leaves the screen as soon as the view model lets it go.
     m_recoveryKey->setText(key ? QString::fromUtf8(key->view().data(), static_cast<qsizetype>(key->view().size()))

@@ -1,4 +1,5 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/KeloVaultFileMenu.h"
 
@@ -27,36 +28,38 @@ QString fileName(const std::filesystem::path& path)
     return QString::fromStdString(path.filename().string());
 }
 
-void fill(QMenu& menu, KeloStudioViewModel& viewModel, const QString& sectionTitle, bool switchToActive)
+void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLinks& settingsAndLinks,
+          const QString& sectionTitle, bool switchToActive)
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = settingsAndLinks.language();
     menu.clear();
     menu.addSection(sectionTitle);
-    for (const std::filesystem::path& url : viewModel.recentVaultURLs()) {
-        const bool active = isSameFile(url, viewModel.activeVaultURL());
+    for (const std::filesystem::path& url : vaultFiles.recentVaultURLs()) {
+        const bool active = isSameFile(url, vaultFiles.activeVaultURL());
         // Menu texts read "&" as a mnemonic; file names show as they are.
         QAction* action = menu.addAction(Style::literalButtonText(fileName(url)));
         action->setCheckable(true);
         action->setChecked(active);
         action->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(url.string())));
         action->setData(QString::fromStdString(url.string()));
-        QObject::connect(action, &QAction::triggered, &menu, [&viewModel, url, active, switchToActive] {
+        QObject::connect(action, &QAction::triggered, &menu, [&vaultFiles, url, active, switchToActive] {
             if (active && !switchToActive) {
                 return;
             }
-            viewModel.switchVaultFile(url);
+            vaultFiles.switchVaultFile(url);
         });
     }
     menu.addSeparator();
     QAction* create = menu.addAction(
         VornSymbolIcon::icon(QStringLiteral("plus.rectangle.on.folder"), VornGlassTokens::textPrimary()),
         Style::text("New Vault File…", "Yeni Kasa Dosyası…", language));
-    QObject::connect(create, &QAction::triggered, &menu, [&viewModel] { viewModel.presentCreateNewVaultFilePanel(); });
+    QObject::connect(create, &QAction::triggered, &menu,
+                     [&vaultFiles] { vaultFiles.presentCreateNewVaultFilePanel(); });
     QAction* open = menu.addAction(
         VornSymbolIcon::icon(QStringLiteral("folder.badge.gearshape"), VornGlassTokens::textPrimary()),
         Style::text("Open .vornvault…", ".vornvault Aç…", language));
-    QObject::connect(open, &QAction::triggered, &menu, [&viewModel] { viewModel.presentOpenVaultPanel(); });
+    QObject::connect(open, &QAction::triggered, &menu, [&vaultFiles] { vaultFiles.presentOpenVaultPanel(); });
 }
 
 } // namespace KeloVaultFileMenu

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-class KeloStudioViewModel;
+class KeloStudioVaultFiles;
+class KeloStudioSettingsAndLinks;
 class QMenu;
 
 // The vault-file menu shared by the lock screen and the sidebar: recent vault files (the active one checked),
@@ -18,6 +19,7 @@ namespace KeloVaultFileMenu {
 
 // Clears `menu` and fills it from the view model. `switchToActive` says whether choosing the active file
 // switches to it all the same (lock screen) or does nothing (sidebar).
-void fill(QMenu& menu, KeloStudioViewModel& viewModel, const QString& sectionTitle, bool switchToActive);
+void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLinks& settingsAndLinks,
+          const QString& sectionTitle, bool switchToActive);
 
 } // namespace KeloVaultFileMenu

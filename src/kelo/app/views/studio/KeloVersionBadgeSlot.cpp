@@ -4,26 +4,26 @@
 
 #include <QHBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/studio/KeloStudioURLOpener.h"
 #include "vornkit/desktop/design/VornProductPalette.h"
 #include "vornkit/desktop/version/VornVersionBadgeButton.h"
 #include "vornkit/version/VornAppVersion.h"
 
-std::function<void()> keloVersionBadgeSlot(QHBoxLayout* row, KeloStudioViewModel& viewModel, QWidget* bar)
+std::function<void()> keloVersionBadgeSlot(QHBoxLayout* row, KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* bar)
 {
     auto* slot = new QHBoxLayout();
     slot->setContentsMargins(0, 0, 0, 0);
     row->addLayout(slot);
     // Feedback pages open through the studio, so a missing browser shows its error toast.
-    auto opener = std::make_shared<KeloStudioURLOpener>(viewModel);
-    return [slot, &viewModel, bar, opener] {
+    auto opener = std::make_shared<KeloStudioURLOpener>(settingsAndLinks);
+    return [slot, &settingsAndLinks, bar, opener] {
         while (QLayoutItem* item = slot->takeAt(0)) {
             delete item->widget();
             delete item;
         }
         slot->addWidget(new VornVersionBadgeButton("VornKelo", VornAppVersion::current("1.0.0", "100"), nullptr,
-                                                   VornProductPalette::deepEmerald, viewModel.language(), false, true,
-                                                   bar, opener.get()));
+                                                   VornProductPalette::deepEmerald, settingsAndLinks.language(), false,
+                                                   true, bar, opener.get()));
     };
 }

@@ -1,4 +1,6 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 
@@ -108,8 +110,9 @@ bool LockAndOnboardingView::passwordsMatch() const
 void LockAndOnboardingView::setRevealPassword(bool reveal)
 {
     m_revealPassword = reveal;
-    const QString name = reveal ? KeloStudioStyle::text("Hide password", "Parolayı gizle", m_viewModel.language())
-                                : KeloStudioStyle::text("Show password", "Parolayı göster", m_viewModel.language());
+    const QString name = reveal
+                             ? KeloStudioStyle::text("Hide password", "Parolayı gizle", m_settingsAndLinks.language())
+                             : KeloStudioStyle::text("Show password", "Parolayı göster", m_settingsAndLinks.language());
     for (KeloGlassFieldRow* row : {m_unlockRow, m_passwordRow, m_confirmRow}) {
         row->setRevealed(reveal);
         if (row->revealButton() != nullptr) {
@@ -171,8 +174,8 @@ QWidget* LockAndOnboardingView::buildUnlockFields()
         },
         "Fingerprint", "Parmak İzi");
     QObject::connect(m_fingerprintButton, &QPushButton::clicked, this, [this] {
-        if (!m_viewModel.isUnlocking()) {
-            m_viewModel.unlockWithTouchID();
+        if (!m_session.isUnlocking()) {
+            m_session.unlockWithTouchID();
         }
     });
     buttons->addWidget(m_fingerprintButton);
@@ -249,7 +252,7 @@ QWidget* LockAndOnboardingView::buildSetupFields()
     QObject::connect(m_passwordRow->revealButton(), &QToolButton::clicked, this,
                      [this] { setRevealPassword(!m_revealPassword); });
     passwordBlock->addWidget(m_passwordRow);
-    m_preview = new IsolatedPasswordStrengthPreview(QString(), m_viewModel.language(), form);
+    m_preview = new IsolatedPasswordStrengthPreview(QString(), m_settingsAndLinks.language(), form);
     m_preview->setContentsMargins(0, 2, 0, 0);
     passwordBlock->addWidget(m_preview);
     column->addLayout(passwordBlock);
@@ -324,8 +327,8 @@ QWidget* LockAndOnboardingView::buildSetupFields()
             submitCreate(m_demoToggle->isChecked());
         }
     });
-    QObject::connect(&m_viewModel, &KeloStudioViewModel::languageChanged, this,
-                     [this] { m_preview->setLanguage(m_viewModel.language()); });
+    QObject::connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this,
+                     [this] { m_preview->setLanguage(m_settingsAndLinks.language()); });
     return form;
 }
 
@@ -343,37 +346,37 @@ void LockAndOnboardingView::orderSetupTabs()
 
 void LockAndOnboardingView::focusFirstField()
 {
-    QLineEdit* field = m_viewModel.vaultExists() ? unlockPasswordField() : vaultNameField();
+    QLineEdit* field = m_vaultFiles.vaultExists() ? unlockPasswordField() : vaultNameField();
     field->setFocus(Qt::OtherFocusReason);
 }
 
 void LockAndOnboardingView::submitUnlock()
 {
     // One unlock at a time: a second press or Return while the first runs starts nothing.
-    if (m_viewModel.isUnlocking()) {
+    if (m_session.isUnlocking()) {
         return;
     }
     const VornSecureBuffer password = VornSecretField::take(*unlockPasswordField());
     (void)VornSecretField::take(*createPasswordField());
-    m_viewModel.unlockVault(password.view());
+    m_session.unlockVault(password.view());
 }
 
 void LockAndOnboardingView::submitCreate(bool demo)
 {
-    if (m_viewModel.isUnlocking() || !passwordsMatch()) {
+    if (m_session.isUnlocking() || !passwordsMatch()) {
         return;
     }
     const VornSecureBuffer password = VornSecretField::take(*createPasswordField());
     (void)VornSecretField::take(*confirmPasswordField());
     (void)VornSecretField::take(*unlockPasswordField());
     const QByteArray name = vaultNameField()->text().toUtf8();
-    m_viewModel.createNewVault(std::string_view(name.constData(), name.size()), password.view(), demo, std::nullopt);
+    m_session.createNewVault(std::string_view(name.constData(), name.size()), password.view(), demo, std::nullopt);
 }
 
 void LockAndOnboardingView::suggestPassphrase()
 {
-    const PassphraseGeneratorOptions options(4, "-", true, true, m_viewModel.language());
-    const QString passphrase = QString::fromStdString(PasswordGenerator::generatePassphrase(options, m_viewModel.randomSource()));
+    const PassphraseGeneratorOptions options(4, "-", true, true, m_settingsAndLinks.language());
+    const QString passphrase = QString::fromStdString(PasswordGenerator::generatePassphrase(options, m_session.randomSource()));
     createPasswordField()->setText(passphrase);
     unlockPasswordField()->setText(passphrase);
     confirmPasswordField()->setText(passphrase);
@@ -382,8 +385,8 @@ void LockAndOnboardingView::suggestPassphrase()
 
 void LockAndOnboardingView::createInstantDemoVault()
 {
-    if (m_viewModel.isUnlocking()) {
+    if (m_session.isUnlocking()) {
         return;
     }
-    m_viewModel.createInstantDemoVault();
+    m_session.createInstantDemoVault();
 }

@@ -1,4 +1,6 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 
@@ -57,9 +59,12 @@ protected:
 
 } // namespace
 
-LockAndOnboardingView::LockAndOnboardingView(KeloStudioViewModel& viewModel, QWidget* parent)
+LockAndOnboardingView::LockAndOnboardingView(KeloStudioSession& session, KeloStudioVaultFiles& vaultFiles,
+                                             KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_session(session)
+    , m_vaultFiles(vaultFiles)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     new VornGroundBackground(VornProductPalette::deepEmerald, this);
     auto* column = new QVBoxLayout(this);
@@ -88,16 +93,18 @@ LockAndOnboardingView::LockAndOnboardingView(KeloStudioViewModel& viewModel, QWi
     column->addLayout(footerRow);
 
     const auto onChange = [this] { refresh(); };
-    for (auto signal : {&KeloStudioViewModel::vaultExistsChanged, &KeloStudioViewModel::activeVaultURLChanged,
-                        &KeloStudioViewModel::lockErrorMessageChanged, &KeloStudioViewModel::isUnlockingChanged,
-                        &KeloStudioViewModel::touchIDAvailableChanged,
-                        &KeloStudioViewModel::touchIDEnrolledForVaultChanged, &KeloStudioViewModel::settingsChanged,
-                        &KeloStudioViewModel::hasRecoveryKeyslotChanged}) {
-        QObject::connect(&viewModel, signal, this, onChange);
+    for (auto signal : {&KeloStudioVaultFiles::vaultExistsChanged, &KeloStudioVaultFiles::activeVaultURLChanged}) {
+        QObject::connect(&vaultFiles, signal, this, onChange);
     }
-    QObject::connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { retranslate(); });
+    for (auto signal : {&KeloStudioSession::lockErrorMessageChanged, &KeloStudioSession::isUnlockingChanged,
+                        &KeloStudioSession::touchIDAvailableChanged, &KeloStudioSession::touchIDEnrolledForVaultChanged,
+                        &KeloStudioSession::hasRecoveryKeyslotChanged}) {
+        QObject::connect(&session, signal, this, onChange);
+    }
+    QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::settingsChanged, this, onChange);
+    QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { retranslate(); });
     // Creating a vault turns the form into the unlock form: the password field is where typing goes next.
-    QObject::connect(&viewModel, &KeloStudioViewModel::vaultExistsChanged, this, [this] {
+    QObject::connect(&vaultFiles, &KeloStudioVaultFiles::vaultExistsChanged, this, [this] {
         if (isVisible())
             focusFirstField();
     });
@@ -121,7 +128,7 @@ LockAndOnboardingView::~LockAndOnboardingView()
 void LockAndOnboardingView::translated(std::function<void(const QString&)> apply, const char* en, const char* tr)
 {
     m_translations.push_back([this, apply = std::move(apply), en, tr] {
-        apply(KeloStudioStyle::text(en, tr, m_viewModel.language()));
+        apply(KeloStudioStyle::text(en, tr, m_settingsAndLinks.language()));
     });
 }
 
@@ -142,11 +149,11 @@ QWidget* LockAndOnboardingView::buildTopBar()
     row->setSpacing(10);
     row->addWidget(new VornBrandMark(24, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), bar));
     row->addWidget(Style::plainLabel(QStringLiteral("VornKelo"), Style::font(15, QFont::Bold), Qt::white, bar));
-    m_translations.push_back(keloVersionBadgeSlot(row, m_viewModel, bar));
+    m_translations.push_back(keloVersionBadgeSlot(row, m_settingsAndLinks, bar));
     row->addStretch(1);
 
-    m_languageButton = new VornLanguageMenuButton(m_viewModel.language(),
-                                                  [this](VornLanguage language) { chooseLanguage(language); }, bar);
+    m_languageButton = new VornLanguageMenuButton(
+        m_settingsAndLinks.language(), [this](VornLanguage language) { chooseLanguage(language); }, bar);
     m_languageButton->setAccessibleName(QStringLiteral("Language"));
     row->addWidget(m_languageButton);
 
@@ -171,8 +178,8 @@ QWidget* LockAndOnboardingView::buildTopBar()
 
 void LockAndOnboardingView::refreshVaultMenu()
 {
-    KeloVaultFileMenu::fill(*m_vaultMenu, m_viewModel,
-                            KeloStudioStyle::text("Recent Vaults", "Son Kasalar", m_viewModel.language()), true);
+    KeloVaultFileMenu::fill(*m_vaultMenu, m_vaultFiles, m_settingsAndLinks,
+                            KeloStudioStyle::text("Recent Vaults", "Son Kasalar", m_settingsAndLinks.language()), true);
 }
 
 QWidget* LockAndOnboardingView::buildCard()
@@ -242,12 +249,12 @@ QWidget* LockAndOnboardingView::buildFooter()
 
 void LockAndOnboardingView::chooseLanguage(VornLanguage language)
 {
-    m_viewModel.setLanguage(language);
+    m_settingsAndLinks.setLanguage(language);
 }
 
 bool LockAndOnboardingView::showsUnlockForm() const
 {
-    return m_viewModel.vaultExists();
+    return m_vaultFiles.vaultExists();
 }
 
 QString LockAndOnboardingView::cardTitle() const
@@ -261,7 +268,7 @@ void LockAndOnboardingView::openRecoverySheet()
         m_recoverySheet->raise();
         return;
     }
-    auto* sheet = new RecoveryKeyUnlockSheet(m_viewModel, this);
+    auto* sheet = new RecoveryKeyUnlockSheet(m_session, m_vaultFiles, m_settingsAndLinks, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     m_recoverySheet = sheet;
@@ -271,35 +278,37 @@ void LockAndOnboardingView::openRecoverySheet()
 void LockAndOnboardingView::refresh()
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = m_viewModel.language();
-    const bool exists = m_viewModel.vaultExists();
+    const VornLanguage language = m_settingsAndLinks.language();
+    const bool exists = m_vaultFiles.vaultExists();
     m_cardTitle->setText(exists ? Style::text("Unlock Encrypted Vault", "Şifreli Kasayı Aç", language)
                                 : Style::text("Create Your Local Vault", "Yerel Kasanızı Oluşturun", language));
-    const QString fileName = KeloVaultFileMenu::fileName(m_viewModel.activeVaultURL());
+    const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles.activeVaultURL());
     m_cardFileName->setText(fileName);
-    m_cardFileName->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string())));
+    m_cardFileName->setToolTip(
+        VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));
     // A long file name is cut in the middle, so the top bar keeps its other controls.
     const QString shownName = QFontMetrics(m_vaultSwitcher->font()).elidedText(fileName, Qt::ElideMiddle,
                                                                               vaultSwitcherTextWidth);
     m_vaultSwitcher->setText(Style::literalButtonText(shownName));
-    m_vaultSwitcher->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(m_viewModel.activeVaultURL().string())));
+    m_vaultSwitcher->setToolTip(
+        VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));
     m_vaultSwitcher->setAccessibleName(fileName);
     m_languageButton->setLanguage(language);
     m_unlockForm->setVisible(exists);
     m_setupForm->setVisible(!exists);
 
-    const auto& message = m_viewModel.lockErrorMessage();
+    const auto& message = m_session.lockErrorMessage();
     m_errorRow->setVisible(message.has_value());
     m_errorLabel->setText(message ? QString::fromStdString(*message) : QString());
 
-    const bool busy = m_viewModel.isUnlocking();
+    const bool busy = m_session.isUnlocking();
     m_unlockButton->setBusy(busy);
     m_unlockButton->setEnabled(!busy && !unlockPasswordField()->text().isEmpty());
-    m_fingerprintButton->setVisible(m_viewModel.offersTouchIDUnlock());
+    m_fingerprintButton->setVisible(m_session.offersTouchIDUnlock());
     m_fingerprintButton->setEnabled(!busy);
     m_recoveryLink->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; }")
-            .arg(Style::css(m_viewModel.hasRecoveryKeyslot() ? KeloPalette::accent() : VornGlassTokens::textMuted())));
+            .arg(Style::css(m_session.hasRecoveryKeyslot() ? KeloPalette::accent() : VornGlassTokens::textMuted())));
 
     const bool match = passwordsMatch();
     m_createButton->setBusy(busy);

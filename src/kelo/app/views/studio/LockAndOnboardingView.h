@@ -10,7 +10,9 @@
 class IsolatedPasswordStrengthPreview;
 class KeloElidedLabel;
 class KeloGlassFieldRow;
-class KeloStudioViewModel;
+class KeloStudioSession;
+class KeloStudioVaultFiles;
+class KeloStudioSettingsAndLinks;
 class KeloSymbolGlassButton;
 class KeloSymbolPrimaryButton;
 class QCheckBox;
@@ -32,7 +34,8 @@ public:
     static constexpr int cardMaximumWidth = 510;
     static constexpr const char* defaultVaultName = "Personal & Dev Vault";
 
-    LockAndOnboardingView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    LockAndOnboardingView(KeloStudioSession& session, KeloStudioVaultFiles& vaultFiles,
+                          KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
     ~LockAndOnboardingView() override;
 
     // Actions of the forms (the buttons and Return call these).
@@ -86,8 +89,9 @@ private:
     void retranslate();
     void refresh();
     void chooseLanguage(VornLanguage language);
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioSession& m_session;
+    KeloStudioVaultFiles& m_vaultFiles;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::vector<std::function<void()>> m_translations;
     bool m_revealPassword = false;
 

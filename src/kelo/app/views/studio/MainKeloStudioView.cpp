@@ -61,7 +61,7 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     setPalette(ground);
 
     m_clipboardOverlay = new ClipboardShieldBannerOverlay(
-        viewModel.clipboardService().bannerState(), viewModel.language(),
+        viewModel.clipboardService().bannerState(), viewModel.settingsAndLinks().language(),
         [&viewModel] { viewModel.clipboardService().clearNowIfOwned(); }, this);
     m_clipboardOverlay->installEventFilter(this);
 
@@ -76,14 +76,16 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     m_overlaySlide->setEndValue(1.0);
     QObject::connect(m_overlaySlide, &QVariantAnimation::valueChanged, this, [this] { placeOverlays(); });
 
-    QObject::connect(&viewModel, &KeloStudioViewModel::isUnlockedChanged, this, [this] { showStateScreen(); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::showItemEditorSheetChanged, this, [this] { syncSheets(); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::showImportExportSheetChanged, this, [this] { syncSheets(); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::showRotatePasswordSheetChanged, this, [this] { syncSheets(); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::toastMessageChanged, this, [this] { refreshToast(); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::toastIsErrorChanged, this, [this] { refreshToast(); });
-    QObject::connect(&viewModel, &KeloStudioViewModel::languageChanged, this,
-                     [this] { m_clipboardOverlay->setLanguage(m_viewModel.language()); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { showStateScreen(); });
+    QObject::connect(&viewModel.items(), &KeloStudioItems::showItemEditorSheetChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel.vaultFiles(), &KeloStudioVaultFiles::showImportExportSheetChanged, this,
+                     [this] { syncSheets(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::showRotatePasswordSheetChanged, this,
+                     [this] { syncSheets(); });
+    QObject::connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { refreshToast(); });
+    QObject::connect(&viewModel.context(), &KeloStudioContext::toastIsErrorChanged, this, [this] { refreshToast(); });
+    QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
+                     [this] { m_clipboardOverlay->setLanguage(m_viewModel.settingsAndLinks().language()); });
     showStateScreen();
     syncSheets();
     refreshToast();
@@ -99,7 +101,7 @@ MainKeloStudioView::~MainKeloStudioView()
 
 void MainKeloStudioView::showStateScreen()
 {
-    const bool unlocked = m_viewModel.isUnlocked();
+    const bool unlocked = m_viewModel.session().isUnlocked();
     if (m_content != nullptr && (m_unlocked != nullptr) == unlocked) {
         return;
     }
@@ -115,7 +117,8 @@ void MainKeloStudioView::showStateScreen()
         m_unlocked = new KeloUnlockedStudioView(m_viewModel, m_screens, this);
         m_content = m_unlocked;
     } else {
-        m_lockScreen = new LockAndOnboardingView(m_viewModel, this);
+        m_lockScreen = new LockAndOnboardingView(m_viewModel.session(), m_viewModel.vaultFiles(),
+                                                 m_viewModel.settingsAndLinks(), this);
         m_content = m_lockScreen;
     }
     layout()->addWidget(m_content);
@@ -152,43 +155,48 @@ void MainKeloStudioView::syncSheets()
 {
     KeloStudioViewModel& vm = m_viewModel;
     syncSheet(
-        m_editorSheet, vm.showItemEditorSheet(),
+        m_editorSheet, vm.items().showItemEditorSheet(),
         [this, &vm] {
-            QDialog* sheet = m_screens.itemEditor
-                                 ? m_screens.itemEditor(vm, vm.editingItem(), vm.draftNewItemKind(), this)
-                                 : nullptr;
-            return sheet != nullptr ? sheet : keloPlaceholderSheet(QStringLiteral("Item Editor"), vm.language(), this);
+            QDialog* sheet = m_screens.itemEditor ? m_screens.itemEditor(vm, vm.items().editingItem(),
+                                                                         vm.items().draftNewItemKind(), this)
+                                                  : nullptr;
+            return sheet != nullptr
+                       ? sheet
+                       : keloPlaceholderSheet(QStringLiteral("Item Editor"), vm.settingsAndLinks().language(), this);
         },
         [&vm] {
-            if (vm.showItemEditorSheet()) {
-                vm.setShowItemEditorSheet(false);
+            if (vm.items().showItemEditorSheet()) {
+                vm.items().setShowItemEditorSheet(false);
             }
         });
     syncSheet(
-        m_importExportSheet, vm.showImportExportSheet(),
+        m_importExportSheet, vm.vaultFiles().showImportExportSheet(),
         [this, &vm] {
             QDialog* sheet = m_screens.importExport ? m_screens.importExport(vm, this) : nullptr;
             return sheet != nullptr ? sheet
-                                    : keloPlaceholderSheet(QStringLiteral("Import / Export"), vm.language(), this);
+                                    : keloPlaceholderSheet(QStringLiteral("Import / Export"),
+                                                           vm.settingsAndLinks().language(), this);
         },
         [&vm] {
-            if (vm.showImportExportSheet()) {
-                vm.setShowImportExportSheet(false);
+            if (vm.vaultFiles().showImportExportSheet()) {
+                vm.vaultFiles().setShowImportExportSheet(false);
             }
         });
     syncSheet(
-        m_rotateSheet, vm.showRotatePasswordSheet(),
-        [this, &vm]() -> QDialog* { return new RotateMasterPasswordSheet(vm, this); },
+        m_rotateSheet, vm.session().showRotatePasswordSheet(),
+        [this, &vm]() -> QDialog* {
+            return new RotateMasterPasswordSheet(vm.context(), vm.session(), vm.settingsAndLinks(), this);
+        },
         [&vm] {
-            if (vm.showRotatePasswordSheet()) {
-                vm.setShowRotatePasswordSheet(false);
+            if (vm.session().showRotatePasswordSheet()) {
+                vm.session().setShowRotatePasswordSheet(false);
             }
         });
 }
 
 void MainKeloStudioView::refreshToast()
 {
-    const auto& message = m_viewModel.toastMessage();
+    const auto& message = m_viewModel.context().toastMessage();
     if (!message) {
         delete m_toast;
         m_toast = nullptr;
@@ -198,10 +206,10 @@ void MainKeloStudioView::refreshToast()
     const QString text = QString::fromStdString(*message);
     const bool fresh = m_toast == nullptr;
     if (fresh) {
-        m_toast = new VornToastBanner(text, m_viewModel.toastIsError(), this);
+        m_toast = new VornToastBanner(text, m_viewModel.context().toastIsError(), this);
         m_toast->show();
     } else {
-        m_toast->setMessage(text, m_viewModel.toastIsError());
+        m_toast->setMessage(text, m_viewModel.context().toastIsError());
     }
     m_toast->raise();
     if (fresh) {

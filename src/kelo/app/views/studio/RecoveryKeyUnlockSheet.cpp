@@ -1,4 +1,6 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 
@@ -31,12 +33,15 @@ QLineEdit* keloRecoveryField(const QString& placeholder, bool secret, QVBoxLayou
 
 } // namespace
 
-RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, QWidget* parent)
+RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloStudioVaultFiles& vaultFiles,
+                                               KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QDialog(parent)
-    , m_viewModel(viewModel)
+    , m_session(session)
+    , m_vaultFiles(vaultFiles)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = settingsAndLinks.language();
     const auto tr = Style::textIn(language);
     const QString title = tr("Recover Vault with Offline Recovery Key", "Çevrimdışı Kurtarma Anahtarı ile Kasayı Kurtar");
     setWindowTitle(title);
@@ -64,8 +69,8 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
     column->addLayout(header);
 
     const QFont fieldLabel = Style::font(Style::caption2, QFont::DemiBold);
-    const std::string fileName = viewModel.activeVaultURL().filename().string();
-    if (viewModel.hasRecoveryKeyslot()) {
+    const std::string fileName = vaultFiles.activeVaultURL().filename().string();
+    if (session.hasRecoveryKeyslot()) {
         auto* intro = Style::plainLabel(
             tr("Paste your VORN-XXXX recovery key to unwrap the encrypted .vornrecovery keyslot, verify your vault, "
                "and set a brand-new master password.",
@@ -137,7 +142,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, Q
     m_cancel->setAccessibleName(tr("Cancel", "İptal"));
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
-    if (viewModel.hasRecoveryKeyslot()) {
+    if (session.hasRecoveryKeyslot()) {
         const QString submitText = tr("Recover & Reset Password", "Kurtar & Parolayı Sıfırla");
         m_submit = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(submitText), this);
         m_submit->setAccessibleName(submitText);
@@ -172,13 +177,13 @@ bool RecoveryKeyUnlockSheet::passwordsMatch() const
 
 bool RecoveryKeyUnlockSheet::canSubmit() const
 {
-    return keyIsValid() && m_viewModel.hasRecoveryKeyslot() && passwordsMatch() && !m_recovering;
+    return keyIsValid() && m_session.hasRecoveryKeyslot() && passwordsMatch() && !m_recovering;
 }
 
 void RecoveryKeyUnlockSheet::refresh()
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     if (m_keyStatus != nullptr) {
         const bool typed = !m_key->text().isEmpty();
         const bool valid = keyIsValid();
@@ -207,7 +212,7 @@ void RecoveryKeyUnlockSheet::submit()
     const VornSecureBuffer key = VornSecretField::read(*m_key);
     const VornSecureBuffer password = VornSecretField::read(*m_new);
     QPointer<RecoveryKeyUnlockSheet> self(this);
-    m_viewModel.recoverVaultWithRecoveryKey(
+    m_session.recoverVaultWithRecoveryKey(
         key.view(), password.view(),
         [self](bool success, std::optional<std::string> message) {
             // The sheet may be gone by then (the window closed, the vault switched).

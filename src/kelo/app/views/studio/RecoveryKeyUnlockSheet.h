@@ -6,7 +6,9 @@
 #include <QString>
 
 class IsolatedPasswordStrengthPreview;
-class KeloStudioViewModel;
+class KeloStudioSession;
+class KeloStudioVaultFiles;
+class KeloStudioSettingsAndLinks;
 class KeloSymbolPrimaryButton;
 class QLabel;
 class QLineEdit;
@@ -20,7 +22,8 @@ class RecoveryKeyUnlockSheet : public QDialog {
 public:
     static constexpr int sheetWidth = 490;
 
-    RecoveryKeyUnlockSheet(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloStudioVaultFiles& vaultFiles,
+                           KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     [[nodiscard]] bool keyIsValid() const;
     [[nodiscard]] bool passwordsMatch() const;
@@ -41,8 +44,9 @@ public:
 private:
     void submit();
     void refresh();
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioSession& m_session;
+    KeloStudioVaultFiles& m_vaultFiles;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     QLineEdit* m_key = nullptr;
     QLineEdit* m_new = nullptr;
     QLineEdit* m_confirm = nullptr;

@@ -1,4 +1,6 @@
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 
@@ -16,12 +18,15 @@
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 
-RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewModel, QWidget* parent)
+RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioContext& context, KeloStudioSession& session,
+                                                     KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QDialog(parent)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_session(session)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     namespace Style = KeloStudioStyle;
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = settingsAndLinks.language();
     const auto tr = Style::textIn(language);
     setWindowTitle(tr("Rotate Master Password", "Ana Parolayı Değiştir"));
     QVBoxLayout* column = KeloSheetFrame::column(*this, sheetWidth);
@@ -63,12 +68,12 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioViewModel& viewMo
     for (QLineEdit* field : {m_current, m_new, m_confirm}) {
         // Typing here is activity: the idle lock must not close the vault under a half-typed password change.
         QObject::connect(field, &QLineEdit::textChanged, this, [this] {
-            m_viewModel.touchActivity();
+            m_context.touchActivity();
             refresh();
         });
     }
     QObject::connect(m_new, &QLineEdit::textChanged, m_preview, &IsolatedPasswordStrengthPreview::setPassword);
-    QObject::connect(&viewModel, &KeloStudioViewModel::isRotatingMasterPasswordChanged, this, [this] { refresh(); });
+    QObject::connect(&session, &KeloStudioSession::isRotatingMasterPasswordChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -82,7 +87,7 @@ bool RotateMasterPasswordSheet::canSubmit() const
 
 bool RotateMasterPasswordSheet::isRotating() const
 {
-    return m_viewModel.isRotatingMasterPassword();
+    return m_session.isRotatingMasterPassword();
 }
 
 void RotateMasterPasswordSheet::refresh()
@@ -98,5 +103,5 @@ void RotateMasterPasswordSheet::submit()
     // The fields stay as typed until the view model closes the sheet, so a wrong current password can be mended.
     const VornSecureBuffer current = VornSecretField::read(*m_current);
     const VornSecureBuffer fresh = VornSecretField::read(*m_new);
-    m_viewModel.rotateMasterPassword(current.view(), fresh.view());
+    m_session.rotateMasterPassword(current.view(), fresh.view());
 }

@@ -3,7 +3,9 @@
 #include <QDialog>
 
 class IsolatedPasswordStrengthPreview;
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
 class QLineEdit;
 class QPushButton;
 
@@ -15,7 +17,8 @@ class RotateMasterPasswordSheet : public QDialog {
 public:
     static constexpr int sheetWidth = 440;
 
-    RotateMasterPasswordSheet(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    RotateMasterPasswordSheet(KeloStudioContext& context, KeloStudioSession& session,
+                              KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     [[nodiscard]] bool canSubmit() const;
     [[nodiscard]] bool isRotating() const;
@@ -29,8 +32,9 @@ public:
 private:
     void submit();
     void refresh();
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSession& m_session;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     QLineEdit* m_current;
     QLineEdit* m_new;
     QLineEdit* m_confirm;

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
@@ -207,18 +209,22 @@ private:
     QVariantAnimation m_animation;
 };
 
-DidezoriroAuditView::DidezoriroAuditView(KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel)
+DidezoriroAuditView::DidezoriroAuditView(KeloStudioItems& items, KeloStudioTools& tools,
+                                         KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
+    : QWidget(parent)
+    , m_items(items)
+    , m_tools(tools)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     build();
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { build(); });
-    connect(&viewModel, &KeloStudioViewModel::didezoriroReportChanged, this, [this] {
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { build(); });
+    connect(&tools, &KeloStudioTools::didezoriroReportChanged, this, [this] {
         refreshHeader();
         rebuildReport();
     });
-    connect(&viewModel, &KeloStudioViewModel::isScanningDidezoriroChanged, this, [this] { refreshHeader(); });
+    connect(&tools, &KeloStudioTools::isScanningDidezoriroChanged, this, [this] { refreshHeader(); });
 }
 
 QColor DidezoriroAuditView::bandColour(std::int64_t score)
@@ -312,8 +318,8 @@ void DidezoriroAuditView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_appeared) {
         m_appeared = true;
-        if (!m_viewModel.didezoriroReport()) {
-            m_viewModel.refreshDidezoriroAudit(true);
+        if (!m_tools.didezoriroReport()) {
+            m_tools.refreshDidezoriroAudit(true);
         }
     }
 }
@@ -341,7 +347,7 @@ void DidezoriroAuditView::build()
 
 QWidget* DidezoriroAuditView::headerCard(QWidget* parent)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* card = new Look::Card(20, 6, parent);
     auto* line = Look::row(20);
     m_ring = new ScoreRing(card);
@@ -367,7 +373,7 @@ QWidget* DidezoriroAuditView::headerCard(QWidget* parent)
     m_rescan->setAccessibleName(Look::text("Rescan Vault & .env", "Kasa & .env Tara", language));
     // On a narrow page the button's text gives way before the summary does.
     m_rescan->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(m_rescan, &QPushButton::clicked, this, [this] { m_viewModel.refreshDidezoriroAudit(true); });
+    connect(m_rescan, &QPushButton::clicked, this, [this] { m_tools.refreshDidezoriroAudit(true); });
     line->addWidget(m_rescan, 0, Qt::AlignVCenter);
     card->column()->addLayout(line);
     return card;
@@ -375,14 +381,14 @@ QWidget* DidezoriroAuditView::headerCard(QWidget* parent)
 
 void DidezoriroAuditView::refreshHeader()
 {
-    const VornLanguage language = m_viewModel.language();
-    const auto& report = m_viewModel.didezoriroReport();
+    const VornLanguage language = m_settingsAndLinks.language();
+    const auto& report = m_tools.didezoriroReport();
     m_score = report ? report->healthScore : VaultDidezoriroReport::maximumHealthScore;
     m_ring->setScore(m_score);
     m_summary->setText(report ? QString::fromStdString(vornText(report->summaryEN, report->summaryTR, language))
                               : Look::text("Analyzing vault cryptographic hygiene…",
                                            "Kasa güvenlik durumu analiz ediliyor…", language));
-    const bool scanning = m_viewModel.isScanningDidezoriro();
+    const bool scanning = m_tools.isScanningDidezoriro();
     const QString rescan = Look::text("Rescan Vault & .env", "Kasa & .env Tara", language);
     m_rescan->setText(Look::buttonText(scanning ? rescan : Look::withSymbol("arrow.clockwise", rescan)));
     m_rescan->setEnabled(!scanning);
@@ -395,7 +401,7 @@ void DidezoriroAuditView::rebuildReport()
     m_filterCards.fill(nullptr);
     m_rowActions.clear();
     m_zeroIssues = false;
-    const auto& report = m_viewModel.didezoriroReport();
+    const auto& report = m_tools.didezoriroReport();
     if (!report) {
         return;
     }
@@ -405,7 +411,7 @@ void DidezoriroAuditView::rebuildReport()
 
 void DidezoriroAuditView::addMetricStrip(const VaultDidezoriroReport& report)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* strip = new QWidget(m_content);
     auto* flow = new VornRiverLayout(strip, 10, 10);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -451,15 +457,15 @@ void DidezoriroAuditView::openItem(const VaultItem& item)
 {
     // Copied first: changing the page may replace the report the reference points into.
     const VaultItem chosen = item;
-    KeloStudioViewModel& viewModel = m_viewModel;
-    viewModel.setDestination(KeloSidebarDestination::allItems());
-    viewModel.setSelectedItemID(chosen.id);
-    viewModel.beginEditItem(chosen);
+    KeloStudioItems& items = m_items;
+    items.setDestination(KeloSidebarDestination::allItems());
+    items.setSelectedItemID(chosen.id);
+    items.beginEditItem(chosen);
 }
 
 void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     if (report.totalIssueCount() == 0) {
         m_zeroIssues = true;
         auto* card = new Look::Card(28, 10, m_content);
@@ -540,7 +546,7 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
                 add(findingRow(card, QString::fromStdString(finding.displayPath),
                                QString::fromStdString(exposedSubtitle(finding)),
                                Look::text("Import to Vault", "Kasaya Aktar", language),
-                               [this, finding] { m_viewModel.importExposedEnvFile(finding); }));
+                               [this, finding] { m_tools.importExposedEnvFile(finding); }));
             }
             break;
         case AuditFilter::all:

@@ -14,7 +14,9 @@
 #include "kelo/core/models/VaultDidezoriroReport.h"
 #include "vornkit/localization/VornLanguage.h"
 
-class KeloStudioViewModel;
+class KeloStudioItems;
+class KeloStudioTools;
+class KeloStudioSettingsAndLinks;
 class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
@@ -35,7 +37,8 @@ public:
                                                            AuditFilter::stale,      AuditFilter::expiringCards,
                                                            AuditFilter::exposedEnv};
 
-    DidezoriroAuditView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    DidezoriroAuditView(KeloStudioItems& items, KeloStudioTools& tools, KeloStudioSettingsAndLinks& settingsAndLinks,
+                        QWidget* parent = nullptr);
 
     [[nodiscard]] AuditFilter filter() const noexcept { return m_filter; }
     void setFilter(AuditFilter filter);
@@ -75,8 +78,9 @@ private:
     [[nodiscard]] QWidget* findingRow(QWidget* parent, const QString& title, const QString& subtitle,
                                       const QString& actionTitle, std::function<void()> action);
     void openItem(const VaultItem& item);
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioItems& m_items;
+    KeloStudioTools& m_tools;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     AuditFilter m_filter = AuditFilter::all;
     bool m_appeared = false;
     std::int64_t m_score = VaultDidezoriroReport::maximumHealthScore;

@@ -6,7 +6,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/EnvRunnerTabView.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
@@ -23,13 +26,19 @@ constexpr int studioTabSwitchWidth = 380;
 
 } // namespace
 
-EnvRunnerAndSSHAgentView::EnvRunnerAndSSHAgentView(KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel)
+EnvRunnerAndSSHAgentView::EnvRunnerAndSSHAgentView(KeloStudioContext& context, KeloStudioItems& items,
+                                                   KeloStudioTools& tools, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                                   QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_items(items)
+    , m_tools(tools)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     build();
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { build(); });
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { build(); });
 }
 
 void EnvRunnerAndSSHAgentView::build()
@@ -43,7 +52,7 @@ void EnvRunnerAndSSHAgentView::build()
         comment = m_ssh->commentField()->text();
         keyType = m_ssh->keyTypePicker()->currentIndex();
     }
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     QVBoxLayout* column = Look::renewPage(m_content, this);
     m_tabs = new Look::Segmented({Look::text("SSH Key & Agent Studio", "SSH Anahtar & Agent", language),
                                   Look::text("Secret .env Command Runner", "Sır .env Komut Çalıştırıcı", language)},
@@ -55,12 +64,12 @@ void EnvRunnerAndSSHAgentView::build()
                          studioHeaderPadding);
 
     m_stack = new QStackedWidget(m_content);
-    m_ssh = new SSHStudioTabView(m_viewModel, m_stack);
+    m_ssh = new SSHStudioTabView(m_context, m_items, m_tools, m_settingsAndLinks, m_stack);
     m_ssh->titleField()->setText(title);
     m_ssh->commentField()->setText(comment);
     m_ssh->commentField()->setCursorPosition(0);
     m_ssh->keyTypePicker()->setCurrentIndex(keyType);
-    m_runner = new EnvRunnerTabView(m_viewModel, m_stack);
+    m_runner = new EnvRunnerTabView(m_items, m_tools, m_settingsAndLinks, m_stack);
     m_stack->addWidget(m_ssh);
     m_stack->addWidget(m_runner);
     column->addWidget(m_stack, 1);
@@ -79,5 +88,5 @@ void EnvRunnerAndSSHAgentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Each appearance asks for the agent's identities and the keys of ~/.ssh again.
-    m_viewModel.refreshSSHStudio();
+    m_tools.refreshSSHStudio();
 }

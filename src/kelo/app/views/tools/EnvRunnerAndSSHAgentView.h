@@ -3,7 +3,10 @@
 #include <QWidget>
 
 class EnvRunnerTabView;
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioItems;
+class KeloStudioTools;
+class KeloStudioSettingsAndLinks;
 class QStackedWidget;
 class SSHStudioTabView;
 namespace KeloToolsLook {
@@ -16,7 +19,8 @@ class EnvRunnerAndSSHAgentView : public QWidget {
 public:
     enum class StudioTab { sshAgent, envRunner };
 
-    EnvRunnerAndSSHAgentView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    EnvRunnerAndSSHAgentView(KeloStudioContext& context, KeloStudioItems& items, KeloStudioTools& tools,
+                             KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     [[nodiscard]] StudioTab tab() const noexcept { return m_tab; }
     void setTab(StudioTab tab);
@@ -29,8 +33,10 @@ protected:
 
 private:
     void build();
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioItems& m_items;
+    KeloStudioTools& m_tools;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     StudioTab m_tab = StudioTab::sshAgent;
     QWidget* m_content = nullptr;
     KeloToolsLook::Segmented* m_tabs = nullptr;

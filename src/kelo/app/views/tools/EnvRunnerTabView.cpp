@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
 #include "kelo/app/views/tools/KeloToolsLookCard.h"
@@ -27,26 +29,30 @@ QLabel* runnerCaption(const QString& text, QWidget* parent)
 
 } // namespace
 
-EnvRunnerTabView::EnvRunnerTabView(KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel)
+EnvRunnerTabView::EnvRunnerTabView(KeloStudioItems& items, KeloStudioTools& tools,
+                                   KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
+    : QWidget(parent)
+    , m_items(items)
+    , m_tools(tools)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     build();
-    connect(&viewModel, &KeloStudioViewModel::envSecretItemsChanged, this, [this] { refreshBundles(); });
-    connect(&viewModel, &KeloStudioViewModel::envRunnerItemIDChanged, this, [this] {
+    connect(&items, &KeloStudioItems::envSecretItemsChanged, this, [this] { refreshBundles(); });
+    connect(&tools, &KeloStudioTools::envRunnerItemIDChanged, this, [this] {
         refreshBundles();
         refreshRunState();
     });
-    connect(&viewModel, &KeloStudioViewModel::isRunningEnvCommandChanged, this, [this] { refreshRunState(); });
-    connect(&viewModel, &KeloStudioViewModel::envRunnerOutputChanged, this, [this] { refreshOutput(); });
-    connect(&viewModel, &KeloStudioViewModel::envRunnerLastExitCodeChanged, this, [this] { refreshOutput(); });
-    connect(&viewModel, &KeloStudioViewModel::envRunnerWorkingDirChanged, this, [this] {
-        const QString folder = QString::fromStdString(m_viewModel.envRunnerWorkingDir());
+    connect(&tools, &KeloStudioTools::isRunningEnvCommandChanged, this, [this] { refreshRunState(); });
+    connect(&tools, &KeloStudioTools::envRunnerOutputChanged, this, [this] { refreshOutput(); });
+    connect(&tools, &KeloStudioTools::envRunnerLastExitCodeChanged, this, [this] { refreshOutput(); });
+    connect(&tools, &KeloStudioTools::envRunnerWorkingDirChanged, this, [this] {
+        const QString folder = QString::fromStdString(m_tools.envRunnerWorkingDir());
         if (m_folder->text() != folder) {
             m_folder->setText(folder);
         }
     });
-    connect(&viewModel, &KeloStudioViewModel::envRunnerCommandChanged, this, [this] {
-        const QString command = QString::fromStdString(m_viewModel.envRunnerCommand());
+    connect(&tools, &KeloStudioTools::envRunnerCommandChanged, this, [this] {
+        const QString command = QString::fromStdString(m_tools.envRunnerCommand());
         if (m_command->text() != command) {
             m_command->setText(command);
         }
@@ -72,7 +78,7 @@ std::string EnvRunnerTabView::consoleText(std::string_view output, std::size_t l
 
 void EnvRunnerTabView::build()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
@@ -97,7 +103,7 @@ void EnvRunnerTabView::build()
     m_bundle->setAccessibleName(bundleCaption);
     connect(m_bundle, &QComboBox::activated, this, [this](int index) {
         const QString id = m_bundle->itemData(index).toString();
-        m_viewModel.setEnvRunnerItemID(id.isEmpty() ? std::nullopt : VornUUID::parse(id.toStdString()));
+        m_tools.setEnvRunnerItemID(id.isEmpty() ? std::nullopt : VornUUID::parse(id.toStdString()));
     });
     bundleColumn->addWidget(m_bundle);
     choices->addLayout(bundleColumn);
@@ -107,12 +113,12 @@ void EnvRunnerTabView::build()
     const QString folderCaption = Look::text("Working Directory", "Çalışma Klasörü", language);
     folderColumn->addWidget(runnerCaption(folderCaption, runner));
     auto* folderRow = Look::row(6);
-    m_folder = new QLineEdit(QString::fromStdString(m_viewModel.envRunnerWorkingDir()), runner);
+    m_folder = new QLineEdit(QString::fromStdString(m_tools.envRunnerWorkingDir()), runner);
     Look::styleLineEdit(m_folder, true, Look::caption);
     m_folder->setPlaceholderText(QStringLiteral("~/develop"));
     m_folder->setAccessibleName(folderCaption);
     connect(m_folder, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_viewModel.setEnvRunnerWorkingDir(text.toStdString()); });
+            [this](const QString& text) { m_tools.setEnvRunnerWorkingDir(text.toStdString()); });
     folderRow->addWidget(m_folder, 1);
     m_folderButton = Look::glassButton(Look::withSymbol("folder", QString()).trimmed(), false, runner);
     m_folderButton->setAccessibleName(Look::text("Choose Working Directory", "Çalışma Klasörü Seç", language));
@@ -123,16 +129,16 @@ void EnvRunnerTabView::build()
     runner->column()->addLayout(choices);
 
     auto* commandRow = Look::row(10);
-    m_command = new QLineEdit(QString::fromStdString(m_viewModel.envRunnerCommand()), runner);
+    m_command = new QLineEdit(QString::fromStdString(m_tools.envRunnerCommand()), runner);
     Look::styleLineEdit(m_command, true, Look::callout);
     m_command->setPlaceholderText(QStringLiteral("e.g. env, npm run dev, php artisan migrate:status"));
     m_command->setAccessibleName(Look::text("Command", "Komut", language));
     connect(m_command, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_viewModel.setEnvRunnerCommand(text.toStdString()); });
+            [this](const QString& text) { m_tools.setEnvRunnerCommand(text.toStdString()); });
     connect(m_command, &QLineEdit::returnPressed, this, [this] { run(); });
     commandRow->addWidget(m_command, 1);
     m_stop = Look::glassButton(Look::withSymbol("stop.fill", Look::text("Stop", "Durdur", language)), false, runner);
-    connect(m_stop, &QPushButton::clicked, this, [this] { m_viewModel.stopEnvCommand(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_tools.stopEnvCommand(); });
     m_run = Look::primaryButton(
         Look::withSymbol("play.fill", Look::text("Run with Injected Secrets", "Sırlarla Çalıştır", language)), runner);
     connect(m_run, &QPushButton::clicked, this, [this] { run(); });
@@ -152,8 +158,8 @@ void EnvRunnerTabView::build()
     consoleHeader->addStretch(1);
     m_clear = Look::glassButton(Look::text("Clear", "Temizle", language), false, consoleCard, Look::caption2);
     connect(m_clear, &QPushButton::clicked, this, [this] {
-        m_viewModel.setEnvRunnerOutput({});
-        m_viewModel.setEnvRunnerLastExitCode(std::nullopt);
+        m_tools.setEnvRunnerOutput({});
+        m_tools.setEnvRunnerLastExitCode(std::nullopt);
     });
     consoleHeader->addWidget(m_clear);
     consoleCard->column()->addLayout(consoleHeader);
@@ -183,13 +189,14 @@ void EnvRunnerTabView::refreshBundles()
 {
     const QSignalBlocker block(m_bundle);
     m_bundle->clear();
-    m_bundle->addItem(Look::text("Select .env bundle…", ".env paketi seçin…", m_viewModel.language()), QString());
+    m_bundle->addItem(Look::text("Select .env bundle…", ".env paketi seçin…", m_settingsAndLinks.language()),
+                      QString());
     int selected = 0;
-    for (const VaultItem& item : m_viewModel.envSecretItems()) {
+    for (const VaultItem& item : m_items.envSecretItems()) {
         const QString id = QString::fromStdString(item.id.string());
         m_bundle->addItem(QString::fromStdString(item.title + " (" + std::to_string(item.envEntries.size()) + " keys)"),
                           id);
-        if (m_viewModel.envRunnerItemID() == item.id) {
+        if (m_tools.envRunnerItemID() == item.id) {
             selected = m_bundle->count() - 1;
         }
     }
@@ -198,21 +205,21 @@ void EnvRunnerTabView::refreshBundles()
 
 void EnvRunnerTabView::refreshRunState()
 {
-    const bool running = m_viewModel.isRunningEnvCommand();
+    const bool running = m_tools.isRunningEnvCommand();
     m_stop->setVisible(running);
     m_run->setVisible(!running);
-    m_run->setEnabled(m_viewModel.envRunnerItemID().has_value());
+    m_run->setEnabled(m_tools.envRunnerItemID().has_value());
 }
 
 void EnvRunnerTabView::refreshOutput()
 {
-    const std::string shown = consoleText(m_viewModel.envRunnerOutput());
+    const std::string shown = consoleText(m_tools.envRunnerOutput());
     const QString text = QString::fromStdString(shown);
     if (m_console->toPlainText() != text) {
         m_console->setPlainText(text);
         m_console->moveCursor(QTextCursor::End);
     }
-    const std::optional<std::int32_t>& code = m_viewModel.envRunnerLastExitCode();
+    const std::optional<std::int32_t>& code = m_tools.envRunnerLastExitCode();
     m_exit->setVisible(code.has_value());
     if (code) {
         m_exit->setBadge(QStringLiteral("exit ") + QString::number(*code),
@@ -223,19 +230,19 @@ void EnvRunnerTabView::refreshOutput()
 void EnvRunnerTabView::run()
 {
     // One command at a time: while one runs (or a stopped one has not ended yet) nothing new starts.
-    if (m_viewModel.isRunningEnvCommand()) {
+    if (m_tools.isRunningEnvCommand()) {
         return;
     }
-    m_viewModel.runSecretEnvCommand();
+    m_tools.runSecretEnvCommand();
 }
 
 void EnvRunnerTabView::chooseWorkingDirectory()
 {
     VornFileDialogs::OpenRequest request;
-    request.title = Look::text("Working Directory", "Çalışma Klasörü", m_viewModel.language()).toStdString();
+    request.title = Look::text("Working Directory", "Çalışma Klasörü", m_settingsAndLinks.language()).toStdString();
     request.chooseFolders = true;
-    const std::optional<std::filesystem::path> chosen = m_viewModel.chooseFileToOpen(request);
+    const std::optional<std::filesystem::path> chosen = m_settingsAndLinks.chooseFileToOpen(request);
     if (chosen) {
-        m_viewModel.setEnvRunnerWorkingDir(chosen->string());
+        m_tools.setEnvRunnerWorkingDir(chosen->string());
     }
 }

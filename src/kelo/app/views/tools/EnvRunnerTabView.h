@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
-class KeloStudioViewModel;
+class KeloStudioItems;
+class KeloStudioTools;
+class KeloStudioSettingsAndLinks;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,7 +27,8 @@ public:
     // The console shows at most this much of the output: the start line and the newest part.
     static constexpr std::size_t maxConsoleCharacters = 256 * 1024;
 
-    EnvRunnerTabView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    EnvRunnerTabView(KeloStudioItems& items, KeloStudioTools& tools, KeloStudioSettingsAndLinks& settingsAndLinks,
+                     QWidget* parent = nullptr);
 
     // The text the console shows for the view model's output (the placeholder when it is empty is the view's).
     [[nodiscard]] static std::string consoleText(std::string_view output, std::size_t limit = maxConsoleCharacters);
@@ -48,8 +51,9 @@ private:
     void refreshBundles();
     void refreshRunState();
     void refreshOutput();
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioItems& m_items;
+    KeloStudioTools& m_tools;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     QComboBox* m_bundle = nullptr;
     QLineEdit* m_folder = nullptr;
     VornGlassButton* m_folderButton = nullptr;

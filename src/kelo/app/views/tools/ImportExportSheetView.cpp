@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/KeloToolsLookCard.h"
 #include "kelo/core/services/ImportExportEngineBitwardenExport.h"
@@ -31,20 +34,26 @@ QLabel* sheetHeading(const QString& text, QWidget* parent)
 
 } // namespace
 
-ImportExportSheetView::ImportExportSheetView(KeloStudioViewModel& viewModel, QWidget* parent)
-    : QDialog(parent), m_viewModel(viewModel)
+ImportExportSheetView::ImportExportSheetView(KeloStudioSession& session, KeloStudioVaultFiles& vaultFiles,
+                                             KeloStudioItems& items, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                             QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_vaultFiles(vaultFiles)
+    , m_items(items)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
     setMinimumHeight(sheetHeight);
-    setWindowTitle(Look::text("Import & Export Vault Data", "Kasa Verisi İçe & Dışa Aktarma", viewModel.language()));
+    setWindowTitle(
+        Look::text("Import & Export Vault Data", "Kasa Verisi İçe & Dışa Aktarma", settingsAndLinks.language()));
     build();
-    for (auto signal : {&KeloStudioViewModel::isUnlockedChanged, &KeloStudioViewModel::activeVaultURLChanged}) {
-        connect(&viewModel, signal, this, [this] { ++m_sessionGeneration; });
-    }
+    connect(&session, &KeloStudioSession::isUnlockedChanged, this, [this] { ++m_sessionGeneration; });
+    connect(&vaultFiles, &KeloStudioVaultFiles::activeVaultURLChanged, this, [this] { ++m_sessionGeneration; });
     // Locking the vault (or anyone else) clearing the flag closes the sheet.
-    connect(&viewModel, &KeloStudioViewModel::showImportExportSheetChanged, this, [this] {
-        if (!m_viewModel.showImportExportSheet() && isVisible()) {
+    connect(&vaultFiles, &KeloStudioVaultFiles::showImportExportSheetChanged, this, [this] {
+        if (!m_vaultFiles.showImportExportSheet() && isVisible()) {
             QDialog::reject();
         }
     });
@@ -52,7 +61,7 @@ ImportExportSheetView::ImportExportSheetView(KeloStudioViewModel& viewModel, QWi
 
 void ImportExportSheetView::build()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -118,7 +127,7 @@ void ImportExportSheetView::build()
         Look::withSymbol("lock.shield.fill", Look::text("Encrypted .vornvault Backup", "Şifreli .vornvault Yedek", language)),
         exportFlowHost);
     m_backup->setAutoDefault(false);
-    connect(m_backup, &QPushButton::clicked, this, [this] { m_viewModel.exportEncryptedBackup(); });
+    connect(m_backup, &QPushButton::clicked, this, [this] { m_vaultFiles.exportEncryptedBackup(); });
     m_exportBitwarden = Look::glassButton(Look::withSymbol("square.and.arrow.up", QStringLiteral("Bitwarden JSON")),
                                           false, exportFlowHost);
     m_exportBitwarden->setAutoDefault(false);
@@ -202,16 +211,16 @@ std::optional<std::filesystem::path> ImportExportSheetView::chooseImportFile(std
     }
     VornFileDialogs::OpenRequest request;
     request.nameFilters = std::move(nameFilters);
-    return m_viewModel.chooseFileToOpen(request);
+    return m_settingsAndLinks.chooseFileToOpen(request);
 }
 
-// The work reads the view model's clock and random source; both belong to the program and outlive any import.
+// The work reads the program's clock and random source; both belong to the program and outlive any import.
 void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Imported()> work)
 {
     setBusy(true);
     QPointer<ImportExportSheetView> guard(this);
     const std::uint64_t generation = m_sessionGeneration;
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     QThreadPool::globalInstance()->start([guard, generation, language, work = std::move(work)] {
         std::optional<ImportExportFileWork::Imported> imported;
         std::string failure;
@@ -229,7 +238,7 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
                 }
                 guard->setBusy(false);
                 // A lock or another vault since the file was chosen: these items belong to nobody now.
-                if (generation != guard->m_sessionGeneration || !guard->m_viewModel.isUnlocked()) {
+                if (generation != guard->m_sessionGeneration || !guard->m_session.isUnlocked()) {
                     return;
                 }
                 if (!imported) {
@@ -237,7 +246,7 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
                     return;
                 }
                 const bool nothingFound = imported->sourceLabel == ".env" && imported->items.empty();
-                guard->m_viewModel.importItems(imported->items, imported->sourceLabel);
+                guard->m_vaultFiles.importItems(imported->items, imported->sourceLabel);
                 guard->setStatus(std::move(imported->status), nothingFound);
             },
             Qt::QueuedConnection);
@@ -247,7 +256,7 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
 void ImportExportSheetView::importBitwarden()
 {
     if (auto file = chooseImportFile({"*.json"})) {
-        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
             return ImportExportFileWork::importFile(Source::bitwardenJSON, file, *clock, *random);
         });
     }
@@ -256,7 +265,7 @@ void ImportExportSheetView::importBitwarden()
 void ImportExportSheetView::importKeePassXML()
 {
     if (auto file = chooseImportFile({"*.xml"})) {
-        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
             return ImportExportFileWork::importFile(Source::keePassXML, file, *clock, *random);
         });
     }
@@ -266,7 +275,7 @@ void ImportExportSheetView::importOnePassword1PUX()
 {
     // Any file may be chosen: the generic data type is among the panel's types.
     if (auto file = chooseImportFile({"*.1pux", "*.json", "*"})) {
-        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
             return ImportExportFileWork::importFile(Source::onePassword, file, *clock, *random);
         });
     }
@@ -275,7 +284,7 @@ void ImportExportSheetView::importOnePassword1PUX()
 void ImportExportSheetView::importCSV()
 {
     if (auto file = chooseImportFile({"*.csv", "*.txt"})) {
-        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
             return ImportExportFileWork::importFile(Source::csv, file, *clock, *random);
         });
     }
@@ -284,7 +293,7 @@ void ImportExportSheetView::importCSV()
 void ImportExportSheetView::importDotEnv()
 {
     if (auto file = chooseImportFile({})) {
-        runImport([file = *file, clock = &m_viewModel.clock(), random = &m_viewModel.randomSource()] {
+        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
             return ImportExportFileWork::importDotEnv(file, *clock, *random);
         });
     }
@@ -296,16 +305,16 @@ void ImportExportSheetView::exportTo(const std::string& proposedName, const char
 {
     VornFileDialogs::SaveRequest request;
     // The panel says what the file will be: readable by anyone who gets it.
-    request.title = Look::text(titleEN, titleTR, m_viewModel.language()).toStdString();
+    request.title = Look::text(titleEN, titleTR, m_settingsAndLinks.language()).toStdString();
     request.proposedName = proposedName;
-    const std::optional<std::filesystem::path> target = m_viewModel.chooseFileToSave(request);
+    const std::optional<std::filesystem::path> target = m_settingsAndLinks.chooseFileToSave(request);
     if (!target) {
         return;
     }
     try {
         write(*target);
     } catch (...) {
-        setStatus(KeloErrorText::describe(std::current_exception(), m_viewModel.language()), true);
+        setStatus(KeloErrorText::describe(std::current_exception(), m_settingsAndLinks.language()), true);
         return;
     }
     setStatus(success, false);
@@ -313,25 +322,27 @@ void ImportExportSheetView::exportTo(const std::string& proposedName, const char
 
 void ImportExportSheetView::exportBitwarden()
 {
-    exportTo("VornKelo-Bitwarden-Export.json", "Export Unencrypted Bitwarden JSON", "Şifresiz Bitwarden JSON Dışa Aktar",
-             [this](const std::filesystem::path& target) {
-                 ImportExportEngine::exportBitwardenJSONFile(m_viewModel.document().items, target);
-             },
-             "Exported Bitwarden JSON (0600 permissions).");
+    exportTo(
+        "VornKelo-Bitwarden-Export.json", "Export Unencrypted Bitwarden JSON", "Şifresiz Bitwarden JSON Dışa Aktar",
+        [this](const std::filesystem::path& target) {
+            ImportExportEngine::exportBitwardenJSONFile(m_items.document().items, target);
+        },
+        "Exported Bitwarden JSON (0600 permissions).");
 }
 
 void ImportExportSheetView::exportCSV()
 {
-    exportTo("VornKelo-Export.csv", "Export Unencrypted CSV", "Şifresiz CSV Dışa Aktar",
-             [this](const std::filesystem::path& target) {
-                 ImportExportEngine::exportCSVFile(m_viewModel.document().items, target);
-             },
-             "Exported formula-safe CSV (0600 permissions).");
+    exportTo(
+        "VornKelo-Export.csv", "Export Unencrypted CSV", "Şifresiz CSV Dışa Aktar",
+        [this](const std::filesystem::path& target) {
+            ImportExportEngine::exportCSVFile(m_items.document().items, target);
+        },
+        "Exported formula-safe CSV (0600 permissions).");
 }
 
 void ImportExportSheetView::dismiss()
 {
-    m_viewModel.setShowImportExportSheet(false);
+    m_vaultFiles.setShowImportExportSheet(false);
     QDialog::reject();
 }
 

@@ -9,7 +9,10 @@
 
 #include "kelo/app/views/tools/ImportExportFileWork.h"
 
-class KeloStudioViewModel;
+class KeloStudioSession;
+class KeloStudioVaultFiles;
+class KeloStudioItems;
+class KeloStudioSettingsAndLinks;
 class QLabel;
 class VornGlassButton;
 class VornPrimaryButton;
@@ -22,7 +25,8 @@ public:
     static constexpr int sheetWidth = 560;
     static constexpr int sheetHeight = 420;
 
-    ImportExportSheetView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    ImportExportSheetView(KeloStudioSession& session, KeloStudioVaultFiles& vaultFiles, KeloStudioItems& items,
+                          KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     [[nodiscard]] const std::optional<std::string>& statusMessage() const noexcept { return m_statusMessage; }
     [[nodiscard]] bool isError() const noexcept { return m_isError; }
@@ -61,8 +65,10 @@ private:
     void runImport(std::function<ImportExportFileWork::Imported()> work);
     void exportTo(const std::string& proposedName, const char* titleEN, const char* titleTR,
                   const std::function<void(const std::filesystem::path&)>& write, const std::string& success);
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioSession& m_session;
+    KeloStudioVaultFiles& m_vaultFiles;
+    KeloStudioItems& m_items;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::optional<std::string> m_statusMessage;
     bool m_isError = false;
     bool m_busy = false;

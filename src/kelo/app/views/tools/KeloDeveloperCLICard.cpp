@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/tools/KeloSettingsUIState.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
@@ -17,11 +18,14 @@ constexpr int exampleTitleWidth = 135;
 
 } // namespace
 
-KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloSettingsUIState& state,
-                                           QWidget* parent)
-    : Card(16, 12, parent), m_viewModel(viewModel), m_state(state)
+KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                           KeloSettingsUIState& state, QWidget* parent)
+    : Card(16, 12, parent)
+    , m_context(context)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_state(state)
 {
-    const VornLanguage language = viewModel.language();
+    const VornLanguage language = settingsAndLinks.language();
     auto* header = Look::row(8);
     header->addWidget(Look::label(Look::withSymbol("terminal.fill", Look::text("Developer CLI (vornkelo)",
                                                                                 "Geliştirici CLI (vornkelo)", language)),
@@ -65,7 +69,7 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloS
                                                   Look::caption2);
         copy->setAccessibleName(Look::text("Copy ", "Kopyala: ", language) + commandText);
         connect(copy, &QPushButton::clicked, this,
-                [this, command = std::string(example.command)] { m_viewModel.copyPlain(command, "CLI Command"); });
+                [this, command = std::string(example.command)] { m_context.copyPlain(command, "CLI Command"); });
         line->addWidget(copy);
         m_copyButtons[i] = copy;
         list->addWidget(box);
@@ -77,12 +81,12 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloS
     m_path = Look::glassButton(
         Look::withSymbol("doc.on.doc", Look::text("Copy PATH Snippet", "PATH Komutunu Kopyala", language)), false, this);
     connect(m_install, &QPushButton::clicked, this, [this] {
-        m_viewModel.installOrRepairCLISymlink();
+        m_settingsAndLinks.installOrRepairCLISymlink();
         ++m_state.cliStatusNonce;
         m_state.announce();
     });
     connect(m_path, &QPushButton::clicked, this,
-            [this] { m_viewModel.copyPlain(std::string(pathExport), "PATH export"); });
+            [this] { m_context.copyPlain(std::string(pathExport), "PATH export"); });
     buttons->addWidget(m_install);
     buttons->addWidget(m_path);
     buttons->addStretch(1);
@@ -92,8 +96,8 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloS
 
 void KeloDeveloperCLICard::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
-    m_linked = m_viewModel.isCLISymlinkInstalled();
+    const VornLanguage language = m_settingsAndLinks.language();
+    m_linked = m_settingsAndLinks.isCLISymlinkInstalled();
     if (m_linked) {
         m_badge->setBadge(Look::text("Installed · ~/.local/bin/vornkelo", "Kurulu · ~/.local/bin/vornkelo", language),
                           VornGlassTokens::success());

@@ -7,7 +7,8 @@
 #include "kelo/app/views/tools/KeloToolsLookCard.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioSettingsAndLinks;
 class KeloSettingsUIState;
 class QLabel;
 
@@ -27,7 +28,8 @@ public:
     }};
     static constexpr std::string_view pathExport = R"(export PATH="$HOME/.local/bin:$PATH")";
 
-    KeloDeveloperCLICard(KeloStudioViewModel& viewModel, KeloSettingsUIState& state, QWidget* parent = nullptr);
+    KeloDeveloperCLICard(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                         KeloSettingsUIState& state, QWidget* parent = nullptr);
 
     // Probes the link again and shows the result.
     void refresh();
@@ -38,7 +40,8 @@ public:
     [[nodiscard]] VornGlassButton* copyButton(std::size_t example) const { return m_copyButtons.at(example); }
 
 private:
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     KeloSettingsUIState& m_state;
     bool m_linked = false;
     KeloToolsLook::CapsuleBadge* m_badge = nullptr;

@@ -7,7 +7,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/KeloToolsLookSpinner.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -45,9 +46,14 @@ constexpr SheetTexts recoverySheetTexts{
 
 } // namespace
 
-KeloSettingsConfirmationSheet::KeloSettingsConfirmationSheet(Kind kind, KeloStudioViewModel& viewModel,
+KeloSettingsConfirmationSheet::KeloSettingsConfirmationSheet(Kind kind, KeloStudioSession& session,
+                                                             KeloStudioSettingsAndLinks& settingsAndLinks,
                                                              KeloSettingsUIState& state, QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_viewModel(viewModel), m_state(&state)
+    : QDialog(parent)
+    , m_kind(kind)
+    , m_session(session)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_state(&state)
 {
     setWindowModality(Qt::WindowModal);
     setFixedWidth(kind == Kind::touchIDEnroll ? touchIDWidth : recoveryWidth);
@@ -60,7 +66,7 @@ KeloSettingsConfirmationSheet::KeloSettingsConfirmationSheet(Kind kind, KeloStud
 void KeloSettingsConfirmationSheet::build()
 {
     const SheetTexts& texts = m_kind == Kind::touchIDEnroll ? touchIDSheetTexts : recoverySheetTexts;
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     setWindowTitle(Look::text(texts.headerEN, texts.headerTR, language));
 
     auto* column = new QVBoxLayout(this);
@@ -167,9 +173,9 @@ void KeloSettingsConfirmationSheet::confirm()
         state->announce();
     };
     if (kind == Kind::touchIDEnroll) {
-        m_viewModel.enrollTouchID(password.view(), onResult);
+        m_session.enrollTouchID(password.view(), onResult);
     } else {
-        m_viewModel.regenerateRecoveryKey(password.view(), onResult);
+        m_session.regenerateRecoveryKey(password.view(), onResult);
     }
 }
 

@@ -5,7 +5,8 @@
 
 #include "kelo/app/views/tools/KeloSettingsUIState.h"
 
-class KeloStudioViewModel;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
 class QLabel;
 class QLineEdit;
 class VornPrimaryButton;
@@ -24,8 +25,8 @@ public:
     static constexpr int touchIDWidth = 420;
     static constexpr int recoveryWidth = 450;
 
-    KeloSettingsConfirmationSheet(Kind kind, KeloStudioViewModel& viewModel, KeloSettingsUIState& state,
-                                  QWidget* parent = nullptr);
+    KeloSettingsConfirmationSheet(Kind kind, KeloStudioSession& session, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                  KeloSettingsUIState& state, QWidget* parent = nullptr);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] QLineEdit* passwordField() const noexcept { return m_password; }
@@ -46,7 +47,8 @@ private:
     [[nodiscard]] bool isBusy() const;
 
     Kind m_kind;
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioSession& m_session;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     QPointer<KeloSettingsUIState> m_state;
     QLineEdit* m_password = nullptr;
     QLabel* m_error = nullptr;

@@ -9,7 +9,10 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloDeveloperCLICard.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
@@ -73,18 +76,25 @@ QLabel* settingsCardHeader(const char* symbol, const QString& text, QWidget* par
 
 } // namespace
 
-KeloSettingsView::KeloSettingsView(KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_state(new KeloSettingsUIState(this)),
-      m_revealer(std::make_shared<VornDesktopLogRevealer>())
+KeloSettingsView::KeloSettingsView(KeloStudioContext& context, KeloStudioSession& session,
+                                   KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_session(session)
+    , m_vaultFiles(vaultFiles)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_state(new KeloSettingsUIState(this))
+    , m_revealer(std::make_shared<VornDesktopLogRevealer>())
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     build();
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { build(); });
-    for (auto signal : {&KeloStudioViewModel::settingsChanged, &KeloStudioViewModel::touchIDAvailableChanged,
-                        &KeloStudioViewModel::touchIDEnrolledForVaultChanged,
-                        &KeloStudioViewModel::hasRecoveryKeyslotChanged}) {
-        connect(&viewModel, signal, this, [this] { refresh(); });
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { build(); });
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::settingsChanged, this, [this] { refresh(); });
+    for (auto signal : {&KeloStudioSession::touchIDAvailableChanged, &KeloStudioSession::touchIDEnrolledForVaultChanged,
+                        &KeloStudioSession::hasRecoveryKeyslotChanged}) {
+        connect(&session, signal, this, [this] { refresh(); });
     }
     connect(m_state, &KeloSettingsUIState::changed, this, [this] {
         refresh();
@@ -106,7 +116,7 @@ void KeloSettingsView::setFileRevealer(std::shared_ptr<VornLogRevealer> revealer
 
 void KeloSettingsView::build()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     QVBoxLayout* column = Look::renewPage(m_content, this);
     m_tabs = new Look::Segmented({Look::text("Security & App", "Güvenlik & Uygulama", language),
                                   Look::text("Version & Logs", "Sürüm & Loglar", language)},
@@ -127,10 +137,9 @@ void KeloSettingsView::build()
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(securityTab(page));
     m_stack->addWidget(securityHost);
-    m_versionView = new VornVersionAndLogsView(std::string(KeloStudioViewModel::applicationName),
-                                               VornAppVersion::current("1.0.0", "100"), m_viewModel.logger(),
-                                               VornProductPalette::deepEmerald, language, {}, {}, m_stack,
-                                               std::nullopt, &m_urlOpener);
+    m_versionView = new VornVersionAndLogsView(
+        std::string(KeloStudioContext::applicationName), VornAppVersion::current("1.0.0", "100"), m_context.logger(),
+        VornProductPalette::deepEmerald, language, {}, {}, m_stack, std::nullopt, &m_urlOpener);
     m_stack->addWidget(m_versionView);
     column->addWidget(m_stack, 1);
     refresh();
@@ -143,7 +152,7 @@ QWidget* KeloSettingsView::securityTab(QWidget* parent)
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     column->addWidget(encryptionCard(body));
-    m_cliCard = new KeloDeveloperCLICard(m_viewModel, *m_state, body);
+    m_cliCard = new KeloDeveloperCLICard(m_context, m_settingsAndLinks, *m_state, body);
     column->addWidget(m_cliCard);
     column->addWidget(clipboardCard(body));
     column->addWidget(interfaceCard(body));
@@ -162,7 +171,7 @@ QCheckBox* KeloSettingsView::toggleRow(QVBoxLayout* column, const QString& text,
 
 QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* card = new Look::Card(16, 12, parent);
     QVBoxLayout* column = card->column();
     column->addWidget(settingsCardHeader(
@@ -179,10 +188,10 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
         Look::text("Auto-Lock after inactivity", "Etkinlik olmadığında otomatik kilitle", language);
     m_autoLock->setAccessibleName(autoLockCaption);
     connect(m_autoLock, &QComboBox::activated, this, [this](int index) {
-        KeloSettings updated = m_viewModel.settings();
+        KeloSettings updated = m_settingsAndLinks.settings();
         updated.autoLockMinutes = autoLockChoices.at(static_cast<std::size_t>(index));
-        m_viewModel.setSettings(std::move(updated));
-        m_viewModel.persistSettings();
+        m_settingsAndLinks.setSettings(std::move(updated));
+        m_settingsAndLinks.persistSettings();
     });
     column->addLayout(settingsLine(card, autoLockCaption, m_autoLock));
 
@@ -193,10 +202,10 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
                                          language),
                               card);
     connect(m_lockOnSleep, &QCheckBox::clicked, this, [this](bool on) {
-        KeloSettings updated = m_viewModel.settings();
+        KeloSettings updated = m_settingsAndLinks.settings();
         updated.lockOnSleep = on;
-        m_viewModel.setSettings(std::move(updated));
-        m_viewModel.persistSettings();
+        m_settingsAndLinks.setSettings(std::move(updated));
+        m_settingsAndLinks.persistSettings();
     });
 
     auto* touchRow = Look::row(10);
@@ -213,9 +222,9 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
     // elides) before the status lines do.
     m_touchIDButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_touchIDButton, &QPushButton::clicked, this, [this] {
-        const bool enrolled = m_viewModel.settings().enableTouchID && m_viewModel.touchIDEnrolledForVault();
+        const bool enrolled = m_settingsAndLinks.settings().enableTouchID && m_session.touchIDEnrolledForVault();
         if (enrolled) {
-            m_viewModel.disableTouchID();
+            m_session.disableTouchID();
             return;
         }
         m_state->enrollError.reset();
@@ -233,7 +242,7 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
         Look::withSymbol("key.radiowaves.forward.fill",
                          Look::text("Rotate Master Password…", "Ana Parolayı Değiştir…", language)),
         actions);
-    connect(m_rotate, &QPushButton::clicked, this, [this] { m_viewModel.setShowRotatePasswordSheet(true); });
+    connect(m_rotate, &QPushButton::clicked, this, [this] { m_session.setShowRotatePasswordSheet(true); });
     m_recovery = Look::glassButton(QString(), true, actions);
     connect(m_recovery, &QPushButton::clicked, this, [this] {
         m_state->recoveryError.reset();
@@ -243,7 +252,7 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
     m_backup = Look::glassButton(
         Look::withSymbol("externaldrive.badge.checkmark", Look::text("Export .vornvault Backup", ".vornvault Yedek Al", language)),
         false, actions);
-    connect(m_backup, &QPushButton::clicked, this, [this] { m_viewModel.exportEncryptedBackup(); });
+    connect(m_backup, &QPushButton::clicked, this, [this] { m_vaultFiles.exportEncryptedBackup(); });
     // Linux has no Finder: the desktop's file manager shows the vault file (or opens its folder).
     m_reveal = Look::glassButton(
         Look::withSymbol("folder", Look::text("Show Vault in Folder", "Kasayı Klasörde Göster", language)), false,
@@ -259,7 +268,7 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
 
 QWidget* KeloSettingsView::clipboardCard(QWidget* parent)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* card = new Look::Card(16, 12, parent);
     QVBoxLayout* column = card->column();
     column->addWidget(settingsCardHeader(
@@ -275,10 +284,10 @@ QWidget* KeloSettingsView::clipboardCard(QWidget* parent)
         Look::text("Auto-clear copied secrets after", "Kopyalanan sırları otomatik temizle", language);
     m_clipboard->setAccessibleName(clipboardCaption);
     connect(m_clipboard, &QComboBox::activated, this, [this](int index) {
-        KeloSettings updated = m_viewModel.settings();
+        KeloSettings updated = m_settingsAndLinks.settings();
         updated.clipboardClearSeconds = clipboardChoices.at(static_cast<std::size_t>(index));
-        m_viewModel.setSettings(std::move(updated));
-        m_viewModel.persistSettings();
+        m_settingsAndLinks.setSettings(std::move(updated));
+        m_settingsAndLinks.persistSettings();
     });
     column->addLayout(settingsLine(card, clipboardCaption, m_clipboard));
 
@@ -300,13 +309,13 @@ QWidget* KeloSettingsView::clipboardCard(QWidget* parent)
 
 QWidget* KeloSettingsView::interfaceCard(QWidget* parent)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* card = new Look::Card(16, 12, parent);
     QVBoxLayout* column = card->column();
     column->addWidget(
         settingsCardHeader("macwindow", Look::text("Interface & Behavior", "Arayüz & Davranış", language), card));
-    m_languagePicker = new VornLanguagePicker(std::nullopt, language, false,
-                                              [this](VornLanguage chosen) { m_viewModel.setLanguage(chosen); }, card);
+    m_languagePicker = new VornLanguagePicker(
+        std::nullopt, language, false, [this](VornLanguage chosen) { m_settingsAndLinks.setLanguage(chosen); }, card);
     Look::styleComboBox(m_languagePicker->comboBox());
     column->addLayout(settingsLine(card, Look::text("Language", "Dil", language), m_languagePicker));
     // The application shell's "Dock" setting on Linux: no taskbar entry, the tray icon only.
@@ -315,20 +324,20 @@ QWidget* KeloSettingsView::interfaceCard(QWidget* parent)
                                       "Görev çubuğu girdisini gizle (tepsi simgesi modu)", language),
                            card);
     connect(m_hideDock, &QCheckBox::clicked, this, [this](bool on) {
-        KeloSettings updated = m_viewModel.settings();
+        KeloSettings updated = m_settingsAndLinks.settings();
         updated.hideDockIcon = on;
-        m_viewModel.setSettings(std::move(updated));
-        m_viewModel.persistSettings();
+        m_settingsAndLinks.setSettings(std::move(updated));
+        m_settingsAndLinks.persistSettings();
     });
     m_menuBarOnly = toggleRow(column,
                               Look::text("Start minimized in the system tray on launch",
                                          "Açılışta yalnızca sistem tepsisinde başlat", language),
                               card);
     connect(m_menuBarOnly, &QCheckBox::clicked, this, [this](bool on) {
-        KeloSettings updated = m_viewModel.settings();
+        KeloSettings updated = m_settingsAndLinks.settings();
         updated.startInMenuBarOnly = on;
-        m_viewModel.setSettings(std::move(updated));
-        m_viewModel.persistSettings();
+        m_settingsAndLinks.setSettings(std::move(updated));
+        m_settingsAndLinks.persistSettings();
     });
     return card;
 }
@@ -338,8 +347,8 @@ void KeloSettingsView::refresh()
     if (m_stack == nullptr) {
         return;
     }
-    const VornLanguage language = m_viewModel.language();
-    const KeloSettings& settings = m_viewModel.settings();
+    const VornLanguage language = m_settingsAndLinks.language();
+    const KeloSettings& settings = m_settingsAndLinks.settings();
     m_tabs->setCurrent(m_state->tab == KeloSettingsUIState::Tab::security ? 0 : 1);
     m_stack->setCurrentIndex(m_state->tab == KeloSettingsUIState::Tab::security ? 0 : 1);
 
@@ -352,7 +361,7 @@ void KeloSettingsView::refresh()
     m_hideDock->setChecked(settings.hideDockIcon);
     m_menuBarOnly->setChecked(settings.startInMenuBarOnly);
 
-    const bool enrolled = settings.enableTouchID && m_viewModel.touchIDEnrolledForVault();
+    const bool enrolled = settings.enableTouchID && m_session.touchIDEnrolledForVault();
     m_touchIDStatus->setText(enrolled ? Look::text("Enrolled in the system keyring for this vault",
                                                    "Bu kasa için sistem anahtarlığında kayıtlı", language)
                                       : Look::text("Disabled by default — enroll explicitly with your master password",
@@ -363,12 +372,11 @@ void KeloSettingsView::refresh()
     m_touchIDButton->setText(Look::buttonText(enrolled ? touchIDAction : Look::withSymbol("touchid", touchIDAction)));
     m_touchIDButton->setAccessibleName(touchIDAction);
     m_touchIDButton->setActive(!enrolled);
-    m_touchIDButton->setEnabled(enrolled || m_viewModel.touchIDAvailable());
+    m_touchIDButton->setEnabled(enrolled || m_session.touchIDAvailable());
 
-    const QString recovery =
-        m_viewModel.hasRecoveryKeyslot()
-            ? Look::text("Regenerate Recovery Key…", "Kurtarma Anahtarını Yenile…", language)
-            : Look::text("Create Recovery Key…", "Kurtarma Anahtarı Oluştur…", language);
+    const QString recovery = m_session.hasRecoveryKeyslot()
+                                 ? Look::text("Regenerate Recovery Key…", "Kurtarma Anahtarını Yenile…", language)
+                                 : Look::text("Create Recovery Key…", "Kurtarma Anahtarı Oluştur…", language);
     m_recovery->setText(Look::buttonText(Look::withSymbol("key.shield.fill", recovery)));
     m_recovery->setAccessibleName(recovery);
     m_cliCard->refresh();
@@ -390,7 +398,7 @@ void KeloSettingsView::presentSheets()
         closing->deleteLater();
     }
     if (wanted && !m_sheet) {
-        m_sheet = new KeloSettingsConfirmationSheet(*wanted, m_viewModel, *m_state, this);
+        m_sheet = new KeloSettingsConfirmationSheet(*wanted, m_session, m_settingsAndLinks, *m_state, this);
         m_sheet->open();
     }
 }
@@ -399,5 +407,5 @@ void KeloSettingsView::revealVault()
 {
     // The file manager helpers block until they answer: off the GUI thread, sharing nothing with this page.
     QThreadPool::globalInstance()->start(
-        [revealer = m_revealer, vault = m_viewModel.activeVaultURL()] { revealer->revealFile(vault); });
+        [revealer = m_revealer, vault = m_vaultFiles.activeVaultURL()] { revealer->revealFile(vault); });
 }

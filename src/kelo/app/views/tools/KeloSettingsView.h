@@ -11,7 +11,10 @@
 
 class KeloDeveloperCLICard;
 class KeloSettingsConfirmationSheet;
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioSession;
+class KeloStudioVaultFiles;
+class KeloStudioSettingsAndLinks;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,7 +37,8 @@ public:
     static constexpr std::array<int, 5> autoLockChoices{1, 5, 15, 30, 0};
     static constexpr std::array<int, 5> clipboardChoices{10, 20, 30, 60, 120};
 
-    KeloSettingsView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    KeloSettingsView(KeloStudioContext& context, KeloStudioSession& session, KeloStudioVaultFiles& vaultFiles,
+                     KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
     ~KeloSettingsView() override;
 
     // Shows the vault file in the file manager; the desktop's by default (tests give a recording one).
@@ -70,13 +74,15 @@ private:
     void refresh();
     void presentSheets();
     void revealVault();
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSession& m_session;
+    KeloStudioVaultFiles& m_vaultFiles;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     // Owned by the page; a QObject so a sheet's late answer can tell whether the page is still there.
     KeloSettingsUIState* m_state;
     std::shared_ptr<VornLogRevealer> m_revealer;
     // The feedback page of Version & Logs opens through the studio, which reports a failure.
-    KeloStudioURLOpener m_urlOpener{m_viewModel};
+    KeloStudioURLOpener m_urlOpener{m_settingsAndLinks};
 
     KeloToolsLook::Segmented* m_tabs = nullptr;
     QWidget* m_content = nullptr;

@@ -8,7 +8,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/StrengthMeterBar.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
@@ -98,14 +100,19 @@ QSlider* generatorSlider(int minimum, int maximum, int width, QWidget* parent)
 
 } // namespace
 
-PasswordGeneratorView::PasswordGeneratorView(KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_state(viewModel.randomSource())
+PasswordGeneratorView::PasswordGeneratorView(KeloStudioContext& context, KeloStudioItems& items,
+                                             KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_items(items)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_state(*context.random())
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     build();
     // A language change redraws the texts; it makes no new value.
-    connect(&viewModel, &KeloStudioViewModel::languageChanged, this, [this] { build(); });
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { build(); });
 }
 
 void PasswordGeneratorView::build()
@@ -114,7 +121,7 @@ void PasswordGeneratorView::build()
         m_content->hide();
         m_content->deleteLater();
     }
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
     QWidget* page = VornFeedbackLook::ScrollPage::fill(m_content);
@@ -158,8 +165,8 @@ void PasswordGeneratorView::build()
     m_copy = Look::primaryButton(Look::withSymbol("doc.on.doc.fill", Look::text("Copy Concealed", "Gizli Kopyala", language)),
                                  actionsHost);
     connect(m_copy, &QPushButton::clicked, this, [this] {
-        const VornLanguage now = m_viewModel.language();
-        m_viewModel.copySecret(m_state.generated(), Look::text("Generated Secret", "Üretilen Parola", now).toStdString());
+        const VornLanguage now = m_settingsAndLinks.language();
+        m_context.copySecret(m_state.generated(), Look::text("Generated Secret", "Üretilen Parola", now).toStdString());
     });
     m_save = Look::glassButton(Look::withSymbol("plus.circle", Look::text("Save as Vault Item", "Kasaya Kaydet", language)),
                                true, actionsHost);
@@ -201,7 +208,7 @@ void PasswordGeneratorView::build()
 
 QWidget* PasswordGeneratorView::passwordControls(QWidget* parent)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* panel = new QWidget(parent);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -250,7 +257,7 @@ QWidget* PasswordGeneratorView::passwordControls(QWidget* parent)
 
 QWidget* PasswordGeneratorView::passphraseControls(QWidget* parent)
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     auto* panel = new QWidget(parent);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -342,7 +349,7 @@ void PasswordGeneratorView::regenerate()
 
 void PasswordGeneratorView::refresh()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     m_mode->setCurrent(m_state.mode() == Mode::password ? 0 : 1);
     const QString value = QString::fromStdString(m_state.generated());
     if (m_value->toPlainText() != value) {
@@ -395,7 +402,7 @@ void PasswordGeneratorView::rebuildHistory()
                                                   Look::caption);
         copy->setAccessibleName(QStringLiteral("Copy"));
         // The label is the same in every language here.
-        connect(copy, &QPushButton::clicked, this, [this, entry] { m_viewModel.copySecret(entry, "Generated Secret"); });
+        connect(copy, &QPushButton::clicked, this, [this, entry] { m_context.copySecret(entry, "Generated Secret"); });
         layout->addWidget(copy);
         m_historyCopies.push_back(copy);
         m_historyRows->addWidget(line);
@@ -405,9 +412,9 @@ void PasswordGeneratorView::rebuildHistory()
 void PasswordGeneratorView::saveAsVaultItem()
 {
     VaultItem item = VaultItem::makeNew(VaultItemKind::login, "New Generated Secret", SecretEnvironment::personal,
-                                        m_viewModel.clock(), m_viewModel.randomSource());
+                                        *m_context.clock(), *m_context.random());
     item.password = m_state.generated();
-    m_viewModel.setEditingItem(item);
-    m_viewModel.setDraftNewItemKind(VaultItemKind::login);
-    m_viewModel.setShowItemEditorSheet(true);
+    m_items.setEditingItem(item);
+    m_items.setDraftNewItemKind(VaultItemKind::login);
+    m_items.setShowItemEditorSheet(true);
 }

@@ -8,7 +8,9 @@
 #include "kelo/app/views/tools/KeloToolsLookSegmented.h"
 #include "kelo/app/views/tools/PasswordGeneratorUIState.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioItems;
+class KeloStudioSettingsAndLinks;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,7 +25,8 @@ class VornPrimaryButton;
 // the editor as a new login, and the values it replaced this visit (in memory only).
 class PasswordGeneratorView : public QWidget {
 public:
-    PasswordGeneratorView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    PasswordGeneratorView(KeloStudioContext& context, KeloStudioItems& items,
+                          KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     [[nodiscard]] const PasswordGeneratorUIState& uiState() const noexcept { return m_state; }
     [[nodiscard]] PasswordGeneratorUIState& uiState() noexcept { return m_state; }
@@ -54,8 +57,9 @@ private:
     void saveAsVaultItem();
     void refreshOptions();
     void rebuildHistory();
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioItems& m_items;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     PasswordGeneratorUIState m_state;
 
     QWidget* m_content = nullptr;

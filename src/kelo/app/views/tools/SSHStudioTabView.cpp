@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
@@ -45,37 +48,43 @@ QVBoxLayout* sshTitleAndDetail(const std::string& title, const std::string& deta
 
 } // namespace
 
-SSHStudioTabView::SSHStudioTabView(KeloStudioViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel)
+SSHStudioTabView::SSHStudioTabView(KeloStudioContext& context, KeloStudioItems& items, KeloStudioTools& tools,
+                                   KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_items(items)
+    , m_tools(tools)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     build();
-    connect(&viewModel, &KeloStudioViewModel::sshKeyItemsChanged, this, [this] { rebuildVaultKeys(); });
-    connect(&viewModel, &KeloStudioViewModel::agentIdentitiesChanged, this, [this] { rebuildAgent(); });
-    connect(&viewModel, &KeloStudioViewModel::localSSHKeysChanged, this, [this] { rebuildLocalKeys(); });
+    connect(&items, &KeloStudioItems::sshKeyItemsChanged, this, [this] { rebuildVaultKeys(); });
+    connect(&tools, &KeloStudioTools::agentIdentitiesChanged, this, [this] { rebuildAgent(); });
+    connect(&tools, &KeloStudioTools::localSSHKeysChanged, this, [this] { rebuildLocalKeys(); });
 }
 
 QString SSHStudioTabView::vaultKeysTitle() const
 {
-    const std::string n = std::to_string(m_viewModel.sshKeyItems().size());
-    return Look::text("Vault SSH Keys (" + n + ")", "Kasa SSH Anahtarları (" + n + ")", m_viewModel.language());
+    const std::string n = std::to_string(m_items.sshKeyItems().size());
+    return Look::text("Vault SSH Keys (" + n + ")", "Kasa SSH Anahtarları (" + n + ")", m_settingsAndLinks.language());
 }
 
 QString SSHStudioTabView::agentTitle() const
 {
-    const std::string n = std::to_string(m_viewModel.agentIdentities().size());
+    const std::string n = std::to_string(m_tools.agentIdentities().size());
     return Look::text("Active ssh-agent Identities (" + n + ")", "Aktif ssh-agent Kimlikleri (" + n + ")",
-                      m_viewModel.language());
+                      m_settingsAndLinks.language());
 }
 
 QString SSHStudioTabView::localKeysTitle() const
 {
-    const std::string n = std::to_string(m_viewModel.localSSHKeys().size());
-    return Look::text("Local ~/.ssh Keys (" + n + ")", "Yerel ~/.ssh Anahtarları (" + n + ")", m_viewModel.language());
+    const std::string n = std::to_string(m_tools.localSSHKeys().size());
+    return Look::text("Local ~/.ssh Keys (" + n + ")", "Yerel ~/.ssh Anahtarları (" + n + ")",
+                      m_settingsAndLinks.language());
 }
 
 void SSHStudioTabView::build()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     QWidget* page = VornFeedbackLook::ScrollPage::fill(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
@@ -111,7 +120,7 @@ void SSHStudioTabView::build()
     connect(m_generate, &QPushButton::clicked, this, [this] {
         // The form's values go as they stand; the view model names a key with a blank title after its type.
         const auto type = static_cast<SSHKeyType>(m_keyType->currentData().toInt());
-        m_viewModel.generateAndSaveSSHKey(m_title->text().toStdString(), type, m_comment->text().toStdString());
+        m_tools.generateAndSaveSSHKey(m_title->text().toStdString(), type, m_comment->text().toStdString());
     });
     form->addWidget(m_title, 1);
     form->addWidget(m_comment, 1);
@@ -127,7 +136,7 @@ void SSHStudioTabView::build()
     vaultHeader->addStretch(1);
     m_refresh = Look::glassButton(Look::withSymbol("arrow.clockwise", Look::text("Refresh", "Yenile", language)), false,
                                   vaultKeys, Look::caption);
-    connect(m_refresh, &QPushButton::clicked, this, [this] { m_viewModel.refreshSSHStudio(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { m_tools.refreshSSHStudio(); });
     vaultHeader->addWidget(m_refresh);
     vaultKeys->column()->addLayout(vaultHeader);
     m_vaultRows = new QVBoxLayout;
@@ -159,18 +168,18 @@ void SSHStudioTabView::build()
 
 void SSHStudioTabView::rebuildVaultKeys()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     m_vaultTitle->setText(Look::withSymbol("lock.shield.fill", vaultKeysTitle()));
     Look::clearLayout(m_vaultRows);
     m_copyButtons.clear();
     m_loadButtons.clear();
     QWidget* owner = m_vaultTitle->parentWidget();
-    if (m_viewModel.sshKeyItems().empty()) {
+    if (m_items.sshKeyItems().empty()) {
         m_vaultRows->addWidget(sshEmptyLine(Look::text("No SSH keys stored in vault yet.",
                                                        "Kasada henüz SSH anahtarı yok.", language), owner));
         return;
     }
-    for (const VaultItem& item : m_viewModel.sshKeyItems()) {
+    for (const VaultItem& item : m_items.sshKeyItems()) {
         auto* box = new Look::FilledBox(VornGlassTokens::surface1(), 8, owner);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(10, 10, 10, 10);
@@ -180,13 +189,13 @@ void SSHStudioTabView::rebuildVaultKeys()
         VornGlassButton* copy = Look::glassButton(Look::text("Copy .pub", ".pub Kopyala", language), false, box);
         copy->setAccessibleName(copy->text() + QStringLiteral(": ") + QString::fromStdString(item.title));
         connect(copy, &QPushButton::clicked, this,
-                [this, publicKey = item.sshPublicKey] { m_viewModel.copyPlain(publicKey, "Public Key"); });
+                [this, publicKey = item.sshPublicKey] { m_context.copyPlain(publicKey, "Public Key"); });
         VornPrimaryButton* load = Look::primaryButton(
             Look::withSymbol("bolt.fill", Look::text("Load into ssh-agent", "ssh-agent'a Yükle", language)), box);
         load->setAccessibleName(Look::withoutSymbol(load->text()) + QStringLiteral(": ") +
                                 QString::fromStdString(item.title));
         connect(load, &QPushButton::clicked, this,
-                [this, item] { m_viewModel.loadSSHKeyIntoAgent(item, agentLifetimeSeconds); });
+                [this, item] { m_tools.loadSSHKeyIntoAgent(item, agentLifetimeSeconds); });
         line->addWidget(copy);
         line->addWidget(load);
         m_copyButtons.push_back(copy);
@@ -200,13 +209,14 @@ void SSHStudioTabView::rebuildAgent()
     m_agentTitle->setText(Look::withSymbol("bolt.shield.fill", agentTitle()));
     Look::clearLayout(m_agentRows);
     QWidget* owner = m_agentTitle->parentWidget();
-    if (m_viewModel.agentIdentities().empty()) {
-        m_agentRows->addWidget(sshEmptyLine(Look::text("No identities currently loaded in ssh-agent.",
-                                                       "ssh-agent içinde yüklü kimlik bulunmuyor.", m_viewModel.language()),
-                                            owner));
+    if (m_tools.agentIdentities().empty()) {
+        m_agentRows->addWidget(
+            sshEmptyLine(Look::text("No identities currently loaded in ssh-agent.",
+                                    "ssh-agent içinde yüklü kimlik bulunmuyor.", m_settingsAndLinks.language()),
+                         owner));
         return;
     }
-    for (const SSHAgentIdentity& identity : m_viewModel.agentIdentities()) {
+    for (const SSHAgentIdentity& identity : m_tools.agentIdentities()) {
         auto* box = new Look::FilledBox(VornGlassTokens::surface1(), 8, owner);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(8, 8, 8, 8);
@@ -225,17 +235,17 @@ void SSHStudioTabView::rebuildAgent()
 
 void SSHStudioTabView::rebuildLocalKeys()
 {
-    const VornLanguage language = m_viewModel.language();
+    const VornLanguage language = m_settingsAndLinks.language();
     m_localTitle->setText(Look::withSymbol("folder.badge.person.crop", localKeysTitle()));
     Look::clearLayout(m_localRows);
     m_importButtons.clear();
     QWidget* owner = m_localTitle->parentWidget();
-    if (m_viewModel.localSSHKeys().empty()) {
+    if (m_tools.localSSHKeys().empty()) {
         m_localRows->addWidget(sshEmptyLine(Look::text("No public keys found under ~/.ssh.",
                                                        "~/.ssh klasöründe açık anahtar bulunamadı.", language), owner));
         return;
     }
-    for (const LocalSSHKeyFile& key : m_viewModel.localSSHKeys()) {
+    for (const LocalSSHKeyFile& key : m_tools.localSSHKeys()) {
         auto* box = new Look::FilledBox(VornGlassTokens::surface1(), 8, owner);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(9, 9, 9, 9);
@@ -244,7 +254,7 @@ void SSHStudioTabView::rebuildLocalKeys()
             Look::withSymbol("square.and.arrow.down", Look::text("Import to Vault", "Kasaya Aktar", language)), true, box);
         import->setAccessibleName(Look::withoutSymbol(import->text()) + QStringLiteral(": ") +
                                   QString::fromStdString(key.name));
-        connect(import, &QPushButton::clicked, this, [this, key] { m_viewModel.importLocalSSHKey(key); });
+        connect(import, &QPushButton::clicked, this, [this, key] { m_tools.importLocalSSHKey(key); });
         line->addWidget(import);
         m_importButtons.push_back(import);
         m_localRows->addWidget(box);

@@ -7,7 +7,10 @@
 
 #include "kelo/core/services/SSHKeyType.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioItems;
+class KeloStudioTools;
+class KeloStudioSettingsAndLinks;
 class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
@@ -23,7 +26,8 @@ public:
     static constexpr const char* defaultKeyComment = "developer@vornkelo.dev";
     static constexpr long long agentLifetimeSeconds = 3600;
 
-    SSHStudioTabView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    SSHStudioTabView(KeloStudioContext& context, KeloStudioItems& items, KeloStudioTools& tools,
+                     KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     [[nodiscard]] QLineEdit* titleField() const noexcept { return m_title; }
     [[nodiscard]] QLineEdit* commentField() const noexcept { return m_comment; }
@@ -43,8 +47,10 @@ private:
     void rebuildVaultKeys();
     void rebuildAgent();
     void rebuildLocalKeys();
-
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioItems& m_items;
+    KeloStudioTools& m_tools;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     QLineEdit* m_title = nullptr;
     QLineEdit* m_comment = nullptr;
     QComboBox* m_keyType = nullptr;

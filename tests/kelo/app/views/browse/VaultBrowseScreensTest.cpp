@@ -34,7 +34,7 @@ class VaultBrowseScreensTest : public VaultBrowseFixture {
 protected:
     void select(const VaultItem& item)
     {
-        model->setSelectedItemID(item.id);
+        model->items().setSelectedItemID(item.id);
         VornQtTestSupport::settle();
     }
 
@@ -79,14 +79,14 @@ TEST_F(VaultBrowseScreensTest, ListShowsTheFilteredItemsAndFiltersOnEveryKeystro
     list.resize(335, 700);
     list.show();
     VornQtTestSupport::settle();
-    EXPECT_EQ(list.rowList()->model()->rowCount(), static_cast<int>(model->filteredItems().size()));
+    EXPECT_EQ(list.rowList()->model()->rowCount(), static_cast<int>(model->items().filteredItems().size()));
     EXPECT_EQ(list.rowList()->model()->rowCount(), 10);
 
     QTest::keyClicks(list.searchField(), "stripe");
-    EXPECT_EQ(model->searchQuery(), "stripe");
-    EXPECT_EQ(list.rowList()->model()->rowCount(), static_cast<int>(model->filteredItems().size()));
-    EXPECT_GE(model->filteredItems().size(), 1U);
-    EXPECT_TRUE(showsText(&list, QStringLiteral("All Items (%1)").arg(model->filteredItems().size())));
+    EXPECT_EQ(model->items().searchQuery(), "stripe");
+    EXPECT_EQ(list.rowList()->model()->rowCount(), static_cast<int>(model->items().filteredItems().size()));
+    EXPECT_GE(model->items().filteredItems().size(), 1U);
+    EXPECT_TRUE(showsText(&list, QStringLiteral("All Items (%1)").arg(model->items().filteredItems().size())));
 
     list.searchField()->clear();
     QTest::keyClicks(list.searchField(), "zzzz nothing");
@@ -96,15 +96,15 @@ TEST_F(VaultBrowseScreensTest, ListShowsTheFilteredItemsAndFiltersOnEveryKeystro
     auto* create = button(&list, QStringLiteral("Create Secret"));
     ASSERT_NE(create, nullptr);
     create->click();
-    EXPECT_TRUE(model->showItemEditorSheet());
-    EXPECT_EQ(model->draftNewItemKind(), VaultItemKind::login);
+    EXPECT_TRUE(model->items().showItemEditorSheet());
+    EXPECT_EQ(model->items().draftNewItemKind(), VaultItemKind::login);
 
     auto* clear = button(&list, QStringLiteral("Clear search"));
     ASSERT_NE(clear, nullptr);
     EXPECT_TRUE(clear->isVisible());
     clear->click();
     VornQtTestSupport::settle();
-    EXPECT_EQ(model->searchQuery(), "");
+    EXPECT_EQ(model->items().searchQuery(), "");
     EXPECT_TRUE(list.searchField()->text().isEmpty());
     EXPECT_FALSE(clear->isVisible());
     EXPECT_EQ(list.rowList()->model()->rowCount(), 10);
@@ -120,24 +120,24 @@ TEST_F(VaultBrowseScreensTest, ClickingARowSelectsItAndCountsAsActivity)
     const QModelIndex second = list.rowList()->model()->index(1, 0);
     const QRect rect = list.rowList()->visualRect(second);
     QTest::mouseClick(list.rowList()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 60, rect.center().y()));
-    ASSERT_TRUE(model->selectedItemID().has_value());
-    EXPECT_EQ(*model->selectedItemID(), model->filteredItems()[1].id);
-    EXPECT_EQ(model->lastActivityDate(), clock->now());
+    ASSERT_TRUE(model->items().selectedItemID().has_value());
+    EXPECT_EQ(*model->items().selectedItemID(), model->items().filteredItems()[1].id);
+    EXPECT_EQ(model->context().lastActivityDate(), clock->now());
 }
 
 TEST_F(VaultBrowseScreensTest, ClickOnTheHoveredQuickActionCopiesInsteadOfSelecting)
 {
-    model->setSelectedItemID(std::nullopt);
+    model->items().setSelectedItemID(std::nullopt);
     VaultItemListView list(*model);
     list.resize(335, 700);
     list.show();
     VornQtTestSupport::settle();
-    const VaultItem first = model->filteredItems().front();
+    const VaultItem first = model->items().filteredItems().front();
     const QRect rect = list.rowList()->visualRect(list.rowList()->model()->index(0, 0));
     const QPoint button = VaultItemRowView::quickActionRect(QRectF(rect)).center().toPoint();
     QTest::mouseMove(list.rowList()->viewport(), button);
     QTest::mouseClick(list.rowList()->viewport(), Qt::LeftButton, {}, button);
-    EXPECT_FALSE(model->selectedItemID().has_value());
+    EXPECT_FALSE(model->items().selectedItemID().has_value());
     if (first.hasTOTP()) {
         EXPECT_EQ(clipboard->text(), OTPEngine::snapshot(first.totpURI, clock->now())->code);
     } else {
@@ -150,7 +150,7 @@ TEST_F(VaultBrowseScreensTest, QuickActionsCopyTheLiveCodeTheSecretOrRestore)
 {
     VaultItemListView list(*model);
     const auto rowOf = [&](const VornUUID& id) {
-        const auto& items = model->filteredItems();
+        const auto& items = model->items().filteredItems();
         return static_cast<int>(std::find_if(items.begin(), items.end(), [&](const VaultItem& i) { return i.id == id; }) -
                                 items.begin());
     };
@@ -163,18 +163,19 @@ TEST_F(VaultBrowseScreensTest, QuickActionsCopyTheLiveCodeTheSecretOrRestore)
     list.runQuickAction(rowOf(note.id));
     EXPECT_EQ(clipboard->text(), note.notes);
     EXPECT_TRUE(clipboardIsConcealed());
-    EXPECT_EQ(model->toastMessage().value_or(""), "Copied " + note.title + " (concealed · auto-clears in " +
-                                                      std::to_string(model->settings().clipboardClearSeconds) + "s)");
+    EXPECT_EQ(model->context().toastMessage().value_or(""),
+              "Copied " + note.title + " (concealed · auto-clears in " +
+                  std::to_string(model->settingsAndLinks().settings().clipboardClearSeconds) + "s)");
 
     // A trashed item with a seed is restored, not copied.
-    model->moveToTrash(github);
-    model->setDestination(KeloSidebarDestination::trash());
+    model->items().moveToTrash(github);
+    model->items().setDestination(KeloSidebarDestination::trash());
     VornQtTestSupport::settle();
     ASSERT_EQ(list.rowList()->model()->rowCount(), 1);
     clipboard->otherProgramCopies("untouched");
     list.runQuickAction(0);
     EXPECT_EQ(clipboard->text(), "untouched");
-    EXPECT_EQ(model->trashedCount(), 0);
+    EXPECT_EQ(model->items().trashedCount(), 0);
 }
 
 TEST_F(VaultBrowseScreensTest, TrashShowsTheBannerInRedAndEmptiesAtOnce)
@@ -182,8 +183,8 @@ TEST_F(VaultBrowseScreensTest, TrashShowsTheBannerInRedAndEmptiesAtOnce)
     VaultItemListView list(*model);
     list.resize(335, 700);
     list.show();
-    model->moveToTrash(demoItem(VaultItemKind::passkey));
-    model->setDestination(KeloSidebarDestination::trash());
+    model->items().moveToTrash(demoItem(VaultItemKind::passkey));
+    model->items().setDestination(KeloSidebarDestination::trash());
     VornQtTestSupport::settle();
     EXPECT_TRUE(showsText(&list, QStringLiteral("Trash (1)")));
     EXPECT_TRUE(showsText(&list, QStringLiteral("Auto-purged after 30 days")));
@@ -193,7 +194,7 @@ TEST_F(VaultBrowseScreensTest, TrashShowsTheBannerInRedAndEmptiesAtOnce)
     EXPECT_FALSE(list.findChild<QComboBox*>()->isVisible());
     empty->click();
     VornQtTestSupport::settle();
-    EXPECT_EQ(model->trashedCount(), 0);
+    EXPECT_EQ(model->items().trashedCount(), 0);
     EXPECT_TRUE(showsText(&list, QStringLiteral("Trash is empty")));
     EXPECT_TRUE(showsText(&list, QStringLiteral("Trash (0)")));
     EXPECT_EQ(button(&list, QStringLiteral("Create Secret")), nullptr);
@@ -209,14 +210,14 @@ TEST_F(VaultBrowseScreensTest, FocusRequestFocusesTheSearchField)
     VornQtTestSupport::settle();
     list->rowList()->setFocus();
     EXPECT_FALSE(list->searchField()->hasFocus());
-    model->requestFocusSearch();
+    model->items().requestFocusSearch();
     VornQtTestSupport::settle();
     EXPECT_TRUE(list->searchField()->hasFocus());
 }
 
 TEST_F(VaultBrowseScreensTest, NoSelectionShowsTheEmptyInspector)
 {
-    model->setSelectedItemID(std::nullopt);
+    model->items().setSelectedItemID(std::nullopt);
     VaultItemDetailView detail(*model);
     VornQtTestSupport::settle();
     EXPECT_TRUE(detail.showsEmptyInspector());
@@ -283,9 +284,9 @@ TEST_F(VaultBrowseScreensTest, SecretsOpenMaskedRevealTogetherAndMaskAgainOnAnot
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("7F4K-9QZ2")));
 
     // An edit of the same item keeps the reveal; another item opens masked.
-    VaultItem edited = *model->selectedItem();
+    VaultItem edited = *model->items().selectedItem();
     edited.notes = "edited";
-    model->upsertItem(edited);
+    model->items().upsertItem(edited);
     VornQtTestSupport::settle();
     EXPECT_TRUE(detail.uiState().revealSecret());
     select(demoItem(VaultItemKind::database));
@@ -320,7 +321,7 @@ TEST_F(VaultBrowseScreensTest, LiveCodeTicksWithTheClockAndCopiesTheBareCode)
     card->copyButton()->click();
     EXPECT_EQ(clipboard->text(), first.nextCode);
     EXPECT_TRUE(clipboardIsConcealed());
-    EXPECT_EQ(model->toastMessage().value_or("").rfind("Copied " + github.title + " 2FA", 0), 0U);
+    EXPECT_EQ(model->context().toastMessage().value_or("").rfind("Copied " + github.title + " 2FA", 0), 0U);
 
     card->showQRButton()->click();
     VornQtTestSupport::settle();
@@ -335,7 +336,7 @@ TEST_F(VaultBrowseScreensTest, LiveCodeCardHidesWhileTheSeedGivesNoCode)
 {
     VaultItem item = demoItem(VaultItemKind::login);
     item.totpURI = "not base32 1";
-    model->upsertItem(item);
+    model->items().upsertItem(item);
     VaultItemDetailView detail(*model);
     VornQtTestSupport::settle();
     DetailTOTPLiveCard* card = detail.liveCodeCard();
@@ -355,7 +356,7 @@ TEST_F(VaultBrowseScreensTest, LoginCopiesAndOpensOnlyWebAddresses)
     usernameRow->copyButton()->click();
     EXPECT_EQ(clipboard->text(), github.username);
     EXPECT_FALSE(clipboardIsConcealed());
-    EXPECT_EQ(model->toastMessage().value_or(""), "Copied Username");
+    EXPECT_EQ(model->context().toastMessage().value_or(""), "Copied Username");
 
     firstOf<VaultSecretPasswordBlock>(content)->copyButton()->click();
     EXPECT_EQ(clipboard->text(), github.password);
@@ -367,13 +368,13 @@ TEST_F(VaultBrowseScreensTest, LoginCopiesAndOpensOnlyWebAddresses)
 
     // A scheme that is not the web's is shown, never opened.
     github.url = "file:///etc/passwd";
-    model->upsertItem(github);
+    model->items().upsertItem(github);
     VornQtTestSupport::settle();
     auto* open = button(detail.content(), QStringLiteral("Open"));
     ASSERT_NE(open, nullptr);
     EXPECT_FALSE(open->isEnabled());
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("file:///etc/passwd")));
-    EXPECT_FALSE(model->openWebURL("file:///etc/passwd"));
+    EXPECT_FALSE(model->settingsAndLinks().openWebURL("file:///etc/passwd"));
     EXPECT_EQ(opener->opened.size(), 1U);
 }
 
@@ -436,7 +437,7 @@ TEST_F(VaultBrowseScreensTest, DatabaseAndSSHCards)
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("vorn_analytics")));
     firstOf<VaultFieldRow>(detail.content())->copyButton()->click();
     EXPECT_EQ(clipboard->text(), "postgres");
-    EXPECT_EQ(model->toastMessage().value_or(""), "Copied DB Username");
+    EXPECT_EQ(model->context().toastMessage().value_or(""), "Copied DB Username");
 
     const VaultItem ssh = demoItem(VaultItemKind::sshKey);
     select(ssh);
@@ -475,8 +476,8 @@ TEST_F(VaultBrowseScreensTest, EnvBundleMasksSecretsCopiesAndRunsTheBundle)
     EXPECT_TRUE(clipboardIsConcealed());
 
     button(content, QStringLiteral("Run Command with .env"))->click();
-    EXPECT_EQ(model->envRunnerItemID(), std::optional<VornUUID>(bundle.id));
-    EXPECT_EQ(model->destination(), KeloSidebarDestination::sshAndEnv());
+    EXPECT_EQ(model->tools().envRunnerItemID(), std::optional<VornUUID>(bundle.id));
+    EXPECT_EQ(model->items().destination(), KeloSidebarDestination::sshAndEnv());
 }
 
 TEST_F(VaultBrowseScreensTest, EnvBundleComparesWithARegularFileOffTheMainThread)
@@ -513,7 +514,8 @@ TEST_F(VaultBrowseScreensTest, EnvBundleComparesWithARegularFileOffTheMainThread
     dialogs->nextOpen = root();
     VornQtTestSupport::settle();
     button(detail.content(), QStringLiteral("Diff vs Disk .env"))->click();
-    ASSERT_TRUE(waitUntil([&] { return model->toastIsError() && model->toastMessage().has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->context().toastIsError() && model->context().toastMessage().has_value(); }));
     EXPECT_FALSE(detail.uiState().envDiffResults().has_value());
 }
 
@@ -521,8 +523,8 @@ TEST_F(VaultBrowseScreensTest, TrashedItemShowsTheBannerAndNoActions)
 {
     VaultItemDetailView detail(*model);
     const VaultItem github = demoItem(VaultItemKind::login);
-    model->moveToTrash(github);
-    model->setDestination(KeloSidebarDestination::trash());
+    model->items().moveToTrash(github);
+    model->items().setDestination(KeloSidebarDestination::trash());
     select(github);
     clock->advance(24h * 3 + 1h);
     detail.rebuildNow();
@@ -532,13 +534,13 @@ TEST_F(VaultBrowseScreensTest, TrashedItemShowsTheBannerAndNoActions)
     EXPECT_EQ(button(detail.content(), QStringLiteral("Edit")), nullptr);
     button(detail.content(), QStringLiteral("Delete Forever"))->click();
     VornQtTestSupport::settle();
-    EXPECT_EQ(model->trashedCount(), 0);
+    EXPECT_EQ(model->items().trashedCount(), 0);
     EXPECT_TRUE(detail.showsEmptyInspector());
 }
 
 TEST_F(VaultBrowseScreensTest, TurkishTextsFollowTheLanguage)
 {
-    model->setLanguage(VornLanguage::tr);
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
     VaultItemDetailView detail(*model);
     select(demoItem(VaultItemKind::database));
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("VornQuery'de Aç")));
@@ -564,7 +566,7 @@ TEST_F(VaultBrowseScreensTest, ListKeysMoveTheSelectionAndTheDetailFollows)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_TRUE(list->searchField()->placeholderText().contains(QStringLiteral("(Ctrl+F)")));
-    const KeloItemList& listed = model->filteredItems();
+    const KeloItemList& listed = model->items().filteredItems();
     const std::vector<VaultItem> items(listed.begin(), listed.end());
     ASSERT_GE(items.size(), 4U);
     select(items[0]);
@@ -573,7 +575,7 @@ TEST_F(VaultBrowseScreensTest, ListKeysMoveTheSelectionAndTheDetailFollows)
     const auto press = [&](Qt::Key key) {
         QTest::keyClick(list->rowList(), key);
         VornQtTestSupport::settle();
-        return model->selectedItemID().value_or(VornUUID());
+        return model->items().selectedItemID().value_or(VornUUID());
     };
     EXPECT_EQ(press(Qt::Key_Down), items[1].id);
     EXPECT_TRUE(showsText(detail, QString::fromStdString(items[1].title)));

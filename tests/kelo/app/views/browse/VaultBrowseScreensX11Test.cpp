@@ -3,11 +3,11 @@
 // trash): no button is cut across or squeezed below its size. With VORNKELO_SHOTS_DIR set, every screen is also
 // saved as a PNG for a person to look at.
 #include <QHBoxLayout>
+#include "SystemSources.h"
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
-#include "SystemSources.h"
 #include "VaultBrowseTestSupport.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
@@ -72,7 +72,7 @@ protected:
 
     void selectAndShow(BrowseWindow& screen, const VaultItem& item)
     {
-        model->setSelectedItemID(item.id);
+        model->items().setSelectedItemID(item.id);
         VornQtTestSupport::settle();
         screen.detail->rebuildNow();
         VornQtTestSupport::settle();
@@ -88,7 +88,7 @@ TEST_F(VaultBrowseScreensX11Test, EveryKindFitsTheWidestAndNarrowestColumnsInBot
     };
     const Width widths[] = {{"wide", 335, 640}, {"narrow", 280, 440}};
     for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
-        model->setLanguage(language);
+        model->settingsAndLinks().setLanguage(language);
         for (const Width& width : widths) {
             BrowseWindow screen(*model, width.list, width.detail, 820);
             for (const VaultItemKind kind : VaultItemKinds::allCases) {
@@ -109,13 +109,13 @@ TEST_F(VaultBrowseScreensX11Test, RevealedAndComparedStatesFit)
     selectAndShow(screen, demoItem(VaultItemKind::login));
     screen.detail->uiState().setRevealSecret(true);
     screen.detail->uiState().setShowHistory(true);
-    selectAndShow(screen, *model->selectedItem());
+    selectAndShow(screen, *model->items().selectedItem());
     expectButtonsFit(screen, "login revealed");
     save(screen, "en-narrow-login-revealed");
 
     selectAndShow(screen, demoItem(VaultItemKind::sshKey));
     screen.detail->uiState().setRevealSSHPrivateKey(true);
-    selectAndShow(screen, *model->selectedItem());
+    selectAndShow(screen, *model->items().selectedItem());
     expectButtonsFit(screen, "ssh revealed");
     save(screen, "en-narrow-ssh-revealed");
 
@@ -129,14 +129,14 @@ TEST_F(VaultBrowseScreensX11Test, RevealedAndComparedStatesFit)
     };
     screen.detail->uiState().setRevealEnvValues(true);
     screen.detail->uiState().setEnvDiffResults(diff);
-    selectAndShow(screen, *model->selectedItem());
+    selectAndShow(screen, *model->items().selectedItem());
     expectButtonsFit(screen, "env diff");
     save(screen, "en-narrow-env-diff");
 
     selectAndShow(screen, demoItem(VaultItemKind::paymentCard));
     screen.detail->uiState().setRevealSecret(true);
     screen.detail->uiState().setRevealCardCVV(true);
-    selectAndShow(screen, *model->selectedItem());
+    selectAndShow(screen, *model->items().selectedItem());
     expectButtonsFit(screen, "card revealed");
     save(screen, "en-narrow-card-revealed");
 }
@@ -152,22 +152,19 @@ TEST_F(VaultBrowseScreensX11Test, LongTitlesEmptyFieldsAndTheTrashFit)
     longItem.password = std::string(60, 'x');
     longItem.tags = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
     longItem.isFavorite = true;
-    model->upsertItem(longItem);
+    model->items().upsertItem(longItem);
 
-    VaultItem empty = VaultItem::makeNew(VaultItemKind::database, "", SecretEnvironment::development, *clock,
-                                         systemRandom());
+    VaultItem empty = VaultItem::makeNew(VaultItemKind::database, "", SecretEnvironment::development, *clock, systemRandom());
     empty.dbHost.clear();
     empty.dbPort = 0;
-    model->upsertItem(empty);
-    VaultItem emptyCard = VaultItem::makeNew(VaultItemKind::paymentCard, "Empty card", SecretEnvironment::personal,
-                                             *clock, systemRandom());
-    model->upsertItem(emptyCard);
-    VaultItem emptySSH = VaultItem::makeNew(VaultItemKind::sshKey, "Empty key", SecretEnvironment::personal, *clock,
-                                            systemRandom());
-    model->upsertItem(emptySSH);
+    model->items().upsertItem(empty);
+    VaultItem emptyCard = VaultItem::makeNew(VaultItemKind::paymentCard, "Empty card", SecretEnvironment::personal, *clock, systemRandom());
+    model->items().upsertItem(emptyCard);
+    VaultItem emptySSH = VaultItem::makeNew(VaultItemKind::sshKey, "Empty key", SecretEnvironment::personal, *clock, systemRandom());
+    model->items().upsertItem(emptySSH);
 
     for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
-        model->setLanguage(language);
+        model->settingsAndLinks().setLanguage(language);
         const std::string code(rawValue(language));
         BrowseWindow screen(*model, 280, 440, 820);
         selectAndShow(screen, longItem);
@@ -182,20 +179,20 @@ TEST_F(VaultBrowseScreensX11Test, LongTitlesEmptyFieldsAndTheTrashFit)
         expectButtonsFit(screen, "empty ssh");
         save(screen, code + "-narrow-empty-ssh");
 
-        model->setSearchQuery("no such secret anywhere");
+        model->items().setSearchQuery("no such secret anywhere");
         VornQtTestSupport::settle();
         save(screen, code + "-narrow-no-match");
-        model->setSearchQuery("");
-        model->moveToTrash(*model->selectedItem());
-        model->setDestination(KeloSidebarDestination::trash());
-        model->setSelectedItemID(model->filteredItems().front().id);
+        model->items().setSearchQuery("");
+        model->items().moveToTrash(*model->items().selectedItem());
+        model->items().setDestination(KeloSidebarDestination::trash());
+        model->items().setSelectedItemID(model->items().filteredItems().front().id);
         VornQtTestSupport::settle();
         screen.detail->rebuildNow();
         expectButtonsFit(screen, "trash");
         save(screen, code + "-narrow-trash");
-        model->restoreFromTrash(*model->selectedItem());
-        model->setDestination(KeloSidebarDestination::allItems());
-        model->setSelectedItemID(std::nullopt);
+        model->items().restoreFromTrash(*model->items().selectedItem());
+        model->items().setDestination(KeloSidebarDestination::allItems());
+        model->items().setSelectedItemID(std::nullopt);
         VornQtTestSupport::settle();
         save(screen, code + "-narrow-nothing-selected");
     }

@@ -39,9 +39,10 @@ protected:
         KeloStudioPorts p = ports();
         p.urlOpener = opener;
         model = std::make_unique<KeloStudioViewModel>(store, settingsStore, p);
-        model->createNewVault("Demo", "correct horse", true, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return model->isUnlocked() || model->lockErrorMessage().has_value(); }));
-        ASSERT_TRUE(model->isUnlocked());
+        model->session().createNewVault("Demo", "correct horse", true, std::nullopt);
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->session().isUnlocked() || model->session().lockErrorMessage().has_value(); }));
+        ASSERT_TRUE(model->session().isUnlocked());
     }
 
     void TearDown() override
@@ -54,7 +55,7 @@ protected:
     // The first stored item of a kind.
     [[nodiscard]] VaultItem demoItem(VaultItemKind kind) const
     {
-        for (const VaultItem& item : model->document().items) {
+        for (const VaultItem& item : model->items().document().items) {
             if (item.kind == kind) {
                 return item;
             }

@@ -59,7 +59,8 @@ protected:
 
     VaultItemEditorSheet& openSheet()
     {
-        sheet = std::make_unique<VaultItemEditorSheet>(*model, model->editingItem(), model->draftNewItemKind());
+        sheet = std::make_unique<VaultItemEditorSheet>(*model, model->items().editingItem(),
+                                                       model->items().draftNewItemKind());
         sheet->show();
         VornQtTestSupport::settle();
         return *sheet;
@@ -172,7 +173,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
     for (VaultItemKind kind : VaultItemKinds::allCases) {
         const std::string name(rawValue(kind));
         SCOPED_TRACE(name);
-        model->beginNewItem(kind);
+        model->items().beginNewItem(kind);
         openSheet();
         EXPECT_EQ(sheet->headerTitle().toStdString(), "New " + VaultItemKinds::singularTitle(kind, VornLanguage::en));
         EXPECT_FALSE(sheet->saveButton()->isEnabled());
@@ -255,7 +256,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
             expected.envEntries.erase(expected.envEntries.begin() + 1); // key left empty: dropped on save
         }
         click("editor.save");
-        EXPECT_FALSE(model->showItemEditorSheet());
+        EXPECT_FALSE(model->items().showItemEditorSheet());
         EXPECT_EQ(sheet->result(), QDialog::Accepted);
 
         VaultItem saved = stored("Item " + name);
@@ -268,7 +269,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
         }
 
         // Edit it again: another environment and title, and nothing else changes.
-        model->beginEditItem(saved);
+        model->items().beginEditItem(saved);
         openSheet();
         EXPECT_EQ(sheet->headerTitle().toStdString(), "Edit Secret");
         EXPECT_EQ(control<QLineEdit>("editor.tags")->text().toStdString(), "prod, dev, 2fa");
@@ -289,7 +290,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
 
 TEST_F(VaultItemEditorSheetTest, SwitchingTheKindKeepsTypedValuesAndFollowsInTheHeader)
 {
-    model->beginNewItem(VaultItemKind::login);
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.login.username", "ada");
     type("editor.password", "pw1");
@@ -323,19 +324,19 @@ TEST_F(VaultItemEditorSheetTest, SwitchingTheKindKeepsTypedValuesAndFollowsInThe
 
 TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
 {
-    model->beginNewItem(VaultItemKind::login);
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.title", "Bank");
     type("editor.password", "first");
     click("editor.save");
     const VaultItem saved = stored("Bank");
 
-    model->beginEditItem(saved);
+    model->items().beginEditItem(saved);
     openSheet();
     type("editor.password", "changed secret");
     type("editor.title", "Renamed");
     click("editor.cancel");
-    EXPECT_FALSE(model->showItemEditorSheet());
+    EXPECT_FALSE(model->items().showItemEditorSheet());
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
     EXPECT_TRUE(sheet->uiState().draft().password.empty());
     EXPECT_TRUE(control<QLineEdit>("editor.password") == nullptr ||
@@ -343,13 +344,13 @@ TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
     EXPECT_EQ(stored("Bank"), saved);
 
     // The close button does the same, and a new sheet starts a new item.
-    model->beginNewItem(VaultItemKind::login);
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     const VornUUID firstID = sheet->uiState().draft().id;
     type("editor.title", "Never");
     click("editor.close");
-    EXPECT_FALSE(model->showItemEditorSheet());
-    model->beginNewItem(VaultItemKind::login);
+    EXPECT_FALSE(model->items().showItemEditorSheet());
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     EXPECT_NE(sheet->uiState().draft().id, firstID);
     flushSaves();
@@ -358,7 +359,7 @@ TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
 
 TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromAnOtpauthURIWithALiveCode)
 {
-    model->beginNewItem(VaultItemKind::login);
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     auto* badge = static_cast<LiveTOTPLeafBadge*>(sheet->findChild<QWidget*>(QStringLiteral("editor.totp.badge")));
     ASSERT_NE(badge, nullptr);
@@ -385,7 +386,7 @@ TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromARenderedQRImageFileAndTheClipboa
         out.write(png.constData(), png.size());
     }
 
-    model->beginNewItem(VaultItemKind::login);
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     dialogs->nextOpen = image;
     click("editor.totp.scanFile");
@@ -435,7 +436,7 @@ TEST_F(VaultItemEditorSheetTest, AnImageThatAbortsTheQRDetectorFailsTheScanAndKe
 {
     const std::filesystem::path hostile = VornTestFiles::dataPath("qr/qr-library-abort.png");
     const std::string uri = "otpauth://totp/ACME:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME";
-    model->beginNewItem(VaultItemKind::login);
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.title", "Kept");
     type("editor.totp.seed", uri);
@@ -469,7 +470,7 @@ TEST_F(VaultItemEditorSheetTest, AnImageThatAbortsTheQRDetectorFailsTheScanAndKe
 
 TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)
 {
-    model->beginNewItem(VaultItemKind::apiToken);
+    model->items().beginNewItem(VaultItemKind::apiToken);
     openSheet();
     type("editor.title", "Stripe");
     click("editor.fields.add");
@@ -503,9 +504,9 @@ TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)
         click("editor.attachments.add");
         ASSERT_TRUE(waitUntil([&] { return !sheet->attachmentsSection()->isReading(); }));
         VornQtTestSupport::settle();
-        EXPECT_TRUE(model->toastIsError());
+        EXPECT_TRUE(model->context().toastIsError());
     }
-    EXPECT_EQ(model->toastMessage().value_or(""), "Cannot attach an empty file.");
+    EXPECT_EQ(model->context().toastMessage().value_or(""), "Cannot attach an empty file.");
     EXPECT_TRUE(sheet->toast()->isVisible());
     EXPECT_EQ(sheet->toast()->message().toStdString(), "Cannot attach an empty file.");
     EXPECT_EQ(sheet->uiState().draft().attachments.size(), 3U);
@@ -529,7 +530,7 @@ TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)
 // row or changing the language makes them anew, with the others' values and the new language's texts.
 TEST_F(VaultItemEditorSheetTest, PairRowsStayWhileTypingAndAreMadeAnewForRemovalAndLanguage)
 {
-    model->beginNewItem(VaultItemKind::envSecret);
+    model->items().beginNewItem(VaultItemKind::envSecret);
     openSheet();
     click("editor.env.add");
     click("editor.env.add");
@@ -563,7 +564,7 @@ TEST_F(VaultItemEditorSheetTest, PairRowsStayWhileTypingAndAreMadeAnewForRemoval
     click("editor.fields.add");
     type("editor.fields.label", "PIN", 0);
     QLineEdit* label = control<QLineEdit>("editor.fields.label", 0);
-    model->setLanguage(VornLanguage::tr);
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
     VornQtTestSupport::settle();
     QLineEdit* relabelled = control<QLineEdit>("editor.fields.label", 0);
     ASSERT_NE(relabelled, nullptr);
@@ -577,7 +578,7 @@ TEST_F(VaultItemEditorSheetTest, PairRowsStayWhileTypingAndAreMadeAnewForRemoval
 
 TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
 {
-    model->beginNewItem(VaultItemKind::sshKey);
+    model->items().beginNewItem(VaultItemKind::sshKey);
     openSheet();
     EXPECT_EQ(sheet->headerTitle().toStdString(), "New SSH Key");
     EXPECT_EQ(sheet->uiState().draft().sshKeyType, "ed25519");
@@ -608,8 +609,8 @@ TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
     click("editor.ssh.generate");
     ASSERT_TRUE(waitUntil([&] { return !sheet->uiState().isGeneratingSSH(); }));
     VornQtTestSupport::settle();
-    EXPECT_TRUE(model->toastIsError());
-    EXPECT_EQ(model->toastMessage().value_or(""), "/usr/bin/ssh-keygen was not found.");
+    EXPECT_TRUE(model->context().toastIsError());
+    EXPECT_EQ(model->context().toastMessage().value_or(""), "/usr/bin/ssh-keygen was not found.");
     EXPECT_EQ(sheet->uiState().draft(), first);
 
     click("editor.save");
@@ -621,7 +622,7 @@ TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
 
 TEST_F(VaultItemEditorSheetTest, PasswordGeneratorFillsTwentyTwoUnambiguousCharacters)
 {
-    model->beginNewItem(VaultItemKind::login);
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.password", "old");
     click("editor.password.generate");
@@ -637,13 +638,13 @@ TEST_F(VaultItemEditorSheetTest, PasswordGeneratorFillsTwentyTwoUnambiguousChara
 
 TEST_F(VaultItemEditorSheetTest, ShowsItsTextsInTurkish)
 {
-    model->setLanguage(VornLanguage::tr);
-    model->beginNewItem(VaultItemKind::login);
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
+    model->items().beginNewItem(VaultItemKind::login);
     openSheet();
     EXPECT_EQ(sheet->headerTitle().toStdString(), "Yeni Giriş");
     EXPECT_EQ(sheet->saveButton()->accessibleName().toStdString(), "Kasaya Kaydet");
     EXPECT_EQ(sheet->cancelButton()->accessibleName().toStdString(), "İptal");
-    model->setLanguage(VornLanguage::en);
+    model->settingsAndLinks().setLanguage(VornLanguage::en);
     EXPECT_EQ(sheet->headerTitle().toStdString(), "New Login");
 }
 
@@ -673,11 +674,11 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
                                   VaultItemEditorSheet::preferredHeight},
                              Look{"-narrow", VornLanguage::tr, VaultItemEditorSheet::minimumWidth,
                                   VaultItemEditorSheet::minimumHeight}}) {
-        model->setLanguage(look.language);
+        model->settingsAndLinks().setLanguage(look.language);
         for (VaultItemKind kind : VaultItemKinds::allCases) {
             const std::string name = std::string(rawValue(kind)) + look.suffix;
             SCOPED_TRACE(name);
-            model->beginNewItem(kind);
+            model->items().beginNewItem(kind);
             openSheet();
             sheet->resize(look.width, look.height);
             type("editor.title", "Production " + std::string(rawValue(kind)) + " with a rather long title");
@@ -707,11 +708,12 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
                 std::nullopt, std::vector<std::uint8_t>(2048, 'a'), {}));
             write("editor.notes", "Rotate quarterly.\nOwner: platform team.");
             if (kind == VaultItemKind::secureNote) {
-                model->showToast(vornText("Attachment is too large (12.6 MB). Maximum allowed size per file is 10.5 MB.",
-                                          "Ek dosya çok büyük (12.6 MB). Dosya başına izin verilen en fazla boyut "
-                                          "10.5 MB.",
-                                          std::nullopt, look.language),
-                                 true);
+                model->context().showToast(
+                    vornText("Attachment is too large (12.6 MB). Maximum allowed size per file is 10.5 MB.",
+                             "Ek dosya çok büyük (12.6 MB). Dosya başına izin verilen en fazla boyut "
+                             "10.5 MB.",
+                             std::nullopt, look.language),
+                    true);
             }
             QTest::qWait(260); // the strength bar eases to its score
             VornQtTestSupport::settle();
@@ -731,12 +733,12 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
             sheet->reject();
         }
     }
-    model->setLanguage(VornLanguage::en);
+    model->settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
 {
-    model->beginNewItem(VaultItemKind::sshKey);
+    model->items().beginNewItem(VaultItemKind::sshKey);
     openSheet();
     type("editor.title", "Half made");
     auto started = std::make_shared<std::atomic<bool>>(false);
@@ -750,7 +752,7 @@ TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
     click("editor.close");
     sheet.reset();
     VornQtTestSupport::settle();
-    EXPECT_FALSE(model->showItemEditorSheet());
+    EXPECT_FALSE(model->items().showItemEditorSheet());
     flushSaves();
     EXPECT_TRUE(readVaultFile().items.empty());
 }
@@ -760,9 +762,9 @@ TEST_F(VaultItemEditorSheetTest, APreparedItemTheVaultDoesNotHoldIsEditedAndAdde
     VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal,
                                             systemClock(), systemRandom());
     prepared.password = "from the generator";
-    model->setDraftNewItemKind(VaultItemKind::login);
-    model->setEditingItem(prepared);
-    model->setShowItemEditorSheet(true);
+    model->items().setDraftNewItemKind(VaultItemKind::login);
+    model->items().setEditingItem(prepared);
+    model->items().setShowItemEditorSheet(true);
     openSheet();
     EXPECT_EQ(sheet->headerTitle().toStdString(), "Edit Secret");
     EXPECT_EQ(control<QLineEdit>("editor.password")->text().toStdString(), "from the generator");
@@ -770,5 +772,5 @@ TEST_F(VaultItemEditorSheetTest, APreparedItemTheVaultDoesNotHoldIsEditedAndAdde
     const VaultItem saved = stored("Generated login");
     EXPECT_EQ(saved.id, prepared.id);
     EXPECT_EQ(saved.environment, SecretEnvironment::personal);
-    EXPECT_EQ(model->selectedItemID(), std::optional<VornUUID>(prepared.id));
+    EXPECT_EQ(model->items().selectedItemID(), std::optional<VornUUID>(prepared.id));
 }

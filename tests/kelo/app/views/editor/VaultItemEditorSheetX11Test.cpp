@@ -35,10 +35,10 @@ TEST_F(VaultItemEditorSheetX11Test, ShowsEveryKindAsAWindow)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
     for (VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
-        model->setLanguage(language);
+        model->settingsAndLinks().setLanguage(language);
         for (VaultItemKind kind : VaultItemKinds::allCases) {
-            model->beginNewItem(kind);
-            VaultItemEditorSheet sheet(*model, model->editingItem(), model->draftNewItemKind());
+            model->items().beginNewItem(kind);
+            VaultItemEditorSheet sheet(*model, model->items().editingItem(), model->items().draftNewItemKind());
             sheet.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
             auto* title = sheet.findChild<QLineEdit*>(QStringLiteral("editor.title"));
@@ -58,7 +58,7 @@ TEST_F(VaultItemEditorSheetX11Test, ShowsEveryKindAsAWindow)
                 image.save(QString::fromStdString(name));
             }
             sheet.reject();
-            EXPECT_FALSE(model->showItemEditorSheet());
+            EXPECT_FALSE(model->items().showItemEditorSheet());
         }
     }
 }
@@ -68,8 +68,8 @@ TEST_F(VaultItemEditorSheetX11Test, ShowsEveryKindAsAWindow)
 TEST_F(VaultItemEditorSheetX11Test, WheelScrollingRepaintsTheBody)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    model->beginNewItem(VaultItemKind::login);
-    VaultItemEditorSheet sheet(*model, model->editingItem(), model->draftNewItemKind());
+    model->items().beginNewItem(VaultItemKind::login);
+    VaultItemEditorSheet sheet(*model, model->items().editingItem(), model->items().draftNewItemKind());
     sheet.resize(760, 560);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));

@@ -39,7 +39,7 @@ protected:
 
     bool waitForUnlocked()
     {
-        return waitUntil([&] { return model->isUnlocked() && view->unlockedStudio() != nullptr; });
+        return waitUntil([&] { return model->session().isUnlocked() && view->unlockedStudio() != nullptr; });
     }
 
     std::unique_ptr<MainKeloStudioView> view;
@@ -65,12 +65,12 @@ TEST_F(StudioLockScreenTest, CreatesVaultShowsRecoveryKeyOnceLocksAndUnlocks)
 
     QTest::mouseClick(lock->createButton(), Qt::LeftButton);
     // A second press or Return while the vault is being made starts nothing.
-    EXPECT_TRUE(model->isUnlocking());
+    EXPECT_TRUE(model->session().isUnlocking());
     EXPECT_FALSE(lock->createButton()->isEnabled());
     EXPECT_FALSE(lock->instantDemoButton()->isEnabled());
     EXPECT_TRUE(lock->createPasswordField()->text().isEmpty());
     ASSERT_TRUE(waitForUnlocked());
-    EXPECT_EQ(model->document().items.size(), 0u);
+    EXPECT_EQ(model->items().document().items.size(), 0u);
 
     KeloUnlockedStudioView* studio = view->unlockedStudio();
     ASSERT_TRUE(studio->recoveryBanner()->isVisible());
@@ -80,12 +80,12 @@ TEST_F(StudioLockScreenTest, CreatesVaultShowsRecoveryKeyOnceLocksAndUnlocks)
     QTest::mouseClick(studio->savedRecoveryKeyButton(), Qt::LeftButton);
     EXPECT_FALSE(studio->recoveryBanner()->isVisible());
     EXPECT_TRUE(studio->recoveryKeyLabel()->text().isEmpty());
-    EXPECT_FALSE(model->generatedRecoveryKey().has_value());
+    EXPECT_FALSE(model->session().generatedRecoveryKey().has_value());
 
     QTest::mouseClick(studio->lockButton(), Qt::LeftButton);
     VornQtTestSupport::settle();
     ASSERT_NE(view->lockScreen(), nullptr);
-    EXPECT_FALSE(model->isUnlocked());
+    EXPECT_FALSE(model->session().isUnlocked());
     lock = view->lockScreen();
     EXPECT_TRUE(lock->showsUnlockForm());
     EXPECT_EQ(lock->cardTitle(), QStringLiteral("Unlock Encrypted Vault"));
@@ -103,7 +103,7 @@ TEST_F(StudioLockScreenTest, WrongPasswordShowsTheViewModelsMessageAndEmptiesThe
 {
     makeModel();
     createVault();
-    model->lockVault(std::string("test"));
+    model->session().lockVault(std::string("test"));
     showStudio();
     LockAndOnboardingView* lock = view->lockScreen();
     ASSERT_NE(lock, nullptr);
@@ -116,11 +116,11 @@ TEST_F(StudioLockScreenTest, WrongPasswordShowsTheViewModelsMessageAndEmptiesThe
     type(lock->unlockPasswordField(), QStringLiteral("wrong horse"));
     QTest::keyClick(lock->unlockPasswordField(), Qt::Key_Return);
     EXPECT_TRUE(lock->unlockPasswordField()->text().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !model->isUnlocking(); }));
-    EXPECT_FALSE(model->isUnlocked());
-    ASSERT_TRUE(model->lockErrorMessage().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
+    EXPECT_FALSE(model->session().isUnlocked());
+    ASSERT_TRUE(model->session().lockErrorMessage().has_value());
     EXPECT_TRUE(lock->errorRow()->isVisible());
-    EXPECT_EQ(lock->errorLabel()->text(), QString::fromStdString(*model->lockErrorMessage()));
+    EXPECT_EQ(lock->errorLabel()->text(), QString::fromStdString(*model->session().lockErrorMessage()));
     EXPECT_FALSE(lock->errorLabel()->text().isEmpty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(StudioLockScreenTest, OneUnlockAtATimeWhateverIsPressed)
 {
     makeModel();
     createVault();
-    model->lockVault(std::string("test"));
+    model->session().lockVault(std::string("test"));
     showStudio();
     LockAndOnboardingView* lock = view->lockScreen();
     openCalls = 0;
@@ -151,9 +151,9 @@ TEST_F(StudioLockScreenTest, RecoveryKeyResetsTheMasterPasswordAndUnlocks)
 {
     makeModel();
     createVault();
-    ASSERT_TRUE(model->generatedRecoveryKey().has_value());
-    const std::string key(model->generatedRecoveryKey()->view());
-    model->lockVault(std::string("test"));
+    ASSERT_TRUE(model->session().generatedRecoveryKey().has_value());
+    const std::string key(model->session().generatedRecoveryKey()->view());
+    model->session().lockVault(std::string("test"));
     showStudio();
     LockAndOnboardingView* lock = view->lockScreen();
     QTest::mouseClick(lock->recoveryLink(), Qt::LeftButton);
@@ -191,8 +191,8 @@ TEST_F(StudioLockScreenTest, RecoveryKeyResetsTheMasterPasswordAndUnlocks)
     flushSaves();
     EXPECT_NO_THROW((void)readVaultFile("n"));
     // A fresh key replaces the one used.
-    ASSERT_TRUE(model->generatedRecoveryKey().has_value());
-    EXPECT_NE(std::string(model->generatedRecoveryKey()->view()), key);
+    ASSERT_TRUE(model->session().generatedRecoveryKey().has_value());
+    EXPECT_NE(std::string(model->session().generatedRecoveryKey()->view()), key);
     EXPECT_TRUE(view->unlockedStudio()->recoveryBanner()->isVisible());
 }
 
@@ -201,10 +201,10 @@ TEST_F(StudioLockScreenTest, WrongRecoveryKeyKeepsTheSheetWithTheMessage)
     makeModel();
     createVault();
     // A well-formed key, but of another vault.
-    const std::string key(model->generatedRecoveryKey()->view());
-    model->switchVaultFile(vaultFolder / "other.vornvault");
+    const std::string key(model->session().generatedRecoveryKey()->view());
+    model->vaultFiles().switchVaultFile(vaultFolder / "other.vornvault");
     createVault("other");
-    model->lockVault(std::string("test"));
+    model->session().lockVault(std::string("test"));
     showStudio();
     view->lockScreen()->openRecoverySheet();
     RecoveryKeyUnlockSheet* sheet = view->lockScreen()->recoverySheet();
@@ -214,7 +214,7 @@ TEST_F(StudioLockScreenTest, WrongRecoveryKeyKeepsTheSheetWithTheMessage)
     type(sheet->confirmPasswordField(), QStringLiteral("fresh"));
     QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !sheet->isRecovering(); }));
-    EXPECT_FALSE(model->isUnlocked());
+    EXPECT_FALSE(model->session().isUnlocked());
     ASSERT_TRUE(sheet->errorMessage().has_value());
     EXPECT_FALSE(sheet->errorMessage()->isEmpty());
     EXPECT_TRUE(sheet->errorLabel()->isVisible());
@@ -227,15 +227,15 @@ TEST_F(StudioLockScreenTest, VaultWithoutKeyslotGetsTheNoticeAndNoSubmit)
 {
     makeModel();
     createVault();
-    model->lockVault(std::string("test"));
-    std::filesystem::remove(VaultRecoveryKeyslot::recoveryKeyslotURL(model->activeVaultURL()));
-    model->setHasRecoveryKeyslot(false);
+    model->session().lockVault(std::string("test"));
+    std::filesystem::remove(VaultRecoveryKeyslot::recoveryKeyslotURL(model->vaultFiles().activeVaultURL()));
+    model->session().setHasRecoveryKeyslot(false);
     showStudio();
     view->lockScreen()->openRecoverySheet();
     RecoveryKeyUnlockSheet* sheet = view->lockScreen()->recoverySheet();
     ASSERT_NE(sheet->missingKeyslotNotice(), nullptr);
     EXPECT_TRUE(sheet->missingKeyslotNotice()->text().contains(
-        QString::fromStdString(model->activeVaultURL().filename().string())));
+        QString::fromStdString(model->vaultFiles().activeVaultURL().filename().string())));
     EXPECT_EQ(sheet->submitButton(), nullptr);
     EXPECT_EQ(sheet->recoveryKeyField(), nullptr);
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -256,14 +256,14 @@ TEST_F(StudioLockScreenTest, InstantDemoSaysItsPasswordIsKnownAndShowsBothBanner
     ASSERT_TRUE(studio->demoBanner()->isVisible());
     ASSERT_TRUE(studio->recoveryBanner()->isVisible());
     EXPECT_LT(studio->demoBanner()->y(), studio->recoveryBanner()->y());
-    const QString password = QString::fromStdString(model->demoVaultPassword());
+    const QString password = QString::fromStdString(model->session().demoVaultPassword());
     EXPECT_EQ(studio->demoBannerText()->text(),
               QStringLiteral("Instant Demo Vault active — demo master password is \"") + password +
                   QStringLiteral("\". Rotate it in Settings before storing real secrets."));
-    EXPECT_GT(model->document().items.size(), 0u);
+    EXPECT_GT(model->items().document().items.size(), 0u);
     QTest::mouseClick(studio->dismissDemoButton(), Qt::LeftButton);
     EXPECT_FALSE(studio->demoBanner()->isVisible());
-    EXPECT_FALSE(model->demoPasswordBanner().has_value());
+    EXPECT_FALSE(model->session().demoPasswordBanner().has_value());
 }
 
 TEST_F(StudioLockScreenTest, SuggestedPassphraseFillsBothFieldsRevealedAndLanguageSwitchesTexts)
@@ -278,7 +278,7 @@ TEST_F(StudioLockScreenTest, SuggestedPassphraseFillsBothFieldsRevealedAndLangua
     EXPECT_EQ(lock->createPasswordField()->echoMode(), QLineEdit::Normal);
     EXPECT_TRUE(lock->createButton()->isEnabled());
 
-    model->setLanguage(VornLanguage::tr);
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
     VornQtTestSupport::settle();
     EXPECT_EQ(lock->cardTitle(), QStringLiteral("Yerel Kasanızı Oluşturun"));
     EXPECT_EQ(lock->createButton()->text(), QStringLiteral("Oluştur && Demo Kasayı Yükle"));
@@ -289,7 +289,7 @@ TEST_F(StudioLockScreenTest, FingerprintButtonNeedsReaderEnrolmentAndSetting)
 {
     makeModel();
     createVault();
-    model->lockVault(std::string("test"));
+    model->session().lockVault(std::string("test"));
     showStudio();
     LockAndOnboardingView* lock = view->lockScreen();
     struct Case {
@@ -303,11 +303,11 @@ TEST_F(StudioLockScreenTest, FingerprintButtonNeedsReaderEnrolmentAndSetting)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.available << c.enrolled << c.enabled);
-        KeloSettings settings = model->settings();
+        KeloSettings settings = model->settingsAndLinks().settings();
         settings.enableTouchID = c.enabled;
-        model->setSettings(settings);
-        model->setTouchIDAvailable(c.available);
-        model->setTouchIDEnrolledForVault(c.enrolled);
+        model->settingsAndLinks().setSettings(settings);
+        model->session().setTouchIDAvailable(c.available);
+        model->session().setTouchIDEnrolledForVault(c.enrolled);
         EXPECT_EQ(lock->fingerprintButton()->isVisible(), c.shown);
     }
     EXPECT_EQ(lock->fingerprintButton()->text(), QStringLiteral("Fingerprint"));
@@ -323,7 +323,7 @@ TEST_F(StudioLockScreenTest, CreateFormReturnNeedsMatchingPasswordsAndTakesTheSe
     type(lock->createPasswordField(), QStringLiteral("p"));
     type(lock->confirmPasswordField(), QStringLiteral("q"));
     QTest::keyClick(lock->confirmPasswordField(), Qt::Key_Return);
-    EXPECT_FALSE(model->isUnlocking());
+    EXPECT_FALSE(model->session().isUnlocking());
     EXPECT_EQ(lock->createPasswordField()->text(), QStringLiteral("p"));
     EXPECT_EQ(lock->confirmFieldRow()->borderColour(), KeloStudioStyle::withOpacity(VornGlassTokens::danger(), 0.8));
 
@@ -341,8 +341,8 @@ TEST_F(StudioLockScreenTest, CreateFormReturnNeedsMatchingPasswordsAndTakesTheSe
     EXPECT_TRUE(lock->createPasswordField()->text().isEmpty());
     EXPECT_TRUE(lock->confirmPasswordField()->text().isEmpty());
     ASSERT_TRUE(waitForUnlocked());
-    EXPECT_TRUE(model->document().items.empty());
-    EXPECT_EQ(model->document().vaultName, "Team <b>Vault</b>");
+    EXPECT_TRUE(model->items().document().items.empty());
+    EXPECT_EQ(model->items().document().vaultName, "Team <b>Vault</b>");
 }
 
 // Typing the master password and Return unlocks: the field has the focus when the screen appears and after
@@ -351,8 +351,8 @@ TEST_F(StudioLockScreenTest, MasterPasswordFieldHasTheFocusOnAppearingAndAfterEv
 {
     makeModel();
     createVault();
-    model->setGeneratedRecoveryKey(std::nullopt);
-    model->lockVault(std::string("test"));
+    model->session().setGeneratedRecoveryKey(std::nullopt);
+    model->session().lockVault(std::string("test"));
     showStudio();
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -364,7 +364,7 @@ TEST_F(StudioLockScreenTest, MasterPasswordFieldHasTheFocusOnAppearingAndAfterEv
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("correct horse"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         ASSERT_TRUE(waitForUnlocked());
-        model->lockVault(std::string("test"));
+        model->session().lockVault(std::string("test"));
         VornQtTestSupport::settle();
     }
 }

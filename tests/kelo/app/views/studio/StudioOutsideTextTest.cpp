@@ -145,21 +145,21 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
     const std::filesystem::path folder = vaultFolder / hostileFolder;
     std::filesystem::create_directories(folder);
     const std::filesystem::path vault = folder / hostileFileName;
-    model->switchVaultFile(vault);
+    model->vaultFiles().switchVaultFile(vault);
     createVault();
-    ASSERT_EQ(model->activeVaultURL(), vault);
+    ASSERT_EQ(model->vaultFiles().activeVaultURL(), vault);
     VaultItem login;
     login.id = VornUUID::random();
     login.kind = VaultItemKind::login;
     login.title = hostileTitle;
     login.username = "<h1>ada</h1>";
     login.password = "123";
-    model->upsertItem(login);
+    model->items().upsertItem(login);
     flushSaves();
 
     const QString path = q(vault.string());
     const QString fileName = q(hostileFileName);
-    model->lockVault(std::string("test"));
+    model->session().lockVault(std::string("test"));
     view = std::make_unique<MainKeloStudioView>(*model, KeloStudioScreens{});
     view->resize(minimumWidth, minimumHeight);
     view->show();
@@ -176,7 +176,7 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
     });
 
     unlock();
-    ASSERT_TRUE(model->isUnlocked());
+    ASSERT_TRUE(model->session().isUnlocked());
     VornQtTestSupport::settle();
     ASSERT_NE(view->unlockedStudio(), nullptr);
     KeloSidebarView* sidebar = view->unlockedStudio()->sidebar();
@@ -186,7 +186,7 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
     weak.item = login;
     weak.strength.level = PasswordStrengthLevel::weak;
     report.weakItems.push_back(weak);
-    model->setDidezoriroReport(report);
+    model->tools().setDidezoriroReport(report);
 
     LocalSSHKeyFile key;
     key.name = hostileTitle;
@@ -194,7 +194,7 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
     key.keyType = "<img src=x>ssh-ed25519";
     key.fingerprint = "SHA256:abc";
     key.comment = hostileTitle;
-    model->setLocalSSHKeys({key});
+    model->tools().setLocalSSHKeys({key});
 
     check({
         {"sidebar: vault switcher",
@@ -210,10 +210,24 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
              popover->searchField()->setText(QStringLiteral("BOLD"));
              return static_cast<QWidget*>(popover);
          },
-         {}, q(hostileTitle), q(hostileTitle)},
-        {"audit list", [&] { return keep(std::make_unique<DidezoriroAuditView>(*model)); }, {}, q(hostileTitle),
+         {},
+         q(hostileTitle),
          q(hostileTitle)},
-        {"ssh studio: local key", [&] { return keep(std::make_unique<SSHStudioTabView>(*model)); }, {}, q(hostileTitle),
+        {"audit list",
+         [&] {
+             return keep(
+                 std::make_unique<DidezoriroAuditView>(model->items(), model->tools(), model->settingsAndLinks()));
+         },
+         {},
+         q(hostileTitle),
+         q(hostileTitle)},
+        {"ssh studio: local key",
+         [&] {
+             return keep(std::make_unique<SSHStudioTabView>(model->context(), model->items(), model->tools(),
+                                                            model->settingsAndLinks()));
+         },
+         {},
+         q(hostileTitle),
          q(key.keyType + " · " + key.fingerprint)},
     });
 }
@@ -229,12 +243,12 @@ TEST_F(StudioOutsideTextTest, TrayPanelSpellsOutBidiOverrides)
     login.title = "RTL \u202e" "evil.exe\u202c";
     login.username = "\u202e" "admin";
     login.password = "pw";
-    model->upsertItem(login);
+    model->items().upsertItem(login);
     VaultItem hebrew = login;
     hebrew.id = VornUUID::random();
     hebrew.title = "RTL שלום 42";
     hebrew.username = "דנה";
-    model->upsertItem(hebrew);
+    model->items().upsertItem(hebrew);
 
     MenuBarKeloPopoverView popover(*model, [] {}, [] {});
     popover.show();

@@ -59,7 +59,7 @@ public:
     {
         makeModel();
         createVault(password.toStdString());
-        model->lockVault(std::string("test"));
+        model->session().lockVault(std::string("test"));
     }
 
     LockAndOnboardingView& lockScreen() { return *dynamic_cast<MainKeloStudioView&>(*widgets.front()).lockScreen(); }
@@ -77,7 +77,7 @@ const SecretScreen secretScreens[] = {
          return {t.lockScreen().unlockPasswordField()};
      },
      [](StudioSecretFieldsTest& t) { QTest::keyClick(t.lockScreen().unlockPasswordField(), Qt::Key_Return); },
-     [](StudioSecretFieldsTest& t) { return waitUntil([&] { return t.model->isUnlocked(); }); }},
+     [](StudioSecretFieldsTest& t) { return waitUntil([&] { return t.model->session().isUnlocked(); }); }},
     {"LockScreenCreate",
      [](StudioSecretFieldsTest& t) -> std::vector<QLineEdit*> {
          t.makeModel();
@@ -87,11 +87,11 @@ const SecretScreen secretScreens[] = {
      },
      [](StudioSecretFieldsTest& t) { QTest::mouseClick(t.lockScreen().createButton(), Qt::LeftButton); },
      [](StudioSecretFieldsTest& t) {
-         if (!waitUntil([&] { return t.model->isUnlocked(); }))
+         if (!waitUntil([&] { return t.model->session().isUnlocked(); }))
              return false;
-         t.model->lockVault(std::string("test"));
+         t.model->session().lockVault(std::string("test"));
          t.unlock(StudioSecretFieldsTest::password.toStdString());
-         return t.model->isUnlocked();
+         return t.model->session().isUnlocked();
      }},
     {"QuickSearchUnlock",
      [](StudioSecretFieldsTest& t) -> std::vector<QLineEdit*> {
@@ -101,14 +101,15 @@ const SecretScreen secretScreens[] = {
      [](StudioSecretFieldsTest& t) {
          QTest::keyClick(dynamic_cast<QuickSearchHUDView&>(*t.widgets.front()).passwordField(), Qt::Key_Return);
      },
-     [](StudioSecretFieldsTest& t) { return waitUntil([&] { return t.model->isUnlocked(); }); }},
+     [](StudioSecretFieldsTest& t) { return waitUntil([&] { return t.model->session().isUnlocked(); }); }},
     {"SettingsRecoveryConfirmation",
      [](StudioSecretFieldsTest& t) -> std::vector<QLineEdit*> {
          t.makeModel();
          t.createVault(StudioSecretFieldsTest::password.toStdString());
          t.settingsState.showRegenerateRecoverySheet = true;
          return {t.show<KeloSettingsConfirmationSheet>(KeloSettingsConfirmationSheet::Kind::regenerateRecoveryKey,
-                                                       *t.model, t.settingsState)
+                                                       t.model->session(), t.model->settingsAndLinks(),
+                                                       t.settingsState)
                      .passwordField()};
      },
      [](StudioSecretFieldsTest& t) { dynamic_cast<KeloSettingsConfirmationSheet&>(*t.widgets.front()).confirm(); },

@@ -53,7 +53,7 @@ protected:
 
     void showStudio()
     {
-        model->setLanguage(GetParam());
+        model->settingsAndLinks().setLanguage(GetParam());
         view = std::make_unique<MainKeloStudioView>(*model, KeloStudioScreens{});
         view->resize(shotSize());
         view->show();
@@ -91,10 +91,10 @@ TEST_P(StudioShotsTest, CreateFormAndInstantDemoStudio)
     QApplication::setActiveWindow(view.get());
     lock->suggestLink()->setFocus(Qt::TabFocusReason);
     save(*view, "create-form-focus-ring");
-    model->createInstantDemoVault();
+    model->session().createInstantDemoVault();
     ASSERT_TRUE(waitUntil([&] { return view->unlockedStudio() != nullptr; }));
-    model->setToastMessage(std::nullopt);
-    model->copySecret("secret", "GitHub Password");
+    model->context().setToastMessage(std::nullopt);
+    model->context().copySecret("secret", "GitHub Password");
     QTest::qWait(MainKeloStudioView::toastAnimationMs + 100);
     save(*view, "unlocked-demo");
 }
@@ -103,12 +103,12 @@ TEST_P(StudioShotsTest, LockScreenWithErrorAndRecoverySheet)
 {
     makeModel();
     createVault();
-    model->lockVault(std::string("test"));
+    model->session().lockVault(std::string("test"));
     showStudio();
     LockAndOnboardingView* lock = view->lockScreen();
     type(lock->unlockPasswordField(), QStringLiteral("wrong"));
     QTest::keyClick(lock->unlockPasswordField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !model->isUnlocking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
     save(*view, "lock-screen");
     lock->openRecoverySheet();
     RecoveryKeyUnlockSheet* sheet = lock->recoverySheet();
@@ -122,7 +122,7 @@ TEST_P(StudioShotsTest, RotateSheet)
     makeModel();
     createVault();
     showStudio();
-    model->setShowRotatePasswordSheet(true);
+    model->session().setShowRotatePasswordSheet(true);
     VornQtTestSupport::settle();
     ASSERT_NE(view->rotatePasswordSheet(), nullptr);
     QDialog& sheet = *view->rotatePasswordSheet();
@@ -137,15 +137,17 @@ INSTANTIATE_TEST_SUITE_P(Languages, StudioShotsTest, ::testing::Values(VornLangu
 TEST_P(StudioShotsTest, LongNamesAreCutNotSpilled)
 {
     makeModel();
-    model->switchVaultFile(vaultFolder / "platform-team-staging-and-production-cluster-secrets-2026 <b>bold.vornvault");
-    model->createNewVault("Platform Team — Staging & Production Cluster Secrets for the Whole Year 2026 <i>x</i>",
-                          "correct horse", true, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return model->isUnlocked(); }));
-    model->setGeneratedRecoveryKey(std::nullopt);
-    model->setToastMessage(std::nullopt);
+    model->vaultFiles().switchVaultFile(vaultFolder /
+                                        "platform-team-staging-and-production-cluster-secrets-2026 <b>bold.vornvault");
+    model->session().createNewVault(
+        "Platform Team — Staging & Production Cluster Secrets for the Whole Year 2026 <i>x</i>", "correct horse", true,
+        std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return model->session().isUnlocked(); }));
+    model->session().setGeneratedRecoveryKey(std::nullopt);
+    model->context().setToastMessage(std::nullopt);
     showStudio();
     save(*view, "long-names-unlocked");
-    model->lockVault(std::string("test"));
+    model->session().lockVault(std::string("test"));
     VornQtTestSupport::settle();
     save(*view, "long-names-lock");
 }
@@ -155,12 +157,12 @@ TEST_P(StudioShotsTest, LongNamesAreCutNotSpilled)
 TEST_P(StudioShotsTest, EveryDestinationShowsItsRealPage)
 {
     makeModel();
-    model->setLanguage(GetParam());
-    model->createInstantDemoVault();
-    ASSERT_TRUE(waitUntil([&] { return model->isUnlocked(); }));
-    model->setGeneratedRecoveryKey(std::nullopt);
-    model->setDemoPasswordBanner(std::nullopt);
-    model->setToastMessage(std::nullopt);
+    model->settingsAndLinks().setLanguage(GetParam());
+    model->session().createInstantDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return model->session().isUnlocked(); }));
+    model->session().setGeneratedRecoveryKey(std::nullopt);
+    model->session().setDemoPasswordBanner(std::nullopt);
+    model->context().setToastMessage(std::nullopt);
     view = std::make_unique<MainKeloStudioView>(*model, keloStudioScreens());
     view->resize(shotSize());
     view->show();
@@ -197,9 +199,9 @@ TEST_P(StudioShotsTest, EveryDestinationShowsItsRealPage)
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
-        model->setDestination(page.destination);
-        if (!page.destination.isToolPage() && !model->filteredItems().empty()) {
-            model->setSelectedItemID(model->filteredItems().front().id);
+        model->items().setDestination(page.destination);
+        if (!page.destination.isToolPage() && !model->items().filteredItems().empty()) {
+            model->items().setSelectedItemID(model->items().filteredItems().front().id);
         }
         VornQtTestSupport::settle();
         QWidget* shown = view->unlockedStudio()->page();
@@ -208,16 +210,16 @@ TEST_P(StudioShotsTest, EveryDestinationShowsItsRealPage)
         save(*view, page.name);
     }
 
-    model->setDestination(KeloSidebarDestination::allItems());
-    model->beginNewItem(VaultItemKind::login);
+    model->items().setDestination(KeloSidebarDestination::allItems());
+    model->items().beginNewItem(VaultItemKind::login);
     VornQtTestSupport::settle();
     ASSERT_NE(dynamic_cast<VaultItemEditorSheet*>(view->itemEditorSheet()), nullptr);
     save(*view->itemEditorSheet(), "sheet-editor");
     view->itemEditorSheet()->reject();
     VornQtTestSupport::settle();
-    EXPECT_FALSE(model->showItemEditorSheet());
+    EXPECT_FALSE(model->items().showItemEditorSheet());
 
-    model->setShowImportExportSheet(true);
+    model->vaultFiles().setShowImportExportSheet(true);
     VornQtTestSupport::settle();
     ASSERT_NE(dynamic_cast<ImportExportSheetView*>(view->importExportSheet()), nullptr);
     save(*view->importExportSheet(), "sheet-import-export");
@@ -228,10 +230,10 @@ TEST_P(StudioShotsTest, EveryDestinationShowsItsRealPage)
 TEST_P(StudioShotsTest, DetailsSettingsAndLanguageList)
 {
     makeModel();
-    model->setLanguage(GetParam());
-    model->createInstantDemoVault();
-    ASSERT_TRUE(waitUntil([&] { return model->isUnlocked(); }));
-    model->setToastMessage(std::nullopt);
+    model->settingsAndLinks().setLanguage(GetParam());
+    model->session().createInstantDemoVault();
+    ASSERT_TRUE(waitUntil([&] { return model->session().isUnlocked(); }));
+    model->context().setToastMessage(std::nullopt);
     view = std::make_unique<MainKeloStudioView>(*model, keloStudioScreens());
     view->resize(shotSize());
     view->show();
@@ -239,9 +241,9 @@ TEST_P(StudioShotsTest, DetailsSettingsAndLanguageList)
     ASSERT_NE(view->unlockedStudio(), nullptr);
     save(*view, "banner-all-items");
     for (VaultItemKind kind : {VaultItemKind::login, VaultItemKind::database, VaultItemKind::sshKey}) {
-        model->setDestination(KeloSidebarDestination::category(kind));
-        ASSERT_FALSE(model->filteredItems().empty());
-        model->setSelectedItemID(model->filteredItems().front().id);
+        model->items().setDestination(KeloSidebarDestination::category(kind));
+        ASSERT_FALSE(model->items().filteredItems().empty());
+        model->items().setSelectedItemID(model->items().filteredItems().front().id);
         save(*view, std::string("detail-") + std::string(rawValue(kind)));
         // Masked secrets stay on one line, whatever the language's button widths leave them.
         // (The widgets carry no Q_OBJECT of their own, so they are found by their C++ type.)
@@ -255,7 +257,7 @@ TEST_P(StudioShotsTest, DetailsSettingsAndLanguageList)
             }
         }
     }
-    model->setDestination(KeloSidebarDestination::settings());
+    model->items().setDestination(KeloSidebarDestination::settings());
     VornQtTestSupport::settle();
     auto* settings = dynamic_cast<KeloSettingsView*>(view->unlockedStudio()->page());
     ASSERT_NE(settings, nullptr);

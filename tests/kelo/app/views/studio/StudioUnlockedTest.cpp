@@ -24,8 +24,8 @@ protected:
     void openStudio(bool demo = false)
     {
         makeModel();
-        model->createNewVault("Test Vault", "correct horse", demo, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return model->isUnlocked(); }));
+        model->session().createNewVault("Test Vault", "correct horse", demo, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return model->session().isUnlocked(); }));
         view = std::make_unique<MainKeloStudioView>(*model, screens);
         view->resize(minimumWidth, minimumHeight);
         view->show();
@@ -49,9 +49,9 @@ protected:
 TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesTheSheet)
 {
     openStudio();
-    model->setGeneratedRecoveryKey(std::nullopt);
-    model->setToastMessage(std::nullopt);
-    model->setShowRotatePasswordSheet(true);
+    model->session().setGeneratedRecoveryKey(std::nullopt);
+    model->context().setToastMessage(std::nullopt);
+    model->session().setShowRotatePasswordSheet(true);
     VornQtTestSupport::settle();
     auto* sheet = dynamic_cast<RotateMasterPasswordSheet*>(view->rotatePasswordSheet());
     ASSERT_NE(sheet, nullptr);
@@ -66,8 +66,8 @@ TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesThe
     QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
     // One press, one rotation: the button waits for the outcome.
     EXPECT_FALSE(sheet->submitButton()->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return model->toastMessage().has_value(); }));
-    EXPECT_TRUE(model->toastIsError());
+    ASSERT_TRUE(waitUntil([&] { return model->context().toastMessage().has_value(); }));
+    EXPECT_TRUE(model->context().toastIsError());
     ASSERT_NE(view->toast(), nullptr);
     EXPECT_TRUE(view->toast()->isError());
     EXPECT_EQ(view->rotatePasswordSheet(), sheet);
@@ -78,39 +78,39 @@ TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesThe
     type(sheet->currentPasswordField(), QStringLiteral("correct horse"));
     QPointer<QDialog> watched(sheet);
     QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !model->showRotatePasswordSheet(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->session().showRotatePasswordSheet(); }));
     VornQtTestSupport::settle();
     EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(view->rotatePasswordSheet(), nullptr);
-    EXPECT_FALSE(model->toastIsError());
+    EXPECT_FALSE(model->context().toastIsError());
     EXPECT_TRUE(view->unlockedStudio()->recoveryBanner()->isVisible());
     flushSaves();
     EXPECT_NO_THROW((void)readVaultFile("new horse"));
 
     // Until "I Saved It" the companion keeps the old recovery key working; the click retires it.
-    const auto companion = VaultRecoveryKeyslot::previousKeyslotURL(model->activeVaultURL());
+    const auto companion = VaultRecoveryKeyslot::previousKeyslotURL(model->vaultFiles().activeVaultURL());
     EXPECT_TRUE(std::filesystem::exists(companion));
     QTest::mouseClick(view->unlockedStudio()->savedRecoveryKeyButton(), Qt::LeftButton);
-    EXPECT_FALSE(model->generatedRecoveryKey().has_value());
+    EXPECT_FALSE(model->session().generatedRecoveryKey().has_value());
     EXPECT_FALSE(std::filesystem::exists(companion));
 }
 
 TEST_F(StudioUnlockedTest, TypingInTheRotateSheetCountsAsActivity)
 {
     openStudio();
-    RotateMasterPasswordSheet sheet(*model);
+    RotateMasterPasswordSheet sheet(model->context(), model->session(), model->settingsAndLinks());
     for (QLineEdit* field : {sheet.currentPasswordField(), sheet.newPasswordField(), sheet.confirmPasswordField()}) {
         clock->advance(std::chrono::minutes(4));
         const auto typedAt = clock->now();
         type(field, QStringLiteral("x"));
-        EXPECT_EQ(model->lastActivityDate(), typedAt);
+        EXPECT_EQ(model->context().lastActivityDate(), typedAt);
     }
 }
 
 TEST_F(StudioUnlockedTest, RotateSheetSubmitRule)
 {
     openStudio();
-    RotateMasterPasswordSheet sheet(*model);
+    RotateMasterPasswordSheet sheet(model->context(), model->session(), model->settingsAndLinks());
     struct Case {
         const char* name;
         QString current, fresh, confirm;
@@ -137,27 +137,28 @@ TEST_F(StudioUnlockedTest, SidebarShowsTheViewModelsCountsAndNavigates)
 {
     openStudio(true);
     KeloSidebarView& bar = sidebar();
-    ASSERT_GT(model->activeItemCount(), 0);
-    EXPECT_EQ(bar.row(KeloSidebarDestination::allItems())->badge(), QString::number(model->activeItemCount()));
-    EXPECT_EQ(bar.row(KeloSidebarDestination::favorites())->badge(), QString::number(model->favoriteCount()));
+    ASSERT_GT(model->items().activeItemCount(), 0);
+    EXPECT_EQ(bar.row(KeloSidebarDestination::allItems())->badge(), QString::number(model->items().activeItemCount()));
+    EXPECT_EQ(bar.row(KeloSidebarDestination::favorites())->badge(), QString::number(model->items().favoriteCount()));
     EXPECT_FALSE(bar.row(KeloSidebarDestination::trash())->badge().has_value());
     for (const VaultItemKind kind : VaultItemKinds::allCases) {
-        EXPECT_EQ(bar.row(KeloSidebarDestination::category(kind))->badge(), QString::number(model->count(kind)));
+        EXPECT_EQ(bar.row(KeloSidebarDestination::category(kind))->badge(),
+                  QString::number(model->items().count(kind)));
     }
     EXPECT_FALSE(bar.row(KeloSidebarDestination::generator())->badge().has_value());
     EXPECT_FALSE(bar.row(KeloSidebarDestination::sshAndEnv())->badge().has_value());
     EXPECT_TRUE(bar.row(KeloSidebarDestination::allItems())->isSelected());
 
     // Moving an item to the trash updates the counts at once.
-    const VaultItem first = model->document().items.front();
-    const std::int64_t before = model->activeItemCount();
-    model->moveToTrash(first);
+    const VaultItem first = model->items().document().items.front();
+    const std::int64_t before = model->items().activeItemCount();
+    model->items().moveToTrash(first);
     EXPECT_EQ(bar.row(KeloSidebarDestination::allItems())->badge(), QString::number(before - 1));
     EXPECT_EQ(bar.row(KeloSidebarDestination::trash())->badge(), QStringLiteral("1"));
 
     const auto database = KeloSidebarDestination::category(VaultItemKind::database);
     QTest::mouseClick(bar.row(database), Qt::LeftButton);
-    EXPECT_EQ(model->destination(), database);
+    EXPECT_EQ(model->items().destination(), database);
     EXPECT_TRUE(bar.row(database)->isSelected());
     EXPECT_FALSE(bar.row(KeloSidebarDestination::allItems())->isSelected());
     EXPECT_EQ(view->unlockedStudio()->pageKind(), KeloUnlockedStudioView::PageKind::items);
@@ -176,14 +177,14 @@ TEST_F(StudioUnlockedTest, EnvironmentChipsToggleOneFilter)
     KeloSidebarView& bar = sidebar();
     EXPECT_FALSE(bar.resetFilterButton()->isVisible());
     QTest::mouseClick(bar.chip(SecretEnvironment::staging), Qt::LeftButton);
-    EXPECT_EQ(model->environmentFilter(), SecretEnvironment::staging);
+    EXPECT_EQ(model->items().environmentFilter(), SecretEnvironment::staging);
     EXPECT_TRUE(bar.resetFilterButton()->isVisible());
     QTest::mouseClick(bar.chip(SecretEnvironment::production), Qt::LeftButton);
-    EXPECT_EQ(model->environmentFilter(), SecretEnvironment::production);
+    EXPECT_EQ(model->items().environmentFilter(), SecretEnvironment::production);
     EXPECT_TRUE(bar.chip(SecretEnvironment::production)->isSelected());
     EXPECT_FALSE(bar.chip(SecretEnvironment::staging)->isSelected());
     QTest::mouseClick(bar.chip(SecretEnvironment::production), Qt::LeftButton);
-    EXPECT_FALSE(model->environmentFilter().has_value());
+    EXPECT_FALSE(model->items().environmentFilter().has_value());
     EXPECT_FALSE(bar.resetFilterButton()->isVisible());
 }
 
@@ -209,17 +210,17 @@ TEST_F(StudioUnlockedTest, SheetsFollowTheirFlagsBothWays)
         return new QDialog(parent);
     };
     openStudio();
-    model->setDestination(KeloSidebarDestination::category(VaultItemKind::apiToken));
+    model->items().setDestination(KeloSidebarDestination::category(VaultItemKind::apiToken));
     QTest::mouseClick(view->unlockedStudio()->newItemButton(), Qt::LeftButton);
     ASSERT_NE(view->itemEditorSheet(), nullptr);
     EXPECT_EQ(editorKind, VaultItemKind::apiToken);
     // Closed by the user: the flag goes down.
     view->itemEditorSheet()->reject();
     VornQtTestSupport::settle();
-    EXPECT_FALSE(model->showItemEditorSheet());
+    EXPECT_FALSE(model->items().showItemEditorSheet());
     EXPECT_EQ(view->itemEditorSheet(), nullptr);
 
-    model->setDestination(KeloSidebarDestination::trash());
+    model->items().setDestination(KeloSidebarDestination::trash());
     QTest::mouseClick(view->unlockedStudio()->newItemButton(), Qt::LeftButton);
     EXPECT_EQ(editorKind, VaultItemKind::login);
     EXPECT_EQ(editorsMade, 2);
@@ -241,7 +242,7 @@ TEST_F(StudioUnlockedTest, SpotlightCallsTheCallbackWhenSet)
     openStudio();
     QTest::mouseClick(view->unlockedStudio()->spotlightButton(), Qt::LeftButton);
     int toggles = 0;
-    model->setOnToggleQuickSearchHUD([&] { ++toggles; });
+    model->settingsAndLinks().setOnToggleQuickSearchHUD([&] { ++toggles; });
     QTest::mouseClick(view->unlockedStudio()->spotlightButton(), Qt::LeftButton);
     EXPECT_EQ(toggles, 1);
 }
@@ -266,7 +267,7 @@ TEST_F(StudioUnlockedTest, CopiedRecoveryKeyStartsTheClipboardCountdownOverTheSt
 TEST_F(StudioUnlockedTest, LanguageChangeRetitlesTheOpenStudio)
 {
     openStudio();
-    model->setLanguage(VornLanguage::tr);
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
     VornQtTestSupport::settle();
     KeloUnlockedStudioView* studio = view->unlockedStudio();
     EXPECT_EQ(studio->lockButton()->text(), QStringLiteral("Kilitle"));
@@ -280,11 +281,11 @@ TEST_F(StudioUnlockedTest, LanguageChangeRetitlesTheOpenStudio)
 TEST_F(StudioUnlockedTest, VaultMenusListRecentFilesAndSwitch)
 {
     openStudio();
-    const std::filesystem::path first = model->activeVaultURL();
+    const std::filesystem::path first = model->vaultFiles().activeVaultURL();
     view.reset();
-    model->switchVaultFile(vaultFolder / "work & play.vornvault");
+    model->vaultFiles().switchVaultFile(vaultFolder / "work & play.vornvault");
     createVault("second");
-    const std::filesystem::path second = model->activeVaultURL();
+    const std::filesystem::path second = model->vaultFiles().activeVaultURL();
     view = std::make_unique<MainKeloStudioView>(*model, screens);
     view->show();
     VornQtTestSupport::settle();
@@ -304,12 +305,12 @@ TEST_F(StudioUnlockedTest, VaultMenusListRecentFilesAndSwitch)
     ASSERT_EQ(checked.size(), 1);
     EXPECT_EQ(checked.front()->text(), QStringLiteral("work && play.vornvault"));
     checked.front()->trigger();
-    EXPECT_TRUE(model->isUnlocked());
+    EXPECT_TRUE(model->session().isUnlocked());
     ASSERT_NE(other, nullptr);
     other->trigger();
     VornQtTestSupport::settle();
-    EXPECT_FALSE(model->isUnlocked());
-    EXPECT_EQ(model->activeVaultURL(), first);
+    EXPECT_FALSE(model->session().isUnlocked());
+    EXPECT_EQ(model->vaultFiles().activeVaultURL(), first);
     ASSERT_NE(view->lockScreen(), nullptr);
     EXPECT_TRUE(view->lockScreen()->showsUnlockForm());
 
@@ -324,11 +325,11 @@ TEST_F(StudioUnlockedTest, VaultMenusListRecentFilesAndSwitch)
         }
         ADD_FAILURE() << "no entry for " << file;
     };
-    QSignalSpy switched(model.get(), &KeloStudioViewModel::activeVaultURLChanged);
+    QSignalSpy switched(&model.get()->vaultFiles(), &KeloStudioVaultFiles::activeVaultURLChanged);
     chooseOnLockScreen(first);
     EXPECT_EQ(switched.count(), 1);
     chooseOnLockScreen(second);
-    EXPECT_EQ(model->activeVaultURL(), second);
+    EXPECT_EQ(model->vaultFiles().activeVaultURL(), second);
 }
 
 TEST_F(StudioUnlockedTest, PagesComeFromTheirMakersOneAtATime)
@@ -342,26 +343,26 @@ TEST_F(StudioUnlockedTest, PagesComeFromTheirMakersOneAtATime)
     };
     openStudio();
     EXPECT_EQ(settingsMade, 0);
-    model->setDestination(KeloSidebarDestination::settings());
+    model->items().setDestination(KeloSidebarDestination::settings());
     ASSERT_NE(view->unlockedStudio()->page(), nullptr);
     EXPECT_EQ(view->unlockedStudio()->page()->objectName(), QStringLiteral("settings"));
-    model->setDestination(KeloSidebarDestination::settings());
+    model->items().setDestination(KeloSidebarDestination::settings());
     EXPECT_EQ(settingsMade, 1);
     // A page without a maker gets a stand-in, never a gap.
-    model->setDestination(KeloSidebarDestination::generator());
+    model->items().setDestination(KeloSidebarDestination::generator());
     EXPECT_EQ(view->unlockedStudio()->pageKind(), KeloUnlockedStudioView::PageKind::generator);
     EXPECT_NE(view->unlockedStudio()->page(), nullptr);
-    model->setDestination(KeloSidebarDestination::settings());
+    model->items().setDestination(KeloSidebarDestination::settings());
     EXPECT_EQ(settingsMade, 2);
 }
 
 TEST_F(StudioUnlockedTest, ASecondRotationWhileOneRunsIsIgnored)
 {
     openStudio();
-    model->rotateMasterPassword("correct horse", "first new");
-    EXPECT_TRUE(model->isRotatingMasterPassword());
-    model->rotateMasterPassword("correct horse", "second new");
-    ASSERT_TRUE(waitUntil([&] { return !model->isRotatingMasterPassword(); }));
+    model->session().rotateMasterPassword("correct horse", "first new");
+    EXPECT_TRUE(model->session().isRotatingMasterPassword());
+    model->session().rotateMasterPassword("correct horse", "second new");
+    ASSERT_TRUE(waitUntil([&] { return !model->session().isRotatingMasterPassword(); }));
     VornQtTestSupport::settle();
     flushSaves();
     EXPECT_NO_THROW((void)readVaultFile("first new"));
@@ -373,7 +374,7 @@ TEST_F(StudioUnlockedTest, ASecondRotationWhileOneRunsIsIgnored)
 TEST_F(StudioUnlockedTest, ToolsStayReachableBelowTheBanners)
 {
     openStudio(true);
-    model->setDemoPasswordBanner(std::string("Demo vault active"));
+    model->session().setDemoPasswordBanner(std::string("Demo vault active"));
     view->resize(1280, 820);
     VornQtTestSupport::settle();
     ASSERT_TRUE(view->unlockedStudio()->demoBanner()->isVisible());

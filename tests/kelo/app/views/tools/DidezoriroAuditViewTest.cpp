@@ -99,18 +99,19 @@ TEST_F(DidezoriroAuditViewTest, AppearingWithoutAReportScansAndTheFiltersNarrowT
     KeloStudioToolPorts ports;
     ports.workspaceRoots = std::vector<fs::path>{workspaceWithEnvFile()};
     vm.setToolPorts(ports);
-    vm.setDidezoriroReport(std::nullopt);
+    vm.tools().setDidezoriroReport(std::nullopt);
 
-    DidezoriroAuditView view(vm);
+    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
     EXPECT_EQ(view.shownScore(), 100);
     EXPECT_EQ(view.summaryLine()->text().toStdString(), "Analyzing vault cryptographic hygiene…");
     EXPECT_EQ(view.filterCard(Filter::all), nullptr);
     view.show();
-    EXPECT_TRUE(vm.isScanningDidezoriro());
+    EXPECT_TRUE(vm.tools().isScanningDidezoriro());
     EXPECT_FALSE(view.rescanButton()->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return vm.didezoriroReport().has_value() && !vm.isScanningDidezoriro(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.tools().didezoriroReport().has_value() && !vm.tools().isScanningDidezoriro(); }));
     VornQtTestSupport::settle();
-    const VaultDidezoriroReport report = *vm.didezoriroReport();
+    const VaultDidezoriroReport report = *vm.tools().didezoriroReport();
     EXPECT_TRUE(view.rescanButton()->isEnabled());
     EXPECT_EQ(view.shownScore(), report.healthScore);
     EXPECT_EQ(view.summaryLine()->text().toStdString(), report.summaryEN);
@@ -132,34 +133,34 @@ TEST_F(DidezoriroAuditViewTest, AppearingWithoutAReportScansAndTheFiltersNarrowT
     click(view.filterCard(Filter::exposedEnv));
     ASSERT_EQ(view.rowActions().size(), 1U);
     EXPECT_EQ(actionNames(view).front(), "Import to Vault: " + report.exposedEnvFiles.front().displayPath);
-    const std::size_t envBundles = vm.envSecretItems().size();
+    const std::size_t envBundles = vm.items().envSecretItems().size();
     click(view.rowActions().front());
-    ASSERT_TRUE(waitUntil([&] { return vm.envSecretItems().size() == envBundles + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.items().envSecretItems().size() == envBundles + 1; }));
 
-    vm.setLanguage(VornLanguage::tr);
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
     VornQtTestSupport::settle();
     click(view.filterCard(Filter::all));
     shotAt(view, "audit-all-tr", 900, 1400);
     shotAt(view, "audit-narrow-tr", 520, 1400);
-    vm.setLanguage(VornLanguage::en);
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST_F(DidezoriroAuditViewTest, AnItemFindingOpensTheEditorOnThatItem)
 {
     KeloStudioViewModel& vm = openDemoVault();
-    ASSERT_TRUE(waitUntil([&] { return vm.didezoriroReport().has_value(); }));
-    vm.setDestination(KeloSidebarDestination::didezoriro());
-    DidezoriroAuditView view(vm);
+    ASSERT_TRUE(waitUntil([&] { return vm.tools().didezoriroReport().has_value(); }));
+    vm.items().setDestination(KeloSidebarDestination::didezoriro());
+    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     click(view.filterCard(Filter::weak));
-    const VaultItem expected = vm.didezoriroReport()->weakItems.front().item;
+    const VaultItem expected = vm.tools().didezoriroReport()->weakItems.front().item;
     click(view.rowActions().front());
-    EXPECT_EQ(vm.destination(), KeloSidebarDestination::allItems());
-    EXPECT_EQ(vm.selectedItemID(), expected.id);
-    EXPECT_TRUE(vm.showItemEditorSheet());
-    ASSERT_TRUE(vm.editingItem());
-    EXPECT_EQ(vm.editingItem()->id, expected.id);
+    EXPECT_EQ(vm.items().destination(), KeloSidebarDestination::allItems());
+    EXPECT_EQ(vm.items().selectedItemID(), expected.id);
+    EXPECT_TRUE(vm.items().showItemEditorSheet());
+    ASSERT_TRUE(vm.items().editingItem());
+    EXPECT_EQ(vm.items().editingItem()->id, expected.id);
 }
 
 TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnderEveryFilter)
@@ -168,11 +169,11 @@ TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnde
     VaultDidezoriroReport clean;
     clean.healthScore = 100;
     clean.summaryEN = "Vault security posture is spotless — zero weak, reused, or exposed secrets.";
-    vm.setDidezoriroReport(clean);
-    DidezoriroAuditView view(vm);
+    vm.tools().setDidezoriroReport(clean);
+    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
-    EXPECT_FALSE(vm.isScanningDidezoriro());
+    EXPECT_FALSE(vm.tools().isScanningDidezoriro());
     EXPECT_TRUE(view.showsZeroIssuesCard());
     click(view.filterCard(Filter::stale));
     EXPECT_TRUE(view.showsZeroIssuesCard());

@@ -63,7 +63,7 @@ protected:
         VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::development,
                                             systemClock(), systemRandom());
         item.envEntries = std::move(entries);
-        vm.upsertItem(item);
+        vm.items().upsertItem(item);
         return item;
     }
 
@@ -89,7 +89,7 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, AKeyGeneratedOnTheSSHTabIsLoadedIntoATestAg
     ports.sshDirectory = sshFolder;
     vm.setToolPorts(ports);
 
-    EnvRunnerAndSSHAgentView view(vm);
+    EnvRunnerAndSSHAgentView view(vm.context(), vm.items(), vm.tools(), vm.settingsAndLinks());
     EXPECT_EQ(view.tab(), EnvRunnerAndSSHAgentView::StudioTab::sshAgent);
     SSHStudioTabView& ssh = *view.sshTab();
     EXPECT_EQ(ssh.titleField()->text().toStdString(), "Production Deploy Key");
@@ -100,22 +100,22 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, AKeyGeneratedOnTheSSHTabIsLoadedIntoATestAg
 
     ssh.titleField()->setText("Deploy");
     click(ssh.generateButton());
-    ASSERT_TRUE(waitUntil([&] { return vm.sshKeyItems().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.items().sshKeyItems().size() == 1; }));
     VornQtTestSupport::settle();
     EXPECT_EQ(ssh.vaultKeysTitle().toStdString(), "Vault SSH Keys (1)");
-    EXPECT_EQ(vm.sshKeyItems().front().title, "Deploy");
-    EXPECT_EQ(vm.sshKeyItems().front().username, SSHStudioTabView::defaultKeyComment);
+    EXPECT_EQ(vm.items().sshKeyItems().front().title, "Deploy");
+    EXPECT_EQ(vm.items().sshKeyItems().front().username, SSHStudioTabView::defaultKeyComment);
     EXPECT_EQ(ssh.titleField()->text().toStdString(), "Deploy");
 
     click(ssh.copyButtons().front());
-    EXPECT_EQ(clipboard->text(), vm.sshKeyItems().front().sshPublicKey);
+    EXPECT_EQ(clipboard->text(), vm.items().sshKeyItems().front().sshPublicKey);
 
-    vm.setToastMessage(std::nullopt);
+    vm.context().setToastMessage(std::nullopt);
     click(ssh.loadButtons().front());
-    ASSERT_TRUE(waitUntil([&] { return vm.agentIdentities().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.tools().agentIdentities().size() == 1; }));
     VornQtTestSupport::settle();
-    EXPECT_EQ(vm.toastMessage(), "Loaded 'Deploy' into ssh-agent (expires in 60m)");
-    EXPECT_EQ(vm.agentIdentities().front().fingerprint, vm.sshKeyItems().front().sshFingerprint);
+    EXPECT_EQ(vm.context().toastMessage(), "Loaded 'Deploy' into ssh-agent (expires in 60m)");
+    EXPECT_EQ(vm.tools().agentIdentities().front().fingerprint, vm.items().sshKeyItems().front().sshFingerprint);
     EXPECT_EQ(ssh.agentTitle().toStdString(), "Active ssh-agent Identities (1)");
 
     // A key pair of the SSH folder, listed after a refresh and imported into the vault.
@@ -125,19 +125,19 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, AKeyGeneratedOnTheSSHTabIsLoadedIntoATestAg
     const VornProcessResult keygen = VornProcessRunner::run(keygenRequest);
     ASSERT_EQ(keygen.exitCode, 0);
     click(ssh.refreshButton());
-    ASSERT_TRUE(waitUntil([&] { return vm.localSSHKeys().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.tools().localSSHKeys().size() == 1; }));
     VornQtTestSupport::settle();
     ASSERT_EQ(ssh.importButtons().size(), 1U);
     click(ssh.importButtons().front());
-    ASSERT_TRUE(waitUntil([&] { return vm.sshKeyItems().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.items().sshKeyItems().size() == 2; }));
     shotAt(view, "ssh-filled", 900, 900);
 
-    vm.setLanguage(VornLanguage::tr);
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
     VornQtTestSupport::settle();
     EXPECT_EQ(view.sshTab()->titleField()->text().toStdString(), "Deploy");
     shotAt(view, "ssh-filled-tr", 900, 900);
     shotAt(view, "ssh-narrow-tr", 560, 1000);
-    vm.setLanguage(VornLanguage::en);
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST(EnvRunnerConsole, LongOutputKeepsTheStartLineAndTheNewestPart)
@@ -154,12 +154,12 @@ TEST(EnvRunnerConsole, LongOutputKeepsTheStartLineAndTheNewestPart)
 TEST_F(EnvRunnerAndSSHAgentViewTest, RunnerRunsEnvWithTheBundleRedactedAndRefusesASecondRun)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setEnvRunnerItemID(std::nullopt);
+    vm.tools().setEnvRunnerItemID(std::nullopt);
     const VaultItem bundle = addBundle(vm, "SaaS API", {secretEntry("API_TOKEN", "tok_live_123456"),
                                                         secretEntry("DB_PASSWORD", "hunter2hunter2"),
                                                         EnvEntry{}});
-    vm.setEnvRunnerItemID(std::nullopt);
-    EnvRunnerAndSSHAgentView view(vm);
+    vm.tools().setEnvRunnerItemID(std::nullopt);
+    EnvRunnerAndSSHAgentView view(vm.context(), vm.items(), vm.tools(), vm.settingsAndLinks());
     view.show();
     click(view.tabSwitch()->segment(1));
     EnvRunnerTabView& runner = *view.runnerTab();
@@ -172,13 +172,13 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, RunnerRunsEnvWithTheBundleRedactedAndRefuse
     shotAt(view, "runner-empty", 900, 640);
 
     emit runner.bundlePicker()->activated(1);
-    EXPECT_EQ(vm.envRunnerItemID(), bundle.id);
+    EXPECT_EQ(vm.tools().envRunnerItemID(), bundle.id);
     EXPECT_TRUE(runner.runButton()->isEnabled());
 
     runner.commandField()->setText("/usr/bin/env");
     emit runner.commandField()->textEdited(runner.commandField()->text());
     click(runner.runButton());
-    ASSERT_TRUE(waitUntil([&] { return vm.envRunnerLastExitCode().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return vm.tools().envRunnerLastExitCode().has_value(); }));
     VornQtTestSupport::settle();
     const std::string console = runner.console()->toPlainText().toStdString();
     EXPECT_TRUE(console.starts_with("$ /usr/bin/env  [3 secrets injected · ")) << console;
@@ -192,22 +192,22 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, RunnerRunsEnvWithTheBundleRedactedAndRefuse
     runner.commandField()->setText("/bin/sleep 30");
     emit runner.commandField()->textEdited(runner.commandField()->text());
     click(runner.runButton());
-    EXPECT_TRUE(vm.isRunningEnvCommand());
+    EXPECT_TRUE(vm.tools().isRunningEnvCommand());
     EXPECT_TRUE(runner.stopButton()->isVisibleTo(&runner));
-    vm.setToastMessage(std::nullopt);
+    vm.context().setToastMessage(std::nullopt);
     QTest::keyClick(runner.commandField(), Qt::Key_Return);
-    EXPECT_FALSE(vm.toastMessage().has_value());
+    EXPECT_FALSE(vm.context().toastMessage().has_value());
     click(runner.stopButton());
-    EXPECT_FALSE(vm.isRunningEnvCommand());
+    EXPECT_FALSE(vm.tools().isRunningEnvCommand());
     EXPECT_TRUE(runner.runButton()->isVisibleTo(&runner));
-    vm.waitForEnvCommand();
+    vm.tools().waitForEnvCommand();
     ASSERT_TRUE(waitUntil([&] { return runner.console()->toPlainText().contains("Error: "); }));
     EXPECT_FALSE(runner.exitBadge()->isVisibleTo(&runner));
 
     runner.commandField()->setText("/bin/sh -c 'exit 3'");
     emit runner.commandField()->textEdited(runner.commandField()->text());
     QTest::keyClick(runner.commandField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return vm.envRunnerLastExitCode() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.tools().envRunnerLastExitCode() == 3; }));
     VornQtTestSupport::settle();
     EXPECT_EQ(runner.exitBadge()->text().toStdString(), "exit 3");
 
@@ -218,15 +218,15 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, RunnerRunsEnvWithTheBundleRedactedAndRefuse
     // The folder button goes through the panels.
     dialogs->nextOpen = makeFolder("project");
     click(runner.folderButton());
-    EXPECT_EQ(vm.envRunnerWorkingDir(), (root() / "project").string());
+    EXPECT_EQ(vm.tools().envRunnerWorkingDir(), (root() / "project").string());
     EXPECT_EQ(runner.workingDirectoryField()->text().toStdString(), (root() / "project").string());
 
-    vm.setLanguage(VornLanguage::tr);
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
     VornQtTestSupport::settle();
     EXPECT_EQ(view.tab(), EnvRunnerAndSSHAgentView::StudioTab::envRunner);
     shotAt(view, "runner-tr", 900, 640);
     shotAt(view, "runner-narrow-tr", 560, 700);
-    vm.setLanguage(VornLanguage::en);
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 } // namespace

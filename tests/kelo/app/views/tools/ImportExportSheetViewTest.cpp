@@ -1,4 +1,5 @@
 #include "KeloToolsViewFixture.h"
+#include "SystemSources.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 
 #include "FakeRandomSource.h"
-#include "SystemSources.h"
 #include "VornTestBytes.h"
 #include "kelo/app/views/tools/ImportExportFileWork.h"
 #include "kelo/app/views/tools/ImportExportSheetView.h"
@@ -56,8 +56,7 @@ TEST(ImportExportFileWorkRules, DotEnvEnvironmentFollowsOnlyTheFilesOwnName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const VaultItem item = ImportExportFileWork::makeDotEnvItem(c.path, {}, systemClock(),
-                                                                    systemRandom());
+        const VaultItem item = ImportExportFileWork::makeDotEnvItem(c.path, {}, systemClock(), systemRandom());
         EXPECT_EQ(item.environment, c.environment);
         EXPECT_EQ(item.title, c.title);
         EXPECT_EQ(item.kind, VaultItemKind::envSecret);
@@ -70,8 +69,7 @@ TEST(ImportExportFileWorkRules, DotEnvEnvironmentFollowsOnlyTheFilesOwnName)
 TEST_F(ImportExportSheetViewTest, ADotEnvFileWhoseNamesAreNotUTF8GivesAnItemTheVaultCanSave)
 {
     const VaultItem item =
-        ImportExportFileWork::makeDotEnvItem("/w/ap\xffi/.env.\xfeprod", {}, systemClock(),
-                                             systemRandom());
+        ImportExportFileWork::makeDotEnvItem("/w/ap\xffi/.env.\xfeprod", {}, systemClock(), systemRandom());
     EXPECT_EQ(item.title, "ap\uFFFDi (.env.\uFFFDprod)");
     EXPECT_EQ(item.url, "/w/ap\uFFFDi/.env.\uFFFDprod");
     EXPECT_EQ(item.environment, SecretEnvironment::production);
@@ -80,8 +78,8 @@ TEST_F(ImportExportSheetViewTest, ADotEnvFileWhoseNamesAreNotUTF8GivesAnItemTheV
 TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNamesTheFile)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    vm.vaultFiles().setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
     EXPECT_FALSE(sheet.statusLine()->isVisible());
     shotAt(sheet, "import-export", ImportExportSheetView::sheetWidth, sheet.height());
@@ -97,11 +95,11 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     waitForImport(sheet);
     ASSERT_TRUE(sheet.statusMessage());
     EXPECT_FALSE(sheet.isError()) << *sheet.statusMessage();
-    const std::size_t imported = vm.document().items.size();
+    const std::size_t imported = vm.items().document().items.size();
     ASSERT_GT(imported, 0U);
     EXPECT_EQ(*sheet.statusMessage(), "Imported " + std::to_string(imported) + " items from bitwarden-export.json.");
-    EXPECT_EQ(vm.toastMessage(), "Imported " + std::to_string(imported) + " items from Bitwarden JSON");
-    EXPECT_EQ(vm.selectedItemID(), vm.document().items.front().id);
+    EXPECT_EQ(vm.context().toastMessage(), "Imported " + std::to_string(imported) + " items from Bitwarden JSON");
+    EXPECT_EQ(vm.items().selectedItemID(), vm.items().document().items.front().id);
     shotAt(sheet, "import-export-status", ImportExportSheetView::sheetWidth, sheet.height());
 
     // A .env file: one bundle, titled after its folder.
@@ -109,7 +107,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     click(sheet.dotEnvButton());
     waitForImport(sheet);
     EXPECT_EQ(*sheet.statusMessage(), "Imported 2 keys into 'api (.env)'.");
-    EXPECT_EQ(vm.document().items.front().title, "api (.env)");
+    EXPECT_EQ(vm.items().document().items.front().title, "api (.env)");
 
     // Lines a process environment cannot hold are left out, and the status says how many.
     dialogs->nextOpen = writeFile("nul", ".env", std::string("A=1\nB=x\0y\nC\0D=2\n", 16));
@@ -119,13 +117,13 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     shotAt(sheet, "import-export-dotenv-left-out", ImportExportSheetView::sheetWidth, sheet.height());
 
     // Only comments: an error status and nothing imported.
-    const std::size_t before = vm.document().items.size();
+    const std::size_t before = vm.items().document().items.size();
     dialogs->nextOpen = writeFile("api", "empty.env", "# nothing here\n\n");
     click(sheet.dotEnvButton());
     waitForImport(sheet);
     EXPECT_EQ(*sheet.statusMessage(), "No KEY=VALUE entries found in empty.env.");
     EXPECT_TRUE(sheet.isError());
-    EXPECT_EQ(vm.document().items.size(), before);
+    EXPECT_EQ(vm.items().document().items.size(), before);
 
     // Broken input: the parser's description, nothing imported.
     dialogs->nextOpen = writeFile("in", "broken.csv", "just one line");
@@ -133,7 +131,7 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     waitForImport(sheet);
     EXPECT_EQ(*sheet.statusMessage(), "CSV file has no valid header row.");
     EXPECT_TRUE(sheet.isError());
-    EXPECT_EQ(vm.document().items.size(), before);
+    EXPECT_EQ(vm.items().document().items.size(), before);
     shotAt(sheet, "import-export-error", ImportExportSheetView::sheetWidth, sheet.height());
 
     flushSaves();
@@ -154,8 +152,8 @@ TEST_F(ImportExportSheetViewTest, AnImportIsStampedByTheViewModelsClockAndDrawsI
     KeloStudioViewModel& vm = openVault();
     clock->set(std::chrono::system_clock::time_point(std::chrono::seconds(1'650'000'000)) +
                std::chrono::milliseconds(250));
-    vm.setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    vm.vaultFiles().setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
 
     struct Case {
@@ -167,23 +165,23 @@ TEST_F(ImportExportSheetViewTest, AnImportIsStampedByTheViewModelsClockAndDrawsI
         const fs::path file = root() / c.file;
         fs::copy_file(VornTestFiles::dataPath(std::string("imports/") + c.file), file);
         const std::size_t drawnBefore = seeded->bytesDrawn();
-        const std::size_t before = vm.document().items.size();
+        const std::size_t before = vm.items().document().items.size();
         dialogs->nextOpen = file;
         click(sheet.importButton(c.source));
         waitForImport(sheet);
         ASSERT_FALSE(sheet.isError()) << sheet.statusMessage().value_or("");
-        ASSERT_GT(vm.document().items.size(), before);
-        const VaultItem& item = vm.document().items.front();
+        ASSERT_GT(vm.items().document().items.size(), before);
+        const VaultItem& item = vm.items().document().items.front();
         EXPECT_EQ(item.createdAt, std::chrono::system_clock::time_point(std::chrono::seconds(1'650'000'000)));
         EXPECT_EQ(item.updatedAt, item.createdAt);
-        EXPECT_GE(seeded->bytesDrawn() - drawnBefore, (vm.document().items.size() - before) * 16);
+        EXPECT_GE(seeded->bytesDrawn() - drawnBefore, (vm.items().document().items.size() - before) * 16);
     }
 
     dialogs->nextOpen = writeFile("api", ".env", "API_TOKEN=abc123456\nPORT=8080\n");
     const std::size_t drawnBefore = seeded->bytesDrawn();
     click(sheet.dotEnvButton());
     waitForImport(sheet);
-    const VaultItem& bundle = vm.document().items.front();
+    const VaultItem& bundle = vm.items().document().items.front();
     ASSERT_EQ(bundle.title, "api (.env)");
     EXPECT_EQ(bundle.createdAt, std::chrono::system_clock::time_point(std::chrono::seconds(1'650'000'000)));
     // One id for the bundle, one for each of its two entries.
@@ -193,8 +191,8 @@ TEST_F(ImportExportSheetViewTest, AnImportIsStampedByTheViewModelsClockAndDrawsI
 TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverReachesUnzip)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    vm.vaultFiles().setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
     const fs::path fifo = root() / "export.1pux";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -209,22 +207,20 @@ TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverRe
     click(sheet.dotEnvButton());
     waitForImport(sheet);
     EXPECT_TRUE(sheet.isError());
-    EXPECT_TRUE(vm.document().items.empty());
+    EXPECT_TRUE(vm.items().document().items.empty());
 }
 
 TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo)
 {
     KeloStudioViewModel& vm = openVault();
-    VaultItem kept = VaultItem::makeNew(VaultItemKind::login, "Kept", SecretEnvironment::personal, systemClock(),
-                                        systemRandom());
+    VaultItem kept = VaultItem::makeNew(VaultItemKind::login, "Kept", SecretEnvironment::personal, systemClock(), systemRandom());
     kept.password = "=SUM(A1)";
-    vm.upsertItem(kept);
-    VaultItem trashed = VaultItem::makeNew(VaultItemKind::login, "Trashed", SecretEnvironment::personal, systemClock(),
-                                           systemRandom());
-    vm.upsertItem(trashed);
-    vm.moveToTrash(trashed);
-    vm.setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    vm.items().upsertItem(kept);
+    VaultItem trashed = VaultItem::makeNew(VaultItemKind::login, "Trashed", SecretEnvironment::personal, systemClock(), systemRandom());
+    vm.items().upsertItem(trashed);
+    vm.items().moveToTrash(trashed);
+    vm.vaultFiles().setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
 
     const fs::path csv = makeFolder("out") / "export.csv";
@@ -255,20 +251,20 @@ TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo
     click(sheet.exportCSVButton());
     EXPECT_TRUE(sheet.isError());
 
-    vm.setLanguage(VornLanguage::tr);
-    ImportExportSheetView turkish(vm);
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
+    ImportExportSheetView turkish(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     turkish.show();
     EXPECT_EQ(turkish.doneButton()->accessibleName().toStdString(), "Tamam");
     EXPECT_EQ(turkish.importButton(Source::csv)->accessibleName().toStdString(), "1Password / Chrome / Safari CSV");
     shotAt(turkish, "import-export-tr", ImportExportSheetView::sheetWidth, turkish.height());
-    vm.setLanguage(VornLanguage::en);
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST_F(ImportExportSheetViewTest, AnImportWhoseSheetClosedMeanwhileImportsNothing)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setShowImportExportSheet(true);
-    auto* sheet = new ImportExportSheetView(vm);
+    vm.vaultFiles().setShowImportExportSheet(true);
+    auto* sheet = new ImportExportSheetView(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet->show();
     const fs::path bitwarden = root() / "bitwarden-export.json";
     fs::copy_file(VornTestFiles::dataPath("imports/bitwarden-export.json"), bitwarden);
@@ -278,22 +274,22 @@ TEST_F(ImportExportSheetViewTest, AnImportWhoseSheetClosedMeanwhileImportsNothin
     EXPECT_TRUE(sheet->isBusy());
     delete sheet;
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
-    EXPECT_TRUE(vm.document().items.empty());
+    EXPECT_TRUE(vm.items().document().items.empty());
 }
 
 TEST_F(ImportExportSheetViewTest, DoneClearsTheFlagAndALockClosesTheSheet)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setShowImportExportSheet(true);
-    ImportExportSheetView sheet(vm);
+    vm.vaultFiles().setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
     click(sheet.doneButton());
-    EXPECT_FALSE(vm.showImportExportSheet());
+    EXPECT_FALSE(vm.vaultFiles().showImportExportSheet());
     EXPECT_FALSE(sheet.isVisible());
 
-    vm.setShowImportExportSheet(true);
+    vm.vaultFiles().setShowImportExportSheet(true);
     sheet.show();
-    vm.lockVault(std::string("test"));
+    vm.session().lockVault(std::string("test"));
     VornQtTestSupport::settle();
     EXPECT_FALSE(sheet.isVisible());
 }

@@ -49,14 +49,14 @@ TEST_F(KeloSettingsViewTest, EachSettingsChangeIsSavedToSettingsJson)
 {
     KeloStudioViewModel& vm = openVault();
     std::vector<bool> dockCalls;
-    vm.setOnHideDockIconChanged([&](bool hidden) { dockCalls.push_back(hidden); });
-    KeloSettingsView view(vm);
+    vm.settingsAndLinks().setOnHideDockIconChanged([&](bool hidden) { dockCalls.push_back(hidden); });
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
 
     view.autoLockPicker()->setCurrentIndex(2);
     emit view.autoLockPicker()->activated(2);
-    EXPECT_EQ(vm.settings().autoLockMinutes, 15);
+    EXPECT_EQ(vm.settingsAndLinks().settings().autoLockMinutes, 15);
     ASSERT_TRUE(waitUntil([&] { return storedSettings().autoLockMinutes == 15; }));
 
     view.clipboardPicker()->setCurrentIndex(4);
@@ -75,10 +75,10 @@ TEST_F(KeloSettingsViewTest, EachSettingsChangeIsSavedToSettingsJson)
     ASSERT_TRUE(waitUntil([&] { return storedSettings().startInMenuBarOnly; }));
 
     // "Never" stops the idle check.
-    EXPECT_TRUE(vm.hasAutoLockTimer());
+    EXPECT_TRUE(vm.session().hasAutoLockTimer());
     emit view.autoLockPicker()->activated(4);
-    EXPECT_EQ(vm.settings().autoLockMinutes, 0);
-    EXPECT_FALSE(vm.hasAutoLockTimer());
+    EXPECT_EQ(vm.settingsAndLinks().settings().autoLockMinutes, 0);
+    EXPECT_FALSE(vm.session().hasAutoLockTimer());
     ASSERT_TRUE(waitUntil([&] { return storedSettings().autoLockMinutes == 0; }));
     shotAt(view, "settings-security", 760, 1250);
 }
@@ -86,30 +86,30 @@ TEST_F(KeloSettingsViewTest, EachSettingsChangeIsSavedToSettingsJson)
 TEST_F(KeloSettingsViewTest, AStoredValueThePickerDoesNotOfferShowsNoEntryAndStays)
 {
     KeloStudioViewModel& vm = openVault();
-    KeloSettings odd = vm.settings();
+    KeloSettings odd = vm.settingsAndLinks().settings();
     odd.autoLockMinutes = 10;
     odd.clipboardClearSeconds = 45;
-    vm.setSettings(odd);
-    KeloSettingsView view(vm);
+    vm.settingsAndLinks().setSettings(odd);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     EXPECT_EQ(view.autoLockPicker()->currentIndex(), -1);
     EXPECT_EQ(view.clipboardPicker()->currentIndex(), -1);
     click(view.lockOnSleepToggle());
-    EXPECT_EQ(vm.settings().autoLockMinutes, 10);
-    EXPECT_EQ(vm.settings().clipboardClearSeconds, 45);
+    EXPECT_EQ(vm.settingsAndLinks().settings().autoLockMinutes, 10);
+    EXPECT_EQ(vm.settingsAndLinks().settings().clipboardClearSeconds, 45);
 }
 
 TEST_F(KeloSettingsViewTest, LanguageChangeRetranslatesThePageAndIsSaved)
 {
     KeloStudioViewModel& vm = openVault();
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     EXPECT_EQ(view.rotateButton()->accessibleName().toStdString(), "Rotate Master Password…");
-    vm.setLanguage(VornLanguage::tr);
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
     VornQtTestSupport::settle();
     EXPECT_EQ(view.rotateButton()->accessibleName().toStdString(), "Ana Parolayı Değiştir…");
     EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Kurtarma Anahtarını Yenile…");
-    vm.setHasRecoveryKeyslot(false);
+    vm.session().setHasRecoveryKeyslot(false);
     EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Kurtarma Anahtarı Oluştur…");
     ASSERT_TRUE(waitUntil([&] { return storedSettings().language == VornLanguage::tr; }));
     shotAt(view, "settings-security-tr", 760, 1250);
@@ -118,19 +118,19 @@ TEST_F(KeloSettingsViewTest, LanguageChangeRetranslatesThePageAndIsSaved)
     shot(*view.openSheet(), "settings-sheet-recovery-tr", KeloSettingsConfirmationSheet::recoveryWidth);
     click(view.openSheet()->cancelButton());
     shotAt(view, "settings-security-narrow-tr", 520, 1450);
-    vm.setLanguage(VornLanguage::en);
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST_F(KeloSettingsViewTest, RevealShowsTheVaultFileAndTheSecondTabHostsTheLog)
 {
     KeloStudioViewModel& vm = openVault();
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     auto revealer = std::make_shared<RecordingRevealer>();
     view.setFileRevealer(revealer);
     view.show();
     click(view.revealButton());
     ASSERT_TRUE(waitUntil([&] { return !revealer->files().empty(); }));
-    EXPECT_EQ(revealer->files().front(), vm.activeVaultURL());
+    EXPECT_EQ(revealer->files().front(), vm.vaultFiles().activeVaultURL());
 
     click(view.tabPicker()->segment(1));
     EXPECT_EQ(view.uiState().tab, KeloSettingsUIState::Tab::versionAndLogs);
@@ -141,14 +141,14 @@ TEST_F(KeloSettingsViewTest, RevealShowsTheVaultFileAndTheSecondTabHostsTheLog)
 
     click(view.tabPicker()->segment(0));
     click(view.rotateButton());
-    EXPECT_TRUE(vm.showRotatePasswordSheet());
+    EXPECT_TRUE(vm.session().showRotatePasswordSheet());
 }
 
 TEST_F(KeloSettingsViewTest, FingerprintEnrolmentAsksForThePasswordAndReportsInTheSheet)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.setTouchIDAvailable(true);
-    KeloSettingsView view(vm);
+    vm.session().setTouchIDAvailable(true);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     EXPECT_EQ(view.touchIDStatusLine()->text().toStdString(), "Disabled by default — enroll explicitly with your master password");
 
@@ -186,9 +186,9 @@ TEST_F(KeloSettingsViewTest, FingerprintEnrolmentAsksForThePasswordAndReportsInT
     ASSERT_TRUE(waitUntil([&] { return storedSettings().enableTouchID; }));
 
     click(view.touchIDButton());
-    EXPECT_FALSE(vm.settings().enableTouchID);
+    EXPECT_FALSE(vm.settingsAndLinks().settings().enableTouchID);
     EXPECT_EQ(view.touchIDButton()->accessibleName().toStdString(), "Enable Fingerprint Unlock…");
-    vm.setTouchIDAvailable(false);
+    vm.session().setTouchIDAvailable(false);
     EXPECT_FALSE(view.touchIDButton()->isEnabled());
 }
 
@@ -196,9 +196,9 @@ TEST_F(KeloSettingsViewTest, ACancelledRecoverySheetStillLearnsItsAnswerAndThePa
 {
     KeloStudioViewModel& vm = openVault();
     {
-        KeloSettingsView view(vm);
+        KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
         view.show();
-        vm.setHasRecoveryKeyslot(false);
+        vm.session().setHasRecoveryKeyslot(false);
         EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Create Recovery Key…");
         click(view.recoveryButton());
         ASSERT_NE(view.openSheet(), nullptr);
@@ -218,8 +218,8 @@ TEST_F(KeloSettingsViewTest, ACancelledRecoverySheetStillLearnsItsAnswerAndThePa
         ASSERT_TRUE(waitUntil([&] { return !view.uiState().isRegeneratingRecovery; }));
         VornQtTestSupport::settle();
         EXPECT_EQ(view.openSheet(), nullptr);
-        EXPECT_TRUE(vm.hasRecoveryKeyslot());
-        EXPECT_TRUE(vm.generatedRecoveryKey().has_value());
+        EXPECT_TRUE(vm.session().hasRecoveryKeyslot());
+        EXPECT_TRUE(vm.session().generatedRecoveryKey().has_value());
         EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Regenerate Recovery Key…");
 
         // A second attempt whose page is gone before the answer comes.
@@ -227,11 +227,11 @@ TEST_F(KeloSettingsViewTest, ACancelledRecoverySheetStillLearnsItsAnswerAndThePa
         view.openSheet()->passwordField()->setText("wrong");
         click(view.openSheet()->confirmButton());
     }
-    vm.setGeneratedRecoveryKey(std::nullopt);
+    vm.session().setGeneratedRecoveryKey(std::nullopt);
     // The wrong password's answer arrives with no page to tell: nothing changes.
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
-    EXPECT_FALSE(vm.generatedRecoveryKey().has_value());
-    EXPECT_TRUE(vm.hasRecoveryKeyslot());
+    EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
+    EXPECT_TRUE(vm.session().hasRecoveryKeyslot());
 }
 
 TEST_F(KeloSettingsViewTest, CommandLineCardLinksTheToolAndCopiesExactTexts)
@@ -247,7 +247,7 @@ TEST_F(KeloSettingsViewTest, CommandLineCardLinksTheToolAndCopiesExactTexts)
     ports.cliToolCandidates = {tool};
     vm.setToolPorts(ports);
 
-    KeloSettingsView view(vm);
+    KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     KeloDeveloperCLICard& card = *view.cliCard();
     EXPECT_FALSE(card.showsLinked());
@@ -263,7 +263,7 @@ TEST_F(KeloSettingsViewTest, CommandLineCardLinksTheToolAndCopiesExactTexts)
 
     click(card.copyButton(0));
     EXPECT_EQ(clipboard->text(), R"(vornkelo run --bundle "SaaS API" -- npm run dev)");
-    EXPECT_EQ(vm.toastMessage(), "Copied CLI Command");
+    EXPECT_EQ(vm.context().toastMessage(), "Copied CLI Command");
     click(card.pathButton());
     EXPECT_EQ(clipboard->text(), R"(export PATH="$HOME/.local/bin:$PATH")");
 

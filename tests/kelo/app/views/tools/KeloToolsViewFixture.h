@@ -24,17 +24,18 @@ protected:
         KeloStudioViewModel& vm = makeModel();
         createVault();
         flushSaves();
-        vm.setToastMessage(std::nullopt);
+        vm.context().setToastMessage(std::nullopt);
         return vm;
     }
 
     KeloStudioViewModel& openDemoVault()
     {
         KeloStudioViewModel& vm = makeModel();
-        vm.createInstantDemoVault();
-        EXPECT_TRUE(waitUntil([&] { return vm.isUnlocked() || vm.lockErrorMessage().has_value(); }));
+        vm.session().createInstantDemoVault();
+        EXPECT_TRUE(
+            waitUntil([&] { return vm.session().isUnlocked() || vm.session().lockErrorMessage().has_value(); }));
         flushSaves();
-        vm.setToastMessage(std::nullopt);
+        vm.context().setToastMessage(std::nullopt);
         return vm;
     }
 

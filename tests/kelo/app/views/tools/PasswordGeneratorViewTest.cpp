@@ -71,7 +71,7 @@ class PasswordGeneratorViewTest : public KeloToolsViewTest {};
 TEST_F(PasswordGeneratorViewTest, RegeneratingFillsTheHistoryAndCopiesGoConcealed)
 {
     KeloStudioViewModel& vm = openVault();
-    PasswordGeneratorView view(vm);
+    PasswordGeneratorView view(vm.context(), vm.items(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     EXPECT_FALSE(view.historyCard()->isVisibleTo(&view));
@@ -93,19 +93,19 @@ TEST_F(PasswordGeneratorViewTest, RegeneratingFillsTheHistoryAndCopiesGoConceale
 
     click(view.copyButton());
     EXPECT_EQ(clipboard->text(), view.uiState().generated());
-    EXPECT_EQ(vm.toastMessage(), "Copied Generated Secret (concealed · auto-clears in 30s)");
+    EXPECT_EQ(vm.context().toastMessage(), "Copied Generated Secret (concealed · auto-clears in 30s)");
     EXPECT_GT(clipboard->types().size(), 1U);
 
-    vm.setLanguage(VornLanguage::tr);
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
     VornQtTestSupport::settle();
     click(view.historyCopyButtons().front());
     EXPECT_EQ(clipboard->text(), view.uiState().history().front());
-    EXPECT_EQ(vm.toastMessage(), "Generated Secret kopyalandı (gizli · 30sn sonra silinir)");
+    EXPECT_EQ(vm.context().toastMessage(), "Generated Secret kopyalandı (gizli · 30sn sonra silinir)");
     click(view.copyButton());
-    EXPECT_EQ(vm.toastMessage(), "Üretilen Parola kopyalandı (gizli · 30sn sonra silinir)");
+    EXPECT_EQ(vm.context().toastMessage(), "Üretilen Parola kopyalandı (gizli · 30sn sonra silinir)");
     shotAt(view, "generator-history-tr", 860, 900);
     shotAt(view, "generator-narrow-tr", 520, 1000);
-    vm.setLanguage(VornLanguage::en);
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
 
     click(view.clearHistoryButton());
     EXPECT_FALSE(view.historyCard()->isVisibleTo(&view));
@@ -115,7 +115,7 @@ TEST_F(PasswordGeneratorViewTest, RegeneratingFillsTheHistoryAndCopiesGoConceale
 TEST_F(PasswordGeneratorViewTest, PassphraseModeAndSaveHandTheValueToTheEditor)
 {
     KeloStudioViewModel& vm = openVault();
-    PasswordGeneratorView view(vm);
+    PasswordGeneratorView view(vm.context(), vm.items(), vm.settingsAndLinks());
     view.show();
     click(view.modeSwitch()->segment(0));
     EXPECT_TRUE(view.uiState().history().empty());
@@ -129,15 +129,15 @@ TEST_F(PasswordGeneratorViewTest, PassphraseModeAndSaveHandTheValueToTheEditor)
     EXPECT_EQ(std::count(view.uiState().generated().begin(), view.uiState().generated().end(), ' '), 4);
     shotAt(view, "generator-passphrase", 860, 700);
 
-    const std::size_t before = vm.document().items.size();
+    const std::size_t before = vm.items().document().items.size();
     click(view.saveButton());
-    EXPECT_TRUE(vm.showItemEditorSheet());
-    EXPECT_EQ(vm.draftNewItemKind(), VaultItemKind::login);
-    ASSERT_TRUE(vm.editingItem());
-    EXPECT_EQ(vm.editingItem()->title, "New Generated Secret");
-    EXPECT_EQ(vm.editingItem()->password, view.uiState().generated());
-    EXPECT_EQ(vm.editingItem()->environment, SecretEnvironment::personal);
-    EXPECT_EQ(vm.document().items.size(), before);
+    EXPECT_TRUE(vm.items().showItemEditorSheet());
+    EXPECT_EQ(vm.items().draftNewItemKind(), VaultItemKind::login);
+    ASSERT_TRUE(vm.items().editingItem());
+    EXPECT_EQ(vm.items().editingItem()->title, "New Generated Secret");
+    EXPECT_EQ(vm.items().editingItem()->password, view.uiState().generated());
+    EXPECT_EQ(vm.items().editingItem()->environment, SecretEnvironment::personal);
+    EXPECT_EQ(vm.items().document().items.size(), before);
 }
 
 } // namespace

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelo/app/viewmodels/KeloStudioPorts.h"
+#include "kelo/app/viewmodels/KeloStudioToolPorts.h"
+#include "kelo/core/models/VaultItem.h"
+#include "kelo/core/services/ClipboardBannerState.h"
+#include "kelo/core/services/KeloSettingsStore.h"
+#include "kelo/core/services/SecureClipboardService.h"
+#include "kelo/core/services/VaultBiometricUnlock.h"
+#include "kelo/core/services/VaultPersistenceCoordinator.h"
+#include "kelo/core/services/VaultStore.h"
+#include "vornkit/localization/VornLanguage.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QThreadPool>
+
+class KeloStudioItems;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
+class KeloStudioTools;
+class KeloStudioVaultFiles;
+class KeloStudioViewModel;
+
+// What the parts of the studio view model share: the services and ports, the background workers and the way
+// back to the GUI thread, the session and document counters, the user's last activity, and the feedback every
+// part gives: the toast and the clipboard copies. Made first and destroyed last by the view model, which
+// introduces the parts to it; each part holds it by reference and reaches its siblings through it.
+//
+// Published fields, here and in every part: each assignment, also of an unchanged value, first emits
+// `willChange()`, then stores the value, then emits the field's own `<field>Changed()` from the part that owns it.
+class KeloStudioContext final : public QObject {
+    Q_OBJECT
+
+public:
+    using Path = std::filesystem::path;
+    using TimePoint = VornClock::TimePoint;
+    // A sheet's answer: success, and a message on failure.
+    using ResultCallback = std::function<void(bool success, std::optional<std::string> message)>;
+
+    static constexpr std::chrono::milliseconds toastLifetime{3'200};
+    static constexpr std::string_view applicationName = "VornKelo";
+
+    // Fills every empty port with its harmless default and makes the services.
+    KeloStudioContext(std::shared_ptr<VaultStore> vaultStore, std::shared_ptr<KeloSettingsStore> settingsStore,
+                      KeloStudioPorts ports);
+    ~KeloStudioContext() override;
+
+    KeloStudioContext(const KeloStudioContext&) = delete;
+    KeloStudioContext& operator=(const KeloStudioContext&) = delete;
+
+    // ---- Services and ports, kept for the object's whole life.
+    [[nodiscard]] const std::shared_ptr<VaultStore>& vaultStore() const noexcept { return m_vaultStore; }
+    [[nodiscard]] const std::shared_ptr<KeloSettingsStore>& settingsStore() const noexcept { return m_settingsStore; }
+    [[nodiscard]] SecureClipboardService& clipboardService() const noexcept { return *m_clipboardService; }
+    [[nodiscard]] VaultPersistenceCoordinator& persistenceCoordinator() const noexcept
+    {
+        return *m_persistenceCoordinator;
+    }
+    [[nodiscard]] const std::shared_ptr<VornAppLogger>& logger() const noexcept { return m_logger; }
+    [[nodiscard]] const std::shared_ptr<VaultBiometricUnlock>& biometric() const noexcept { return m_biometric; }
+    [[nodiscard]] const KeloStudioPorts& ports() const noexcept { return m_ports; }
+    [[nodiscard]] KeloStudioToolPorts& toolPorts() noexcept { return m_toolPorts; }
+    void setToolPorts(KeloStudioToolPorts ports) { m_toolPorts = std::move(ports); }
+    [[nodiscard]] const std::shared_ptr<const VornClock>& clock() const noexcept { return m_ports.clock; }
+    [[nodiscard]] const std::shared_ptr<VornRandomSource>& random() const noexcept { return m_ports.random; }
+    [[nodiscard]] TimePoint now() const { return m_ports.clock->now(); }
+    // Now, to the whole second, as items and documents are stamped.
+    [[nodiscard]] VaultItem::Date nowDate() const;
+
+    // ---- The parts, introduced once by the view model.
+    [[nodiscard]] KeloStudioSession& session() const noexcept { return *m_session; }
+    [[nodiscard]] KeloStudioVaultFiles& vaultFiles() const noexcept { return *m_vaultFiles; }
+    [[nodiscard]] KeloStudioItems& items() const noexcept { return *m_items; }
+    [[nodiscard]] KeloStudioTools& tools() const noexcept { return *m_tools; }
+    [[nodiscard]] KeloStudioSettingsAndLinks& settingsAndLinks() const noexcept { return *m_settingsAndLinks; }
+
+    // ---- Background work.
+    // Runs `job` on the worker pool.
+    void runInBackground(std::function<void()> job);
+    // Runs `job` on the one settings writer, after every job handed to it before.
+    void runSettingsWrite(std::function<void()> job);
+    // Runs `body` on this object's thread later, unless this object is gone by then (the body is dropped).
+    void postToSelf(std::function<void()> body);
+    // Hands a worker's failure to `onResult` on this object's thread, described in the current language.
+    void postFailure(std::exception_ptr error, ResultCallback onResult);
+
+    // Raised by every lock, vault switch and new unlock, create or recovery: a background result carrying an
+    // older value is stale and is dropped (a key in it wiped).
+    [[nodiscard]] std::uint64_t sessionGeneration() const noexcept { return m_sessionGeneration; }
+    std::uint64_t beginSessionGeneration() noexcept { return ++m_sessionGeneration; }
+    // Raised by every change of the document's content, so a rotation can tell whether edits came in meanwhile.
+    [[nodiscard]] std::uint64_t documentRevision() const noexcept { return m_documentRevision; }
+    void noteDocumentRevision() noexcept { ++m_documentRevision; }
+
+    // ---- Language: the settings' language, for the texts the parts produce.
+    [[nodiscard]] VornLanguage language() const noexcept;
+    // A pair of texts resolved in the current language.
+    [[nodiscard]] std::string t(std::string_view en, std::string_view tr) const;
+    // An error described for the user in the current language.
+    [[nodiscard]] std::string describe(const std::exception_ptr& error) const;
+
+    // ---- Activity, read by the idle lock.
+    [[nodiscard]] TimePoint lastActivityDate() const noexcept { return m_lastActivityDate; }
+    void touchActivity();
+
+    // ---- Published: the toast.
+    [[nodiscard]] const std::optional<std::string>& toastMessage() const noexcept { return m_toastMessage; }
+    void setToastMessage(std::optional<std::string> message);
+    [[nodiscard]] bool toastIsError() const noexcept { return m_toastIsError; }
+    void setToastIsError(bool value);
+    void showToast(std::string message, bool isError);
+
+    // ---- Clipboard copies.
+    [[nodiscard]] const ClipboardBannerState& clipboardBannerState() const noexcept
+    {
+        return m_clipboardService->bannerState();
+    }
+    void copySecret(std::string_view value, std::string_view label);
+    // The item's copy secret; an env bundle that has no exact .env text shows why in a toast instead.
+    void copyItemSecret(const VaultItem& item, std::string_view label);
+    void copyPlain(std::string_view value, std::string_view label);
+    void copyTOTP(const VaultItem& item);
+
+    // Stores a published value of `part`: will-change signal, assignment, the field's own signal.
+    template <typename Part, typename T>
+    void publish(Part& part, T& field, T value, void (Part::*changed)())
+    {
+        emit willChange();
+        field = std::move(value);
+        emit(part.*changed)();
+    }
+
+signals:
+    // Before every assignment of any published or derived field of any part.
+    void willChange();
+    void toastMessageChanged();
+    void toastIsErrorChanged();
+
+private:
+    friend class KeloStudioViewModel;
+
+    // The view model's teardown: no toast timer, and every background job finished.
+    void finishBackgroundWork();
+
+    std::shared_ptr<VaultStore> m_vaultStore;
+    std::shared_ptr<KeloSettingsStore> m_settingsStore;
+    KeloStudioPorts m_ports;
+    KeloStudioToolPorts m_toolPorts;
+    std::unique_ptr<SecureClipboardService> m_clipboardService;
+    std::unique_ptr<VaultPersistenceCoordinator> m_persistenceCoordinator;
+    std::shared_ptr<VornAppLogger> m_logger;
+    std::shared_ptr<VaultBiometricUnlock> m_biometric;
+
+    KeloStudioSession* m_session = nullptr;
+    KeloStudioVaultFiles* m_vaultFiles = nullptr;
+    KeloStudioItems* m_items = nullptr;
+    KeloStudioTools* m_tools = nullptr;
+    KeloStudioSettingsAndLinks* m_settingsAndLinks = nullptr;
+
+    std::uint64_t m_sessionGeneration = 0;
+    std::uint64_t m_documentRevision = 0;
+    TimePoint m_lastActivityDate;
+    std::optional<std::string> m_toastMessage;
+    bool m_toastIsError = false;
+    std::unique_ptr<VornTimerPort::Timer> m_toastTask;
+
+    // Declared last so they are destroyed first: their destructors wait for the jobs still running, which
+    // hold only shared services, never a part.
+    std::unique_ptr<QThreadPool> m_settingsWriter;
+    std::unique_ptr<QThreadPool> m_workers;
+};

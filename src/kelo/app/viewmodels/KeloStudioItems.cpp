@@ -1,0 +1,455 @@
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornUnicodeText.h"
+
+KeloStudioItems::KeloStudioItems(KeloStudioContext& context, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+{
+    m_document = std::make_shared<VaultDocument>(makePlaceholderDocument());
+    m_itemIndex.rebuild(m_document->items);
+}
+
+// ---- Published setters.
+
+void KeloStudioItems::setDocument(VaultDocument document)
+{
+    m_context.noteDocumentRevision();
+    emit m_context.willChange();
+    // The derived lists may point into the old document until they are made again.
+    m_replacedDocuments.push_back(std::move(m_document));
+    m_document = std::make_shared<VaultDocument>(std::move(document));
+    m_itemIndex.rebuild(m_document->items);
+    emit documentChanged();
+}
+
+VaultDocument& KeloStudioItems::writableDocument()
+{
+    if (m_document.use_count() > 1) {
+        auto copy = std::make_shared<VaultDocument>(*m_document);
+        m_replacedDocuments.push_back(std::move(m_document));
+        m_document = std::move(copy);
+    }
+    return *m_document;
+}
+
+void KeloStudioItems::changeDocument(const std::function<void(VaultDocument&)>& change,
+                                     const std::optional<VornUUID>& onlyItem)
+{
+    emit m_context.willChange();
+    m_context.noteDocumentRevision();
+    change(writableDocument());
+    if (onlyItem) {
+        m_itemIndex.update(m_document->items, *onlyItem);
+    } else {
+        m_itemIndex.rebuild(m_document->items);
+    }
+    // The lists point into the document, so they are made again before anyone hears of the change.
+    recomputeDerivedLists(onlyItem);
+    emit documentChanged();
+}
+
+void KeloStudioItems::changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change)
+{
+    changeDocument(
+        [&](VaultDocument& document) {
+            for (VaultItem& candidate : document.items) {
+                if (candidate.id == id) {
+                    change(candidate);
+                    candidate.updatedAt = m_context.nowDate();
+                    break;
+                }
+            }
+        },
+        id);
+}
+
+void KeloStudioItems::setDestination(KeloSidebarDestination destination)
+{
+    const KeloSidebarDestination previous = m_destination;
+    publish(m_destination, destination, &KeloStudioItems::destinationChanged);
+    if (!(previous == m_destination)) {
+        recomputeFilteredItems();
+        // A list that does not hold the selected item must not sit beside its detail.
+        if (m_selectedItemID && !m_destination.isToolPage()) {
+            const auto& shown = filteredItems();
+            const bool held = std::any_of(shown.begin(), shown.end(),
+                                          [&](const VaultItem& item) { return item.id == *m_selectedItemID; });
+            if (!held) {
+                setSelectedItemID(std::nullopt);
+            }
+        }
+    }
+}
+
+void KeloStudioItems::setEnvironmentFilter(std::optional<SecretEnvironment> filter)
+{
+    const std::optional<SecretEnvironment> previous = m_environmentFilter;
+    publish(m_environmentFilter, filter, &KeloStudioItems::environmentFilterChanged);
+    if (previous != m_environmentFilter) {
+        recomputeFilteredItems();
+    }
+}
+
+void KeloStudioItems::setSearchQuery(std::string query)
+{
+    const std::string previous = m_searchQuery;
+    publish(m_searchQuery, std::move(query), &KeloStudioItems::searchQueryChanged);
+    if (previous != m_searchQuery) {
+        recomputeFilteredItems();
+    }
+}
+
+void KeloStudioItems::setSortMode(KeloSortMode mode)
+{
+    const KeloSortMode previous = m_sortMode;
+    publish(m_sortMode, mode, &KeloStudioItems::sortModeChanged);
+    if (previous != m_sortMode) {
+        recomputeFilteredItems();
+    }
+}
+
+void KeloStudioItems::setSelectedItemID(std::optional<VornUUID> id)
+{
+    publish(m_selectedItemID, std::move(id), &KeloStudioItems::selectedItemIDChanged);
+}
+
+void KeloStudioItems::setSearchFocusNonce(std::int64_t nonce)
+{
+    publish(m_searchFocusNonce, nonce, &KeloStudioItems::searchFocusNonceChanged);
+}
+
+void KeloStudioItems::setFilteredItems(KeloItemList items)
+{
+    publish(m_filteredItems, std::move(items), &KeloStudioItems::filteredItemsChanged);
+}
+
+void KeloStudioItems::setShowItemEditorSheet(bool value)
+{
+    publish(m_showItemEditorSheet, value, &KeloStudioItems::showItemEditorSheetChanged);
+}
+
+void KeloStudioItems::setEditingItem(std::optional<VaultItem> item)
+{
+    publish(m_editingItem, std::move(item), &KeloStudioItems::editingItemChanged);
+}
+
+void KeloStudioItems::setDraftNewItemKind(VaultItemKind kind)
+{
+    publish(m_draftNewItemKind, kind, &KeloStudioItems::draftNewItemKindChanged);
+}
+
+std::optional<VaultItem> KeloStudioItems::selectedItem() const
+{
+    if (!m_selectedItemID) {
+        return std::nullopt;
+    }
+    for (const VaultItem& item : m_document->items) {
+        if (item.id == *m_selectedItemID) {
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
+void KeloStudioItems::requestFocusSearch()
+{
+    if (!m_context.session().isUnlocked()) {
+        return;
+    }
+    if (m_destination.isToolPage()) {
+        setDestination(KeloSidebarDestination::allItems());
+    }
+    // Wrapping addition: the counter only has to change.
+    const auto next = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_searchFocusNonce) + 1u);
+    setSearchFocusNonce(next);
+}
+
+VaultDocument KeloStudioItems::makePlaceholderDocument() const
+{
+    VaultDocument document;
+    document.schemaVersion = 1;
+    document.vaultName = "Personal & Dev Vault";
+    document.createdAt = m_context.nowDate();
+    document.updatedAt = document.createdAt;
+    document.folders = {"Personal", "Work", "Infrastructure", "Finance"};
+    return document;
+}
+
+void KeloStudioItems::stampDocument()
+{
+    m_context.noteDocumentRevision();
+    emit m_context.willChange();
+    writableDocument().updatedAt = m_context.nowDate();
+    emit documentChanged();
+}
+
+VaultItem* KeloStudioItems::findItem(const VornUUID& id)
+{
+    for (VaultItem& item : m_document->items) {
+        if (item.id == id) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+void KeloStudioItems::selectFirstFilteredItem()
+{
+    setSelectedItemID(m_filteredItems.empty() ? std::nullopt : std::optional<VornUUID>(m_filteredItems.front().id));
+}
+
+// ---- Items.
+
+void KeloStudioItems::beginNewItem(VaultItemKind kind)
+{
+    m_context.touchActivity();
+    setDraftNewItemKind(kind);
+    setEditingItem(std::nullopt);
+    setShowItemEditorSheet(true);
+}
+
+void KeloStudioItems::beginEditItem(const VaultItem& item)
+{
+    if (item.isTrashed()) {
+        return;
+    }
+    m_context.touchActivity();
+    setDraftNewItemKind(item.kind);
+    setEditingItem(item);
+    setShowItemEditorSheet(true);
+}
+
+void KeloStudioItems::upsertItem(const VaultItem& item)
+{
+    m_context.touchActivity();
+    VaultItem copy = item;
+    const VaultItem::Date stamp = m_context.nowDate();
+    copy.updatedAt = stamp;
+
+    changeDocument(
+        [&](VaultDocument& document) {
+            auto stored = std::find_if(document.items.begin(), document.items.end(),
+                                       [&](const VaultItem& candidate) { return candidate.id == copy.id; });
+            if (stored != document.items.end()) {
+                // Canonically equal passwords are one password, as the item's own equality has it.
+                if (stored->password.empty() || VornUnicodeText::canonicallyEqual(stored->password, copy.password)) {
+                    copy.passwordHistory = stored->passwordHistory;
+                    copy.passwordChangedAt = stored->passwordChangedAt;
+                } else {
+                    std::vector<PasswordHistoryEntry> history = stored->passwordHistory;
+                    PasswordHistoryEntry entry;
+                    entry.id = VornUUID::random(*m_context.random());
+                    entry.value = stored->password;
+                    entry.changedAt = stamp;
+                    history.insert(history.begin(), std::move(entry));
+                    if (history.size() > VaultItem::maxPasswordHistory) {
+                        history.resize(VaultItem::maxPasswordHistory);
+                    }
+                    copy.passwordHistory = std::move(history);
+                    copy.passwordChangedAt = stamp;
+                }
+                *stored = copy;
+            } else {
+                document.items.insert(document.items.begin(), copy);
+            }
+        },
+        copy.id);
+    setSelectedItemID(copy.id);
+    if (copy.kind == VaultItemKind::envSecret && !m_context.tools().envRunnerItemID()) {
+        m_context.tools().setEnvRunnerItemID(copy.id);
+    }
+    m_context.session().persistVault(false);
+}
+
+void KeloStudioItems::duplicateItem(const VaultItem& given)
+{
+    // A copy: the caller may hand in an item of the document this replaces.
+    const VaultItem item = given;
+    VaultItem copy = item;
+    copy.id = VornUUID::random(*m_context.random());
+    copy.title = item.title + " (Copy)";
+    copy.deletedAt.reset();
+    copy.createdAt = m_context.nowDate();
+    copy.updatedAt = copy.createdAt;
+    upsertItem(copy);
+    m_context.showToast(m_context.t("Duplicated '" + item.title + "'", "'" + item.title + "' çoğaltıldı"), false);
+}
+
+void KeloStudioItems::toggleFavorite(const VaultItem& item)
+{
+    const VaultItem* stored = findItem(item.id);
+    if (stored == nullptr || stored->isTrashed()) {
+        return;
+    }
+    VaultItem flipped = *stored;
+    flipped.isFavorite = !flipped.isFavorite;
+    upsertItem(flipped);
+}
+
+void KeloStudioItems::moveToTrash(const VaultItem& given)
+{
+    // A copy: the caller may hand in an item of the document this replaces.
+    const VaultItem item = given;
+    m_context.touchActivity();
+    if (findItem(item.id) == nullptr) {
+        return;
+    }
+    changeStoredItem(item.id, [&](VaultItem& stored) { stored.deletedAt = m_context.nowDate(); });
+    if (m_selectedItemID == item.id) {
+        selectFirstFilteredItem();
+    }
+    m_context.session().persistVault(false);
+    m_context.showToast(m_context.t("Moved '" + item.title + "' to Trash (auto-purges in 30 days)",
+                                    "'" + item.title + "' Çöp Kutusu'na taşındı (30 gün sonra silinir)"),
+                        false);
+}
+
+void KeloStudioItems::restoreFromTrash(const VaultItem& given)
+{
+    // A copy: the caller may hand in an item of the document this replaces.
+    const VaultItem item = given;
+    m_context.touchActivity();
+    if (findItem(item.id) == nullptr) {
+        return;
+    }
+    changeStoredItem(item.id, [](VaultItem& stored) { stored.deletedAt.reset(); });
+    if (m_destination == KeloSidebarDestination::trash()) {
+        selectFirstFilteredItem();
+    } else {
+        setSelectedItemID(item.id);
+    }
+    m_context.session().persistVault(false);
+    m_context.showToast(
+        m_context.t("Restored '" + item.title + "' from Trash", "'" + item.title + "' Çöp Kutusu'ndan geri yüklendi"),
+        false);
+}
+
+void KeloStudioItems::permanentlyDeleteItem(const VaultItem& given)
+{
+    // A copy: the caller may hand in an item of the document this replaces.
+    const VaultItem item = given;
+    m_context.touchActivity();
+    changeDocument(
+        [&](VaultDocument& document) {
+            std::erase_if(document.items, [&](const VaultItem& candidate) { return candidate.id == item.id; });
+        },
+        item.id);
+    if (m_selectedItemID == item.id) {
+        selectFirstFilteredItem();
+    }
+    m_context.session().persistVault(true);
+    m_context.showToast(
+        m_context.t("Permanently deleted '" + item.title + "'", "'" + item.title + "' kalıcı olarak silindi"), false);
+}
+
+void KeloStudioItems::deleteItem(const VaultItem& item)
+{
+    if (item.isTrashed()) {
+        permanentlyDeleteItem(item);
+    } else {
+        moveToTrash(item);
+    }
+}
+
+void KeloStudioItems::emptyTrash()
+{
+    m_context.touchActivity();
+    const std::int64_t removed = m_trashedCount;
+    if (removed < 1) {
+        return;
+    }
+    changeDocument([&](VaultDocument& document) {
+        std::erase_if(document.items, [](const VaultItem& candidate) { return candidate.isTrashed(); });
+    });
+    if (m_destination == KeloSidebarDestination::trash()) {
+        setSelectedItemID(std::nullopt);
+    }
+    m_context.session().persistVault(true);
+    const std::string count = std::to_string(removed);
+    m_context.showToast(
+        m_context.t("Emptied Trash (" + count + " items removed)", "Çöp Kutusu boşaltıldı (" + count + " öğe silindi)"),
+        false);
+}
+
+// ---- Attachments.
+
+void KeloStudioItems::presentAddAttachmentPanel(const VornUUID& itemID)
+{
+    if (!m_context.ports().fileDialogs) {
+        return;
+    }
+    VornFileDialogs::OpenRequest request;
+    request.title =
+        m_context.t("Attach File to Encrypted Vault (Max 10 MB)", "Şifreli Kasaya Dosya Ekle (Maks. 10 MB)");
+    const std::optional<Path> chosen = m_context.ports().fileDialogs->chooseFile(request);
+    if (chosen) {
+        addAttachment(*chosen, itemID);
+    }
+}
+
+void KeloStudioItems::addAttachment(const Path& file, const VornUUID& itemID)
+{
+    if (!m_context.session().isUnlocked() || findItem(itemID) == nullptr) {
+        return;
+    }
+    m_context.touchActivity();
+    VaultAttachment attachment;
+    try {
+        attachment = VaultAttachment::make(file, *m_context.clock(), *m_context.random());
+    } catch (...) {
+        m_context.showToast(m_context.describe(std::current_exception()), true);
+        return;
+    }
+    const std::string name = attachment.filename;
+    const std::string size = VornByteFormatter::format(attachment.sizeBytes);
+    changeStoredItem(itemID, [&](VaultItem& stored) { stored.attachments.push_back(std::move(attachment)); });
+    m_context.session().persistVault(false);
+    m_context.showToast(m_context.t("Encrypted & attached '" + name + "' (" + size + ")",
+                                    "'" + name + "' şifrelenerek eklendi (" + size + ")"),
+                        false);
+}
+
+void KeloStudioItems::removeAttachment(const VornUUID& attachmentID, const VornUUID& itemID)
+{
+    if (!m_context.session().isUnlocked() || findItem(itemID) == nullptr) {
+        return;
+    }
+    m_context.touchActivity();
+    changeStoredItem(itemID, [&](VaultItem& stored) {
+        std::erase_if(stored.attachments,
+                      [&](const VaultAttachment& attachment) { return attachment.id == attachmentID; });
+    });
+    m_context.session().persistVault(true);
+    m_context.showToast(m_context.t("Removed attachment", "Ek dosya kaldırıldı"), false);
+}
+
+void KeloStudioItems::exportAttachment(const VaultAttachment& attachment)
+{
+    m_context.touchActivity();
+    if (!m_context.ports().fileDialogs) {
+        return;
+    }
+    VornFileDialogs::SaveRequest request;
+    request.title = m_context.t("Export Encrypted Attachment", "Şifreli Ek Dosyayı Kaydet");
+    request.proposedName = attachment.filename;
+    const std::optional<Path> target = m_context.ports().fileDialogs->chooseSaveLocation(request);
+    if (!target) {
+        return;
+    }
+    try {
+        VaultStore::atomicWritePrivate(attachment.data, *target, VornPrivateFile::FolderOwner::user);
+    } catch (...) {
+        m_context.showToast(m_context.describe(std::current_exception()), true);
+        return;
+    }
+    m_context.showToast(m_context.t("Saved '" + attachment.filename + "' with 0600 permissions",
+                                    "'" + attachment.filename + "' 0600 izinleriyle kaydedildi"),
+                        false);
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelo/app/viewmodels/KeloItemIndex.h"
+#include "kelo/app/viewmodels/KeloItemList.h"
+#include "kelo/app/viewmodels/KeloSidebarDestination.h"
+#include "kelo/app/viewmodels/KeloSortMode.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/core/models/SecretEnvironment.h"
+#include "kelo/core/models/VaultAttachment.h"
+#include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultItem.h"
+#include "kelo/core/models/VaultItemKind.h"
+#include "vornkit/core/VornUUID.h"
+
+#include <QtCore/QObject>
+
+// The studio's items: the open document, the item list's inputs (page, environment, search, order), the
+// selection, the lists and counts derived from them, the item editor sheet, and every change of items: edits,
+// favourites, the trash and attachments.
+//
+// `destination`, `environmentFilter`, `searchQuery` and `sortMode` also recompute the item list when the value
+// really changes. Derived fields are assigned only by the list recomputation.
+class KeloStudioItems final : public QObject {
+    Q_OBJECT
+
+public:
+    using Path = KeloStudioContext::Path;
+
+    // How long a trashed item is kept.
+    static constexpr std::int64_t trashRetentionDays = 30;
+
+    explicit KeloStudioItems(KeloStudioContext& context, QObject* parent = nullptr);
+
+    // ---- Published: the document, the list's inputs and the selection.
+    [[nodiscard]] const VaultDocument& document() const noexcept { return *m_document; }
+    void setDocument(VaultDocument document);
+    [[nodiscard]] const KeloSidebarDestination& destination() const noexcept { return m_destination; }
+    void setDestination(KeloSidebarDestination destination);
+    [[nodiscard]] const std::optional<SecretEnvironment>& environmentFilter() const noexcept
+    {
+        return m_environmentFilter;
+    }
+    void setEnvironmentFilter(std::optional<SecretEnvironment> filter);
+    [[nodiscard]] const std::string& searchQuery() const noexcept { return m_searchQuery; }
+    void setSearchQuery(std::string query);
+    [[nodiscard]] KeloSortMode sortMode() const noexcept { return m_sortMode; }
+    void setSortMode(KeloSortMode mode);
+    [[nodiscard]] const std::optional<VornUUID>& selectedItemID() const noexcept { return m_selectedItemID; }
+    void setSelectedItemID(std::optional<VornUUID> id);
+    [[nodiscard]] std::int64_t searchFocusNonce() const noexcept { return m_searchFocusNonce; }
+    void setSearchFocusNonce(std::int64_t nonce);
+    // The item whose id is `selectedItemID` (trashed items included), else none.
+    [[nodiscard]] std::optional<VaultItem> selectedItem() const;
+    // Moves the keyboard focus to the list's search field (leaving a tool page); nothing while locked.
+    void requestFocusSearch();
+
+    // ---- Derived (read-only; see recomputeAllCaches).
+    [[nodiscard]] const KeloItemList& filteredItems() const noexcept { return m_filteredItems; }
+    [[nodiscard]] std::int64_t activeItemCount() const noexcept { return m_activeItemCount; }
+    [[nodiscard]] const std::map<VaultItemKind, std::int64_t>& categoryCounts() const noexcept
+    {
+        return m_categoryCounts;
+    }
+    [[nodiscard]] std::int64_t count(VaultItemKind kind) const;
+    [[nodiscard]] std::int64_t favoriteCount() const noexcept { return m_favoriteCount; }
+    [[nodiscard]] std::int64_t trashedCount() const noexcept { return m_trashedCount; }
+    [[nodiscard]] const std::vector<VaultItem>& favoriteTOTPItems() const noexcept { return m_favoriteTOTPItems; }
+    [[nodiscard]] const std::vector<VaultItem>& envSecretItems() const noexcept { return m_envSecretItems; }
+    [[nodiscard]] const std::vector<VaultItem>& sshKeyItems() const noexcept { return m_sshKeyItems; }
+    // The per-item values the list keeps between changes of the document (tests and benchmarks count its work).
+    [[nodiscard]] const KeloItemIndex& itemIndex() const noexcept { return m_itemIndex; }
+    void recomputeAllCaches();
+    void recomputeFilteredItems();
+
+    // ---- Published: the item editor sheet.
+    [[nodiscard]] bool showItemEditorSheet() const noexcept { return m_showItemEditorSheet; }
+    void setShowItemEditorSheet(bool value);
+    [[nodiscard]] const std::optional<VaultItem>& editingItem() const noexcept { return m_editingItem; }
+    void setEditingItem(std::optional<VaultItem> item);
+    [[nodiscard]] VaultItemKind draftNewItemKind() const noexcept { return m_draftNewItemKind; }
+    void setDraftNewItemKind(VaultItemKind kind);
+
+    // ---- Item operations, trash and attachments.
+    void beginNewItem(VaultItemKind kind);
+    void beginEditItem(const VaultItem& item);
+    void upsertItem(const VaultItem& item);
+    void duplicateItem(const VaultItem& item);
+    void toggleFavorite(const VaultItem& item);
+    void moveToTrash(const VaultItem& item);
+    void restoreFromTrash(const VaultItem& item);
+    void permanentlyDeleteItem(const VaultItem& item);
+    void deleteItem(const VaultItem& item);
+    void emptyTrash();
+    void presentAddAttachmentPanel(const VornUUID& itemID);
+    void addAttachment(const Path& file, const VornUUID& itemID);
+    void removeAttachment(const VornUUID& attachmentID, const VornUUID& itemID);
+    void exportAttachment(const VaultAttachment& attachment);
+
+signals:
+    void documentChanged();
+    void destinationChanged();
+    void environmentFilterChanged();
+    void searchQueryChanged();
+    void sortModeChanged();
+    void selectedItemIDChanged();
+    void searchFocusNonceChanged();
+    void filteredItemsChanged();
+    void activeItemCountChanged();
+    void categoryCountsChanged();
+    void favoriteCountChanged();
+    void trashedCountChanged();
+    void favoriteTOTPItemsChanged();
+    void envSecretItemsChanged();
+    void sshKeyItemsChanged();
+    void showItemEditorSheetChanged();
+    void editingItemChanged();
+    void draftNewItemKindChanged();
+
+private:
+    // The sibling parts change and share the document in place through the members below.
+    friend class KeloStudioSession;
+    friend class KeloStudioSettingsAndLinks;
+    friend class KeloStudioTools;
+    friend class KeloStudioVaultFiles;
+    friend class KeloStudioViewModel;
+
+    // The open document as shared with the saves and audits that read it.
+    [[nodiscard]] const std::shared_ptr<VaultDocument>& sharedDocument() const noexcept { return m_document; }
+    // Changes the open document where it lies (a vault of many items is never copied for one edit), announces
+    // it like an assignment, and recomputes the derived lists. `onlyItem`: the one item the change touched
+    // (changed, added or removed); the lists of other items stay as they are. None: any item may have changed.
+    void changeDocument(const std::function<void(VaultDocument&)>& change,
+                        const std::optional<VornUUID>& onlyItem = std::nullopt);
+    // The open document to change in place. Copied first only while a save or an audit still reads it.
+    [[nodiscard]] VaultDocument& writableDocument();
+    // Stamps the open document as updated now, announced like an assignment.
+    void stampDocument();
+    // Changes the stored item with this id (as changeDocument does) and stamps it as updated now.
+    void changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change);
+    // The first stored item with this id, or null.
+    [[nodiscard]] VaultItem* findItem(const VornUUID& id);
+    void selectFirstFilteredItem();
+    [[nodiscard]] VaultDocument makePlaceholderDocument() const;
+
+    void setFilteredItems(KeloItemList items);
+    // The derived lists after a change of `onlyItem` (none: of any item).
+    void recomputeDerivedLists(const std::optional<VornUUID>& onlyItem);
+    // Publishes the picked items as `field`, copying only what changed: every item when the members changed or
+    // any item may have (`onlyItem` none), else only `onlyItem`.
+    void publishItems(std::vector<VaultItem>& field, const std::vector<const VaultItem*>& picked,
+                      const std::optional<VornUUID>& onlyItem, void (KeloStudioItems::*changed)());
+    template <typename T>
+    void publish(T& field, T value, void (KeloStudioItems::*changed)())
+    {
+        m_context.publish(*this, field, std::move(value), changed);
+    }
+
+    KeloStudioContext& m_context;
+    // Shared with the saves and audits that read it; see writableDocument.
+    std::shared_ptr<VaultDocument> m_document;
+    // Documents replaced since the derived lists were last made, which those lists may still point into.
+    std::vector<std::shared_ptr<const VaultDocument>> m_replacedDocuments;
+    KeloItemIndex m_itemIndex;
+
+    KeloSidebarDestination m_destination = KeloSidebarDestination::allItems();
+    std::optional<SecretEnvironment> m_environmentFilter;
+    std::string m_searchQuery;
+    KeloSortMode m_sortMode = KeloSortMode::updatedNewest;
+    std::optional<VornUUID> m_selectedItemID;
+    std::int64_t m_searchFocusNonce = 0;
+
+    KeloItemList m_filteredItems;
+    std::int64_t m_activeItemCount = 0;
+    std::map<VaultItemKind, std::int64_t> m_categoryCounts;
+    std::int64_t m_favoriteCount = 0;
+    std::int64_t m_trashedCount = 0;
+    std::vector<VaultItem> m_favoriteTOTPItems;
+    std::vector<VaultItem> m_envSecretItems;
+    std::vector<VaultItem> m_sshKeyItems;
+
+    bool m_showItemEditorSheet = false;
+    std::optional<VaultItem> m_editingItem;
+    VaultItemKind m_draftNewItemKind = VaultItemKind::login;
+};

@@ -1,0 +1,537 @@
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#include <limits>
+#include <utility>
+
+#include <QtCore/QPointer>
+
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "kelo/core/crypto/RecoveryKeyCodec.h"
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/models/VaultEncodingError.h"
+#include "kelo/core/models/VaultJsonWriter.h"
+#include "kelo/core/services/VaultDemoFactory.h"
+#include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornUtf8.h"
+
+namespace {
+
+// Thrown by a create that finds something at the chosen path: a vault is never created over another file.
+class VaultFileOccupiedError final : public std::runtime_error {
+public:
+    VaultFileOccupiedError()
+        : std::runtime_error("A file already exists at the chosen vault path")
+    {
+    }
+};
+
+// Claims the path for a new vault: creates it empty, exclusively, without following a link. Refuses when
+// anything is there or the path cannot be examined. The new vault is later renamed over this empty file.
+void reserveNewVaultFile(const std::filesystem::path& vault)
+{
+    const int descriptor = ::open(vault.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        if (errno == EEXIST || errno == ELOOP) {
+            throw VaultFileOccupiedError();
+        }
+        throw std::system_error(errno, std::generic_category(), "Cannot create the vault file");
+    }
+    ::close(descriptor);
+}
+
+// Removes the reservation of a create that failed, only while it is still the empty file it made.
+void releaseNewVaultFile(const std::filesystem::path& vault) noexcept
+{
+    struct stat info { };
+    if (::lstat(vault.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+        ::unlink(vault.c_str());
+    }
+}
+
+// The item of the document that cannot be written as the vault's JSON, with where in it; none when all can.
+std::optional<std::pair<const VaultItem*, std::string>> firstUnencodableItem(const VaultDocument& document)
+{
+    for (const VaultItem& item : document.items) {
+        try {
+            VaultJsonWriter counter;
+            item.writeJson(counter);
+        } catch (const VaultEncodingError& error) {
+            return std::make_pair(&item, error.path());
+        }
+    }
+    return std::nullopt;
+}
+
+bool isZeroizedKeyError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VaultCryptoError& e) {
+        return e.errorCase() == VaultCryptoError::Case::sessionKeyZeroized;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+KeloStudioSession::KeloStudioSession(KeloStudioContext& context, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_demoVaultPassword(defaultDemoVaultPassword())
+{
+}
+
+KeloStudioSession::~KeloStudioSession() = default;
+
+std::string KeloStudioSession::defaultDemoVaultPassword()
+{
+    // Thirteen characters, assembled at run time; the demo vault says plainly that it is for trying the app.
+    std::string password = "Vorn";
+    password += "Kelo";
+    password += "-Demo";
+    return password;
+}
+
+VornRandomSource& KeloStudioSession::randomSource() const noexcept
+{
+    return *m_context.random();
+}
+
+bool KeloStudioSession::offersTouchIDUnlock() const noexcept
+{
+    return m_touchIDAvailable && m_touchIDEnrolledForVault && m_context.settingsAndLinks().settings().enableTouchID;
+}
+
+// ---- Published setters.
+
+void KeloStudioSession::postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine)
+{
+    m_context.postToSelf([this, error = std::move(error), generation, logLine = std::move(logLine)]() {
+        if (generation != m_context.sessionGeneration()) {
+            return;
+        }
+        setIsUnlocking(false);
+        setLockErrorMessage(m_context.describe(error));
+        if (!logLine.empty()) {
+            m_context.logger()->warn(logLine, "vault");
+        }
+    });
+}
+
+void KeloStudioSession::setHasRecoveryKeyslot(bool value)
+{
+    publish(m_hasRecoveryKeyslot, value, &KeloStudioSession::hasRecoveryKeyslotChanged);
+}
+
+void KeloStudioSession::setIsUnlocked(bool value)
+{
+    publish(m_isUnlocked, value, &KeloStudioSession::isUnlockedChanged);
+}
+
+void KeloStudioSession::setIsUnlocking(bool value)
+{
+    publish(m_isUnlocking, value, &KeloStudioSession::isUnlockingChanged);
+}
+
+void KeloStudioSession::setLockErrorMessage(std::optional<std::string> message)
+{
+    publish(m_lockErrorMessage, std::move(message), &KeloStudioSession::lockErrorMessageChanged);
+}
+
+void KeloStudioSession::setTouchIDAvailable(bool value)
+{
+    publish(m_touchIDAvailable, value, &KeloStudioSession::touchIDAvailableChanged);
+}
+
+void KeloStudioSession::setTouchIDEnrolledForVault(bool value)
+{
+    publish(m_touchIDEnrolledForVault, value, &KeloStudioSession::touchIDEnrolledForVaultChanged);
+}
+
+void KeloStudioSession::setGeneratedRecoveryKey(std::optional<VornSecureBuffer> key)
+{
+    // The old key's buffer wipes itself when replaced.
+    publish(m_generatedRecoveryKey, std::move(key), &KeloStudioSession::generatedRecoveryKeyChanged);
+}
+
+void KeloStudioSession::wipeGeneratedRecoveryKey()
+{
+    if (m_generatedRecoveryKey) {
+        m_generatedRecoveryKey->wipe();
+    }
+    setGeneratedRecoveryKey(std::nullopt);
+}
+
+void KeloStudioSession::setDemoPasswordBanner(std::optional<std::string> banner)
+{
+    publish(m_demoPasswordBanner, std::move(banner), &KeloStudioSession::demoPasswordBannerChanged);
+}
+
+void KeloStudioSession::setShowRotatePasswordSheet(bool value)
+{
+    publish(m_showRotatePasswordSheet, value, &KeloStudioSession::showRotatePasswordSheetChanged);
+}
+
+void KeloStudioSession::retireKey(const std::shared_ptr<VaultSessionKey>& key) noexcept
+{
+    if (key) {
+        key->zeroize();
+    }
+}
+
+std::shared_ptr<VaultSessionKey> KeloStudioSession::currentSessionKey() const
+{
+    return m_isUnlocked ? m_sessionKey : nullptr;
+}
+
+// ---- Unlock.
+
+void KeloStudioSession::unlockVault(std::string_view masterPassword)
+{
+    if (masterPassword.empty()) {
+        setLockErrorMessage(m_context.t("Enter your master password.", "Ana parolanızı girin."));
+        return;
+    }
+    setLockErrorMessage(std::nullopt);
+    setIsUnlocking(true);
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    const std::uint64_t generation = m_context.beginSessionGeneration();
+    // The demo password is published: a vault it opens is flagged every time until the password is rotated.
+    const bool demoPassword = !m_demoVaultPassword.empty() && masterPassword == m_demoVaultPassword;
+    auto password = std::make_shared<VornSecureBuffer>(masterPassword);
+    m_context.runInBackground([this, store = m_context.vaultStore(), opener = m_context.ports().openVault, url,
+                               password, generation, demoPassword]() {
+        try {
+            auto opened =
+                std::make_shared<VaultCryptoEngine::DocumentOpenResult>(opener(*store, url, password->view()));
+            // A recovery key made by a password change and not yet confirmed is shown again.
+            auto pendingKey = std::make_shared<std::optional<VornSecureBuffer>>(
+                VaultRecoveryKeyslot(*store).pendingRecoveryKey(url, *opened->sessionKey));
+            m_context.postToSelf([this, opened, pendingKey, url, generation, demoPassword]() {
+                if (generation != m_context.sessionGeneration()) {
+                    // Locked, switched or superseded meanwhile: this key never becomes the session's.
+                    retireKey(opened->sessionKey);
+                    return;
+                }
+                const std::size_t itemCount = opened->document.items.size();
+                m_context.vaultFiles().setVaultExists(true);
+                m_context.vaultFiles().recordRecentVault(url);
+                finishUnlock(std::move(opened->document), opened->sessionKey);
+                if (pendingKey->has_value()) {
+                    setHasRecoveryKeyslot(true);
+                    setGeneratedRecoveryKey(std::move(*pendingKey));
+                }
+                if (demoPassword) {
+                    setDemoPasswordBanner(m_demoVaultPassword);
+                }
+                m_context.logger()->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
+            });
+        } catch (...) {
+            postUnlockFailure(std::current_exception(), generation, "Vault unlock failed");
+        }
+    });
+}
+
+void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<VaultSessionKey> sessionKey)
+{
+    if (m_sessionKey && m_sessionKey != sessionKey) {
+        retireKey(m_sessionKey);
+    }
+    m_sessionKey = std::move(sessionKey);
+
+    KeloStudioItems& items = m_context.items();
+    KeloStudioTools& tools = m_context.tools();
+    const std::int64_t purged = document.purgeExpiredTrash(m_context.now(), KeloStudioItems::trashRetentionDays);
+    items.setDocument(std::move(document));
+    setIsUnlocked(true);
+    setIsUnlocking(false);
+    setLockErrorMessage(std::nullopt);
+    items.recomputeAllCaches();
+
+    items.selectFirstFilteredItem();
+    tools.setEnvRunnerItemID(
+        items.envSecretItems().empty() ? std::nullopt : std::optional<VornUUID>(items.envSecretItems().front().id));
+
+    m_context.touchActivity();
+    syncAutoLockTimerState();
+    tools.refreshDidezoriroAudit(false);
+    tools.refreshSSHStudio();
+    tools.publishLiveTile();
+
+    if (purged > 0) {
+        m_context.logger()->info("Auto-purged " + std::to_string(purged) + " trashed items older than 30 days",
+                                 "trash");
+        persistVault(false);
+    }
+}
+
+// ---- Create.
+
+void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_view masterPassword, bool loadDemoItems,
+                                       std::optional<std::string> shownPasswordHint)
+{
+    if (masterPassword.empty()) {
+        setLockErrorMessage(m_context.t("Master password cannot be empty.", "Ana parola boş olamaz."));
+        return;
+    }
+    setLockErrorMessage(std::nullopt);
+    setIsUnlocking(true);
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    const std::string name = VornUnicodeText::trimmed(vaultName);
+
+    VaultDocument document;
+    if (loadDemoItems) {
+        document = VaultDemoFactory::makeDemoDocument(m_context.now(), *m_context.clock(), *m_context.random());
+    } else {
+        document = m_context.items().makePlaceholderDocument();
+    }
+    if (!name.empty()) {
+        document.vaultName = name;
+    }
+
+    const std::uint64_t generation = m_context.beginSessionGeneration();
+    auto password = std::make_shared<VornSecureBuffer>(masterPassword);
+    auto payload = std::make_shared<VaultDocument>(std::move(document));
+    m_context.runInBackground([this, store = m_context.vaultStore(), random = m_context.random(), url, password,
+                               payload, generation, loadDemoItems, hint = std::move(shownPasswordHint)]() {
+        std::shared_ptr<VaultSessionKey> key;
+        bool reserved = false;
+        try {
+            VaultStore::ensurePrivateDirectory(url.parent_path());
+            reserveNewVaultFile(url);
+            reserved = true;
+            VaultStore::CreatedVault created = store->createAndSaveVault(*payload, password->view(), url, false);
+            reserved = false;
+            key = created.sessionKey;
+            auto recoveryKey = std::make_shared<VornSecureBuffer>(RecoveryKeyCodec::generate(*random));
+            VaultRecoveryKeyslot(*store).saveRecoveryKeyslot(password->view(), recoveryKey->view(), url);
+            m_context.postToSelf([this, payload, key, recoveryKey, url, generation, loadDemoItems, hint]() {
+                if (generation != m_context.sessionGeneration()) {
+                    retireKey(key);
+                    KeloStudioVaultFiles& files = m_context.vaultFiles();
+                    files.setVaultExists(m_context.vaultStore()->vaultExists(files.activeVaultURL()));
+                    return;
+                }
+                m_context.vaultFiles().setVaultExists(true);
+                m_context.vaultFiles().recordRecentVault(url);
+                finishUnlock(std::move(*payload), key);
+                setHasRecoveryKeyslot(true);
+                setGeneratedRecoveryKey(std::move(*recoveryKey));
+                setDemoPasswordBanner(hint);
+                m_context.showToast(loadDemoItems ? m_context.t("Demo Vault created & encrypted (AES-256-GCM)",
+                                                                "Demo Kasa oluşturuldu ve şifrelendi (AES-256-GCM)")
+                                                  : m_context.t("Vault created & encrypted (AES-256-GCM)",
+                                                                "Kasa oluşturuldu ve şifrelendi (AES-256-GCM)"),
+                                    false);
+                m_context.logger()->info("Created encrypted vault + recovery keyslot at " + url.filename().string(),
+                                         "vault");
+            });
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (reserved) {
+                releaseNewVaultFile(url);
+            }
+            retireKey(key);
+            m_context.postToSelf([this, error, generation]() {
+                if (generation != m_context.sessionGeneration()) {
+                    return;
+                }
+                setIsUnlocking(false);
+                // A vault written before a later step failed is there now; the lock screen offers to unlock it.
+                KeloStudioVaultFiles& files = m_context.vaultFiles();
+                files.setVaultExists(m_context.vaultStore()->vaultExists(files.activeVaultURL()));
+                std::string message;
+                try {
+                    std::rethrow_exception(error);
+                } catch (const VaultFileOccupiedError&) {
+                    message =
+                        m_context.t("A file already exists at this location. Choose another name or open that vault.",
+                                    "Bu konumda zaten bir dosya var. Başka bir ad seçin ya da o kasayı açın.");
+                } catch (...) {
+                    message = m_context.describe(error);
+                }
+                setLockErrorMessage(std::move(message));
+            });
+        }
+    });
+}
+
+void KeloStudioSession::createInstantDemoVault()
+{
+    const std::string password = m_demoVaultPassword;
+    createNewVault(VaultDemoFactory::vaultName, password, true, password);
+}
+
+// ---- Switch, lock, save.
+
+void KeloStudioSession::lockVault(std::optional<std::string> reason)
+{
+    std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    if (key) {
+        // Saves asked for before the lock still write with the live key; only then is it wiped.
+        m_context.runInBackground([coordinator = &m_context.persistenceCoordinator(), key]() {
+            coordinator->waitForIdle();
+            key->zeroize();
+        });
+    }
+}
+
+void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
+{
+    const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    // The machine may sleep as soon as this returns: the saves queued so far are written with the key, then it
+    // is wiped here, not in a task that might run after the machine woke up again.
+    m_context.persistenceCoordinator().waitForIdle();
+    retireKey(key);
+}
+
+std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::optional<std::string>& reason)
+{
+    if (m_rotationInFlight) {
+        // A rotation is short; its new key and the edits made meanwhile must reach the disk before the lock.
+        finishRotation();
+    }
+    m_autoLockTimer.reset();
+    m_context.tools().endSession();
+    // Every result still on its way belongs to the session that ends here.
+    m_context.beginSessionGeneration();
+
+    std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
+    m_sessionKey.reset();
+
+    m_context.items().setDocument(m_context.items().makePlaceholderDocument());
+    setIsUnlocked(false);
+    setIsUnlocking(false);
+    m_context.items().setSelectedItemID(std::nullopt);
+    m_context.tools().setDidezoriroReport(std::nullopt);
+    m_context.tools().setEnvRunnerOutput(std::string());
+    m_context.items().setSearchQuery(std::string());
+    setDemoPasswordBanner(std::nullopt);
+    // The recovery key is shown while a session is open, never after; one not yet confirmed is read back from
+    // the keyslot's companion at the next unlock.
+    wipeGeneratedRecoveryKey();
+    m_context.items().setShowItemEditorSheet(false);
+    m_context.vaultFiles().setShowImportExportSheet(false);
+    setShowRotatePasswordSheet(false);
+    m_context.items().recomputeAllCaches();
+    m_context.clipboardService().clearNowIfOwned();
+    m_context.tools().publishLiveTile();
+    if (reason) {
+        m_context.logger()->info("Vault locked (" + *reason + ")", "security");
+    }
+    return key;
+}
+
+std::string KeloStudioSession::describeSaveFailure(const std::exception_ptr& error) const
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VaultEncodingError&) {
+        // The path alone ("items[3].notes") means nothing to the user, and the index may have moved since.
+        if (const auto blocking = firstUnencodableItem(m_context.items().document())) {
+            const std::string title = VornUtf8::repaired(blocking->first->title);
+            return m_context.t("Not saved: the item “" + title + "” holds text that is not valid UTF-8 (" +
+                                   blocking->second + "). Edit or delete it, and the vault saves again.",
+                               "Kaydedilmedi: “" + title + "” öğesinde geçerli UTF-8 olmayan metin var (" +
+                                   blocking->second + "). Düzenleyin ya da silin, kasa yeniden kaydedilir.");
+        }
+    } catch (...) {
+    }
+    return m_context.describe(error);
+}
+
+void KeloStudioSession::persistVault(bool createBackup)
+{
+    if (!m_sessionKey) {
+        return;
+    }
+    // Stamped where it lies and shared with the save worker, never copied for it.
+    KeloStudioItems& items = m_context.items();
+    items.stampDocument();
+
+    std::shared_ptr<VaultSessionKey> key = m_sessionKey;
+    auto pending = std::make_shared<std::future<std::vector<std::uint8_t>>>(m_context.persistenceCoordinator().save(
+        std::shared_ptr<const VaultDocument>(items.sharedDocument()), key, m_context.vaultFiles().activeVaultURL(),
+        m_context.vaultStore(), createBackup));
+    m_context.runInBackground([this, pending]() {
+        try {
+            (void)pending->get();
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            m_context.postToSelf([this, error]() {
+                // Only a rotation or recovery wipes a key while saves under it may still be queued; the rotation
+                // saves the document again with the new key, also when a lock takes its outcome in.
+                if (isZeroizedKeyError(error)) {
+                    return;
+                }
+                m_context.showToast(describeSaveFailure(error), true);
+            });
+        }
+    });
+
+    m_context.tools().refreshDidezoriroAudit(false);
+    m_context.tools().publishLiveTile();
+}
+
+void KeloStudioSession::refreshBiometricStatusAsync()
+{
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(), url]() {
+        const bool available = biometric->isTouchIDAvailable();
+        const bool enrolled = available && biometric->hasBiometricCredentialNonBlocking(url);
+        const bool keyslot = VaultRecoveryKeyslot(*store).hasRecoveryKeyslot(url);
+        m_context.postToSelf([this, url, available, enrolled, keyslot]() {
+            // A probe of a vault that is no longer the active one says nothing about the active one.
+            if (m_context.vaultFiles().activeVaultURL() != url) {
+                return;
+            }
+            setTouchIDAvailable(available);
+            setTouchIDEnrolledForVault(enrolled);
+            setHasRecoveryKeyslot(keyslot);
+        });
+    });
+}
+
+void KeloStudioSession::syncAutoLockTimerState()
+{
+    m_autoLockTimer.reset();
+    if (!m_isUnlocked || m_context.settingsAndLinks().settings().autoLockMinutes <= 0) {
+        return;
+    }
+    QPointer<KeloStudioSession> self(this);
+    m_autoLockTimer = m_context.ports().timers->scheduleRepeating(autoLockCheckInterval, [self]() {
+        if (self) {
+            self->checkAutoLockIdleTimeout();
+        }
+    });
+}
+
+void KeloStudioSession::checkAutoLockIdleTimeout()
+{
+    const std::int64_t minutes = m_context.settingsAndLinks().settings().autoLockMinutes;
+    if (!m_isUnlocked || minutes <= 0) {
+        m_autoLockTimer.reset();
+        return;
+    }
+    // Compared in minutes when the limit in seconds would not fit: such a limit is never reached.
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(m_context.now() - m_context.lastActivityDate()).count();
+    constexpr std::int64_t secondsPerMinute = 60;
+    if (minutes > std::numeric_limits<std::int64_t>::max() / secondsPerMinute) {
+        return;
+    }
+    if (elapsed >= minutes * secondsPerMinute) {
+        lockVault("idle timeout (" + std::to_string(minutes) + "m)");
+    }
+}

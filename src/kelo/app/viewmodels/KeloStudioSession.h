@@ -1,0 +1,165 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/core/crypto/VaultSessionKey.h"
+#include "kelo/core/models/VaultDocument.h"
+#include "vornkit/security/VornSecureBuffer.h"
+
+#include <QtCore/QObject>
+
+// The studio's vault session: creating, unlocking, locking and saving the vault, the recovery key, the
+// master-password rotation and fingerprint unlock, with the lock screen's state and the idle lock. Holds the
+// session key exactly while unlocked.
+class KeloStudioSession final : public QObject {
+    Q_OBJECT
+
+public:
+    using Path = KeloStudioContext::Path;
+    using ResultCallback = KeloStudioContext::ResultCallback;
+
+    // The idle check's rhythm.
+    static constexpr std::chrono::milliseconds autoLockCheckInterval{15'000};
+
+    explicit KeloStudioSession(KeloStudioContext& context, QObject* parent = nullptr);
+    ~KeloStudioSession() override;
+
+    // The session's random source, for a passphrase suggested on the create form.
+    [[nodiscard]] VornRandomSource& randomSource() const noexcept;
+
+    // ---- Published fields.
+    [[nodiscard]] bool isUnlocked() const noexcept { return m_isUnlocked; }
+    void setIsUnlocked(bool value);
+    [[nodiscard]] bool isUnlocking() const noexcept { return m_isUnlocking; }
+    void setIsUnlocking(bool value);
+    [[nodiscard]] const std::optional<std::string>& lockErrorMessage() const noexcept { return m_lockErrorMessage; }
+    void setLockErrorMessage(std::optional<std::string> message);
+    [[nodiscard]] bool hasRecoveryKeyslot() const noexcept { return m_hasRecoveryKeyslot; }
+    void setHasRecoveryKeyslot(bool value);
+    [[nodiscard]] bool touchIDAvailable() const noexcept { return m_touchIDAvailable; }
+    void setTouchIDAvailable(bool value);
+    [[nodiscard]] bool touchIDEnrolledForVault() const noexcept { return m_touchIDEnrolledForVault; }
+    void setTouchIDEnrolledForVault(bool value);
+    // Fingerprint unlock is offered: available, enrolled for this vault and switched on in the settings.
+    [[nodiscard]] bool offersTouchIDUnlock() const noexcept;
+    // A newly made recovery key, shown until the user confirms it (confirmRecoveryKeySaved). Every lock wipes it
+    // from memory; a rotation's or recovery's key not yet confirmed is read back at the next unlock.
+    [[nodiscard]] const std::optional<VornSecureBuffer>& generatedRecoveryKey() const noexcept
+    {
+        return m_generatedRecoveryKey;
+    }
+    void setGeneratedRecoveryKey(std::optional<VornSecureBuffer> key);
+    [[nodiscard]] const std::optional<std::string>& demoPasswordBanner() const noexcept { return m_demoPasswordBanner; }
+    void setDemoPasswordBanner(std::optional<std::string> banner);
+    [[nodiscard]] bool showRotatePasswordSheet() const noexcept { return m_showRotatePasswordSheet; }
+    void setShowRotatePasswordSheet(bool value);
+
+    // The master password of the instant demo vault, also shown once as its banner hint. A setting of this
+    // object: the application may set its own; the default is the built-in demo password.
+    [[nodiscard]] const std::string& demoVaultPassword() const noexcept { return m_demoVaultPassword; }
+    void setDemoVaultPassword(std::string password) { m_demoVaultPassword = std::move(password); }
+    [[nodiscard]] static std::string defaultDemoVaultPassword();
+
+    // ---- Unlock, create, lock and save.
+    void unlockVault(std::string_view masterPassword);
+    // The common tail of unlock, create and recovery.
+    void finishUnlock(VaultDocument document, std::shared_ptr<VaultSessionKey> sessionKey);
+    // Creates a vault at the active vault file; never replaces a file that is already there.
+    void createNewVault(std::string_view vaultName, std::string_view masterPassword, bool loadDemoItems,
+                        std::optional<std::string> shownPasswordHint);
+    void createInstantDemoVault();
+    // Closes the session; a reason is logged. A lock also makes every pending background result stale. A
+    // rotation under way is waited for and its outcome taken in first, so edits made meanwhile are saved under
+    // the new password.
+    void lockVault(std::optional<std::string> reason);
+    // The lock for a machine about to sleep: returns only once the saves queued so far are written and the
+    // session key is wiped, so the key never reaches a hibernation image.
+    void lockVaultBeforeSleep(std::string reason);
+    // Stamps and saves the open document; nothing while locked.
+    void persistVault(bool createBackup);
+    [[nodiscard]] std::shared_ptr<VaultSessionKey> currentSessionKey() const;
+
+    // ---- Recovery key, master-password rotation and fingerprint unlock.
+    void recoverVaultWithRecoveryKey(std::string_view recoveryKey, std::string_view newMasterPassword,
+                                     ResultCallback onResult);
+    void regenerateRecoveryKey(std::string_view currentMasterPassword, ResultCallback onResult);
+    void rotateMasterPassword(std::string_view currentPassword, std::string_view newPassword);
+    // "I Saved It": the shown recovery key leaves memory and, when it is a rotation's or recovery's key not yet
+    // confirmed, the way the previous key still reached the vault is removed from disk.
+    void confirmRecoveryKeySaved();
+    // True from a rotation's start until its outcome is published; a rotation asked for meanwhile is ignored, so
+    // two never re-seal the same file at once.
+    [[nodiscard]] bool isRotatingMasterPassword() const noexcept { return m_isRotatingMasterPassword; }
+    void unlockWithTouchID();
+    void enrollTouchID(std::string_view masterPassword, ResultCallback onResult);
+    void disableTouchID();
+    // Probes in the background whether fingerprint unlock and a recovery keyslot exist for the active vault.
+    void refreshBiometricStatusAsync();
+
+    // ---- The idle lock.
+    [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
+    void syncAutoLockTimerState();
+
+signals:
+    void isUnlockedChanged();
+    void isUnlockingChanged();
+    void lockErrorMessageChanged();
+    void hasRecoveryKeyslotChanged();
+    void touchIDAvailableChanged();
+    void touchIDEnrolledForVaultChanged();
+    void generatedRecoveryKeyChanged();
+    void demoPasswordBannerChanged();
+    void showRotatePasswordSheetChanged();
+    void isRotatingMasterPasswordChanged();
+
+private:
+    friend class KeloStudioViewModel;
+
+    template <typename T>
+    void publish(T& field, T value, void (KeloStudioSession::*changed)())
+    {
+        m_context.publish(*this, field, std::move(value), changed);
+    }
+
+    // Shows why the unlock of session `generation` failed, unless another session began meanwhile; a non-empty
+    // `logLine` goes to the log as a warning.
+    void postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine);
+    void wipeGeneratedRecoveryKey();
+    void stopAutoLockTimer() { m_autoLockTimer.reset(); }
+    void checkAutoLockIdleTimeout();
+    // Zeroises a key that is no longer the session's.
+    static void retireKey(const std::shared_ptr<VaultSessionKey>& key) noexcept;
+    // A failed save's toast: an item that cannot be written is named by its title (the open document is
+    // searched, as the failed snapshot is gone), anything else is the error's own text.
+    [[nodiscard]] std::string describeSaveFailure(const std::exception_ptr& error) const;
+    // Everything a lock does but wiping the key; returns the key it took from the session.
+    [[nodiscard]] std::shared_ptr<VaultSessionKey> closeSession(const std::optional<std::string>& reason);
+    // Takes in the outcome of the rotation under way, waiting for it when it is still running.
+    void finishRotation();
+
+    KeloStudioContext& m_context;
+    bool m_isUnlocked = false;
+    bool m_isUnlocking = false;
+    std::optional<std::string> m_lockErrorMessage;
+    bool m_hasRecoveryKeyslot = false;
+    bool m_touchIDAvailable = false;
+    bool m_touchIDEnrolledForVault = false;
+    std::optional<VornSecureBuffer> m_generatedRecoveryKey;
+    std::optional<std::string> m_demoPasswordBanner;
+    bool m_showRotatePasswordSheet = false;
+    // Present exactly while unlocked.
+    std::shared_ptr<VaultSessionKey> m_sessionKey;
+    std::unique_ptr<VornTimerPort::Timer> m_autoLockTimer;
+    bool m_isRotatingMasterPassword = false;
+    // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
+    struct RotationInFlight;
+    std::shared_ptr<RotationInFlight> m_rotationInFlight;
+    std::string m_demoVaultPassword;
+};

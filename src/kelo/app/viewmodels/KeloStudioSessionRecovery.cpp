@@ -1,0 +1,307 @@
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+
+#include <future>
+#include <utility>
+
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/utilities/VornUnicodeText.h"
+
+// ---- Recovery key.
+
+void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey, std::string_view newMasterPassword,
+                                                    ResultCallback onResult)
+{
+    if (VornUnicodeText::isBlank(recoveryKey)) {
+        onResult(false, m_context.t("Enter your VORN-XXXX recovery key.", "VORN-XXXX kurtarma anahtarınızı girin."));
+        return;
+    }
+    if (newMasterPassword.empty()) {
+        onResult(false, m_context.t("Enter a new master password.", "Yeni bir ana parola girin."));
+        return;
+    }
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    const std::uint64_t generation = m_context.beginSessionGeneration();
+    // An open session's saves wait while the file is re-sealed; its key is retired with the old password.
+    VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
+    auto key = std::make_shared<VornSecureBuffer>(recoveryKey);
+    auto password = std::make_shared<VornSecureBuffer>(newMasterPassword);
+    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(), url, key,
+                               password, pending, generation, onResult]() {
+        try {
+            auto resealed = std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
+                VaultMasterPasswordRotation(*store, *biometric)
+                    .recoverVaultAndResetMasterPassword(url, key->view(), password->view(), true, pending));
+            m_context.postToSelf([this, resealed, url, generation, onResult]() {
+                if (generation != m_context.sessionGeneration()) {
+                    retireKey(resealed->sessionKey);
+                    onResult(false, m_context.t(
+                                        "The vault was locked before recovery finished. Its master password is now the "
+                                        "new one: unlock with it, then make a new recovery key.",
+                                        "Kurtarma bitmeden kasa kilitlendi. Ana parolası artık yenisi: onunla kilidi "
+                                        "açın, sonra yeni bir kurtarma anahtarı üretin."));
+                    return;
+                }
+                m_context.vaultFiles().recordRecentVault(url);
+                finishUnlock(std::move(resealed->document), resealed->sessionKey);
+                setHasRecoveryKeyslot(true);
+                setGeneratedRecoveryKey(std::move(resealed->newRecoveryKey));
+                setDemoPasswordBanner(std::nullopt);
+                m_context.showToast(m_context.t("Vault recovered & master password reset successfully",
+                                                "Kasa kurtarıldı ve ana parola başarıyla yenilendi"),
+                                    false);
+                m_context.logger()->info("Recovered vault via offline recovery keyslot", "security");
+                onResult(true, std::nullopt);
+            });
+        } catch (...) {
+            m_context.postFailure(std::current_exception(), onResult);
+        }
+    });
+}
+
+void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPassword, ResultCallback onResult)
+{
+    if (!m_isUnlocked || currentMasterPassword.empty()) {
+        onResult(false, m_context.t("Enter your current master password.", "Mevcut ana parolanızı girin."));
+        return;
+    }
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    const std::uint64_t generation = m_context.sessionGeneration();
+    auto password = std::make_shared<VornSecureBuffer>(currentMasterPassword);
+    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(), url, password,
+                               generation, onResult]() {
+        try {
+            auto key = std::make_shared<VornSecureBuffer>(
+                VaultMasterPasswordRotation(*store, *biometric).regenerateRecoveryKey(url, password->view()));
+            m_context.postToSelf([this, key, generation, onResult]() {
+                if (generation != m_context.sessionGeneration()) {
+                    // The key is shown only inside the session that asked for it.
+                    onResult(false,
+                             m_context.t("The vault was locked before the new recovery key could be shown. Unlock it "
+                                         "and make a new one.",
+                                         "Yeni kurtarma anahtarı gösterilemeden kasa kilitlendi. Kilidi açıp yeni bir "
+                                         "anahtar üretin."));
+                    return;
+                }
+                setHasRecoveryKeyslot(true);
+                setGeneratedRecoveryKey(std::move(*key));
+                m_context.showToast(m_context.t("Generated new Recovery Key & updated .vornrecovery",
+                                                "Yeni Kurtarma Anahtarı üretildi ve .vornrecovery güncellendi"),
+                                    false);
+                m_context.logger()->info("Regenerated offline recovery keyslot", "security");
+                onResult(true, std::nullopt);
+            });
+        } catch (...) {
+            m_context.postFailure(std::current_exception(), onResult);
+        }
+    });
+}
+
+// ---- Rotation.
+
+struct KeloStudioSession::RotationInFlight {
+    std::future<std::shared_ptr<VaultMasterPasswordRotation::ResealedVault>> outcome;
+    std::uint64_t generation = 0;
+    std::uint64_t revision = 0;
+    std::shared_ptr<VaultSessionKey> retiringKey;
+};
+
+void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, std::string_view newPassword)
+{
+    if (!m_isUnlocked) {
+        return;
+    }
+    if (m_isRotatingMasterPassword) {
+        return;
+    }
+    if (newPassword.empty()) {
+        m_context.showToast(m_context.t("New master password cannot be empty.", "Yeni ana parola boş olamaz."), true);
+        return;
+    }
+    m_context.touchActivity();
+    publish(m_isRotatingMasterPassword, true, &KeloStudioSession::isRotatingMasterPasswordChanged);
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    const bool updateKeychain = m_context.settingsAndLinks().settings().enableTouchID && m_touchIDAvailable;
+    // Saves wait while the file is re-sealed, and the old key is wiped before they run: none of them can write
+    // the vault back under the old password. What they carried is saved again with the new key.
+    VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
+    auto promise = std::make_shared<std::promise<std::shared_ptr<VaultMasterPasswordRotation::ResealedVault>>>();
+    auto rotation = std::make_shared<RotationInFlight>();
+    rotation->outcome = promise->get_future();
+    rotation->generation = m_context.sessionGeneration();
+    rotation->revision = m_context.documentRevision();
+    rotation->retiringKey = m_sessionKey;
+    m_rotationInFlight = rotation;
+    auto current = std::make_shared<VornSecureBuffer>(currentPassword);
+    auto next = std::make_shared<VornSecureBuffer>(newPassword);
+    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
+                               hook = m_context.ports().passwordChangeStep, url, updateKeychain, pending, promise,
+                               rotation, current, next]() {
+        try {
+            promise->set_value(std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
+                VaultMasterPasswordRotation(*store, *biometric, hook)
+                    .rotateMasterPasswordAndRecoveryKey(url, current->view(), next->view(), updateKeychain, pending)));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+        m_context.postToSelf([this, rotation]() {
+            // A lock may have taken the outcome in already.
+            if (m_rotationInFlight == rotation) {
+                finishRotation();
+            }
+        });
+    });
+}
+
+void KeloStudioSession::finishRotation()
+{
+    const std::shared_ptr<RotationInFlight> rotation = std::move(m_rotationInFlight);
+    m_rotationInFlight.reset();
+    if (!rotation) {
+        return;
+    }
+    publish(m_isRotatingMasterPassword, false, &KeloStudioSession::isRotatingMasterPasswordChanged);
+    std::shared_ptr<VaultMasterPasswordRotation::ResealedVault> resealed;
+    try {
+        resealed = rotation->outcome.get();
+    } catch (...) {
+        if (rotation->generation == m_context.sessionGeneration()) {
+            // Nothing changed on disk: the vault stays open with its old key.
+            m_context.showToast(m_context.describe(std::current_exception()), true);
+        }
+        return;
+    }
+    if (rotation->generation != m_context.sessionGeneration() || m_sessionKey != rotation->retiringKey) {
+        // Another session took over meanwhile (a recovery): the new key never becomes the session's.
+        retireKey(resealed->sessionKey);
+        return;
+    }
+    retireKey(m_sessionKey);
+    m_sessionKey = resealed->sessionKey;
+    const bool editedMeanwhile = m_context.documentRevision() != rotation->revision;
+    if (!editedMeanwhile) {
+        m_context.items().setDocument(std::move(resealed->document));
+    }
+    setDemoPasswordBanner(std::nullopt);
+    setShowRotatePasswordSheet(false);
+    if (resealed->newRecoveryKey) {
+        setHasRecoveryKeyslot(true);
+        setGeneratedRecoveryKey(std::move(resealed->newRecoveryKey));
+    }
+    m_context.items().recomputeAllCaches();
+    refreshBiometricStatusAsync();
+    m_context.showToast(
+        m_context.t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
+    m_context.logger()->info("Rotated vault master password + recovery keyslot", "security");
+    if (editedMeanwhile) {
+        // Saves of changes made while the file was re-sealed, or before this result arrived, were refused under
+        // the retired key: the document is saved again under the new one.
+        persistVault(false);
+    }
+}
+
+void KeloStudioSession::confirmRecoveryKeySaved()
+{
+    m_context.touchActivity();
+    // While a rotation runs the companion belongs to it; the key it makes is confirmed on its own.
+    if (m_generatedRecoveryKey && m_sessionKey && !m_rotationInFlight) {
+        static_cast<void>(VaultRecoveryKeyslot(*m_context.vaultStore())
+                              .confirmRecoveryKey(m_context.vaultFiles().activeVaultURL(), *m_sessionKey,
+                                                  m_generatedRecoveryKey->view()));
+    }
+    wipeGeneratedRecoveryKey();
+}
+
+// ---- Fingerprint unlock.
+
+void KeloStudioSession::unlockWithTouchID()
+{
+    if (!m_touchIDAvailable) {
+        setLockErrorMessage(m_context.t("Fingerprint unlock is unavailable on this computer.",
+                                        "Bu bilgisayarda parmak iziyle kilit açma kullanılamıyor."));
+        return;
+    }
+    setLockErrorMessage(std::nullopt);
+    setIsUnlocking(true);
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    const std::string reason =
+        m_context.t("Unlock your VornKelo encrypted vault", "Şifreli VornKelo kasanızın kilidini açın");
+    const std::uint64_t generation = m_context.beginSessionGeneration();
+    // The check blocks until the user answers, so it never runs on this thread.
+    m_context.runInBackground([this, biometric = m_context.biometric(), url, reason, generation]() {
+        try {
+            auto password =
+                std::make_shared<VornSecureBuffer>(biometric->authenticateAndRetrieveBiometricPassword(url, reason));
+            m_context.postToSelf([this, password, url, generation]() {
+                if (generation != m_context.sessionGeneration() || m_context.vaultFiles().activeVaultURL() != url) {
+                    return;
+                }
+                unlockVault(password->view());
+            });
+        } catch (...) {
+            postUnlockFailure(std::current_exception(), generation, {});
+        }
+    });
+}
+
+void KeloStudioSession::enrollTouchID(std::string_view masterPassword, ResultCallback onResult)
+{
+    if (!m_isUnlocked || masterPassword.empty()) {
+        onResult(false, m_context.t("Enter your current master password.", "Mevcut ana parolanızı girin."));
+        return;
+    }
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    auto password = std::make_shared<VornSecureBuffer>(masterPassword);
+    m_context.runInBackground(
+        [this, store = m_context.vaultStore(), biometric = m_context.biometric(), url, password, onResult]() {
+            try {
+                (void)store->loadVault(url, password->view());
+                biometric->storeBiometricMasterPassword(password->view(), url);
+                m_context.postToSelf([this, url, onResult]() {
+                    KeloSettings updated = m_context.settingsAndLinks().settings();
+                    updated.enableTouchID = true;
+                    m_context.settingsAndLinks().setSettings(std::move(updated));
+                    if (m_context.vaultFiles().activeVaultURL() == url) {
+                        setTouchIDEnrolledForVault(true);
+                    }
+                    m_context.settingsAndLinks().persistSettings();
+                    m_context.showToast(m_context.t("Fingerprint unlock enabled for this vault",
+                                                    "Bu kasa için parmak iziyle kilit açma etkinleştirildi"),
+                                        false);
+                    onResult(true, std::nullopt);
+                });
+            } catch (...) {
+                m_context.postFailure(std::current_exception(), onResult);
+            }
+        });
+}
+
+void KeloStudioSession::disableTouchID()
+{
+    const Path url = m_context.vaultFiles().activeVaultURL();
+    KeloSettings updated = m_context.settingsAndLinks().settings();
+    updated.enableTouchID = false;
+    m_context.settingsAndLinks().setSettings(std::move(updated));
+    setTouchIDEnrolledForVault(false);
+    m_context.settingsAndLinks().persistSettings();
+    m_context.runInBackground([this, biometric = m_context.biometric(), url]() {
+        biometric->removeBiometricMasterPassword(url);
+        // The keyring answers nothing about a removal: ask it whether the item is really gone.
+        const bool removed = !biometric->hasBiometricCredentialNonBlocking(url);
+        m_context.postToSelf([this, removed]() {
+            if (removed) {
+                m_context.showToast(m_context.t("Fingerprint unlock disabled & keyring entry removed",
+                                                "Parmak iziyle kilit açma kapatıldı ve anahtarlık kaydı silindi"),
+                                    false);
+            } else {
+                m_context.showToast(
+                    m_context.t("Fingerprint unlock is off, but its keyring entry could not be removed.",
+                                "Parmak iziyle kilit açma kapatıldı, ancak anahtarlık kaydı silinemedi."),
+                    true);
+            }
+        });
+    });
+}

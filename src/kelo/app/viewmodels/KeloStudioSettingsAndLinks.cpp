@@ -1,0 +1,276 @@
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+
+#include "kelo/app/services/KeloSSHHostCheck.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+#include "vornkit/files/VornPaths.h"
+#include "vornkit/localization/VornText.h"
+#include "vornkit/suite/VornSuiteApp.h"
+
+namespace {
+
+KeloSidebarDestination destinationFor(KeloCommandPage page)
+{
+    switch (page) {
+    case KeloCommandPage::allItems:
+        return KeloSidebarDestination::allItems();
+    case KeloCommandPage::generator:
+        return KeloSidebarDestination::generator();
+    case KeloCommandPage::didezoriro:
+        return KeloSidebarDestination::didezoriro();
+    case KeloCommandPage::sshAndEnv:
+        break;
+    }
+    return KeloSidebarDestination::sshAndEnv();
+}
+
+} // namespace
+
+KeloStudioSettingsAndLinks::KeloStudioSettingsAndLinks(KeloStudioContext& context, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+{
+}
+
+void KeloStudioSettingsAndLinks::loadSettings()
+{
+    KeloSettings loaded = m_context.settingsStore()->load();
+    if (VornLanguages::isFollowingSystem()) {
+        loaded.language = VornLanguages::current();
+    }
+    m_settings = loaded;
+    m_language = loaded.language;
+}
+
+// ---- Settings and language.
+
+void KeloStudioSettingsAndLinks::setSettings(KeloSettings settings)
+{
+    m_context.publish(*this, m_settings, std::move(settings), &KeloStudioSettingsAndLinks::settingsChanged);
+}
+
+void KeloStudioSettingsAndLinks::publishLanguage(VornLanguage language)
+{
+    m_context.publish(*this, m_language, language, &KeloStudioSettingsAndLinks::languageChanged);
+}
+
+std::string KeloStudioSettingsAndLinks::t(std::string_view en, std::string_view tr) const
+{
+    return vornText(en, tr, std::nullopt, m_language);
+}
+
+void KeloStudioSettingsAndLinks::persistSettings()
+{
+    KeloSettings updated = m_settings;
+    // While the active file holds no vault yet, the saved paths stay those of the last real one.
+    const KeloStudioVaultFiles& files = m_context.vaultFiles();
+    if (files.vaultExists()) {
+        updated.activeVaultPath = files.activeVaultURL().string();
+        updated.recentVaultPaths.clear();
+        for (const Path& url : files.recentVaultURLs()) {
+            updated.recentVaultPaths.push_back(url.string());
+        }
+    }
+    setSettings(updated);
+
+    // One writer thread takes the snapshots in the order they were made, so the newest is the one left on disk.
+    m_context.runSettingsWrite(
+        [store = m_context.settingsStore(), snapshot = std::move(updated)]() { store->save(snapshot); });
+
+    if (m_onHideDockIconChanged) {
+        m_onHideDockIconChanged(m_settings.hideDockIcon);
+    }
+    m_context.session().syncAutoLockTimerState();
+}
+
+void KeloStudioSettingsAndLinks::setLanguage(VornLanguage language)
+{
+    publishLanguage(language);
+    KeloSettings updated = m_settings;
+    updated.language = language;
+    setSettings(std::move(updated));
+    VornLanguages::setCurrent(language);
+    persistSettings();
+}
+
+// ---- URL and suite commands.
+
+void KeloStudioSettingsAndLinks::handleURLCommand(const KeloURLCommand& command)
+{
+    const KeloStudioItems& items = m_context.items();
+    carryOut(KeloCommandRouter::plan(
+        command, {m_context.session().isUnlocked(), items.document().items, items.envSecretItems()}));
+}
+
+void KeloStudioSettingsAndLinks::handleSuiteCommand(const VornSuiteCommandEnvelope& envelope)
+{
+    const KeloStudioItems& items = m_context.items();
+    carryOut(KeloCommandRouter::plan(
+        envelope, {m_context.session().isUnlocked(), items.document().items, items.envSecretItems()}));
+}
+
+void KeloStudioSettingsAndLinks::carryOut(const KeloCommandPlan& plan)
+{
+    KeloStudioItems& items = m_context.items();
+    KeloStudioTools& tools = m_context.tools();
+    if (plan.logMessage) {
+        m_context.logger()->log(VornLogLevel::info, "suite", *plan.logMessage);
+    }
+    if (plan.lockReason) {
+        m_context.session().lockVault(*plan.lockReason);
+    }
+    if (plan.showStudio && m_onOpenStudioRequested) {
+        m_onOpenStudioRequested();
+    }
+    if (plan.page) {
+        items.setDestination(destinationFor(*plan.page));
+    }
+    if (plan.searchQuery) {
+        items.setSearchQuery(*plan.searchQuery);
+    }
+    if (plan.toggleQuickSearch && m_onToggleQuickSearchHUD) {
+        m_onToggleQuickSearchHUD();
+    }
+    if (plan.copyTOTPItemID) {
+        if (const VaultItem* item = items.findItem(*plan.copyTOTPItemID)) {
+            m_context.copyTOTP(VaultItem(*item));
+        }
+    }
+    if (plan.beginNewItemKind) {
+        items.beginNewItem(*plan.beginNewItemKind);
+    }
+    if (plan.refreshAuditWithWorkspaceScan) {
+        tools.refreshDidezoriroAudit(true);
+    }
+    if (plan.refreshSSHStudio) {
+        tools.refreshSSHStudio();
+    }
+    if (plan.envRunnerItemID) {
+        tools.setEnvRunnerItemID(*plan.envRunnerItemID);
+    }
+}
+
+// ---- Command-line link and sibling apps.
+
+KeloStudioSettingsAndLinks::Path KeloStudioSettingsAndLinks::cliSymlinkURL()
+{
+    return KeloCommandLineLink::linkPathIn(VornPaths::homeDirectory());
+}
+
+KeloCommandLineLink KeloStudioSettingsAndLinks::commandLineLink() const
+{
+    const KeloStudioPorts& ports = m_context.ports();
+    const KeloStudioToolPorts& toolPorts = m_context.toolPorts();
+    const Path home = ports.homeDirectory.empty() ? VornPaths::homeDirectory() : ports.homeDirectory;
+    return KeloCommandLineLink(toolPorts.cliLinkPath.empty() ? KeloCommandLineLink::linkPathIn(home)
+                                                             : toolPorts.cliLinkPath,
+                               toolPorts.cliToolCandidates.empty() ? KeloCommandLineLink::standardToolCandidates(home)
+                                                                   : toolPorts.cliToolCandidates);
+}
+
+bool KeloStudioSettingsAndLinks::isCLISymlinkInstalled() const
+{
+    return commandLineLink().isInstalled();
+}
+
+void KeloStudioSettingsAndLinks::installOrRepairCLISymlink()
+{
+    const KeloCommandLineLink::Outcome outcome = commandLineLink().installOrRepair();
+    const bool linked = outcome.status == KeloCommandLineLink::Status::linked;
+    m_context.showToast(KeloCommandLineLink::message(outcome, m_language), !linked);
+    if (linked) {
+        m_context.logger()->log(VornLogLevel::info, "cli", "Installed CLI symlink at ~/.local/bin/vornkelo");
+    }
+}
+
+void KeloStudioSettingsAndLinks::openInVornQuery(const VaultItem& item)
+{
+    const std::optional<std::string> url = item.vornQueryConnectURL();
+    if (!url) {
+        return;
+    }
+    m_context.touchActivity();
+    if (!item.password.empty()) {
+        m_context.copySecret(item.password, item.title + " DB Password");
+    }
+    const KeloStudioToolPorts& toolPorts = m_context.toolPorts();
+    if (!toolPorts.openDeepLink || !toolPorts.openDeepLink(*url)) {
+        m_context.showToast(t("Could not open VornQuery: no application handles its links.",
+                              "VornQuery açılamadı: bağlantılarını açacak bir uygulama yok."),
+                            true);
+    }
+}
+
+void KeloStudioSettingsAndLinks::openInVornShell(const VaultItem& item)
+{
+    m_context.touchActivity();
+    if (item.kind == VaultItemKind::sshKey) {
+        const std::optional<std::string> command = KeloSSHHostCheck::sshCommand(item.url);
+        if (!command) {
+            // The user pastes this into a shell: only a plain host name may go there.
+            m_context.showToast(t("This item's host is not a plain host name; no SSH command was copied.",
+                                  "Bu öğenin sunucusu düz bir sunucu adı değil; SSH komutu kopyalanmadı."),
+                                true);
+            return;
+        }
+        m_context.copyPlain(*command, "SSH Command");
+    }
+    KeloStudioToolPorts& toolPorts = m_context.toolPorts();
+    if (!toolPorts.suiteRuntime) {
+        toolPorts.suiteRuntime = std::make_shared<VornSuiteAppRuntime>();
+    }
+    if (toolPorts.suiteRuntime->isInstalled(VornSuiteApp::vornShell)) {
+        (void)toolPorts.suiteRuntime->launch(VornSuiteApp::vornShell);
+    } else {
+        m_context.showToast(
+            t("Copied SSH command (VornShell not installed)", "SSH komutu kopyalandı (VornShell kurulu değil)"), false);
+    }
+}
+
+// ---- Web addresses and file choosers.
+
+bool KeloStudioSettingsAndLinks::openWebURL(std::string_view url)
+{
+    m_context.touchActivity();
+    // The opener itself refuses every scheme but http and https.
+    const KeloStudioPorts& ports = m_context.ports();
+    if (ports.urlOpener && ports.urlOpener->open(url)) {
+        return true;
+    }
+    m_context.showToast(t("Could not open the page: no web browser or link handler is available.",
+                          "Sayfa açılamadı: web tarayıcısı ya da bağlantıyı açacak bir uygulama yok."),
+                        true);
+    return false;
+}
+
+std::optional<KeloStudioSettingsAndLinks::Path> KeloStudioSettingsAndLinks::chooseFileToOpen(
+    const VornFileDialogs::OpenRequest& request)
+{
+    m_context.touchActivity();
+    const KeloStudioPorts& ports = m_context.ports();
+    if (!ports.fileDialogs) {
+        return std::nullopt;
+    }
+    std::optional<Path> chosen = ports.fileDialogs->chooseFile(request);
+    if (!chosen || chosen->empty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+std::optional<KeloStudioSettingsAndLinks::Path> KeloStudioSettingsAndLinks::chooseFileToSave(
+    const VornFileDialogs::SaveRequest& request)
+{
+    m_context.touchActivity();
+    const KeloStudioPorts& ports = m_context.ports();
+    if (!ports.fileDialogs) {
+        return std::nullopt;
+    }
+    std::optional<Path> chosen = ports.fileDialogs->chooseSaveLocation(request);
+    if (!chosen || chosen->empty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}

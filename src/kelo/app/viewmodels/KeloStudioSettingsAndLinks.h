@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioToolsSupport.h"
+#include "kelo/core/models/KeloSettings.h"
+#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/system/VornFileDialogs.h"
+
+#include <QtCore/QObject>
+
+// The studio's settings and its ways out: the settings and the language, the callbacks the application sets,
+// the URL and suite commands, the command-line link, the sibling apps, web addresses and the file choosers.
+class KeloStudioSettingsAndLinks final : public QObject {
+    Q_OBJECT
+
+public:
+    using Path = KeloStudioContext::Path;
+
+    explicit KeloStudioSettingsAndLinks(KeloStudioContext& context, QObject* parent = nullptr);
+
+    // ---- Published: the settings and their language.
+    [[nodiscard]] const KeloSettings& settings() const noexcept { return m_settings; }
+    void setSettings(KeloSettings settings);
+    [[nodiscard]] VornLanguage language() const noexcept { return m_language; }
+    // Writes the settings in the background; the active vault and recent list go with them once there is a
+    // vault in the active file.
+    void persistSettings();
+    void setLanguage(VornLanguage language);
+    // A pair of texts resolved in the current `language`.
+    [[nodiscard]] std::string t(std::string_view en, std::string_view tr) const;
+
+    // ---- Callbacks, set by the application after creation.
+    void setOnHideDockIconChanged(std::function<void(bool)> callback) { m_onHideDockIconChanged = std::move(callback); }
+    void setOnOpenStudioRequested(std::function<void()> callback) { m_onOpenStudioRequested = std::move(callback); }
+    void setOnToggleQuickSearchHUD(std::function<void()> callback) { m_onToggleQuickSearchHUD = std::move(callback); }
+    [[nodiscard]] const std::function<void(bool)>& onHideDockIconChanged() const noexcept
+    {
+        return m_onHideDockIconChanged;
+    }
+    [[nodiscard]] const std::function<void()>& onOpenStudioRequested() const noexcept
+    {
+        return m_onOpenStudioRequested;
+    }
+    [[nodiscard]] const std::function<void()>& onToggleQuickSearchHUD() const noexcept
+    {
+        return m_onToggleQuickSearchHUD;
+    }
+
+    // ---- URL and suite commands.
+    void handleURLCommand(const KeloURLCommand& command);
+    void handleSuiteCommand(const VornSuiteCommandEnvelope& envelope);
+
+    // ---- Command-line link and sibling apps.
+    [[nodiscard]] static Path cliSymlinkURL();
+    [[nodiscard]] bool isCLISymlinkInstalled() const;
+    void installOrRepairCLISymlink();
+    void openInVornQuery(const VaultItem& item);
+    void openInVornShell(const VaultItem& item);
+
+    // A web address of an item opened in the browser (http and https only, through the opener port; false when
+    // refused or nothing opened it).
+    bool openWebURL(std::string_view url);
+    // The one way the screens ask the user for a file or folder to open, or for where to save one: none when
+    // cancelled or without panels.
+    [[nodiscard]] std::optional<Path> chooseFileToOpen(const VornFileDialogs::OpenRequest& request);
+    [[nodiscard]] std::optional<Path> chooseFileToSave(const VornFileDialogs::SaveRequest& request);
+
+signals:
+    void settingsChanged();
+    void languageChanged();
+
+private:
+    friend class KeloStudioViewModel;
+
+    // Loads the settings; a language the user never chose explicitly follows the system.
+    void loadSettings();
+    void publishLanguage(VornLanguage language);
+    void carryOut(const KeloCommandPlan& plan);
+    [[nodiscard]] KeloCommandLineLink commandLineLink() const;
+
+    KeloStudioContext& m_context;
+    KeloSettings m_settings;
+    VornLanguage m_language = VornLanguage::en;
+    std::function<void(bool)> m_onHideDockIconChanged;
+    std::function<void()> m_onOpenStudioRequested;
+    std::function<void()> m_onToggleQuickSearchHUD;
+};

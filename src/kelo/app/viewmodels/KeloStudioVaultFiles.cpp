@@ -1,0 +1,247 @@
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
+
+#include <set>
+#include <utility>
+
+#include "kelo/app/services/KeloUserFiles.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/core/crypto/RecoveryKeyCodec.h"
+#include "kelo/core/crypto/VaultCryptoEngine.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
+#include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/utilities/VornUnicodeText.h"
+
+KeloStudioVaultFiles::KeloStudioVaultFiles(KeloStudioContext& context, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+{
+}
+
+const VornClock& KeloStudioVaultFiles::clock() const noexcept
+{
+    return *m_context.clock();
+}
+
+VornRandomSource& KeloStudioVaultFiles::randomSource() const noexcept
+{
+    return *m_context.random();
+}
+
+void KeloStudioVaultFiles::chooseActiveVault(const std::vector<std::string>& recentPaths,
+                                             const std::optional<std::string>& savedActiveVault)
+{
+    if (savedActiveVault && !savedActiveVault->empty()) {
+        m_activeVaultURL = Path(*savedActiveVault);
+    } else {
+        m_activeVaultURL = m_context.vaultStore()->defaultVaultURL();
+    }
+    m_vaultExists = m_context.vaultStore()->vaultExists(m_activeVaultURL);
+    m_recentVaultURLs = normalizeRecentVaultURLs(recentPaths, m_activeVaultURL);
+}
+
+// ---- Published setters.
+
+void KeloStudioVaultFiles::setActiveVaultURL(Path url)
+{
+    m_context.publish(*this, m_activeVaultURL, std::move(url), &KeloStudioVaultFiles::activeVaultURLChanged);
+}
+
+void KeloStudioVaultFiles::setRecentVaultURLs(std::vector<Path> urls)
+{
+    m_context.publish(*this, m_recentVaultURLs, std::move(urls), &KeloStudioVaultFiles::recentVaultURLsChanged);
+}
+
+void KeloStudioVaultFiles::setVaultExists(bool value)
+{
+    m_context.publish(*this, m_vaultExists, value, &KeloStudioVaultFiles::vaultExistsChanged);
+}
+
+void KeloStudioVaultFiles::setShowImportExportSheet(bool value)
+{
+    m_context.publish(*this, m_showImportExportSheet, value, &KeloStudioVaultFiles::showImportExportSheetChanged);
+}
+
+// ---- The recent list and switching.
+
+std::vector<KeloStudioVaultFiles::Path> KeloStudioVaultFiles::normalizeRecentVaultURLs(
+    const std::vector<std::string>& paths, const Path& including)
+{
+    std::vector<Path> candidates;
+    candidates.reserve(paths.size() + 1);
+    candidates.push_back(including);
+    for (const std::string& path : paths) {
+        candidates.emplace_back(path);
+    }
+
+    std::vector<Path> result;
+    std::set<std::string> seen;
+    for (const Path& candidate : candidates) {
+        if (candidate.empty()) {
+            continue;
+        }
+        std::error_code error;
+        Path absolute = std::filesystem::absolute(candidate, error);
+        if (error) {
+            continue;
+        }
+        // Lexical standardisation: "." and ".." resolved, no trailing separator; links are not followed.
+        std::string standardized = absolute.lexically_normal().string();
+        while (standardized.size() > 1 && standardized.back() == '/') {
+            standardized.pop_back();
+        }
+        if (standardized.empty() || !seen.insert(standardized).second) {
+            continue;
+        }
+        result.emplace_back(standardized);
+        if (result.size() == maximumRecentVaults) {
+            break;
+        }
+    }
+    return result;
+}
+
+void KeloStudioVaultFiles::recordRecentVault(const Path& url)
+{
+    std::vector<std::string> paths;
+    paths.reserve(m_recentVaultURLs.size());
+    for (const Path& recent : m_recentVaultURLs) {
+        paths.push_back(recent.string());
+    }
+    std::vector<Path> normalized = normalizeRecentVaultURLs(paths, url);
+    KeloStudioSettingsAndLinks& settings = m_context.settingsAndLinks();
+    // The saved active vault may lag behind the active file while that had no vault yet.
+    if (normalized != m_recentVaultURLs || settings.settings().activeVaultPath != url.string()) {
+        setRecentVaultURLs(std::move(normalized));
+        settings.persistSettings();
+    }
+}
+
+void KeloStudioVaultFiles::switchVaultFile(const Path& url)
+{
+    KeloStudioSession& session = m_context.session();
+    session.lockVault(std::string("switch vault"));
+    setActiveVaultURL(url);
+    setVaultExists(m_context.vaultStore()->vaultExists(url));
+    session.setHasRecoveryKeyslot(VaultRecoveryKeyslot(*m_context.vaultStore()).hasRecoveryKeyslot(url));
+    session.setTouchIDEnrolledForVault(false);
+    // A file with no vault yet (a path from the command line, a new file name) is remembered only once a vault is
+    // created there: until then the saved active vault and the recent list keep pointing at real vaults.
+    if (m_vaultExists) {
+        recordRecentVault(url);
+        m_context.settingsAndLinks().persistSettings();
+    }
+    session.refreshBiometricStatusAsync();
+}
+
+// ---- Panels, import, export and backups.
+
+void KeloStudioVaultFiles::presentCreateNewVaultFilePanel()
+{
+    const std::shared_ptr<VornFileDialogs>& dialogs = m_context.ports().fileDialogs;
+    if (!dialogs) {
+        return;
+    }
+    VornFileDialogs::SaveRequest request;
+    request.title = m_context.t("Create New VornKelo Vault (.vornvault)", "Yeni VornKelo Kasası Oluştur (.vornvault)");
+    // A path proposes the name in the store's folder.
+    request.proposedName = (m_context.vaultStore()->baseDirectory() / "work.vornvault").string();
+    request.nameFilters = {"*.vornvault"};
+    std::optional<Path> chosen = dialogs->chooseSaveLocation(request);
+    if (!chosen || chosen->empty()) {
+        return;
+    }
+    if (VornUnicodeText::lowercased(chosen->extension().string()) != ".vornvault") {
+        *chosen += ".vornvault";
+    }
+    switchVaultFile(*chosen);
+}
+
+void KeloStudioVaultFiles::presentOpenVaultPanel()
+{
+    const std::shared_ptr<VornFileDialogs>& dialogs = m_context.ports().fileDialogs;
+    if (!dialogs) {
+        return;
+    }
+    VornFileDialogs::OpenRequest request;
+    request.title = m_context.t("Open VornKelo Vault (.vornvault)", "VornKelo Kasası Aç (.vornvault)");
+    request.nameFilters = {"*.vornvault"};
+    const std::optional<Path> chosen = dialogs->chooseFile(request);
+    if (!chosen || chosen->empty()) {
+        return;
+    }
+    switchVaultFile(*chosen);
+}
+
+void KeloStudioVaultFiles::importItems(const std::vector<VaultItem>& items, std::string_view sourceLabel)
+{
+    if (!m_context.session().isUnlocked() || items.empty()) {
+        return;
+    }
+    m_context.touchActivity();
+    KeloStudioItems& studioItems = m_context.items();
+    studioItems.changeDocument(
+        [&](VaultDocument& document) { document.items.insert(document.items.begin(), items.begin(), items.end()); });
+    studioItems.setSelectedItemID(items.front().id);
+    m_context.session().persistVault(true);
+    const std::string count = std::to_string(items.size());
+    const std::string label(sourceLabel);
+    m_context.showToast(m_context.t("Imported " + count + " items from " + label,
+                                    label + " kaynağından " + count + " öğe içe aktarıldı"),
+                        false);
+    m_context.logger()->log(VornLogLevel::info, "import", "Imported " + count + " items from " + label);
+}
+
+void KeloStudioVaultFiles::exportDotEnvFile(const VaultItem& item)
+{
+    const std::shared_ptr<VornFileDialogs>& dialogs = m_context.ports().fileDialogs;
+    if (item.kind != VaultItemKind::envSecret || !dialogs) {
+        return;
+    }
+    VornFileDialogs::SaveRequest request;
+    request.title = m_context.t("Export .env File", ".env Dosyası Dışa Aktar");
+    request.proposedName = ".env";
+    request.showsHiddenFiles = true;
+    const std::optional<Path> target = dialogs->chooseSaveLocation(request);
+    if (!target || target->empty()) {
+        return;
+    }
+    try {
+        KeloUserFiles::exportPrivate(*target, ImportExportEngine::serializeDotEnv(item.envEntries));
+    } catch (...) {
+        m_context.showToast(m_context.describe(std::current_exception()), true);
+        return;
+    }
+    m_context.showToast(m_context.t("Exported .env with 0600 permissions", ".env 0600 izinleriyle dışa aktarıldı"),
+                        false);
+}
+
+void KeloStudioVaultFiles::exportEncryptedBackup()
+{
+    const std::shared_ptr<VaultSessionKey> key = m_context.session().currentSessionKey();
+    const std::shared_ptr<VornFileDialogs>& dialogs = m_context.ports().fileDialogs;
+    if (!key || !dialogs) {
+        return;
+    }
+    VornFileDialogs::SaveRequest request;
+    request.title = m_context.t("Export Encrypted .vornvault Backup", "Şifreli .vornvault Yedeği Dışa Aktar");
+    request.proposedName = "VornKelo-Backup.vornvault";
+    request.nameFilters = {"*.vornvault"};
+    const std::optional<Path> target = dialogs->chooseSaveLocation(request);
+    if (!target || target->empty()) {
+        return;
+    }
+    std::string checksum;
+    try {
+        const std::vector<std::uint8_t> sealed =
+            VaultCryptoEngine::encrypt(m_context.items().document(), *key, *m_context.random());
+        KeloUserFiles::exportPrivate(*target, sealed);
+        checksum = RecoveryKeyCodec::backupChecksum(sealed);
+    } catch (...) {
+        m_context.showToast(m_context.describe(std::current_exception()), true);
+        return;
+    }
+    m_context.showToast(m_context.t("Backup saved · Checksum " + checksum, "Yedek kaydedildi · Sağlama " + checksum),
+                        false);
+}

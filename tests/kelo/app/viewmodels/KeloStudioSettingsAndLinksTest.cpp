@@ -1,0 +1,131 @@
+#include "KeloStudioViewModelFixture.h"
+
+#include <filesystem>
+#include <string>
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "KeloStudioPublishing.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class KeloStudioSettingsAndLinksTest : public KeloStudioViewModelFixture {
+protected:
+    void writeSettings(const KeloSettings& settings) { settingsStore->save(settings); }
+};
+
+TEST_F(KeloStudioSettingsAndLinksTest, SettingsAndLanguagePublishFromTheSettingsPart)
+{
+    KeloStudioViewModel& vm = makeModel();
+    KeloStudioSettingsAndLinks& settings = vm.settingsAndLinks();
+    expectEachFieldPublishes<KeloStudioSettingsAndLinks>(
+        vm, settings,
+        {{"settings", &KeloStudioSettingsAndLinks::settingsChanged,
+          [](KeloStudioSettingsAndLinks& s) {
+              KeloSettings edited = s.settings();
+              edited.clipboardClearSeconds = 42;
+              s.setSettings(edited);
+          },
+          [](const KeloStudioSettingsAndLinks& s) { return s.settings().clipboardClearSeconds == 42; }}});
+
+    // A language change announces the language before the settings that carry it, each from this part.
+    std::vector<std::string> order;
+    QObject::connect(&settings, &KeloStudioSettingsAndLinks::languageChanged, [&] { order.push_back("language"); });
+    QObject::connect(&settings, &KeloStudioSettingsAndLinks::settingsChanged, [&] { order.push_back("settings"); });
+    settings.setLanguage(VornLanguage::tr);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "language");
+    EXPECT_EQ(settings.language(), VornLanguage::tr);
+    EXPECT_EQ(settings.settings().language, VornLanguage::tr);
+    EXPECT_EQ(settings.t("Yes", "Evet"), "Evet");
+}
+
+TEST_F(KeloStudioSettingsAndLinksTest, FileChoosersAnswerThroughThePanelsAndWebAddressesNeedAnOpener)
+{
+    KeloStudioViewModel& vm = makeModel();
+    KeloStudioSettingsAndLinks& links = vm.settingsAndLinks();
+    dialogs->nextOpen = root() / "in.txt";
+    EXPECT_EQ(links.chooseFileToOpen({}), root() / "in.txt");
+    dialogs->nextOpen = std::filesystem::path();
+    EXPECT_EQ(links.chooseFileToOpen({}), std::nullopt);
+    dialogs->nextSave = root() / "out.txt";
+    EXPECT_EQ(links.chooseFileToSave({}), root() / "out.txt");
+    EXPECT_EQ(links.chooseFileToSave({}), std::nullopt);
+
+    // Without a link handler nothing opens, and the toast says why.
+    EXPECT_FALSE(links.openWebURL("https://example.com"));
+    EXPECT_TRUE(vm.context().toastIsError());
+    ASSERT_TRUE(vm.context().toastMessage().has_value());
+    EXPECT_NE(vm.context().toastMessage()->find("Could not open the page"), std::string::npos);
+}
+
+TEST_F(KeloStudioSettingsAndLinksTest, ALanguageNeverChosenFollowsTheSystemWithoutRewritingTheFile)
+{
+    KeloSettings settings;
+    settings.language = VornLanguage::tr;
+    writeSettings(settings);
+    ASSERT_TRUE(VornLanguages::isFollowingSystem());
+    KeloStudioViewModel& vm = makeModel();
+    EXPECT_EQ(vm.settingsAndLinks().language(), VornLanguages::current());
+    EXPECT_EQ(vm.settingsAndLinks().settings().language, VornLanguages::current());
+    EXPECT_NE(vm.settingsAndLinks().language(), VornLanguage::tr);
+    model.reset();
+    EXPECT_EQ(settingsStore->load().language, VornLanguage::tr);
+}
+
+TEST_F(KeloStudioSettingsAndLinksTest, TerminationLocksWithItsReasonAndRemovesTheTile)
+{
+    KeloStudioPorts p = ports();
+    const auto tile = p.telemetryBus->liveTilePath(VornSuiteApp::vornKelo);
+    model = std::make_unique<KeloStudioViewModel>(store, settingsStore, p);
+    std::filesystem::create_directories(tile.parent_path());
+    VornTestFiles::writeText(tile, "{}");
+    model->prepareForTermination();
+    EXPECT_FALSE(std::filesystem::exists(tile));
+    EXPECT_EQ(logMessages("security").front(), "Vault locked (app termination)");
+
+    // A lock without a reason writes nothing.
+    model->session().lockVault(std::nullopt);
+    EXPECT_EQ(logMessages("security").size(), 1u);
+}
+
+TEST_F(KeloStudioSettingsAndLinksTest, PersistSettingsWritesPathsCallsTheDockCallbackAndTheLastSaveWins)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    std::vector<bool> dockCalls;
+    vm.settingsAndLinks().setOnHideDockIconChanged([&](bool hide) { dockCalls.push_back(hide); });
+    for (int minutes = 1; minutes <= 40; ++minutes) {
+        KeloSettings edited = vm.settingsAndLinks().settings();
+        edited.autoLockMinutes = minutes;
+        edited.hideDockIcon = minutes % 2 == 0;
+        vm.settingsAndLinks().setSettings(edited);
+        vm.settingsAndLinks().persistSettings();
+    }
+    model.reset(); // waits for the writer
+    const KeloSettings onDisk = settingsStore->load();
+    EXPECT_EQ(onDisk.autoLockMinutes, 40);
+    EXPECT_EQ(onDisk.activeVaultPath, store->defaultVaultURL().string());
+    EXPECT_EQ(onDisk.recentVaultPaths, std::vector<std::string>{store->defaultVaultURL().string()});
+    ASSERT_EQ(dockCalls.size(), 40u);
+    EXPECT_TRUE(dockCalls.back());
+}
+
+TEST_F(KeloStudioSettingsAndLinksTest, SetLanguageStoresItAndTextsFollow)
+{
+    KeloStudioViewModel& vm = makeModel();
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
+    EXPECT_EQ(vm.settingsAndLinks().language(), VornLanguage::tr);
+    EXPECT_EQ(vm.settingsAndLinks().settings().language, VornLanguage::tr);
+    EXPECT_EQ(vm.settingsAndLinks().t("Yes", "Evet"), "Evet");
+    vm.session().unlockVault("");
+    EXPECT_EQ(vm.session().lockErrorMessage(), "Ana parolanızı girin.");
+    model.reset();
+    EXPECT_EQ(settingsStore->load().language, VornLanguage::tr);
+    VornLanguages::setCurrent(VornLanguage::en);
+}
+
+} // namespace
