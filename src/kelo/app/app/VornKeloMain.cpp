@@ -146,7 +146,7 @@ std::vector<VornMenuElement> fileMenuItems(VornKeloAppDelegate& delegate)
     items.push_back(menuItem(titled(model, "New Secret Item…", "Yeni Sır Öğesi…"), "n", ctrl, unlocked, [app, &model] {
         app->openStudioWindow();
         if (model.session().isUnlocked())
-            model.items().beginNewItem(VaultItemKind::login);
+            model.editorSheet().beginNewItem(VaultItemKind::login);
     }));
     items.push_back(menuItem(titled(model, "New Vault File (.vornvault)…", "Yeni Kasa Dosyası (.vornvault)…"), "n",
                              ctrlShift, {}, [app, &model] {
@@ -201,7 +201,7 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
     items.push_back(
         menuItem(titled(model, "Edit Selected Item", "Seçili Öğeyi Düzenle"), "e", ctrl, selectedLive, [&model] {
             if (const auto item = model.items().selectedItem())
-                model.items().beginEditItem(*item);
+                model.editorSheet().beginEditItem(*item);
         }));
     items.push_back(menuItem(titled(model, "Copy Selected Secret (Concealed)", "Seçili Sırrı Gizli Kopyala"), "c",
                              ctrlShift, selected, [&model] {

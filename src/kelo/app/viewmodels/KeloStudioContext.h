@@ -25,6 +25,7 @@
 #include <QtCore/QThreadPool>
 
 class KeloStudioItems;
+class KeloStudioEditorSheet;
 class KeloStudioSession;
 class KeloStudioSettingsAndLinks;
 class KeloStudioTools;
@@ -81,6 +82,7 @@ public:
     [[nodiscard]] KeloStudioSession& session() const noexcept { return *m_session; }
     [[nodiscard]] KeloStudioVaultFiles& vaultFiles() const noexcept { return *m_vaultFiles; }
     [[nodiscard]] KeloStudioItems& items() const noexcept { return *m_items; }
+    [[nodiscard]] KeloStudioEditorSheet& editorSheet() const noexcept { return *m_editorSheet; }
     [[nodiscard]] KeloStudioTools& tools() const noexcept { return *m_tools; }
     [[nodiscard]] KeloStudioSettingsAndLinks& settingsAndLinks() const noexcept { return *m_settingsAndLinks; }
 
@@ -164,6 +166,7 @@ private:
     KeloStudioSession* m_session = nullptr;
     KeloStudioVaultFiles* m_vaultFiles = nullptr;
     KeloStudioItems* m_items = nullptr;
+    KeloStudioEditorSheet* m_editorSheet = nullptr;
     KeloStudioTools* m_tools = nullptr;
     KeloStudioSettingsAndLinks* m_settingsAndLinks = nullptr;
 

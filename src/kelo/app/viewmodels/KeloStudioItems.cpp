@@ -130,21 +130,6 @@ void KeloStudioItems::setFilteredItems(KeloItemList items)
     publish(m_filteredItems, std::move(items), &KeloStudioItems::filteredItemsChanged);
 }
 
-void KeloStudioItems::setShowItemEditorSheet(bool value)
-{
-    publish(m_showItemEditorSheet, value, &KeloStudioItems::showItemEditorSheetChanged);
-}
-
-void KeloStudioItems::setEditingItem(std::optional<VaultItem> item)
-{
-    publish(m_editingItem, std::move(item), &KeloStudioItems::editingItemChanged);
-}
-
-void KeloStudioItems::setDraftNewItemKind(VaultItemKind kind)
-{
-    publish(m_draftNewItemKind, kind, &KeloStudioItems::draftNewItemKindChanged);
-}
-
 std::optional<VaultItem> KeloStudioItems::selectedItem() const
 {
     if (!m_selectedItemID) {
@@ -207,24 +192,6 @@ void KeloStudioItems::selectFirstFilteredItem()
 
 // ---- Items.
 
-void KeloStudioItems::beginNewItem(VaultItemKind kind)
-{
-    m_context.touchActivity();
-    setDraftNewItemKind(kind);
-    setEditingItem(std::nullopt);
-    setShowItemEditorSheet(true);
-}
-
-void KeloStudioItems::beginEditItem(const VaultItem& item)
-{
-    if (item.isTrashed()) {
-        return;
-    }
-    m_context.touchActivity();
-    setDraftNewItemKind(item.kind);
-    setEditingItem(item);
-    setShowItemEditorSheet(true);
-}
 
 void KeloStudioItems::upsertItem(const VaultItem& item)
 {

@@ -80,17 +80,7 @@ public:
     void recomputeAllCaches();
     void recomputeFilteredItems();
 
-    // ---- Published: the item editor sheet.
-    [[nodiscard]] bool showItemEditorSheet() const noexcept { return m_showItemEditorSheet; }
-    void setShowItemEditorSheet(bool value);
-    [[nodiscard]] const std::optional<VaultItem>& editingItem() const noexcept { return m_editingItem; }
-    void setEditingItem(std::optional<VaultItem> item);
-    [[nodiscard]] VaultItemKind draftNewItemKind() const noexcept { return m_draftNewItemKind; }
-    void setDraftNewItemKind(VaultItemKind kind);
-
     // ---- Item operations, trash and attachments.
-    void beginNewItem(VaultItemKind kind);
-    void beginEditItem(const VaultItem& item);
     void upsertItem(const VaultItem& item);
     void duplicateItem(const VaultItem& item);
     void toggleFavorite(const VaultItem& item);
@@ -120,9 +110,6 @@ signals:
     void favoriteTOTPItemsChanged();
     void envSecretItemsChanged();
     void sshKeyItemsChanged();
-    void showItemEditorSheetChanged();
-    void editingItemChanged();
-    void draftNewItemKindChanged();
 
 private:
     // The sibling parts change and share the document in place through the members below.
@@ -186,7 +173,4 @@ private:
     std::vector<VaultItem> m_envSecretItems;
     std::vector<VaultItem> m_sshKeyItems;
 
-    bool m_showItemEditorSheet = false;
-    std::optional<VaultItem> m_editingItem;
-    VaultItemKind m_draftNewItemKind = VaultItemKind::login;
 };

@@ -11,6 +11,7 @@
 
 #include <QtCore/QPointer>
 
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/viewmodels/KeloStudioTools.h"
@@ -421,7 +422,7 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     // The recovery key is shown while a session is open, never after; one not yet confirmed is read back from
     // the keyslot's companion at the next unlock.
     wipeGeneratedRecoveryKey();
-    m_context.items().setShowItemEditorSheet(false);
+    m_context.editorSheet().setShowItemEditorSheet(false);
     m_context.vaultFiles().setShowImportExportSheet(false);
     setShowRotatePasswordSheet(false);
     m_context.items().recomputeAllCaches();

@@ -1,6 +1,7 @@
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/services/KeloSSHHostCheck.h"
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioTools.h"
@@ -139,7 +140,7 @@ void KeloStudioSettingsAndLinks::carryOut(const KeloCommandPlan& plan)
         }
     }
     if (plan.beginNewItemKind) {
-        items.beginNewItem(*plan.beginNewItemKind);
+        m_context.editorSheet().beginNewItem(*plan.beginNewItemKind);
     }
     if (plan.refreshAuditWithWorkspaceScan) {
         tools.refreshDidezoriroAudit(true);

@@ -12,12 +12,14 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     , m_settingsAndLinks(std::make_unique<KeloStudioSettingsAndLinks>(*m_context))
     , m_vaultFiles(std::make_unique<KeloStudioVaultFiles>(*m_context))
     , m_items(std::make_unique<KeloStudioItems>(*m_context))
+    , m_editorSheet(std::make_unique<KeloStudioEditorSheet>(*m_context))
     , m_session(std::make_unique<KeloStudioSession>(*m_context))
     , m_tools(std::make_unique<KeloStudioTools>(*m_context))
 {
     m_context->m_session = m_session.get();
     m_context->m_vaultFiles = m_vaultFiles.get();
     m_context->m_items = m_items.get();
+    m_context->m_editorSheet = m_editorSheet.get();
     m_context->m_tools = m_tools.get();
     m_context->m_settingsAndLinks = m_settingsAndLinks.get();
     connect(m_context.get(), &KeloStudioContext::willChange, this, &KeloStudioViewModel::willChange);

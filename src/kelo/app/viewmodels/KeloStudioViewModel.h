@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
@@ -40,6 +41,7 @@ public:
     [[nodiscard]] KeloStudioSession& session() const noexcept { return *m_session; }
     [[nodiscard]] KeloStudioVaultFiles& vaultFiles() const noexcept { return *m_vaultFiles; }
     [[nodiscard]] KeloStudioItems& items() const noexcept { return *m_items; }
+    [[nodiscard]] KeloStudioEditorSheet& editorSheet() const noexcept { return *m_editorSheet; }
     [[nodiscard]] KeloStudioTools& tools() const noexcept { return *m_tools; }
     [[nodiscard]] KeloStudioSettingsAndLinks& settingsAndLinks() const noexcept { return *m_settingsAndLinks; }
 
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<KeloStudioSettingsAndLinks> m_settingsAndLinks;
     std::unique_ptr<KeloStudioVaultFiles> m_vaultFiles;
     std::unique_ptr<KeloStudioItems> m_items;
+    std::unique_ptr<KeloStudioEditorSheet> m_editorSheet;
     std::unique_ptr<KeloStudioSession> m_session;
     std::unique_ptr<KeloStudioTools> m_tools;
 };

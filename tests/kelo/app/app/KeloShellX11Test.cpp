@@ -174,8 +174,8 @@ TEST_F(KeloShellX11Test, EditShortcutWorksFromTheSearchField)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     search->setFocus();
     QTest::keyClick(search, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_TRUE(vm().items().showItemEditorSheet());
-    vm().items().setShowItemEditorSheet(false);
+    EXPECT_TRUE(vm().editorSheet().showItemEditorSheet());
+    vm().editorSheet().setShowItemEditorSheet(false);
     window.close();
     menus.reset();
 }

@@ -133,7 +133,7 @@ TEST_F(VornKeloMenusTest, LockedNewItemOnlyBringsTheStudioForward)
     ASSERT_NE(file[0].asItem(), nullptr);
     file[0].asItem()->action();
     EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
-    EXPECT_FALSE(vm().items().showItemEditorSheet());
+    EXPECT_FALSE(vm().editorSheet().showItemEditorSheet());
 }
 
 TEST_F(VornKeloMenusTest, MenuActionsReachTheViewModel)

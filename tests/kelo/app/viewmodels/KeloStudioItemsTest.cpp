@@ -74,15 +74,7 @@ TEST_F(KeloStudioItemsTest, EachFieldPublishesFromTheItemsPart)
               [&](const KeloStudioItems& i) { return i.selectedItemID() == login.id; }},
          Case{"searchFocusNonce", &KeloStudioItems::searchFocusNonceChanged,
               [](KeloStudioItems& i) { i.setSearchFocusNonce(9); },
-              [](const KeloStudioItems& i) { return i.searchFocusNonce() == 9; }},
-         Case{"showItemEditorSheet", &KeloStudioItems::showItemEditorSheetChanged,
-              [](KeloStudioItems& i) { i.setShowItemEditorSheet(true); },
-              [](const KeloStudioItems& i) { return i.showItemEditorSheet(); }},
-         Case{"editingItem", &KeloStudioItems::editingItemChanged, [&](KeloStudioItems& i) { i.setEditingItem(login); },
-              [&](const KeloStudioItems& i) { return i.editingItem() && i.editingItem()->id == login.id; }},
-         Case{"draftNewItemKind", &KeloStudioItems::draftNewItemKindChanged,
-              [](KeloStudioItems& i) { i.setDraftNewItemKind(VaultItemKind::sshKey); },
-              [](const KeloStudioItems& i) { return i.draftNewItemKind() == VaultItemKind::sshKey; }}});
+              [](const KeloStudioItems& i) { return i.searchFocusNonce() == 9; }}});
 }
 
 TEST_F(KeloStudioItemsTest, AnEditSignalsTheDocumentAndTheListsItChangedFromTheItemsPart)
@@ -92,12 +84,6 @@ TEST_F(KeloStudioItemsTest, AnEditSignalsTheDocumentAndTheListsItChangedFromTheI
     QSignalSpy list(&vm.items(), &KeloStudioItems::filteredItemsChanged);
     QSignalSpy active(&vm.items(), &KeloStudioItems::activeItemCountChanged);
     QSignalSpy bundles(&vm.items(), &KeloStudioItems::envSecretItemsChanged);
-    QSignalSpy editor(&vm.items(), &KeloStudioItems::showItemEditorSheetChanged);
-
-    vm.items().beginNewItem(VaultItemKind::envSecret);
-    EXPECT_EQ(editor.count(), 1);
-    EXPECT_TRUE(vm.items().showItemEditorSheet());
-    EXPECT_EQ(vm.items().draftNewItemKind(), VaultItemKind::envSecret);
 
     vm.items().upsertItem(item(VaultItemKind::envSecret, "Bundle"));
     EXPECT_GE(document.count(), 1);

@@ -34,7 +34,7 @@ TEST_F(KeloStudioStateTest, StartsLockedWithThePlaceholderAndEmptyLists)
     EXPECT_EQ(vm.items().searchQuery(), "");
     EXPECT_EQ(vm.tools().envRunnerCommand(), "env");
     EXPECT_EQ(vm.tools().envRunnerWorkingDir(), home().string());
-    EXPECT_EQ(vm.items().draftNewItemKind(), VaultItemKind::login);
+    EXPECT_EQ(vm.editorSheet().draftNewItemKind(), VaultItemKind::login);
     EXPECT_EQ(vm.items().document().vaultName, "Personal & Dev Vault");
     EXPECT_EQ(vm.items().document().folders,
               (std::vector<std::string>{"Personal", "Work", "Infrastructure", "Finance"}));

@@ -161,7 +161,7 @@ TEST_F(KeloStudioToolsTest, CommandsCopyOnlyTheNamedItemsCode)
     EXPECT_EQ(studioShown, 3);
     EXPECT_EQ(vm.items().searchQuery(), "aws");
     vm.settingsAndLinks().handleURLCommand(*KeloURLCommand::parse("vornkelo://new?type=ssh"));
-    EXPECT_FALSE(vm.items().showItemEditorSheet());
+    EXPECT_FALSE(vm.editorSheet().showItemEditorSheet());
     EXPECT_EQ(studioShown, 3);
     vm.settingsAndLinks().handleSuiteCommand(envelope(VornSuiteCommandKind::keloQuickSearch));
     EXPECT_EQ(quickSearchToggled, 1);

@@ -495,7 +495,7 @@ QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
         actions->addWidget(favourite);
         auto* edit =
             new VaultBrowseLook::PrimaryButton("pencil", qt(m_viewModel.settingsAndLinks().t("Edit", "Düzenle")), card);
-        connect(edit, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.items().beginEditItem(item); });
+        connect(edit, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.editorSheet().beginEditItem(item); });
         actions->addWidget(edit);
         auto* more = new QToolButton(card);
         more->setIcon(VornSymbolIcon::icon(QStringLiteral("ellipsis"), VornGlassTokens::textPrimary()));

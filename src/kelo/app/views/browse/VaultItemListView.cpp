@@ -472,7 +472,7 @@ void VaultItemListView::refreshEmptyState()
             "plus", VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Create Secret", "Sır Oluştur")), true,
             m_empty);
         connect(create, &QPushButton::clicked, this, [this] {
-            m_viewModel.items().beginNewItem(VaultBrowseText::newItemKind(m_viewModel.items().destination()));
+            m_viewModel.editorSheet().beginNewItem(VaultBrowseText::newItemKind(m_viewModel.items().destination()));
         });
         stack->addWidget(create, 0, Qt::AlignHCenter);
     }

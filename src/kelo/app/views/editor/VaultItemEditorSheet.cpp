@@ -262,8 +262,8 @@ void VaultItemEditorSheet::done(int result)
         m_state->wipeDraftSecrets();
         refresh();
     }
-    if (m_viewModel.items().showItemEditorSheet()) {
-        m_viewModel.items().setShowItemEditorSheet(false);
+    if (m_viewModel.editorSheet().showItemEditorSheet()) {
+        m_viewModel.editorSheet().setShowItemEditorSheet(false);
     }
     QDialog::done(result);
 }

@@ -256,7 +256,7 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
 
     QObject::connect(m_newItem, &QPushButton::clicked, this, [this] {
         const KeloSidebarDestination& destination = m_viewModel.items().destination();
-        m_viewModel.items().beginNewItem(destination.kindOfPage() == KeloSidebarDestination::Case::category
+        m_viewModel.editorSheet().beginNewItem(destination.kindOfPage() == KeloSidebarDestination::Case::category
                                              ? destination.categoryKind()
                                              : VaultItemKind::login);
     });

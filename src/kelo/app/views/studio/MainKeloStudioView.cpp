@@ -77,7 +77,7 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     QObject::connect(m_overlaySlide, &QVariantAnimation::valueChanged, this, [this] { placeOverlays(); });
 
     QObject::connect(&viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { showStateScreen(); });
-    QObject::connect(&viewModel.items(), &KeloStudioItems::showItemEditorSheetChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel.editorSheet(), &KeloStudioEditorSheet::showItemEditorSheetChanged, this, [this] { syncSheets(); });
     QObject::connect(&viewModel.vaultFiles(), &KeloStudioVaultFiles::showImportExportSheetChanged, this,
                      [this] { syncSheets(); });
     QObject::connect(&viewModel.session(), &KeloStudioSession::showRotatePasswordSheetChanged, this,
@@ -155,18 +155,18 @@ void MainKeloStudioView::syncSheets()
 {
     KeloStudioViewModel& vm = m_viewModel;
     syncSheet(
-        m_editorSheet, vm.items().showItemEditorSheet(),
+        m_editorSheet, vm.editorSheet().showItemEditorSheet(),
         [this, &vm] {
-            QDialog* sheet = m_screens.itemEditor ? m_screens.itemEditor(vm, vm.items().editingItem(),
-                                                                         vm.items().draftNewItemKind(), this)
+            QDialog* sheet = m_screens.itemEditor ? m_screens.itemEditor(vm, vm.editorSheet().editingItem(),
+                                                                         vm.editorSheet().draftNewItemKind(), this)
                                                   : nullptr;
             return sheet != nullptr
                        ? sheet
                        : keloPlaceholderSheet(QStringLiteral("Item Editor"), vm.settingsAndLinks().language(), this);
         },
         [&vm] {
-            if (vm.items().showItemEditorSheet()) {
-                vm.items().setShowItemEditorSheet(false);
+            if (vm.editorSheet().showItemEditorSheet()) {
+                vm.editorSheet().setShowItemEditorSheet(false);
             }
         });
     syncSheet(

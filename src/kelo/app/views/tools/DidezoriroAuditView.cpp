@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioTools.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
@@ -209,10 +210,11 @@ private:
     QVariantAnimation m_animation;
 };
 
-DidezoriroAuditView::DidezoriroAuditView(KeloStudioItems& items, KeloStudioTools& tools,
+DidezoriroAuditView::DidezoriroAuditView(KeloStudioItems& items, KeloStudioEditorSheet& editorSheet, KeloStudioTools& tools,
                                          KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QWidget(parent)
     , m_items(items)
+    , m_editorSheet(editorSheet)
     , m_tools(tools)
     , m_settingsAndLinks(settingsAndLinks)
 {
@@ -460,7 +462,7 @@ void DidezoriroAuditView::openItem(const VaultItem& item)
     KeloStudioItems& items = m_items;
     items.setDestination(KeloSidebarDestination::allItems());
     items.setSelectedItemID(chosen.id);
-    items.beginEditItem(chosen);
+    m_editorSheet.beginEditItem(chosen);
 }
 
 void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)

@@ -15,6 +15,7 @@
 #include "vornkit/localization/VornLanguage.h"
 
 class KeloStudioItems;
+class KeloStudioEditorSheet;
 class KeloStudioTools;
 class KeloStudioSettingsAndLinks;
 class QAbstractButton;
@@ -37,7 +38,7 @@ public:
                                                            AuditFilter::stale,      AuditFilter::expiringCards,
                                                            AuditFilter::exposedEnv};
 
-    DidezoriroAuditView(KeloStudioItems& items, KeloStudioTools& tools, KeloStudioSettingsAndLinks& settingsAndLinks,
+    DidezoriroAuditView(KeloStudioItems& items, KeloStudioEditorSheet& editorSheet, KeloStudioTools& tools, KeloStudioSettingsAndLinks& settingsAndLinks,
                         QWidget* parent = nullptr);
 
     [[nodiscard]] AuditFilter filter() const noexcept { return m_filter; }
@@ -79,6 +80,7 @@ private:
                                       const QString& actionTitle, std::function<void()> action);
     void openItem(const VaultItem& item);
     KeloStudioItems& m_items;
+    KeloStudioEditorSheet& m_editorSheet;
     KeloStudioTools& m_tools;
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     AuditFilter m_filter = AuditFilter::all;

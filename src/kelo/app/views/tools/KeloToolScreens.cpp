@@ -15,10 +15,10 @@ void addKeloToolScreens(KeloStudioScreens& screens)
                                     viewModel.settingsAndLinks(), parent);
     };
     screens.generator = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
-        return new PasswordGeneratorView(viewModel.context(), viewModel.items(), viewModel.settingsAndLinks(), parent);
+        return new PasswordGeneratorView(viewModel.context(), viewModel.editorSheet(), viewModel.settingsAndLinks(), parent);
     };
     screens.didezoriro = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
-        return new DidezoriroAuditView(viewModel.items(), viewModel.tools(), viewModel.settingsAndLinks(), parent);
+        return new DidezoriroAuditView(viewModel.items(), viewModel.editorSheet(), viewModel.tools(), viewModel.settingsAndLinks(), parent);
     };
     screens.sshAndEnv = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
         return new EnvRunnerAndSSHAgentView(viewModel.context(), viewModel.items(), viewModel.tools(),

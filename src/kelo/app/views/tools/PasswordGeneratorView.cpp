@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloStudioContext.h"
-#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/StrengthMeterBar.h"
@@ -100,11 +100,11 @@ QSlider* generatorSlider(int minimum, int maximum, int width, QWidget* parent)
 
 } // namespace
 
-PasswordGeneratorView::PasswordGeneratorView(KeloStudioContext& context, KeloStudioItems& items,
+PasswordGeneratorView::PasswordGeneratorView(KeloStudioContext& context, KeloStudioEditorSheet& editorSheet,
                                              KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
-    , m_items(items)
+    , m_editorSheet(editorSheet)
     , m_settingsAndLinks(settingsAndLinks)
     , m_state(*context.random())
 {
@@ -414,7 +414,7 @@ void PasswordGeneratorView::saveAsVaultItem()
     VaultItem item = VaultItem::makeNew(VaultItemKind::login, "New Generated Secret", SecretEnvironment::personal,
                                         *m_context.clock(), *m_context.random());
     item.password = m_state.generated();
-    m_items.setEditingItem(item);
-    m_items.setDraftNewItemKind(VaultItemKind::login);
-    m_items.setShowItemEditorSheet(true);
+    m_editorSheet.setEditingItem(item);
+    m_editorSheet.setDraftNewItemKind(VaultItemKind::login);
+    m_editorSheet.setShowItemEditorSheet(true);
 }

@@ -9,7 +9,7 @@
 #include "kelo/app/views/tools/PasswordGeneratorUIState.h"
 
 class KeloStudioContext;
-class KeloStudioItems;
+class KeloStudioEditorSheet;
 class KeloStudioSettingsAndLinks;
 class QCheckBox;
 class QComboBox;
@@ -25,7 +25,7 @@ class VornPrimaryButton;
 // the editor as a new login, and the values it replaced this visit (in memory only).
 class PasswordGeneratorView : public QWidget {
 public:
-    PasswordGeneratorView(KeloStudioContext& context, KeloStudioItems& items,
+    PasswordGeneratorView(KeloStudioContext& context, KeloStudioEditorSheet& editorSheet,
                           KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     [[nodiscard]] const PasswordGeneratorUIState& uiState() const noexcept { return m_state; }
@@ -58,7 +58,7 @@ private:
     void refreshOptions();
     void rebuildHistory();
     KeloStudioContext& m_context;
-    KeloStudioItems& m_items;
+    KeloStudioEditorSheet& m_editorSheet;
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     PasswordGeneratorUIState m_state;
 

@@ -96,8 +96,8 @@ TEST_F(VaultBrowseScreensTest, ListShowsTheFilteredItemsAndFiltersOnEveryKeystro
     auto* create = button(&list, QStringLiteral("Create Secret"));
     ASSERT_NE(create, nullptr);
     create->click();
-    EXPECT_TRUE(model->items().showItemEditorSheet());
-    EXPECT_EQ(model->items().draftNewItemKind(), VaultItemKind::login);
+    EXPECT_TRUE(model->editorSheet().showItemEditorSheet());
+    EXPECT_EQ(model->editorSheet().draftNewItemKind(), VaultItemKind::login);
 
     auto* clear = button(&list, QStringLiteral("Clear search"));
     ASSERT_NE(clear, nullptr);

@@ -59,8 +59,8 @@ protected:
 
     VaultItemEditorSheet& openSheet()
     {
-        sheet = std::make_unique<VaultItemEditorSheet>(*model, model->items().editingItem(),
-                                                       model->items().draftNewItemKind());
+        sheet = std::make_unique<VaultItemEditorSheet>(*model, model->editorSheet().editingItem(),
+                                                       model->editorSheet().draftNewItemKind());
         sheet->show();
         VornQtTestSupport::settle();
         return *sheet;
@@ -173,7 +173,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
     for (VaultItemKind kind : VaultItemKinds::allCases) {
         const std::string name(rawValue(kind));
         SCOPED_TRACE(name);
-        model->items().beginNewItem(kind);
+        model->editorSheet().beginNewItem(kind);
         openSheet();
         EXPECT_EQ(sheet->headerTitle().toStdString(), "New " + VaultItemKinds::singularTitle(kind, VornLanguage::en));
         EXPECT_FALSE(sheet->saveButton()->isEnabled());
@@ -256,7 +256,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
             expected.envEntries.erase(expected.envEntries.begin() + 1); // key left empty: dropped on save
         }
         click("editor.save");
-        EXPECT_FALSE(model->items().showItemEditorSheet());
+        EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
         EXPECT_EQ(sheet->result(), QDialog::Accepted);
 
         VaultItem saved = stored("Item " + name);
@@ -269,7 +269,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
         }
 
         // Edit it again: another environment and title, and nothing else changes.
-        model->items().beginEditItem(saved);
+        model->editorSheet().beginEditItem(saved);
         openSheet();
         EXPECT_EQ(sheet->headerTitle().toStdString(), "Edit Secret");
         EXPECT_EQ(control<QLineEdit>("editor.tags")->text().toStdString(), "prod, dev, 2fa");
@@ -290,7 +290,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
 
 TEST_F(VaultItemEditorSheetTest, SwitchingTheKindKeepsTypedValuesAndFollowsInTheHeader)
 {
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.login.username", "ada");
     type("editor.password", "pw1");
@@ -324,19 +324,19 @@ TEST_F(VaultItemEditorSheetTest, SwitchingTheKindKeepsTypedValuesAndFollowsInThe
 
 TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
 {
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.title", "Bank");
     type("editor.password", "first");
     click("editor.save");
     const VaultItem saved = stored("Bank");
 
-    model->items().beginEditItem(saved);
+    model->editorSheet().beginEditItem(saved);
     openSheet();
     type("editor.password", "changed secret");
     type("editor.title", "Renamed");
     click("editor.cancel");
-    EXPECT_FALSE(model->items().showItemEditorSheet());
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
     EXPECT_TRUE(sheet->uiState().draft().password.empty());
     EXPECT_TRUE(control<QLineEdit>("editor.password") == nullptr ||
@@ -344,13 +344,13 @@ TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
     EXPECT_EQ(stored("Bank"), saved);
 
     // The close button does the same, and a new sheet starts a new item.
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     const VornUUID firstID = sheet->uiState().draft().id;
     type("editor.title", "Never");
     click("editor.close");
-    EXPECT_FALSE(model->items().showItemEditorSheet());
-    model->items().beginNewItem(VaultItemKind::login);
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     EXPECT_NE(sheet->uiState().draft().id, firstID);
     flushSaves();
@@ -359,7 +359,7 @@ TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
 
 TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromAnOtpauthURIWithALiveCode)
 {
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     auto* badge = static_cast<LiveTOTPLeafBadge*>(sheet->findChild<QWidget*>(QStringLiteral("editor.totp.badge")));
     ASSERT_NE(badge, nullptr);
@@ -386,7 +386,7 @@ TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromARenderedQRImageFileAndTheClipboa
         out.write(png.constData(), png.size());
     }
 
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     dialogs->nextOpen = image;
     click("editor.totp.scanFile");
@@ -436,7 +436,7 @@ TEST_F(VaultItemEditorSheetTest, AnImageThatAbortsTheQRDetectorFailsTheScanAndKe
 {
     const std::filesystem::path hostile = VornTestFiles::dataPath("qr/qr-library-abort.png");
     const std::string uri = "otpauth://totp/ACME:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME";
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.title", "Kept");
     type("editor.totp.seed", uri);
@@ -470,7 +470,7 @@ TEST_F(VaultItemEditorSheetTest, AnImageThatAbortsTheQRDetectorFailsTheScanAndKe
 
 TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)
 {
-    model->items().beginNewItem(VaultItemKind::apiToken);
+    model->editorSheet().beginNewItem(VaultItemKind::apiToken);
     openSheet();
     type("editor.title", "Stripe");
     click("editor.fields.add");
@@ -530,7 +530,7 @@ TEST_F(VaultItemEditorSheetTest, AddsAndRemovesCustomFieldsAndAttachments)
 // row or changing the language makes them anew, with the others' values and the new language's texts.
 TEST_F(VaultItemEditorSheetTest, PairRowsStayWhileTypingAndAreMadeAnewForRemovalAndLanguage)
 {
-    model->items().beginNewItem(VaultItemKind::envSecret);
+    model->editorSheet().beginNewItem(VaultItemKind::envSecret);
     openSheet();
     click("editor.env.add");
     click("editor.env.add");
@@ -578,7 +578,7 @@ TEST_F(VaultItemEditorSheetTest, PairRowsStayWhileTypingAndAreMadeAnewForRemoval
 
 TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
 {
-    model->items().beginNewItem(VaultItemKind::sshKey);
+    model->editorSheet().beginNewItem(VaultItemKind::sshKey);
     openSheet();
     EXPECT_EQ(sheet->headerTitle().toStdString(), "New SSH Key");
     EXPECT_EQ(sheet->uiState().draft().sshKeyType, "ed25519");
@@ -622,7 +622,7 @@ TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
 
 TEST_F(VaultItemEditorSheetTest, PasswordGeneratorFillsTwentyTwoUnambiguousCharacters)
 {
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.password", "old");
     click("editor.password.generate");
@@ -639,7 +639,7 @@ TEST_F(VaultItemEditorSheetTest, PasswordGeneratorFillsTwentyTwoUnambiguousChara
 TEST_F(VaultItemEditorSheetTest, ShowsItsTextsInTurkish)
 {
     model->settingsAndLinks().setLanguage(VornLanguage::tr);
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     EXPECT_EQ(sheet->headerTitle().toStdString(), "Yeni Giriş");
     EXPECT_EQ(sheet->saveButton()->accessibleName().toStdString(), "Kasaya Kaydet");
@@ -678,7 +678,7 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
         for (VaultItemKind kind : VaultItemKinds::allCases) {
             const std::string name = std::string(rawValue(kind)) + look.suffix;
             SCOPED_TRACE(name);
-            model->items().beginNewItem(kind);
+            model->editorSheet().beginNewItem(kind);
             openSheet();
             sheet->resize(look.width, look.height);
             type("editor.title", "Production " + std::string(rawValue(kind)) + " with a rather long title");
@@ -738,7 +738,7 @@ TEST_F(VaultItemEditorSheetTest, RendersEveryKindForScreenshots)
 
 TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
 {
-    model->items().beginNewItem(VaultItemKind::sshKey);
+    model->editorSheet().beginNewItem(VaultItemKind::sshKey);
     openSheet();
     type("editor.title", "Half made");
     auto started = std::make_shared<std::atomic<bool>>(false);
@@ -752,7 +752,7 @@ TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
     click("editor.close");
     sheet.reset();
     VornQtTestSupport::settle();
-    EXPECT_FALSE(model->items().showItemEditorSheet());
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
     flushSaves();
     EXPECT_TRUE(readVaultFile().items.empty());
 }
@@ -762,9 +762,9 @@ TEST_F(VaultItemEditorSheetTest, APreparedItemTheVaultDoesNotHoldIsEditedAndAdde
     VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal,
                                             systemClock(), systemRandom());
     prepared.password = "from the generator";
-    model->items().setDraftNewItemKind(VaultItemKind::login);
-    model->items().setEditingItem(prepared);
-    model->items().setShowItemEditorSheet(true);
+    model->editorSheet().setDraftNewItemKind(VaultItemKind::login);
+    model->editorSheet().setEditingItem(prepared);
+    model->editorSheet().setShowItemEditorSheet(true);
     openSheet();
     EXPECT_EQ(sheet->headerTitle().toStdString(), "Edit Secret");
     EXPECT_EQ(control<QLineEdit>("editor.password")->text().toStdString(), "from the generator");

@@ -37,8 +37,8 @@ TEST_F(VaultItemEditorSheetX11Test, ShowsEveryKindAsAWindow)
     for (VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
         model->settingsAndLinks().setLanguage(language);
         for (VaultItemKind kind : VaultItemKinds::allCases) {
-            model->items().beginNewItem(kind);
-            VaultItemEditorSheet sheet(*model, model->items().editingItem(), model->items().draftNewItemKind());
+            model->editorSheet().beginNewItem(kind);
+            VaultItemEditorSheet sheet(*model, model->editorSheet().editingItem(), model->editorSheet().draftNewItemKind());
             sheet.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
             auto* title = sheet.findChild<QLineEdit*>(QStringLiteral("editor.title"));
@@ -58,7 +58,7 @@ TEST_F(VaultItemEditorSheetX11Test, ShowsEveryKindAsAWindow)
                 image.save(QString::fromStdString(name));
             }
             sheet.reject();
-            EXPECT_FALSE(model->items().showItemEditorSheet());
+            EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
         }
     }
 }
@@ -68,8 +68,8 @@ TEST_F(VaultItemEditorSheetX11Test, ShowsEveryKindAsAWindow)
 TEST_F(VaultItemEditorSheetX11Test, WheelScrollingRepaintsTheBody)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    model->items().beginNewItem(VaultItemKind::login);
-    VaultItemEditorSheet sheet(*model, model->items().editingItem(), model->items().draftNewItemKind());
+    model->editorSheet().beginNewItem(VaultItemKind::login);
+    VaultItemEditorSheet sheet(*model, model->editorSheet().editingItem(), model->editorSheet().draftNewItemKind());
     sheet.resize(760, 560);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));

@@ -216,7 +216,7 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
         {"audit list",
          [&] {
              return keep(
-                 std::make_unique<DidezoriroAuditView>(model->items(), model->tools(), model->settingsAndLinks()));
+                 std::make_unique<DidezoriroAuditView>(model->items(), model->editorSheet(), model->tools(), model->settingsAndLinks()));
          },
          {},
          q(hostileTitle),

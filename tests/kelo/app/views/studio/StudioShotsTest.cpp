@@ -211,13 +211,13 @@ TEST_P(StudioShotsTest, EveryDestinationShowsItsRealPage)
     }
 
     model->items().setDestination(KeloSidebarDestination::allItems());
-    model->items().beginNewItem(VaultItemKind::login);
+    model->editorSheet().beginNewItem(VaultItemKind::login);
     VornQtTestSupport::settle();
     ASSERT_NE(dynamic_cast<VaultItemEditorSheet*>(view->itemEditorSheet()), nullptr);
     save(*view->itemEditorSheet(), "sheet-editor");
     view->itemEditorSheet()->reject();
     VornQtTestSupport::settle();
-    EXPECT_FALSE(model->items().showItemEditorSheet());
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
 
     model->vaultFiles().setShowImportExportSheet(true);
     VornQtTestSupport::settle();

@@ -217,7 +217,7 @@ TEST_F(StudioUnlockedTest, SheetsFollowTheirFlagsBothWays)
     // Closed by the user: the flag goes down.
     view->itemEditorSheet()->reject();
     VornQtTestSupport::settle();
-    EXPECT_FALSE(model->items().showItemEditorSheet());
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
     EXPECT_EQ(view->itemEditorSheet(), nullptr);
 
     model->items().setDestination(KeloSidebarDestination::trash());

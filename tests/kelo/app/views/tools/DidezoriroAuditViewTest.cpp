@@ -101,7 +101,7 @@ TEST_F(DidezoriroAuditViewTest, AppearingWithoutAReportScansAndTheFiltersNarrowT
     vm.setToolPorts(ports);
     vm.tools().setDidezoriroReport(std::nullopt);
 
-    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
+    DidezoriroAuditView view(vm.items(), vm.editorSheet(), vm.tools(), vm.settingsAndLinks());
     EXPECT_EQ(view.shownScore(), 100);
     EXPECT_EQ(view.summaryLine()->text().toStdString(), "Analyzing vault cryptographic hygiene…");
     EXPECT_EQ(view.filterCard(Filter::all), nullptr);
@@ -150,7 +150,7 @@ TEST_F(DidezoriroAuditViewTest, AnItemFindingOpensTheEditorOnThatItem)
     KeloStudioViewModel& vm = openDemoVault();
     ASSERT_TRUE(waitUntil([&] { return vm.tools().didezoriroReport().has_value(); }));
     vm.items().setDestination(KeloSidebarDestination::didezoriro());
-    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
+    DidezoriroAuditView view(vm.items(), vm.editorSheet(), vm.tools(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     click(view.filterCard(Filter::weak));
@@ -158,9 +158,9 @@ TEST_F(DidezoriroAuditViewTest, AnItemFindingOpensTheEditorOnThatItem)
     click(view.rowActions().front());
     EXPECT_EQ(vm.items().destination(), KeloSidebarDestination::allItems());
     EXPECT_EQ(vm.items().selectedItemID(), expected.id);
-    EXPECT_TRUE(vm.items().showItemEditorSheet());
-    ASSERT_TRUE(vm.items().editingItem());
-    EXPECT_EQ(vm.items().editingItem()->id, expected.id);
+    EXPECT_TRUE(vm.editorSheet().showItemEditorSheet());
+    ASSERT_TRUE(vm.editorSheet().editingItem());
+    EXPECT_EQ(vm.editorSheet().editingItem()->id, expected.id);
 }
 
 TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnderEveryFilter)
@@ -170,7 +170,7 @@ TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnde
     clean.healthScore = 100;
     clean.summaryEN = "Vault security posture is spotless — zero weak, reused, or exposed secrets.";
     vm.tools().setDidezoriroReport(clean);
-    DidezoriroAuditView view(vm.items(), vm.tools(), vm.settingsAndLinks());
+    DidezoriroAuditView view(vm.items(), vm.editorSheet(), vm.tools(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     EXPECT_FALSE(vm.tools().isScanningDidezoriro());

@@ -71,7 +71,7 @@ class PasswordGeneratorViewTest : public KeloToolsViewTest {};
 TEST_F(PasswordGeneratorViewTest, RegeneratingFillsTheHistoryAndCopiesGoConcealed)
 {
     KeloStudioViewModel& vm = openVault();
-    PasswordGeneratorView view(vm.context(), vm.items(), vm.settingsAndLinks());
+    PasswordGeneratorView view(vm.context(), vm.editorSheet(), vm.settingsAndLinks());
     view.show();
     VornQtTestSupport::settle();
     EXPECT_FALSE(view.historyCard()->isVisibleTo(&view));
@@ -115,7 +115,7 @@ TEST_F(PasswordGeneratorViewTest, RegeneratingFillsTheHistoryAndCopiesGoConceale
 TEST_F(PasswordGeneratorViewTest, PassphraseModeAndSaveHandTheValueToTheEditor)
 {
     KeloStudioViewModel& vm = openVault();
-    PasswordGeneratorView view(vm.context(), vm.items(), vm.settingsAndLinks());
+    PasswordGeneratorView view(vm.context(), vm.editorSheet(), vm.settingsAndLinks());
     view.show();
     click(view.modeSwitch()->segment(0));
     EXPECT_TRUE(view.uiState().history().empty());
@@ -131,12 +131,12 @@ TEST_F(PasswordGeneratorViewTest, PassphraseModeAndSaveHandTheValueToTheEditor)
 
     const std::size_t before = vm.items().document().items.size();
     click(view.saveButton());
-    EXPECT_TRUE(vm.items().showItemEditorSheet());
-    EXPECT_EQ(vm.items().draftNewItemKind(), VaultItemKind::login);
-    ASSERT_TRUE(vm.items().editingItem());
-    EXPECT_EQ(vm.items().editingItem()->title, "New Generated Secret");
-    EXPECT_EQ(vm.items().editingItem()->password, view.uiState().generated());
-    EXPECT_EQ(vm.items().editingItem()->environment, SecretEnvironment::personal);
+    EXPECT_TRUE(vm.editorSheet().showItemEditorSheet());
+    EXPECT_EQ(vm.editorSheet().draftNewItemKind(), VaultItemKind::login);
+    ASSERT_TRUE(vm.editorSheet().editingItem());
+    EXPECT_EQ(vm.editorSheet().editingItem()->title, "New Generated Secret");
+    EXPECT_EQ(vm.editorSheet().editingItem()->password, view.uiState().generated());
+    EXPECT_EQ(vm.editorSheet().editingItem()->environment, SecretEnvironment::personal);
     EXPECT_EQ(vm.items().document().items.size(), before);
 }
 
