@@ -253,41 +253,34 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
     });
 }
 
-void ImportExportSheetView::importBitwarden()
+void ImportExportSheetView::importFileOf(Source source, std::vector<std::string> nameFilters)
 {
-    if (auto file = chooseImportFile({"*.json"})) {
-        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
-            return ImportExportFileWork::importFile(Source::bitwardenJSON, file, *clock, *random);
+    if (auto file = chooseImportFile(std::move(nameFilters))) {
+        runImport([source, file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
+            return ImportExportFileWork::importFile(source, file, *clock, *random);
         });
     }
 }
 
+void ImportExportSheetView::importBitwarden()
+{
+    importFileOf(Source::bitwardenJSON, {"*.json"});
+}
+
 void ImportExportSheetView::importKeePassXML()
 {
-    if (auto file = chooseImportFile({"*.xml"})) {
-        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
-            return ImportExportFileWork::importFile(Source::keePassXML, file, *clock, *random);
-        });
-    }
+    importFileOf(Source::keePassXML, {"*.xml"});
 }
 
 void ImportExportSheetView::importOnePassword1PUX()
 {
     // Any file may be chosen: the generic data type is among the panel's types.
-    if (auto file = chooseImportFile({"*.1pux", "*.json", "*"})) {
-        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
-            return ImportExportFileWork::importFile(Source::onePassword, file, *clock, *random);
-        });
-    }
+    importFileOf(Source::onePassword, {"*.1pux", "*.json", "*"});
 }
 
 void ImportExportSheetView::importCSV()
 {
-    if (auto file = chooseImportFile({"*.csv", "*.txt"})) {
-        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
-            return ImportExportFileWork::importFile(Source::csv, file, *clock, *random);
-        });
-    }
+    importFileOf(Source::csv, {"*.csv", "*.txt"});
 }
 
 void ImportExportSheetView::importDotEnv()

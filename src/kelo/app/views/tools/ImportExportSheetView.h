@@ -63,6 +63,8 @@ private:
     [[nodiscard]] std::optional<std::filesystem::path> chooseImportFile(std::vector<std::string> nameFilters);
     // Runs `work` on the thread pool; its result comes back here unless the sheet is gone or the session changed.
     void runImport(std::function<ImportExportFileWork::Imported()> work);
+    // Asks for a file of one of these names and imports it as `source` on the worker.
+    void importFileOf(ImportExportFileWork::Source source, std::vector<std::string> nameFilters);
     void exportTo(const std::string& proposedName, const char* titleEN, const char* titleTR,
                   const std::function<void(const std::filesystem::path&)>& write, const std::string& success);
     KeloStudioSession& m_session;
