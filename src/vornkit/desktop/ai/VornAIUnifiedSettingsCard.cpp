@@ -1,7 +1,6 @@
 #include "vornkit/desktop/ai/VornAIUnifiedSettingsCard.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 #include "vornkit/ai/VornAICreditsGateway.h"
