@@ -56,6 +56,40 @@ QLabel* label(const QString& text, double pixelSize, QFont::Weight weight, const
     return l;
 }
 
+QLabel* symbolLabel(const QString& name, int size, const QColor& colour)
+{
+    auto* symbol = new QLabel;
+    symbol->setPixmap(VornSymbolIcon::pixmap(name, size, colour, qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0));
+    symbol->setFixedSize(size, size);
+    symbol->setStyleSheet(QStringLiteral("background: transparent;"));
+    return symbol;
+}
+
+QVBoxLayout* vbox(QWidget* owner, int spacing, int margin)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* hbox(int spacing)
+{
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+void discard(QWidget*& widget)
+{
+    if (widget) {
+        widget->hide();
+        widget->deleteLater();
+        widget = nullptr;
+    }
+}
+
 QLabel* chip(const QString& text, const QColor& tint, double pixelSize, double padH, double padV)
 {
     auto* l = label(text, pixelSize, QFont::Medium, tint);

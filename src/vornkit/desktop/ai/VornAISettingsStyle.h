@@ -11,6 +11,7 @@
 #include "vornkit/credits/ui/VornLanguageAwareUIState.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -28,6 +29,13 @@ using VornGlassTokens::css;
 // A label for texts that may come from the catalog or a server: plain text, never rich text.
 [[nodiscard]] QLabel* label(const QString& text, double pixelSize, QFont::Weight weight, const QColor& color,
                             QWidget* parent = nullptr);
+// A drawn symbol in place of a text glyph, so every desktop shows the same mark.
+[[nodiscard]] QLabel* symbolLabel(const QString& name, int size, const QColor& colour);
+// A column on `owner` and a row to be placed, both with the given spacing and without margins unless asked.
+QVBoxLayout* vbox(QWidget* owner, int spacing, int margin = 0);
+QHBoxLayout* hbox(int spacing);
+// Hides `widget`, deletes it once its events are through and forgets it; nothing when it is already null.
+void discard(QWidget*& widget);
 // A capsule with text in `tint` on the tint at low opacity.
 [[nodiscard]] QLabel* chip(const QString& text, const QColor& tint, double pixelSize = 10, double padH = 6,
                            double padV = 2);

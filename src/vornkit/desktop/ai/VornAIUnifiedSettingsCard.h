@@ -11,10 +11,10 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 class VornAICreditsSection;
 class VornAIGlassBox;
+class VornAIModelBrowser;
 
 // The framework's settings view for AI: credits wallet, quick model picks, the all-models browser, the provider
 // and own-key panel and the advanced catalog and endpoint settings. It writes the host's configuration through
@@ -42,17 +42,14 @@ private:
         QWidget* content = nullptr;
     };
 
-    Disclosure makeDisclosure(const QString& accessibleName, bool VornAIUnifiedSettingsUIState::*flag);
+    // A glass box whose header button shows or hides `content` as `flag` says.
+    Disclosure makeDisclosure(const QString& accessibleName, bool VornAIUnifiedSettingsUIState::*flag,
+                              QWidget* content);
     void updateDisclosure(Disclosure& disclosure, const QString& title, bool expanded);
     void scheduleRefresh();
 
     void buildQuickPicks(const std::vector<VornUnifiedModelRowItem>& rows);
     QWidget* quickPickTile(const VornAIQuickPick& pick);
-    void buildBrowser(const std::vector<VornUnifiedModelRowItem>& rows);
-    // Adds the next rows of the browser's list; rows are built as the list scrolls toward them, since the list
-    // may hold the whole catalog.
-    void buildMoreBrowserRows(std::size_t count);
-    QWidget* modelRow(const VornUnifiedModelRowItem& row);
     void buildOwnKey();
     QWidget* providerTile(VornAIProvider provider, const QString& title, const QString& subtitle, const QString& icon);
     void buildAdvanced(const std::vector<VornUnifiedModelRowItem>& rows);
@@ -71,16 +68,7 @@ private:
     QWidget* m_pendingNotice = nullptr;
 
     Disclosure m_browser;
-    QLineEdit* m_search = nullptr;
-    QPushButton* m_searchClear = nullptr;
-    QWidget* m_browserBody = nullptr;
-    QScrollArea* m_browserScroll = nullptr;
-    QVBoxLayout* m_browserList = nullptr;
-    std::vector<VornUnifiedModelRowItem> m_browserRows; // the filtered rows; the first m_browserBuilt have widgets
-    std::size_t m_browserBuilt = 0;
-    int m_browserPendingScroll = 0; // a place to go back to once the rebuilt list is long enough
-    std::string m_browserQuery;
-    VornAIModelFilterCategory m_browserCategory = VornAIModelFilterCategory::all;
+    VornAIModelBrowser* m_browserView = nullptr;
 
     Disclosure m_ownKey;
     QWidget* m_ownKeyBody = nullptr;

@@ -5,6 +5,7 @@
 
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
+#include "vornkit/localization/VornText.h"
 
 namespace VornFeedbackLook {
 
@@ -12,6 +13,11 @@ VornURLOpener& desktopBrowser()
 {
     static VornDesktopURLOpener opener;
     return opener;
+}
+
+QString text(std::string_view en, std::string_view tr, VornLanguage language)
+{
+    return QString::fromStdString(vornText(en, tr, language));
 }
 
 QString buttonText(const QString& text)

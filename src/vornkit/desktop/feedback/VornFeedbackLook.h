@@ -8,6 +8,7 @@
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornProductPalette.h"
+#include "vornkit/localization/VornLanguage.h"
 
 class QLabel;
 class QWidget;
@@ -27,6 +28,8 @@ inline constexpr double headline = 12;
 
 // The process's browser opener for the feedback pages.
 [[nodiscard]] VornURLOpener& desktopBrowser();
+// The text written in English and Turkish, resolved in `language` for a widget.
+[[nodiscard]] QString text(std::string_view en, std::string_view tr, VornLanguage language);
 // A button text shown as written: "&" is not a keyboard mnemonic.
 [[nodiscard]] QString buttonText(const QString& text);
 

@@ -3,21 +3,18 @@
 #include <thread>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "vornkit/desktop/ai/VornAIGlassBox.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornProductPalette.h"
@@ -27,69 +24,19 @@
 #include "vornkit/desktop/feedback/VornFeedbackLookGlassButton.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookProminentButton.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
-#include "vornkit/desktop/feedback/VornFeedbackPasteboard.h"
-#include "vornkit/files/VornSecureFileReader.h"
+#include "vornkit/desktop/feedback/VornFeedbackScreenshotsCard.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/net/http/VornCurlHttpClient.h"
-#include "vornkit/utilities/VornPlainText.h"
 
 namespace Look = VornFeedbackLook;
 
 namespace {
 
-constexpr int tileWidth = 124;
-constexpr int thumbnailWidth = 112;
-constexpr int thumbnailHeight = 68;
 constexpr int detailsMinimumHeight = 105;
 
 QString q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// A rounded rectangle of one colour behind its children, with an optional edge.
-class Box : public QWidget {
-public:
-    Box(QColor fill, int radius, QWidget* parent, QColor edge = Qt::transparent)
-        : QWidget(parent), m_fill(std::move(fill)), m_edge(std::move(edge)), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        painter.fillPath(shape, m_fill);
-        if (m_edge.alpha() > 0) {
-            painter.setPen(QPen(m_edge, 1.0));
-            painter.drawPath(shape);
-        }
-    }
-
-private:
-    QColor m_fill;
-    QColor m_edge;
-    int m_radius;
-};
-
-// The image scaled to fill the frame, cropped to it and clipped to a rounded rectangle.
-QPixmap thumbnail(const QImage& image)
-{
-    const QImage filled = image.scaled(thumbnailWidth, thumbnailHeight, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect crop((filled.width() - thumbnailWidth) / 2, (filled.height() - thumbnailHeight) / 2, thumbnailWidth,
-                     thumbnailHeight);
-    QPixmap out(thumbnailWidth, thumbnailHeight);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, thumbnailWidth, thumbnailHeight), 8, 8);
-    painter.setClipPath(clip);
-    painter.drawImage(0, 0, filled.copy(crop));
-    return out;
 }
 
 QString fieldStyle()
@@ -113,24 +60,6 @@ VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version
     if (!m_services.submit) {
         m_services.submit = [](const VornFeedbackSubmission& submission) {
             return VornFeedbackService::submit(submission, VornCurlHttpClient::shared());
-        };
-    }
-    if (!m_services.readPasteboard) {
-        m_services.readPasteboard = [] { return VornFeedbackPasteboard::readScreenshotFromPasteboard(); };
-    }
-    if (!m_services.chooseImageFiles) {
-        m_services.chooseImageFiles = [this]() -> std::optional<std::vector<std::filesystem::path>> {
-            const QStringList chosen = QFileDialog::getOpenFileNames(
-                this, text("Choose Image…", "Görsel Seç…"), QString(),
-                QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.PNG *.JPG *.JPEG *.WEBP *.GIF)"));
-            if (chosen.isEmpty()) {
-                return std::nullopt;
-            }
-            std::vector<std::filesystem::path> files;
-            for (const QString& file : chosen) {
-                files.emplace_back(file.toStdString());
-            }
-            return files;
         };
     }
     if (m_services.opener == nullptr) {
@@ -159,7 +88,6 @@ VornFeedbackSheet::VornFeedbackSheet(std::string appName, VornAppVersion version
         connect(escape, &QShortcut::activated, this, [this] { m_onClose(); });
     }
     refreshKinds();
-    refreshTiles();
     refreshMessages();
     refreshSending();
 }
@@ -168,7 +96,7 @@ VornFeedbackSheet::~VornFeedbackSheet() = default;
 
 QString VornFeedbackSheet::text(std::string_view en, std::string_view tr) const
 {
-    return q(vornText(en, tr, m_language));
+    return Look::text(en, tr, m_language);
 }
 
 QWidget* VornFeedbackSheet::headerRow()
@@ -217,11 +145,14 @@ QWidget* VornFeedbackSheet::buildComposerForm()
     column->setSpacing(14);
     column->addWidget(kindCard());
     column->addWidget(fieldsCard());
-    column->addWidget(screenshotsCard());
+    m_screenshots = new VornFeedbackScreenshotsCard(m_state, m_language, m_services.readPasteboard,
+                                                    m_services.chooseImageFiles, form);
+    connect(m_screenshots, &VornFeedbackScreenshotsCard::errorChanged, this, [this] { refreshMessages(); });
+    column->addWidget(m_screenshots);
 
     QColor errorFill = VornGlassTokens::danger();
     errorFill.setAlphaF(0.22F);
-    m_errorRow = new Box(errorFill, 10, form);
+    m_errorRow = new VornAIGlassBox(10, errorFill, Qt::transparent, form);
     auto* errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(10, 10, 10, 10);
     errorLayout->setSpacing(8);
@@ -303,49 +234,6 @@ QWidget* VornFeedbackSheet::fieldsCard()
     return card;
 }
 
-QWidget* VornFeedbackSheet::screenshotsCard()
-{
-    auto* card = new Look::Card(14, 14, 10, this);
-    auto* top = new QHBoxLayout;
-    auto* heading = Look::label(Look::withSymbol("photo.on.rectangle.angled",
-                                                 text("Screenshots (optional, up to 5)",
-                                                      "Ekran Görüntüleri (opsiyonel, en fazla 5)")),
-                                Look::caption, QFont::DemiBold, Qt::white, card);
-    heading->setWordWrap(true);
-    top->addWidget(heading, 1);
-    m_paste = new Look::GlassButton(Look::withSymbol("doc.on.clipboard", text("Paste Clipboard", "Panodan Yapıştır")),
-                                    false, card, Look::caption);
-    connect(m_paste, &QPushButton::clicked, this, [this] { pasteFromClipboard(); });
-    top->addWidget(m_paste);
-    m_choose = new Look::GlassButton(Look::withSymbol("plus.circle", text("Choose Image…", "Görsel Seç…")), false, card,
-                                     Look::caption);
-    connect(m_choose, &QPushButton::clicked, this, [this] { pickScreenshotsFromDisk(); });
-    top->addWidget(m_choose);
-    card->column()->addLayout(top);
-
-    m_hint = Look::label(QString(), Look::caption2, QFont::Normal, VornGlassTokens::textSecondary(), card);
-    m_hint->setWordWrap(true);
-    card->column()->addWidget(m_hint);
-
-    auto* scroll = new QScrollArea(card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* strip = new QWidget(scroll);
-    m_tiles = new QHBoxLayout(strip);
-    m_tiles->setContentsMargins(0, 0, 0, 0);
-    m_tiles->setSpacing(10);
-    m_tiles->addStretch(1);
-    scroll->setWidget(strip);
-    strip->setAutoFillBackground(false);
-    m_tilesArea = scroll;
-    card->column()->addWidget(scroll);
-    return card;
-}
-
 QWidget* VornFeedbackSheet::footer()
 {
     auto* row = new QWidget(this);
@@ -370,41 +258,6 @@ QWidget* VornFeedbackSheet::footer()
     return row;
 }
 
-QWidget* VornFeedbackSheet::tile(const VornFeedbackScreenshot& shot)
-{
-    auto* box = new Box(VornGlassTokens::surface1(), 10, this);
-    box->setObjectName(QStringLiteral("screenshotTile"));
-    box->setFixedWidth(tileWidth);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->setSpacing(4);
-    const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(shot.data.data()),
-                                          static_cast<int>(shot.data.size()));
-    if (!image.isNull()) {
-        auto* picture = new QLabel(box);
-        picture->setObjectName(QStringLiteral("thumbnail"));
-        picture->setPixmap(thumbnail(image));
-        picture->setFixedSize(thumbnailWidth, thumbnailHeight);
-        column->addWidget(picture);
-    }
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(Look::label(q(shot.formattedSize()), Look::caption2, QFont::Normal, VornGlassTokens::textMuted(), box, true));
-    row->addStretch(1);
-    auto* remove = new QPushButton(Look::symbolGlyph("xmark.circle.fill"), box);
-    remove->setObjectName(QStringLiteral("removeScreenshot"));
-    remove->setFlat(true);
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setAccessibleName(text("Remove screenshot", "Ekran görüntüsünü kaldır"));
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
-                              .arg(Look::css(VornGlassTokens::danger())));
-    const VornUUID id = shot.id;
-    connect(remove, &QPushButton::clicked, this, [this, id] { removeScreenshot(id); });
-    row->addWidget(remove);
-    column->addLayout(row);
-    return box;
-}
-
 QWidget* VornFeedbackSheet::buildReceiptCard(const VornFeedbackReceipt& receipt)
 {
     auto* card = new Look::Card(20, 14, 12, this);
@@ -424,7 +277,7 @@ QWidget* VornFeedbackSheet::buildReceiptCard(const VornFeedbackReceipt& receipt)
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(10);
-    auto* chip = new Box(VornGlassTokens::surface2(), 8, card);
+    auto* chip = new VornAIGlassBox(8, VornGlassTokens::surface2(), Qt::transparent, card);
     auto* chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(10, 5, 10, 5);
     auto* reference = Look::label(text("Reference", "Takip Kodu") + QStringLiteral(": ") + q(receipt.referenceCode),
@@ -463,111 +316,10 @@ QPushButton* VornFeedbackSheet::kindButton(VornFeedbackKind kind) const
     return m_kindButtons.at(static_cast<std::size_t>(kind));
 }
 
-std::vector<QWidget*> VornFeedbackSheet::screenshotTiles() const
-{
-    std::vector<QWidget*> tiles;
-    for (int i = 0; i < m_tiles->count(); ++i) {
-        if (QWidget* widget = m_tiles->itemAt(i)->widget()) {
-            tiles.push_back(widget);
-        }
-    }
-    return tiles;
-}
-
-std::string VornFeedbackSheet::mimeTypeForExtension(const std::filesystem::path& file)
-{
-    const std::string extension = VornPlainText::asciiLower(file.extension().string());
-    if (extension == ".jpg" || extension == ".jpeg") {
-        return "image/jpeg";
-    }
-    if (extension == ".webp") {
-        return "image/webp";
-    }
-    if (extension == ".gif") {
-        return "image/gif";
-    }
-    return "image/png";
-}
-
 void VornFeedbackSheet::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     VornGroundBackground::paint(painter, QRectF(rect()), m_palette);
-}
-
-void VornFeedbackSheet::pasteFromClipboard()
-{
-    m_state.errorMessage.reset();
-    if (m_state.screenshots.size() >= VornFeedbackService::maxScreenshots) {
-        m_state.errorMessage =
-            VornFeedbackError::tooManyScreenshots(static_cast<int>(VornFeedbackService::maxScreenshots)).description();
-        refreshMessages();
-        return;
-    }
-    std::optional<VornFeedbackScreenshot> shot = m_services.readPasteboard();
-    if (!shot) {
-        m_state.statusHint = vornText("No image found on the clipboard right now. Take a screenshot first, then click Paste.",
-                                      "Panoda görsel bulunamadı. Önce ekran görüntüsü alıp ardından Panodan Yapıştır'a tıklayın.",
-                                      m_language);
-        refreshMessages();
-        return;
-    }
-    if (shot->data.size() > VornFeedbackService::maxScreenshotBytes) {
-        m_state.errorMessage = VornFeedbackError::screenshotTooLarge(VornFeedbackService::maxScreenshotMegabytes).description();
-        refreshMessages();
-        return;
-    }
-    m_state.screenshots.push_back(std::move(*shot));
-    m_state.statusHint = vornText("Screenshot pasted from clipboard.", "Panodaki ekran görüntüsü eklendi.", m_language);
-    refreshTiles();
-    refreshMessages();
-}
-
-void VornFeedbackSheet::pickScreenshotsFromDisk()
-{
-    m_state.errorMessage.reset();
-    refreshMessages();
-    const auto chosen = m_services.chooseImageFiles();
-    if (!chosen) {
-        return;
-    }
-    addFiles(*chosen);
-}
-
-void VornFeedbackSheet::addFiles(const std::vector<std::filesystem::path>& files)
-{
-    for (const std::filesystem::path& file : files) {
-        if (m_state.screenshots.size() >= VornFeedbackService::maxScreenshots) {
-            m_state.errorMessage =
-                VornFeedbackError::tooManyScreenshots(static_cast<int>(VornFeedbackService::maxScreenshots)).description();
-            break;
-        }
-        std::string bytes;
-        try {
-            // The size is checked on the open file before anything is read.
-            const VornPaddedSecureBytes read = VornSecureFileReader::read(file, VornFeedbackService::maxScreenshotBytes);
-            bytes.assign(reinterpret_cast<const char*>(read.bytes().data()), read.size());
-        } catch (const VornFileReadError& error) {
-            if (error.errorCase() == VornFileReadError::Case::tooLarge) {
-                m_state.errorMessage =
-                    VornFeedbackError::screenshotTooLarge(VornFeedbackService::maxScreenshotMegabytes).description();
-            }
-            continue;
-        }
-        if (bytes.empty()) {
-            continue;
-        }
-        m_state.screenshots.push_back(
-            {VornUUID::random(), file.filename().string(), mimeTypeForExtension(file), std::move(bytes)});
-    }
-    refreshTiles();
-    refreshMessages();
-}
-
-void VornFeedbackSheet::removeScreenshot(const VornUUID& id)
-{
-    std::erase_if(m_state.screenshots, [&id](const VornFeedbackScreenshot& shot) { return shot.id == id; });
-    refreshTiles();
 }
 
 void VornFeedbackSheet::submitFeedback()
@@ -635,7 +387,7 @@ void VornFeedbackSheet::sendAnotherNote()
     m_state.errorMessage.reset();
     m_subject->clear();
     m_details->clear();
-    refreshTiles();
+    m_screenshots->refreshTiles();
     refreshMessages();
     showFace();
 }
@@ -679,32 +431,8 @@ void VornFeedbackSheet::refreshKinds()
     }
 }
 
-void VornFeedbackSheet::refreshTiles()
-{
-    while (m_tiles->count() > 0) {
-        QLayoutItem* item = m_tiles->takeAt(0);
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (const VornFeedbackScreenshot& shot : m_state.screenshots) {
-        m_tiles->addWidget(tile(shot));
-    }
-    m_tiles->addStretch(1);
-    m_tilesArea->setVisible(!m_state.screenshots.empty());
-    int height = 0;
-    for (QWidget* widget : screenshotTiles()) {
-        height = std::max(height, widget->sizeHint().height());
-    }
-    m_tilesArea->setFixedHeight(height + 16);
-}
-
 void VornFeedbackSheet::refreshMessages()
 {
-    m_hint->setVisible(m_state.statusHint.has_value());
-    m_hint->setText(q(m_state.statusHint.value_or(std::string())));
     m_errorRow->setVisible(m_state.errorMessage.has_value());
     m_errorText->setText(q(m_state.errorMessage.value_or(std::string())));
 }

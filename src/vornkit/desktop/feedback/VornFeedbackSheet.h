@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "vornkit/desktop/design/VornProductPalette.h"
+#include "vornkit/desktop/feedback/VornFeedbackSheetState.h"
 
 #include "vornkit/feedback/VornFeedbackService.h"
 
@@ -18,21 +19,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class VornFeedbackScreenshotsCard;
 class VornURLOpener;
-
-// The form as the user has filled it; typed values are kept as typed (the service trims and checks them).
-struct VornFeedbackSheetState {
-    VornFeedbackKind kind = VornFeedbackKind::feature;
-    std::string email;
-    std::string senderName;
-    std::string subject;
-    std::string message;
-    std::vector<VornFeedbackScreenshot> screenshots;
-    bool isSubmitting = false;
-    std::optional<std::string> errorMessage;
-    std::optional<std::string> statusHint;
-    std::optional<VornFeedbackReceipt> receipt;
-};
 
 // What the feedback sheet reaches outside itself; each one left empty takes the desktop's own.
 struct VornFeedbackSheetServices {
@@ -61,11 +49,8 @@ public:
 
     [[nodiscard]] const VornFeedbackSheetState& state() const noexcept { return m_state; }
 
-    void pasteFromClipboard();
-    void pickScreenshotsFromDisk();
     void submitFeedback();
     void sendAnotherNote();
-    void removeScreenshot(const VornUUID& id);
 
     // The controls, for hosts and tests.
     [[nodiscard]] QPushButton* kindButton(VornFeedbackKind kind) const;
@@ -76,18 +61,12 @@ public:
     [[nodiscard]] QPushButton* sendButton() const noexcept { return m_send; }
     [[nodiscard]] QPushButton* closeButton() const noexcept { return m_close; }
     [[nodiscard]] QPushButton* openInBrowserButton() const noexcept { return m_openInBrowser; }
-    [[nodiscard]] QPushButton* pasteButton() const noexcept { return m_paste; }
-    [[nodiscard]] QPushButton* chooseButton() const noexcept { return m_choose; }
+    [[nodiscard]] VornFeedbackScreenshotsCard* screenshotsCard() const noexcept { return m_screenshots; }
     [[nodiscard]] QLabel* errorLabel() const noexcept { return m_errorText; }
-    [[nodiscard]] QLabel* statusHintLabel() const noexcept { return m_hint; }
     [[nodiscard]] QWidget* composerForm() const noexcept { return m_form; }
     [[nodiscard]] QWidget* receiptCard() const noexcept { return m_receiptCard; }
     [[nodiscard]] QPushButton* sendAnotherButton() const noexcept { return m_sendAnother; }
     [[nodiscard]] QPushButton* doneButton() const noexcept { return m_done; }
-    [[nodiscard]] std::vector<QWidget*> screenshotTiles() const;
-
-    // "image/jpeg" for jpg and jpeg, "image/webp", "image/gif", else "image/png"; letter case ignored.
-    [[nodiscard]] static std::string mimeTypeForExtension(const std::filesystem::path& file);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,16 +76,12 @@ private:
     [[nodiscard]] QWidget* buildComposerForm();
     [[nodiscard]] QWidget* kindCard();
     [[nodiscard]] QWidget* fieldsCard();
-    [[nodiscard]] QWidget* screenshotsCard();
     [[nodiscard]] QWidget* footer();
     [[nodiscard]] QWidget* buildReceiptCard(const VornFeedbackReceipt& receipt);
-    [[nodiscard]] QWidget* tile(const VornFeedbackScreenshot& shot);
     [[nodiscard]] QString text(std::string_view en, std::string_view tr) const;
 
-    void addFiles(const std::vector<std::filesystem::path>& files);
     void finishSubmission(std::optional<VornFeedbackReceipt> receipt, std::string error);
     void refreshKinds();
-    void refreshTiles();
     void refreshMessages();
     void refreshSending();
     void showFace();
@@ -129,11 +104,7 @@ private:
     QLineEdit* m_name = nullptr;
     QLineEdit* m_subject = nullptr;
     QPlainTextEdit* m_details = nullptr;
-    QPushButton* m_paste = nullptr;
-    QPushButton* m_choose = nullptr;
-    QLabel* m_hint = nullptr;
-    QWidget* m_tilesArea = nullptr;
-    QBoxLayout* m_tiles = nullptr;
+    VornFeedbackScreenshotsCard* m_screenshots = nullptr;
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorText = nullptr;
     QPushButton* m_openInBrowser = nullptr;

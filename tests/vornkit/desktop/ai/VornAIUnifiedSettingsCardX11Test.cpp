@@ -11,12 +11,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "../../ai/ui/FakeCatalogSource.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/desktop/ai/VornAIClickableBox.h"
+#include "vornkit/desktop/ai/VornAIModelBrowser.h"
+#include "vornkit/desktop/ai/VornAISettingsStyle.h"
 #include "vornkit/desktop/ai/VornAIUnifiedSettingsCard.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
@@ -120,7 +123,7 @@ protected:
         catalog.doc.models = {claude, llama};
     }
 
-    VornAIUnifiedSettingsCard& card(std::optional<VornLanguage> language = VornLanguage::en)
+    VornAIUnifiedSettingsModel::Inputs inputs(std::optional<VornLanguage> language)
     {
         VornAIUnifiedSettingsModel::Inputs inputs;
         inputs.config = {[this] { return config; }, [this](const VornAIConfig& c) { config = c; }};
@@ -133,16 +136,25 @@ protected:
         inputs.languageOverride = language;
         inputs.catalog = &catalog;
         inputs.credits = &credits;
-        m_card = std::make_unique<VornAIUnifiedSettingsCard>(std::move(inputs), QColor(0x8B, 0x7C, 0xFF));
+        return inputs;
+    }
+
+    VornAIUnifiedSettingsCard& card(std::optional<VornLanguage> language = VornLanguage::en)
+    {
+        m_card = std::make_unique<VornAIUnifiedSettingsCard>(inputs(language), QColor(0x8B, 0x7C, 0xFF));
         m_card->resize(640, 900);
         return *m_card;
     }
 
+    // In the card, or in `root` when given.
     template <typename T>
-    T* find(const QString& accessibleName)
+    T* find(const QString& accessibleName, QWidget* root = nullptr)
     {
-        for (T* widget : m_card->findChildren<T*>()) {
-            if (widget->accessibleName() == accessibleName && widget->isVisibleTo(m_card.get())) {
+        if (root == nullptr) {
+            root = m_card.get();
+        }
+        for (T* widget : root->findChildren<T*>()) {
+            if (widget->accessibleName() == accessibleName && widget->isVisibleTo(root)) {
                 return widget;
             }
         }
@@ -354,6 +366,47 @@ TEST_F(VornAIUnifiedSettingsCardX11Test, BrowserBuildsRowsAsTheListScrollsAndCut
     }
     EXPECT_GT(summaries, 0);
     shot("card-en-browser-many");
+}
+
+TEST_F(VornAIUnifiedSettingsCardX11Test, ModelBrowserWritesEachChoiceToTheModelAndAsksForARedraw)
+{
+    auto modelInputs = inputs(VornLanguage::en);
+    modelInputs.dispatcher = VornAISettingsStyle::uiThreadDispatcher();
+    VornAIUnifiedSettingsModel model(std::move(modelInputs));
+    model.uiState().showAllModels = true;
+    VornAIModelBrowser browser(model, QColor(0x8B, 0x7C, 0xFF));
+    browser.resize(600, 500);
+    browser.refresh(model.allRows());
+    browser.show();
+    settle();
+    QSignalSpy changed(&browser, &VornAIModelBrowser::changed);
+
+    auto* row = find<VornAIClickableBox>(QStringLiteral("Claude Sonnet 4.5"), &browser);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(config.model, "anthropic/claude-sonnet-4-5");
+
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("Search models"), &browser), "ll");
+    EXPECT_EQ(changed.count(), 3) << "one request for each key";
+    EXPECT_EQ(model.uiState().searchQuery, "ll");
+
+    const auto localTitle = VornAIModelFilterCategories::title(VornAIModelFilterCategory::local, VornLanguage::en);
+    auto* local = find<QPushButton>(QString::fromStdString(localTitle), &browser);
+    ASSERT_NE(local, nullptr);
+    QTest::mouseClick(local, Qt::LeftButton);
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(model.uiState().selectedCategory, VornAIModelFilterCategory::local);
+
+    // The owner redraws: the search clear button shows only after it has.
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("Clear search"), &browser), nullptr);
+    browser.refresh(model.allRows());
+    settle();
+    auto* clear = find<QPushButton>(QStringLiteral("Clear search"), &browser);
+    ASSERT_NE(clear, nullptr);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(changed.count(), 5);
+    EXPECT_TRUE(model.uiState().searchQuery.empty());
 }
 
 TEST_F(VornAIUnifiedSettingsCardX11Test, SignedInTurkishCardShowsBalanceAndError)

@@ -12,6 +12,7 @@
 #include "FeedbackTestSupport.h"
 #include "SystemSources.h"
 #include "VornTestEnvironment.h"
+#include "vornkit/desktop/feedback/VornFeedbackScreenshotsCard.h"
 #include "vornkit/desktop/feedback/VornFeedbackSheet.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
 #include "vornkit/desktop/version/VornVersionBadgeButton.h"
@@ -88,13 +89,13 @@ TEST_F(VornFeedbackScreensX11Test, FeedbackSheetFitsItsSmallestSizeInBothLanguag
         QTest::keyClicks(sheet.emailField(), "ada@example.org");
         QTest::keyClicks(sheet.subjectField(), "A very long title that keeps going well past the width of the field");
         sheet.detailsEditor()->setPlainText("Steps:\n1. Lock\n2. Unlock\nThe window froze.");
-        sheet.pasteFromClipboard();
-        sheet.pasteFromClipboard();
+        sheet.screenshotsCard()->pasteFromClipboard();
+        sheet.screenshotsCard()->pasteFromClipboard();
         sheet.resize(VornFeedbackSheet::minimumSheetWidth, 900);
         save(sheet, "feedback-sheet-filled-" + code);
         expectInside(sheet, sheet.sendButton());
         expectInside(sheet, sheet.openInBrowserButton());
-        expectInside(sheet, sheet.chooseButton());
+        expectInside(sheet, sheet.screenshotsCard()->chooseButton());
 
         sheet.submitFeedback();
         for (int i = 0; i < 200 && sheet.state().isSubmitting; ++i) {

@@ -1,4 +1,5 @@
 #include "vornkit/desktop/feedback/VornFeedbackSheet.h"
+#include "vornkit/desktop/feedback/VornFeedbackScreenshotsCard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -95,9 +96,9 @@ TEST_F(VornFeedbackSheetTest, NewSheetStartsWithFeatureSelectedAndAnEmptyForm)
     EXPECT_FALSE(sheet->kindButton(VornFeedbackKind::bug)->isChecked());
     EXPECT_TRUE(sheet->emailField()->text().isEmpty());
     EXPECT_TRUE(sheet->detailsEditor()->toPlainText().isEmpty());
-    EXPECT_FALSE(sheet->statusHintLabel()->isVisible());
+    EXPECT_FALSE(sheet->screenshotsCard()->hintLabel()->isVisible());
     EXPECT_FALSE(sheet->errorLabel()->isVisible());
-    EXPECT_TRUE(sheet->screenshotTiles().empty());
+    EXPECT_TRUE(sheet->screenshotsCard()->tiles().empty());
     EXPECT_TRUE(sheet->sendButton()->isEnabled());
     EXPECT_EQ(sheet->sendButton()->text(), "Send Feedback");
     EXPECT_GE(sheet->minimumWidth(), 560);
@@ -174,29 +175,32 @@ TEST_F(VornFeedbackSheetTest, PastingObeysTheLimitsAndTheHints)
 {
     const auto sheet = makeSheet();
     sheet->show();
-    sheet->pasteFromClipboard();
+    sheet->screenshotsCard()->pasteFromClipboard();
     EXPECT_EQ(sheet->state().statusHint,
               "No image found on the clipboard right now. Take a screenshot first, then click Paste.");
     EXPECT_FALSE(sheet->state().errorMessage);
 
     pasteboard = shot(VornFeedbackService::maxScreenshotBytes + 1);
-    sheet->pasteFromClipboard();
+    sheet->screenshotsCard()->pasteFromClipboard();
     EXPECT_EQ(sheet->state().errorMessage, "Each screenshot must be smaller than 5 MB.");
     EXPECT_TRUE(sheet->state().screenshots.empty());
+    EXPECT_TRUE(sheet->errorLabel()->isVisible());
 
     pasteboard.reset();
-    sheet->pasteFromClipboard(); // no image: the hint, and the earlier error is gone
+    sheet->screenshotsCard()->pasteFromClipboard(); // no image: the hint, and the earlier error is gone
     EXPECT_FALSE(sheet->state().errorMessage);
+    EXPECT_FALSE(sheet->errorLabel()->isVisible());
+    EXPECT_TRUE(sheet->screenshotsCard()->hintLabel()->isVisible());
 
     pasteboard = shot(VornFeedbackService::maxScreenshotBytes);
     for (int i = 0; i < 5; ++i) {
-        sheet->pasteFromClipboard();
+        sheet->screenshotsCard()->pasteFromClipboard();
     }
     EXPECT_EQ(sheet->state().screenshots.size(), 5U);
     EXPECT_EQ(sheet->state().statusHint, "Screenshot pasted from clipboard.");
-    EXPECT_EQ(sheet->screenshotTiles().size(), 5U);
+    EXPECT_EQ(sheet->screenshotsCard()->tiles().size(), 5U);
     const int reads = pasteboardReads;
-    sheet->pasteFromClipboard();
+    sheet->screenshotsCard()->pasteFromClipboard();
     EXPECT_EQ(pasteboardReads, reads); // the clipboard is not read once the list is full
     EXPECT_EQ(sheet->state().errorMessage, "You can attach up to 5 screenshots.");
     EXPECT_EQ(sheet->state().screenshots.size(), 5U);
@@ -211,7 +215,7 @@ TEST_F(VornFeedbackSheetTest, ChosenFilesAreLabelledByExtensionAndStopAtTheLimit
     for (const Case& c : {Case {"a.JPG", "image/jpeg"}, Case {"b.jpeg", "image/jpeg"}, Case {"c.WebP", "image/webp"},
                           Case {"d.gif", "image/gif"}, Case {"e.png", "image/png"}, Case {"f.jpe", "image/png"},
                           Case {"noext", "image/png"}}) {
-        EXPECT_EQ(VornFeedbackSheet::mimeTypeForExtension(c.file), c.mime) << c.file;
+        EXPECT_EQ(VornFeedbackScreenshotsCard::mimeTypeForExtension(c.file), c.mime) << c.file;
     }
 
     const auto sheet = makeSheet();
@@ -220,13 +224,13 @@ TEST_F(VornFeedbackSheetTest, ChosenFilesAreLabelledByExtensionAndStopAtTheLimit
         seven.push_back(writeFile("shot" + std::to_string(i) + ".png", 10));
     }
     chosenFiles = seven;
-    sheet->pickScreenshotsFromDisk();
+    sheet->screenshotsCard()->pickScreenshotsFromDisk();
     ASSERT_EQ(sheet->state().screenshots.size(), 5U);
     EXPECT_EQ(sheet->state().screenshots[4].filename, "shot4.png");
     EXPECT_EQ(sheet->state().errorMessage, "You can attach up to 5 screenshots.");
 
     chosenFiles.reset(); // cancelled: the error is cleared, nothing else changes
-    sheet->pickScreenshotsFromDisk();
+    sheet->screenshotsCard()->pickScreenshotsFromDisk();
     EXPECT_FALSE(sheet->state().errorMessage);
     EXPECT_EQ(sheet->state().screenshots.size(), 5U);
 }
@@ -238,7 +242,7 @@ TEST_F(VornFeedbackSheetTest, TooLargeFilesAreRefusedUnreadableAndEmptyOnesSkipp
                                          writeFile("empty.gif", 0), files / "missing.png", files,
                                          writeFile("ok.JPEG", VornFeedbackService::maxScreenshotBytes),
                                          writeFile("ok2.webp", 3)};
-    sheet->pickScreenshotsFromDisk();
+    sheet->screenshotsCard()->pickScreenshotsFromDisk();
     ASSERT_EQ(sheet->state().screenshots.size(), 2U);
     EXPECT_EQ(sheet->state().screenshots[0].filename, "ok.JPEG");
     EXPECT_EQ(sheet->state().screenshots[0].mimeType, "image/jpeg");
@@ -252,20 +256,20 @@ TEST_F(VornFeedbackSheetTest, ChoosingThreeWithFourPresentAddsOneAndRemovingKeep
     const auto sheet = makeSheet();
     chosenFiles = std::vector<fs::path> {writeFile("1.png", 1), writeFile("2.png", 2), writeFile("3.png", 3),
                                          writeFile("4.png", 4)};
-    sheet->pickScreenshotsFromDisk();
+    sheet->screenshotsCard()->pickScreenshotsFromDisk();
     chosenFiles = std::vector<fs::path> {writeFile("5.png", 5), writeFile("6.png", 6), writeFile("7.png", 7)};
-    sheet->pickScreenshotsFromDisk();
+    sheet->screenshotsCard()->pickScreenshotsFromDisk();
     ASSERT_EQ(sheet->state().screenshots.size(), 5U);
     EXPECT_EQ(sheet->state().screenshots[4].filename, "5.png");
     EXPECT_TRUE(sheet->state().errorMessage);
 
-    sheet->removeScreenshot(sheet->state().screenshots[1].id);
+    sheet->screenshotsCard()->removeScreenshot(sheet->state().screenshots[1].id);
     std::vector<std::string> names;
     for (const auto& s : sheet->state().screenshots) {
         names.push_back(s.filename);
     }
     EXPECT_EQ(names, (std::vector<std::string> {"1.png", "3.png", "4.png", "5.png"}));
-    EXPECT_EQ(sheet->screenshotTiles().size(), 4U);
+    EXPECT_EQ(sheet->screenshotsCard()->tiles().size(), 4U);
     EXPECT_TRUE(sheet->state().errorMessage); // a removal does not clear the error
 }
 
@@ -276,7 +280,7 @@ TEST_F(VornFeedbackSheetTest, AcceptedSubmissionShowsTheReceiptAndSendAnotherKee
     fill(*sheet);
     sheet->kindButton(VornFeedbackKind::bug)->click();
     chosenFiles = std::vector<fs::path> {writeFile("1.png", 1)};
-    sheet->pickScreenshotsFromDisk();
+    sheet->screenshotsCard()->pickScreenshotsFromDisk();
     sheet->submitFeedback();
     waitWhileSubmitting(*sheet);
     ASSERT_EQ(http.requests.size(), 1U);
