@@ -1,12 +1,15 @@
 #include "kelo/app/app/KeloShellDesign.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
 #include <QWidget>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/studio/EnvironmentBadgePill.h"
 #include "kelo/app/views/studio/KeloPalette.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
@@ -20,44 +23,55 @@ QColor accent()
     return KeloPalette::accent();
 }
 
-QWidget* environmentPill(SecretEnvironment environment, KeloStudioViewModel& viewModel, QWidget* parent)
+QWidget* environmentPill(SecretEnvironment environment, QWidget* parent)
 {
-    (void)viewModel;
     return new EnvironmentBadgePill(environment, parent);
 }
 
-QWidget* totpLeafBadge(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent)
+QWidget* totpLeafBadge(const std::string& totpURI, const VornClock& clock, QWidget* parent)
 {
-    return new LiveTOTPLeafBadge(totpURI, true, viewModel.clock(), parent);
+    return new LiveTOTPLeafBadge(totpURI, true, clock, parent);
 }
 
-QPushButton* totpBadgeButton(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent)
+QPushButton* totpBadgeButton(const std::string& totpURI, const VornClock& clock, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
     button->setFlat(true);
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
     auto* badgeRow = new QHBoxLayout(button);
     badgeRow->setContentsMargins(0, 0, 0, 0);
-    QWidget* badge = totpLeafBadge(totpURI, viewModel, button);
+    QWidget* badge = totpLeafBadge(totpURI, clock, button);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     badgeRow->addWidget(badge);
     button->setMinimumSize(badge->sizeHint());
     return button;
 }
 
-void followTouchIDOffer(QWidget* button, KeloStudioViewModel& viewModel)
+void followTouchIDOffer(QWidget* button, KeloStudioSession& session, KeloStudioSettingsAndLinks& settingsAndLinks)
 {
-    const auto follow = [button, &viewModel] { button->setVisible(viewModel.session().offersTouchIDUnlock()); };
-    QObject::connect(&viewModel.session(), &KeloStudioSession::touchIDAvailableChanged, button, follow);
-    QObject::connect(&viewModel.session(), &KeloStudioSession::touchIDEnrolledForVaultChanged, button, follow);
-    QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::settingsChanged, button, follow);
+    const auto follow = [button, &session] { button->setVisible(session.offersTouchIDUnlock()); };
+    QObject::connect(&session, &KeloStudioSession::touchIDAvailableChanged, button, follow);
+    QObject::connect(&session, &KeloStudioSession::touchIDEnrolledForVaultChanged, button, follow);
+    QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::settingsChanged, button, follow);
     follow();
 }
 
-QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent)
+QWidget* clipboardBanner(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                         std::function<void()> onClear, QWidget* parent)
 {
-    return new MenuBarClipboardBanner(viewModel.clipboardService().bannerState(),
-                                      viewModel.settingsAndLinks().language(), std::move(onClear), parent);
+    return new MenuBarClipboardBanner(context.clipboardService().bannerState(), settingsAndLinks.language(),
+                                      std::move(onClear), parent);
+}
+
+QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
 }
 
 void roundPanelCorners(QWidget& panel, double radius)

@@ -9,24 +9,31 @@
 
 #include "kelo/core/models/SecretEnvironment.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
+class QLabel;
 class QPushButton;
 class QWidget;
+class VornClock;
 
 // The studio's small shared views as the shell's quick-access surfaces use them, behind one function each, so
 // the panels do not depend on how the studio builds them.
 namespace KeloShellDesign {
 
 [[nodiscard]] QColor accent();
-[[nodiscard]] QWidget* environmentPill(SecretEnvironment environment, KeloStudioViewModel& viewModel, QWidget* parent);
+[[nodiscard]] QWidget* environmentPill(SecretEnvironment environment, QWidget* parent);
 // The live one-time code of `totpURI`, compact.
-[[nodiscard]] QWidget* totpLeafBadge(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent);
+[[nodiscard]] QWidget* totpLeafBadge(const std::string& totpURI, const VornClock& clock, QWidget* parent);
 // A flat button holding the live one-time code of `totpURI`; its click is the caller's.
-[[nodiscard]] QPushButton* totpBadgeButton(const std::string& totpURI, KeloStudioViewModel& viewModel, QWidget* parent);
+[[nodiscard]] QPushButton* totpBadgeButton(const std::string& totpURI, const VornClock& clock, QWidget* parent);
 // Keeps `button` shown only while fingerprint unlock is offered.
-void followTouchIDOffer(QWidget* button, KeloStudioViewModel& viewModel);
-// The clipboard countdown with its clear action; empty while no countdown runs.
-[[nodiscard]] QWidget* clipboardBanner(KeloStudioViewModel& viewModel, std::function<void()> onClear, QWidget* parent);
+void followTouchIDOffer(QWidget* button, KeloStudioSession& session, KeloStudioSettingsAndLinks& settingsAndLinks);
+// The clipboard countdown with its clear action, in the language of the moment; empty while no countdown runs.
+[[nodiscard]] QWidget* clipboardBanner(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                       std::function<void()> onClear, QWidget* parent);
+// A plain-text label in `font` and `colour`.
+[[nodiscard]] QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 
 [[nodiscard]] inline QString qt(const std::string& text) { return QString::fromStdString(text); }
 // The studio's font at `points` of the design (pixels at scale 1), optionally monospaced.

@@ -13,7 +13,10 @@
 #include "kelo/app/app/KeloQuickAccessRules.h"
 #include "kelo/app/app/KeloShellDesign.h"
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
@@ -25,10 +28,15 @@ const QColor unlockedIconColour = QColor::fromRgbF(0.28f, 0.90f, 0.76f, 1.0f);
 
 } // namespace
 
-MenuBarKeloController::MenuBarKeloController(KeloStudioViewModel& viewModel, std::function<void()> onOpenStudio,
+MenuBarKeloController::MenuBarKeloController(KeloStudioContext& context, KeloStudioSession& session,
+                                             KeloStudioItems& items, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                             std::function<void()> onOpenStudio,
                                              std::function<void()> onToggleQuickSearch, QObject* parent)
     : QObject(parent)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_session(session)
+    , m_items(items)
+    , m_settingsAndLinks(settingsAndLinks)
     , m_onOpenStudio(std::move(onOpenStudio))
     , m_onToggleQuickSearch(std::move(onToggleQuickSearch))
     , m_menu(std::make_unique<QMenu>())
@@ -47,11 +55,11 @@ MenuBarKeloController::MenuBarKeloController(KeloStudioViewModel& viewModel, std
     });
     rebuildContextMenu();
 
-    connect(&m_viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { render(); });
-    connect(&m_viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] { render(); });
-    connect(&m_viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { render(); });
+    connect(&m_session, &KeloStudioSession::isUnlockedChanged, this, [this] { render(); });
+    connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { render(); });
+    connect(&m_items, &KeloStudioItems::documentChanged, this, [this] { render(); });
     QPointer<MenuBarKeloController> self(this);
-    m_bannerObserver = m_viewModel.clipboardService().bannerState().addObserver([self](ClipboardBannerState::Field field) {
+    m_bannerObserver = m_context.clipboardService().bannerState().addObserver([self](ClipboardBannerState::Field field) {
         if (self && field == ClipboardBannerState::Field::remainingSeconds)
             self->render();
     });
@@ -68,10 +76,11 @@ void MenuBarKeloController::tearDown()
 {
     closePopover();
     if (m_bannerObserver) {
-        m_viewModel.clipboardService().bannerState().removeObserver(*m_bannerObserver);
+        m_context.clipboardService().bannerState().removeObserver(*m_bannerObserver);
         m_bannerObserver.reset();
     }
-    disconnect(&m_viewModel, nullptr, this, nullptr);
+    for (const QObject* part : std::initializer_list<const QObject*>{&m_session, &m_settingsAndLinks, &m_items})
+        disconnect(part, nullptr, this, nullptr);
     if (m_tray) {
         m_tray->hide();
         delete m_tray;
@@ -106,17 +115,17 @@ QIcon MenuBarKeloController::statusIcon(bool isUnlocked, const std::optional<int
 
 QString MenuBarKeloController::toolTip() const
 {
-    return QString::fromStdString(KeloQuickAccessRules::statusTooltip(m_viewModel.session().isUnlocked(),
-                                                                      m_viewModel.items().document().items.size(),
-                                                                      m_viewModel.settingsAndLinks().language()));
+    return QString::fromStdString(KeloQuickAccessRules::statusTooltip(m_session.isUnlocked(),
+                                                                      m_items.document().items.size(),
+                                                                      m_settingsAndLinks.language()));
 }
 
 void MenuBarKeloController::render()
 {
     if (!m_tray)
         return;
-    m_tray->setIcon(statusIcon(m_viewModel.session().isUnlocked(),
-                               m_viewModel.context().clipboardBannerState().remainingSeconds()));
+    m_tray->setIcon(statusIcon(m_session.isUnlocked(),
+                               m_context.clipboardBannerState().remainingSeconds()));
     m_tray->setToolTip(toolTip());
 }
 
@@ -125,7 +134,7 @@ void MenuBarKeloController::rebuildContextMenu()
     m_menu->clear();
     const auto add = [this](std::string_view en, std::string_view tr, std::function<void()> action) {
         QAction* item = m_menu->addAction(
-            VornWidgetText::escapedMnemonic(QString::fromStdString(m_viewModel.settingsAndLinks().t(en, tr))));
+            VornWidgetText::escapedMnemonic(QString::fromStdString(m_settingsAndLinks.t(en, tr))));
         connect(item, &QAction::triggered, this, std::move(action));
         return item;
     };
@@ -134,10 +143,10 @@ void MenuBarKeloController::rebuildContextMenu()
             m_onToggleQuickSearch();
     });
     add("Generate Strong Password & Copy", "Güçlü Parola Üret & Kopyala", [this] { menuQuickGenerate(); });
-    if (m_viewModel.session().isUnlocked()) {
+    if (m_session.isUnlocked()) {
         m_menu->addSeparator();
         add("Lock Vault Now", "Kasayı Şimdi Kilitle",
-            [this] { m_viewModel.session().lockVault(std::string("menu bar action")); });
+            [this] { m_session.lockVault(std::string("menu bar action")); });
     }
     m_menu->addSeparator();
     add("Open VornKelo Studio", "VornKelo Stüdyoyu Aç", [this] {
@@ -151,9 +160,9 @@ void MenuBarKeloController::rebuildContextMenu()
 void MenuBarKeloController::menuQuickGenerate()
 {
     const std::string password =
-        PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions(), m_viewModel.randomSource());
-    m_viewModel.context().copySecret(password,
-                                     m_viewModel.settingsAndLinks().t("Generated Password", "Üretilen Parola"));
+        PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions(), *m_context.random());
+    m_context.copySecret(password,
+                                     m_settingsAndLinks.t("Generated Password", "Üretilen Parola"));
 }
 
 QPoint MenuBarKeloController::popoverTopLeft(const std::optional<QRect>& icon, QPoint pointer, const QRect& screen,
@@ -205,7 +214,7 @@ void MenuBarKeloController::showPopover()
         if (!self)
             return nullptr;
         return new MenuBarKeloPopoverView(
-            self->m_viewModel,
+            self->m_context, self->m_session, self->m_items, self->m_settingsAndLinks,
             [self] {
                 if (!self)
                     return;

@@ -12,19 +12,23 @@
 
 #include "vornkit/desktop/panels/VornFloatingPanelController.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioItems;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
 class MenuBarKeloPopoverView;
 class QMenu;
 
 
 // The application's tray item: its icon shows the lock state (and the clipboard countdown's seconds), its
 // tooltip names the state, a left click opens or closes the popover at the icon, and its context menu offers the
-// quick actions. Every action goes through the view model or the two callbacks.
+// quick actions. Every action goes through the view model's parts or the two callbacks.
 class MenuBarKeloController final : public QObject {
 public:
     static constexpr QSize popoverSize {340, 450};
 
-    MenuBarKeloController(KeloStudioViewModel& viewModel, std::function<void()> onOpenStudio,
+    MenuBarKeloController(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
+                          KeloStudioSettingsAndLinks& settingsAndLinks, std::function<void()> onOpenStudio,
                           std::function<void()> onToggleQuickSearch, QObject* parent = nullptr);
     ~MenuBarKeloController() override;
 
@@ -56,7 +60,10 @@ public:
 private:
     void render();
 
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSession& m_session;
+    KeloStudioItems& m_items;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::function<void()> m_onOpenStudio;
     std::function<void()> m_onToggleQuickSearch;
     QPointer<QSystemTrayIcon> m_tray;

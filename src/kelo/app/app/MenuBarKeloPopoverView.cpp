@@ -14,7 +14,10 @@
 
 #include "kelo/app/app/KeloQuickAccessRules.h"
 #include "kelo/app/app/KeloShellDesign.h"
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -83,10 +86,15 @@ QLabel* elidedPopoverLabel(const QString& text, const QFont& font, const QColor&
 
 } // namespace
 
-MenuBarKeloPopoverView::MenuBarKeloPopoverView(KeloStudioViewModel& viewModel, std::function<void()> onOpenStudio,
+MenuBarKeloPopoverView::MenuBarKeloPopoverView(KeloStudioContext& context, KeloStudioSession& session,
+                                               KeloStudioItems& items, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                               std::function<void()> onOpenStudio,
                                                std::function<void()> onOpenSpotlight, QWidget* parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_session(session)
+    , m_items(items)
+    , m_settingsAndLinks(settingsAndLinks)
     , m_onOpenStudio(std::move(onOpenStudio))
     , m_onOpenSpotlight(std::move(onOpenSpotlight))
 {
@@ -98,7 +106,7 @@ MenuBarKeloPopoverView::MenuBarKeloPopoverView(KeloStudioViewModel& viewModel, s
     column->setSpacing(11);
     column->addWidget(makeHeader());
     column->addWidget(KeloShellDesign::clipboardBanner(
-        m_viewModel, [this] { m_viewModel.clipboardService().clearNowIfOwned(); }, this));
+        m_context, m_settingsAndLinks, [this] { m_context.clipboardService().clearNowIfOwned(); }, this));
     column->addWidget(KeloShellDesign::divider(this));
     m_sections = new QStackedWidget(this);
     m_sections->addWidget(makeLockedSection());
@@ -108,11 +116,11 @@ MenuBarKeloPopoverView::MenuBarKeloPopoverView(KeloStudioViewModel& viewModel, s
     column->addWidget(KeloShellDesign::divider(this));
     column->addWidget(makeFooter());
 
-    connect(&m_viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { renderState(); });
-    connect(&m_viewModel.items(), &KeloStudioItems::activeItemCountChanged, this, [this] { renderState(); });
-    connect(&m_viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { renderList(); });
-    connect(&m_viewModel.items(), &KeloStudioItems::favoriteTOTPItemsChanged, this, [this] { renderList(); });
-    KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_viewModel);
+    connect(&m_session, &KeloStudioSession::isUnlockedChanged, this, [this] { renderState(); });
+    connect(&m_items, &KeloStudioItems::activeItemCountChanged, this, [this] { renderState(); });
+    connect(&m_items, &KeloStudioItems::documentChanged, this, [this] { renderList(); });
+    connect(&m_items, &KeloStudioItems::favoriteTOTPItemsChanged, this, [this] { renderList(); });
+    KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_session, m_settingsAndLinks);
     renderState();
 }
 
@@ -132,7 +140,7 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
     row->addStretch(1);
     m_lockButton = new QToolButton(header);
     m_lockButton->setIcon(VornSymbolIcon::icon(QStringLiteral("lock.fill"), Qt::white));
-    m_lockButton->setToolTip(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Lock Now", "Şimdi Kilitle")));
+    m_lockButton->setToolTip(KeloShellDesign::qt(m_settingsAndLinks.t("Lock Now", "Şimdi Kilitle")));
     m_lockButton->setAccessibleName(m_lockButton->toolTip());
     m_lockButton->setAutoRaise(true);
     m_lockButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 8px;"
@@ -140,7 +148,7 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
                                     .arg(VornGlassTokens::surface2().name(QColor::HexArgb),
                                          VornGlassTokens::borderSubtle().name(QColor::HexArgb)));
     connect(m_lockButton, &QToolButton::clicked, this,
-            [this] { m_viewModel.session().lockVault(std::string("menu bar popover")); });
+            [this] { m_session.lockVault(std::string("menu bar popover")); });
     row->addWidget(m_lockButton);
     return header;
 }
@@ -151,7 +159,7 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* text = popoverLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+    auto* text = popoverLabel(KeloShellDesign::qt(m_settingsAndLinks.t(
                                   "Your local vault is encrypted and locked.", "Yerel kasanız şifreli ve kilitli.")),
                               KeloShellDesign::font(12, QFont::Normal), VornGlassTokens::textSecondary(), section);
     text->setWordWrap(true);
@@ -162,13 +170,13 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     auto* touch = new VornPrimaryButton(QStringLiteral("Fingerprint"), section);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), QColor(0x10, 0x14, 0x1c)));
     touch->setAccessibleName(
-        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock with fingerprint", "Parmak iziyle aç")));
+        KeloShellDesign::qt(m_settingsAndLinks.t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.session().unlockWithTouchID(); });
+    connect(touch, &QPushButton::clicked, this, [this] { m_session.unlockWithTouchID(); });
     buttons->addWidget(touch);
     m_touchIDButton = touch;
     auto* studio = new VornGlassButton(
-        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock in Studio", "Stüdyoda Aç")), section);
+        KeloShellDesign::qt(m_settingsAndLinks.t("Unlock in Studio", "Stüdyoda Aç")), section);
     studio->setActive(true);
     studio->setAccessibleName(studio->text());
     studio->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -198,11 +206,11 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     row->addWidget(glass);
     m_search = new QLineEdit(box);
     m_search->setObjectName(QStringLiteral("popoverSearch"));
-    m_search->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search secrets", "Sır ara")));
+    m_search->setAccessibleName(KeloShellDesign::qt(m_settingsAndLinks.t("Search secrets", "Sır ara")));
     m_search->setFrame(false);
     m_search->setFont(KeloShellDesign::font(12, QFont::Normal));
     m_search->setPlaceholderText(KeloShellDesign::qt(
-        m_viewModel.settingsAndLinks().t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
+        m_settingsAndLinks.t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
         QPalette palette = m_search->palette();
@@ -215,7 +223,7 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     m_clearSearch = new QToolButton(box);
     m_clearSearch->setIcon(VornSymbolIcon::icon(QStringLiteral("xmark.circle.fill"), VornGlassTokens::textMuted()));
     m_clearSearch->setAccessibleName(
-        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Clear search", "Aramayı temizle")));
+        KeloShellDesign::qt(m_settingsAndLinks.t("Clear search", "Aramayı temizle")));
     m_clearSearch->setAutoRaise(true);
     m_clearSearch->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
@@ -270,19 +278,19 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
     });
     quick->addWidget(spotlight);
     auto* generate =
-        new VornGlassButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Gen Pass", "Parola")), footer);
+        new VornGlassButton(KeloShellDesign::qt(m_settingsAndLinks.t("Gen Pass", "Parola")), footer);
     generate->setIcon(VornSymbolIcon::icon(QStringLiteral("dice.fill"), Qt::white));
     generate->setAccessibleName(generate->text());
     generate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(generate, &QPushButton::clicked, this, [this] {
         const std::string password = PasswordGenerator::generatePassword(KeloQuickAccessRules::quickGeneratorOptions(),
-                                                                         m_viewModel.randomSource());
-        m_viewModel.context().copySecret(password, "Generated Password");
+                                                                         *m_context.random());
+        m_context.copySecret(password, "Generated Password");
     });
     quick->addWidget(generate);
     column->addLayout(quick);
     auto* studio = new VornPrimaryButton(
-        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Open VornKelo Studio", "VornKelo Stüdyoyu Aç")), footer);
+        KeloShellDesign::qt(m_settingsAndLinks.t("Open VornKelo Studio", "VornKelo Stüdyoyu Aç")), footer);
     studio->setIcon(VornSymbolIcon::icon(QStringLiteral("macwindow"), QColor(0x10, 0x14, 0x1c)));
     studio->setAccessibleName(studio->text());
     connect(studio, &QPushButton::clicked, this, [this] {
@@ -295,11 +303,11 @@ QWidget* MenuBarKeloPopoverView::makeFooter()
 
 void MenuBarKeloPopoverView::renderState()
 {
-    const bool unlocked = m_viewModel.session().isUnlocked();
-    const std::string count = std::to_string(m_viewModel.items().activeItemCount());
+    const bool unlocked = m_session.isUnlocked();
+    const std::string count = std::to_string(m_items.activeItemCount());
     m_status->setText(KeloShellDesign::qt(
-        unlocked ? m_viewModel.settingsAndLinks().t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
-                 : m_viewModel.settingsAndLinks().t("Locked · AES-256-GCM", "Kilitli · AES-256-GCM")));
+        unlocked ? m_settingsAndLinks.t("Unlocked · " + count + " secrets", "Açık · " + count + " sır")
+                 : m_settingsAndLinks.t("Locked · AES-256-GCM", "Kilitli · AES-256-GCM")));
     const QColor statusColour = unlocked ? KeloShellDesign::accent() : VornGlassTokens::textSecondary();
     m_status->setStyleSheet(QStringLiteral("color: %1;").arg(statusColour.name(QColor::HexArgb)));
     m_lockButton->setVisible(unlocked);
@@ -320,7 +328,7 @@ void MenuBarKeloPopoverView::renderList()
         delete item;
     }
     m_listedRows = 0;
-    if (!m_viewModel.session().isUnlocked())
+    if (!m_session.isUnlocked())
         return;
     const QString raw = m_search->text();
     m_clearSearch->setVisible(!raw.isEmpty());
@@ -331,18 +339,18 @@ void MenuBarKeloPopoverView::renderList()
 
     std::vector<VaultItem> rows;
     if (!query.empty()) {
-        rows = KeloQuickAccessRules::popoverResults(m_viewModel.items().document(), query);
+        rows = KeloQuickAccessRules::popoverResults(m_items.document(), query);
         const std::string shown = std::to_string(rows.size());
         m_listHeading->setText(KeloShellDesign::qt(
-            m_viewModel.settingsAndLinks().t("SEARCH RESULTS (" + shown + ")", "ARAMA SONUÇLARI (" + shown + ")")));
+            m_settingsAndLinks.t("SEARCH RESULTS (" + shown + ")", "ARAMA SONUÇLARI (" + shown + ")")));
         m_listEmpty->setText(
-            KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("No matching secrets.", "Eşleşen sır bulunamadı.")));
+            KeloShellDesign::qt(m_settingsAndLinks.t("No matching secrets.", "Eşleşen sır bulunamadı.")));
     } else {
-        rows = KeloQuickAccessRules::popoverFavourites(m_viewModel.items().favoriteTOTPItems());
+        rows = KeloQuickAccessRules::popoverFavourites(m_items.favoriteTOTPItems());
         m_listHeading->setText(
-            KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("LIVE 2FA / TOTP CODES", "CANLI 2FA / TOTP KODLARI")));
+            KeloShellDesign::qt(m_settingsAndLinks.t("LIVE 2FA / TOTP CODES", "CANLI 2FA / TOTP KODLARI")));
         m_listEmpty->setText(KeloShellDesign::qt(
-            m_viewModel.settingsAndLinks().t("Add a TOTP seed to any item for 1-click menu bar 2FA.",
+            m_settingsAndLinks.t("Add a TOTP seed to any item for 1-click menu bar 2FA.",
                                              "Tek tıkla 2FA için herhangi bir öğeye TOTP ekleyin.")));
     }
     m_listEmpty->setVisible(rows.empty());
@@ -367,10 +375,10 @@ void MenuBarKeloPopoverView::renderList()
                                                 VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
             if (KeloQuickAccessRules::hasTOTP(item)) {
-                QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, m_viewModel, card);
+                QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, *m_context.clock(), card);
                 totp->setToolTip(QStringLiteral("Copy 2FA TOTP"));
                 totp->setAccessibleName(totp->toolTip());
-                connect(totp, &QPushButton::clicked, this, [this, item] { m_viewModel.context().copyTOTP(item); });
+                connect(totp, &QPushButton::clicked, this, [this, item] { m_context.copyTOTP(item); });
                 row->addWidget(totp);
             }
             auto* copy = new QToolButton(card);
@@ -381,7 +389,7 @@ void MenuBarKeloPopoverView::renderList()
                                                " padding: 5px; }")
                                     .arg(VornGlassTokens::surface2().name(QColor::HexArgb)));
             connect(copy, &QToolButton::clicked, this,
-                    [this, item] { m_viewModel.context().copyItemSecret(item, item.title); });
+                    [this, item] { m_context.copyItemSecret(item, item.title); });
             row->addWidget(copy);
             m_listRows->addWidget(card);
             // Rows made while the list is on screen count in its size only once shown.
@@ -392,13 +400,13 @@ void MenuBarKeloPopoverView::renderList()
             texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.title), titleFont, Qt::white, card));
             texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.username), subtitleFont, VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
-            QWidget* badge = KeloShellDesign::totpLeafBadge(item.totpURI, m_viewModel, card);
+            QWidget* badge = KeloShellDesign::totpLeafBadge(item.totpURI, *m_context.clock(), card);
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(badge);
             auto* button = new QPushButton(list);
             button->setFlat(true);
             button->setAccessibleName(
-                KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Copy code of ", "Kodu kopyala: ") + item.title));
+                KeloShellDesign::qt(m_settingsAndLinks.t("Copy code of ", "Kodu kopyala: ") + item.title));
             button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
             auto* holder = new QVBoxLayout(button);
             holder->setContentsMargins(0, 0, 0, 0);
@@ -406,7 +414,7 @@ void MenuBarKeloPopoverView::renderList()
             card->setAttribute(Qt::WA_TransparentForMouseEvents);
             holder->addWidget(card);
             button->setMinimumHeight(card->sizeHint().height());
-            connect(button, &QPushButton::clicked, this, [this, item] { m_viewModel.context().copyTOTP(item); });
+            connect(button, &QPushButton::clicked, this, [this, item] { m_context.copyTOTP(item); });
             m_listRows->addWidget(button);
             button->show();
         }
@@ -420,16 +428,16 @@ void MenuBarKeloPopoverView::renderList()
 void MenuBarKeloPopoverView::copyFirstResult()
 {
     const auto results =
-        KeloQuickAccessRules::popoverResults(m_viewModel.items().document(), m_search->text().toStdString());
+        KeloQuickAccessRules::popoverResults(m_items.document(), m_search->text().toStdString());
     if (results.empty())
         return;
-    m_viewModel.context().copyItemSecret(results.front(), results.front().title);
+    m_context.copyItemSecret(results.front(), results.front().title);
 }
 
 void MenuBarKeloPopoverView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_viewModel.session().isUnlocked())
+    if (m_session.isUnlocked())
         m_search->setFocus();
 }
 

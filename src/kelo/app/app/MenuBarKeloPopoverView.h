@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioItems;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -19,7 +22,8 @@ public:
     static constexpr QSize popoverSize {340, 450};
     static constexpr int listMaximumHeight = 195;
 
-    MenuBarKeloPopoverView(KeloStudioViewModel& viewModel, std::function<void()> onOpenStudio,
+    MenuBarKeloPopoverView(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
+                           KeloStudioSettingsAndLinks& settingsAndLinks, std::function<void()> onOpenStudio,
                            std::function<void()> onOpenSpotlight, QWidget* parent = nullptr);
 
     [[nodiscard]] QLineEdit* searchField() const noexcept { return m_search; }
@@ -39,7 +43,10 @@ private:
     void renderList();
     void copyFirstResult();
 
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSession& m_session;
+    KeloStudioItems& m_items;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::function<void()> m_onOpenStudio;
     std::function<void()> m_onOpenSpotlight;
 

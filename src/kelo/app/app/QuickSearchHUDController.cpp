@@ -3,10 +3,14 @@
 #include "kelo/app/app/KeloShellDesign.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
 
-QuickSearchHUDController::QuickSearchHUDController(KeloStudioViewModel& viewModel, std::function<void()> onOpenStudio,
-                                                   QObject* parent)
+QuickSearchHUDController::QuickSearchHUDController(KeloStudioContext& context, KeloStudioSession& session,
+                                                   KeloStudioItems& items, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                                   std::function<void()> onOpenStudio, QObject* parent)
     : QObject(parent)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_session(session)
+    , m_items(items)
+    , m_settingsAndLinks(settingsAndLinks)
     , m_onOpenStudio(std::move(onOpenStudio))
     , m_panelController(QuickSearchHUDView::panelSize, true, {})
 {
@@ -24,7 +28,7 @@ void QuickSearchHUDController::toggle()
         if (!self)
             return nullptr;
         return new QuickSearchHUDView(
-            self->m_viewModel,
+            self->m_context, self->m_session, self->m_items, self->m_settingsAndLinks,
             [self] {
                 if (self)
                     self->hide();

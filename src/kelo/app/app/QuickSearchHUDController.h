@@ -7,14 +7,18 @@
 
 #include "vornkit/desktop/panels/VornFloatingPanelController.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioItems;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
 class QuickSearchHUDView;
 
 // The quick-search panel (the global hot key's "Spotlight"): a 600 × 460 floating panel on the screen under the
 // pointer, made with fresh content on every show and hidden when it loses focus.
 class QuickSearchHUDController final : public QObject {
 public:
-    QuickSearchHUDController(KeloStudioViewModel& viewModel, std::function<void()> onOpenStudio,
+    QuickSearchHUDController(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
+                             KeloStudioSettingsAndLinks& settingsAndLinks, std::function<void()> onOpenStudio,
                              QObject* parent = nullptr);
 
     // Hides the panel when it is visible, else shows it centred on the active screen.
@@ -26,7 +30,10 @@ public:
     [[nodiscard]] QuickSearchHUDView* view() const;
 
 private:
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSession& m_session;
+    KeloStudioItems& m_items;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::function<void()> m_onOpenStudio;
     VornFloatingPanelController m_panelController;
 };

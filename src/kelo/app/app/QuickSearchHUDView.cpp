@@ -18,7 +18,11 @@
 
 #include "kelo/app/app/KeloQuickAccessRules.h"
 #include "kelo/app/app/KeloShellDesign.h"
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/app/QuickSearchResultRow.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -26,25 +30,12 @@
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
-#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 
 namespace {
 
 constexpr double hudCornerRadius = 16;
-constexpr double hudRowCornerRadius = 9;
 constexpr int hudScrollMs = 120;
-
-QLabel* hudLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // The ground shows through the list: the scroll area, its viewport and the list paint nothing themselves.
 void clearScrollBackground(QScrollArea* scroll, QWidget* list)
@@ -58,131 +49,16 @@ void clearScrollBackground(QScrollArea* scroll, QWidget* list)
     }
 }
 
-// The item kind's symbol on an accent-tinted tile.
-class QuickSearchKindTile final : public QWidget {
-public:
-    QuickSearchKindTile(QString symbol, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
-    {
-        setFixedSize(28, 28);
-    }
-    void setHighlighted(bool on)
-    {
-        m_highlighted = on;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = KeloShellDesign::accent();
-        fill.setAlphaF(m_highlighted ? 0.26 : 0.14);
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(rect()), 7, 7);
-        painter.fillPath(tile, fill);
-        VornSymbolIcon::paint(painter, QRectF(7, 7, 14, 14), m_symbol, KeloShellDesign::accent());
-    }
-
-private:
-    QString m_symbol;
-    bool m_highlighted = false;
-};
-
-// One result: kind, title with environment, subtitle, and the copy buttons; the whole row selects on a click.
-class QuickSearchResultRow final : public QWidget {
-public:
-    std::function<void()> onSelect;
-
-    QuickSearchResultRow(const VaultItem& item, KeloStudioViewModel& viewModel, QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_Hover);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 8, 10, 8);
-        row->setSpacing(10);
-        m_tile = new QuickSearchKindTile(QString::fromUtf8(VaultItemKinds::symbolName(item.kind).data(),
-                                                           static_cast<qsizetype>(VaultItemKinds::symbolName(item.kind).size())),
-                                         this);
-        row->addWidget(m_tile);
-
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(2);
-        auto* titleRow = new QHBoxLayout();
-        titleRow->setSpacing(6);
-        auto* title = hudLabel(VornWidgetText::itemText(item.title), KeloShellDesign::font(13, QFont::DemiBold), Qt::white, this);
-        title->setMinimumWidth(40);
-        titleRow->addWidget(title, 0);
-        titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, viewModel, this), 0);
-        titleRow->addStretch(1);
-        texts->addLayout(titleRow);
-        auto* subtitle = hudLabel(VornWidgetText::itemText(item.primarySubtitle()), KeloShellDesign::font(11, QFont::Normal),
-                                  VornGlassTokens::textSecondary(), this);
-        subtitle->setMinimumWidth(40);
-        texts->addWidget(subtitle);
-        row->addLayout(texts, 1);
-        m_title = title;
-        m_subtitle = subtitle;
-    }
-
-    void addTrailing(QWidget* widget) { static_cast<QHBoxLayout*>(layout())->addWidget(widget); }
-
-    void setHighlighted(bool on)
-    {
-        m_highlighted = on;
-        m_tile->setHighlighted(on);
-        update();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        elide(m_title);
-        elide(m_subtitle);
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && onSelect)
-            onSelect();
-        QWidget::mousePressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
-        QPainterPath shape;
-        shape.addRoundedRect(box, hudRowCornerRadius, hudRowCornerRadius);
-        painter.fillPath(shape, m_highlighted ? VornGlassTokens::surface3() : VornGlassTokens::surface1());
-        QColor stroke = m_highlighted ? KeloShellDesign::accent() : VornGlassTokens::borderSubtle();
-        if (m_highlighted)
-            stroke.setAlphaF(0.65);
-        painter.setPen(QPen(stroke, m_highlighted ? 1.2 : 1));
-        painter.drawPath(shape);
-    }
-
-private:
-    // One line each: long titles end in an ellipsis instead of pushing the buttons away.
-    static void elide(QLabel* label)
-    {
-        const QString full = label->property("fullText").toString().isEmpty() ? label->text()
-                                                                               : label->property("fullText").toString();
-        label->setProperty("fullText", full);
-        label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, std::max(label->width(), 10)));
-    }
-
-    QuickSearchKindTile* m_tile = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
-    bool m_highlighted = false;
-};
-
 } // namespace
 
-QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::function<void()> onDismiss,
+QuickSearchHUDView::QuickSearchHUDView(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
+                                       KeloStudioSettingsAndLinks& settingsAndLinks, std::function<void()> onDismiss,
                                        std::function<void()> onOpenStudio, QWidget* parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_session(session)
+    , m_items(items)
+    , m_settingsAndLinks(settingsAndLinks)
     , m_onDismiss(std::move(onDismiss))
     , m_onOpenStudio(std::move(onOpenStudio))
 {
@@ -221,10 +97,10 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioViewModel& viewModel, std::func
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
 
-    connect(&m_viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { applyLockState(true); });
-    connect(&m_viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { rebuildResults(); });
-    connect(&m_viewModel.session(), &KeloStudioSession::lockErrorMessageChanged, this, [this] { renderLockError(); });
-    KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_viewModel);
+    connect(&m_session, &KeloStudioSession::isUnlockedChanged, this, [this] { applyLockState(true); });
+    connect(&m_items, &KeloStudioItems::documentChanged, this, [this] { rebuildResults(); });
+    connect(&m_session, &KeloStudioSession::lockErrorMessageChanged, this, [this] { renderLockError(); });
+    KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_session, m_settingsAndLinks);
     renderLockError();
     applyLockState(false);
     // Keys reach the panel's handling also when neither field has the focus.
@@ -242,10 +118,10 @@ QWidget* QuickSearchHUDView::makeHeader()
     m_queryField = new QLineEdit(header);
     m_queryField->setObjectName(QStringLiteral("quickSearchQuery"));
     m_queryField->setAccessibleName(
-        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Search vault", "Kasada ara")));
+        KeloShellDesign::qt(m_settingsAndLinks.t("Search vault", "Kasada ara")));
     m_queryField->setFrame(false);
     m_queryField->setFont(KeloShellDesign::font(15, QFont::Medium));
-    m_queryField->setPlaceholderText(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+    m_queryField->setPlaceholderText(KeloShellDesign::qt(m_settingsAndLinks.t(
         "Search vault secrets, TOTP codes, .env keys, SSH…", "Kasa sırları, TOTP kodları, .env, SSH ara…")));
     m_queryField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
     {
@@ -260,13 +136,13 @@ QWidget* QuickSearchHUDView::makeHeader()
     });
     row->addWidget(m_queryField, 1);
 
-    m_lockedTitle = hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("VornKelo Spotlight — Vault Locked",
+    m_lockedTitle = KeloShellDesign::label(KeloShellDesign::qt(m_settingsAndLinks.t("VornKelo Spotlight — Vault Locked",
                                                                                   "VornKelo Spotlight — Kasa Kilitli")),
                              KeloShellDesign::font(14, QFont::DemiBold), Qt::white, header);
     row->addWidget(m_lockedTitle, 1);
 
     auto* escape = new QPushButton(QStringLiteral("ESC"), header);
-    escape->setAccessibleName(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Close", "Kapat")));
+    escape->setAccessibleName(KeloShellDesign::qt(m_settingsAndLinks.t("Close", "Kapat")));
     escape->setFocusPolicy(Qt::NoFocus);
     escape->setCursor(Qt::PointingHandCursor);
     escape->setFont(KeloShellDesign::font(10, QFont::Bold, true));
@@ -292,7 +168,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* lock = new QLabel(page);
     lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
     column->addWidget(lock, 0, Qt::AlignHCenter);
-    column->addWidget(hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+    column->addWidget(KeloShellDesign::label(KeloShellDesign::qt(m_settingsAndLinks.t(
                                    "Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
                                KeloShellDesign::font(13, QFont::DemiBold), Qt::white, page),
                       0, Qt::AlignHCenter);
@@ -303,15 +179,15 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     m_passwordField->setObjectName(QStringLiteral("quickSearchPassword"));
     m_passwordField->setEchoMode(QLineEdit::Password);
     m_passwordField->setAccessibleName(
-        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Master password", "Ana parola")));
+        KeloShellDesign::qt(m_settingsAndLinks.t("Master password", "Ana parola")));
     m_passwordField->setPlaceholderText(
-        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Master password…", "Ana parola…")));
+        KeloShellDesign::qt(m_settingsAndLinks.t("Master password…", "Ana parola…")));
     m_passwordField->setFixedWidth(240);
     vornGlassInputField(m_passwordField);
     m_passwordField->installEventFilter(this);
     connect(m_passwordField, &QLineEdit::returnPressed, this, [this] { submitUnlock(); });
     form->addWidget(m_passwordField);
-    auto* unlock = new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock", "Aç")), page);
+    auto* unlock = new VornPrimaryButton(KeloShellDesign::qt(m_settingsAndLinks.t("Unlock", "Aç")), page);
     unlock->setAccessibleName(unlock->text());
     unlock->setFocusPolicy(Qt::NoFocus);
     connect(unlock, &QPushButton::clicked, this, [this] { submitUnlock(); });
@@ -320,9 +196,9 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     touch->setActive(true);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), Qt::white));
     touch->setAccessibleName(
-        KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Unlock with fingerprint", "Parmak iziyle aç")));
+        KeloShellDesign::qt(m_settingsAndLinks.t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setFocusPolicy(Qt::NoFocus);
-    connect(touch, &QPushButton::clicked, this, [this] { m_viewModel.session().unlockWithTouchID(); });
+    connect(touch, &QPushButton::clicked, this, [this] { m_session.unlockWithTouchID(); });
     form->addWidget(touch);
     m_touchIDButton = touch;
     auto* formRow = new QHBoxLayout();
@@ -331,7 +207,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     formRow->addStretch(1);
     column->addLayout(formRow);
 
-    m_lockError = hudLabel(QString(), KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::danger(), page);
+    m_lockError = KeloShellDesign::label(QString(), KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::danger(), page);
     m_lockError->setWordWrap(true);
     m_lockError->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_lockError);
@@ -344,14 +220,14 @@ QWidget* QuickSearchHUDView::makeFooter()
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(14, 8, 14, 8);
-    auto* hint = hudLabel(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t(
+    auto* hint = KeloShellDesign::label(KeloShellDesign::qt(m_settingsAndLinks.t(
                               "↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
                               "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
                           KeloShellDesign::font(10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);
     row->addWidget(hint);
     row->addStretch(1);
     auto* open =
-        new QPushButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Open Studio", "Stüdyoyu Aç")), footer);
+        new QPushButton(KeloShellDesign::qt(m_settingsAndLinks.t("Open Studio", "Stüdyoyu Aç")), footer);
     open->setAccessibleName(open->text());
     open->setFocusPolicy(Qt::NoFocus);
     open->setCursor(Qt::PointingHandCursor);
@@ -366,7 +242,7 @@ QWidget* QuickSearchHUDView::makeFooter()
 
 void QuickSearchHUDView::applyLockState(bool focus)
 {
-    const bool unlocked = m_viewModel.session().isUnlocked();
+    const bool unlocked = m_session.isUnlocked();
     m_queryField->setVisible(unlocked);
     m_lockedTitle->setVisible(!unlocked);
     m_content->setCurrentIndex(unlocked ? 0 : 1);
@@ -385,7 +261,7 @@ void QuickSearchHUDView::applyLockState(bool focus)
 void QuickSearchHUDView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_viewModel.session().isUnlocked())
+    if (m_session.isUnlocked())
         m_queryField->setFocus();
     else
         m_passwordField->setFocus();
@@ -415,8 +291,8 @@ void QuickSearchHUDView::moveSelection(int delta)
 
 void QuickSearchHUDView::rebuildResults()
 {
-    m_results = m_viewModel.session().isUnlocked()
-                    ? KeloQuickAccessRules::quickSearchResults(m_viewModel.items().document(),
+    m_results = m_session.isUnlocked()
+                    ? KeloQuickAccessRules::quickSearchResults(m_items.document(),
                                                                m_queryField->text().toStdString())
                     : std::vector<VaultItem>();
     for (QWidget* row : m_rowWidgets)
@@ -425,18 +301,18 @@ void QuickSearchHUDView::rebuildResults()
     QWidget* list = m_scroll->widget();
     for (std::size_t i = 0; i < m_results.size(); ++i) {
         const VaultItem& item = m_results[i];
-        auto* row = new QuickSearchResultRow(item, m_viewModel, list);
+        auto* row = new QuickSearchResultRow(item, list);
         row->onSelect = [this, i] {
             m_selectedIndex = static_cast<int>(i);
             updateHighlight(true);
         };
         if (KeloQuickAccessRules::hasTOTP(item)) {
-            QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, m_viewModel, row);
+            QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, *m_context.clock(), row);
             totp->setFocusPolicy(Qt::NoFocus);
             totp->setToolTip(QStringLiteral("Copy 2FA TOTP (Alt+↩)"));
             totp->setAccessibleName(QStringLiteral("Copy 2FA TOTP"));
             connect(totp, &QPushButton::clicked, this, [this, item] {
-                m_viewModel.context().copyTOTP(item);
+                m_context.copyTOTP(item);
                 if (m_onDismiss)
                     m_onDismiss();
             });
@@ -449,21 +325,21 @@ void QuickSearchHUDView::rebuildResults()
             user->setToolTip(QStringLiteral("Copy Username (Shift+↩)"));
             user->setAccessibleName(QStringLiteral("Copy Username"));
             connect(user, &QPushButton::clicked, this, [this, item] {
-                m_viewModel.context().copyPlain(item.username, "Username");
+                m_context.copyPlain(item.username, "Username");
                 if (m_onDismiss)
                     m_onDismiss();
             });
             row->addTrailing(user);
         }
         auto* copy =
-            new VornPrimaryButton(KeloShellDesign::qt(m_viewModel.settingsAndLinks().t("Copy", "Kopyala")), row);
+            new VornPrimaryButton(KeloShellDesign::qt(m_settingsAndLinks.t("Copy", "Kopyala")), row);
         copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), QColor(0x10, 0x14, 0x1c)));
         copy->setFont(KeloShellDesign::font(11, QFont::DemiBold));
         copy->setFocusPolicy(Qt::NoFocus);
         copy->setToolTip(QStringLiteral("Copy Secret Concealed (↩)"));
         copy->setAccessibleName(QStringLiteral("Copy Secret Concealed"));
         connect(copy, &QPushButton::clicked, this, [this, item] {
-            m_viewModel.context().copyItemSecret(item, item.title);
+            m_context.copyItemSecret(item, item.title);
             if (m_onDismiss)
                 m_onDismiss();
         });
@@ -497,12 +373,12 @@ void QuickSearchHUDView::submitUnlock()
 {
     // The field is emptied before the unlock runs, whatever its outcome.
     const VornSecureBuffer password = VornSecretField::take(*m_passwordField);
-    m_viewModel.session().unlockVault(password.view());
+    m_session.unlockVault(password.view());
 }
 
 void QuickSearchHUDView::renderLockError()
 {
-    const auto& message = m_viewModel.session().lockErrorMessage();
+    const auto& message = m_session.lockErrorMessage();
     m_lockError->setText(message ? KeloShellDesign::qt(*message) : QString());
     m_lockError->setVisible(message.has_value());
 }
@@ -512,13 +388,13 @@ void QuickSearchHUDView::copyByModifiers(const VaultItem& item, Qt::KeyboardModi
     switch (KeloQuickAccessRules::quickCopyChoice(item, modifiers.testFlag(Qt::AltModifier),
                                                   modifiers.testFlag(Qt::ShiftModifier))) {
     case KeloQuickAccessRules::QuickCopy::totp:
-        m_viewModel.context().copyTOTP(item);
+        m_context.copyTOTP(item);
         break;
     case KeloQuickAccessRules::QuickCopy::username:
-        m_viewModel.context().copyPlain(item.username, "Username");
+        m_context.copyPlain(item.username, "Username");
         break;
     case KeloQuickAccessRules::QuickCopy::secret:
-        m_viewModel.context().copyItemSecret(item, item.title);
+        m_context.copyItemSecret(item, item.title);
         break;
     }
 }
@@ -526,8 +402,8 @@ void QuickSearchHUDView::copyByModifiers(const VaultItem& item, Qt::KeyboardModi
 void QuickSearchHUDView::openInStudio()
 {
     if (const auto item = selectedItem()) {
-        m_viewModel.items().setDestination(KeloSidebarDestination::allItems());
-        m_viewModel.items().setSelectedItemID(item->id);
+        m_items.setDestination(KeloSidebarDestination::allItems());
+        m_items.setSelectedItemID(item->id);
     }
     if (m_onOpenStudio)
         m_onOpenStudio();
@@ -536,7 +412,7 @@ void QuickSearchHUDView::openInStudio()
 bool QuickSearchHUDView::handleKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
     (void)text;
-    const bool unlocked = m_viewModel.session().isUnlocked();
+    const bool unlocked = m_session.isUnlocked();
     switch (key) {
     case Qt::Key_Escape:
         if (m_onDismiss)

@@ -9,7 +9,10 @@
 
 #include "kelo/core/models/VaultItem.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioItems;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -24,7 +27,8 @@ class QuickSearchHUDView final : public QWidget {
 public:
     static constexpr QSize panelSize {600, 460};
 
-    QuickSearchHUDView(KeloStudioViewModel& viewModel, std::function<void()> onDismiss,
+    QuickSearchHUDView(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
+                       KeloStudioSettingsAndLinks& settingsAndLinks, std::function<void()> onDismiss,
                        std::function<void()> onOpenStudio, QWidget* parent = nullptr);
 
     [[nodiscard]] const std::vector<VaultItem>& results() const noexcept { return m_results; }
@@ -56,7 +60,10 @@ private:
     void openInStudio();
     void renderLockError();
 
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSession& m_session;
+    KeloStudioItems& m_items;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::function<void()> m_onDismiss;
     std::function<void()> m_onOpenStudio;
     std::vector<VaultItem> m_results;

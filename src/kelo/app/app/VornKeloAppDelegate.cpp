@@ -120,12 +120,13 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
 
     QPointer<VornKeloAppDelegate> self(this);
     m_studioWindow = std::make_unique<KeloStudioWindowController>(*m_viewModel, m_environment.screens);
-    m_quickSearch = std::make_unique<QuickSearchHUDController>(*m_viewModel, [self] {
-        if (self)
-            self->openStudioWindow();
-    });
+    m_quickSearch = std::make_unique<QuickSearchHUDController>(
+        m_viewModel->context(), m_viewModel->session(), m_viewModel->items(), m_viewModel->settingsAndLinks(), [self] {
+            if (self)
+                self->openStudioWindow();
+        });
     m_menuBar = std::make_unique<MenuBarKeloController>(
-        *m_viewModel,
+        m_viewModel->context(), m_viewModel->session(), m_viewModel->items(), m_viewModel->settingsAndLinks(),
         [self] {
             if (self)
                 self->openStudioWindow();

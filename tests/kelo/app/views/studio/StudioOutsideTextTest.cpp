@@ -206,7 +206,8 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
         {"tray panel: search result",
          [&] {
              auto* popover = static_cast<MenuBarKeloPopoverView*>(
-                 keep(std::make_unique<MenuBarKeloPopoverView>(*model, [] {}, [] {})));
+                 keep(std::make_unique<MenuBarKeloPopoverView>(model->context(), model->session(), model->items(),
+                                                               model->settingsAndLinks(), [] {}, [] {})));
              popover->searchField()->setText(QStringLiteral("BOLD"));
              return static_cast<QWidget*>(popover);
          },
@@ -250,7 +251,8 @@ TEST_F(StudioOutsideTextTest, TrayPanelSpellsOutBidiOverrides)
     hebrew.username = "דנה";
     model->items().upsertItem(hebrew);
 
-    MenuBarKeloPopoverView popover(*model, [] {}, [] {});
+    MenuBarKeloPopoverView popover(model->context(), model->session(), model->items(), model->settingsAndLinks(),
+                                   [] {}, [] {});
     popover.show();
     popover.searchField()->setText(QStringLiteral("RTL"));
     VornQtTestSupport::settle();

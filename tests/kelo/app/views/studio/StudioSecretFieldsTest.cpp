@@ -96,7 +96,9 @@ const SecretScreen secretScreens[] = {
     {"QuickSearchUnlock",
      [](StudioSecretFieldsTest& t) -> std::vector<QLineEdit*> {
          t.lockedVault();
-         return {t.show<QuickSearchHUDView>(*t.model, [] {}, [] {}).passwordField()};
+         return {t.show<QuickSearchHUDView>(t.model->context(), t.model->session(), t.model->items(),
+                                            t.model->settingsAndLinks(), [] {}, [] {})
+                     .passwordField()};
      },
      [](StudioSecretFieldsTest& t) {
          QTest::keyClick(dynamic_cast<QuickSearchHUDView&>(*t.widgets.front()).passwordField(), Qt::Key_Return);
