@@ -51,7 +51,7 @@ public:
     // Save's action: the cleaned draft to the items, then the sheet closes.
     void saveItem();
     void done(int result) override;
-    // The studio's current toast as this sheet shows it (the studio's own toast sits under the sheet).
+    // The context's current toast as this sheet shows it (the studio's own toast sits under the sheet).
     [[nodiscard]] VornToastBanner* toast() const noexcept { return m_toast; }
 
 protected:
