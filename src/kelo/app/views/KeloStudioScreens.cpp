@@ -1,5 +1,7 @@
 #include "kelo/app/views/KeloStudioScreens.h"
 
+#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
@@ -16,7 +18,8 @@ KeloStudioScreens keloStudioScreens()
     };
     screens.itemEditor = [](KeloStudioViewModel& viewModel, std::optional<VaultItem> existingItem,
                             VaultItemKind initialKind, QWidget* parent) -> QDialog* {
-        return new VaultItemEditorSheet(viewModel, std::move(existingItem), initialKind, parent);
+        return new VaultItemEditorSheet(viewModel.context(), viewModel.items(), viewModel.editorSheet(),
+                                        viewModel.settingsAndLinks(), std::move(existingItem), initialKind, parent);
     };
     addKeloToolScreens(screens);
     return screens;

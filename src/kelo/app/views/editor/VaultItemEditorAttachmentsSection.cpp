@@ -8,7 +8,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
@@ -39,8 +40,11 @@ private:
 } // namespace
 
 VaultItemEditorAttachmentsSection::VaultItemEditorAttachmentsSection(VaultItemEditorUIState& state,
-                                                                     KeloStudioViewModel& viewModel, QWidget* parent)
-    : VaultItemEditorSection(state, viewModel, 8, parent)
+                                                                     KeloStudioContext& context,
+                                                                     KeloStudioSettingsAndLinks& settingsAndLinks,
+                                                                     QWidget* parent)
+    : VaultItemEditorSection(state, settingsAndLinks, 8, parent)
+    , m_context(context)
 {
     m_header = Controls::fieldLabel({}, m_card);
     m_addButton = Controls::glassButton(QStringLiteral("editor.attachments.add"), false, m_card);
@@ -61,8 +65,8 @@ void VaultItemEditorAttachmentsSection::attachFile()
     }
     VornFileDialogs::OpenRequest request;
     request.title = vornText("Attach File to Encrypted Vault (Max 10 MB)", "Şifreli Kasaya Dosya Ekle (Maks. 10 MB)",
-                             std::nullopt, m_viewModel.settingsAndLinks().language());
-    const std::optional<std::filesystem::path> chosen = m_viewModel.settingsAndLinks().chooseFileToOpen(request);
+                             std::nullopt, m_settingsAndLinks.language());
+    const std::optional<std::filesystem::path> chosen = m_settingsAndLinks.chooseFileToOpen(request);
     if (!chosen) {
         return;
     }
@@ -70,19 +74,19 @@ void VaultItemEditorAttachmentsSection::attachFile()
     refresh();
     QPointer<VaultItemEditorAttachmentsSection> self(this);
     VaultItemEditorUIState* state = &m_state;
-    KeloStudioViewModel* viewModel = &m_viewModel;
-    state->runInBackground([state, viewModel, self, file = *chosen, at = m_viewModel.clock().now()] {
+    KeloStudioContext* context = &m_context;
+    KeloStudioSettingsAndLinks* settingsAndLinks = &m_settingsAndLinks;
+    state->runInBackground([state, context, settingsAndLinks, self, file = *chosen, at = m_context.now()] {
         auto attachment = std::make_shared<std::optional<VaultAttachment>>();
         std::exception_ptr failure;
         try {
-            *attachment = VaultAttachment::make(file, AttachmentChosenAtClock(at), viewModel->randomSource());
+            *attachment = VaultAttachment::make(file, AttachmentChosenAtClock(at), *context->random());
         } catch (...) {
             failure = std::current_exception();
         }
-        state->postToSelf([state, viewModel, self, attachment, failure] {
+        state->postToSelf([state, context, settingsAndLinks, self, attachment, failure] {
             if (failure) {
-                viewModel->context().showToast(
-                    KeloErrorText::describe(failure, viewModel->settingsAndLinks().language()), true);
+                context->showToast(KeloErrorText::describe(failure, settingsAndLinks->language()), true);
             } else {
                 state->appendAttachment(std::move(**attachment));
             }
@@ -96,7 +100,7 @@ void VaultItemEditorAttachmentsSection::attachFile()
 
 void VaultItemEditorAttachmentsSection::rebuildRows()
 {
-    m_rows.clear(m_viewModel.settingsAndLinks().language());
+    m_rows.clear(m_settingsAndLinks.language());
     for (const VaultAttachment& attachment : m_state.draft().attachments) {
         auto* row = new QWidget(m_card);
         auto* layout = new QHBoxLayout(row);
@@ -116,7 +120,7 @@ void VaultItemEditorAttachmentsSection::rebuildRows()
         QToolButton* remove = Controls::symbolButton(QStringLiteral("editor.attachments.remove"),
                                                      QStringLiteral("minus.circle.fill"), VornGlassTokens::danger(), 16,
                                                      row);
-        remove->setAccessibleName(Controls::localized("Remove", "Kaldır", m_viewModel.settingsAndLinks().language()) +
+        remove->setAccessibleName(Controls::localized("Remove", "Kaldır", m_settingsAndLinks.language()) +
                                   QStringLiteral(" ") + Controls::qtext(attachment.filename));
         layout->addWidget(icon);
         layout->addWidget(name, 1);
@@ -130,7 +134,7 @@ void VaultItemEditorAttachmentsSection::rebuildRows()
 
 void VaultItemEditorAttachmentsSection::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     const std::vector<VaultAttachment>& attachments = m_state.draft().attachments;
     const std::string count = VornPlainText::decimal(attachments.size());
     m_header->setText(Controls::localized("Encrypted Attachments (" + count + ")",

@@ -3,6 +3,7 @@
 #include "kelo/app/views/editor/VaultItemEditorRows.h"
 #include "kelo/app/views/editor/VaultItemEditorSection.h"
 
+class KeloStudioContext;
 class QLabel;
 class QPushButton;
 
@@ -11,8 +12,8 @@ class QPushButton;
 // back queued; a refused file becomes an error toast and leaves the draft as it was.
 class VaultItemEditorAttachmentsSection final : public VaultItemEditorSection {
 public:
-    VaultItemEditorAttachmentsSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                                      QWidget* parent = nullptr);
+    VaultItemEditorAttachmentsSection(VaultItemEditorUIState& state, KeloStudioContext& context,
+                                      KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     void refresh();
     void attachFile();
@@ -22,6 +23,7 @@ public:
 private:
     void rebuildRows();
 
+    KeloStudioContext& m_context;
     QLabel* m_header;
     QPushButton* m_addButton;
     QLabel* m_hint;

@@ -6,7 +6,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
@@ -14,8 +14,9 @@
 namespace Controls = VaultItemEditorControls;
 
 VaultItemEditorCommonSection::VaultItemEditorCommonSection(VaultItemEditorUIState& state,
-                                                           KeloStudioViewModel& viewModel, QWidget* parent)
-    : VaultItemEditorSection(state, viewModel, Controls::rowSpacing, parent)
+                                                           KeloStudioSettingsAndLinks& settingsAndLinks,
+                                                           QWidget* parent)
+    : VaultItemEditorSection(state, settingsAndLinks, Controls::rowSpacing, parent)
 {
     VornGlassCard* card = m_card;
     QVBoxLayout* stack = m_card->contentLayout();
@@ -66,7 +67,7 @@ VaultItemEditorCommonSection::VaultItemEditorCommonSection(VaultItemEditorUIStat
 
 void VaultItemEditorCommonSection::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     const VaultItem& draft = m_state.draft();
     m_kindLabel->setText(Controls::localized("Category", "Kategori", language));
     m_environmentLabel->setText(Controls::localized("Environment", "Ortam", language));

@@ -12,7 +12,7 @@ class VaultItemEditorCommonSection final : public VaultItemEditorSection {
 public:
     static constexpr int pickerWidth = 190;
 
-    VaultItemEditorCommonSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
+    VaultItemEditorCommonSection(VaultItemEditorUIState& state, KeloStudioSettingsAndLinks& settingsAndLinks,
                                  QWidget* parent = nullptr);
 
     void refresh();

@@ -3,15 +3,16 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 
 namespace Controls = VaultItemEditorControls;
 
 VaultItemEditorCustomFieldsSection::VaultItemEditorCustomFieldsSection(VaultItemEditorUIState& state,
-                                                                       KeloStudioViewModel& viewModel, QWidget* parent)
-    : VaultItemEditorSection(state, viewModel, 8, parent)
+                                                                       KeloStudioSettingsAndLinks& settingsAndLinks,
+                                                                       QWidget* parent)
+    : VaultItemEditorSection(state, settingsAndLinks, 8, parent)
     , m_header(Controls::fieldLabel({}, m_card))
     , m_addButton(Controls::glassButton(QStringLiteral("editor.fields.add"), false, m_card))
     , m_rows(state, m_card,
@@ -40,7 +41,7 @@ VaultItemEditorCustomFieldsSection::VaultItemEditorCustomFieldsSection(VaultItem
 
 void VaultItemEditorCustomFieldsSection::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     m_header->setText(Controls::localized("Custom Fields", "Özel Alanlar", language));
     Controls::setButtonText(m_addButton, Controls::localized("Add Field", "Alan Ekle", language));
     m_rows.refresh(language);

@@ -13,7 +13,7 @@ class VaultItemEditorCustomFieldsSection final : public VaultItemEditorSection {
 public:
     static constexpr int labelFieldWidth = 150;
 
-    VaultItemEditorCustomFieldsSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
+    VaultItemEditorCustomFieldsSection(VaultItemEditorUIState& state, KeloStudioSettingsAndLinks& settingsAndLinks,
                                        QWidget* parent = nullptr);
 
     void refresh();

@@ -4,7 +4,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
@@ -12,9 +12,9 @@
 
 namespace Controls = VaultItemEditorControls;
 
-VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                                                 QWidget* parent)
-    : VaultItemEditorSection(state, viewModel, Controls::rowSpacing, parent)
+VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state,
+                                                 KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
+    : VaultItemEditorSection(state, settingsAndLinks, Controls::rowSpacing, parent)
     , m_rows(state, m_card,
              {&VaultItem::envEntries, &EnvEntry::key, &EnvEntry::value, &EnvEntry::isSecret,
               &VaultItemEditorUIState::removeEnvEntry},
@@ -65,7 +65,7 @@ VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state, 
 
 void VaultItemEditorEnvBlock::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     const std::string count = VornPlainText::decimal(m_state.draft().envEntries.size());
     m_header->setText(Controls::localized(".env Entries (" + count + ")", ".env Değişkenleri (" + count + ")", language));
     Controls::setButtonText(m_pasteButton, Controls::localized("Paste Raw .env", "Ham .env Yapıştır", language));

@@ -15,7 +15,8 @@ public:
     static constexpr int keyFieldWidth = 170;
     static constexpr int pasteBoxHeight = 90;
 
-    VaultItemEditorEnvBlock(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    VaultItemEditorEnvBlock(VaultItemEditorUIState& state, KeloStudioSettingsAndLinks& settingsAndLinks,
+                            QWidget* parent = nullptr);
 
     void refresh();
 

@@ -7,7 +7,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorEnvBlock.h"
 #include "kelo/app/views/editor/VaultItemEditorPasswordRow.h"
@@ -44,18 +44,19 @@ const std::vector<VaultItemEditorKindSection::Engine>& VaultItemEditorKindSectio
     return list;
 }
 
-VaultItemEditorKindSection::VaultItemEditorKindSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                                                       QWidget* parent)
+VaultItemEditorKindSection::VaultItemEditorKindSection(VaultItemEditorUIState& state, KeloStudioContext& context,
+                                                       KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     buildCredentialCard();
-    m_env = new VaultItemEditorEnvBlock(state, viewModel, this);
-    m_ssh = new VaultItemEditorSSHBlock(state, viewModel, this);
+    m_env = new VaultItemEditorEnvBlock(state, settingsAndLinks, this);
+    m_ssh = new VaultItemEditorSSHBlock(state, context, settingsAndLinks, this);
     buildDatabaseCard();
     buildPaymentCard();
     buildPasskeyCard();
@@ -89,9 +90,9 @@ void VaultItemEditorKindSection::buildCredentialCard()
         boundField(QStringLiteral("editor.login.username"), kindSampleEmail, &VaultItem::username, 0, m_credential),
         m_credential));
     m_credentialPassword = new VaultItemEditorPasswordRow(
-        m_state, m_viewModel,
+        m_state, m_context, m_settingsAndLinks,
         [this] {
-            const VornLanguage language = m_viewModel.settingsAndLinks().language();
+            const VornLanguage language = m_settingsAndLinks.language();
             return m_state.draft().kind == VaultItemKind::apiToken
                        ? QStringLiteral("API Token / Secret")
                        : Controls::localized("Password", "Parola", language);
@@ -145,10 +146,9 @@ void VaultItemEditorKindSection::buildDatabaseCard()
         m_database));
     stack->addLayout(account);
     m_databasePassword = new VaultItemEditorPasswordRow(
-        m_state, m_viewModel,
+        m_state, m_context, m_settingsAndLinks,
         [this] {
-            return Controls::localized("Database Password", "Veritabanı Parolası",
-                                       m_viewModel.settingsAndLinks().language());
+            return Controls::localized("Database Password", "Veritabanı Parolası", m_settingsAndLinks.language());
         },
         m_database);
     stack->addWidget(m_databasePassword);
@@ -222,7 +222,7 @@ void VaultItemEditorKindSection::buildPasskeyCard()
 
 void VaultItemEditorKindSection::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     const VaultItem& draft = m_state.draft();
     const VaultItemKind kind = draft.kind;
     const bool isToken = kind == VaultItemKind::apiToken;

@@ -5,7 +5,8 @@
 
 #include <QtWidgets/QWidget>
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioSettingsAndLinks;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,8 +29,8 @@ public:
     };
     static const std::vector<Engine>& engines();
 
-    VaultItemEditorKindSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                               QWidget* parent = nullptr);
+    VaultItemEditorKindSection(VaultItemEditorUIState& state, KeloStudioContext& context,
+                               KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     void refresh();
 
@@ -51,7 +52,8 @@ private:
     void commitPort(const QString& text);
 
     VaultItemEditorUIState& m_state;
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::vector<Binding> m_bindings;
 
     VornGlassCard* m_credential = nullptr;

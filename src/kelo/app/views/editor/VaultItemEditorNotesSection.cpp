@@ -4,7 +4,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
@@ -13,8 +13,8 @@
 namespace Controls = VaultItemEditorControls;
 
 VaultItemEditorNotesSection::VaultItemEditorNotesSection(VaultItemEditorUIState& state,
-                                                         KeloStudioViewModel& viewModel, QWidget* parent)
-    : VaultItemEditorSection(state, viewModel, 6, parent)
+                                                         KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
+    : VaultItemEditorSection(state, settingsAndLinks, 6, parent)
 {
     m_label = Controls::fieldLabel({}, m_card);
     m_editor = Controls::textEditor(QStringLiteral("editor.notes"), KeloStudioStyle::headline, 0.24, m_card);
@@ -31,7 +31,7 @@ VaultItemEditorNotesSection::VaultItemEditorNotesSection(VaultItemEditorUIState&
 
 void VaultItemEditorNotesSection::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     const bool isNote = m_state.draft().kind == VaultItemKind::secureNote;
     m_label->setText(isNote ? Controls::localized("Encrypted Note Content", "Şifreli Not İçeriği", language)
                             : Controls::localized("Notes", "Notlar", language));

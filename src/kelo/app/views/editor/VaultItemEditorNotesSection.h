@@ -11,7 +11,7 @@ public:
     static constexpr int secureNoteMinimumHeight = 150;
     static constexpr int notesMinimumHeight = 75;
 
-    VaultItemEditorNotesSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
+    VaultItemEditorNotesSection(VaultItemEditorUIState& state, KeloStudioSettingsAndLinks& settingsAndLinks,
                                 QWidget* parent = nullptr);
 
     void refresh();

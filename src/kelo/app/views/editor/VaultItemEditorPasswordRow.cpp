@@ -6,7 +6,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
@@ -16,11 +17,13 @@
 
 namespace Controls = VaultItemEditorControls;
 
-VaultItemEditorPasswordRow::VaultItemEditorPasswordRow(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                                                       LabelText label, QWidget* parent)
+VaultItemEditorPasswordRow::VaultItemEditorPasswordRow(VaultItemEditorUIState& state, KeloStudioContext& context,
+                                                       KeloStudioSettingsAndLinks& settingsAndLinks, LabelText label,
+                                                       QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_settingsAndLinks(settingsAndLinks)
     , m_labelText(std::move(label))
 {
     auto* stack = new QVBoxLayout(this);
@@ -42,7 +45,7 @@ VaultItemEditorPasswordRow::VaultItemEditorPasswordRow(VaultItemEditorUIState& s
 
     m_field = Controls::lineEdit(QStringLiteral("editor.password"), {}, KeloStudioStyle::callout, this);
     stack->addWidget(m_field);
-    m_strength = new IsolatedPasswordStrengthPreview(QString(), viewModel.settingsAndLinks().language(), this);
+    m_strength = new IsolatedPasswordStrengthPreview(QString(), settingsAndLinks.language(), this);
     m_strength->setObjectName(QStringLiteral("editor.password.strength"));
     stack->addWidget(m_strength);
 
@@ -56,13 +59,13 @@ VaultItemEditorPasswordRow::VaultItemEditorPasswordRow(VaultItemEditorUIState& s
 void VaultItemEditorPasswordRow::generate()
 {
     const PasswordGeneratorOptions options(generatedLength, true, true, true, true, true);
-    std::string password = PasswordGenerator::generatePassword(options, m_viewModel.randomSource());
+    std::string password = PasswordGenerator::generatePassword(options, *m_context.random());
     m_state.editDraft([&](VaultItem& draft) { draft.password = std::move(password); });
 }
 
 void VaultItemEditorPasswordRow::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     m_label->setText(m_labelText());
     Controls::setButtonText(m_generateButton, Controls::localized("Generate 22-char", "22 Karakter Üret", language));
     m_field->setPlaceholderText(Controls::localized("Enter or generate secret…", "Sır girin veya üretin…", language));

@@ -5,7 +5,8 @@
 #include <QtWidgets/QWidget>
 
 class IsolatedPasswordStrengthPreview;
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioSettingsAndLinks;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +20,8 @@ public:
     // The caption, resolved by the calling section in the current language.
     using LabelText = std::function<QString()>;
 
-    VaultItemEditorPasswordRow(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel, LabelText label,
+    VaultItemEditorPasswordRow(VaultItemEditorUIState& state, KeloStudioContext& context,
+                               KeloStudioSettingsAndLinks& settingsAndLinks, LabelText label,
                                QWidget* parent = nullptr);
 
     void refresh();
@@ -31,7 +33,8 @@ public:
 
 private:
     VaultItemEditorUIState& m_state;
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     LabelText m_labelText;
     QLabel* m_label;
     QPushButton* m_generateButton;

@@ -8,7 +8,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "kelo/app/views/studio/KeloPalette.h"
@@ -18,9 +19,10 @@
 
 namespace Controls = VaultItemEditorControls;
 
-VaultItemEditorSSHBlock::VaultItemEditorSSHBlock(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                                                 QWidget* parent)
-    : VaultItemEditorSection(state, viewModel, Controls::rowSpacing, parent)
+VaultItemEditorSSHBlock::VaultItemEditorSSHBlock(VaultItemEditorUIState& state, KeloStudioContext& context,
+                                                 KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
+    : VaultItemEditorSection(state, settingsAndLinks, Controls::rowSpacing, parent)
+    , m_context(context)
 {
     VornGlassCard* card = m_card;
     QVBoxLayout* stack = m_card->contentLayout();
@@ -80,15 +82,16 @@ void VaultItemEditorSSHBlock::generate()
     if (m_state.isGeneratingSSH()) {
         return;
     }
-    KeloStudioViewModel* viewModel = &m_viewModel;
-    m_state.generateInlineSSHKey(SSHKeyType::ed25519, [viewModel](std::exception_ptr error) {
-        viewModel->context().showToast(KeloErrorText::describe(error, viewModel->settingsAndLinks().language()), true);
+    KeloStudioContext* context = &m_context;
+    KeloStudioSettingsAndLinks* settingsAndLinks = &m_settingsAndLinks;
+    m_state.generateInlineSSHKey(SSHKeyType::ed25519, [context, settingsAndLinks](std::exception_ptr error) {
+        context->showToast(KeloErrorText::describe(error, settingsAndLinks->language()), true);
     });
 }
 
 void VaultItemEditorSSHBlock::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     const VaultItem& draft = m_state.draft();
     Controls::setButtonText(m_generateButton,
                             Controls::localized("Generate Real Ed25519", "Gerçek Ed25519 Üret", language));

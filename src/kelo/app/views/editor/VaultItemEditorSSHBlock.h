@@ -2,6 +2,7 @@
 
 #include "kelo/app/views/editor/VaultItemEditorSection.h"
 
+class KeloStudioContext;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,7 +17,8 @@ public:
     static constexpr int privateKeyHeight = 110;
     static constexpr int spinnerSide = 12;
 
-    VaultItemEditorSSHBlock(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    VaultItemEditorSSHBlock(VaultItemEditorUIState& state, KeloStudioContext& context,
+                            KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     void refresh();
     // The generate button's action.
@@ -25,6 +27,7 @@ public:
     [[nodiscard]] QPushButton* generateButton() const noexcept { return m_generateButton; }
 
 private:
+    KeloStudioContext& m_context;
     QPushButton* m_generateButton;
     VornArcSpinner* m_spinner;
     QLineEdit* m_hostField;

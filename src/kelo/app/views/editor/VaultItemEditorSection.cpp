@@ -5,11 +5,12 @@
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 
-VaultItemEditorSection::VaultItemEditorSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                                               int spacing, QWidget* parent)
+VaultItemEditorSection::VaultItemEditorSection(VaultItemEditorUIState& state,
+                                               KeloStudioSettingsAndLinks& settingsAndLinks, int spacing,
+                                               QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_viewModel(viewModel)
+    , m_settingsAndLinks(settingsAndLinks)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -11,7 +11,10 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorAttachmentsSection.h"
 #include "kelo/app/views/editor/VaultItemEditorCommonSection.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
@@ -52,14 +55,20 @@ QFrame* sheetSeparator(QWidget* parent)
 
 } // namespace
 
-VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::optional<VaultItem> existingItem,
-                                           VaultItemKind initialKind, QWidget* parent)
+VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioContext& context, KeloStudioItems& items,
+                                           KeloStudioEditorSheet& editorSheet,
+                                           KeloStudioSettingsAndLinks& settingsAndLinks,
+                                           std::optional<VaultItem> existingItem, VaultItemKind initialKind,
+                                           QWidget* parent)
     : QDialog(parent)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_items(items)
+    , m_editorSheet(editorSheet)
+    , m_settingsAndLinks(settingsAndLinks)
     , m_existingItem(std::move(existingItem))
     , m_initialKind(initialKind)
-    , m_state(std::make_unique<VaultItemEditorUIState>(m_existingItem, m_initialKind, viewModel.clock(),
-                                                       viewModel.randomSource()))
+    , m_state(std::make_unique<VaultItemEditorUIState>(m_existingItem, m_initialKind, *context.clock(),
+                                                       *context.random()))
 {
     setObjectName(QStringLiteral("editor.sheet"));
     setModal(true);
@@ -109,12 +118,12 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
     stack->setContentsMargins(sheetColumnPadding, sheetColumnPadding, sheetColumnPadding, sheetColumnPadding);
     stack->setSpacing(sheetSectionSpacing);
     VaultItemEditorUIState& state = *m_state;
-    m_common = new VaultItemEditorCommonSection(state, viewModel, sections);
-    m_kind = new VaultItemEditorKindSection(state, viewModel, sections);
-    m_totp = new VaultItemEditorTOTPSection(state, viewModel, sections);
-    m_fields = new VaultItemEditorCustomFieldsSection(state, viewModel, sections);
-    m_attachments = new VaultItemEditorAttachmentsSection(state, viewModel, sections);
-    m_notes = new VaultItemEditorNotesSection(state, viewModel, sections);
+    m_common = new VaultItemEditorCommonSection(state, settingsAndLinks, sections);
+    m_kind = new VaultItemEditorKindSection(state, context, settingsAndLinks, sections);
+    m_totp = new VaultItemEditorTOTPSection(state, context, settingsAndLinks, sections);
+    m_fields = new VaultItemEditorCustomFieldsSection(state, settingsAndLinks, sections);
+    m_attachments = new VaultItemEditorAttachmentsSection(state, context, settingsAndLinks, sections);
+    m_notes = new VaultItemEditorNotesSection(state, settingsAndLinks, sections);
     for (QWidget* section : {static_cast<QWidget*>(m_common), static_cast<QWidget*>(m_kind),
                              static_cast<QWidget*>(m_totp), static_cast<QWidget*>(m_fields),
                              static_cast<QWidget*>(m_attachments), static_cast<QWidget*>(m_notes)}) {
@@ -158,10 +167,10 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::
     m_toast = new VornToastBanner(QString(), false, this);
     m_toast->setObjectName(QStringLiteral("editor.toast"));
     m_toast->hide();
-    connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { updateToast(); });
-    connect(&viewModel.context(), &KeloStudioContext::toastIsErrorChanged, this, [this] { updateToast(); });
+    connect(&context, &KeloStudioContext::toastMessageChanged, this, [this] { updateToast(); });
+    connect(&context, &KeloStudioContext::toastIsErrorChanged, this, [this] { updateToast(); });
     connect(m_state.get(), &VaultItemEditorUIState::changed, this, [this] { refresh(); });
-    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] { refresh(); });
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -175,7 +184,7 @@ VaultItemEditorSheet::~VaultItemEditorSheet()
 
 QString VaultItemEditorSheet::headerTitle() const
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     if (m_existingItem) {
         return Controls::localized("Edit Secret", "Sırrı Düzenle", language);
     }
@@ -185,7 +194,7 @@ QString VaultItemEditorSheet::headerTitle() const
 
 void VaultItemEditorSheet::refreshTexts()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     m_title->setText(headerTitle());
     setWindowTitle(m_title->text());
     const QString symbol = QString::fromUtf8(VaultItemKinds::symbolName(m_state->draft().kind).data());
@@ -219,10 +228,10 @@ void VaultItemEditorSheet::refresh()
 
 void VaultItemEditorSheet::updateToast()
 {
-    const std::optional<std::string>& message = m_viewModel.context().toastMessage();
+    const std::optional<std::string>& message = m_context.toastMessage();
     m_toast->setVisible(message.has_value());
     if (message) {
-        m_toast->setMessage(Controls::qtext(*message), m_viewModel.context().toastIsError());
+        m_toast->setMessage(Controls::qtext(*message), m_context.toastIsError());
         placeToast();
         m_toast->raise();
     }
@@ -250,7 +259,7 @@ void VaultItemEditorSheet::saveItem()
     }
     VaultItem item = m_state->cleanedForSave();
     m_saved = true;
-    m_viewModel.items().upsertItem(item);
+    m_items.upsertItem(item);
     VaultItemEditorUIState::wipeSecrets(item);
     accept();
 }
@@ -262,8 +271,8 @@ void VaultItemEditorSheet::done(int result)
         m_state->wipeDraftSecrets();
         refresh();
     }
-    if (m_viewModel.editorSheet().showItemEditorSheet()) {
-        m_viewModel.editorSheet().setShowItemEditorSheet(false);
+    if (m_editorSheet.showItemEditorSheet()) {
+        m_editorSheet.setShowItemEditorSheet(false);
     }
     QDialog::done(result);
 }

@@ -7,7 +7,10 @@
 
 #include "kelo/core/models/VaultItem.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioEditorSheet;
+class KeloStudioItems;
+class KeloStudioSettingsAndLinks;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -23,8 +26,8 @@ class VaultItemEditorUIState;
 class VornToastBanner;
 
 // The sheet that creates an item of any kind or edits one. It works on a draft of its own; Save hands the
-// cleaned draft to the view model, which stores and saves it. Cancel, the close button, Esc and a close by the
-// studio discard the draft and wipe the secrets it held. Every way out clears the view model's sheet flag.
+// cleaned draft to the items, which store and save it. Cancel, the close button, Esc and a close by the studio
+// discard the draft and wipe the secrets it held. Every way out clears the editor sheet's flag.
 class VaultItemEditorSheet final : public QDialog {
 public:
     static constexpr int preferredWidth = 620;
@@ -32,7 +35,8 @@ public:
     static constexpr int minimumWidth = 560;
     static constexpr int minimumHeight = 420;
 
-    VaultItemEditorSheet(KeloStudioViewModel& viewModel, std::optional<VaultItem> existingItem,
+    VaultItemEditorSheet(KeloStudioContext& context, KeloStudioItems& items, KeloStudioEditorSheet& editorSheet,
+                         KeloStudioSettingsAndLinks& settingsAndLinks, std::optional<VaultItem> existingItem,
                          VaultItemKind initialKind, QWidget* parent = nullptr);
     ~VaultItemEditorSheet() override;
 
@@ -44,10 +48,10 @@ public:
     [[nodiscard]] QPushButton* cancelButton() const noexcept { return m_cancelButton; }
     [[nodiscard]] QString headerTitle() const;
 
-    // Save's action: the cleaned draft to the view model, then the sheet closes.
+    // Save's action: the cleaned draft to the items, then the sheet closes.
     void saveItem();
     void done(int result) override;
-    // The view model's current toast as this sheet shows it (the studio's own toast sits under the sheet).
+    // The context's current toast as this sheet shows it (the studio's own toast sits under the sheet).
     [[nodiscard]] VornToastBanner* toast() const noexcept { return m_toast; }
 
 protected:
@@ -59,7 +63,10 @@ private:
     void refresh();
     void refreshTexts();
 
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioItems& m_items;
+    KeloStudioEditorSheet& m_editorSheet;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::optional<VaultItem> m_existingItem;
     VaultItemKind m_initialKind;
     std::unique_ptr<VaultItemEditorUIState> m_state;

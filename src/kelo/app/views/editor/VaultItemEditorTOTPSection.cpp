@@ -18,7 +18,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
@@ -81,9 +82,9 @@ std::vector<std::vector<std::uint8_t>> clipboardImages(const QMimeData* mimeData
 
 } // namespace
 
-VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                                                       QWidget* parent)
-    : VaultItemEditorSection(state, viewModel, 8, parent)
+VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& state, KeloStudioContext& context,
+                                                       KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
+    : VaultItemEditorSection(state, settingsAndLinks, 8, parent)
 {
     VornGlassCard* card = m_card;
     QVBoxLayout* stack = m_card->contentLayout();
@@ -91,7 +92,7 @@ VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& s
     auto* header = new QHBoxLayout();
     m_label = Controls::fieldLabel({}, card);
     m_label->setWordWrap(true);
-    m_badge = new LiveTOTPLeafBadge(std::string(), true, viewModel.clock(), card);
+    m_badge = new LiveTOTPLeafBadge(std::string(), true, *context.clock(), card);
     m_badge->setObjectName(QStringLiteral("editor.totp.badge"));
     header->addWidget(m_label, 1);
     header->addWidget(m_badge);
@@ -140,10 +141,9 @@ void VaultItemEditorTOTPSection::scanFromClipboard()
 void VaultItemEditorTOTPSection::scanFromImageFile()
 {
     VornFileDialogs::OpenRequest request;
-    request.title =
-        vornText("Select 2FA QR Image", "2FA QR Görseli Seç", std::nullopt, m_viewModel.settingsAndLinks().language());
+    request.title = vornText("Select 2FA QR Image", "2FA QR Görseli Seç", std::nullopt, m_settingsAndLinks.language());
     request.nameFilters = {"*.png", "*.jpg", "*.jpeg", "*.heic", "*.tif", "*.tiff", "*.webp", "*.bmp", "*.gif"};
-    const std::optional<std::filesystem::path> chosen = m_viewModel.settingsAndLinks().chooseFileToOpen(request);
+    const std::optional<std::filesystem::path> chosen = m_settingsAndLinks.chooseFileToOpen(request);
     if (!chosen) {
         return;
     }
@@ -159,8 +159,8 @@ void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string
     refresh();
     QPointer<VaultItemEditorTOTPSection> self(this);
     VaultItemEditorUIState* state = &m_state;
-    KeloStudioViewModel* viewModel = &m_viewModel;
-    state->runInBackground([state, viewModel, self, scan = std::move(scan)] {
+    KeloStudioSettingsAndLinks* settingsAndLinks = &m_settingsAndLinks;
+    state->runInBackground([state, settingsAndLinks, self, scan = std::move(scan)] {
         std::vector<std::string> payloads;
         std::exception_ptr failure;
         try {
@@ -168,12 +168,11 @@ void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string
         } catch (...) {
             failure = std::current_exception();
         }
-        state->postToSelf([state, viewModel, self, payloads = std::move(payloads), failure] {
+        state->postToSelf([state, settingsAndLinks, self, payloads = std::move(payloads), failure] {
             if (failure) {
-                state->setQRScanFeedback(KeloErrorText::describe(failure, viewModel->settingsAndLinks().language()),
-                                         true);
+                state->setQRScanFeedback(KeloErrorText::describe(failure, settingsAndLinks->language()), true);
             } else {
-                state->applyScannedOTPPayloads(payloads, viewModel->settingsAndLinks().language());
+                state->applyScannedOTPPayloads(payloads, settingsAndLinks->language());
             }
             if (self) {
                 self->m_scanning = false;
@@ -185,7 +184,7 @@ void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string
 
 void VaultItemEditorTOTPSection::refresh()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    const VornLanguage language = m_settingsAndLinks.language();
     const VaultItem& draft = m_state.draft();
     m_label->setText(Controls::localized("2FA / TOTP Seed or otpauth:// URI (Optional)",
                                          "2FA / TOTP Anahtarı veya otpauth:// URI (İsteğe Bağlı)", language));

@@ -2,7 +2,7 @@
 
 #include "kelo/app/views/editor/VaultItemEditorSection.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
 class LiveTOTPLeafBadge;
 class QLabel;
 class QLineEdit;
@@ -14,8 +14,8 @@ class VaultItemEditorUIState;
 // the GUI thread, within the image loader's size and pixel limits, and the result comes back queued.
 class VaultItemEditorTOTPSection final : public VaultItemEditorSection {
 public:
-    VaultItemEditorTOTPSection(VaultItemEditorUIState& state, KeloStudioViewModel& viewModel,
-                               QWidget* parent = nullptr);
+    VaultItemEditorTOTPSection(VaultItemEditorUIState& state, KeloStudioContext& context,
+                               KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     void refresh();
     void scanFromClipboard();

@@ -59,7 +59,8 @@ protected:
 
     VaultItemEditorSheet& openSheet()
     {
-        sheet = std::make_unique<VaultItemEditorSheet>(*model, model->editorSheet().editingItem(),
+        sheet = std::make_unique<VaultItemEditorSheet>(model->context(), model->items(), model->editorSheet(),
+                                                       model->settingsAndLinks(), model->editorSheet().editingItem(),
                                                        model->editorSheet().draftNewItemKind());
         sheet->show();
         VornQtTestSupport::settle();

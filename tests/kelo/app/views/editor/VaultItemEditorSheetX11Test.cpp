@@ -38,7 +38,8 @@ TEST_F(VaultItemEditorSheetX11Test, ShowsEveryKindAsAWindow)
         model->settingsAndLinks().setLanguage(language);
         for (VaultItemKind kind : VaultItemKinds::allCases) {
             model->editorSheet().beginNewItem(kind);
-            VaultItemEditorSheet sheet(*model, model->editorSheet().editingItem(), model->editorSheet().draftNewItemKind());
+            VaultItemEditorSheet sheet(model->context(), model->items(), model->editorSheet(), model->settingsAndLinks(),
+                                       model->editorSheet().editingItem(), model->editorSheet().draftNewItemKind());
             sheet.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
             auto* title = sheet.findChild<QLineEdit*>(QStringLiteral("editor.title"));
@@ -69,7 +70,8 @@ TEST_F(VaultItemEditorSheetX11Test, WheelScrollingRepaintsTheBody)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     model->editorSheet().beginNewItem(VaultItemKind::login);
-    VaultItemEditorSheet sheet(*model, model->editorSheet().editingItem(), model->editorSheet().draftNewItemKind());
+    VaultItemEditorSheet sheet(model->context(), model->items(), model->editorSheet(), model->settingsAndLinks(),
+                               model->editorSheet().editingItem(), model->editorSheet().draftNewItemKind());
     sheet.resize(760, 560);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
