@@ -11,10 +11,12 @@ KeloStudioScreens keloStudioScreens()
 {
     KeloStudioScreens screens;
     screens.itemList = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
-        return new VaultItemListView(viewModel, parent);
+        return new VaultItemListView(viewModel.context(), viewModel.items(), viewModel.editorSheet(),
+                                     viewModel.settingsAndLinks(), parent);
     };
     screens.itemDetail = [](KeloStudioViewModel& viewModel, QWidget* parent) -> QWidget* {
-        return new VaultItemDetailView(viewModel, parent);
+        return new VaultItemDetailView(viewModel.context(), viewModel.vaultFiles(), viewModel.items(),
+                                       viewModel.editorSheet(), viewModel.tools(), viewModel.settingsAndLinks(), parent);
     };
     screens.itemEditor = [](KeloStudioViewModel& viewModel, std::optional<VaultItem> existingItem,
                             VaultItemKind initialKind, QWidget* parent) -> QDialog* {

@@ -2,23 +2,25 @@
 
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 
-VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
+VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStudioContext& context,
+                                                 KeloStudioSettingsAndLinks& settingsAndLinks,
                                                  VaultItemDetailUIState& uiState, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
     setAccessibleName(QStringLiteral("API Token"));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 14);
     if (!item.username.empty()) {
-        column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
+        column->addWidget(new VaultFieldRow(settingsAndLinks.t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
                                             false,
-                                            [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Key ID"); },
+                                            [&context, value = item.username] { context.copyPlain(value, "Key ID"); },
                                             this));
         column->addWidget(VaultBrowseLook::divider(this));
     }
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("API Secret / Bearer Token", "API Sırrı / Bearer Token"),
-                                                   item.password, item.title + " Token", viewModel, uiState, this));
+    column->addWidget(new VaultSecretPasswordBlock(settingsAndLinks.t("API Secret / Bearer Token", "API Sırrı / Bearer Token"),
+                                                   item.password, item.title + " Token", context, settingsAndLinks, uiState, this));
 }

@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
@@ -56,7 +57,8 @@ VaultFieldRow::VaultFieldRow(const std::string& label, const std::string& value,
 QString VaultFieldRow::shownValue() const { return m_value->text(); }
 
 VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, const std::string& secret,
-                                                   const std::string& copyLabel, KeloStudioViewModel& viewModel,
+                                                   const std::string& copyLabel, KeloStudioContext& context,
+                                                   KeloStudioSettingsAndLinks& settingsAndLinks,
                                                    VaultItemDetailUIState& uiState, QWidget* parent)
     : QWidget(parent)
 {
@@ -81,7 +83,7 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
     const bool revealed = uiState.revealSecret();
     auto* reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
     reveal->setAccessibleName(VaultBrowseLook::qt(
-        viewModel.settingsAndLinks().t(revealed ? "Hide" : "Reveal", revealed ? "Gizle" : "Göster")));
+        settingsAndLinks.t(revealed ? "Hide" : "Reveal", revealed ? "Gizle" : "Göster")));
     reveal->setEnabled(!secret.empty());
     QObject::connect(reveal, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
@@ -89,15 +91,15 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
     m_reveal = reveal;
 
     auto* copy = new VaultBrowseLook::GlassButton(
-        "doc.on.doc", VaultBrowseLook::qt(viewModel.settingsAndLinks().t("Copy", "Kopyala")), true, this);
+        "doc.on.doc", VaultBrowseLook::qt(settingsAndLinks.t("Copy", "Kopyala")), true, this);
     copy->setEnabled(!secret.empty());
-    QObject::connect(copy, &QPushButton::clicked, &viewModel,
-                     [&viewModel, secret, copyLabel] { viewModel.context().copySecret(secret, copyLabel); });
+    QObject::connect(copy, &QPushButton::clicked, &context,
+                     [&context, secret, copyLabel] { context.copySecret(secret, copyLabel); });
     row->addWidget(copy, 0, Qt::AlignVCenter);
     m_copy = copy;
 
     // Always measured on the real secret, also while the line is masked.
-    if (QWidget* strength = makeVaultStrengthPreview(secret, viewModel.settingsAndLinks().language(), this)) {
+    if (QWidget* strength = makeVaultStrengthPreview(secret, settingsAndLinks.language(), this)) {
         block->addWidget(strength);
     }
 }

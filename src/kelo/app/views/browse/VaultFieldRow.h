@@ -6,7 +6,8 @@
 #include <QWidget>
 
 class QPushButton;
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioSettingsAndLinks;
 class VaultItemDetailUIState;
 
 namespace VaultBrowseLook {
@@ -34,8 +35,8 @@ private:
 class VaultSecretPasswordBlock : public QWidget {
 public:
     VaultSecretPasswordBlock(const std::string& label, const std::string& secret, const std::string& copyLabel,
-                             KeloStudioViewModel& viewModel, VaultItemDetailUIState& uiState,
-                             QWidget* parent = nullptr);
+                             KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                             VaultItemDetailUIState& uiState, QWidget* parent = nullptr);
 
     [[nodiscard]] QString shownSecret() const;
     [[nodiscard]] QPushButton* revealButton() const noexcept { return m_reveal; }

@@ -10,7 +10,11 @@
 
 #include "kelo/app/services/KeloUserFiles.h"
 #include "kelo/app/viewmodels/KeloErrorText.h"
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseLookAdaptiveRow.h"
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
@@ -91,7 +95,8 @@ QWidget* devFlowRow(QWidget* parent, std::initializer_list<QWidget*> buttons)
 
 // ---- Database.
 
-VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
+VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStudioContext& context,
+                                                 KeloStudioSettingsAndLinks& settingsAndLinks,
                                                  VaultItemDetailUIState& uiState, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
@@ -102,9 +107,9 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
                                                      qt(VaultBrowseText::databaseHeader(item.dbEngine)),
                                                      VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent());
     auto* open = new VaultBrowseLook::PrimaryButton(
-        "arrow.up.forward.app.fill", qt(viewModel.settingsAndLinks().t("Open in VornQuery", "VornQuery'de Aç")));
-    connect(open, &QPushButton::clicked, &viewModel,
-            [&viewModel, item] { viewModel.settingsAndLinks().openInVornQuery(item); });
+        "arrow.up.forward.app.fill", qt(settingsAndLinks.t("Open in VornQuery", "VornQuery'de Aç")));
+    connect(open, &QPushButton::clicked, &settingsAndLinks,
+            [&settingsAndLinks, item] { settingsAndLinks.openInVornQuery(item); });
     column->addWidget(new VaultBrowseLook::AdaptiveRow(heading, open, 8, this, 150));
 
     auto* tiles = new QHBoxLayout();
@@ -116,16 +121,17 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     column->addLayout(tiles);
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow(
-        viewModel.settingsAndLinks().t("Username", "Kullanıcı Adı"), item.username, false,
-        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "DB Username"); }, this));
+        settingsAndLinks.t("Username", "Kullanıcı Adı"), item.username, false,
+        [&context, value = item.username] { context.copyPlain(value, "DB Username"); }, this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("Password", "Parola"), item.password,
-                                                   item.title + " Password", viewModel, uiState, this));
+    column->addWidget(new VaultSecretPasswordBlock(settingsAndLinks.t("Password", "Parola"), item.password,
+                                                   item.title + " Password", context, settingsAndLinks, uiState, this));
 }
 
 // ---- SSH key.
 
-VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
+VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioContext& context, KeloStudioTools& tools,
+                                             KeloStudioSettingsAndLinks& settingsAndLinks,
                                              VaultItemDetailUIState& uiState, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
@@ -138,35 +144,34 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioVi
 
     const bool hasPublicKey = !item.sshPublicKey.empty();
     auto* copyPublic = new VaultBrowseLook::GlassButton(
-        "doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Public Key", "Açık Anahtarı Kopyala")), false);
+        "doc.on.doc", qt(settingsAndLinks.t("Copy Public Key", "Açık Anahtarı Kopyala")), false);
     copyPublic->setEnabled(hasPublicKey);
-    connect(copyPublic, &QPushButton::clicked, &viewModel,
-            [&viewModel, value = item.sshPublicKey] { viewModel.context().copyPlain(value, "SSH Public Key"); });
+    connect(copyPublic, &QPushButton::clicked, &context,
+            [&context, value = item.sshPublicKey] { context.copyPlain(value, "SSH Public Key"); });
     auto* showQR =
-        new VaultBrowseLook::GlassButton("qrcode", qt(viewModel.settingsAndLinks().t("Show QR", "QR Göster")), false);
+        new VaultBrowseLook::GlassButton("qrcode", qt(settingsAndLinks.t("Show QR", "QR Göster")), false);
     showQR->setObjectName(QStringLiteral("qr-ssh"));
     showQR->setEnabled(hasPublicKey);
     connect(showQR, &QPushButton::clicked, &uiState, [&uiState] { uiState.setShowSSHQR(true); });
     auto* load = new VaultBrowseLook::PrimaryButton(
-        "bolt.shield.fill", qt(viewModel.settingsAndLinks().t("Load into ssh-agent", "ssh-agent'a Yükle")));
-    connect(load, &QPushButton::clicked, &viewModel,
-            [&viewModel, item] { viewModel.tools().loadSSHKeyIntoAgent(item, 3600); });
+        "bolt.shield.fill", qt(settingsAndLinks.t("Load into ssh-agent", "ssh-agent'a Yükle")));
+    connect(load, &QPushButton::clicked, &tools, [&tools, item] { tools.loadSSHKeyIntoAgent(item, 3600); });
     auto* shell = new VaultBrowseLook::GlassButton(
-        "terminal", qt(viewModel.settingsAndLinks().t("Open in VornShell", "VornShell'de Aç")), false);
-    connect(shell, &QPushButton::clicked, &viewModel,
-            [&viewModel, item] { viewModel.settingsAndLinks().openInVornShell(item); });
+        "terminal", qt(settingsAndLinks.t("Open in VornShell", "VornShell'de Aç")), false);
+    connect(shell, &QPushButton::clicked, &settingsAndLinks,
+            [&settingsAndLinks, item] { settingsAndLinks.openInVornShell(item); });
     column->addWidget(devFlowRow(this, {copyPublic, showQR, load, shell}));
 
     if (!item.sshFingerprint.empty()) {
         column->addWidget(new VaultFieldRow(
             "SHA-256 Fingerprint", item.sshFingerprint, false,
-            [&viewModel, value = item.sshFingerprint] { viewModel.context().copyPlain(value, "Fingerprint"); }, this));
+            [&context, value = item.sshFingerprint] { context.copyPlain(value, "Fingerprint"); }, this));
     }
     if (hasPublicKey) {
         auto* block = new QVBoxLayout();
         block->setSpacing(4);
         block->addWidget(VaultBrowseLook::label(
-            qt(viewModel.settingsAndLinks().t("Public Key (OpenSSH)", "Açık Anahtar (OpenSSH)")),
+            qt(settingsAndLinks.t("Public Key (OpenSSH)", "Açık Anahtar (OpenSSH)")),
             VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(), false, this));
         block->addWidget(devTextBlock(qt(item.sshPublicKey), VaultBrowseLook::font(11, QFont::Normal, true),
                                       VornGlassTokens::textPrimary(), VornGlassTokens::surface1(), true, this));
@@ -178,23 +183,23 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioVi
         block->setSpacing(6);
         auto* header = new QHBoxLayout();
         QLabel* caption = VaultBrowseLook::label(
-            qt(viewModel.settingsAndLinks().t("Private Key (PEM / OpenSSH)", "Özel Anahtar (PEM / OpenSSH)")),
+            qt(settingsAndLinks.t("Private Key (PEM / OpenSSH)", "Özel Anahtar (PEM / OpenSSH)")),
             VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(), false, this);
         caption->setWordWrap(true);
         header->addWidget(caption, 1);
         auto* reveal =
             new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye",
-                                             qt(revealed ? viewModel.settingsAndLinks().t("Hide", "Gizle")
-                                                         : viewModel.settingsAndLinks().t("Reveal", "Göster")),
+                                             qt(revealed ? settingsAndLinks.t("Hide", "Gizle")
+                                                         : settingsAndLinks.t("Reveal", "Göster")),
                                              false, this, VaultBrowseLook::caption2);
         connect(reveal, &QPushButton::clicked, &uiState,
                 [&uiState] { uiState.setRevealSSHPrivateKey(!uiState.revealSSHPrivateKey()); });
         header->addWidget(reveal);
         auto* copy =
-            new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy", "Kopyala")), false,
+            new VaultBrowseLook::GlassButton("doc.on.doc", qt(settingsAndLinks.t("Copy", "Kopyala")), false,
                                              this, VaultBrowseLook::caption2);
-        connect(copy, &QPushButton::clicked, &viewModel,
-                [&viewModel, value = item.sshPrivateKey] { viewModel.context().copySecret(value, "SSH Private Key"); });
+        connect(copy, &QPushButton::clicked, &context,
+                [&context, value = item.sshPrivateKey] { context.copySecret(value, "SSH Private Key"); });
         header->addWidget(copy);
         block->addLayout(header);
         if (revealed) {
@@ -214,7 +219,9 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioVi
 
 // ---- .env bundle.
 
-VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
+VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloStudioContext& context,
+                                                   KeloStudioVaultFiles& vaultFiles, KeloStudioItems& items,
+                                                   KeloStudioTools& tools, KeloStudioSettingsAndLinks& settingsAndLinks,
                                                    VaultItemDetailUIState& uiState, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
@@ -228,36 +235,36 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
     header->addWidget(
         new VaultBrowseLook::SymbolLabel(
             "terminal.fill",
-            qt(VaultBrowseText::envHeader(item.envEntries.size(), viewModel.settingsAndLinks().language())),
+            qt(VaultBrowseText::envHeader(item.envEntries.size(), settingsAndLinks.language())),
             VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(), this),
         1);
     auto* reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
-    reveal->setAccessibleName(qt(revealed ? viewModel.settingsAndLinks().t("Hide values", "Değerleri gizle")
-                                          : viewModel.settingsAndLinks().t("Reveal values", "Değerleri göster")));
+    reveal->setAccessibleName(qt(revealed ? settingsAndLinks.t("Hide values", "Değerleri gizle")
+                                          : settingsAndLinks.t("Reveal values", "Değerleri göster")));
     connect(reveal, &QPushButton::clicked, &uiState, [&uiState] { uiState.setRevealEnvValues(!uiState.revealEnvValues()); });
     header->addWidget(reveal, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
     auto* copy = new VaultBrowseLook::GlassButton(
-        "doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy .env", ".env Kopyala")), false);
-    connect(copy, &QPushButton::clicked, &viewModel,
-            [&viewModel, item] { viewModel.context().copyItemSecret(item, ".env Bundle"); });
+        "doc.on.doc", qt(settingsAndLinks.t("Copy .env", ".env Kopyala")), false);
+    connect(copy, &QPushButton::clicked, &context,
+            [&context, item] { context.copyItemSecret(item, ".env Bundle"); });
     auto* exportFile = new VaultBrowseLook::GlassButton(
-        "square.and.arrow.up", qt(viewModel.settingsAndLinks().t("Export .env (0600)", ".env Dışa Aktar")), false);
-    connect(exportFile, &QPushButton::clicked, &viewModel,
-            [&viewModel, item] { viewModel.vaultFiles().exportDotEnvFile(item); });
+        "square.and.arrow.up", qt(settingsAndLinks.t("Export .env (0600)", ".env Dışa Aktar")), false);
+    connect(exportFile, &QPushButton::clicked, &vaultFiles,
+            [&vaultFiles, item] { vaultFiles.exportDotEnvFile(item); });
     auto* run = new VaultBrowseLook::PrimaryButton(
-        "play.fill", qt(viewModel.settingsAndLinks().t("Run Command with .env", ".env ile Komut Çalıştır")));
-    connect(run, &QPushButton::clicked, &viewModel, [&viewModel, id = item.id] {
+        "play.fill", qt(settingsAndLinks.t("Run Command with .env", ".env ile Komut Çalıştır")));
+    connect(run, &QPushButton::clicked, &tools, [&tools, &items, id = item.id] {
         // The runner's bundle first, so its page opens with this bundle chosen.
-        viewModel.tools().setEnvRunnerItemID(id);
-        viewModel.items().setDestination(KeloSidebarDestination::sshAndEnv());
+        tools.setEnvRunnerItemID(id);
+        items.setDestination(KeloSidebarDestination::sshAndEnv());
     });
     auto* diff = new VaultBrowseLook::GlassButton(
-        "arrow.left.arrow.right", qt(viewModel.settingsAndLinks().t("Diff vs Disk .env", "Disk .env ile Karşılaştır")),
+        "arrow.left.arrow.right", qt(settingsAndLinks.t("Diff vs Disk .env", "Disk .env ile Karşılaştır")),
         false);
-    connect(diff, &QPushButton::clicked, &uiState, [&viewModel, &uiState, item] {
-        compareWithDiskEnvFile(item, viewModel, uiState);
+    connect(diff, &QPushButton::clicked, &uiState, [&context, &items, &settingsAndLinks, &uiState, item] {
+        compareWithDiskEnvFile(item, context, items, settingsAndLinks, uiState);
     });
     column->addWidget(devFlowRow(this, {copy, exportFile, run, diff}));
 
@@ -279,11 +286,11 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
         auto* copyValue = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption,
                                                            VornGlassTokens::textSecondary(), row);
         copyValue->setAccessibleName(qt("Copy " + entry.key));
-        connect(copyValue, &QPushButton::clicked, &viewModel, [&viewModel, entry] {
+        connect(copyValue, &QPushButton::clicked, &context, [&context, entry] {
             if (entry.isSecret) {
-                viewModel.context().copySecret(entry.value, entry.key);
+                context.copySecret(entry.value, entry.key);
             } else {
-                viewModel.context().copyPlain(entry.value, entry.key);
+                context.copyPlain(entry.value, entry.key);
             }
         });
         line->addWidget(copyValue);
@@ -297,11 +304,11 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
         summary->setSpacing(6);
         auto* heading = new QHBoxLayout();
         heading->addWidget(
-            VaultBrowseLook::label(qt(viewModel.settingsAndLinks().t("Disk .env Diff Summary", "Disk .env Fark Özeti")),
+            VaultBrowseLook::label(qt(settingsAndLinks.t("Disk .env Diff Summary", "Disk .env Fark Özeti")),
                                    VaultBrowseLook::caption, QFont::Bold, Qt::white, false, this));
         heading->addStretch(1);
         auto* dismiss =
-            new VaultBrowseLook::PlainButton("", qt(viewModel.settingsAndLinks().t("Dismiss", "Kapat")),
+            new VaultBrowseLook::PlainButton("", qt(settingsAndLinks.t("Dismiss", "Kapat")),
                                              VaultBrowseLook::caption2, VornGlassTokens::textSecondary(), this);
         connect(dismiss, &QPushButton::clicked, &uiState, [&uiState] { uiState.setEnvDiffResults(std::nullopt); });
         heading->addWidget(dismiss);
@@ -336,22 +343,25 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
     }
 }
 
-void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, KeloStudioViewModel& viewModel,
+void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, KeloStudioContext& context,
+                                                      KeloStudioItems& items,
+                                                      KeloStudioSettingsAndLinks& settingsAndLinks,
                                                       VaultItemDetailUIState& uiState)
 {
     VornFileDialogs::OpenRequest request;
-    request.title = viewModel.settingsAndLinks().t("Select Disk .env File to Compare",
-                                                   "Karşılaştırılacak Disk .env Dosyasını Seçin");
-    const std::optional<std::filesystem::path> chosen = viewModel.settingsAndLinks().chooseFileToOpen(request);
+    request.title =
+        settingsAndLinks.t("Select Disk .env File to Compare", "Karşılaştırılacak Disk .env Dosyasını Seçin");
+    const std::optional<std::filesystem::path> chosen = settingsAndLinks.chooseFileToOpen(request);
     if (!chosen) {
         return;
     }
-    // The pane's state outlives every card; the view model is checked again when the answer arrives.
+    // The pane's state outlives every card; the parts are checked again when the answer arrives.
     QPointer<VaultItemDetailUIState> state(&uiState);
-    QPointer<KeloStudioViewModel> model(&viewModel);
-    const VornLanguage language = viewModel.settingsAndLinks().language();
-    QThreadPool::globalInstance()->start([state, model, language, path = *chosen, entries = item.envEntries,
-                                          id = item.id] {
+    QPointer<KeloStudioContext> guardedContext(&context);
+    QPointer<KeloStudioItems> guardedItems(&items);
+    const VornLanguage language = settingsAndLinks.language();
+    QThreadPool::globalInstance()->start([state, guardedContext, guardedItems, language, path = *chosen,
+                                          entries = item.envEntries, id = item.id] {
         std::optional<std::vector<EnvDiffEntry>> results;
         std::optional<std::string> failure;
         try {
@@ -369,12 +379,14 @@ void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, Kel
         // Posted to the application object, which outlives the pane; the pointers are checked on the main thread.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [state, model, id, results = std::move(results), failure = std::move(failure)]() mutable {
-                if (!state || !model || model->items().selectedItemID() != std::optional<VornUUID>(id)) {
+            [state, guardedContext, guardedItems, id, results = std::move(results),
+             failure = std::move(failure)]() mutable {
+                if (!state || !guardedContext || !guardedItems ||
+                    guardedItems->selectedItemID() != std::optional<VornUUID>(id)) {
                     return;
                 }
                 if (failure) {
-                    model->context().showToast(*failure, true);
+                    guardedContext->showToast(*failure, true);
                 }
                 if (results) {
                     state->setEnvDiffResults(std::move(results));

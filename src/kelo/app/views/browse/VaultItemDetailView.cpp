@@ -4,15 +4,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMenu>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "kelo/app/views/browse/DetailTOTPLiveCard.h"
 #include "kelo/app/views/browse/VaultAPITokenDetailCard.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
@@ -20,79 +22,27 @@
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookPlainButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookPrimaryButton.h"
-#include "kelo/app/views/browse/VaultBrowseLookSymbolLabel.h"
 #include "kelo/app/views/browse/VaultBrowseLookSymbolView.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/browse/VaultDesignBridge.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
+#include "kelo/app/views/browse/VaultItemDetailAttachmentsCard.h"
 #include "kelo/app/views/browse/VaultItemDetailDevCards.h"
+#include "kelo/app/views/browse/VaultItemDetailHeaderCard.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/browse/VaultLoginDetailCard.h"
 #include "kelo/app/views/browse/VaultPasskeyDetailCard.h"
 #include "kelo/app/views/browse/VaultPaymentCardDetailView.h"
 #include "kelo/app/views/browse/VaultSecureNoteDetailCard.h"
-#include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
-#include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/design/VornRiverLayout.h"
-#include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
 using VaultBrowseLook::qt;
-
-// The kind's symbol on an accent tile.
-class DetailKindTile final : public QWidget {
-public:
-    DetailKindTile(VaultItemKind kind, QWidget* parent) : QWidget(parent), m_symbol(qt(VaultItemKinds::symbolName(kind)))
-    {
-        setFixedSize(46, 46);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = VaultBrowseLook::accent();
-        VornGlassPainting::fillWithHairline(painter, QRectF(rect()), 12, VaultBrowseLook::withOpacity(accent, 0.18),
-                                            VaultBrowseLook::withOpacity(accent, 0.45));
-        const double side = 26;
-        VornSymbolIcon::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_symbol, accent);
-    }
-
-private:
-    QString m_symbol;
-};
-
-// A tag chip: "#tag" on a capsule.
-class DetailTagChip final : public QLabel {
-public:
-    DetailTagChip(const QString& text, QWidget* parent) : QLabel(text, parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(VaultBrowseLook::font(VaultBrowseLook::caption2, QFont::Normal, true));
-        setContentsMargins(8, 3, 8, 3);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, VornGlassTokens::textSecondary());
-        setPalette(palette);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(VornGlassPainting::capsule(QRectF(rect())), VornGlassTokens::surface2());
-        }
-        QLabel::paintEvent(event);
-    }
-};
 
 // A popup that says when it closes, so the flag that opened it can be cleared.
 class DetailPopover final : public QFrame {
@@ -140,9 +90,17 @@ VornGlassCard* detailCard(QWidget* parent, int padding, int spacing)
 
 } // namespace
 
-VaultItemDetailView::VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget* parent)
+VaultItemDetailView::VaultItemDetailView(KeloStudioContext& context, KeloStudioVaultFiles& vaultFiles,
+                                         KeloStudioItems& items, KeloStudioEditorSheet& editorSheet,
+                                         KeloStudioTools& tools, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                         QWidget* parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_vaultFiles(vaultFiles)
+    , m_items(items)
+    , m_editorSheet(editorSheet)
+    , m_tools(tools)
+    , m_settingsAndLinks(settingsAndLinks)
     , m_uiState(new VaultItemDetailUIState(this))
 {
     setAccessibleName(QStringLiteral("Item detail"));
@@ -164,11 +122,11 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget
     palette.setColor(QPalette::Window, Qt::transparent);
     m_scroll->setPalette(palette);
     m_stack->addWidget(m_scroll);
-    m_lastSelection = viewModel.items().selectedItemID();
+    m_lastSelection = items.selectedItemID();
 
-    connect(&viewModel.items(), &KeloStudioItems::selectedItemIDChanged, this, [this] { followSelection(); });
-    connect(&viewModel.items(), &KeloStudioItems::documentChanged, this, [this] { scheduleRebuild(); });
-    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
+    connect(&items, &KeloStudioItems::selectedItemIDChanged, this, [this] { followSelection(); });
+    connect(&items, &KeloStudioItems::documentChanged, this, [this] { scheduleRebuild(); });
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this,
             [this] { scheduleRebuild(); });
     connect(m_uiState, &VaultItemDetailUIState::changed, this, [this] { scheduleRebuild(); });
     rebuild();
@@ -195,7 +153,7 @@ bool VaultItemDetailView::showsEmptyInspector() const { return m_stack->currentW
 
 void VaultItemDetailView::followSelection()
 {
-    const std::optional<VornUUID> selected = m_viewModel.items().selectedItemID();
+    const std::optional<VornUUID> selected = m_items.selectedItemID();
     if (selected != m_lastSelection) {
         // Also when the selection becomes none: the next item shown never inherits a reveal.
         m_lastSelection = selected;
@@ -219,7 +177,7 @@ void VaultItemDetailView::rebuildNow() { rebuild(); }
 void VaultItemDetailView::rebuild()
 {
     m_rebuildPending = false;
-    const std::optional<VaultItem> selected = m_viewModel.items().selectedItem();
+    const std::optional<VaultItem> selected = m_items.selectedItem();
     if (!selected) {
         closePopover();
         if (m_empty != nullptr) {
@@ -243,11 +201,11 @@ void VaultItemDetailView::rebuild()
     if (item.isTrashed()) {
         column->addWidget(trashedBanner(item, page));
     }
-    column->addWidget(headerCard(item, page));
+    column->addWidget(new VaultItemDetailHeaderCard(item, m_items, m_editorSheet, m_settingsAndLinks, page));
     if (VaultBrowseText::showsLiveTOTPCard(item)) {
         auto* liveCard = new DetailTOTPLiveCard(
-            item, m_viewModel.settingsAndLinks().language(), m_viewModel.clock(),
-            [this] { m_uiState->setShowTOTPQR(true); }, [this, item] { m_viewModel.context().copyTOTP(item); }, page);
+            item, m_settingsAndLinks.language(), *m_context.clock(),
+            [this] { m_uiState->setShowTOTPQR(true); }, [this, item] { m_context.copyTOTP(item); }, page);
         column->addWidget(liveCard);
         m_liveCard = liveCard;
     }
@@ -256,7 +214,7 @@ void VaultItemDetailView::rebuild()
         column->addWidget(customFieldsCard(item, page));
     }
     if (VaultBrowseText::showsAttachmentsCard(item)) {
-        column->addWidget(attachmentsCard(item, page));
+        column->addWidget(new VaultItemDetailAttachmentsCard(item, m_context, m_items, m_settingsAndLinks, page));
     }
     if (VaultBrowseText::showsNotesCard(item)) {
         column->addWidget(notesCard(item, page));
@@ -294,7 +252,7 @@ void VaultItemDetailView::syncPopover()
         return;
     }
     closePopover();
-    const std::optional<VaultItem> item = m_viewModel.items().selectedItem();
+    const std::optional<VaultItem> item = m_items.selectedItem();
     if (wanted != Popover::none && item) {
         openPopover(wanted, *item);
     }
@@ -349,7 +307,7 @@ void VaultItemDetailView::openPopover(Popover which, const VaultItem& item)
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(VaultDesignBridge::qrPopoverContent(item.title, subtitle, payload,
-                                                          m_viewModel.settingsAndLinks().language(), popover));
+                                                          m_settingsAndLinks.language(), popover));
     popover->adjustSize();
     const QPoint at = anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : mapToGlobal(QPoint(24, 24));
     popover->move(at);
@@ -382,13 +340,13 @@ QWidget* VaultItemDetailView::emptyInspector()
                                                      empty),
                      0, Qt::AlignHCenter);
     QLabel* title = VaultBrowseLook::label(
-        qt(m_viewModel.settingsAndLinks().t("Select a secret to inspect", "İncelemek için bir sır seçin")),
+        qt(m_settingsAndLinks.t("Select a secret to inspect", "İncelemek için bir sır seçin")),
         VaultBrowseLook::headline, QFont::DemiBold, Qt::white, false, empty);
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
     stack->addWidget(title);
     QLabel* hint = VaultBrowseLook::label(
-        qt(m_viewModel.settingsAndLinks().t("All copies are protected by Clipboard Shield with automatic wipe.",
+        qt(m_settingsAndLinks.t("All copies are protected by Clipboard Shield with automatic wipe.",
                                             "Tüm kopyalamalar otomatik temizlemeli Pano Kalkanı ile korunur.")),
         VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(), false, empty);
     hint->setAlignment(Qt::AlignHCenter);
@@ -415,122 +373,25 @@ QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* pare
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     QLabel* title =
-        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("This item is in Trash", "Bu öğe Çöp Kutusu'nda")),
+        VaultBrowseLook::label(qt(m_settingsAndLinks.t("This item is in Trash", "Bu öğe Çöp Kutusu'nda")),
                                VaultBrowseLook::callout, QFont::Bold, Qt::white, false, card);
     title->setWordWrap(true);
     texts->addWidget(title);
     QLabel* line = VaultBrowseLook::label(
-        qt(VaultBrowseText::trashPurgeLine(VaultBrowseText::purgeDays(item, m_viewModel.clock().now()),
-                                           m_viewModel.settingsAndLinks().language())),
+        qt(VaultBrowseText::trashPurgeLine(VaultBrowseText::purgeDays(item, m_context.now()),
+                                           m_settingsAndLinks.language())),
         VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(), false, card);
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
     auto* restore = new VaultBrowseLook::PrimaryButton(
-        "arrow.uturn.backward", qt(m_viewModel.settingsAndLinks().t("Restore", "Geri Yükle")), card);
-    connect(restore, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.items().restoreFromTrash(item); });
+        "arrow.uturn.backward", qt(m_settingsAndLinks.t("Restore", "Geri Yükle")), card);
+    connect(restore, &QPushButton::clicked, &m_items, [this, item] { m_items.restoreFromTrash(item); });
     buttons->addWidget(restore);
     auto* remove = new VaultBrowseLook::GlassButton(
-        "trash.slash", qt(m_viewModel.settingsAndLinks().t("Delete Forever", "Kalıcı Sil")), false, card);
-    connect(remove, &QPushButton::clicked, &m_viewModel,
-            [this, item] { m_viewModel.items().permanentlyDeleteItem(item); });
+        "trash.slash", qt(m_settingsAndLinks.t("Delete Forever", "Kalıcı Sil")), false, card);
+    connect(remove, &QPushButton::clicked, &m_items, [this, item] { m_items.permanentlyDeleteItem(item); });
     buttons->addWidget(remove);
-    return card;
-}
-
-// ---- Header.
-
-QWidget* VaultItemDetailView::headerCard(const VaultItem& item, QWidget* parent)
-{
-    VornGlassCard* card = detailCard(parent, 16, 12);
-    card->setAccessibleName(QStringLiteral("Header"));
-    auto* top = new QHBoxLayout();
-    top->setSpacing(14);
-    card->contentLayout()->addLayout(top);
-    top->addWidget(new DetailKindTile(item.kind, card), 0, Qt::AlignTop);
-
-    auto* textsWidget = new QWidget(card);
-    auto* texts = new QVBoxLayout(textsWidget);
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(4);
-    auto* titleRow = new QHBoxLayout();
-    titleRow->setSpacing(8);
-    auto* title = new VaultBrowseLook::WrappedText(VornWidgetText::itemText(item.title), VaultBrowseLook::font(VaultBrowseLook::title3, QFont::Bold),
-                                                   Qt::white, false, card);
-    title->setObjectName(QStringLiteral("detail-title"));
-    title->setAccessibleName(qt(item.title));
-    titleRow->addWidget(title, 1);
-    titleRow->addWidget(VaultDesignBridge::environmentPill(item.environment, card), 0, Qt::AlignVCenter);
-    texts->addLayout(titleRow);
-
-    auto* subtitle = new QHBoxLayout();
-    subtitle->setSpacing(8);
-    subtitle->addWidget(
-        VaultBrowseLook::label(qt(VaultItemKinds::singularTitle(item.kind, m_viewModel.settingsAndLinks().language())),
-                               VaultBrowseLook::caption, QFont::Medium, VaultBrowseLook::accent(), false, card));
-    if (!item.url.empty()) {
-        subtitle->addWidget(VaultBrowseLook::label(QStringLiteral("·"), VaultBrowseLook::caption, QFont::Normal,
-                                                   VornGlassTokens::textMuted(), false, card));
-        subtitle->addWidget(VaultBrowseLook::elidedLabel(VornWidgetText::itemText(item.url), VaultBrowseLook::caption, QFont::Normal,
-                                                         VornGlassTokens::textSecondary(), true, Qt::ElideMiddle, card),
-                            1);
-    } else {
-        subtitle->addStretch(1);
-    }
-    texts->addLayout(subtitle);
-
-    // In a narrow pane the actions go under the title rather than squeezing it.
-    constexpr int titleRoom = 200;
-    if (!item.isTrashed()) {
-        auto* actionsWidget = new QWidget(card);
-        auto* actions = new QHBoxLayout(actionsWidget);
-        actions->setContentsMargins(0, 0, 0, 0);
-        actions->setSpacing(6);
-        auto* favourite = new VaultBrowseLook::GlassButton(item.isFavorite ? "star.fill" : "star", QString(), false, card);
-        favourite->setSymbolColour(item.isFavorite ? VornGlassTokens::warning() : VornGlassTokens::textSecondary());
-        favourite->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("Favorite", "Favori")));
-        favourite->setCheckable(false);
-        connect(favourite, &QPushButton::clicked, &m_viewModel,
-                [this, item] { m_viewModel.items().toggleFavorite(item); });
-        actions->addWidget(favourite);
-        auto* edit =
-            new VaultBrowseLook::PrimaryButton("pencil", qt(m_viewModel.settingsAndLinks().t("Edit", "Düzenle")), card);
-        connect(edit, &QPushButton::clicked, &m_viewModel, [this, item] { m_viewModel.editorSheet().beginEditItem(item); });
-        actions->addWidget(edit);
-        auto* more = new QToolButton(card);
-        more->setIcon(VornSymbolIcon::icon(QStringLiteral("ellipsis"), VornGlassTokens::textPrimary()));
-        more->setAutoRaise(true);
-        more->setPopupMode(QToolButton::InstantPopup);
-        more->setFixedWidth(28);
-        more->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("More", "Daha Fazla")));
-        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-        auto* menu = new QMenu(more);
-        QAction* duplicate =
-            menu->addAction(VornSymbolIcon::icon(QStringLiteral("plus.square.on.square"), Qt::black),
-                            VaultBrowseLook::buttonText(qt(m_viewModel.settingsAndLinks().t("Duplicate", "Çoğalt"))));
-        connect(duplicate, &QAction::triggered, &m_viewModel,
-                [this, item] { m_viewModel.items().duplicateItem(item); });
-        menu->addSeparator();
-        QAction* trash = menu->addAction(
-            VornSymbolIcon::icon(QStringLiteral("trash"), VornGlassTokens::danger()),
-            VaultBrowseLook::buttonText(qt(m_viewModel.settingsAndLinks().t("Move to Trash", "Çöp Kutusu'na Taşı"))));
-        connect(trash, &QAction::triggered, &m_viewModel, [this, item] { m_viewModel.items().moveToTrash(item); });
-        more->setMenu(menu);
-        actions->addWidget(more);
-        auto* row = new VaultBrowseLook::AdaptiveRow(textsWidget, actionsWidget, 14, card, titleRoom);
-        top->addWidget(row, 1);
-    } else {
-        top->addWidget(textsWidget, 1);
-    }
-
-    if (!item.tags.empty()) {
-        auto* tags = new QWidget(card);
-        auto* flow = new VornRiverLayout(tags, 6, 6);
-        for (const std::string& tag : item.tags) {
-            flow->addWidget(new DetailTagChip(qt("#" + tag), tags));
-        }
-        card->contentLayout()->addWidget(tags);
-    }
     return card;
 }
 
@@ -538,23 +399,24 @@ QWidget* VaultItemDetailView::kindCard(const VaultItem& item, QWidget* parent)
 {
     switch (item.kind) {
     case VaultItemKind::login:
-        return new VaultLoginDetailCard(item, m_viewModel, *m_uiState, parent);
+        return new VaultLoginDetailCard(item, m_context, m_settingsAndLinks, *m_uiState, parent);
     case VaultItemKind::envSecret:
-        return new VaultEnvBundleDetailCard(item, m_viewModel, *m_uiState, parent);
+        return new VaultEnvBundleDetailCard(item, m_context, m_vaultFiles, m_items, m_tools, m_settingsAndLinks,
+                                            *m_uiState, parent);
     case VaultItemKind::sshKey:
-        return new VaultSSHKeyDetailCard(item, m_viewModel, *m_uiState, parent);
+        return new VaultSSHKeyDetailCard(item, m_context, m_tools, m_settingsAndLinks, *m_uiState, parent);
     case VaultItemKind::database:
-        return new VaultDatabaseDetailCard(item, m_viewModel, *m_uiState, parent);
+        return new VaultDatabaseDetailCard(item, m_context, m_settingsAndLinks, *m_uiState, parent);
     case VaultItemKind::apiToken:
-        return new VaultAPITokenDetailCard(item, m_viewModel, *m_uiState, parent);
+        return new VaultAPITokenDetailCard(item, m_context, m_settingsAndLinks, *m_uiState, parent);
     case VaultItemKind::secureNote:
-        return new VaultSecureNoteDetailCard(item, m_viewModel, parent);
+        return new VaultSecureNoteDetailCard(item, m_context, m_settingsAndLinks, parent);
     case VaultItemKind::paymentCard:
-        return new VaultPaymentCardDetailView(item, m_viewModel, *m_uiState, parent);
+        return new VaultPaymentCardDetailView(item, m_context, m_settingsAndLinks, *m_uiState, parent);
     case VaultItemKind::passkey:
         break;
     }
-    return new VaultPasskeyDetailCard(item, m_viewModel, parent);
+    return new VaultPasskeyDetailCard(item, m_context, m_settingsAndLinks, parent);
 }
 
 // ---- Common cards.
@@ -564,7 +426,7 @@ QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* p
     VornGlassCard* card = detailCard(parent, 16, 10);
     card->setAccessibleName(QStringLiteral("Custom Fields"));
     card->contentLayout()->addWidget(
-        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Custom Fields", "Özel Alanlar")),
+        VaultBrowseLook::label(qt(m_settingsAndLinks.t("Custom Fields", "Özel Alanlar")),
                                VaultBrowseLook::caption, QFont::Bold, VornGlassTokens::textSecondary(), false, card));
     for (const CustomSecretField& field : item.customFields) {
         // The copy follows whether the field is concealed, not whether it is revealed now.
@@ -572,87 +434,12 @@ QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* p
             field.label, field.value, field.isConcealed && !m_uiState->revealSecret(),
             [this, field] {
                 if (field.isConcealed) {
-                    m_viewModel.context().copySecret(field.value, field.label);
+                    m_context.copySecret(field.value, field.label);
                 } else {
-                    m_viewModel.context().copyPlain(field.value, field.label);
+                    m_context.copyPlain(field.value, field.label);
                 }
             },
             card));
-    }
-    return card;
-}
-
-QWidget* VaultItemDetailView::attachmentsCard(const VaultItem& item, QWidget* parent)
-{
-    VornGlassCard* card = detailCard(parent, 16, 10);
-    card->setAccessibleName(QStringLiteral("Attachments"));
-    const bool trashed = item.isTrashed();
-    auto* heading = new QHBoxLayout();
-    heading->addWidget(
-        new VaultBrowseLook::SymbolLabel(
-            "paperclip",
-            qt(VaultBrowseText::attachmentsTitle(item.attachments.size(), m_viewModel.settingsAndLinks().language())),
-            VaultBrowseLook::caption, QFont::Bold, VaultBrowseLook::accent(), card),
-        1);
-    if (!trashed) {
-        auto* add =
-            new VaultBrowseLook::GlassButton("plus", qt(m_viewModel.settingsAndLinks().t("Add File…", "Dosya Ekle…")),
-                                             true, card, VaultBrowseLook::caption2);
-        connect(add, &QPushButton::clicked, &m_viewModel,
-                [this, id = item.id] { m_viewModel.items().presentAddAttachmentPanel(id); });
-        heading->addWidget(add, 0, Qt::AlignVCenter);
-    }
-    card->contentLayout()->addLayout(heading);
-    if (item.attachments.empty()) {
-        QLabel* hint = VaultBrowseLook::label(
-            qt(m_viewModel.settingsAndLinks().t(
-                "Attach certificates (.pem, .p12), recovery codes, or documents (up to 10 MB) — encrypted "
-                "inside .vornvault.",
-                "Sertifika (.pem, .p12), kurtarma kodu veya belge ekleyin (maks. 10 MB) — .vornvault "
-                "içinde şifrelenir.")),
-            VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), false, card);
-        hint->setWordWrap(true);
-        card->contentLayout()->addWidget(hint);
-        return card;
-    }
-    for (const VaultAttachment& attachment : item.attachments) {
-        auto* row = new VornGlassCard(9, 8, card);
-        row->setAccessibleName(qt(attachment.filename));
-        auto* line = new QHBoxLayout();
-        line->setSpacing(10);
-        row->contentLayout()->addLayout(line);
-        line->addWidget(new VaultBrowseLook::SymbolView("doc.fill", 16, VaultBrowseLook::accent(), row));
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(2);
-        texts->addWidget(VaultBrowseLook::elidedLabel(qt(attachment.filename), VaultBrowseLook::callout, QFont::Medium,
-                                                      Qt::white, false, Qt::ElideMiddle, row));
-        texts->addWidget(VaultBrowseLook::elidedLabel(
-            qt(VaultBrowseText::attachmentFacts(attachment.sizeBytes, attachment.sha256)), VaultBrowseLook::caption2,
-            QFont::Normal, VornGlassTokens::textMuted(), true, Qt::ElideRight, row));
-        line->addLayout(texts, 1);
-        auto* checksum = new VaultBrowseLook::GlassButton("number", QString(), false, row, VaultBrowseLook::caption2);
-        checksum->setToolTip(qt(m_viewModel.settingsAndLinks().t("Copy SHA-256 checksum", "SHA-256 özetini kopyala")));
-        checksum->setAccessibleName(checksum->toolTip());
-        connect(checksum, &QPushButton::clicked, &m_viewModel,
-                [this, digest = attachment.sha256] { m_viewModel.context().copyPlain(digest, "SHA-256"); });
-        line->addWidget(checksum);
-        auto* save = new VaultBrowseLook::GlassButton("square.and.arrow.down",
-                                                      qt(m_viewModel.settingsAndLinks().t("Save", "Kaydet")), true, row,
-                                                      VaultBrowseLook::caption2);
-        connect(save, &QPushButton::clicked, &m_viewModel,
-                [this, attachment] { m_viewModel.items().exportAttachment(attachment); });
-        line->addWidget(save);
-        if (!trashed) {
-            auto* remove = new VaultBrowseLook::GlassButton("trash", QString(), false, row, VaultBrowseLook::caption2);
-            remove->setSymbolColour(VornGlassTokens::danger());
-            remove->setAccessibleName(qt(m_viewModel.settingsAndLinks().t("Remove attachment", "Eki kaldır")));
-            connect(remove, &QPushButton::clicked, &m_viewModel,
-                    [this, attachmentID = attachment.id, itemID = item.id] {
-                        m_viewModel.items().removeAttachment(attachmentID, itemID);
-                    });
-            line->addWidget(remove);
-        }
-        card->contentLayout()->addWidget(row);
     }
     return card;
 }
@@ -661,7 +448,7 @@ QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
 {
     VornGlassCard* card = detailCard(parent, 16, 6);
     card->setAccessibleName(QStringLiteral("Notes"));
-    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Notes", "Notlar")),
+    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_settingsAndLinks.t("Notes", "Notlar")),
                                                             VaultBrowseLook::caption, QFont::Bold,
                                                             VornGlassTokens::textSecondary(), false, card));
     auto* notes = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
@@ -678,7 +465,7 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
     const bool expanded = m_uiState->showHistory();
     auto* toggle = new VaultBrowseLook::PlainButton(
         expanded ? "chevron.down" : "chevron.right",
-        qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_viewModel.settingsAndLinks().language())),
+        qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_settingsAndLinks.language())),
         VaultBrowseLook::caption, VornGlassTokens::textSecondary(), card);
     toggle->setObjectName(QStringLiteral("history-toggle"));
     connect(toggle, &QPushButton::clicked, m_uiState, [this] { m_uiState->setShowHistory(!m_uiState->showHistory()); });
@@ -698,8 +485,8 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
         auto* copy = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption2,
                                                       VornGlassTokens::textSecondary(), card);
         copy->setAccessibleName(QStringLiteral("Copy Previous Password"));
-        connect(copy, &QPushButton::clicked, &m_viewModel,
-                [this, value = entry.value] { m_viewModel.context().copySecret(value, "Previous Password"); });
+        connect(copy, &QPushButton::clicked, &m_context,
+                [this, value = entry.value] { m_context.copySecret(value, "Previous Password"); });
         row->addWidget(copy);
         card->contentLayout()->addLayout(row);
     }
@@ -713,11 +500,11 @@ QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget*
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(4, 0, 4, 0);
     QLabel* created =
-        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
+        VaultBrowseLook::label(qt(m_settingsAndLinks.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
                                    detailDateText(item.createdAt),
                                VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
     QLabel* updated =
-        VaultBrowseLook::label(qt(m_viewModel.settingsAndLinks().t("Updated", "Güncellendi")) + QStringLiteral(": ") +
+        VaultBrowseLook::label(qt(m_settingsAndLinks.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
                                    detailDateText(item.updatedAt),
                                VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
     row->addWidget(new VaultBrowseLook::AdaptiveRow(created, updated, 12, footer));

@@ -11,7 +11,12 @@
 
 class QScrollArea;
 class QStackedWidget;
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioEditorSheet;
+class KeloStudioItems;
+class KeloStudioSettingsAndLinks;
+class KeloStudioTools;
+class KeloStudioVaultFiles;
 class VaultItemDetailUIState;
 class DetailTOTPLiveCard;
 
@@ -21,7 +26,9 @@ class DetailTOTPLiveCard;
 // them whenever the selection changes, so a newly selected item always opens masked.
 class VaultItemDetailView final : public QWidget {
 public:
-    explicit VaultItemDetailView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    VaultItemDetailView(KeloStudioContext& context, KeloStudioVaultFiles& vaultFiles, KeloStudioItems& items,
+                        KeloStudioEditorSheet& editorSheet, KeloStudioTools& tools,
+                        KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
     ~VaultItemDetailView() override;
 
     [[nodiscard]] VaultItemDetailUIState& uiState() noexcept { return *m_uiState; }
@@ -46,15 +53,18 @@ private:
 
     [[nodiscard]] QWidget* emptyInspector();
     [[nodiscard]] QWidget* trashedBanner(const VaultItem& item, QWidget* parent);
-    [[nodiscard]] QWidget* headerCard(const VaultItem& item, QWidget* parent);
     [[nodiscard]] QWidget* kindCard(const VaultItem& item, QWidget* parent);
     [[nodiscard]] QWidget* customFieldsCard(const VaultItem& item, QWidget* parent);
-    [[nodiscard]] QWidget* attachmentsCard(const VaultItem& item, QWidget* parent);
     [[nodiscard]] QWidget* notesCard(const VaultItem& item, QWidget* parent);
     [[nodiscard]] QWidget* passwordHistoryCard(const VaultItem& item, QWidget* parent);
     [[nodiscard]] QWidget* metadataFooterCard(const VaultItem& item, QWidget* parent);
 
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioVaultFiles& m_vaultFiles;
+    KeloStudioItems& m_items;
+    KeloStudioEditorSheet& m_editorSheet;
+    KeloStudioTools& m_tools;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     VaultItemDetailUIState* m_uiState;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_empty = nullptr;

@@ -13,7 +13,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookPlainButton.h"
@@ -62,11 +65,11 @@ private:
 
 // ---- Model.
 
-VaultItemListModel::VaultItemListModel(KeloStudioViewModel& viewModel, QObject* parent)
+VaultItemListModel::VaultItemListModel(KeloStudioItems& items, QObject* parent)
     : QAbstractListModel(parent)
-    , m_viewModel(viewModel)
+    , m_items(items)
 {
-    connect(&viewModel.items(), &KeloStudioItems::filteredItemsChanged, this, [this] {
+    connect(&items, &KeloStudioItems::filteredItemsChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
@@ -74,12 +77,12 @@ VaultItemListModel::VaultItemListModel(KeloStudioViewModel& viewModel, QObject* 
 
 int VaultItemListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_viewModel.items().filteredItems().size());
+    return parent.isValid() ? 0 : static_cast<int>(m_items.filteredItems().size());
 }
 
 const VaultItem* VaultItemListModel::item(const QModelIndex& index) const
 {
-    const auto& items = m_viewModel.items().filteredItems();
+    const auto& items = m_items.filteredItems();
     if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= items.size()) {
         return nullptr;
     }
@@ -103,10 +106,11 @@ QVariant VaultItemListModel::data(const QModelIndex& index, int role) const
 
 // ---- Rows.
 
-VaultItemRowDelegate::VaultItemRowDelegate(KeloStudioViewModel& viewModel, VaultItemListModel& model,
-                                           VaultItemListView& list)
+VaultItemRowDelegate::VaultItemRowDelegate(KeloStudioContext& context, KeloStudioItems& items,
+                                           VaultItemListModel& model, VaultItemListView& list)
     : QStyledItemDelegate(&list)
-    , m_viewModel(viewModel)
+    , m_context(context)
+    , m_items(items)
     , m_model(model)
     , m_list(list)
 {
@@ -119,9 +123,9 @@ void VaultItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         return;
     }
     VaultItemRowView::State state;
-    state.isSelected = m_viewModel.items().selectedItemID() == item->id;
+    state.isSelected = m_items.selectedItemID() == item->id;
     state.isHovered = (option.state & QStyle::State_MouseOver) != 0;
-    state.now = m_viewModel.clock().now();
+    state.now = m_context.now();
     m_renderer.paint(*painter, QRectF(option.rect), *item, state);
 }
 
@@ -168,10 +172,15 @@ bool VaultItemRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 // ---- Column.
 
-VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* parent)
+VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems& items,
+                                     KeloStudioEditorSheet& editorSheet, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                     QWidget* parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
-    , m_model(viewModel, this)
+    , m_context(context)
+    , m_items(items)
+    , m_editorSheet(editorSheet)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_model(items, this)
 {
     setAccessibleName(QStringLiteral("Item list"));
     auto* column = new QVBoxLayout(this);
@@ -198,7 +207,7 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     palette.setColor(QPalette::Text, VornGlassTokens::textPrimary());
     palette.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
     m_search->setPalette(palette);
-    m_search->setText(VaultBrowseLook::qt(viewModel.items().searchQuery()));
+    m_search->setText(VaultBrowseLook::qt(items.searchQuery()));
     search->addWidget(m_search, 1);
     m_clear = new VaultBrowseLook::PlainButton("xmark.circle.fill", QString(), 12.5, VornGlassTokens::textMuted(),
                                                searchRow);
@@ -246,7 +255,7 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     emptyFont.setWeight(QFont::DemiBold);
     m_emptyTrash->setFont(emptyFont);
     m_emptyTrash->setContentColour(VornGlassTokens::danger());
-    connect(m_emptyTrash, &QPushButton::clicked, this, [this] { m_viewModel.items().emptyTrash(); });
+    connect(m_emptyTrash, &QPushButton::clicked, this, [this] { m_items.emptyTrash(); });
     banner->addWidget(m_emptyTrash);
     column->addWidget(m_trashBanner);
     m_trashDivider = VaultBrowseLook::divider(this);
@@ -256,7 +265,7 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     column->addWidget(m_body, 1);
     m_list = new QListView(this);
     m_list->setModel(&m_model);
-    m_list->setItemDelegate(new VaultItemRowDelegate(viewModel, m_model, *this));
+    m_list->setItemDelegate(new VaultItemRowDelegate(context, items, m_model, *this));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -290,32 +299,32 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
     m_liveCodeTicker->start();
 
     connect(m_search, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_viewModel.items().setSearchQuery(text.toStdString()); });
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_viewModel.items().setSearchQuery(std::string()); });
+            [this](const QString& text) { m_items.setSearchQuery(text.toStdString()); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_items.setSearchQuery(std::string()); });
     connect(m_sort, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < KeloSortModes::allCases.size()) {
             const KeloSortMode mode = KeloSortModes::allCases[static_cast<std::size_t>(index)];
-            if (mode != m_viewModel.items().sortMode()) {
-                m_viewModel.items().setSortMode(mode);
+            if (mode != m_items.sortMode()) {
+                m_items.setSortMode(mode);
             }
         }
     });
 
-    connect(&viewModel.items(), &KeloStudioItems::filteredItemsChanged, this, [this] { refreshChrome(); });
-    connect(&viewModel.items(), &KeloStudioItems::destinationChanged, this, [this] { refreshChrome(); });
-    connect(&viewModel.items(), &KeloStudioItems::searchQueryChanged, this, [this] {
-        const QString query = VaultBrowseLook::qt(m_viewModel.items().searchQuery());
+    connect(&items, &KeloStudioItems::filteredItemsChanged, this, [this] { refreshChrome(); });
+    connect(&items, &KeloStudioItems::destinationChanged, this, [this] { refreshChrome(); });
+    connect(&items, &KeloStudioItems::searchQueryChanged, this, [this] {
+        const QString query = VaultBrowseLook::qt(m_items.searchQuery());
         if (m_search->text() != query) {
             m_search->setText(query);
         }
         refreshChrome();
     });
-    connect(&viewModel.items(), &KeloStudioItems::sortModeChanged, this, [this] { refreshSortEntries(); });
-    connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this, [this] {
+    connect(&items, &KeloStudioItems::sortModeChanged, this, [this] { refreshSortEntries(); });
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] {
         refreshSortEntries();
         refreshChrome();
     });
-    connect(&viewModel.items(), &KeloStudioItems::selectedItemIDChanged, m_list->viewport(), [this] {
+    connect(&items, &KeloStudioItems::selectedItemIDChanged, m_list->viewport(), [this] {
         followSelection();
         m_list->viewport()->update();
     });
@@ -326,7 +335,7 @@ VaultItemListView::VaultItemListView(KeloStudioViewModel& viewModel, QWidget* pa
             selectRow(current.row());
         }
     });
-    connect(&viewModel.items(), &KeloStudioItems::searchFocusNonceChanged, this,
+    connect(&items, &KeloStudioItems::searchFocusNonceChanged, this,
             [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
 
     refreshSortEntries();
@@ -345,14 +354,14 @@ void VaultItemListView::selectRow(int row)
         return;
     }
     const VornUUID id = item->id;
-    m_viewModel.context().touchActivity();
-    m_viewModel.items().setSelectedItemID(id);
+    m_context.touchActivity();
+    m_items.setSelectedItemID(id);
 }
 
 void VaultItemListView::followSelection()
 {
     QModelIndex selected;
-    const std::optional<VornUUID> id = m_viewModel.items().selectedItemID();
+    const std::optional<VornUUID> id = m_items.selectedItemID();
     for (int row = 0; id && row < m_model.rowCount(); ++row) {
         const VaultItem* item = m_model.item(m_model.index(row));
         if (item != nullptr && item->id == *id) {
@@ -381,13 +390,13 @@ void VaultItemListView::runQuickAction(int row)
     const VaultItem item = *shown;
     switch (VaultBrowseText::rowQuickAction(item)) {
     case VaultBrowseText::RowQuickAction::restore:
-        m_viewModel.items().restoreFromTrash(item);
+        m_items.restoreFromTrash(item);
         break;
     case VaultBrowseText::RowQuickAction::copyTOTP:
-        m_viewModel.context().copyTOTP(item);
+        m_context.copyTOTP(item);
         break;
     case VaultBrowseText::RowQuickAction::copySecret:
-        m_viewModel.context().copyItemSecret(item, item.title);
+        m_context.copyItemSecret(item, item.title);
         break;
     }
 }
@@ -397,25 +406,25 @@ void VaultItemListView::refreshSortEntries()
     const QSignalBlocker blocker(m_sort);
     m_sort->clear();
     for (const KeloSortMode mode : KeloSortModes::allCases) {
-        m_sort->addItem(VaultBrowseLook::qt(KeloSortModes::title(mode, m_viewModel.settingsAndLinks().language())));
+        m_sort->addItem(VaultBrowseLook::qt(KeloSortModes::title(mode, m_settingsAndLinks.language())));
     }
     const auto at =
-        std::find(KeloSortModes::allCases.begin(), KeloSortModes::allCases.end(), m_viewModel.items().sortMode());
+        std::find(KeloSortModes::allCases.begin(), KeloSortModes::allCases.end(), m_items.sortMode());
     m_sort->setCurrentIndex(static_cast<int>(at - KeloSortModes::allCases.begin()));
 }
 
 void VaultItemListView::refreshChrome()
 {
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
-    const bool isTrash = m_viewModel.items().destination() == KeloSidebarDestination::trash();
-    const std::size_t count = m_viewModel.items().filteredItems().size();
+    const VornLanguage language = m_settingsAndLinks.language();
+    const bool isTrash = m_items.destination() == KeloSidebarDestination::trash();
+    const std::size_t count = m_items.filteredItems().size();
 
-    m_search->setPlaceholderText(VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t(
+    m_search->setPlaceholderText(VaultBrowseLook::qt(m_settingsAndLinks.t(
         "Search titles, users, URLs, tags, .env… (Ctrl+F)", "Başlık, kullanıcı, URL, etiket, .env ara… (Ctrl+F)")));
-    m_clear->setVisible(!m_viewModel.items().searchQuery().empty());
+    m_clear->setVisible(!m_items.searchQuery().empty());
 
     const QString title =
-        VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_viewModel.items().destination(), count, language));
+        VaultBrowseLook::qt(VaultBrowseText::listTitleLine(m_items.destination(), count, language));
     m_title->setText(title);
     m_title->setAccessibleName(title);
     m_title->setColour(isTrash ? VornGlassTokens::danger() : VornGlassTokens::textSecondary());
@@ -427,8 +436,8 @@ void VaultItemListView::refreshChrome()
     m_trashBanner->setVisible(banner);
     m_trashDivider->setVisible(banner);
     m_trashBannerText->setText(VaultBrowseLook::qt(
-        m_viewModel.settingsAndLinks().t("Auto-purged after 30 days", "30 gün sonra otomatik silinir")));
-    m_emptyTrash->setLabel(VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Empty Trash", "Çöpü Boşalt")));
+        m_settingsAndLinks.t("Auto-purged after 30 days", "30 gün sonra otomatik silinir")));
+    m_emptyTrash->setLabel(VaultBrowseLook::qt(m_settingsAndLinks.t("Empty Trash", "Çöpü Boşalt")));
     // The empty state is built only while it shows: a keystroke in a long list costs no widgets.
     if (count == 0) {
         refreshEmptyState();
@@ -444,10 +453,10 @@ void VaultItemListView::refreshEmptyState()
         m_body->removeWidget(m_empty);
         m_empty->deleteLater();
     }
-    const VornLanguage language = m_viewModel.settingsAndLinks().language();
-    const bool isTrash = m_viewModel.items().destination() == KeloSidebarDestination::trash();
+    const VornLanguage language = m_settingsAndLinks.language();
+    const bool isTrash = m_items.destination() == KeloSidebarDestination::trash();
     const VaultBrowseText::ListEmptyCase emptyCase =
-        VaultBrowseText::listEmptyCase(isTrash, m_viewModel.items().searchQuery());
+        VaultBrowseText::listEmptyCase(isTrash, m_items.searchQuery());
 
     m_empty = new QWidget(m_body);
     auto* stack = new QVBoxLayout(m_empty);
@@ -462,17 +471,17 @@ void VaultItemListView::refreshEmptyState()
         m_empty);
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
     QLabel* text = VaultBrowseLook::label(
-        VaultBrowseLook::qt(VaultBrowseText::listEmptyText(emptyCase, m_viewModel.items().searchQuery(), language)),
+        VaultBrowseLook::qt(VaultBrowseText::listEmptyText(emptyCase, m_items.searchQuery(), language)),
         VaultBrowseLook::callout, QFont::DemiBold, Qt::white, false, m_empty);
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
     stack->addWidget(text);
     if (!trash) {
         auto* create = new VaultBrowseLook::GlassButton(
-            "plus", VaultBrowseLook::qt(m_viewModel.settingsAndLinks().t("Create Secret", "Sır Oluştur")), true,
+            "plus", VaultBrowseLook::qt(m_settingsAndLinks.t("Create Secret", "Sır Oluştur")), true,
             m_empty);
         connect(create, &QPushButton::clicked, this, [this] {
-            m_viewModel.editorSheet().beginNewItem(VaultBrowseText::newItemKind(m_viewModel.items().destination()));
+            m_editorSheet.beginNewItem(VaultBrowseText::newItemKind(m_items.destination()));
         });
         stack->addWidget(create, 0, Qt::AlignHCenter);
     }

@@ -17,13 +17,16 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioEditorSheet;
+class KeloStudioItems;
+class KeloStudioSettingsAndLinks;
 struct VaultItem;
 
-// The view model's filtered items as rows; it copies nothing and follows every change of the list.
+// The filtered items as rows; it copies nothing and follows every change of the list.
 class VaultItemListModel final : public QAbstractListModel {
 public:
-    explicit VaultItemListModel(KeloStudioViewModel& viewModel, QObject* parent = nullptr);
+    explicit VaultItemListModel(KeloStudioItems& items, QObject* parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -31,7 +34,7 @@ public:
     [[nodiscard]] const VaultItem* item(const QModelIndex& index) const;
 
 private:
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioItems& m_items;
 };
 
 class VaultItemListView;
@@ -39,7 +42,8 @@ class VaultItemListView;
 // Draws the rows and turns clicks into the selection or the quick action.
 class VaultItemRowDelegate final : public QStyledItemDelegate {
 public:
-    VaultItemRowDelegate(KeloStudioViewModel& viewModel, VaultItemListModel& model, VaultItemListView& list);
+    VaultItemRowDelegate(KeloStudioContext& context, KeloStudioItems& items, VaultItemListModel& model,
+                         VaultItemListView& list);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -49,7 +53,8 @@ public:
                    const QModelIndex& index) override;
 
 private:
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioItems& m_items;
     VaultItemListModel& m_model;
     VaultItemListView& m_list;
     VaultItemRowView::Renderer m_renderer;
@@ -60,7 +65,8 @@ private:
 // model's; the column edits the query and the sort mode, selects on a click and runs the row's quick action.
 class VaultItemListView final : public QWidget {
 public:
-    explicit VaultItemListView(KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    VaultItemListView(KeloStudioContext& context, KeloStudioItems& items, KeloStudioEditorSheet& editorSheet,
+                      KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
 
     // What a click on a row and its quick-action button do.
     void selectRow(int row);
@@ -81,7 +87,10 @@ private:
     // Puts the list's keyboard cursor on the selected item, so the arrow keys move on from there.
     void followSelection();
 
-    KeloStudioViewModel& m_viewModel;
+    KeloStudioContext& m_context;
+    KeloStudioItems& m_items;
+    KeloStudioEditorSheet& m_editorSheet;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     VaultItemListModel m_model;
     QLineEdit* m_search = nullptr;
     QPushButton* m_clear = nullptr;

@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
@@ -21,18 +22,19 @@ using VaultBrowseLook::qt;
 
 } // namespace
 
-VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
-                                           VaultItemDetailUIState& uiState, QWidget* parent)
+VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioContext& context,
+                                           KeloStudioSettingsAndLinks& settingsAndLinks, VaultItemDetailUIState& uiState,
+                                           QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
     setAccessibleName(QStringLiteral("Login"));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 14);
-    column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); },
+    column->addWidget(new VaultFieldRow(settingsAndLinks.t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
+                                        [&context, value = item.username] { context.copyPlain(value, "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultSecretPasswordBlock(viewModel.settingsAndLinks().t("Password", "Parola"), item.password,
-                                                   item.title + " Password", viewModel, uiState, this));
+    column->addWidget(new VaultSecretPasswordBlock(settingsAndLinks.t("Password", "Parola"), item.password,
+                                                   item.title + " Password", context, settingsAndLinks, uiState, this));
     if (item.url.empty()) {
         return;
     }
@@ -51,19 +53,20 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioView
 
     auto* qr = new VaultBrowseLook::GlassButton("qrcode", QString(), false, this);
     qr->setObjectName(QStringLiteral("qr-url"));
-    qr->setToolTip(qt(viewModel.settingsAndLinks().t("Show QR for URL", "URL için QR Göster")));
+    qr->setToolTip(qt(settingsAndLinks.t("Show QR for URL", "URL için QR Göster")));
     qr->setAccessibleName(qr->toolTip());
     QObject::connect(qr, &QPushButton::clicked, &uiState, [&uiState] { uiState.setShowURLQR(true); });
     row->addWidget(qr, 0, Qt::AlignVCenter);
 
     // Only web addresses leave the application; any other scheme stays on screen.
     const std::string target = VaultBrowseText::openURLText(item.url);
-    auto* open = new VaultBrowseLook::GlassButton("safari", qt(viewModel.settingsAndLinks().t("Open", "Aç")), false, this);
+    auto* open = new VaultBrowseLook::GlassButton("safari", qt(settingsAndLinks.t("Open", "Aç")), false, this);
     open->setEnabled(VornURLOpener::isOpenable(target));
     if (!open->isEnabled()) {
-        open->setToolTip(qt(viewModel.settingsAndLinks().t("Only http and https addresses open in the browser.",
+        open->setToolTip(qt(settingsAndLinks.t("Only http and https addresses open in the browser.",
                                         "Tarayıcıda yalnızca http ve https adresleri açılır.")));
     }
-    QObject::connect(open, &QPushButton::clicked, &viewModel, [&viewModel, target] { (void)viewModel.settingsAndLinks().openWebURL(target); });
+    QObject::connect(open, &QPushButton::clicked, &settingsAndLinks,
+                     [&settingsAndLinks, target] { (void)settingsAndLinks.openWebURL(target); });
     row->addWidget(open, 0, Qt::AlignVCenter);
 }

@@ -2,13 +2,15 @@
 
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseLookSymbolLabel.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 
-VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel, QWidget* parent)
+VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudioContext& context,
+                                               KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
     setAccessibleName(QStringLiteral("Passkey"));
@@ -19,16 +21,16 @@ VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudio
                                                        VaultBrowseLook::accent(), this));
     // The copy takes the stored RP ID, not the domain shown in its place.
     column->addWidget(new VaultFieldRow("Relying Party ID (RP ID)", VaultBrowseText::rpIDDisplay(item), false,
-                                        [&viewModel, value = item.passkeyRPID] { viewModel.context().copyPlain(value, "RP ID"); },
+                                        [&context, value = item.passkeyRPID] { context.copyPlain(value, "RP ID"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultFieldRow(viewModel.settingsAndLinks().t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
-                                        [&viewModel, value = item.username] { viewModel.context().copyPlain(value, "Username"); },
+    column->addWidget(new VaultFieldRow(settingsAndLinks.t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
+                                        [&context, value = item.username] { context.copyPlain(value, "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow("Credential ID", item.passkeyCredentialID, false,
-                                        [&viewModel, value = item.passkeyCredentialID] {
-                                            viewModel.context().copySecret(value, "Credential ID");
+                                        [&context, value = item.passkeyCredentialID] {
+                                            context.copySecret(value, "Credential ID");
                                         },
                                         this));
 }

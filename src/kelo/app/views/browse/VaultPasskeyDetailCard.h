@@ -5,11 +5,13 @@
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 
-class KeloStudioViewModel;
+class KeloStudioContext;
+class KeloStudioSettingsAndLinks;
 
 // RP ID, account user name and credential ID of a stored passkey description.
 // Read-only: copies go through the view model.
 class VaultPasskeyDetailCard final : public VornGlassCard {
 public:
-    VaultPasskeyDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel, QWidget* parent = nullptr);
+    VaultPasskeyDetailCard(const VaultItem& item, KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                           QWidget* parent = nullptr);
 };

@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookPrimaryButton.h"
@@ -63,7 +64,8 @@ QWidget* captionedValue(const char* caption, const std::string& value, const QFo
 
 } // namespace
 
-VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, KeloStudioViewModel& viewModel,
+VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, KeloStudioContext& context,
+                                                       KeloStudioSettingsAndLinks& settingsAndLinks,
                                                        VaultItemDetailUIState& uiState, QWidget* parent)
     : QWidget(parent)
 {
@@ -129,7 +131,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     const bool numberShown = uiState.revealSecret();
     auto* revealNumber = new VaultBrowseLook::GlassButton(
         numberShown ? "eye.slash" : "eye",
-        qt(numberShown ? viewModel.settingsAndLinks().t("Mask Number", "Gizle") : viewModel.settingsAndLinks().t("Reveal Number", "Numarayı Göster")), false,
+        qt(numberShown ? settingsAndLinks.t("Mask Number", "Gizle") : settingsAndLinks.t("Reveal Number", "Numarayı Göster")), false,
         this);
     QObject::connect(revealNumber, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
@@ -139,16 +141,16 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     QObject::connect(revealCVV, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealCardCVV(!uiState.revealCardCVV()); });
     buttons->addWidget(revealCVV);
-    auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Number", "Numarayı Kopyala")),
+    auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(settingsAndLinks.t("Copy Number", "Numarayı Kopyala")),
                                                           this);
-    QObject::connect(copyNumber, &QPushButton::clicked, &viewModel,
-                     [&viewModel, value = VaultBrowseText::cardNumberForCopy(item.cardNumber)] {
-                         viewModel.context().copySecret(value, "Card Number");
+    QObject::connect(copyNumber, &QPushButton::clicked, &context,
+                     [&context, value = VaultBrowseText::cardNumberForCopy(item.cardNumber)] {
+                         context.copySecret(value, "Card Number");
                      });
     buttons->addWidget(copyNumber);
     auto* copyCVV = new VaultBrowseLook::GlassButton("", QStringLiteral("Copy CVV"), false, this);
-    QObject::connect(copyCVV, &QPushButton::clicked, &viewModel,
-                     [&viewModel, value = item.cardCVV] { viewModel.context().copySecret(value, "CVV"); });
+    QObject::connect(copyCVV, &QPushButton::clicked, &context,
+                     [&context, value = item.cardCVV] { context.copySecret(value, "CVV"); });
     buttons->addWidget(copyCVV);
     column->addWidget(buttonRow);
 }

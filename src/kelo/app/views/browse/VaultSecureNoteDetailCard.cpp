@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookSymbolLabel.h"
@@ -18,21 +19,21 @@ using VaultBrowseLook::qt;
 
 } // namespace
 
-VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, KeloStudioViewModel& viewModel,
-                                                     QWidget* parent)
+VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, KeloStudioContext& context,
+                                                     KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
     setAccessibleName(QStringLiteral("Secure Note"));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 10);
     auto* header = new QHBoxLayout();
-    header->addWidget(new VaultBrowseLook::SymbolLabel("doc.text.fill", qt(viewModel.settingsAndLinks().t("Encrypted Note", "Şifreli Not")),
+    header->addWidget(new VaultBrowseLook::SymbolLabel("doc.text.fill", qt(settingsAndLinks.t("Encrypted Note", "Şifreli Not")),
                                                        VaultBrowseLook::headline, QFont::DemiBold,
                                                        VaultBrowseLook::accent(), this),
                       1);
-    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(viewModel.settingsAndLinks().t("Copy Concealed", "Gizli Kopyala")), false,
+    auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(settingsAndLinks.t("Copy Concealed", "Gizli Kopyala")), false,
                                                   this);
-    QObject::connect(copy, &QPushButton::clicked, &viewModel,
-                     [&viewModel, notes = item.notes, title = item.title] { viewModel.context().copySecret(notes, title); });
+    QObject::connect(copy, &QPushButton::clicked, &context,
+                     [&context, notes = item.notes, title = item.title] { context.copySecret(notes, title); });
     header->addWidget(copy, 0, Qt::AlignVCenter);
     column->addLayout(header);
     auto* note = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::orDash(item.notes)),

@@ -75,7 +75,7 @@ protected:
 
 TEST_F(VaultBrowseScreensTest, ListShowsTheFilteredItemsAndFiltersOnEveryKeystroke)
 {
-    VaultItemListView list(*model);
+    VaultItemListView list = listView();
     list.resize(335, 700);
     list.show();
     VornQtTestSupport::settle();
@@ -112,7 +112,7 @@ TEST_F(VaultBrowseScreensTest, ListShowsTheFilteredItemsAndFiltersOnEveryKeystro
 
 TEST_F(VaultBrowseScreensTest, ClickingARowSelectsItAndCountsAsActivity)
 {
-    VaultItemListView list(*model);
+    VaultItemListView list = listView();
     list.resize(335, 700);
     list.show();
     VornQtTestSupport::settle();
@@ -128,7 +128,7 @@ TEST_F(VaultBrowseScreensTest, ClickingARowSelectsItAndCountsAsActivity)
 TEST_F(VaultBrowseScreensTest, ClickOnTheHoveredQuickActionCopiesInsteadOfSelecting)
 {
     model->items().setSelectedItemID(std::nullopt);
-    VaultItemListView list(*model);
+    VaultItemListView list = listView();
     list.resize(335, 700);
     list.show();
     VornQtTestSupport::settle();
@@ -148,7 +148,7 @@ TEST_F(VaultBrowseScreensTest, ClickOnTheHoveredQuickActionCopiesInsteadOfSelect
 
 TEST_F(VaultBrowseScreensTest, QuickActionsCopyTheLiveCodeTheSecretOrRestore)
 {
-    VaultItemListView list(*model);
+    VaultItemListView list = listView();
     const auto rowOf = [&](const VornUUID& id) {
         const auto& items = model->items().filteredItems();
         return static_cast<int>(std::find_if(items.begin(), items.end(), [&](const VaultItem& i) { return i.id == id; }) -
@@ -180,7 +180,7 @@ TEST_F(VaultBrowseScreensTest, QuickActionsCopyTheLiveCodeTheSecretOrRestore)
 
 TEST_F(VaultBrowseScreensTest, TrashShowsTheBannerInRedAndEmptiesAtOnce)
 {
-    VaultItemListView list(*model);
+    VaultItemListView list = listView();
     list.resize(335, 700);
     list.show();
     model->items().moveToTrash(demoItem(VaultItemKind::passkey));
@@ -204,7 +204,8 @@ TEST_F(VaultBrowseScreensTest, TrashShowsTheBannerInRedAndEmptiesAtOnce)
 TEST_F(VaultBrowseScreensTest, FocusRequestFocusesTheSearchField)
 {
     QWidget window;
-    auto* list = new VaultItemListView(*model, &window);
+    auto* list = new VaultItemListView(model->context(), model->items(), model->editorSheet(),
+                                       model->settingsAndLinks(), &window);
     window.show();
     QApplication::setActiveWindow(&window);
     VornQtTestSupport::settle();
@@ -218,7 +219,7 @@ TEST_F(VaultBrowseScreensTest, FocusRequestFocusesTheSearchField)
 TEST_F(VaultBrowseScreensTest, NoSelectionShowsTheEmptyInspector)
 {
     model->items().setSelectedItemID(std::nullopt);
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     VornQtTestSupport::settle();
     EXPECT_TRUE(detail.showsEmptyInspector());
     EXPECT_TRUE(showsText(&detail, QStringLiteral("Select a secret to inspect")));
@@ -226,7 +227,7 @@ TEST_F(VaultBrowseScreensTest, NoSelectionShowsTheEmptyInspector)
 
 TEST_F(VaultBrowseScreensTest, EveryKindShowsItsCardAndTheCommonCards)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     detail.resize(600, 900);
     detail.show();
     struct Case {
@@ -266,7 +267,7 @@ TEST_F(VaultBrowseScreensTest, EveryKindShowsItsCardAndTheCommonCards)
 
 TEST_F(VaultBrowseScreensTest, SecretsOpenMaskedRevealTogetherAndMaskAgainOnAnotherSelection)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     const VaultItem github = demoItem(VaultItemKind::login);
     select(github);
     auto* block = firstOf<VaultSecretPasswordBlock>(detail.content());
@@ -297,7 +298,7 @@ TEST_F(VaultBrowseScreensTest, SecretsOpenMaskedRevealTogetherAndMaskAgainOnAnot
 
 TEST_F(VaultBrowseScreensTest, LiveCodeTicksWithTheClockAndCopiesTheBareCode)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     const VaultItem github = demoItem(VaultItemKind::login);
     clock->set(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'010)));
     select(github);
@@ -337,7 +338,7 @@ TEST_F(VaultBrowseScreensTest, LiveCodeCardHidesWhileTheSeedGivesNoCode)
     VaultItem item = demoItem(VaultItemKind::login);
     item.totpURI = "not base32 1";
     model->items().upsertItem(item);
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     VornQtTestSupport::settle();
     DetailTOTPLiveCard* card = detail.liveCodeCard();
     ASSERT_NE(card, nullptr);
@@ -347,7 +348,7 @@ TEST_F(VaultBrowseScreensTest, LiveCodeCardHidesWhileTheSeedGivesNoCode)
 
 TEST_F(VaultBrowseScreensTest, LoginCopiesAndOpensOnlyWebAddresses)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     VaultItem github = demoItem(VaultItemKind::login);
     select(github);
     QWidget* content = detail.content();
@@ -380,7 +381,7 @@ TEST_F(VaultBrowseScreensTest, LoginCopiesAndOpensOnlyWebAddresses)
 
 TEST_F(VaultBrowseScreensTest, PaymentCardMasksNumberAndCVVAndCopiesWithoutBlanks)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     const VaultItem card = demoItem(VaultItemKind::paymentCard);
     select(card);
     QWidget* content = detail.content();
@@ -406,7 +407,7 @@ TEST_F(VaultBrowseScreensTest, PaymentCardMasksNumberAndCVVAndCopiesWithoutBlank
 
 TEST_F(VaultBrowseScreensTest, PasskeyAndNoteCopiesChooseConcealmentByField)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     const VaultItem passkey = demoItem(VaultItemKind::passkey);
     select(passkey);
     auto rows = widgetsOf<VaultFieldRow>(detail.content());
@@ -429,7 +430,7 @@ TEST_F(VaultBrowseScreensTest, PasskeyAndNoteCopiesChooseConcealmentByField)
 
 TEST_F(VaultBrowseScreensTest, DatabaseAndSSHCards)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     const VaultItem database = demoItem(VaultItemKind::database);
     select(database);
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("POSTGRESQL Connection")));
@@ -457,7 +458,7 @@ TEST_F(VaultBrowseScreensTest, DatabaseAndSSHCards)
 
 TEST_F(VaultBrowseScreensTest, EnvBundleMasksSecretsCopiesAndRunsTheBundle)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     const VaultItem bundle = demoItem(VaultItemKind::envSecret);
     select(bundle);
     QWidget* content = detail.content();
@@ -482,7 +483,7 @@ TEST_F(VaultBrowseScreensTest, EnvBundleMasksSecretsCopiesAndRunsTheBundle)
 
 TEST_F(VaultBrowseScreensTest, EnvBundleComparesWithARegularFileOffTheMainThread)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     const VaultItem bundle = demoItem(VaultItemKind::envSecret);
     select(bundle);
     const auto path = root() / "disk.env";
@@ -521,7 +522,7 @@ TEST_F(VaultBrowseScreensTest, EnvBundleComparesWithARegularFileOffTheMainThread
 
 TEST_F(VaultBrowseScreensTest, TrashedItemShowsTheBannerAndNoActions)
 {
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     const VaultItem github = demoItem(VaultItemKind::login);
     model->items().moveToTrash(github);
     model->items().setDestination(KeloSidebarDestination::trash());
@@ -541,12 +542,12 @@ TEST_F(VaultBrowseScreensTest, TrashedItemShowsTheBannerAndNoActions)
 TEST_F(VaultBrowseScreensTest, TurkishTextsFollowTheLanguage)
 {
     model->settingsAndLinks().setLanguage(VornLanguage::tr);
-    VaultItemDetailView detail(*model);
+    VaultItemDetailView detail = detailView();
     select(demoItem(VaultItemKind::database));
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("VornQuery'de Aç")));
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("Kullanıcı Adı")));
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("POSTGRESQL Connection")));
-    VaultItemListView list(*model);
+    VaultItemListView list = listView();
     EXPECT_TRUE(showsText(&list, QStringLiteral("Tüm Öğeler (10)")));
 }
 
@@ -557,8 +558,10 @@ TEST_F(VaultBrowseScreensTest, TurkishTextsFollowTheLanguage)
 TEST_F(VaultBrowseScreensTest, ListKeysMoveTheSelectionAndTheDetailFollows)
 {
     QWidget window;
-    auto* list = new VaultItemListView(*model, &window);
-    auto* detail = new VaultItemDetailView(*model, &window);
+    auto* list = new VaultItemListView(model->context(), model->items(), model->editorSheet(),
+                                       model->settingsAndLinks(), &window);
+    auto* detail = new VaultItemDetailView(model->context(), model->vaultFiles(), model->items(),
+                                           model->editorSheet(), model->tools(), model->settingsAndLinks(), &window);
     list->setGeometry(0, 0, 335, 400);
     detail->setGeometry(340, 0, 600, 400);
     window.resize(950, 400);

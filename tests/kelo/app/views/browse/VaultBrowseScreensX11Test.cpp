@@ -27,10 +27,12 @@ struct BrowseWindow {
         auto* row = new QHBoxLayout(&window);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        list = new VaultItemListView(model, &window);
+        list = new VaultItemListView(model.context(), model.items(), model.editorSheet(), model.settingsAndLinks(),
+                                     &window);
         list->setFixedWidth(listWidth);
         row->addWidget(list);
-        detail = new VaultItemDetailView(model, &window);
+        detail = new VaultItemDetailView(model.context(), model.vaultFiles(), model.items(), model.editorSheet(),
+                                         model.tools(), model.settingsAndLinks(), &window);
         row->addWidget(detail, 1);
         window.resize(listWidth + detailWidth, height);
         window.show();

@@ -11,6 +11,8 @@
 
 #include "../../viewmodels/KeloStudioViewModelFixture.h"
 #include "VornQtTestSupport.h"
+#include "kelo/app/views/browse/VaultItemDetailView.h"
+#include "kelo/app/views/browse/VaultItemListView.h"
 #include "kelo/core/services/SecureClipboardService.h"
 #include "vornkit/system/VornURLOpener.h"
 
@@ -50,6 +52,18 @@ protected:
         VornQtTestSupport::settle();
         flushSaves();
         KeloStudioViewModelFixture::TearDown();
+    }
+
+    // The item list and the detail pane over the fixture's view model, each given the parts it takes.
+    [[nodiscard]] VaultItemListView listView(QWidget* parent = nullptr) const
+    {
+        return VaultItemListView(model->context(), model->items(), model->editorSheet(), model->settingsAndLinks(),
+                                 parent);
+    }
+    [[nodiscard]] VaultItemDetailView detailView(QWidget* parent = nullptr) const
+    {
+        return VaultItemDetailView(model->context(), model->vaultFiles(), model->items(), model->editorSheet(),
+                                   model->tools(), model->settingsAndLinks(), parent);
     }
 
     // The first stored item of a kind.
