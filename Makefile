@@ -37,8 +37,9 @@ install: build
 uninstall:
 	@bash scripts/install-program uninstall "$(PREFIX)"
 
+# The benchmarks build with the tests, so a change that breaks them fails here too; `make bench` runs them.
 build-test: deps
-	@cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVORNKELO_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVORNKELO_SANITIZE=ON -DVORNKELO_BENCH=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test

@@ -214,7 +214,7 @@ void BM_FilterOnEachKeystrokeWithListShown(benchmark::State& state)
 {
     KeloStudioViewModel& model = *studio().model;
     model.items().setSortMode(KeloSortMode::updatedNewest);
-    VaultItemListView list(model);
+    VaultItemListView list(model.context(), model.items(), model.editorSheet(), model.settingsAndLinks());
     list.resize(335, 800);
     list.show();
     QCoreApplication::processEvents();
@@ -246,7 +246,7 @@ void BM_BuildVisibleRows(benchmark::State& state)
     KeloStudioViewModel& model = *studio().model;
     model.items().setSearchQuery(std::string());
     model.items().setSortMode(KeloSortMode::updatedNewest);
-    VaultItemListView list(model);
+    VaultItemListView list(model.context(), model.items(), model.editorSheet(), model.settingsAndLinks());
     list.resize(335, 800);
     QAbstractItemDelegate* delegate = list.rowList()->itemDelegate();
     constexpr int columnWidth = 315;
