@@ -13,20 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class KeloStudioContextTest : public KeloStudioViewModelFixture {
-protected:
-    void SetUp() override
-    {
-        KeloStudioViewModelFixture::SetUp();
-        makeModel();
-        createVault();
-    }
-
-    VaultItem item(VaultItemKind kind, const std::string& title)
-    {
-        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock, systemRandom());
-    }
-};
+using KeloStudioContextTest = KeloStudioCreatedVaultFixture;
 
 TEST_F(KeloStudioContextTest, TheToastFieldsPublishFromTheContextAndEveryPartAnnouncesThroughTheViewModel)
 {

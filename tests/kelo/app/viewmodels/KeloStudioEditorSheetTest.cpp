@@ -8,20 +8,7 @@
 
 namespace {
 
-class KeloStudioEditorSheetTest : public KeloStudioViewModelFixture {
-protected:
-    void SetUp() override
-    {
-        KeloStudioViewModelFixture::SetUp();
-        makeModel();
-        createVault();
-    }
-
-    VaultItem item(VaultItemKind kind, const std::string& title)
-    {
-        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock, systemRandom());
-    }
-};
+using KeloStudioEditorSheetTest = KeloStudioCreatedVaultFixture;
 
 TEST_F(KeloStudioEditorSheetTest, EachFieldPublishesFromTheEditorSheetPart)
 {

@@ -20,20 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class KeloStudioItemsTest : public KeloStudioViewModelFixture {
+class KeloStudioItemsTest : public KeloStudioCreatedVaultFixture {
 protected:
-    void SetUp() override
-    {
-        KeloStudioViewModelFixture::SetUp();
-        makeModel();
-        createVault();
-    }
-
-    VaultItem item(VaultItemKind kind, const std::string& title)
-    {
-        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock, systemRandom());
-    }
-
     const VaultItem& stored(const VornUUID& id)
     {
         for (const VaultItem& candidate : model->items().document().items) {

@@ -136,3 +136,19 @@ protected:
 private:
     std::vector<std::unique_ptr<ScopedEnvironmentVariable>> m_scopedVariables;
 };
+
+// The fixture with a model over a newly created, unlocked vault, and a maker of new items for it.
+class KeloStudioCreatedVaultFixture : public KeloStudioViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        KeloStudioViewModelFixture::SetUp();
+        makeModel();
+        createVault();
+    }
+
+    VaultItem item(VaultItemKind kind, const std::string& title)
+    {
+        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock, systemRandom());
+    }
+};
