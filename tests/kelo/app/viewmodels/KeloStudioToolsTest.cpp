@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ScopedEnvironmentVariable.h"
+#include "TestSSHAgent.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/process/VornProcessRunner.h"
@@ -269,35 +270,6 @@ TEST_F(KeloStudioToolsTest, ExposedEnvFileBecomesABundleAndAFifoIsRefused)
     ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage() == "Could not read ~/api/.env"; }));
     EXPECT_TRUE(vm.context().toastIsError());
 }
-
-// A private ssh-agent on a socket in the test's folder, stopped at the end.
-class TestSSHAgent {
-public:
-    explicit TestSSHAgent(const fs::path& socket)
-        : m_socket(socket)
-    {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::execl("/usr/bin/ssh-agent", "ssh-agent", "-D", "-a", socket.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !fs::exists(socket); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~TestSSHAgent()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    [[nodiscard]] bool ready() const { return m_pid > 0 && fs::exists(m_socket); }
-
-private:
-    fs::path m_socket;
-    pid_t m_pid = -1;
-};
 
 TEST_F(KeloStudioToolsTest, GeneratedKeyGoesIntoTheVaultAndIntoAPrivateAgent)
 {

@@ -1,17 +1,12 @@
 #include "KeloToolsViewFixture.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <thread>
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include "ScopedEnvironmentVariable.h"
+#include "TestSSHAgent.h"
 #include "SystemSources.h"
 #include "kelo/app/views/tools/EnvRunnerAndSSHAgentView.h"
 #include "kelo/app/views/tools/EnvRunnerTabView.h"
@@ -25,36 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A private ssh-agent on a socket in the test's folder, stopped at the end.
-class ToolsTestSSHAgent {
-public:
-    explicit ToolsTestSSHAgent(const fs::path& socket) : m_socket(socket)
-    {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::execl("/usr/bin/ssh-agent", "ssh-agent", "-D", "-a", socket.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !fs::exists(socket); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~ToolsTestSSHAgent()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    ToolsTestSSHAgent(const ToolsTestSSHAgent&) = delete;
-    ToolsTestSSHAgent& operator=(const ToolsTestSSHAgent&) = delete;
-    [[nodiscard]] bool ready() const { return m_pid > 0 && fs::exists(m_socket); }
-
-private:
-    fs::path m_socket;
-    pid_t m_pid = -1;
-};
 
 class EnvRunnerAndSSHAgentViewTest : public KeloToolsViewTest {
 protected:
@@ -80,7 +45,7 @@ protected:
 TEST_F(EnvRunnerAndSSHAgentViewTest, AKeyGeneratedOnTheSSHTabIsLoadedIntoATestAgent)
 {
     const fs::path socket = makeFolder("agent") / "agent.sock";
-    ToolsTestSSHAgent agent(socket);
+    TestSSHAgent agent(socket);
     ASSERT_TRUE(agent.ready());
     setVariable("SSH_AUTH_SOCK", socket.c_str());
     KeloStudioViewModel& vm = openVault();
