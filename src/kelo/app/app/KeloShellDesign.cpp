@@ -63,17 +63,6 @@ QWidget* clipboardBanner(KeloStudioContext& context, KeloStudioSettingsAndLinks&
                                       std::move(onClear), parent);
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 void roundPanelCorners(QWidget& panel, double radius)
 {
     QPainterPath outline;

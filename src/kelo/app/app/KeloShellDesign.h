@@ -32,8 +32,6 @@ void followTouchIDOffer(QWidget* button, KeloStudioSession& session, KeloStudioS
 // The clipboard countdown with its clear action, in the language of the moment; empty while no countdown runs.
 [[nodiscard]] QWidget* clipboardBanner(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
                                        std::function<void()> onClear, QWidget* parent);
-// A plain-text label in `font` and `colour`.
-[[nodiscard]] QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 
 [[nodiscard]] inline QString qt(const std::string& text) { return QString::fromStdString(text); }
 // The studio's font at `points` of the design (pixels at scale 1), optionally monospaced.

@@ -23,6 +23,7 @@
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -136,7 +137,7 @@ QWidget* QuickSearchHUDView::makeHeader()
     });
     row->addWidget(m_queryField, 1);
 
-    m_lockedTitle = KeloShellDesign::label(KeloShellDesign::qt(m_settingsAndLinks.t("VornKelo Spotlight — Vault Locked",
+    m_lockedTitle = KeloStudioStyle::plainLabel(KeloShellDesign::qt(m_settingsAndLinks.t("VornKelo Spotlight — Vault Locked",
                                                                                   "VornKelo Spotlight — Kasa Kilitli")),
                              KeloShellDesign::font(14, QFont::DemiBold), Qt::white, header);
     row->addWidget(m_lockedTitle, 1);
@@ -168,7 +169,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* lock = new QLabel(page);
     lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
     column->addWidget(lock, 0, Qt::AlignHCenter);
-    column->addWidget(KeloShellDesign::label(KeloShellDesign::qt(m_settingsAndLinks.t(
+    column->addWidget(KeloStudioStyle::plainLabel(KeloShellDesign::qt(m_settingsAndLinks.t(
                                    "Unlock vault to search secrets", "Sır aramak için kasa kilidini açın")),
                                KeloShellDesign::font(13, QFont::DemiBold), Qt::white, page),
                       0, Qt::AlignHCenter);
@@ -207,7 +208,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     formRow->addStretch(1);
     column->addLayout(formRow);
 
-    m_lockError = KeloShellDesign::label(QString(), KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::danger(), page);
+    m_lockError = KeloStudioStyle::plainLabel(QString(), KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::danger(), page);
     m_lockError->setWordWrap(true);
     m_lockError->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_lockError);
@@ -220,7 +221,7 @@ QWidget* QuickSearchHUDView::makeFooter()
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(14, 8, 14, 8);
-    auto* hint = KeloShellDesign::label(KeloShellDesign::qt(m_settingsAndLinks.t(
+    auto* hint = KeloStudioStyle::plainLabel(KeloShellDesign::qt(m_settingsAndLinks.t(
                               "↑↓ Navigate · ↩ Secret · ⇧↩ User · Alt↩ 2FA · Ctrl+O Studio · ESC Close",
                               "↑↓ Gezin · ↩ Sır · ⇧↩ Kullanıcı · Alt↩ 2FA · Ctrl+O Stüdyo · ESC Kapat")),
                           KeloShellDesign::font(10.5, QFont::Normal, true), VornGlassTokens::textMuted(), footer);

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include "kelo/app/app/KeloShellDesign.h"
+#include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/app/app/QuickSearchKindTile.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
@@ -43,14 +44,14 @@ QuickSearchResultRow::QuickSearchResultRow(const VaultItem& item, QWidget* paren
     texts->setSpacing(2);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(6);
-    auto* title = KeloShellDesign::label(VornWidgetText::itemText(item.title), KeloShellDesign::font(13, QFont::DemiBold),
+    auto* title = KeloStudioStyle::plainLabel(VornWidgetText::itemText(item.title), KeloShellDesign::font(13, QFont::DemiBold),
                                          Qt::white, this);
     title->setMinimumWidth(40);
     titleRow->addWidget(title, 0);
     titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, this), 0);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* subtitle = KeloShellDesign::label(VornWidgetText::itemText(item.primarySubtitle()),
+    auto* subtitle = KeloStudioStyle::plainLabel(VornWidgetText::itemText(item.primarySubtitle()),
                                             KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::textSecondary(), this);
     subtitle->setMinimumWidth(40);
     texts->addWidget(subtitle);

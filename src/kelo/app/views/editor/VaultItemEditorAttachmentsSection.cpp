@@ -7,7 +7,6 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
@@ -75,8 +74,7 @@ void VaultItemEditorAttachmentsSection::attachFile()
     QPointer<VaultItemEditorAttachmentsSection> self(this);
     VaultItemEditorUIState* state = &m_state;
     KeloStudioContext* context = &m_context;
-    KeloStudioSettingsAndLinks* settingsAndLinks = &m_settingsAndLinks;
-    state->runInBackground([state, context, settingsAndLinks, self, file = *chosen, at = m_context.now()] {
+    state->runInBackground([state, context, self, file = *chosen, at = m_context.now()] {
         auto attachment = std::make_shared<std::optional<VaultAttachment>>();
         std::exception_ptr failure;
         try {
@@ -84,9 +82,9 @@ void VaultItemEditorAttachmentsSection::attachFile()
         } catch (...) {
             failure = std::current_exception();
         }
-        state->postToSelf([state, context, settingsAndLinks, self, attachment, failure] {
+        state->postToSelf([state, context, self, attachment, failure] {
             if (failure) {
-                context->showToast(KeloErrorText::describe(failure, settingsAndLinks->language()), true);
+                context->showToast(context->describe(failure), true);
             } else {
                 state->appendAttachment(std::move(**attachment));
             }

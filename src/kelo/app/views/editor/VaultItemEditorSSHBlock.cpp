@@ -7,7 +7,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
@@ -83,9 +82,8 @@ void VaultItemEditorSSHBlock::generate()
         return;
     }
     KeloStudioContext* context = &m_context;
-    KeloStudioSettingsAndLinks* settingsAndLinks = &m_settingsAndLinks;
-    m_state.generateInlineSSHKey(SSHKeyType::ed25519, [context, settingsAndLinks](std::exception_ptr error) {
-        context->showToast(KeloErrorText::describe(error, settingsAndLinks->language()), true);
+    m_state.generateInlineSSHKey(SSHKeyType::ed25519, [context](std::exception_ptr error) {
+        context->showToast(context->describe(error), true);
     });
 }
 

@@ -37,7 +37,6 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloS
                                                KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
-    , m_vaultFiles(vaultFiles)
     , m_settingsAndLinks(settingsAndLinks)
 {
     namespace Style = KeloStudioStyle;

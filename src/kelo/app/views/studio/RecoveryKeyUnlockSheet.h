@@ -45,7 +45,6 @@ private:
     void submit();
     void refresh();
     KeloStudioSession& m_session;
-    KeloStudioVaultFiles& m_vaultFiles;
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     QLineEdit* m_key = nullptr;
     QLineEdit* m_new = nullptr;

@@ -23,7 +23,6 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioContext& context,
     : QDialog(parent)
     , m_context(context)
     , m_session(session)
-    , m_settingsAndLinks(settingsAndLinks)
 {
     namespace Style = KeloStudioStyle;
     const VornLanguage language = settingsAndLinks.language();

@@ -34,7 +34,6 @@ private:
     void refresh();
     KeloStudioContext& m_context;
     KeloStudioSession& m_session;
-    KeloStudioSettingsAndLinks& m_settingsAndLinks;
     QLineEdit* m_current;
     QLineEdit* m_new;
     QLineEdit* m_confirm;
