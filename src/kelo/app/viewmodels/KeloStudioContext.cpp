@@ -14,8 +14,8 @@
 #include "kelo/core/services/VaultItemCopySecret.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
+#include "vornkit/files/VornPaths.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
-#include "vornkit/localization/VornText.h"
 
 namespace {
 
@@ -52,6 +52,9 @@ KeloStudioContext::KeloStudioContext(std::shared_ptr<VaultStore> vaultStore,
     }
     if (!m_ports.telemetryBus) {
         m_ports.telemetryBus = std::make_shared<VornSuiteTelemetryBus>();
+    }
+    if (m_ports.homeDirectory.empty()) {
+        m_ports.homeDirectory = VornPaths::homeDirectory();
     }
     if (!m_ports.openVault) {
         m_ports.openVault = [](const VaultStore& store, const Path& vault, std::string_view password) {
@@ -122,7 +125,7 @@ VornLanguage KeloStudioContext::language() const noexcept
 
 std::string KeloStudioContext::t(std::string_view en, std::string_view tr) const
 {
-    return vornText(en, tr, std::nullopt, language());
+    return m_settingsAndLinks->t(en, tr);
 }
 
 std::string KeloStudioContext::describe(const std::exception_ptr& error) const

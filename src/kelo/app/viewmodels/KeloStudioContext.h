@@ -177,8 +177,8 @@ private:
     bool m_toastIsError = false;
     std::unique_ptr<VornTimerPort::Timer> m_toastTask;
 
-    // Declared last so they are destroyed first: their destructors wait for the jobs still running, which
-    // hold only shared services, never a part.
+    // Declared last so they are destroyed first. The jobs may hold parts, so the owner finishes them before the
+    // parts go (see ~KeloStudioViewModel); these destructors wait only for what is still left.
     std::unique_ptr<QThreadPool> m_settingsWriter;
     std::unique_ptr<QThreadPool> m_workers;
 };

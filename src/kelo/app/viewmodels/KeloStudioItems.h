@@ -23,8 +23,8 @@
 #include <QtCore/QObject>
 
 // The studio's items: the open document, the item list's inputs (page, environment, search, order), the
-// selection, the lists and counts derived from them, the item editor sheet, and every change of items: edits,
-// favourites, the trash and attachments.
+// selection, the lists and counts derived from them, and every change of items: edits, favourites, the trash and
+// attachments.
 //
 // `destination`, `environmentFilter`, `searchQuery` and `sortMode` also recompute the item list when the value
 // really changes. Derived fields are assigned only by the list recomputation.
@@ -117,7 +117,6 @@ private:
     friend class KeloStudioSettingsAndLinks;
     friend class KeloStudioTools;
     friend class KeloStudioVaultFiles;
-    friend class KeloStudioViewModel;
 
     // The open document as shared with the saves and audits that read it.
     [[nodiscard]] const std::shared_ptr<VaultDocument>& sharedDocument() const noexcept { return m_document; }

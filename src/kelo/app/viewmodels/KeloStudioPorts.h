@@ -57,6 +57,7 @@ struct KeloStudioPorts {
     // Called between the steps of a password change that replace vault and keyslot, on the worker. Empty:
     // nothing. Tests hold a rotation there to race edits and locks against it.
     VaultRecoveryCommit::StepHook passwordChangeStep;
-    // The runner's first working folder. Empty: $HOME.
+    // The home folder: the runner's first working folder, where "~" leads and the command-line link goes.
+    // Empty: the user's.
     std::filesystem::path homeDirectory;
 };

@@ -164,7 +164,7 @@ KeloCommandLineLink KeloStudioSettingsAndLinks::commandLineLink() const
 {
     const KeloStudioPorts& ports = m_context.ports();
     const KeloStudioToolPorts& toolPorts = m_context.toolPorts();
-    const Path home = ports.homeDirectory.empty() ? VornPaths::homeDirectory() : ports.homeDirectory;
+    const Path& home = ports.homeDirectory;
     return KeloCommandLineLink(toolPorts.cliLinkPath.empty() ? KeloCommandLineLink::linkPathIn(home)
                                                              : toolPorts.cliLinkPath,
                                toolPorts.cliToolCandidates.empty() ? KeloCommandLineLink::standardToolCandidates(home)

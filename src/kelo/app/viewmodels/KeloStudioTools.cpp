@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "kelo/app/services/KeloUserFiles.h"
@@ -14,7 +13,6 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceLocalKeys.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
-#include "vornkit/files/VornPaths.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -24,12 +22,6 @@ constexpr int workspaceScanDepth = 3;
 constexpr std::size_t workspaceScanMaxFindings = 40;
 constexpr std::int64_t staleThresholdDays = 180;
 constexpr std::uint64_t maxPrivateKeyFileBytes = 64 * 1024;
-
-std::string homeFolder()
-{
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? std::string(home) : std::string();
-}
 
 std::string removingAll(std::string text, std::string_view part)
 {
@@ -45,8 +37,7 @@ KeloStudioTools::KeloStudioTools(KeloStudioContext& context, QObject* parent)
     : QObject(parent)
     , m_context(context)
 {
-    const std::filesystem::path& home = m_context.ports().homeDirectory;
-    m_envRunnerWorkingDir = home.empty() ? homeFolder() : home.string();
+    m_envRunnerWorkingDir = m_context.ports().homeDirectory.string();
 }
 
 KeloStudioTools::~KeloStudioTools() = default;
@@ -425,8 +416,7 @@ void KeloStudioTools::runSecretEnvCommand()
                             true);
         return;
     }
-    const std::string home = m_context.ports().homeDirectory.empty() ? VornPaths::homeDirectory().string()
-                                                                     : m_context.ports().homeDirectory.string();
+    const std::string home = m_context.ports().homeDirectory.string();
     KeloRunRequest request{command, KeloRunnerSession::expandHome(m_envRunnerWorkingDir, home), bundle->envEntries};
     const std::size_t entryCount = request.entries.size();
     const std::uint64_t generation = m_context.sessionGeneration();

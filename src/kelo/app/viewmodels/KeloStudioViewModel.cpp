@@ -39,6 +39,7 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
 KeloStudioViewModel::~KeloStudioViewModel()
 {
     m_session->stopAutoLockTimer();
+    // Before the parts go: running jobs may still hold them.
     m_context->finishBackgroundWork();
 }
 

@@ -47,7 +47,6 @@ public:
 
     // ---- Services, kept for the object's whole life.
     [[nodiscard]] VaultStore& vaultStore() const noexcept { return *m_context->vaultStore(); }
-    [[nodiscard]] KeloSettingsStore& settingsStore() const noexcept { return *m_context->settingsStore(); }
     [[nodiscard]] SecureClipboardService& clipboardService() const noexcept { return m_context->clipboardService(); }
     [[nodiscard]] VaultPersistenceCoordinator& persistenceCoordinator() const noexcept
     {
@@ -55,7 +54,6 @@ public:
     }
     [[nodiscard]] const std::shared_ptr<VornAppLogger>& logger() const noexcept { return m_context->logger(); }
     [[nodiscard]] const VornClock& clock() const noexcept { return *m_context->clock(); }
-    [[nodiscard]] VornRandomSource& randomSource() const noexcept { return *m_context->random(); }
     // Ports of the tool actions; set by the application (or a test) right after creation.
     void setToolPorts(KeloStudioToolPorts ports) { m_context->setToolPorts(std::move(ports)); }
 

@@ -1,19 +1,10 @@
 #include "KeloStudioViewModelFixture.h"
 #include "SystemSources.h"
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <thread>
-
 #include <memory>
-
-#include <QSignalSpy>
 #include <vector>
 
 #include "ScopedEnvironmentVariable.h"
