@@ -421,14 +421,7 @@ void VornAIUnifiedSettingsCard::buildOwnKey()
     m_keyBadge->setText(QStringLiteral("✓ ") + t("Saved securely", "Güvenle kayıtlı"));
     m_keyBadge->setVisible(m_model->hasSavedAPIKey());
     m_keyField->setPlaceholderText(qs(m_model->keyPlaceholder()));
-    if (ui.apiKeyInput.empty()) {
-        // A saved or cleared key leaves the field wiped, not just emptied.
-        if (!m_keyField->text().isEmpty()) {
-            (void)VornSecretField::take(*m_keyField);
-        }
-    } else if (!(VornSecretField::read(*m_keyField) == ui.apiKeyInput.view())) {
-        m_keyField->setText(QString::fromUtf8(ui.apiKeyInput.view()));
-    }
+    VornSecretField::show(*m_keyField, ui.apiKeyInput);
     m_saveKey->setText(t("Save Key", "Kaydet"));
     m_saveKey->setAccessibleName(m_saveKey->text());
     m_saveKey->setEnabled(m_model->canSaveKey());

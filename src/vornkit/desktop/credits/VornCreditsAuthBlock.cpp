@@ -17,7 +17,6 @@
 #include "vornkit/desktop/ai/VornAIClickableBox.h"
 #include "vornkit/desktop/ai/VornAIFlowLayout.h"
 #include "vornkit/desktop/ai/VornAISettingsStyle.h"
-#include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornMiniSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
@@ -379,13 +378,7 @@ void VornCreditsAuthBlock::refresh()
     m_connectionCode->setActive(m_state.showManualToken);
 
     m_tokenRow->setVisible(m_state.showOtherOptions && m_state.showManualToken);
-    if (m_state.manualTokenInput.empty()) {
-        // A saved code leaves the field wiped, not just emptied.
-        if (!m_tokenField->text().isEmpty())
-            (void)VornSecretField::take(*m_tokenField);
-    } else if (!(VornSecretField::read(*m_tokenField) == m_state.manualTokenInput.view())) {
-        m_tokenField->setText(QString::fromUtf8(m_state.manualTokenInput.view()));
-    }
+    VornSecretField::show(*m_tokenField, m_state.manualTokenInput);
     const std::string host(VornAICreditsGateway::portalHost);
     m_tokenField->setPlaceholderText(t("Paste " + host + " connection code (vrn_…)…",
                                        host + " bağlantı kodunu yapıştırın (vrn_…)…"));

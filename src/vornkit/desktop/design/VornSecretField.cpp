@@ -54,4 +54,15 @@ VornSecureBuffer read(const QLineEdit& field)
     return utf8(field.text());
 }
 
+void show(QLineEdit& field, const VornSecureBuffer& secret)
+{
+    if (secret.empty()) {
+        if (!field.text().isEmpty()) {
+            (void)take(field);
+        }
+    } else if (!(read(field) == secret.view())) {
+        field.setText(QString::fromUtf8(secret.view()));
+    }
+}
+
 } // namespace VornSecretField

@@ -15,4 +15,7 @@ namespace VornSecretField {
 // The field's text, the field unchanged: for checks made while the user types.
 [[nodiscard]] VornSecureBuffer read(const QLineEdit& field);
 
+// Makes the field show `secret`: an empty one leaves the field wiped as `take` does, not just emptied.
+void show(QLineEdit& field, const VornSecureBuffer& secret);
+
 } // namespace VornSecretField
