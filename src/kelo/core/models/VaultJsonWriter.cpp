@@ -127,8 +127,8 @@ void VaultJsonWriter::string(std::string_view text)
         }
         }
     }
-    // The bytes already written go with the buffer, which the caller discards (and wipes) on this error.
-    if ((seen & 0x80) != 0 && !VornUtf8::isValid(text)) {
+    // Checked on the counting pass only, as the keys are: nothing is written for text that fails.
+    if (m_cursor == nullptr && (seen & 0x80) != 0 && !VornUtf8::isValid(text)) {
         throw VaultEncodingError(currentPath());
     }
     raw(text.substr(runStart));

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "vornkit/core/VornUUID.h"
-#include "vornkit/security/VornSecureBuffer.h"
 
-// Writes the vault's compact JSON straight into a wiping buffer, without building a JSON tree first: the tree
+// Writes the vault's compact JSON straight into the caller's buffer, without building a JSON tree first: the tree
 // of a large vault costs far more memory and time than the text. The output is byte for byte what
 // VornJson::dumpCompact gives for the same values (no spaces, UTF-8 kept, control characters escaped as
 // nlohmann does). Keys must be written in ascending byte order; a key out of order is a logic_error, so the

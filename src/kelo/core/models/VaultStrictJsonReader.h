@@ -12,7 +12,7 @@
 #include <limits>
 #include <string_view>
 
-#include "kelo/core/models/VaultWipingText.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // A strict reader of JSON text that decodes values where they lie: a string without escapes is a view of the
 // text itself, so nothing but the records is built. It accepts only what the tree parser accepts; for forms it
@@ -338,7 +338,7 @@ private:
         return value;
     }
 
-    static void appendUTF8(VaultWipingText& out, unsigned codePoint)
+    static void appendUTF8(VornSecureBuffer& out, unsigned codePoint)
     {
         char bytes[4];
         std::size_t count = 0;
@@ -357,24 +357,24 @@ private:
             bytes[count++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
             bytes[count++] = static_cast<char>(0x80 | (codePoint & 0x3F));
         }
-        out.append(bytes, count);
+        out.append(std::string_view(bytes, count));
     }
 
     // After a backslash.
-    void escape(VaultWipingText& out)
+    void escape(VornSecureBuffer& out)
     {
         if (m_at >= m_end) {
             unusual();
         }
         switch (*m_at++) {
-        case '"': out.push('"'); return;
-        case '\\': out.push('\\'); return;
-        case '/': out.push('/'); return;
-        case 'b': out.push('\b'); return;
-        case 'f': out.push('\f'); return;
-        case 'n': out.push('\n'); return;
-        case 'r': out.push('\r'); return;
-        case 't': out.push('\t'); return;
+        case '"': out.push_back('"'); return;
+        case '\\': out.push_back('\\'); return;
+        case '/': out.push_back('/'); return;
+        case 'b': out.push_back('\b'); return;
+        case 'f': out.push_back('\f'); return;
+        case 'n': out.push_back('\n'); return;
+        case 'r': out.push_back('\r'); return;
+        case 't': out.push_back('\t'); return;
         case 'u': break;
         default: unusual();
         }
@@ -396,7 +396,7 @@ private:
         appendUTF8(out, codePoint);
     }
 
-    std::string_view string(VaultWipingText& scratch)
+    std::string_view string(VornSecureBuffer& scratch)
     {
         if (peek() != '"') {
             unusual();
@@ -410,14 +410,14 @@ private:
             m_at = stop + 1;
             return {start, static_cast<std::size_t>(stop - start)};
         }
-        scratch.clear();
+        scratch.resize(0);
         m_at = start;
         for (;;) {
             stop = plainRunEnd(m_at);
             if (stop == m_end) {
                 unusual();
             }
-            scratch.append(m_at, static_cast<std::size_t>(stop - m_at));
+            scratch.append(std::string_view(m_at, static_cast<std::size_t>(stop - m_at)));
             m_at = stop + 1;
             if (*stop == '"') {
                 return scratch.view();
@@ -432,6 +432,6 @@ private:
     const char* m_at;
     const char* m_end;
     const char* m_readableEnd;
-    VaultWipingText m_key;
-    VaultWipingText m_value;
+    VornSecureBuffer m_key;
+    VornSecureBuffer m_value;
 };

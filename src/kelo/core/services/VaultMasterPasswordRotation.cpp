@@ -7,19 +7,11 @@
 
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
-#include "kelo/core/services/VaultStoreFileErrors.h"
-#include "vornkit/files/VornPaths.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 namespace {
 
 using Path = std::filesystem::path;
-
-[[nodiscard]] Path folderOf(const Path& file)
-{
-    const Path parent = file.parent_path();
-    return parent.empty() ? Path(".") : parent;
-}
 
 // The vault JSON keeps whole seconds; stamping whole seconds makes the returned document equal the saved one.
 [[nodiscard]] VaultDocument::Date wholeSeconds(VaultDocument::TimePoint time)
@@ -77,14 +69,7 @@ VaultMasterPasswordRotation::VaultMasterPasswordRotation(const VaultStore& store
 
 void VaultMasterPasswordRotation::prepareReplacement(const Path& vault) const
 {
-    const Path folder = folderOf(vault);
-    VaultStoreFileErrors::translated([&] {
-        if (VornPaths::isSameOrInside(folder, m_store.baseDirectory())) {
-            VaultStore::ensureOwnedPrivateDirectory(folder);
-        } else {
-            VaultStore::ensurePrivateDirectory(folder);
-        }
-    });
+    m_store.ensureFolderFor(vault);
     if (m_store.vaultExists(vault)) {
         try {
             m_store.writeBackupSnapshot(vault);

@@ -128,17 +128,19 @@ bool VaultStore::vaultExists(const std::optional<Path>& vault) const
 void VaultStore::ensureFolderFor(const Path& target) const
 {
     const Path folder = parentFolder(target);
-    if (VornPaths::isSameOrInside(folder, m_baseDirectory)) {
-        ensureOwnedPrivateDirectory(folder);
-    } else {
-        ensurePrivateDirectory(folder);
-    }
+    VaultStoreFileErrors::translated([&] {
+        if (VornPaths::isSameOrInside(folder, m_baseDirectory)) {
+            ensureOwnedPrivateDirectory(folder);
+        } else {
+            ensurePrivateDirectory(folder);
+        }
+    });
 }
 
 std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
                                                    const Path& target, bool createBackupSnapshot) const
 {
-    VaultStoreFileErrors::translated([&] { ensureFolderFor(target); });
+    ensureFolderFor(target);
     // Seal before the backup, so a save that cannot seal (a cleared key) leaves the backups folder alone.
     std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, sessionKey, m_random);
     if (createBackupSnapshot && vaultExists(target)) {

@@ -14,7 +14,6 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/services/VaultStorePorts.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
@@ -52,6 +51,9 @@ public:
     static void ensurePrivateDirectory(const Path& folder);
     // The same, setting 0700 on an existing folder too: for folders the caller owns.
     static void ensureOwnedPrivateDirectory(const Path& folder);
+    // Makes the folder `target` goes into: owned and private inside the store's base, private elsewhere. A file
+    // system failure is VaultStoreError::fileAccessFailed.
+    void ensureFolderFor(const Path& target) const;
     // Makes the target's folder private, then writes a 0600 temporary file beside the target, syncs it and
     // renames it over the target. On failure the old target stays as it was and no temporary file remains.
     // Leftover temporaries of killed writers are removed from the folder only when the program owns it.
@@ -108,7 +110,6 @@ private:
     // Folder, seal, backup, write: the steps every save shares.
     std::vector<std::uint8_t> sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
                                            const Path& target, bool createBackupSnapshot) const;
-    void ensureFolderFor(const Path& target) const;
     void writeBackupSnapshotFile(const Path& vault) const;
 
     Path m_baseDirectory;
