@@ -423,6 +423,8 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     // the keyslot's companion at the next unlock.
     wipeGeneratedRecoveryKey();
     m_context.editorSheet().setShowItemEditorSheet(false);
+    // The item being edited carries its password: it goes with every other secret of the session.
+    m_context.editorSheet().setEditingItem(std::nullopt);
     m_context.vaultFiles().setShowImportExportSheet(false);
     setShowRotatePasswordSheet(false);
     m_context.items().recomputeAllCaches();

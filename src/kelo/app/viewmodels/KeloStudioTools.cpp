@@ -49,6 +49,11 @@ void KeloStudioTools::endSession()
         m_didezoriroTask.reset();
     }
     m_auditSession.reset();
+    // The scan's result belongs to the session that ends here; the next one must not wait on it for its audit.
+    if (m_scanningAudit) {
+        m_scanningAudit.reset();
+        setIsScanningDidezoriro(false);
+    }
     if (m_activeEnvCancellation) {
         m_activeEnvCancellation->cancel();
     }
@@ -288,7 +293,7 @@ void KeloStudioTools::generateAndSaveSSHKey(std::string title, SSHKeyType keyTyp
         } catch (...) {
             error = std::current_exception();
         }
-        m_context.postToSelf([this, title, keyType, comment, pair = std::move(pair), error, generation]() {
+        m_context.postToSelf([this, title, keyType, pair = std::move(pair), error, generation]() {
             // The key belongs to the session that asked for it: never into the placeholder or another vault.
             if (!m_context.session().isUnlocked() || generation != m_context.sessionGeneration()) {
                 return;
@@ -302,7 +307,8 @@ void KeloStudioTools::generateAndSaveSSHKey(std::string title, SSHKeyType keyTyp
             VaultItem item = VaultItem::makeNew(
                 VaultItemKind::sshKey, VornUnicodeText::isBlank(title) ? "SSH Key (" + upper + ")" : title,
                 SecretEnvironment::development, *m_context.clock(), *m_context.random());
-            item.username = comment;
+            // The comment as the public key file got it, without the controls it was cleaned of.
+            item.username = pair->comment;
             item.sshPrivateKey = pair->privateKeyPEM;
             item.sshPublicKey = pair->publicKeyOpenSSH;
             item.sshFingerprint = pair->fingerprintSHA256;

@@ -59,12 +59,17 @@ TEST_F(KeloStudioEditorSheetTest, OpensOnANewItemOrACopyOfAStoredOneButNeverOnTr
     EXPECT_FALSE(sheet.editingItem());
 }
 
-TEST_F(KeloStudioEditorSheetTest, ALockClosesTheSheet)
+TEST_F(KeloStudioEditorSheetTest, ALockClosesTheSheetAndForgetsTheEditedItem)
 {
-    model->editorSheet().beginNewItem(VaultItemKind::login);
+    VaultItem stored = item(VaultItemKind::login, "Mail");
+    stored.password = "hunter2-secret";
+    model->items().upsertItem(stored);
+    model->editorSheet().beginEditItem(stored);
     ASSERT_TRUE(model->editorSheet().showItemEditorSheet());
+    ASSERT_TRUE(model->editorSheet().editingItem());
     model->session().lockVault(std::string("test"));
     EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+    EXPECT_FALSE(model->editorSheet().editingItem());
 }
 
 } // namespace

@@ -297,6 +297,26 @@ TEST_F(KeloStudioToolsTest, GeneratedKeyGoesIntoTheVaultAndIntoAPrivateAgent)
     EXPECT_EQ(vm.context().toastMessage(), "No private key stored in this item.");
 }
 
+TEST_F(KeloStudioToolsTest, AGeneratedKeysUserNameIsTheCommentItsPublicKeyCarries)
+{
+    KeloStudioViewModel& vm = openVault();
+    vm.tools().generateAndSaveSSHKey("Hostile comment", SSHKeyType::ed25519, "dev\n\xe2\x80\xaelaptop\x1b");
+    ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage().has_value(); }));
+    ASSERT_EQ(vm.context().toastMessage(), "Generated ED25519 keypair in vault");
+    const auto key = vm.items().selectedItem();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->username.find_first_of("\n\x1b"), std::string::npos) << key->username;
+    // The public key line is "type blob comment": the item names the same comment.
+    const std::size_t blobEnd = key->sshPublicKey.find(' ', key->sshPublicKey.find(' ') + 1);
+    ASSERT_NE(blobEnd, std::string::npos);
+    std::string publicComment = key->sshPublicKey.substr(blobEnd + 1);
+    while (!publicComment.empty() && (publicComment.back() == '\n' || publicComment.back() == ' ')) {
+        publicComment.pop_back();
+    }
+    EXPECT_EQ(key->username, publicComment);
+    EXPECT_EQ(key->username, "dev\xe2\x80\xaelaptop");
+}
+
 TEST_F(KeloStudioToolsTest, AKeyGeneratedAcrossALockGoesNowhere)
 {
     KeloStudioViewModel& vm = openVault();
@@ -411,9 +431,9 @@ TEST_F(KeloStudioToolsTest, LinkAndShellHandOffs)
     std::vector<std::string> opened;
     KeloStudioToolPorts toolPorts;
     toolPorts.cliToolCandidates = {tool};
-    toolPorts.openDeepLink = [&](const std::string& url) {
+    toolPorts.openDeepLink = [&](const std::string& url, const std::function<void(bool)>& completion) {
         opened.push_back(url);
-        return true;
+        completion(true);
     };
     vm.setToolPorts(toolPorts);
 
@@ -497,6 +517,30 @@ TEST_F(KeloStudioToolsTest, AuditScansOnlyWhenAskedAndALockDropsALateReport)
 
     // Locked: nothing at all.
     vm.tools().refreshDidezoriroAudit(true);
+    EXPECT_FALSE(vm.tools().isScanningDidezoriro());
+}
+
+TEST_F(KeloStudioToolsTest, TheSessionAfterALockDuringAScanGetsItsAudit)
+{
+    KeloStudioViewModel& vm = openVault();
+    const fs::path workspace = makeFolder("workspace");
+    fs::create_directories(workspace / "api");
+    VornTestFiles::writeText(workspace / "api" / ".env", "API_KEY=abc123456\n");
+    KeloStudioToolPorts toolPorts;
+    toolPorts.workspaceRoots = std::vector<fs::path>{workspace};
+    vm.setToolPorts(toolPorts);
+    add(vm, VaultItemKind::login, "one");
+    flushSaves();
+
+    vm.tools().refreshDidezoriroAudit(true);
+    ASSERT_TRUE(vm.tools().isScanningDidezoriro());
+    vm.session().lockVault(std::string("test"));
+    // The lock ends the scan's session at once, before its result comes back.
+    EXPECT_FALSE(vm.tools().isScanningDidezoriro());
+    unlock();
+    ASSERT_TRUE(vm.session().isUnlocked());
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.tools().didezoriroReport() && vm.tools().didezoriroReport()->totalItems == 1; }));
     EXPECT_FALSE(vm.tools().isScanningDidezoriro());
 }
 
