@@ -21,6 +21,8 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/localization/VornText.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace Look = KeloToolsLook;
 using Source = ImportExportFileWork::Source;
@@ -315,12 +317,57 @@ void ImportExportSheetView::exportTo(const std::string& proposedName, const char
 
 void ImportExportSheetView::exportBitwarden()
 {
+    const std::vector<VaultItem>& items = m_items.document().items;
     exportTo(
         "VornKelo-Bitwarden-Export.json", "Export Unencrypted Bitwarden JSON", "Şifresiz Bitwarden JSON Dışa Aktar",
         [this](const std::filesystem::path& target) {
             ImportExportEngine::exportBitwardenJSONFile(m_items.document().items, target);
         },
-        "Exported Bitwarden JSON (0600 permissions).");
+        bitwardenExportStatus(BitwardenExportOmissions::of(items), m_settingsAndLinks.language()));
+}
+
+BitwardenExportOmissions BitwardenExportOmissions::of(const std::vector<VaultItem>& items)
+{
+    BitwardenExportOmissions omissions;
+    for (const VaultItem& item : items) {
+        if (!VornUnicodeText::isBlank(item.sshPrivateKey)) {
+            ++omissions.sshPrivateKeys;
+        }
+        if (item.kind == VaultItemKind::database) {
+            ++omissions.databaseConnections;
+        }
+        if (item.kind == VaultItemKind::passkey || !item.passkeyRPID.empty() || !item.passkeyCredentialID.empty()) {
+            ++omissions.passkeys;
+        }
+    }
+    return omissions;
+}
+
+std::string ImportExportSheetView::bitwardenExportStatus(const BitwardenExportOmissions& omissions,
+                                                         VornLanguage language)
+{
+    std::string status = vornText("Exported Bitwarden JSON (0600 permissions).",
+                                  "Bitwarden JSON dışa aktarıldı (0600 izinleri).", language);
+    if (omissions.isEmpty()) {
+        return status;
+    }
+    // The format has no place for these: the user must know they are not in the file.
+    std::vector<std::string> parts;
+    const auto add = [&](std::size_t count, std::string_view one, std::string_view many, std::string_view turkish) {
+        if (count > 0) {
+            parts.push_back(std::to_string(count) + " " +
+                            vornText(count == 1 ? one : many, turkish, language));
+        }
+    };
+    add(omissions.sshPrivateKeys, "SSH private key", "SSH private keys", "SSH özel anahtarı");
+    add(omissions.databaseConnections, "database connection", "database connections", "veritabanı bağlantısı");
+    add(omissions.passkeys, "passkey", "passkeys", "geçiş anahtarı");
+    std::string list;
+    for (const std::string& part : parts) {
+        list += list.empty() ? part : ", " + part;
+    }
+    return status + " " + vornText("Not included, Bitwarden has no place for them: ",
+                                   "Bitwarden'da yerleri olmadığı için dahil edilmedi: ", language) + list + ".";
 }
 
 void ImportExportSheetView::exportCSV()

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
 #include "kelo/app/views/tools/ImportExportFileWork.h"
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/localization/VornLanguage.h"
 
 class KeloStudioSession;
 class KeloStudioVaultFiles;
@@ -16,6 +20,19 @@ class KeloStudioSettingsAndLinks;
 class QLabel;
 class VornGlassButton;
 class VornPrimaryButton;
+
+// What a Bitwarden JSON export leaves out because the format has no place for it, counted in items, so the user
+// learns which secrets did not go into the file.
+struct BitwardenExportOmissions {
+    std::size_t sshPrivateKeys = 0;
+    std::size_t databaseConnections = 0;
+    std::size_t passkeys = 0;
+
+    [[nodiscard]] bool isEmpty() const noexcept { return sshPrivateKeys == 0 && databaseConnections == 0 && passkeys == 0; }
+    // Over every item the export is given: an SSH private key, a database item's connection (host, port,
+    // database, engine), a passkey's relying party or credential.
+    [[nodiscard]] static BitwardenExportOmissions of(const std::vector<VaultItem>& items);
+};
 
 // The sheet that moves secrets into and out of the open vault: five imports (read and parsed off the GUI thread,
 // then handed to the view model), two plain exports written owner-only, and the encrypted backup. One status
@@ -49,6 +66,10 @@ public:
     [[nodiscard]] VornGlassButton* exportCSVButton() const noexcept { return m_exportCSV; }
     [[nodiscard]] VornPrimaryButton* doneButton() const noexcept { return m_done; }
     [[nodiscard]] QLabel* statusLine() const noexcept { return m_status; }
+
+    // The status after a Bitwarden export: what the file holds, then what it left out, with counts.
+    [[nodiscard]] static std::string bitwardenExportStatus(const BitwardenExportOmissions& omissions,
+                                                           VornLanguage language);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -260,6 +260,48 @@ TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo
     vm.settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
+TEST_F(ImportExportSheetViewTest, ABitwardenExportSaysWhatItLeftOutWithCounts)
+{
+    KeloStudioViewModel& vm = openVault();
+    const auto add = [&](VaultItemKind kind, const std::string& title, const std::function<void(VaultItem&)>& fill) {
+        VaultItem item = VaultItem::makeNew(kind, title, SecretEnvironment::personal, systemClock(), systemRandom());
+        fill(item);
+        vm.items().upsertItem(item);
+    };
+    add(VaultItemKind::sshKey, "Deploy key", [](VaultItem& i) { i.sshPrivateKey = "-----BEGIN OPENSSH PRIVATE KEY-----"; });
+    add(VaultItemKind::sshKey, "Public only", [](VaultItem& i) { i.sshPublicKey = "ssh-ed25519 AAAA"; });
+    add(VaultItemKind::database, "Orders", [](VaultItem& i) { i.dbName = "orders"; });
+    add(VaultItemKind::database, "Analytics", [](VaultItem& i) { i.dbName = "analytics"; });
+    add(VaultItemKind::passkey, "Forge", [](VaultItem& i) { i.passkeyRPID = "forge.example"; });
+    vm.vaultFiles().setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
+    sheet.show();
+
+    dialogs->nextSave = makeFolder("out") / "export.json";
+    click(sheet.exportBitwardenButton());
+    EXPECT_FALSE(sheet.isError());
+    EXPECT_EQ(*sheet.statusMessage(), "Exported Bitwarden JSON (0600 permissions). Not included, Bitwarden has no "
+                                      "place for them: 1 SSH private key, 2 database connections, 1 passkey.");
+    shotAt(sheet, "import-export-bitwarden-left-out", ImportExportSheetView::sheetWidth, sheet.height());
+
+    struct Case {
+        BitwardenExportOmissions omissions;
+        VornLanguage language;
+        std::string status;
+    };
+    for (const Case& c : {
+             Case {{}, VornLanguage::en, "Exported Bitwarden JSON (0600 permissions)."},
+             Case {{0, 0, 3}, VornLanguage::en,
+                   "Exported Bitwarden JSON (0600 permissions). Not included, Bitwarden has no place for them: "
+                   "3 passkeys."},
+             Case {{2, 1, 0}, VornLanguage::tr,
+                   "Bitwarden JSON dışa aktarıldı (0600 izinleri). Bitwarden'da yerleri olmadığı için dahil "
+                   "edilmedi: 2 SSH özel anahtarı, 1 veritabanı bağlantısı."},
+         }) {
+        EXPECT_EQ(ImportExportSheetView::bitwardenExportStatus(c.omissions, c.language), c.status);
+    }
+}
+
 TEST_F(ImportExportSheetViewTest, AnImportWhoseSheetClosedMeanwhileImportsNothing)
 {
     KeloStudioViewModel& vm = openVault();
