@@ -1,5 +1,7 @@
 #include "vornkit/system/VornURLOpener.h"
 
+#include <utility>
+
 #include "vornkit/net/VornURL.h"
 
 bool VornURLOpener::isOpenable(std::string_view url)
@@ -20,4 +22,18 @@ bool VornURLOpener::open(std::string_view url)
         return false;
     }
     return openChecked(std::string(url));
+}
+
+void VornURLOpener::open(std::string_view url, Completion completion)
+{
+    if (!isOpenable(url)) {
+        completion(false);
+        return;
+    }
+    openCheckedThen(std::string(url), std::move(completion));
+}
+
+void VornURLOpener::openCheckedThen(const std::string& url, Completion completion)
+{
+    completion(openChecked(url));
 }

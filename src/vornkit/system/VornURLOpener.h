@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,17 @@ public:
     // not open it.
     bool open(std::string_view url);
 
+    // Learns whether the desktop opened the address: false at once for a refused scheme; for an address handed
+    // on, when the desktop's opener has finished, which may be later and on the application's thread.
+    using Completion = std::function<void(bool opened)>;
+    void open(std::string_view url, Completion completion);
+
     // http and https only, with a host, and nothing a URL never holds (controls, spaces, non-ASCII).
     [[nodiscard]] static bool isOpenable(std::string_view url);
 
 protected:
     // Called only with an address that `isOpenable` accepted.
     virtual bool openChecked(const std::string& url) = 0;
+    // The same with an outcome that may come later; by default the answer of `openChecked`, at once.
+    virtual void openCheckedThen(const std::string& url, Completion completion);
 };

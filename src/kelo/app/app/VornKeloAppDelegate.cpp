@@ -4,7 +4,6 @@
 #include "kelo/app/app/VornKeloAppDelegate.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QSysInfo>
 #include <QSystemTrayIcon>
@@ -63,12 +62,14 @@ VornKeloAppEnvironment VornKeloAppEnvironment::desktop()
     environment.studioPorts.keychain = unownedShared<VornKeychain>(VornSecretServiceKeychain::shared());
     environment.studioPorts.presence = unownedShared<VornPresenceCheck>(VornFprintdPresenceCheck::shared());
     environment.toolPorts.suiteRuntime = std::make_shared<VornSuiteDBusAppRuntime>();
-    environment.toolPorts.openDeepLink = [](const std::string& link) {
+    environment.toolPorts.openDeepLink = [](const std::string& link, std::function<void(bool)> completion) {
         // Only the suite's own schemes: a sibling's deep link, never a web page or a file.
-        const QUrl url(QString::fromStdString(link));
-        if (!url.isValid() || !url.scheme().startsWith(QStringLiteral("vorn")))
-            return false;
-        return QDesktopServices::openUrl(url);
+        const QUrl url(QString::fromStdString(link), QUrl::StrictMode);
+        if (!url.isValid() || !url.scheme().startsWith(QStringLiteral("vorn"))) {
+            completion(false);
+            return;
+        }
+        VornDesktopURLOpener::launch(link, std::move(completion));
     };
     environment.screens = keloStudioScreens();
     return environment;

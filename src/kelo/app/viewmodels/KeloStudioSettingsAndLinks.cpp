@@ -1,5 +1,10 @@
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+
 #include "kelo/app/services/KeloSSHHostCheck.h"
 #include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
@@ -197,11 +202,23 @@ void KeloStudioSettingsAndLinks::openInVornQuery(const VaultItem& item)
         m_context.copySecret(item.password, item.title + " DB Password");
     }
     const KeloStudioToolPorts& toolPorts = m_context.toolPorts();
-    if (!toolPorts.openDeepLink || !toolPorts.openDeepLink(*url)) {
-        m_context.showToast(t("Could not open VornQuery: no application handles its links.",
-                              "VornQuery açılamadı: bağlantılarını açacak bir uygulama yok."),
-                            true);
+    const auto failed = [self = QPointer<KeloStudioSettingsAndLinks>(this)] {
+        if (self) {
+            self->m_context.showToast(self->t("Could not open VornQuery: no application handles its links.",
+                                              "VornQuery açılamadı: bağlantılarını açacak bir uygulama yok."),
+                                      true);
+        }
+    };
+    if (!toolPorts.openDeepLink) {
+        failed();
+        return;
     }
+    // The desktop's answer may come later: a failure then still gets its toast, unless the studio is gone.
+    toolPorts.openDeepLink(*url, [failed](bool opened) {
+        if (!opened) {
+            failed();
+        }
+    });
 }
 
 void KeloStudioSettingsAndLinks::openInVornShell(const VaultItem& item)
@@ -237,13 +254,28 @@ bool KeloStudioSettingsAndLinks::openWebURL(std::string_view url)
     m_context.touchActivity();
     // The opener itself refuses every scheme but http and https.
     const KeloStudioPorts& ports = m_context.ports();
-    if (ports.urlOpener && ports.urlOpener->open(url)) {
-        return true;
+    const auto failed = [self = QPointer<KeloStudioSettingsAndLinks>(this)] {
+        if (self) {
+            self->m_context.showToast(
+                self->t("Could not open the page: no web browser or link handler is available.",
+                        "Sayfa açılamadı: web tarayıcısı ya da bağlantıyı açacak bir uygulama yok."),
+                true);
+        }
+    };
+    if (!ports.urlOpener) {
+        failed();
+        return false;
     }
-    m_context.showToast(t("Could not open the page: no web browser or link handler is available.",
-                          "Sayfa açılamadı: web tarayıcısı ya da bağlantıyı açacak bir uygulama yok."),
-                        true);
-    return false;
+    // The desktop's opener answers when it has finished, later and on this thread; an answer given at once is
+    // also the result.
+    auto answer = std::make_shared<std::optional<bool>>();
+    ports.urlOpener->open(url, [failed, answer](bool opened) {
+        *answer = opened;
+        if (!opened) {
+            failed();
+        }
+    });
+    return answer->value_or(true);
 }
 
 std::optional<KeloStudioSettingsAndLinks::Path> KeloStudioSettingsAndLinks::chooseFileToOpen(

@@ -14,8 +14,9 @@
 struct KeloStudioToolPorts {
     // Sibling apps: installed, running, launching. Empty: the plain runtime (desktop entries and /proc).
     std::shared_ptr<VornSuiteAppRuntime> suiteRuntime;
-    // Hands a sibling's deep link ("vornquery://connect?...") to the desktop. Empty: nothing is opened.
-    std::function<bool(const std::string& url)> openDeepLink;
+    // Hands a sibling's deep link ("vornquery://connect?...") to the desktop; `completion` learns, possibly later
+    // on this thread, whether it opened. Empty: nothing is opened.
+    std::function<void(const std::string& url, std::function<void(bool opened)> completion)> openDeepLink;
     // The command-line link. Empty: ~/.local/bin/vornkelo.
     std::filesystem::path cliLinkPath;
     // Where the bundled tool may be, in order. Empty: beside the running program, then the install folders.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "KeloStudioPublishing.h"
+#include "vornkit/desktop/system/VornDesktopURLOpener.h"
 
 namespace {
 
@@ -60,6 +61,49 @@ TEST_F(KeloStudioSettingsAndLinksTest, FileChoosersAnswerThroughThePanelsAndWebA
     EXPECT_TRUE(vm.context().toastIsError());
     ASSERT_TRUE(vm.context().toastMessage().has_value());
     EXPECT_NE(vm.context().toastMessage()->find("Could not open the page"), std::string::npos);
+}
+
+// The desktop's opener is xdg-open: it starts at once and only its exit code says that no browser took the page.
+TEST_F(KeloStudioSettingsAndLinksTest, AnOpenerThatExitsWithAnErrorGetsTheErrorToastLater)
+{
+    const std::filesystem::path bin = makeFolder("bin");
+    VornTestFiles::writeText(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + (root() / "received").string() +
+                                                   "'\nexit 3\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    setVariable("PATH", (bin.string() + ":/usr/bin:/bin").c_str());
+    KeloStudioPorts withOpener = ports();
+    withOpener.urlOpener = std::make_shared<VornDesktopURLOpener>();
+    model = std::make_unique<KeloStudioViewModel>(store, settingsStore, withOpener);
+    KeloStudioViewModel& vm = *model;
+
+    // Handed on: the answer comes once the opener has exited.
+    EXPECT_TRUE(vm.settingsAndLinks().openWebURL("https://example.com/docs"));
+    ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage().has_value(); }));
+    EXPECT_TRUE(vm.context().toastIsError());
+    EXPECT_NE(vm.context().toastMessage()->find("Could not open the page"), std::string::npos);
+    EXPECT_EQ(VornTestFiles::readText(root() / "received"), "https://example.com/docs");
+}
+
+TEST_F(KeloStudioSettingsAndLinksTest, ALinkHandlerThatFailsLaterGetsTheVornQueryToast)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    std::function<void(bool)> pending;
+    KeloStudioToolPorts toolPorts;
+    toolPorts.openDeepLink = [&](const std::string&, std::function<void(bool)> completion) {
+        pending = std::move(completion);
+    };
+    vm.setToolPorts(toolPorts);
+    VaultItem db = VaultItem::makeNew(VaultItemKind::database, "orders", SecretEnvironment::production, systemClock(),
+                                      systemRandom());
+    vm.context().setToastMessage(std::nullopt);
+    vm.settingsAndLinks().openInVornQuery(db);
+    ASSERT_TRUE(pending);
+    EXPECT_FALSE(vm.context().toastMessage().has_value());
+    pending(false);
+    ASSERT_TRUE(vm.context().toastMessage().has_value());
+    EXPECT_TRUE(vm.context().toastIsError());
+    EXPECT_EQ(*vm.context().toastMessage(), "Could not open VornQuery: no application handles its links.");
 }
 
 TEST_F(KeloStudioSettingsAndLinksTest, ALanguageNeverChosenFollowsTheSystemWithoutRewritingTheFile)

@@ -1,10 +1,20 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <gtest/gtest.h>
 
+#include "ScopedEnvironmentVariable.h"
 #include "VornQtTestSupport.h"
+#include "VornTestEnvironment.h"
 
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
 #include "vornkit/desktop/system/VornQtFileDialogs.h"
@@ -29,6 +39,99 @@ TEST(VornDesktopURLOpenerTest, ReportsABrowserThatCouldNotOpen)
 {
     VornDesktopURLOpener opener([](const QUrl&) { return false; });
     EXPECT_FALSE(opener.open("https://example.org"));
+}
+
+// A stand-in for xdg-open on PATH: it writes down its argument, then waits until the test writes the exit code it
+// is to end with into "go" (a bounded wait: left waiting, it ends with 0 and the test sees success).
+class FakeDesktopOpenerTest : public VornTempHomeTest {
+protected:
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        VornQtTestSupport::application();
+        const std::filesystem::path bin = makeFolder("bin");
+        m_go = root() / "go";
+        m_received = root() / "received";
+        VornTestFiles::writeText(bin / "xdg-open",
+                                 "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_received.string() + "'\ni=0\n"
+                                 "while [ ! -e '" + m_go.string() + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                 "[ -e '" + m_go.string() + "' ] || exit 0\nexit \"$(cat '" + m_go.string() + "')\"\n");
+        ::chmod((bin / "xdg-open").c_str(), 0755);
+        m_path = std::make_unique<ScopedEnvironmentVariable>(
+            "PATH", (bin.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")).c_str());
+    }
+
+    void TearDown() override
+    {
+        m_path.reset();
+        VornTempHomeTest::TearDown();
+    }
+
+    void finishWith(int exitCode) const { VornTestFiles::writeText(m_go, std::to_string(exitCode)); }
+
+    [[nodiscard]] std::string received() const
+    {
+        return std::filesystem::exists(m_received) ? VornTestFiles::readText(m_received) : std::string();
+    }
+
+    static std::optional<bool> waitForAnswer(const std::optional<bool>& answer)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!answer && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return answer;
+    }
+
+private:
+    std::filesystem::path m_go;
+    std::filesystem::path m_received;
+    std::unique_ptr<ScopedEnvironmentVariable> m_path;
+};
+
+TEST_F(FakeDesktopOpenerTest, AnOpenerThatFailsIsReportedLaterWithoutBlockingTheCaller)
+{
+    struct Case {
+        const char* name;
+        int exitCode;
+        bool opened;
+    };
+    for (const Case& c : {Case {"no method available", 3, false}, Case {"opened", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(root() / "go");
+        std::filesystem::remove(root() / "received");
+        VornDesktopURLOpener opener;
+        std::optional<bool> answer;
+        opener.open("https://example.org/help?x=1", [&](bool opened) { answer = opened; });
+        // The caller's thread went on while the opener still waits for its exit code.
+        EXPECT_FALSE(answer.has_value());
+        finishWith(c.exitCode);
+        EXPECT_EQ(waitForAnswer(answer), c.opened);
+        EXPECT_EQ(received(), "https://example.org/help?x=1\n");
+    }
+}
+
+TEST_F(FakeDesktopOpenerTest, AnyLinkGoesThroughTheSameOpenerAndARefusedSchemeNeverStartsIt)
+{
+    std::optional<bool> answer;
+    VornDesktopURLOpener::launch("vornquery://connect?host=db", [&](bool opened) { answer = opened; });
+    finishWith(3);
+    EXPECT_EQ(waitForAnswer(answer), false);
+    EXPECT_EQ(received(), "vornquery://connect?host=db\n");
+
+    answer.reset();
+    VornDesktopURLOpener opener;
+    opener.open("file:///etc/passwd", [&](bool opened) { answer = opened; });
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(received(), "vornquery://connect?host=db\n");
+}
+
+TEST_F(FakeDesktopOpenerTest, AnOpenerThatCannotStartIsAFailure)
+{
+    std::optional<bool> answer;
+    VornDesktopURLOpener::launch("https://example.org", [&](bool opened) { answer = opened; },
+                                 root() / "no-such-opener");
+    EXPECT_EQ(waitForAnswer(answer), false);
 }
 
 TEST(VornQtFileDialogsTest, BuildsTheNameFilterFromSafePatternsOnly)
