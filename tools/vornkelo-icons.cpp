@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <exception>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include "kelo/app/app/KeloDesktopIcon.h"
 
@@ -14,6 +16,11 @@ int main(int argc, char** argv)
     }
     // Drawing needs no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // `make install` may run outside a login session; Qt warns on stderr when it has no runtime folder to use.
+    // A private one (0700) serves this short run and goes with it.
+    QTemporaryDir runtimeFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
     QGuiApplication application(argc, argv);
     try {
         KeloDesktopIcon::writeTheme(argv[1]);

@@ -118,6 +118,8 @@ VornProcessResult runTool(const std::string& program, std::vector<std::string> a
     request.arguments = std::move(arguments);
     // The sanitizer build's own leak report is no failure of the installer; nothing may touch the user's defaults.
     request.environmentSet = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"VORNKELO_INSTALL_NO_DEFAULTS", "1"}};
+    // Outside a login session, as `make install` often runs.
+    request.environmentRemove = {"XDG_RUNTIME_DIR"};
     return VornProcessRunner::run(request);
 }
 
@@ -130,6 +132,7 @@ TEST_F(KeloDesktopInstallTest, InstallsAValidEntryWithItsIconAndUninstallsIt)
     const std::string script = VornTestFiles::sourcePath("scripts/install-program").string();
     const VornProcessResult installed = runTool("/bin/bash", {script, "install", VORNKELO_APP_BUILD_DIR, prefix.string()});
     ASSERT_EQ(installed.exitCode, 0) << installed.stderrString();
+    EXPECT_EQ(installed.stderrString(), "");
 
     const std::filesystem::path entry = prefix / "share/applications/com.zarquelon.vornkelo.desktop";
     const VornProcessResult validated = runTool("/usr/bin/desktop-file-validate", {entry.string()});
@@ -162,6 +165,48 @@ TEST_F(KeloDesktopInstallTest, InstallsAValidEntryWithItsIconAndUninstallsIt)
     for (const auto& file : std::filesystem::recursive_directory_iterator(prefix))
         left.push_back(file.path().string());
     EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// `make install` into a prefix like the default ~/.local, then the plain xdg-open of a window manager without a
+// desktop (no XDG_CURRENT_DESKTOP) opens a link and a vault file through the installed entry.
+TEST_F(KeloDesktopInstallTest, PlainXdgOpenStartsTheInstalledEntryWithALinkAndAVaultFile)
+{
+    const std::filesystem::path prefix = root() / "home/.local";
+    const std::string script = VornTestFiles::sourcePath("scripts/install-program").string();
+    const VornProcessResult installed = runTool("/bin/bash", {script, "install", VORNKELO_APP_BUILD_DIR, prefix.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.stderrString();
+    const auto keys =
+        desktopEntryKeys(VornTestFiles::readText(prefix / "share/applications/com.zarquelon.vornkelo.desktop"));
+    EXPECT_EQ(keys.at("Exec"), (prefix / "bin/VornKelo").string() + " %U");
+
+    // The installed program's place holds a stand-in that writes down what it was started with.
+    const std::filesystem::path received = root() / "received.txt";
+    const std::filesystem::path program = prefix / "bin/VornKelo";
+    std::filesystem::remove(program);
+    VornTestFiles::writeText(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + received.string() + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::filesystem::path vault = makeFolder("work") / "team.vornvault";
+    VornTestFiles::writeText(vault, "VKV1 not a real vault, only its magic");
+
+    const std::string link = "vornkelo://search?q=orders";
+    for (const std::string& target : {link, vault.string()}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(received);
+        VornProcessRequest request;
+        request.executable = "/usr/bin/xdg-open";
+        request.arguments = {target};
+        request.environmentRemove = {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                                     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY", "BROWSER"};
+        // xdg-open looks for handlers only when it sees a display; the stand-in never connects to it.
+        request.environmentSet = {{"DISPLAY", ":4093"},
+                                  {"XDG_DATA_HOME", (prefix / "share").string()},
+                                  {"XDG_DATA_DIRS", "/usr/share"},
+                                  {"XDG_CONFIG_HOME", configHome().string()}};
+        const VornProcessResult opened = VornProcessRunner::run(request);
+        EXPECT_EQ(opened.exitCode, 0) << opened.stderrString();
+        ASSERT_TRUE(std::filesystem::exists(received)) << opened.stderrString();
+        EXPECT_EQ(VornTestFiles::readText(received), target + "\n");
+    }
 }
 
 #endif
