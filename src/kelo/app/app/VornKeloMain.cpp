@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QPalette>
 #include <QSocketNotifier>
+#include <xcb/xcb.h>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
@@ -28,6 +29,7 @@
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace VornKeloMain {
 namespace {
@@ -112,25 +114,48 @@ bool isSet(const char* name)
     return value != nullptr && *value != '\0';
 }
 
-// Qt aborts with a core dump when its platform finds no display; this says what is missing instead. A platform
-// asked for by name that needs no display (offscreen, vnc, linuxfb) is left to Qt.
-std::optional<std::string> missingDisplayMessage()
+// Only xcb and wayland need a display; a platform asked for by name that needs none (offscreen, vnc, linuxfb) is
+// left to Qt.
+bool platformNeedsDisplay()
 {
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
+    const char* platforms = std::getenv("QT_QPA_PLATFORM");
+    if (platforms == nullptr)
+        return true;
+    for (const QString& entry : QString::fromLocal8Bit(platforms).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (name != QLatin1String("xcb") && !name.startsWith(QLatin1String("wayland")))
+            return false;
+    }
+    return true;
+}
+
+bool x11DisplayAnswers()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// Qt aborts with a core dump when its platform finds no display or cannot reach the one named; this says what is
+// wrong instead.
+std::optional<std::string> displayProblemMessage()
+{
+    if (!platformNeedsDisplay())
         return std::nullopt;
-    if (const char* platforms = std::getenv("QT_QPA_PLATFORM"); platforms != nullptr) {
-        for (const QString& entry : QString::fromLocal8Bit(platforms).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
-            if (name != QLatin1String("xcb") && !name.startsWith(QLatin1String("wayland")))
-                return std::nullopt;
-        }
+    std::string problem;
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        problem = "VornKelo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    } else if (!isSet("WAYLAND_DISPLAY") && !x11DisplayAnswers()) {
+        problem = "VornKelo cannot connect to the display " + VornVisibleText::line(std::getenv("DISPLAY"));
+    } else {
+        return std::nullopt;
     }
     const std::filesystem::path home = VornPaths::homeDirectory();
     const std::optional<std::filesystem::path> tool =
         KeloCommandLineLink(KeloCommandLineLink::linkPathIn(home), KeloCommandLineLink::standardToolCandidates(home))
             .bundledTool();
-    return "VornKelo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); the command-line tool is " +
-           (tool ? tool->string() : std::string("vornkelo")) + "\n";
+    return problem + "; the command-line tool is " + (tool ? tool->string() : std::string("vornkelo")) + "\n";
 }
 
 } // namespace
@@ -268,7 +293,7 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<std::string> message = missingDisplayMessage()) {
+    if (const std::optional<std::string> message = displayProblemMessage()) {
         std::fputs(message->c_str(), stderr);
         return 1;
     }

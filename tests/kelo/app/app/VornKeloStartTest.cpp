@@ -34,4 +34,19 @@ TEST_F(VornKeloStartTest, WithoutADisplaySaysSoInOneLineAndExitsWithOne)
     }
 }
 
+TEST_F(VornKeloStartTest, ADisplayThatDoesNotAnswerIsOneLineAndExitOne)
+{
+    // Nothing listens on display 4093: Qt's xcb platform would abort with a core dump.
+    VornProcessRequest request;
+    request.executable = VornTestFiles::buildPath("VornKelo");
+    request.environmentRemove = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    request.environmentSet.set("DISPLAY", ":4093");
+    const VornProcessResult result = VornProcessRunner::run(request);
+    const std::string err = result.stderrString();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardOutput.empty());
+    EXPECT_TRUE(err.starts_with("VornKelo cannot connect to the display :4093; the command-line tool is ")) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
 } // namespace
