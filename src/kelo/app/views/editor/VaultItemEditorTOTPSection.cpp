@@ -133,8 +133,9 @@ VaultItemEditorTOTPSection::VaultItemEditorTOTPSection(VaultItemEditorUIState& s
 void VaultItemEditorTOTPSection::scanFromClipboard()
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    startScan([images = clipboardImages(clipboard != nullptr ? clipboard->mimeData() : nullptr)] {
-        return QRCodeReaderProcess().scanClipboardImages(images);
+    startScan([images = clipboardImages(clipboard != nullptr ? clipboard->mimeData() : nullptr),
+               program = m_state.qrReaderProgram()] {
+        return QRCodeReaderProcess(program).scanClipboardImages(images);
     });
 }
 
@@ -147,7 +148,9 @@ void VaultItemEditorTOTPSection::scanFromImageFile()
     if (!chosen) {
         return;
     }
-    startScan([file = *chosen] { return QRCodeReaderProcess().scanImageFile(file); });
+    startScan([file = *chosen, program = m_state.qrReaderProgram()] {
+        return QRCodeReaderProcess(program).scanImageFile(file);
+    });
 }
 
 void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string>()> scan)
@@ -160,7 +163,8 @@ void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string
     QPointer<VaultItemEditorTOTPSection> self(this);
     VaultItemEditorUIState* state = &m_state;
     KeloStudioSettingsAndLinks* settingsAndLinks = &m_settingsAndLinks;
-    state->runInBackground([state, settingsAndLinks, self, scan = std::move(scan)] {
+    // The reader may take its full time limit: closing the editor meanwhile drops the result instead of waiting.
+    state->runChildProcessJob([state, settingsAndLinks, self, scan = std::move(scan)](const VaultItemEditorUIState::Post& post) {
         std::vector<std::string> payloads;
         std::exception_ptr failure;
         try {
@@ -168,7 +172,7 @@ void VaultItemEditorTOTPSection::startScan(std::function<std::vector<std::string
         } catch (...) {
             failure = std::current_exception();
         }
-        state->postToSelf([state, settingsAndLinks, self, payloads = std::move(payloads), failure] {
+        post([state, settingsAndLinks, self, payloads = std::move(payloads), failure] {
             if (failure) {
                 state->setQRScanFeedback(KeloErrorText::describe(failure, settingsAndLinks->language()), true);
             } else {

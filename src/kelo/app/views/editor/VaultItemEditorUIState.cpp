@@ -7,6 +7,7 @@
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
+#include "kelo/core/services/QRCodeReaderProcess.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
@@ -45,8 +46,11 @@ VaultItemEditorUIState::VaultItemEditorUIState(const std::optional<VaultItem>& e
     , m_random(random)
     , m_draft(existingItem ? *existingItem : makeNewDraft(initialKind, clock, random))
     , m_tagsText(joinedTags(m_draft.tags))
+    , m_qrReaderProgram(QRCodeReaderProcess::installedProgram())
+    , m_mailbox(std::make_shared<Mailbox>())
     , m_workers(std::make_unique<QThreadPool>())
 {
+    m_mailbox->owner = this;
     m_workers->setMaxThreadCount(2);
     m_sshKeyMaker = [](SSHKeyType type, const std::string& comment) {
         return SSHKeyAndEnvService::generateSSHKeyPair(type, comment, "");
@@ -55,6 +59,11 @@ VaultItemEditorUIState::VaultItemEditorUIState(const std::optional<VaultItem>& e
 
 VaultItemEditorUIState::~VaultItemEditorUIState()
 {
+    {
+        // A child-process job that finishes from now on drops its result instead of posting it here.
+        const std::lock_guard guard(m_mailbox->lock);
+        m_mailbox->owner = nullptr;
+    }
     m_workers->waitForDone();
     wipeDraftSecrets();
 }
@@ -278,8 +287,8 @@ void VaultItemEditorUIState::generateInlineSSHKey(SSHKeyType type,
                                                   std::function<void(std::exception_ptr)> onFailure)
 {
     setIsGeneratingSSH(true);
-    runInBackground([this, type, comment = sshKeyComment(), maker = m_sshKeyMaker,
-                     onFailure = std::move(onFailure)]() mutable {
+    runChildProcessJob([this, type, comment = sshKeyComment(), maker = m_sshKeyMaker,
+                        onFailure = std::move(onFailure)](const Post& post) mutable {
         try {
             // A result that never gets applied (the sheet closed meanwhile) is still wiped.
             std::shared_ptr<GeneratedSSHKeyPair> pair(new GeneratedSSHKeyPair(maker(type, comment)),
@@ -287,9 +296,9 @@ void VaultItemEditorUIState::generateInlineSSHKey(SSHKeyType type,
                                                           wipeText(p->privateKeyPEM);
                                                           delete p;
                                                       });
-            postToSelf([this, pair, type] { applyGeneratedSSHKey(std::move(*pair), type); });
+            post([this, pair, type] { applyGeneratedSSHKey(std::move(*pair), type); });
         } catch (...) {
-            postToSelf([this, error = std::current_exception(), onFailure = std::move(onFailure)] {
+            post([this, error = std::current_exception(), onFailure = std::move(onFailure)] {
                 setIsGeneratingSSH(false);
                 if (onFailure) {
                     onFailure(error);
@@ -347,4 +356,23 @@ void VaultItemEditorUIState::runInBackground(std::function<void()> job)
 void VaultItemEditorUIState::postToSelf(std::function<void()> body)
 {
     vornPostQueued(this, std::move(body));
+}
+
+void VaultItemEditorUIState::runChildProcessJob(std::function<void(const Post& post)> job)
+{
+    // Shared by every editor and never destroyed: its threads may still wait for a reader when the program ends.
+    static QThreadPool* const childProcessWorkers = [] {
+        auto* pool = new QThreadPool();
+        pool->setMaxThreadCount(4);
+        return pool;
+    }();
+    childProcessWorkers->start([job = std::move(job), mailbox = m_mailbox] {
+        job([&mailbox](std::function<void()> body) {
+            // Held while posting, so the owner cannot be destroyed between the check and the post.
+            const std::lock_guard guard(mailbox->lock);
+            if (mailbox->owner != nullptr) {
+                vornPostQueued(mailbox->owner, std::move(body));
+            }
+        });
+    });
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +21,9 @@
 
 // The editor's working copy of one item and the little form state around it. The sheet's sections edit it; the
 // vault sees nothing until Save hands `cleanedForSave()` to the view model. Every change emits `changed()`.
-// Background work of the editor (QR decoding, attachment reads, key generation) runs on this object's own pool
-// and comes back through queued calls bound to it, so a result that arrives after the sheet is gone is dropped.
+// Background work of the editor comes back through queued calls bound to it, so a result that arrives after the
+// sheet is gone is dropped. Attachment reads run on this object's own pool; work that waits for a child process
+// (QR decoding, key generation) runs where closing the editor never waits for it.
 // The draft's secrets are wiped when the object is destroyed or `wipeDraftSecrets()` is called.
 class VaultItemEditorUIState final : public QObject {
     Q_OBJECT
@@ -103,6 +106,15 @@ public:
     void runInBackground(std::function<void()> job);
     // Runs `body` on this object's thread later, unless this object is gone by then.
     void postToSelf(std::function<void()> body);
+    // Runs `job`, which waits for a child process, on a pool that neither this object nor the application waits
+    // for. The job must not touch this object: it hands its result to `post`, which runs the body on this
+    // object's thread later, or drops it once this object is gone.
+    using Post = std::function<void(std::function<void()> body)>;
+    void runChildProcessJob(std::function<void(const Post& post)> job);
+
+    // The QR reader program the scans run; the one installed beside the application unless a test names another.
+    [[nodiscard]] const std::filesystem::path& qrReaderProgram() const noexcept { return m_qrReaderProgram; }
+    void setQRReaderProgram(std::filesystem::path program) { m_qrReaderProgram = std::move(program); }
 
     static constexpr std::string_view defaultSSHKeyComment = "vornkelo@mac";
 
@@ -119,6 +131,13 @@ private:
     std::optional<std::string> m_qrScanFeedback;
     bool m_qrScanIsError = false;
     SSHKeyMaker m_sshKeyMaker;
+    std::filesystem::path m_qrReaderProgram;
+    // Where child-process jobs post their results: this object while it lives, nothing after.
+    struct Mailbox {
+        std::mutex lock;
+        VaultItemEditorUIState* owner = nullptr;
+    };
+    std::shared_ptr<Mailbox> m_mailbox;
     // Declared last: destroyed first, waiting for the jobs still running.
     std::unique_ptr<QThreadPool> m_workers;
 };

@@ -758,6 +758,39 @@ TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
     EXPECT_TRUE(readVaultFile().items.empty());
 }
 
+TEST_F(VaultItemEditorSheetTest, ClosingDuringAQRScanNeitherWaitsForTheReaderNorTakesItsResult)
+{
+    // A reader that takes its time, as one decoding a hostile image up to its limit does.
+    const std::filesystem::path folder = makeFolder("slow-reader");
+    const std::filesystem::path started = folder / "started";
+    const std::filesystem::path finished = folder / "finished";
+    const std::filesystem::path reader = folder / "reader";
+    {
+        std::ofstream out(reader);
+        out << "#!/bin/sh\ntouch '" << started.string() << "'\nsleep 3\ntouch '" << finished.string()
+            << "'\nexit 1\n";
+    }
+    std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
+
+    model->editorSheet().beginNewItem(VaultItemKind::login);
+    openSheet();
+    sheet->uiState().setQRReaderProgram(reader);
+    dialogs->nextOpen = writeFile("code.png", 64);
+    click("editor.totp.scanFile");
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(started); }));
+    click("editor.close");
+    sheet.reset();
+    // The editor is gone while the reader still runs.
+    EXPECT_FALSE(std::filesystem::exists(finished));
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+    // Its end later finds nobody to report to.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(finished); }));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+}
+
 TEST_F(VaultItemEditorSheetTest, APreparedItemTheVaultDoesNotHoldIsEditedAndAdded)
 {
     VaultItem prepared = VaultItem::makeNew(VaultItemKind::login, "Generated login", SecretEnvironment::personal,
