@@ -40,6 +40,13 @@ VornToastBanner::VornToastBanner(const QString& message, bool isError, QWidget* 
     setGraphicsEffect(shadow);
 }
 
+VornToastBanner::~VornToastBanner()
+{
+    // Hidden while its shadow still exists, so the parent repaints the shadow's area too; deleted while shown, the
+    // shadow's margin would stay on screen.
+    hide();
+}
+
 void VornToastBanner::setMessage(const QString& message, bool isError)
 {
     m_message = message;

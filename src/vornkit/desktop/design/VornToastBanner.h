@@ -16,6 +16,7 @@ public:
     static constexpr double shadowOffsetY = 4;
 
     VornToastBanner(const QString& message, bool isError, QWidget* parent = nullptr);
+    ~VornToastBanner() override;
 
     [[nodiscard]] const QString& message() const noexcept { return m_message; }
     [[nodiscard]] bool isError() const noexcept { return m_isError; }

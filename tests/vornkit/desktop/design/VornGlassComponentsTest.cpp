@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -289,6 +290,37 @@ TEST_F(VornGlassComponentsTest, ToastShowsTheWarningTriangleForErrorsAndTheCheck
     EXPECT_LT(qRed(image.pixel(image.width() / 2, image.height() / 2 + 7)), 40) << "dark capsule, not a light one";
     EXPECT_GT(VornToastBanner(QStringLiteral("Copied to the clipboard"), false).sizeHint().width(), done.sizeHint().width());
     EXPECT_EQ(error.accessibleName(), "Could not save");
+}
+
+// What the screen shows is the window's backing store, not a fresh render: its pixels after a toast went must be
+// the ground's again, shadow included.
+TEST_F(VornGlassComponentsTest, AToastThatGoesLeavesNoShadowOnScreen)
+{
+    QWidget host;
+    host.resize(400, 200);
+    QPalette light = host.palette();
+    light.setColor(QPalette::Window, QColor(200, 200, 200));
+    host.setPalette(light);
+    host.setAutoFillBackground(true);
+    host.show();
+    const auto onScreen = [&host] {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        return host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = onScreen();
+    auto* toast = new VornToastBanner(QStringLiteral("Copied"), false, &host);
+    toast->setGeometry(100, 120, 200, 40);
+    toast->show();
+    ASSERT_NE(onScreen(), before);
+    delete toast;
+    const QImage after = onScreen();
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x)
+            changed += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 0);
 }
 
 TEST_F(VornGlassComponentsTest, SymbolsDrawTheirShapeInTheGivenColourAndUnknownNamesAPlaceholder)
