@@ -1,5 +1,6 @@
 #include "kelo/app/views/studio/KeloSidebarRow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -72,11 +73,36 @@ QFont KeloSidebarRow::badgeFont() const
     return KeloStudioStyle::font(10.5, QFont::DemiBold, true);
 }
 
+double KeloSidebarRow::badgeWidth() const
+{
+    return m_badge ? QFontMetricsF(badgeFont()).horizontalAdvance(*m_badge) + 2 * sidebarBadgePaddingX : 0;
+}
+
+double KeloSidebarRow::titleWidth() const
+{
+    const double right = width() - horizontalPadding - (m_badge ? badgeWidth() + spacing : 0);
+    return std::max(0.0, right - (horizontalPadding + symbolFrameWidth + spacing));
+}
+
+QFont KeloSidebarRow::shownTitleFont(double width) const
+{
+    const QFont bold = titleFont();
+    if (!m_selected || QFontMetricsF(bold).horizontalAdvance(title()) <= width) {
+        return bold;
+    }
+    return KeloStudioStyle::font(fontPointSize, QFont::Medium);
+}
+
+QString KeloSidebarRow::shownTitle() const
+{
+    const double width = titleWidth();
+    return QFontMetricsF(shownTitleFont(width)).elidedText(title(), Qt::ElideRight, width);
+}
+
 QSize KeloSidebarRow::sizeHint() const
 {
     const QFontMetricsF metrics(titleFont());
-    const double badge = m_badge ? QFontMetricsF(badgeFont()).horizontalAdvance(*m_badge) + 2 * sidebarBadgePaddingX
-                                 : 0;
+    const double badge = badgeWidth();
     const double width = 2 * horizontalPadding + symbolFrameWidth + spacing + metrics.horizontalAdvance(title()) +
                          spacing + badge;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding))};
@@ -116,9 +142,8 @@ void KeloSidebarRow::paintEvent(QPaintEvent*)
     if (m_badge) {
         const QFont font = badgeFont();
         const QFontMetricsF badgeMetrics(font);
-        const double badgeWidth = badgeMetrics.horizontalAdvance(*m_badge) + 2 * sidebarBadgePaddingX;
         const double badgeHeight = badgeMetrics.height() + 2 * sidebarBadgePaddingY;
-        const QRectF badgeRect(right - badgeWidth, bounds.center().y() - badgeHeight / 2, badgeWidth, badgeHeight);
+        const QRectF badgeRect(right - badgeWidth(), bounds.center().y() - badgeHeight / 2, badgeWidth(), badgeHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_selected ? KeloStudioStyle::withOpacity(m_accent, 0.18) : VornGlassTokens::surface2());
         painter.drawPath(VornGlassPainting::capsule(badgeRect));
@@ -127,9 +152,8 @@ void KeloSidebarRow::paintEvent(QPaintEvent*)
         painter.drawText(badgeRect, Qt::AlignCenter, *m_badge);
         right = badgeRect.left() - spacing;
     }
-    painter.setFont(title);
-    painter.setPen(m_selected ? QColor(Qt::white) : KeloStudioStyle::withOpacity(VornGlassTokens::textPrimary(), 0.86));
     const QRectF titleRect(x, 0, std::max(0.0, right - x), bounds.height());
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(this->title(), Qt::ElideRight, titleRect.width()));
+    painter.setFont(shownTitleFont(titleRect.width()));
+    painter.setPen(m_selected ? QColor(Qt::white) : KeloStudioStyle::withOpacity(VornGlassTokens::textPrimary(), 0.86));
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
 }

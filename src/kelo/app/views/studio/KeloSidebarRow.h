@@ -27,6 +27,10 @@ public:
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const noexcept { return m_selected; }
 
+    // The title as painted at the row's width: whole when it fits, else elided. A selected title is drawn bolder
+    // only when that still fits; otherwise in the plain weight, so selecting a row never cuts its title.
+    [[nodiscard]] QString shownTitle() const;
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -36,6 +40,10 @@ protected:
 private:
     [[nodiscard]] QFont titleFont() const;
     [[nodiscard]] QFont badgeFont() const;
+    [[nodiscard]] double badgeWidth() const;
+    // The font the title is painted in within `width`.
+    [[nodiscard]] QFont shownTitleFont(double width) const;
+    [[nodiscard]] double titleWidth() const;
 
     QString m_symbol;
     QColor m_accent;

@@ -369,6 +369,41 @@ TEST_F(StudioUnlockedTest, ASecondRotationWhileOneRunsIsIgnored)
     EXPECT_ANY_THROW((void)readVaultFile("second new"));
 }
 
+// A selected row is drawn bolder, but never at the cost of its title: at 1280 px, in both languages, each row shows
+// the same title selected as not.
+TEST_F(StudioUnlockedTest, SelectingASidebarRowNeverCutsItsTitle)
+{
+    openStudio(true);
+    view->resize(1280, 820);
+    VornQtTestSupport::settle();
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        model->settingsAndLinks().setLanguage(language);
+        VornQtTestSupport::settle();
+        for (const KeloSidebarDestination destination :
+             {KeloSidebarDestination::sshAndEnv(), KeloSidebarDestination::generator(), KeloSidebarDestination::settings(),
+              KeloSidebarDestination::category(VaultItemKind::database), KeloSidebarDestination::trash()}) {
+            KeloSidebarRow* row = sidebar().row(destination);
+            ASSERT_NE(row, nullptr);
+            SCOPED_TRACE(row->title().toStdString());
+            ASSERT_FALSE(row->isSelected());
+            const QString plain = row->shownTitle();
+            QTest::mouseClick(row, Qt::LeftButton);
+            VornQtTestSupport::settle();
+            ASSERT_TRUE(row->isSelected());
+            EXPECT_EQ(row->shownTitle(), plain);
+            QTest::mouseClick(sidebar().row(KeloSidebarDestination::allItems()), Qt::LeftButton);
+            VornQtTestSupport::settle();
+        }
+    }
+    EXPECT_EQ(sidebar().row(KeloSidebarDestination::sshAndEnv())->shownTitle(),
+              QStringLiteral("SSH Agent & .env Çalıştır"));
+    model->settingsAndLinks().setLanguage(VornLanguage::en);
+    QTest::mouseClick(sidebar().row(KeloSidebarDestination::sshAndEnv()), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(sidebar().row(KeloSidebarDestination::sshAndEnv())->shownTitle(), QStringLiteral("SSH Agent & .env Runner"));
+    VornQtTestSupport::shot(*view, "studio-sidebar-ssh-selected-1280", 1280);
+}
+
 // With the demo vault's banners above the studio at the default window size, Settings and the other tools stay in
 // view in the sidebar, without scrolling.
 TEST_F(StudioUnlockedTest, ToolsStayReachableBelowTheBanners)
