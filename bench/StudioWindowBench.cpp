@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <sys/wait.h>
 #include <time.h>
@@ -149,7 +150,17 @@ public:
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setQuitOnLastWindowClosed(false);
 
-        m_delegate = std::make_unique<VornKeloAppDelegate>(VornKeloAppEnvironment::desktop());
+        VornKeloAppEnvironment environment = VornKeloAppEnvironment::desktop();
+        // The store's own reader; once it has derived the key and decoded the vault, the GUI thread's clock is
+        // read by the first event after it, so an unlock is timed from the derived key on.
+        environment.studioPorts.openVault = [this](const VaultStore& store, const fs::path& vault,
+                                                   std::string_view password) {
+            VaultCryptoEngine::DocumentOpenResult opened = store.loadVaultWithSessionKey(vault, password);
+            QMetaObject::invokeMethod(
+                m_application.get(), [this] { m_keyDerivedAtGUIms = threadCPUMilliseconds(); }, Qt::QueuedConnection);
+            return opened;
+        };
+        m_delegate = std::make_unique<VornKeloAppDelegate>(std::move(environment));
         m_delegate->applicationDidFinishLaunching();
         m_delegate->openStudioWindow();
         window().resize(windowWidth, windowHeight);
@@ -182,12 +193,16 @@ public:
         }
     }
 
+    // Sleeps until an event arrives (the list's one-second ticker bounds the wait). The overload with a time limit
+    // would poll without sleeping and charge the wait to this thread.
+    static void waitForEvents() { QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents); }
+
     // Waits (without spending this thread's time) for the audit report newer than the `seen`-th.
     void waitForAuditAfter(int seen) const
     {
         const double deadline = wallMilliseconds() + 60'000;
         while (m_reports <= seen && wallMilliseconds() < deadline)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            waitForEvents();
     }
 
     // From the master password entered to the studio painted with its list and the audit's report shown.
@@ -197,7 +212,7 @@ public:
         model().session().unlockVault(masterPassword);
         const double deadline = wallMilliseconds() + 60'000;
         while (!model().session().isUnlocked() && wallMilliseconds() < deadline)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            waitForEvents();
         if (!model().session().isUnlocked()) {
             std::fprintf(stderr, "bench_StudioWindow: the vault did not open\n");
             std::exit(1);
@@ -206,6 +221,9 @@ public:
         waitForAuditAfter(seen);
         processUntilIdle();
     }
+
+    // The GUI thread's CPU clock when the last unlock's key had been derived.
+    double keyDerivedAtGUIms() const { return m_keyDerivedAtGUIms; }
 
     void lock()
     {
@@ -238,6 +256,7 @@ private:
     std::unique_ptr<QApplication> m_application;
     std::unique_ptr<VornKeloAppDelegate> m_delegate;
     int m_reports = 0;
+    double m_keyDerivedAtGUIms = 0;
 };
 
 StudioApp& studio()
@@ -253,6 +272,24 @@ void sendKey(QWidget* target, int key, const QString& text)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
 }
+
+// This process as the application: unlocked with the 10,000-item vault, then ten edited items saved. It runs
+// first, so the figure holds what a user's session of that length leaves, not what the other figures did.
+void BM_StudioResidentMemory(benchmark::State& state)
+{
+    // Made on first use: the window shown and the vault unlocked.
+    StudioApp& app = studio();
+    for (auto _ : state) {
+        for (int i = 0; i < savesBeforeMemory; ++i) {
+            app.selectItem(i * 101);
+            app.saveSelectedEdited();
+        }
+    }
+    state.counters["app_rss_mb"] = statusMegabytes("VmRSS");
+    state.counters["app_rss_anon_mb"] = statusMegabytes("RssAnon");
+    state.counters["app_rss_file_mb"] = statusMegabytes("RssFile");
+}
+BENCHMARK(BM_StudioResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Types the query into the search field one key at a time, then erases it key by key; each key is timed until
 // the window is idle again with the list repainted.
@@ -301,7 +338,8 @@ void BM_StudioKeystroke(benchmark::State& state)
     state.counters["keystroke_ms"] = gui / static_cast<double>(keys);
     state.counters["keystroke_wall_ms"] = wall / static_cast<double>(keys);
 }
-BENCHMARK(BM_StudioKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Repeated, with the median shown: on a shared machine one run can land in another program's burst.
+BENCHMARK(BM_StudioKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The selected item edited and saved: the GUI thread's work (lists, detail pane, painting, taking the audit's
 // report) and the whole process's CPU time until the file is written, the audit has reported and the window is
@@ -328,10 +366,11 @@ void BM_StudioSave(benchmark::State& state)
     state.counters["save_cpu_ms"] = cpu / n;
     state.counters["save_wall_ms"] = wall / n;
 }
-BENCHMARK(BM_StudioSave)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StudioSave)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Lock, then unlock with the master password: the GUI thread's time from the key derivation's result to the
-// studio painted with its list and the audit's report taken (the derivation itself runs on a worker).
+// studio painted with its list and the audit's report taken (the derivation itself runs on a worker, and what the
+// lock screen draws meanwhile is not counted).
 void BM_StudioUnlock(benchmark::State& state)
 {
     StudioApp& app = studio();
@@ -339,11 +378,10 @@ void BM_StudioUnlock(benchmark::State& state)
     double wall = 0;
     for (auto _ : state) {
         app.lock();
-        const double guiStart = threadCPUMilliseconds();
         const double wallStart = wallMilliseconds();
         app.unlock();
         wall += wallMilliseconds() - wallStart;
-        gui += threadCPUMilliseconds() - guiStart;
+        gui += threadCPUMilliseconds() - app.keyDerivedAtGUIms();
         if (app.list() == nullptr || !app.list()->isVisible()) {
             state.SkipWithError("the unlocked studio shows no list");
             return;
@@ -354,24 +392,7 @@ void BM_StudioUnlock(benchmark::State& state)
     // Includes the key derivation on the worker.
     state.counters["unlock_wall_ms"] = wall / n;
 }
-BENCHMARK(BM_StudioUnlock)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StudioUnlock)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// This process as the application: unlocked with the 10,000-item vault, then ten edited items saved.
-void BM_StudioResidentMemory(benchmark::State& state)
-{
-    StudioApp& app = studio();
-    for (auto _ : state) {
-        app.lock();
-        app.unlock();
-        for (int i = 0; i < savesBeforeMemory; ++i) {
-            app.selectItem(i * 101);
-            app.saveSelectedEdited();
-        }
-    }
-    state.counters["app_rss_mb"] = statusMegabytes("VmRSS");
-    state.counters["app_rss_anon_mb"] = statusMegabytes("RssAnon");
-    state.counters["app_rss_file_mb"] = statusMegabytes("RssFile");
-}
-BENCHMARK(BM_StudioResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
