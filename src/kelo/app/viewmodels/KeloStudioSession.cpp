@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,7 +220,10 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
             // A recovery key made by a password change and not yet confirmed is shown again.
             auto pendingKey = std::make_shared<std::optional<VornSecureBuffer>>(
                 VaultRecoveryKeyslot(*store).pendingRecoveryKey(url, *opened->sessionKey));
-            m_context.postToSelf([this, opened, pendingKey, url, generation, demoPassword]() {
+            // The list's search texts are folded here, off the GUI thread.
+            auto index = std::make_shared<KeloItemIndex>();
+            index->rebuild(opened->document.items);
+            m_context.postToSelf([this, opened, pendingKey, index, url, generation, demoPassword]() {
                 if (generation != m_context.sessionGeneration()) {
                     // Locked, switched or superseded meanwhile: this key never becomes the session's.
                     retireKey(opened->sessionKey);
@@ -228,7 +232,7 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
                 const std::size_t itemCount = opened->document.items.size();
                 m_context.vaultFiles().setVaultExists(true);
                 m_context.vaultFiles().recordRecentVault(url);
-                finishUnlock(std::move(opened->document), opened->sessionKey);
+                finishUnlock(std::move(opened->document), opened->sessionKey, std::move(*index));
                 if (pendingKey->has_value()) {
                     setHasRecoveryKeyslot(true);
                     setGeneratedRecoveryKey(std::move(*pendingKey));
@@ -238,13 +242,16 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
                 }
                 m_context.logger()->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
             });
+            // The file's bytes and the decoded JSON text are gone; their pages go back to the system.
+            ::malloc_trim(0);
         } catch (...) {
             postUnlockFailure(std::current_exception(), generation, "Vault unlock failed");
         }
     });
 }
 
-void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<VaultSessionKey> sessionKey)
+void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<VaultSessionKey> sessionKey,
+                                     std::optional<KeloItemIndex> index)
 {
     if (m_sessionKey && m_sessionKey != sessionKey) {
         retireKey(m_sessionKey);
@@ -254,7 +261,10 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
     KeloStudioItems& items = m_context.items();
     KeloStudioTools& tools = m_context.tools();
     const std::int64_t purged = document.purgeExpiredTrash(m_context.now(), KeloStudioItems::trashRetentionDays);
-    items.setDocument(std::move(document));
+    if (purged > 0) {
+        index.reset(); // made for the items before the purge
+    }
+    items.setDocument(std::move(document), std::move(index));
     setIsUnlocked(true);
     setIsUnlocking(false);
     setLockErrorMessage(std::nullopt);
@@ -468,6 +478,8 @@ void KeloStudioSession::persistVault(bool createBackup)
     m_context.runInBackground([this, pending]() {
         try {
             (void)pending->get();
+            // The sealed copy and the JSON text are gone now; hand their pages back rather than keep the peak.
+            ::malloc_trim(0);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             m_context.postToSelf([this, error]() {
