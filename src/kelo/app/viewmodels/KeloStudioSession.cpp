@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,8 +241,6 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
                 }
                 m_context.logger()->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
             });
-            // The file's bytes and the decoded JSON text are gone; their pages go back to the system.
-            ::malloc_trim(0);
         } catch (...) {
             postUnlockFailure(std::current_exception(), generation, "Vault unlock failed");
         }
@@ -478,8 +475,6 @@ void KeloStudioSession::persistVault(bool createBackup)
     m_context.runInBackground([this, pending]() {
         try {
             (void)pending->get();
-            // The sealed copy and the JSON text are gone now; hand their pages back rather than keep the peak.
-            ::malloc_trim(0);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             m_context.postToSelf([this, error]() {
