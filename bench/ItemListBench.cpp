@@ -19,6 +19,7 @@
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
 #include "BenchSources.h"
+#include "BenchVaultItems.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
 #include "kelo/core/crypto/VaultDidezoriroAuditor.h"
@@ -28,12 +29,13 @@
 // The item list of a 10,000-item vault: the view model filtering and re-sorting its derived list on every
 // keystroke of a search (alone, and with the list column following it), and the rows on screen being laid out and
 // drawn after the list changed. Then the studio's other whole-vault moments on the same vault: saving one edited
-// item, the work after an unlock's key derivation, and the audit that follows it.
+// item, the work after an unlock's key derivation, and the audit that follows it. These time the view model with no
+// window attached (counters named model_…); bench_StudioWindow times the same moments in the shown window.
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int itemCount = 10'000;
+using BenchVaultItems::itemCount;
 constexpr const char* typedQuery = "cloudflare prod";
 constexpr const char* masterPassword = "bench master password";
 
@@ -76,37 +78,6 @@ QApplication& benchApplication()
     return *app;
 }
 
-VaultItem benchItem(int index, VaultItem::Date now)
-{
-    static constexpr VaultItemKind kinds[] = {VaultItemKind::login,    VaultItemKind::login,     VaultItemKind::apiToken,
-                                              VaultItemKind::database, VaultItemKind::envSecret, VaultItemKind::sshKey,
-                                              VaultItemKind::secureNote, VaultItemKind::paymentCard};
-    static constexpr const char* services[] = {"github", "cloudflare", "stripe", "postgres", "aws", "gitlab", "vercel"};
-    VaultItem item;
-    item.id = VornUUID::random(BenchSources::random());
-    item.kind = kinds[index % 8];
-    const std::string service = services[index % 7];
-    item.title = service + " account " + std::to_string(index);
-    item.username = "user" + std::to_string(index) + "@" + service + ".example";
-    item.password = "pw-" + std::to_string(index * 7919);
-    item.url = "https://" + service + ".example/login";
-    item.tags = {service, index % 3 == 0 ? "prod" : "dev"};
-    item.environment = static_cast<SecretEnvironment>(index % 4);
-    item.isFavorite = index % 11 == 0;
-    if (index % 5 == 0) {
-        item.totpURI = "otpauth://totp/" + service + ":u?secret=JBSWY3DPEHPK3PXP&issuer=" + service;
-    }
-    if (item.kind == VaultItemKind::envSecret) {
-        item.envEntries.push_back(EnvEntry{VornUUID::random(BenchSources::random()), "API_KEY",
-                                           "k" + std::to_string(index), true, ""});
-    }
-    item.notes = "note for " + service;
-    item.createdAt = now - std::chrono::seconds(index * 60);
-    item.updatedAt = now - std::chrono::seconds((index * 7919) % 100'000);
-    item.passwordChangedAt = item.updatedAt;
-    return item;
-}
-
 // One unlocked view model over 10,000 items, made once per process in a temporary folder removed at exit.
 class BenchStudio {
 public:
@@ -136,7 +107,7 @@ public:
         VaultDocument document = model->items().document();
         const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         for (int i = 0; i < itemCount; ++i) {
-            document.items.push_back(benchItem(i, now));
+            document.items.push_back(BenchVaultItems::item(i, now));
         }
         model->items().setDocument(std::move(document));
         model->items().recomputeAllCaches();
@@ -204,8 +175,8 @@ void BM_FilterOnEachKeystroke(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * keystrokes);
     const auto typed = static_cast<double>(state.iterations() * keystrokes);
     // GUI-thread time per keystroke; the wall time also holds waits for a busy machine's cores.
-    state.counters["keystroke_ms"] = cpu / typed;
-    state.counters["keystroke_wall_ms"] = wall / typed;
+    state.counters["model_keystroke_ms"] = cpu / typed;
+    state.counters["model_keystroke_wall_ms"] = wall / typed;
     state.SetLabel("items per second = keystrokes");
 }
 BENCHMARK(BM_FilterOnEachKeystroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -305,9 +276,9 @@ void BM_SaveOneEditedItem(benchmark::State& state)
         cpu += processCPUMilliseconds() - cpuStart;
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["save_gui_ms"] = gui / n;
-    state.counters["save_cpu_ms"] = cpu / n;
-    state.counters["save_call_wall_ms"] = call / n;
+    state.counters["model_save_gui_ms"] = gui / n;
+    state.counters["model_save_cpu_ms"] = cpu / n;
+    state.counters["model_save_call_wall_ms"] = call / n;
 }
 BENCHMARK(BM_SaveOneEditedItem)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -336,10 +307,10 @@ void BM_UnlockAfterKeyDerivation(benchmark::State& state)
         state.ResumeTiming();
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["unlock_gui_ms"] = gui / n;
+    state.counters["model_unlock_gui_ms"] = gui / n;
     // The whole benchmark process with the vault unlocked and audited (Qt, the bench's own data included).
-    state.counters["unlocked_rss_mb"] = residentMegabytes();
-    state.counters["unlock_gui_wall_ms"] = wall / n;
+    state.counters["model_bench_rss_mb"] = residentMegabytes();
+    state.counters["model_unlock_gui_wall_ms"] = wall / n;
 }
 BENCHMARK(BM_UnlockAfterKeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -18,14 +18,18 @@ KeloStudioItems::KeloStudioItems(KeloStudioContext& context, QObject* parent)
 
 // ---- Published setters.
 
-void KeloStudioItems::setDocument(VaultDocument document)
+void KeloStudioItems::setDocument(VaultDocument document, std::optional<KeloItemIndex> index)
 {
     m_context.noteDocumentRevision();
     emit m_context.willChange();
     // The derived lists may point into the old document until they are made again.
     m_replacedDocuments.push_back(std::move(m_document));
     m_document = std::make_shared<VaultDocument>(std::move(document));
-    m_itemIndex.rebuild(m_document->items);
+    if (index && index->covers(m_document->items)) {
+        m_itemIndex = std::move(*index);
+    } else {
+        m_itemIndex.rebuild(m_document->items);
+    }
     emit documentChanged();
 }
 

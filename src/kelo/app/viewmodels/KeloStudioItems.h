@@ -41,7 +41,8 @@ public:
 
     // ---- Published: the document, the list's inputs and the selection.
     [[nodiscard]] const VaultDocument& document() const noexcept { return *m_document; }
-    void setDocument(VaultDocument document);
+    // `index`, when given, was made for exactly these items (on the worker that decoded them).
+    void setDocument(VaultDocument document, std::optional<KeloItemIndex> index = std::nullopt);
     [[nodiscard]] const KeloSidebarDestination& destination() const noexcept { return m_destination; }
     void setDestination(KeloSidebarDestination destination);
     [[nodiscard]] const std::optional<SecretEnvironment>& environmentFilter() const noexcept

@@ -219,7 +219,10 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
             // A recovery key made by a password change and not yet confirmed is shown again.
             auto pendingKey = std::make_shared<std::optional<VornSecureBuffer>>(
                 VaultRecoveryKeyslot(*store).pendingRecoveryKey(url, *opened->sessionKey));
-            m_context.postToSelf([this, opened, pendingKey, url, generation, demoPassword]() {
+            // The list's search texts are folded here, off the GUI thread.
+            auto index = std::make_shared<KeloItemIndex>();
+            index->rebuild(opened->document.items);
+            m_context.postToSelf([this, opened, pendingKey, index, url, generation, demoPassword]() {
                 if (generation != m_context.sessionGeneration()) {
                     // Locked, switched or superseded meanwhile: this key never becomes the session's.
                     retireKey(opened->sessionKey);
@@ -228,7 +231,7 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
                 const std::size_t itemCount = opened->document.items.size();
                 m_context.vaultFiles().setVaultExists(true);
                 m_context.vaultFiles().recordRecentVault(url);
-                finishUnlock(std::move(opened->document), opened->sessionKey);
+                finishUnlock(std::move(opened->document), opened->sessionKey, std::move(*index));
                 if (pendingKey->has_value()) {
                     setHasRecoveryKeyslot(true);
                     setGeneratedRecoveryKey(std::move(*pendingKey));
@@ -244,7 +247,8 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
     });
 }
 
-void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<VaultSessionKey> sessionKey)
+void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<VaultSessionKey> sessionKey,
+                                     std::optional<KeloItemIndex> index)
 {
     if (m_sessionKey && m_sessionKey != sessionKey) {
         retireKey(m_sessionKey);
@@ -254,7 +258,10 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
     KeloStudioItems& items = m_context.items();
     KeloStudioTools& tools = m_context.tools();
     const std::int64_t purged = document.purgeExpiredTrash(m_context.now(), KeloStudioItems::trashRetentionDays);
-    items.setDocument(std::move(document));
+    if (purged > 0) {
+        index.reset(); // made for the items before the purge
+    }
+    items.setDocument(std::move(document), std::move(index));
     setIsUnlocked(true);
     setIsUnlocking(false);
     setLockErrorMessage(std::nullopt);

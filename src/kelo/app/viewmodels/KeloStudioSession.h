@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelo/app/viewmodels/KeloItemIndex.h"
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
@@ -69,8 +70,9 @@ public:
 
     // ---- Unlock, create, lock and save.
     void unlockVault(std::string_view masterPassword);
-    // The common tail of unlock, create and recovery.
-    void finishUnlock(VaultDocument document, std::shared_ptr<VaultSessionKey> sessionKey);
+    // The common tail of unlock, create and recovery; `index` as KeloStudioItems::setDocument takes it.
+    void finishUnlock(VaultDocument document, std::shared_ptr<VaultSessionKey> sessionKey,
+                      std::optional<KeloItemIndex> index = std::nullopt);
     // Creates a vault at the active vault file; never replaces a file that is already there.
     void createNewVault(std::string_view vaultName, std::string_view masterPassword, bool loadDemoItems,
                         std::optional<std::string> shownPasswordHint);

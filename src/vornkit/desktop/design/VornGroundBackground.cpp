@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -22,6 +23,7 @@ VornGroundBackground::VornGroundBackground(VornProductPalette palette, QWidget* 
 void VornGroundBackground::setPalette(VornProductPalette palette)
 {
     m_palette = palette;
+    m_drawn = QPixmap();
     update();
 }
 
@@ -57,8 +59,25 @@ void VornGroundBackground::paint(QPainter& painter, const QRectF& rect, VornProd
     painter.restore();
 }
 
-void VornGroundBackground::paintEvent(QPaintEvent*)
+void VornGroundBackground::paintEvent(QPaintEvent* event)
 {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap(pixels);
+        m_drawn.setDevicePixelRatio(ratio);
+        QPainter ground(&m_drawn);
+        paint(ground, QRectF(rect()), m_palette);
+    }
     QPainter painter(this);
-    paint(painter, QRectF(rect()), m_palette);
+    for (const QRect& area : event->region()) {
+        painter.drawPixmap(QRectF(area), m_drawn, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    }
+}
+
+void VornGroundBackground::hideEvent(QHideEvent* event)
+{
+    // A hidden ground keeps no window-sized copy in memory.
+    m_drawn = QPixmap();
+    QWidget::hideEvent(event);
 }

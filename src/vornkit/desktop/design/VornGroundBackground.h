@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include "vornkit/desktop/design/VornProductPalette.h"
@@ -7,7 +8,8 @@
 class QPainter;
 
 // The palette's ground behind a window: a diagonal three-stop gradient with a faint white glow from the top-left
-// corner. As a child it fills its parent, follows its size, stays at the back and lets every click through.
+// corner. As a child it fills its parent, follows its size, stays at the back and lets every click through. The
+// ground is drawn once per size and kept while shown: a repaint of a small area copies that area back.
 class VornGroundBackground : public QWidget {
 public:
     static constexpr double glowOpacity = 0.09;
@@ -25,7 +27,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     VornProductPalette m_palette;
+    QPixmap m_drawn;
 };

@@ -273,6 +273,46 @@ TEST_F(KeloStudioSessionTest, AChangeFollowedAtOnceByALockReachesTheDisk)
     EXPECT_TRUE(waitUntil([&] { return logMessages("vault").size() >= 1; }));
 }
 
+// An unlock takes the list's search index as the worker made it with the decoded items: nothing is folded on the
+// GUI thread, and every entry still belongs to its item, also when the unlock purged old trash before the list.
+TEST_F(KeloStudioSessionTest, UnlockTakesTheSearchIndexMadeWithTheDecodedItems)
+{
+    for (const bool withPurge : {false, true}) {
+        SCOPED_TRACE(withPurge ? "old trash purged" : "nothing purged");
+        KeloStudioViewModel& vm = makeModel();
+        createVault();
+        const VaultItem first = makeLogin("Alpha Kestrel");
+        const VaultItem trashed = makeLogin("Beta Osprey");
+        const VaultItem last = makeLogin("Gamma Heron");
+        for (const VaultItem& item : {first, trashed, last})
+            vm.items().upsertItem(item);
+        if (withPurge) {
+            vm.items().moveToTrash(trashed);
+            clock->advance(std::chrono::hours(24 * 31));
+        }
+        vm.session().lockVault(std::nullopt);
+        flushSaves();
+
+        unlock();
+        ASSERT_TRUE(vm.session().isUnlocked());
+        const std::size_t stored = vm.items().document().items.size();
+        EXPECT_EQ(stored, withPurge ? 2U : 3U);
+        if (!withPurge) {
+            // One fold per stored item, all made by the unlock's worker in a fresh index.
+            EXPECT_EQ(vm.items().itemIndex().foldedItemCount(), static_cast<std::int64_t>(stored));
+        }
+        vm.items().setSearchQuery("heron");
+        ASSERT_EQ(vm.items().filteredItems().size(), 1U);
+        EXPECT_EQ(vm.items().filteredItems().front().id, last.id);
+        vm.items().setSearchQuery("osprey");
+        EXPECT_EQ(vm.items().filteredItems().size(), withPurge ? 0U : 1U);
+        vm.items().setSearchQuery("");
+        vm.session().lockVault(std::nullopt);
+        flushSaves();
+        std::filesystem::remove(vm.vaultFiles().activeVaultURL());
+    }
+}
+
 TEST_F(KeloStudioSessionTest, TrashOlderThanThirtyDaysIsPurgedAtUnlockAndSavedOnce)
 {
     KeloStudioViewModel& vm = makeModel();

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -232,6 +234,54 @@ TEST_F(VornGlassComponentsTest, GroundFillsItsParentAndLetsClicksThrough)
     EXPECT_NEAR(corner.blue(), bottomRight.blue(), 2);
     // The top-left stop, lifted by the glow.
     EXPECT_GT(image.pixelColor(1, 1).green(), VornProductPalettes::groundStops(VornProductPalette::deepEmerald).topLeft.green());
+}
+
+// The ground keeps its drawing between repaints: a new size or palette must never show the old one, and a repaint
+// of a small area must copy the same pixels the whole drawing has there.
+TEST_F(VornGlassComponentsTest, GroundRepaintsShowTheCurrentSizeAndPalette)
+{
+    const auto drawn = [](QSize size, VornProductPalette palette) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        VornGroundBackground::paint(painter, QRectF(QPointF(), QSizeF(size)), palette);
+        return image;
+    };
+    const auto largestDifference = [](const QImage& shown, const QImage& expected) {
+        const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
+        const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
+        if (a.size() != b.size())
+            return 255;
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return largest;
+    };
+    QWidget window;
+    window.resize(300, 200);
+    auto* ground = new VornGroundBackground(VornProductPalette::deepEmerald, &window);
+    window.show();
+    EXPECT_LE(largestDifference(ground->grab().toImage(), drawn({300, 200}, VornProductPalette::deepEmerald)), 1);
+
+    window.resize(420, 260);
+    EXPECT_LE(largestDifference(ground->grab().toImage(), drawn({420, 260}, VornProductPalette::deepEmerald)), 1);
+
+    ground->setPalette(VornProductPalette::deepCrimson);
+    const QImage crimson = drawn({420, 260}, VornProductPalette::deepCrimson);
+    EXPECT_LE(largestDifference(ground->grab().toImage(), crimson), 1);
+    const QRect area(50, 40, 60, 30);
+    EXPECT_LE(largestDifference(ground->grab(area).toImage(), crimson.copy(area)), 1);
+
+    // Hidden and shown again: drawn anew, the same.
+    window.hide();
+    window.show();
+    EXPECT_LE(largestDifference(ground->grab().toImage(), crimson), 1);
 }
 
 TEST_F(VornGlassComponentsTest, InputFieldShowsTheGlassSurfaceAndPrimaryText)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -342,9 +343,9 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     refreshChrome();
 }
 
-void VaultItemListView::paintEvent(QPaintEvent*)
+void VaultItemListView::paintEvent(QPaintEvent* event)
 {
-    QPainter(this).fillRect(rect(), VaultBrowseLook::withOpacity(Qt::black, 0.10));
+    QPainter(this).fillRect(event->rect(), VaultBrowseLook::withOpacity(Qt::black, 0.10));
 }
 
 void VaultItemListView::selectRow(int row)

@@ -27,6 +27,8 @@ constexpr double quickSymbolPoints = 13;
 constexpr double textSpacing = 3;
 constexpr double badgeTopPadding = 1;
 constexpr double pillPoints = 9.5;
+// Row sizes come and go with the column's width; a handful of each kind of drawing is all a list shows at once.
+constexpr qsizetype maximumDecorations = 96;
 
 const QFont& titleFont()
 {
@@ -41,6 +43,11 @@ const QFont& subtitleFont()
 }
 
 double pointsToPixels(double points) { return std::round(points * 96.0 / 72.0); }
+
+double pixelRatio(const QPainter& painter)
+{
+    return painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+}
 
 // A badge widget drawn at a place in the row; it is never shown on screen itself.
 void paintWidget(QPainter& painter, QWidget& widget, const QPointF& topLeft)
@@ -89,6 +96,29 @@ Renderer::Renderer()
 
 Renderer::~Renderer() = default;
 
+template <typename Draw>
+const QPixmap& Renderer::decoration(const QString& key, const QSizeF& size, double ratio, Draw&& draw) const
+{
+    const QString fullKey = key + QLatin1Char('@') + QString::number(ratio);
+    if (const auto found = m_decorations.constFind(fullKey); found != m_decorations.cend()) {
+        return *found;
+    }
+    if (m_decorations.size() >= maximumDecorations) {
+        m_decorations.clear();
+    }
+    QPixmap pixmap(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                         static_cast<int>(std::ceil(size.height() * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        draw(painter);
+    }
+    return *m_decorations.insert(fullKey, std::move(pixmap));
+}
+
 double Renderer::height(const VaultItem& item) const
 {
     double text = m_titleHeight + textSpacing + m_subtitleHeight;
@@ -117,6 +147,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
+    const double ratio = pixelRatio(painter);
     QColor fill = VornGlassTokens::surface1();
     QColor stroke = VornGlassTokens::borderSubtle();
     if (state.isSelected) {
@@ -125,18 +156,32 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     } else if (state.isHovered) {
         fill = VornGlassTokens::surface2();
     }
-    VornGlassPainting::fillWithHairline(painter, bounds, cornerRadius, fill, stroke);
+    const QSizeF rowSize = bounds.size();
+    const QString groundKey = QStringLiteral("ground:%1:%2x%3:%4")
+                                  .arg(fill.rgba())
+                                  .arg(rowSize.width())
+                                  .arg(rowSize.height())
+                                  .arg(stroke.rgba());
+    painter.drawPixmap(bounds.topLeft(), decoration(groundKey, rowSize, ratio, [&](QPainter& ground) {
+        VornGlassPainting::fillWithHairline(ground, QRectF(QPointF(), rowSize), cornerRadius, fill, stroke);
+    }));
 
     const QRectF tile(bounds.left() + padding, bounds.center().y() - tileSide / 2, tileSide, tileSide);
-    painter.fillPath(VornGlassPainting::roundedRect(tile, tileRadius),
-                     state.isSelected ? VaultBrowseLook::withOpacity(accent, 0.24) : VornGlassTokens::surface2());
+    const QColor tileColour = state.isSelected ? VaultBrowseLook::withOpacity(accent, 0.24) : VornGlassTokens::surface2();
     const QColor symbolColour = trashed ? VornGlassTokens::textMuted()
                                         : (state.isSelected ? accent : VornGlassTokens::textPrimary());
-    const double symbolSide = pointsToPixels(symbolPoints);
-    VornSymbolIcon::paint(painter,
-                          QRectF(tile.center().x() - symbolSide / 2, tile.center().y() - symbolSide / 2, symbolSide,
-                                 symbolSide),
-                          VaultBrowseLook::qt(VaultItemKinds::symbolName(item.kind)), symbolColour);
+    const QString symbol = VaultBrowseLook::qt(VaultItemKinds::symbolName(item.kind));
+    const QString tileKey =
+        QStringLiteral("tile:%1:%2:%3").arg(symbol).arg(tileColour.rgba()).arg(symbolColour.rgba());
+    painter.drawPixmap(tile.topLeft(), decoration(tileKey, tile.size(), ratio, [&](QPainter& drawn) {
+        const QRectF local(QPointF(), tile.size());
+        drawn.fillPath(VornGlassPainting::roundedRect(local, tileRadius), tileColour);
+        const double symbolSide = pointsToPixels(symbolPoints);
+        VornSymbolIcon::paint(drawn,
+                              QRectF(local.center().x() - symbolSide / 2, local.center().y() - symbolSide / 2,
+                                     symbolSide, symbolSide),
+                              symbol, symbolColour);
+    }));
 
     const double left = tile.right() + spacing;
     double right = bounds.right() - padding;
@@ -162,8 +207,11 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     painter.drawText(QRectF(left, y, titleRoom, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (star) {
         const double starX = left + titleMetrics.horizontalAdvance(title) + 5;
-        VornSymbolIcon::paint(painter, QRectF(starX, y + (m_titleHeight - starSide) / 2, starSide, starSide),
-                              QStringLiteral("star.fill"), VornGlassTokens::warning());
+        painter.drawPixmap(QPointF(starX, y + (m_titleHeight - starSide) / 2),
+                           decoration(QStringLiteral("star"), QSizeF(starSide, starSide), ratio, [&](QPainter& drawn) {
+                               VornSymbolIcon::paint(drawn, QRectF(0, 0, starSide, starSide),
+                                                     QStringLiteral("star.fill"), VornGlassTokens::warning());
+                           }));
     }
     y += m_titleHeight + textSpacing;
 
@@ -179,7 +227,10 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
         EnvironmentBadgePill& pill = *m_pills[static_cast<std::size_t>(item.environment)];
         const QSize size = pill.sizeHint();
         pillWidth = size.width();
-        paintWidget(painter, pill, QPointF(right - size.width(), centreY - size.height() / 2.0));
+        const QString pillKey = QStringLiteral("pill:%1:%2").arg(static_cast<int>(item.environment)).arg(pill.labelText());
+        painter.drawPixmap(QPointF(right - size.width(), centreY - size.height() / 2.0),
+                           decoration(pillKey, QSizeF(size), ratio,
+                                      [&](QPainter& drawn) { paintWidget(drawn, pill, QPointF()); }));
     }
     const double subtitleRoom = std::max(0.0, width - pillWidth - 6);
     painter.setFont(subtitleFont());

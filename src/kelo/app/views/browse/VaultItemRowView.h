@@ -5,8 +5,11 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
+#include <QPixmap>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/core/crypto/OTPCodeSnapshot.h"
@@ -42,6 +45,7 @@ inline constexpr double quickActionPadding = 6;
 [[nodiscard]] QRectF quickActionRect(const QRectF& bounds);
 
 // Draws rows with the studio's own live-code badge and environment pill, kept off screen and drawn into each row.
+// What looks the same in many rows (the row's ground, the kind tile, the pill, the star) is drawn once and copied.
 class Renderer {
 public:
     Renderer();
@@ -54,7 +58,12 @@ public:
     void paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const State& state) const;
 
 private:
+    // The drawing made by `draw` on a transparent pixmap of `size` points, kept under `key`.
+    template <typename Draw>
+    const QPixmap& decoration(const QString& key, const QSizeF& size, double ratio, Draw&& draw) const;
+
     std::unique_ptr<LiveTOTPRingBadge> m_badge;
+    mutable QHash<QString, QPixmap> m_decorations;
     std::array<std::unique_ptr<EnvironmentBadgePill>, SecretEnvironments::allCases.size()> m_pills;
     double m_titleHeight = 0;
     double m_subtitleHeight = 0;

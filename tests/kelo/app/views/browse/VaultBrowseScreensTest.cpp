@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QListView>
+#include <QPainter>
 #include <QTest>
 
 #include "VaultBrowseTestSupport.h"
@@ -591,4 +593,40 @@ TEST_F(VaultBrowseScreensTest, ListKeysMoveTheSelectionAndTheDetailFollows)
     // A selection made elsewhere (a click, a menu) is where the keys go on from.
     select(items[2]);
     EXPECT_EQ(press(Qt::Key_Down), items[3].id);
+}
+
+// A renderer keeps the drawings many rows share (ground, kind tile, pill, star); a row drawn after others, in
+// another state, width, kind or environment, must look exactly as a fresh renderer draws it.
+TEST_F(VaultBrowseScreensTest, RowsDrawnAfterOtherRowsLookAsAFreshRendererDrawsThem)
+{
+    const auto now = model->clock().now();
+    const auto draw = [&](const VaultItemRowView::Renderer& renderer, const VaultItem& item, int width,
+                          bool selected, bool hovered) {
+        const int height = static_cast<int>(renderer.height(item));
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        renderer.paint(painter, QRectF(0, 0, width, height), item, VaultItemRowView::State {selected, hovered, now});
+        return image;
+    };
+    std::vector<VaultItem> items = model->items().document().items;
+    ASSERT_GE(items.size(), 3U);
+    items[1].isFavorite = true;
+    items[2].environment = SecretEnvironment::production;
+    struct Case {
+        std::size_t item;
+        int width;
+        bool selected;
+        bool hovered;
+    };
+    const Case cases[] = {{0, 320, false, false}, {0, 320, true, false}, {0, 320, false, true}, {0, 260, false, false},
+                          {1, 320, false, false}, {2, 320, true, false}, {2, 260, false, true}, {0, 320, false, false}};
+    VaultItemRowView::Renderer reused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "item " << c.item << ", width " << c.width << ", selected " << c.selected
+                                        << ", hovered " << c.hovered);
+        const VaultItemRowView::Renderer fresh;
+        EXPECT_EQ(draw(reused, items[c.item], c.width, c.selected, c.hovered),
+                  draw(fresh, items[c.item], c.width, c.selected, c.hovered));
+    }
 }
