@@ -28,6 +28,7 @@
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/security/VornProcessHardening.h"
 
 namespace VornKeloMain {
 namespace {
@@ -268,6 +269,9 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
 
 int main(int argc, char** argv)
 {
+    // Before any secret is read: a crash of an unlocked studio leaves no core file, and no other process may read
+    // this one's memory.
+    (void)VornProcessHardening::forbidCoreDumpsAndTracing();
     if (const std::optional<std::string> message = missingDisplayMessage()) {
         std::fputs(message->c_str(), stderr);
         return 1;
