@@ -14,9 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!members) {
         return 0;
     }
-    const auto again = VornCreditsAccountFile::decode(VornCreditsAccountFile::encode(*members));
-    if (!again || *again != *members) {
+    const auto again = VornCreditsAccountFile::decode(VornCreditsAccountFile::encode(*members).view());
+    if (!again || again->size() != members->size()) {
         std::abort();
+    }
+    for (const auto& [name, value] : *members) {
+        const auto it = again->find(name);
+        if (it == again->end() || !(it->second == value.view())) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "kelo/cli/VornKeloCLIContext.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
 #include "vornkit/core/VornSystemClock.h"
+#include "vornkit/security/VornProcessHardening.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
@@ -39,6 +40,8 @@ std::optional<VornSecureBuffer> takeMasterPasswordFromEnvironment()
 
 int main(int argc, char** argv)
 {
+    // Before any secret is read: a crash leaves no core file and no other process may read this one's memory.
+    (void)VornProcessHardening::forbidCoreDumpsAndTracing();
     KeloApplicationIdentity::install();
     std::optional<VornSecureBuffer> environmentPassword = takeMasterPasswordFromEnvironment();
 

@@ -20,6 +20,7 @@
 #include "kelo/core/services/QRCodeReaderProtocol.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "vornkit/desktop/images/VornImageLoader.h"
+#include "vornkit/security/VornProcessHardening.h"
 
 namespace {
 
@@ -46,12 +47,12 @@ bool limit(int resource, rlim_t value)
     return ::setrlimit(resource, &bound) == 0;
 }
 
-// Set before the first byte of input is read. No core file for an abort.
+// Set before the first byte of input is read. No core file for an abort, and the images read stay private.
 bool limitResources()
 {
     // AddressSanitizer reserves terabytes of shadow address space; its builds run without the address bound.
     const bool memory = addressSanitizer || limit(RLIMIT_AS, addressSpaceBytes);
-    return memory && limit(RLIMIT_CPU, cpuSeconds) && limit(RLIMIT_CORE, 0);
+    return memory && limit(RLIMIT_CPU, cpuSeconds) && VornProcessHardening::forbidCoreDumpsAndTracing();
 }
 
 std::optional<std::vector<std::uint8_t>> readRequest()

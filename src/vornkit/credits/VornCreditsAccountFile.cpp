@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 VornCreditsAccountFile::VornCreditsAccountFile(std::filesystem::path primary, std::optional<std::filesystem::path> legacy)
     : m_primary(std::move(primary)), m_legacy(std::move(legacy))
@@ -41,44 +43,203 @@ VornCreditsAccountFile VornCreditsAccountFile::resolve(std::optional<std::filesy
     return VornCreditsAccountFile(data / "ZarquelOn" / fileName, data / std::string(legacyFolderName) / fileName);
 }
 
-std::optional<std::map<std::string, std::string>> VornCreditsAccountFile::decode(std::string_view text)
-{
-    try {
-        const auto json = VornJson::parse(text);
-        if (!json.is_object()) {
+namespace {
+
+// Reads the one shape the file has, an object whose members are all strings, straight from the file's bytes:
+// a general JSON parser would keep copies of every token it read in scratch storage nobody wipes.
+class MemberReader {
+public:
+    explicit MemberReader(std::string_view text) : m_text(text) {}
+
+    std::optional<VornCreditsAccountFile::Members> read()
+    {
+        if (!VornUtf8::isValid(m_text)) {
             return std::nullopt;
         }
-        std::map<std::string, std::string> members;
-        for (const auto& [name, value] : json.items()) {
-            if (!value.is_string()) {
+        if (m_text.starts_with(byteOrderMark)) {
+            m_at = byteOrderMark.size();
+        }
+        VornCreditsAccountFile::Members members;
+        if (!consume('{')) {
+            return std::nullopt;
+        }
+        if (!consume('}')) {
+            do {
+                VornSecureBuffer name;
+                VornSecureBuffer value;
+                if (!readString(name) || !consume(':') || !readString(value)) {
+                    return std::nullopt;
+                }
+                members.insert_or_assign(std::string(name.view()), std::move(value));
+            } while (consume(','));
+            if (!consume('}')) {
                 return std::nullopt;
             }
-            members.emplace(name, value.get<std::string>());
+        }
+        skipWhitespace();
+        if (m_at != m_text.size()) {
+            return std::nullopt;
         }
         return members;
-    } catch (const VornJson::Error&) {
-        return std::nullopt;
     }
+
+private:
+    static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+    void skipWhitespace()
+    {
+        while (m_at < m_text.size() &&
+               (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' || m_text[m_at] == '\r')) {
+            ++m_at;
+        }
+    }
+
+    bool consume(char expected)
+    {
+        skipWhitespace();
+        if (m_at < m_text.size() && m_text[m_at] == expected) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<std::uint32_t> hexQuad()
+    {
+        if (m_text.size() - m_at < 4) {
+            return std::nullopt;
+        }
+        std::uint32_t value = 0;
+        for (int digit = 0; digit < 4; ++digit) {
+            const char c = m_text[m_at++];
+            value <<= 4;
+            if (c >= '0' && c <= '9') {
+                value |= static_cast<std::uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                value |= static_cast<std::uint32_t>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                value |= static_cast<std::uint32_t>(c - 'A' + 10);
+            } else {
+                return std::nullopt;
+            }
+        }
+        return value;
+    }
+
+    // After "\u": one code point, a surrogate pair counting as one.
+    std::optional<std::uint32_t> escapedCodePoint()
+    {
+        const std::optional<std::uint32_t> first = hexQuad();
+        if (!first || (*first >= 0xDC00 && *first <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        if (*first < 0xD800 || *first > 0xDBFF) {
+            return first;
+        }
+        if (m_text.substr(m_at, 2) != "\\u") {
+            return std::nullopt;
+        }
+        m_at += 2;
+        const std::optional<std::uint32_t> second = hexQuad();
+        if (!second || *second < 0xDC00 || *second > 0xDFFF) {
+            return std::nullopt;
+        }
+        return 0x10000 + ((*first - 0xD800) << 10) + (*second - 0xDC00);
+    }
+
+    static void appendUtf8(VornSecureBuffer& out, std::uint32_t codePoint)
+    {
+        if (codePoint < 0x80) {
+            out.push_back(static_cast<std::uint8_t>(codePoint));
+        } else if (codePoint < 0x800) {
+            out.push_back(static_cast<std::uint8_t>(0xC0 | (codePoint >> 6)));
+            out.push_back(static_cast<std::uint8_t>(0x80 | (codePoint & 0x3F)));
+        } else if (codePoint < 0x10000) {
+            out.push_back(static_cast<std::uint8_t>(0xE0 | (codePoint >> 12)));
+            out.push_back(static_cast<std::uint8_t>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<std::uint8_t>(0x80 | (codePoint & 0x3F)));
+        } else {
+            out.push_back(static_cast<std::uint8_t>(0xF0 | (codePoint >> 18)));
+            out.push_back(static_cast<std::uint8_t>(0x80 | ((codePoint >> 12) & 0x3F)));
+            out.push_back(static_cast<std::uint8_t>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<std::uint8_t>(0x80 | (codePoint & 0x3F)));
+        }
+    }
+
+    bool readString(VornSecureBuffer& out)
+    {
+        if (!consume('"')) {
+            return false;
+        }
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at++];
+            if (c == '"') {
+                return true;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                return false;
+            }
+            if (c != '\\') {
+                out.push_back(static_cast<std::uint8_t>(c));
+                continue;
+            }
+            if (m_at == m_text.size()) {
+                return false;
+            }
+            switch (m_text[m_at++]) {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '/': out.push_back('/'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'u': {
+                const std::optional<std::uint32_t> codePoint = escapedCodePoint();
+                if (!codePoint) {
+                    return false;
+                }
+                appendUtf8(out, *codePoint);
+                break;
+            }
+            default: return false;
+            }
+        }
+        return false;
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
+} // namespace
+
+std::optional<VornCreditsAccountFile::Members> VornCreditsAccountFile::decode(std::string_view text)
+{
+    return MemberReader(text).read();
 }
 
-std::string VornCreditsAccountFile::encode(const std::map<std::string, std::string>& members)
+VornSecureBuffer VornCreditsAccountFile::encode(const Members& members)
 {
+    VornSecureBuffer out;
     if (members.empty()) {
-        return "{\n\n}";
+        out.append(std::string_view("{\n\n}"));
+        return out;
     }
-    std::string out = "{\n";
+    out.append(std::string_view("{\n"));
     bool first = true;
     for (const auto& [name, value] : members) {
         if (!first) {
-            out += ",\n";
+            out.append(std::string_view(",\n"));
         }
         first = false;
-        out += "  ";
+        out.append(std::string_view("  "));
         VornJson::appendQuotedString(out, name);
-        out += " : ";
-        VornJson::appendQuotedString(out, value);
+        out.append(std::string_view(" : "));
+        VornJson::appendQuotedString(out, value.view());
     }
-    out += "\n}";
+    out.append(std::string_view("\n}"));
     return out;
 }
 
@@ -86,7 +247,7 @@ namespace {
 
 // The file's bytes when it is a regular file of this user, reached without following a link; nothing when it
 // is larger than the cap. Anything else is a read failure with its errno.
-std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::uint64_t maximumBytes, int& failure)
+std::optional<VornSecureBuffer> readOwnFile(const std::filesystem::path& file, std::uint64_t maximumBytes, int& failure)
 {
     // O_NONBLOCK keeps a FIFO from blocking the open; the type check refuses it.
     VornFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -103,10 +264,18 @@ std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::u
         failure = EPERM;
         return std::nullopt;
     }
-    std::string bytes;
-    char chunk[16384];
+    // Read straight into the wiping buffer: no stack chunk keeps a copy of a token after the return.
+    constexpr std::size_t chunkBytes = 16384;
+    VornSecureBuffer bytes;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        const std::size_t filled = bytes.size();
+        if (filled > maximumBytes) {
+            failure = 0;
+            return std::nullopt;
+        }
+        bytes.resize(filled + chunkBytes);
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, chunkBytes);
+        bytes.resize(filled + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
@@ -117,11 +286,6 @@ std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::u
         if (n == 0) {
             return bytes;
         }
-        if (bytes.size() + static_cast<std::size_t>(n) > maximumBytes) {
-            failure = 0;
-            return std::nullopt;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
     }
 }
 
@@ -159,7 +323,7 @@ VornCreditsAccountFile::Contents VornCreditsAccountFile::read(const std::filesys
         }
         return contents;
     }
-    auto members = decode(*bytes);
+    auto members = decode(bytes->view());
     if (!members) {
         contents.state = ReadState::damaged;
         return contents;
@@ -184,7 +348,7 @@ std::optional<VornSecureBuffer> VornCreditsAccountFile::token(std::string_view k
         if (it == contents.members.end()) {
             continue;
         }
-        VornSecureBuffer value = VornAIText::trimmedSecret(it->second);
+        VornSecureBuffer value = VornAIText::trimmedSecret(it->second.view());
         if (!value.empty()) {
             return value;
         }
@@ -194,7 +358,7 @@ std::optional<VornSecureBuffer> VornCreditsAccountFile::token(std::string_view k
 
 void VornCreditsAccountFile::saveToken(std::string_view key, std::string_view token) const
 {
-    const std::string value = VornAIText::trimmed(token);
+    const VornSecureBuffer value = VornAIText::trimmedSecret(token);
     if (value.empty()) {
         return;
     }
@@ -204,7 +368,8 @@ void VornCreditsAccountFile::saveToken(std::string_view key, std::string_view to
     }
 }
 
-void VornCreditsAccountFile::saveInto(const std::filesystem::path& file, const std::string& key, const std::string& token) const
+void VornCreditsAccountFile::saveInto(const std::filesystem::path& file, const std::string& key,
+                                      const VornSecureBuffer& token) const
 {
     Contents contents = read(file);
     if (contents.state == ReadState::unreadable) {
@@ -216,7 +381,7 @@ void VornCreditsAccountFile::saveInto(const std::filesystem::path& file, const s
         }
         contents.members.clear();
     }
-    contents.members[key] = token;
+    contents.members.insert_or_assign(key, token.copy());
     persist(file, contents.members);
 }
 
@@ -237,11 +402,11 @@ void VornCreditsAccountFile::clearToken(std::string_view key) const
     }
 }
 
-bool VornCreditsAccountFile::persist(const std::filesystem::path& file, const std::map<std::string, std::string>& members)
+bool VornCreditsAccountFile::persist(const std::filesystem::path& file, const Members& members)
 {
     try {
         VornPrivateFile::ensureOwnedPrivateDirectory(file.parent_path());
-        VornPrivateFile::atomicWrite(file, encode(members), 0600, VornPrivateFile::FolderOwner::program);
+        VornPrivateFile::atomicWrite(file, encode(members).bytes(), 0600, VornPrivateFile::FolderOwner::program);
         return true;
     } catch (const std::exception&) {
         return false; // the caller learns nothing, as before; the old file stays in place

@@ -39,7 +39,8 @@ public:
 
     // The trimmed, non-blank token under `key` from the primary file, else the legacy file; nothing otherwise.
     [[nodiscard]] std::optional<VornSecureBuffer> token(std::string_view key) const;
-    // Stores the trimmed token in both files; a blank token changes nothing. Failures are silent.
+    // Stores the trimmed token in both files; a blank token changes nothing. Failures are silent. The token, the
+    // file's other tokens and the text written are held only in wiping buffers on the way.
     void saveToken(std::string_view key, std::string_view token) const;
     // Removes `key` from each file that holds it; other files are left untouched.
     void clearToken(std::string_view key) const;
@@ -50,19 +51,24 @@ public:
     // How a file reads: missing, unreadable (an I/O or permission failure, a link, not a regular file, another
     // user's), damaged (not an object of strings, or too large), or its members.
     enum class ReadState { missing, unreadable, damaged, ok };
+    // Every value may be a token, so values live in wiping buffers; names are not secret.
+    using Members = std::map<std::string, VornSecureBuffer>;
     struct Contents {
         ReadState state = ReadState::missing;
-        std::map<std::string, std::string> members;
+        Members members;
     };
+    // The file's bytes are read into a wiping buffer and decoded straight from it.
     [[nodiscard]] static Contents read(const std::filesystem::path& file);
-    // Decodes file content; nothing when it is not one JSON object whose members are all strings.
-    [[nodiscard]] static std::optional<std::map<std::string, std::string>> decode(std::string_view text);
+    // Decodes file content; nothing when it is not one JSON object whose members are all strings (a later member
+    // of the same name wins; a leading byte order mark is skipped). Unescaped values are built in wiping buffers
+    // only.
+    [[nodiscard]] static std::optional<Members> decode(std::string_view text);
     // Pretty-printed, keys sorted, "/" written as "\/".
-    [[nodiscard]] static std::string encode(const std::map<std::string, std::string>& members);
+    [[nodiscard]] static VornSecureBuffer encode(const Members& members);
 
 private:
-    void saveInto(const std::filesystem::path& file, const std::string& key, const std::string& token) const;
-    static bool persist(const std::filesystem::path& file, const std::map<std::string, std::string>& members);
+    void saveInto(const std::filesystem::path& file, const std::string& key, const VornSecureBuffer& token) const;
+    static bool persist(const std::filesystem::path& file, const Members& members);
 
     std::filesystem::path m_primary;
     std::optional<std::filesystem::path> m_legacy;

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -594,6 +595,21 @@ TEST_F(CLIEndToEndTest, RunInjectsTheBundleAndHidesTheMasterPassword)
     EXPECT_EQ(fromStdin.exitCode, 0);
     EXPECT_NE(fromStdin.out.find("\nPORT=4000\n"), std::string::npos);
     EXPECT_EQ(fromStdin.out.find(passwordVariable), std::string::npos);
+}
+
+TEST_F(CLIEndToEndTest, TheToolForbidsCoreFilesForItselfAndWhatItRuns)
+{
+    // The limit is set before anything is read and passes to the child unchanged, so the child shows it.
+    const Outcome outcome = runUnlocked({"run", "-b", "api", "--", "/bin/cat", "/proc/self/limits"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::size_t line = outcome.out.find("Max core file size");
+    ASSERT_NE(line, std::string::npos) << outcome.out;
+    std::istringstream fields(outcome.out.substr(line + std::string_view("Max core file size").size()));
+    std::string soft;
+    std::string hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0");
+    EXPECT_EQ(hard, "0");
 }
 
 TEST_F(CLIEndToEndTest, RunLeavesNoMasterPasswordInTheToolsOwnProcessEnvironment)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
+#include "VornWipeRecorder.h"
 #include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/credits/VornCreditsAccountFile.h"
 #include "vornkit/credits/VornCreditsPortal.h"
@@ -28,7 +30,7 @@ protected:
         if (!members || members->count(key) == 0) {
             return "<none>";
         }
-        return members->at(key);
+        return std::string(members->at(key).view());
     }
     static std::size_t entriesIn(const fs::path& folder)
     {
@@ -168,11 +170,86 @@ TEST_F(VornCreditsAccountFileTest, ContentThatIsNotAnObjectOfStringsIsDamaged)
     for (const char* text : {"[]", R"({"k":1})", R"({"k":null})", "not json", "", "\"k\""}) {
         EXPECT_FALSE(VornCreditsAccountFile::decode(text)) << text;
     }
-    const auto members = VornCreditsAccountFile::decode(VornCreditsAccountFile::encode({{"a/b", "x\"y"}, {"c", ""}}));
+    VornCreditsAccountFile::Members written;
+    written.emplace("a/b", VornSecureBuffer(std::string_view("x\"y")));
+    written.emplace("c", VornSecureBuffer());
+    const auto members = VornCreditsAccountFile::decode(VornCreditsAccountFile::encode(written).view());
     ASSERT_TRUE(members);
     EXPECT_EQ(members->at("a/b"), "x\"y");
     EXPECT_EQ(members->at("c"), "");
-    EXPECT_EQ(VornCreditsAccountFile::decode(VornCreditsAccountFile::encode({}))->size(), 0U);
+    EXPECT_EQ(VornCreditsAccountFile::decode(VornCreditsAccountFile::encode({}).view())->size(), 0U);
+}
+
+TEST_F(VornCreditsAccountFileTest, DecodingReadsJSONStringsTheWayEveryOtherWriterSpellsThem)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::string> valueOfK; // nothing: the text is refused
+    };
+    const std::vector<Case> cases = {
+        {" \t\r\n{ \"k\" : \"v\" } \n", "v"},
+        {"\xEF\xBB\xBF{\"k\":\"v\"}", "v"},
+        {R"({"k":"a\"b\\c\/d\b\f\n\r\t"})", "a\"b\\c/d\b\f\n\r\t"},
+        {R"({"k":"\u00e7\u011F\u20AC\ud83d\ude00"})", "\u00e7\u011f\u20ac\U0001F600"},
+        {R"({"k":"first","k":"second"})", "second"},
+        {R"({"k":"\u0000"})", std::string(1, '\0')},
+        {R"({"k":"v",})", std::nullopt},
+        {R"({"k":"v"} x)", std::nullopt},
+        {R"({"k":"v")", std::nullopt},
+        {R"({"k":"v)", std::nullopt},
+        {R"({"k" "v"})", std::nullopt},
+        {R"({k:"v"})", std::nullopt},
+        {R"({"k":"\x"})", std::nullopt},
+        {R"({"k":"\u12"})", std::nullopt},
+        {R"({"k":"\ud83d"})", std::nullopt},
+        {R"({"k":"\ude00"})", std::nullopt},
+        {R"({"k":"\ud83d\u0041"})", std::nullopt},
+        {"{\"k\":\"a\tb\"}", std::nullopt},
+        {"{\"k\":\"\xC3\x28\"}", std::nullopt},
+        {R"({"k":{"nested":"v"}})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto members = VornCreditsAccountFile::decode(c.text);
+        ASSERT_EQ(members.has_value(), c.valueOfK.has_value());
+        if (members) {
+            EXPECT_EQ(std::string(members->at("k").view()), *c.valueOfK);
+        }
+    }
+}
+
+TEST_F(VornCreditsAccountFileTest, TheFileTheParseAndTheWrittenTextAreHeldOnlyInWipingBuffers)
+{
+    // Tokens long enough that no string keeps them inline; every block a wiping buffer frees is seen here.
+    const std::string other(300, 'o');
+    const std::string mine(400, 'm');
+    fs::create_directories(primary().parent_path());
+    VornTestFiles::writeText(primary(), R"({"account-token https://other.example":")" + other + R"("})");
+    const std::size_t fileBytes = fs::file_size(primary());
+    const VornCreditsAccountFile file(primary());
+    const std::string key = VornCreditsAccountFile::tokenKey("https://a.example");
+
+    const auto largestWipedBlock = [](const VornWipeRecorder& recorder) {
+        std::size_t largest = 0;
+        for (const VornWipeRecorder::Block& block : recorder.released()) {
+            EXPECT_TRUE(block.zero);
+            largest = std::max(largest, block.size);
+        }
+        return largest;
+    };
+    {
+        const VornWipeRecorder recorder;
+        EXPECT_FALSE(file.token(key));
+        // The file's bytes went through a wiping buffer, and so did the other gateway's token.
+        EXPECT_GE(largestWipedBlock(recorder), fileBytes);
+    }
+    {
+        const VornWipeRecorder recorder;
+        file.saveToken(key, mine);
+        // The new file's text, holding both tokens, was built in a wiping buffer before it was written.
+        EXPECT_GE(largestWipedBlock(recorder), other.size() + mine.size());
+    }
+    EXPECT_EQ(file.token(key), mine);
 }
 
 TEST_F(VornCreditsAccountFileTest, UnreadableFileIsNeverReplaced)

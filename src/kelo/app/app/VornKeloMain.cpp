@@ -29,6 +29,7 @@
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/security/VornProcessHardening.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
 namespace VornKeloMain {
@@ -293,6 +294,9 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
 
 int main(int argc, char** argv)
 {
+    // Before any secret is read: a crash of an unlocked studio leaves no core file, and no other process may read
+    // this one's memory.
+    (void)VornProcessHardening::forbidCoreDumpsAndTracing();
     if (const std::optional<std::string> message = displayProblemMessage()) {
         std::fputs(message->c_str(), stderr);
         return 1;

@@ -87,37 +87,49 @@ std::string generatePassword(const PasswordGeneratorOptions& options, VornRandom
     return std::string(characters.view());
 }
 
-std::string generatePassphrase(const PassphraseGeneratorOptions& options, VornRandomSource& random)
+VornSecureBuffer generateSecretPassphrase(const PassphraseGeneratorOptions& options, VornRandomSource& random)
 {
     const auto count = static_cast<std::size_t>(PassphraseGeneratorOptions::clampedWordCount(options.wordCount));
     const auto& list =
         options.language == VornLanguage::tr ? PassphraseWordlists::turkish() : PassphraseWordlists::english();
 
-    std::vector<std::string> words;
-    words.reserve(count);
+    // Which words were drawn is the secret: the choices and the text live in wiping storage only.
+    std::vector<std::size_t, VornWipingAllocator<std::size_t>> chosen;
+    chosen.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        std::string word(list[randomIndex(static_cast<std::int64_t>(list.size()), random)]);
-        if (options.capitalize && !word.empty() && word.front() >= 'a' && word.front() <= 'z') {
-            word.front() = static_cast<char>(word.front() - 'a' + 'A');
-        }
-        words.push_back(std::move(word));
+        chosen.push_back(randomIndex(static_cast<std::int64_t>(list.size()), random));
     }
+    std::size_t numberPosition = count;
+    char number[4] = {};
+    std::size_t numberLength = 0;
     if (options.appendNumber) {
-        const std::size_t position = randomIndex(static_cast<std::int64_t>(count), random);
-        const std::uint32_t number = randomIndex(passphraseNumberRange, random) + passphraseNumberBase;
-        char buffer[4];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-        words[position].append(buffer, result.ptr);
+        numberPosition = randomIndex(static_cast<std::int64_t>(count), random);
+        const std::uint32_t value = randomIndex(passphraseNumberRange, random) + passphraseNumberBase;
+        numberLength = static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number);
     }
 
-    std::string passphrase;
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    VornSecureBuffer passphrase;
+    for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) {
-            passphrase += options.separator;
+            passphrase.append(options.separator);
         }
-        passphrase += words[i];
+        const std::string_view word = list[chosen[i]];
+        const std::size_t start = passphrase.size();
+        passphrase.append(word);
+        if (options.capitalize && !word.empty() && word.front() >= 'a' && word.front() <= 'z') {
+            passphrase.data()[start] = static_cast<std::uint8_t>(word.front() - 'a' + 'A');
+        }
+        if (i == numberPosition) {
+            passphrase.append(std::string_view(number, numberLength));
+        }
     }
+    vornSecureWipe(number, sizeof number);
     return passphrase;
+}
+
+std::string generatePassphrase(const PassphraseGeneratorOptions& options, VornRandomSource& random)
+{
+    return std::string(generateSecretPassphrase(options, random).view());
 }
 
 } // namespace PasswordGenerator

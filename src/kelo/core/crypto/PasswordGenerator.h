@@ -7,6 +7,7 @@
 #include "kelo/core/crypto/PassphraseGeneratorOptions.h"
 #include "kelo/core/crypto/PasswordGeneratorOptions.h"
 #include "vornkit/security/VornRandomSource.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // Random passwords from up to four character sets, and passphrases from a 128-word list. Every random choice
 // comes from the given cryptographic source; when it fails, VornRandomFailure reaches the caller and nothing is
@@ -29,6 +30,10 @@ inline constexpr std::uint32_t passphraseNumberRange = 90; // two-digit numbers 
 // clamp(wordCount, 3, 10) words joined by the separator; words may repeat.
 [[nodiscard]] std::string generatePassphrase(const PassphraseGeneratorOptions& options,
                                              VornRandomSource& random);
+// The same passphrase for the same random bytes, put together in a wiping buffer only: for one that becomes a
+// master password.
+[[nodiscard]] VornSecureBuffer generateSecretPassphrase(const PassphraseGeneratorOptions& options,
+                                                        VornRandomSource& random);
 // A uniform integer in [0, upperBound) without modulo bias; upperBound must lie in 1...2^32 - 1
 // (std::invalid_argument otherwise).
 [[nodiscard]] std::uint32_t randomIndex(std::int64_t upperBound,

@@ -16,6 +16,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "vornkit/security/VornSecureBuffer.h"
+
 namespace {
 
 // Keyspace sizes per character class: letters of one case, the ten digits, and printable ASCII symbols.
@@ -48,9 +50,10 @@ constexpr double secondsPerYear = 31557600; // 365.25 days
 constexpr std::array<std::string_view, 5> sequences{"abcdefghijklmnopqrstuvwxyz", "01234567890", "qwertyuiop",
                                                     "asdfghjkl", "zxcvbnm"};
 
-const std::unordered_set<std::string>& commonPasswords()
+// Views of literals, so looking a password up makes no copy of it.
+const std::unordered_set<std::string_view>& commonPasswords()
 {
-    static const std::unordered_set<std::string> set{
+    static const std::unordered_set<std::string_view> set{
         "123456",   "12345678", "123456789", "1234567890", "password", "password1", "password123",
         "qwerty",   "qwerty123", "admin",    "admin123",   "root",     "letmein",   "welcome",
         "iloveyou", "abc123",   "monkey",    "dragon",     "111111",   "000000",    "passw0rd",
@@ -76,9 +79,50 @@ constexpr Advice repeatAdvice{"Too many repeated characters.", "Çok fazla tekra
 constexpr Advice excellentAdvice{"Excellent entropy \u2014 resistant to offline GPU cracking.",
                                  "Mükemmel entropi \u2014 çevrimdışı GPU kırma saldırılarına dayanıklı."};
 
-[[nodiscard]] std::string toUTF8(const icu::UnicodeString& text)
+// Text made from the password being rated. Every heap block it frees is wiped; a short text held inline is wiped
+// by its owner through wipe().
+using SecretText = std::basic_string<char, std::char_traits<char>, VornWipingAllocator<char>>;
+
+struct SecretTextHash {
+    [[nodiscard]] std::size_t operator()(const SecretText& text) const noexcept
+    {
+        return std::hash<std::string_view> {}(std::string_view(text));
+    }
+};
+
+// Occurrences of each user-perceived character; the map's nodes hold the characters and are wiped when freed.
+using CharacterCounts = std::unordered_map<SecretText, std::size_t, SecretTextHash, std::equal_to<>,
+                                           VornWipingAllocator<std::pair<const SecretText, std::size_t>>>;
+
+void wipe(SecretText& text) noexcept
 {
-    std::string out;
+    vornSecureWipe(text.data(), text.capacity());
+    text.clear();
+}
+
+// Zeros the characters of a string this code owns, inline or on the heap, before ICU frees them.
+void wipe(icu::UnicodeString& text) noexcept
+{
+    if (text.isBogus() || text.getCapacity() == 0) {
+        return;
+    }
+    char16_t* const buffer = text.getBuffer(-1);
+    if (buffer != nullptr) {
+        vornSecureWipe(buffer, static_cast<std::size_t>(text.getCapacity()) * sizeof(char16_t));
+        text.releaseBuffer(0);
+    }
+}
+
+void wipe(std::vector<icu::UnicodeString>& texts) noexcept
+{
+    for (icu::UnicodeString& text : texts) {
+        wipe(text);
+    }
+}
+
+[[nodiscard]] SecretText toUTF8(const icu::UnicodeString& text)
+{
+    SecretText out;
     text.toUTF8String(out);
     return out;
 }
@@ -86,6 +130,8 @@ constexpr Advice excellentAdvice{"Excellent entropy \u2014 resistant to offline 
 [[nodiscard]] std::vector<icu::UnicodeString> graphemes(const icu::UnicodeString& text)
 {
     std::vector<icu::UnicodeString> clusters;
+    // Never more clusters than code units: the vector never moves its strings and leaves old copies behind.
+    clusters.reserve(static_cast<std::size_t>(text.length()));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> iterator(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
@@ -115,37 +161,37 @@ enum class CharacterClass { lowercase, uppercase, digit, symbol };
     icu::UnicodeString upper(cluster);
     upper.toUpper(icu::Locale::getRoot());
     const bool cased = lower != upper;
+    CharacterClass characterClass = CharacterClass::symbol;
     if ((single && u_hasBinaryProperty(first, UCHAR_LOWERCASE)) || (cased && lower == cluster)) {
-        return CharacterClass::lowercase;
+        characterClass = CharacterClass::lowercase;
+    } else if ((single && u_hasBinaryProperty(first, UCHAR_UPPERCASE)) || (cased && upper == cluster)) {
+        characterClass = CharacterClass::uppercase;
+    } else if (u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
+        characterClass = CharacterClass::digit;
     }
-    if ((single && u_hasBinaryProperty(first, UCHAR_UPPERCASE)) || (cased && upper == cluster)) {
-        return CharacterClass::uppercase;
-    }
-    if (u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
-        return CharacterClass::digit;
-    }
-    return CharacterClass::symbol;
+    wipe(lower);
+    wipe(upper);
+    return characterClass;
 }
 
 [[nodiscard]] bool hasSequentialRun(const icu::UnicodeString& lowercased)
 {
-    const std::vector<icu::UnicodeString> clusters = graphemes(lowercased);
-    if (clusters.size() < runWindowLength) {
-        return false;
-    }
-    for (std::size_t i = 0; i + runWindowLength <= clusters.size(); ++i) {
+    std::vector<icu::UnicodeString> clusters = graphemes(lowercased);
+    bool found = false;
+    for (std::size_t i = 0; !found && i + runWindowLength <= clusters.size(); ++i) {
         icu::UnicodeString window;
         for (std::size_t k = 0; k < runWindowLength; ++k) {
             window += clusters[i + k];
         }
-        const std::string text = toUTF8(window);
-        for (const std::string_view sequence : sequences) {
-            if (sequence.find(text) != std::string_view::npos) {
-                return true;
-            }
-        }
+        SecretText text = toUTF8(window);
+        found = std::any_of(sequences.begin(), sequences.end(), [&text](std::string_view sequence) {
+            return sequence.find(std::string_view(text)) != std::string_view::npos;
+        });
+        wipe(text);
+        wipe(window);
     }
-    return false;
+    wipe(clusters);
+    return found;
 }
 
 [[nodiscard]] std::string wholeNumber(double value)
@@ -155,16 +201,22 @@ enum class CharacterClass { lowercase, uppercase, digit, symbol };
     return std::string(buffer, result.ptr);
 }
 
-// What the rating reads off a password's user-perceived characters.
+// What the rating reads off a password's user-perceived characters. It holds the password in pieces, so
+// everything it holds is wiped when it goes.
 struct Observed {
+    Observed() = default;
+    Observed(Observed&&) = default;
+    Observed& operator=(Observed&&) = default;
+    ~Observed() { wipe(lowered); }
+
     std::size_t length = 0;
     // Filled in the order of the characters, so both ways of observing sum the entropy in the same order.
-    std::unordered_map<std::string, std::size_t> counts;
+    CharacterCounts counts;
     bool hasLower = false;
     bool hasUpper = false;
     bool hasDigit = false;
     bool hasSymbol = false;
-    std::string lowered;
+    SecretText lowered;
     bool hasSequentialRun = false;
 
     void note(CharacterClass characterClass)
@@ -188,19 +240,24 @@ struct Observed {
 
 [[nodiscard]] Observed observeGraphemes(std::string_view password)
 {
-    const icu::UnicodeString text =
+    icu::UnicodeString text =
         icu::UnicodeString::fromUTF8(icu::StringPiece(password.data(), static_cast<int32_t>(password.size())));
-    const std::vector<icu::UnicodeString> clusters = graphemes(text);
+    std::vector<icu::UnicodeString> clusters = graphemes(text);
     Observed observed;
     observed.length = clusters.size();
     for (const auto& cluster : clusters) {
-        ++observed.counts[toUTF8(cluster)];
+        SecretText character = toUTF8(cluster);
+        ++observed.counts[character];
+        wipe(character);
         observed.note(classify(cluster));
     }
+    wipe(clusters);
     icu::UnicodeString lowered(text);
+    wipe(text);
     lowered.toLower(icu::Locale::getRoot());
     observed.lowered = toUTF8(lowered);
     observed.hasSequentialRun = hasSequentialRun(lowered);
+    wipe(lowered);
     return observed;
 }
 
@@ -215,8 +272,10 @@ struct Observed {
     Observed observed;
     observed.length = password.size();
     observed.lowered.reserve(password.size());
+    SecretText character(1, '\0');
     for (const char c : password) {
-        ++observed.counts[std::string(1, c)];
+        character[0] = c;
+        ++observed.counts[character];
         if (c >= 'a' && c <= 'z') {
             observed.note(CharacterClass::lowercase);
         } else if (c >= 'A' && c <= 'Z') {
@@ -228,6 +287,7 @@ struct Observed {
         }
         observed.lowered.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
+    wipe(character);
     const std::string_view lowered = observed.lowered;
     for (std::size_t i = 0; !observed.hasSequentialRun && i + runWindowLength <= lowered.size(); ++i) {
         const std::string_view window = lowered.substr(i, runWindowLength);
@@ -258,7 +318,7 @@ PasswordStrengthResult rate(Observed observed)
     double entropy =
         std::min(baseEntropyWeight * baseEntropy + characterEntropyWeight * length * characterEntropy, baseEntropy);
 
-    const bool isCommon = commonPasswords().contains(observed.lowered);
+    const bool isCommon = commonPasswords().contains(std::string_view(observed.lowered));
     if (isCommon) {
         entropy = std::min(entropy, commonPasswordEntropyCap);
     }

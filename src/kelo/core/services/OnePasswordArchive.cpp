@@ -27,14 +27,38 @@ bool isExecutableFile(const std::filesystem::path& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// The import's own error for what the system refused, with the system's reason kept in the message.
+ExternalVaultImportError systemRefused(std::string_view what, const std::error_code& code)
+{
+    return ExternalVaultImportError::failedToExtract1PUX(std::string(what) + ": " + code.message());
+}
+
+// The folder std::filesystem::temp_directory_path looks at, for a message that names it (its error does not).
+std::string namedTemporaryFolder()
+{
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* value = std::getenv(variable)) {
+            return value;
+        }
+    }
+    return "/tmp";
+}
+
 // A folder only this user can enter (mkdtemp makes it 0700), removed with everything in it when it goes.
 class PrivateTemporaryFolder {
 public:
     PrivateTemporaryFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / temporaryFolderPattern).string();
+        std::filesystem::path parent;
+        try {
+            parent = std::filesystem::temp_directory_path();
+        } catch (const std::filesystem::filesystem_error& error) {
+            throw systemRefused("cannot use the temporary folder " + namedTemporaryFolder(), error.code());
+        }
+        std::string pattern = (parent / temporaryFolderPattern).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "cannot create a temporary folder");
+            throw systemRefused("cannot create a temporary folder in " + parent.string(),
+                                std::error_code(errno, std::generic_category()));
         }
         m_path = pattern;
     }
@@ -71,7 +95,11 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     if (!isExecutableFile(program)) {
         throw ExternalVaultImportError::failedToExtract1PUX(program.string() + " not found");
     }
-    const std::filesystem::path target = std::filesystem::absolute(archive);
+    std::error_code absoluteError;
+    const std::filesystem::path target = std::filesystem::absolute(archive, absoluteError);
+    if (absoluteError) {
+        throw systemRefused(archive.string(), absoluteError);
+    }
     // unzip says nothing in -p mode when it cannot open the archive, so that case is named here.
     if (struct stat status {}; ::stat(target.c_str(), &status) != 0) {
         throw ExternalVaultImportError::failedToExtract1PUX(target.string() + ": " +
@@ -79,7 +107,11 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     }
     PrivateTemporaryFolder folder;
     const std::filesystem::path link = folder.path() / archiveLinkName;
-    std::filesystem::create_symlink(target, link);
+    std::error_code linkError;
+    std::filesystem::create_symlink(target, link, linkError);
+    if (linkError) {
+        throw systemRefused("cannot link the archive into " + folder.path().string(), linkError);
+    }
 
     VornProcessRequest request;
     request.executable = program;
@@ -103,6 +135,8 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
         result = VornProcessRunner::run(request);
     } catch (const OutputLimitExceeded&) {
         throw ImportExportError(ImportExportError::Case::inputTooLarge, std::string(exportMember));
+    } catch (const std::system_error& error) {
+        throw systemRefused("cannot start " + program.string(), error.code());
     }
     if (result.standardOutput.size() > ImportExportError::maxInputBytes) {
         throw ImportExportError(ImportExportError::Case::inputTooLarge, std::string(exportMember));

@@ -18,10 +18,10 @@ inline constexpr std::string_view exportMember = "export.data";
 //   executable file; with the archive's path and the system's reason when the archive cannot be found (unzip
 //   is silent about that in -p mode); and with unzip's own complaint (standard error, trimmed, naming the
 //   user's path) when it exits with a non-zero status or writes nothing, or a short note of its own when unzip
-//   said nothing;
+//   said nothing; and with what the system refused and its reason when the temporary folder or the link in it
+//   cannot be made or unzip cannot be started;
 // - ImportExportError::inputTooLarge when the member is larger than ImportExportError::maxInputBytes (unzip is
-//   stopped as soon as its output passes the limit);
-// - std::system_error when unzip cannot be started or the temporary folder cannot be made.
+//   stopped as soon as its output passes the limit).
 [[nodiscard]] std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive,
                                                        const std::filesystem::path& program = unzipProgram);
 

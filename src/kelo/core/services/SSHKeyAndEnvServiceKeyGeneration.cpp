@@ -35,10 +35,13 @@ class WorkingFolder {
 public:
     WorkingFolder()
     {
-        std::string pattern = (keygenParentDirectory() / (std::string(keygenFolderPrefix) + "XXXXXX")).string();
+        const std::filesystem::path parent = keygenParentDirectory();
+        std::string pattern = (parent / (std::string(keygenFolderPrefix) + "XXXXXX")).string();
         // mkdtemp creates the folder with mode 0700 in one step, so it is never open to others.
         if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "cannot create the key generation folder");
+            const std::string reason = std::generic_category().message(errno);
+            throw SSHAndEnvError::operationFailed("Cannot create the key generation folder in " + parent.string() +
+                                                  ": " + reason);
         }
         m_path = pattern;
     }

@@ -29,9 +29,10 @@ inline constexpr std::string_view keygenKDFRounds = "32";
 [[nodiscard]] std::filesystem::path keygenParentDirectory();
 
 // Generates a pair through /usr/bin/ssh-keygen. Blocks until it exits. Throws SSHAndEnvError
-// (`sshKeygenUnavailable`, `operationFailed` with ssh-keygen's message or "ssh-keygen exited with N",
-// `launchFailed` when the program cannot be started), std::system_error when the folder cannot be made, and
-// VornPrivateFile::FileError when a key file cannot be read. Nothing is left on disk on any path.
+// (`sshKeygenUnavailable`, `operationFailed` with ssh-keygen's message or "ssh-keygen exited with N", or
+// naming the folder and the system's reason when the working folder cannot be made, `launchFailed` when the
+// program cannot be started), and VornPrivateFile::FileError when a key file cannot be read. Nothing is left on
+// disk on any path.
 [[nodiscard]] GeneratedSSHKeyPair generateSSHKeyPair(SSHKeyType type, std::string_view comment,
                                                      std::string_view passphrase);
 

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QStringEncoder>
 
+#include "vornkit/security/VornSecretText.h"
+
 namespace {
 
 // Encodes straight into the wiping buffer, so no unwiped UTF-8 copy exists even for a moment.
@@ -52,6 +54,16 @@ VornSecureBuffer take(QLineEdit& field)
 VornSecureBuffer read(const QLineEdit& field)
 {
     return utf8(field.text());
+}
+
+bool canonicallyEqual(const QLineEdit& a, const QLineEdit& b)
+{
+    return VornSecretText::canonicallyEqual(read(a).view(), read(b).view());
+}
+
+VornSecureBuffer encode(QStringView text)
+{
+    return utf8(text);
 }
 
 void show(QLineEdit& field, const VornSecureBuffer& secret)

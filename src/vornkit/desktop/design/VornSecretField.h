@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringView>
+
 #include "vornkit/security/VornSecureBuffer.h"
 
 class QLineEdit;
@@ -14,6 +16,13 @@ namespace VornSecretField {
 
 // The field's text, the field unchanged: for checks made while the user types.
 [[nodiscard]] VornSecureBuffer read(const QLineEdit& field);
+
+// Whether two fields hold the same text once both are in NFC (canonically equivalent spellings of one password
+// count as equal), without an unwiped copy of either.
+[[nodiscard]] bool canonicallyEqual(const QLineEdit& a, const QLineEdit& b);
+
+// Text that holds a secret, as UTF-8 in a wiping buffer (for a QString a signal handed over).
+[[nodiscard]] VornSecureBuffer encode(QStringView text);
 
 // Makes the field show `secret`: an empty one leaves the field wiped as `take` does, not just emptied.
 void show(QLineEdit& field, const VornSecureBuffer& secret);

@@ -205,6 +205,25 @@ TEST(PasswordGeneratorTest, PassphraseFromFixedDrawsIsExact)
               "zephyr :: zephyr :: zephyr");
 }
 
+TEST(PasswordGeneratorTest, TheSecretPassphraseIsTheSameTextHeldInAWipingBuffer)
+{
+    const std::vector<PassphraseGeneratorOptions> options = {
+        PassphraseGeneratorOptions(4, "-", true, true, VornLanguage::en),
+        PassphraseGeneratorOptions(3, "", false, false, VornLanguage::tr),
+        PassphraseGeneratorOptions(10, " :: ", true, false, VornLanguage::en),
+        PassphraseGeneratorOptions(6, "_", false, true, VornLanguage::tr),
+    };
+    for (const PassphraseGeneratorOptions& option : options) {
+        SequenceRandomSource plain(9);
+        SequenceRandomSource secret(9);
+        for (int run = 0; run < 20; ++run) {
+            const std::string expected = PasswordGenerator::generatePassphrase(option, plain);
+            const VornSecureBuffer passphrase = PasswordGenerator::generateSecretPassphrase(option, secret);
+            EXPECT_EQ(std::string(passphrase.view()), expected);
+        }
+    }
+}
+
 TEST(PasswordGeneratorTest, PassphraseProperties)
 {
     SequenceRandomSource random(5);

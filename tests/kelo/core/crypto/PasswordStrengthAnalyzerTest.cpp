@@ -1,11 +1,13 @@
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "VornWipeRecorder.h"
 #include "vornkit/json/VornJson.h"
 
 namespace {
@@ -237,5 +239,30 @@ TEST(PasswordStrengthAnalyzerTest, ASCIIShortcutRatesAsTheUnicodeRulesDo)
     for (const std::string& password : passwords) {
         SCOPED_TRACE(password);
         EXPECT_EQ(PasswordStrengthAnalyzer::analyze(password), PasswordStrengthAnalyzer::analyzeByGraphemes(password));
+    }
+}
+
+TEST(PasswordStrengthAnalyzerTest, ThePiecesOfThePasswordItKeepsAreWipedWhenItIsDone)
+{
+    struct Case {
+        const char* name;
+        std::string password;
+        std::size_t distinctCharacters;
+    };
+    // Long enough that the lower-cased copy cannot sit inside a string object; one case takes the Unicode rules.
+    const std::vector<Case> cases = {
+        {"ascii", std::string(40, 'a') + "Z9!", 4},
+        {"turkish", "\u00c7ok-G\u00fc\u00e7l\u00fc-Parola-\u0130\u011e\u015e-2026", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VornWipeRecorder recorder;
+        (void)PasswordStrengthAnalyzer::analyze(c.password);
+        const std::vector<VornWipeRecorder::Block> blocks = recorder.released();
+        EXPECT_TRUE(std::all_of(blocks.begin(), blocks.end(), [](const auto& block) { return block.zero; }));
+        // The lower-cased whole password, and one counted entry per distinct character.
+        EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                                [&](const auto& block) { return block.size >= c.password.size(); }));
+        EXPECT_GE(blocks.size(), c.distinctCharacters + 1);
     }
 }

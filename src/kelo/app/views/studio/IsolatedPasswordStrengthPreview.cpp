@@ -1,11 +1,10 @@
 #include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
 
-#include <string_view>
-
 #include <QVBoxLayout>
 
 #include "kelo/app/views/studio/StrengthMeterBar.h"
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 
 IsolatedPasswordStrengthPreview::IsolatedPasswordStrengthPreview(const QString& password, VornLanguage language,
                                                                  QWidget* parent)
@@ -27,9 +26,8 @@ void IsolatedPasswordStrengthPreview::setPassword(const QString& password)
 {
     m_showsMeter = !password.isEmpty();
     if (m_showsMeter) {
-        QByteArray utf8 = password.toUtf8();
-        m_meter->setResult(PasswordStrengthAnalyzer::analyze(std::string_view(utf8.constData(), utf8.size())));
-        utf8.fill('\0');
+        const VornSecureBuffer utf8 = VornSecretField::encode(password);
+        m_meter->setResult(PasswordStrengthAnalyzer::analyze(utf8.view()));
     }
     // A window of its own would pop up for a preview without a parent; such a one is shown by its owner.
     if (parentWidget() != nullptr || !m_showsMeter) {

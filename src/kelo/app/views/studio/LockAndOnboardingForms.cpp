@@ -376,10 +376,10 @@ void LockAndOnboardingView::submitCreate(bool demo)
 void LockAndOnboardingView::suggestPassphrase()
 {
     const PassphraseGeneratorOptions options(4, "-", true, true, m_settingsAndLinks.language());
-    const QString passphrase = QString::fromStdString(PasswordGenerator::generatePassphrase(options, m_session.randomSource()));
-    createPasswordField()->setText(passphrase);
-    unlockPasswordField()->setText(passphrase);
-    confirmPasswordField()->setText(passphrase);
+    const VornSecureBuffer passphrase = PasswordGenerator::generateSecretPassphrase(options, m_session.randomSource());
+    for (QLineEdit* field : {createPasswordField(), unlockPasswordField(), confirmPasswordField()}) {
+        VornSecretField::show(*field, passphrase);
+    }
     setRevealPassword(true);
 }
 

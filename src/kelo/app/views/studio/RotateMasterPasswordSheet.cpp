@@ -78,10 +78,9 @@ RotateMasterPasswordSheet::RotateMasterPasswordSheet(KeloStudioContext& context,
 
 bool RotateMasterPasswordSheet::canSubmit() const
 {
-    const QString fresh = m_new->text();
     // Canonically equivalent spellings of one password count as equal.
-    return !m_current->text().isEmpty() && !fresh.isEmpty() &&
-           fresh.normalized(QString::NormalizationForm_C) == m_confirm->text().normalized(QString::NormalizationForm_C);
+    return !m_current->text().isEmpty() && !m_new->text().isEmpty() &&
+           VornSecretField::canonicallyEqual(*m_new, *m_confirm);
 }
 
 bool RotateMasterPasswordSheet::isRotating() const

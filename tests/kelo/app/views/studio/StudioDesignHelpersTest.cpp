@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include "ManualClock.h"
 #include "kelo/app/viewmodels/KeloStudioTestSupport.h"
 #include "VornQtTestSupport.h"
+#include "VornWipeRecorder.h"
 
 namespace {
 
@@ -97,6 +100,24 @@ TEST(StrengthMeterBarTest, PreviewHidesForEmptyPasswordAndRatesEachChange)
     EXPECT_EQ(preview->meter()->result(), PasswordStrengthAnalyzer::analyze("Correct-Horse-Battery-Staple-42"));
     preview->setPassword(QString());
     EXPECT_FALSE(preview->isVisible());
+}
+
+TEST(IsolatedPasswordStrengthPreviewTest, TheTextItRatesIsHandedOverInAWipingBuffer)
+{
+    VornQtTestSupport::application();
+    IsolatedPasswordStrengthPreview preview(QString(), VornLanguage::en);
+    const QString password = QString(200, QLatin1Char('k')) + QStringLiteral("Q7%");
+    const VornWipeRecorder recorder;
+    preview.setPassword(password);
+    const std::vector<VornWipeRecorder::Block> blocks = recorder.released();
+    EXPECT_TRUE(std::all_of(blocks.begin(), blocks.end(), [](const auto& block) { return block.zero; }));
+    // The UTF-8 copy is sized for the longest encoding before the text is written into it; nothing the rater
+    // keeps of a password with four distinct characters comes close to that size.
+    const auto utf8Copy = std::find_if(blocks.begin(), blocks.end(), [&](const auto& block) {
+        return block.size >= 2 * static_cast<std::size_t>(password.size());
+    });
+    EXPECT_NE(utf8Copy, blocks.end());
+    EXPECT_EQ(preview.meter()->result(), PasswordStrengthAnalyzer::analyze(password.toStdString()));
 }
 
 TEST(LiveTOTPRingBadgeTest, TurnsToWarningAtFiveSecondsLeft)

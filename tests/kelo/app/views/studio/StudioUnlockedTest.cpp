@@ -1,5 +1,8 @@
 #include "KeloStudioScreenFixture.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
@@ -18,6 +21,8 @@
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
+
+#include "VornWipeRecorder.h"
 
 class StudioUnlockedTest : public KeloStudioScreenFixture {
 protected:
@@ -131,6 +136,29 @@ TEST_F(StudioUnlockedTest, RotateSheetSubmitRule)
         sheet.confirmPasswordField()->setText(c.confirm);
         EXPECT_EQ(sheet.submitButton()->isEnabled(), c.enabled);
     }
+}
+
+TEST_F(StudioUnlockedTest, RotateSheetComparesTheNewPasswordsOnlyThroughWipedCopies)
+{
+    openStudio();
+    RotateMasterPasswordSheet sheet(model->context(), model->session(), model->settingsAndLinks());
+    // Decomposed in one field, composed in the other: the comparison has to normalise both.
+    const QString decomposed = QStringLiteral("S\u0327ifre-I\u0307-g\u0306u\u0308c\u0327-") + QString(40, QLatin1Char('x'));
+    const QString composed = decomposed.normalized(QString::NormalizationForm_C);
+    ASSERT_NE(decomposed, composed);
+    sheet.currentPasswordField()->setText(QStringLiteral("correct horse"));
+    sheet.newPasswordField()->setText(decomposed);
+
+    const VornWipeRecorder recorder;
+    sheet.confirmPasswordField()->setText(composed);
+    EXPECT_TRUE(sheet.submitButton()->isEnabled());
+    const std::vector<VornWipeRecorder::Block> blocks = recorder.released();
+    EXPECT_TRUE(std::all_of(blocks.begin(), blocks.end(), [](const auto& block) { return block.zero; }));
+    // Each field's UTF-8 and each normalised form are whole copies of a password, and every one was wiped.
+    const auto wholeCopies = std::count_if(blocks.begin(), blocks.end(), [&](const auto& block) {
+        return block.size >= 2 * static_cast<std::size_t>(composed.size());
+    });
+    EXPECT_GE(wholeCopies, 4);
 }
 
 TEST_F(StudioUnlockedTest, SidebarShowsTheViewModelsCountsAndNavigates)
