@@ -10,12 +10,15 @@ GENERATOR := -G Ninja
 RUN_DIR := build/run
 TEST_DIR := build/test
 BENCH_DIR := build/bench
+TSAN_DIR := build/tsan
+# The test programs the ThreadSanitizer build runs: the core and the view model, where the workers are.
+TSAN_TESTS := test_kelo_core_crypto test_kelo_core_models test_kelo_core_services test_kelo_app_viewmodels
 
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for; `make fuzz FUZZ_SECONDS=600` for a long run.
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build build-test bench fuzz clean deps install uninstall
+.PHONY: run test build build-test tsan bench fuzz clean deps install uninstall
 
 deps:
 	@bash scripts/install-deps
@@ -44,6 +47,14 @@ build-test: deps
 
 test: build-test
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Data races AddressSanitizer cannot see (a worker reading what the main thread writes). Kept out of `make test`: its
+# cold build (about 120 steps, none shared with the sanitizer build's cache) and its slower runs would take the CI's
+# two cores too close to their time limit.
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVORNKELO_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORNKELO_TESTS=OFF -DVORNKELO_BENCH=ON >/dev/null

@@ -7,20 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 namespace {
 
-std::uint64_t requireUInt64(const nlohmann::json& object, std::string_view key)
+const auto& bookmarkFields()
 {
-    const auto& value = VornJson::require(object, key);
-    if (value.is_number_unsigned()) {
-        return value.get<std::uint64_t>();
-    }
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    }
-    throw VornJson::Error(std::string(key), "expected a whole number of at least 0");
+    using VornJsonFields::field;
+    using S = VornSecurityBookmark;
+    static const auto table = VornJsonFields::table<S>("bookmark", field("path", &S::path),
+                                                       field("device", &S::device), field("inode", &S::inode));
+    return table;
 }
 
 } // namespace
@@ -60,12 +57,10 @@ std::optional<VornSecurityBookmark::Resolution> VornSecurityBookmark::resolve() 
 
 void to_json(nlohmann::json& json, const VornSecurityBookmark& bookmark)
 {
-    json = nlohmann::json{{"path", bookmark.path.string()}, {"device", bookmark.device}, {"inode", bookmark.inode}};
+    json = VornJsonFields::write(bookmark, bookmarkFields());
 }
 
 void from_json(const nlohmann::json& json, VornSecurityBookmark& bookmark)
 {
-    const auto& object = VornJson::requireObject(json, "bookmark");
-    bookmark = VornSecurityBookmark{VornJson::requireString(object, "path"), requireUInt64(object, "device"),
-                                    requireUInt64(object, "inode")};
+    bookmark = VornJsonFields::read(json, bookmarkFields());
 }

@@ -17,30 +17,32 @@
 #include "vornkit/json/VornJson.h"
 #include "vornkit/utilities/VornUtf8.h"
 
-VornCreditsAccountFile::VornCreditsAccountFile(std::filesystem::path primary, std::optional<std::filesystem::path> legacy)
-    : m_primary(std::move(primary)), m_legacy(std::move(legacy))
+VornCreditsAccountFile::VornCreditsAccountFile(std::filesystem::path primary, std::optional<std::filesystem::path> legacy,
+                                               const VornClock& clock)
+    : m_primary(std::move(primary)), m_legacy(std::move(legacy)), m_clock(&clock)
 {
 }
 
 VornCreditsAccountFile VornCreditsAccountFile::resolve(std::optional<std::filesystem::path> accountDirectory,
-                                                       std::optional<std::filesystem::path> legacyAccountDirectory)
+                                                       std::optional<std::filesystem::path> legacyAccountDirectory,
+                                                       const VornClock& clock)
 {
     if (accountDirectory) {
         std::optional<std::filesystem::path> legacy;
         if (legacyAccountDirectory) {
             legacy = *legacyAccountDirectory / fileName;
         }
-        return VornCreditsAccountFile(*accountDirectory / fileName, std::move(legacy));
+        return VornCreditsAccountFile(*accountDirectory / fileName, std::move(legacy), clock);
     }
     const char* value = std::getenv(std::string(accountDirectoryVariable).c_str());
     if (value == nullptr) {
         value = std::getenv(std::string(legacyAccountDirectoryVariable).c_str());
     }
     if (value != nullptr && !VornAIText::trimmed(value).empty()) {
-        return VornCreditsAccountFile(std::filesystem::path(value) / fileName);
+        return VornCreditsAccountFile(std::filesystem::path(value) / fileName, std::nullopt, clock);
     }
     const std::filesystem::path data = VornPaths::dataHome();
-    return VornCreditsAccountFile(data / "ZarquelOn" / fileName, data / std::string(legacyFolderName) / fileName);
+    return VornCreditsAccountFile(data / "ZarquelOn" / fileName, data / std::string(legacyFolderName) / fileName, clock);
 }
 
 namespace {
@@ -291,10 +293,9 @@ std::optional<VornSecureBuffer> readOwnFile(const std::filesystem::path& file, s
 
 // Moves a damaged file to "<name>.damaged-<seconds>", or with "-2", "-3", … appended when that name is taken;
 // never over an earlier copy.
-bool setAside(const std::filesystem::path& file)
+bool setAside(const std::filesystem::path& file, VornClock::TimePoint now)
 {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     const std::string stem = file.string() + ".damaged-" + std::to_string(seconds);
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
@@ -376,7 +377,7 @@ void VornCreditsAccountFile::saveInto(const std::filesystem::path& file, const s
         return; // starting empty would drop the other gateways' tokens
     }
     if (contents.state == ReadState::damaged) {
-        if (!setAside(file)) {
+        if (!setAside(file, m_clock->now())) {
             return; // a damaged file that cannot be kept aside is not overwritten
         }
         contents.members.clear();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "vornkit/core/VornClock.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 // The account token file "account.json": one JSON object of strings, one bearer token per gateway under the key
@@ -26,14 +28,17 @@ public:
     // Larger files are treated as damaged.
     static constexpr std::uint64_t maximumFileBytes = 1024U * 1024U;
 
+    // `clock` names the copies of damaged files; it must outlive the object.
     explicit VornCreditsAccountFile(std::filesystem::path primary,
-                                    std::optional<std::filesystem::path> legacy = std::nullopt);
+                                    std::optional<std::filesystem::path> legacy = std::nullopt,
+                                    const VornClock& clock = VornSystemClock::shared());
 
     // The files for an explicit folder (and legacy folder); else $ZARQUELON_ACCOUNT_DIR (untrimmed, when not blank;
     // the legacy variable only when the first is unset); else <data home>/ZarquelOn/account.json with the sibling
     // app's file as the legacy one.
     [[nodiscard]] static VornCreditsAccountFile resolve(std::optional<std::filesystem::path> accountDirectory = std::nullopt,
-                                                        std::optional<std::filesystem::path> legacyAccountDirectory = std::nullopt);
+                                                        std::optional<std::filesystem::path> legacyAccountDirectory = std::nullopt,
+                                                        const VornClock& clock = VornSystemClock::shared());
 
     [[nodiscard]] static std::string tokenKey(std::string_view gatewayBaseURL) { return "account-token " + std::string(gatewayBaseURL); }
 
@@ -72,4 +77,5 @@ private:
 
     std::filesystem::path m_primary;
     std::optional<std::filesystem::path> m_legacy;
+    const VornClock* m_clock;
 };

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,11 +61,28 @@ struct Codec<std::int32_t> {
 };
 
 template <>
+struct Codec<std::uint32_t> {
+    static Json write(std::uint32_t value, std::string_view) { return value; }
+    static std::uint32_t read(const Json& value, std::string_view key)
+    {
+        const std::int64_t n = VornJson::asInt64(value, key);
+        if (n < 0 || n > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max())) {
+            throw VornJson::Error(std::string(key), "number out of range");
+        }
+        return static_cast<std::uint32_t>(n);
+    }
+};
+
+template <>
 struct Codec<std::uint64_t> {
     static Json write(std::uint64_t value, std::string_view) { return value; }
     static std::uint64_t read(const Json& value, std::string_view key)
     {
-        // nlohmann keeps every non-negative integer as unsigned; a float, sign or other type is refused.
+        // Parsed text keeps every non-negative integer as unsigned; a value built in code may hold it signed. A
+        // float, a sign or another type is refused.
+        if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= 0) {
+            return static_cast<std::uint64_t>(value.get<std::int64_t>());
+        }
         if (!value.is_number_unsigned()) {
             throw VornJson::Error(std::string(key), "expected an unsigned 64-bit integer");
         }
@@ -103,6 +123,16 @@ struct Codec<std::chrono::system_clock::time_point> {
     }
 };
 
+// A path as its text.
+template <>
+struct Codec<std::filesystem::path> {
+    static Json write(const std::filesystem::path& value, std::string_view) { return value.string(); }
+    static std::filesystem::path read(const Json& value, std::string_view key)
+    {
+        return VornJson::asString(value, key);
+    }
+};
+
 // An element's fault names the array's key.
 template <typename T>
 struct Codec<std::vector<T>> {
@@ -121,6 +151,30 @@ struct Codec<std::vector<T>> {
         out.reserve(value.size());
         for (const Json& element : value) {
             out.push_back(Codec<T>::read(element, key));
+        }
+        return out;
+    }
+};
+
+// An object of values under text keys; an entry's fault names "key.entry".
+template <typename T>
+struct Codec<std::map<std::string, T>> {
+    static Json write(const std::map<std::string, T>& values, std::string_view key)
+    {
+        Json object = Json::object();
+        for (const auto& [name, value] : values) {
+            object[name] = Codec<T>::write(value, key);
+        }
+        return object;
+    }
+    static std::map<std::string, T> read(const Json& value, std::string_view key)
+    {
+        if (!value.is_object()) {
+            throw VornJson::Error(std::string(key), "expected an object");
+        }
+        std::map<std::string, T> out;
+        for (const auto& [name, element] : value.items()) {
+            out.emplace(name, Codec<T>::read(element, std::string(key) + "." + name));
         }
         return out;
     }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 std::string VornLogEntry::jsonLine() const
 {
@@ -41,21 +41,28 @@ std::string VornLogEntry::plainTextLine() const
            "] " + message;
 }
 
+namespace {
+
+// All seven keys are required.
+const auto& logEntryFields()
+{
+    using VornJsonFields::field;
+    using S = VornLogEntry;
+    static const auto table = VornJsonFields::table<S>(
+        "log entry", field("id", &S::id), field("timestamp", &S::timestamp), field("level", &S::level),
+        field("category", &S::category), field("message", &S::message), field("version", &S::version),
+        field("build", &S::build));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornLogEntry& entry)
 {
-    json = nlohmann::json {{"id", entry.id},           {"timestamp", entry.timestamp}, {"level", entry.level},
-                           {"category", entry.category}, {"message", entry.message},     {"version", entry.version},
-                           {"build", entry.build}};
+    json = VornJsonFields::write(entry, logEntryFields());
 }
 
 void from_json(const nlohmann::json& json, VornLogEntry& entry)
 {
-    const auto& object = VornJson::requireObject(json, "log entry");
-    entry.id = VornJson::requireString(object, "id");
-    entry.timestamp = VornJson::requireString(object, "timestamp");
-    entry.level = VornJson::require(object, "level").get<VornLogLevel>();
-    entry.category = VornJson::requireString(object, "category");
-    entry.message = VornJson::requireString(object, "message");
-    entry.version = VornJson::requireString(object, "version");
-    entry.build = VornJson::requireString(object, "build");
+    entry = VornJsonFields::read(json, logEntryFields());
 }

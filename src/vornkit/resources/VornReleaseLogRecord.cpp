@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 namespace {
 
@@ -35,9 +35,23 @@ Value localized(const std::map<std::string, Value>& map, VornLanguage language, 
     return fallback;
 }
 
-bool present(const nlohmann::json& object, const char* key)
+// Every key may be absent or null, reading as the default record's value.
+const auto& releaseLogRecordFields()
 {
-    return VornJson::has(object, key);
+    using VornJsonFields::field;
+    using S = VornReleaseLogRecord;
+    static const S defaults;
+    static const auto table = VornJsonFields::table<S>(
+        "release record", field("timestamp", &S::timestamp, defaults.timestamp),
+        field("app", &S::app, defaults.app), field("fromVersion", &S::fromVersion, defaults.fromVersion),
+        field("toVersion", &S::toVersion, defaults.toVersion), field("fromBuild", &S::fromBuild, defaults.fromBuild),
+        field("toBuild", &S::toBuild, defaults.toBuild), field("bumpKind", &S::bumpKind, defaults.bumpKind),
+        field("section", &S::section, defaults.section), field("summary", &S::summary, defaults.summary),
+        field("details", &S::details, defaults.details),
+        field("summary_i18n", &S::summaryI18n, defaults.summaryI18n),
+        field("details_i18n", &S::detailsI18n, defaults.detailsI18n),
+        field("gitCommit", &S::gitCommit, defaults.gitCommit));
+    return table;
 }
 
 } // namespace
@@ -72,54 +86,10 @@ std::vector<std::string> VornReleaseLogRecord::localizedDetails(VornLanguage lan
 
 void to_json(nlohmann::json& json, const VornReleaseLogRecord& record)
 {
-    json = nlohmann::json {
-        {"timestamp", record.timestamp},     {"app", record.app},
-        {"fromVersion", record.fromVersion}, {"toVersion", record.toVersion},
-        {"fromBuild", record.fromBuild},     {"toBuild", record.toBuild},
-        {"bumpKind", record.bumpKind},       {"section", record.section},
-        {"summary", record.summary},         {"details", record.details},
-        {"summary_i18n", record.summaryI18n}, {"details_i18n", record.detailsI18n},
-        {"gitCommit", record.gitCommit},
-    };
+    json = VornJsonFields::write(record, releaseLogRecordFields());
 }
 
 void from_json(const nlohmann::json& json, VornReleaseLogRecord& record)
 {
-    const auto& object = VornJson::requireObject(json, "release record");
-    VornReleaseLogRecord read;
-    const auto text = [&](const char* key, std::string& field) {
-        if (auto value = VornJson::optionalString(object, key)) {
-            field = std::move(*value);
-        }
-    };
-    text("timestamp", read.timestamp);
-    text("app", read.app);
-    text("fromVersion", read.fromVersion);
-    text("toVersion", read.toVersion);
-    text("bumpKind", read.bumpKind);
-    text("section", read.section);
-    text("summary", read.summary);
-    text("gitCommit", read.gitCommit);
-    if (auto value = VornJson::optionalInt64(object, "fromBuild")) {
-        read.fromBuild = *value;
-    }
-    if (auto value = VornJson::optionalInt64(object, "toBuild")) {
-        read.toBuild = *value;
-    }
-    if (present(object, "details")) {
-        read.details = VornJson::asStringArray(object.at("details"), "details");
-    }
-    if (present(object, "summary_i18n")) {
-        const auto& map = VornJson::requireObject(object.at("summary_i18n"), "summary_i18n");
-        for (const auto& [code, value] : map.items()) {
-            read.summaryI18n[code] = VornJson::asString(value, "summary_i18n");
-        }
-    }
-    if (present(object, "details_i18n")) {
-        const auto& map = VornJson::requireObject(object.at("details_i18n"), "details_i18n");
-        for (const auto& [code, value] : map.items()) {
-            read.detailsI18n[code] = VornJson::asStringArray(value, "details_i18n");
-        }
-    }
-    record = std::move(read);
+    record = VornJsonFields::read(json, releaseLogRecordFields());
 }

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vornkit/core/VornEnumFromRaw.h"
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/version/VornSemVerError.h"
 
@@ -168,15 +168,26 @@ void VornSemVer::validateTransition(const VornSemVer& from, const VornSemVer& to
     throw VornSemVerError::unexpectedBumpKind(kind, from.description(), to.description());
 }
 
+namespace {
+
+// Decoding keeps the parts as they are.
+const auto& semVerFields()
+{
+    using VornJsonFields::field;
+    using S = VornSemVer;
+    static const auto table = VornJsonFields::table<S>("version", field("major", &S::major),
+                                                       field("minor", &S::minor), field("patch", &S::patch));
+    return table;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const VornSemVer& version)
 {
-    json = nlohmann::json {{"major", version.major}, {"minor", version.minor}, {"patch", version.patch}};
+    json = VornJsonFields::write(version, semVerFields());
 }
 
 void from_json(const nlohmann::json& json, VornSemVer& version)
 {
-    const auto& object = VornJson::requireObject(json, "version");
-    version.major = VornJson::requireInt64(object, "major");
-    version.minor = VornJson::requireInt64(object, "minor");
-    version.patch = VornJson::requireInt64(object, "patch");
+    version = VornJsonFields::read(json, semVerFields());
 }

@@ -1,13 +1,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ManualClock.h"
 #include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
 #include "VornWipeRecorder.h"
@@ -125,6 +128,29 @@ TEST_F(VornCreditsAccountFileTest, DamagedFileIsKeptAsideNotOverwritten)
         }
     }
     EXPECT_TRUE(keptAside);
+}
+
+TEST_F(VornCreditsAccountFileTest, ADamagedFileIsKeptAsideUnderTheCallersTime)
+{
+    fs::create_directories(primary().parent_path());
+    ManualClock clock(std::chrono::system_clock::time_point(std::chrono::seconds(1'234'567'890)));
+    const VornCreditsAccountFile file(primary(), std::nullopt, clock);
+    for (const char* damaged : {"{", "[1]"}) {
+        VornTestFiles::writeText(primary(), damaged);
+        file.saveToken("k", "t");
+    }
+    clock.advance(std::chrono::seconds(1));
+    VornTestFiles::writeText(primary(), "{\"k\": 1}");
+    file.saveToken("k", "t");
+    std::map<std::string, std::string> keptAside;
+    for (const auto& entry : fs::directory_iterator(primary().parent_path())) {
+        if (entry.path().filename() != "account.json") {
+            keptAside[entry.path().filename().string()] = VornTestFiles::readText(entry.path());
+        }
+    }
+    EXPECT_EQ(keptAside, (std::map<std::string, std::string>{{"account.json.damaged-1234567890", "{"},
+                                                             {"account.json.damaged-1234567890-2", "[1]"},
+                                                             {"account.json.damaged-1234567891", "{\"k\": 1}"}}));
 }
 
 TEST_F(VornCreditsAccountFileTest, EveryDamagedFileGetsACopyOfItsOwn)

@@ -13,6 +13,7 @@ KeloStudioItems::KeloStudioItems(KeloStudioContext& context, QObject* parent)
     , m_context(context)
 {
     m_document = std::make_shared<VaultDocument>(makePlaceholderDocument());
+    m_documentLoans = std::make_shared<std::atomic<int>>(0);
     m_itemIndex.rebuild(m_document->items);
 }
 
@@ -25,6 +26,7 @@ void KeloStudioItems::setDocument(VaultDocument document, std::optional<KeloItem
     // The derived lists may point into the old document until they are made again.
     m_replacedDocuments.push_back(std::move(m_document));
     m_document = std::make_shared<VaultDocument>(std::move(document));
+    m_documentLoans = std::make_shared<std::atomic<int>>(0);
     if (index && index->covers(m_document->items)) {
         m_itemIndex = std::move(*index);
     } else {
@@ -33,12 +35,24 @@ void KeloStudioItems::setDocument(VaultDocument document, std::optional<KeloItem
     emit documentChanged();
 }
 
+std::shared_ptr<const VaultDocument> KeloStudioItems::sharedDocument() const
+{
+    m_documentLoans->fetch_add(1, std::memory_order_relaxed);
+    // The worker's reads come before its release of the loan; writableDocument's acquiring read follows it.
+    return std::shared_ptr<const VaultDocument>(
+        m_document.get(), [document = m_document, loans = m_documentLoans](const VaultDocument*) mutable {
+            document.reset();
+            loans->fetch_sub(1, std::memory_order_release);
+        });
+}
+
 VaultDocument& KeloStudioItems::writableDocument()
 {
-    if (m_document.use_count() > 1) {
+    if (m_documentLoans->load(std::memory_order_acquire) > 0) {
         auto copy = std::make_shared<VaultDocument>(*m_document);
         m_replacedDocuments.push_back(std::move(m_document));
         m_document = std::move(copy);
+        m_documentLoans = std::make_shared<std::atomic<int>>(0);
     }
     return *m_document;
 }

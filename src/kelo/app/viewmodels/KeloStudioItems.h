@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -119,14 +120,17 @@ private:
     friend class KeloStudioTools;
     friend class KeloStudioVaultFiles;
 
-    // The open document as shared with the saves and audits that read it.
-    [[nodiscard]] const std::shared_ptr<VaultDocument>& sharedDocument() const noexcept { return m_document; }
+    // The open document lent to a save or an audit that reads it on a worker; it stays unchanged until the last
+    // copy of the pointer returned is gone (see writableDocument).
+    [[nodiscard]] std::shared_ptr<const VaultDocument> sharedDocument() const;
     // Changes the open document where it lies (a vault of many items is never copied for one edit), announces
     // it like an assignment, and recomputes the derived lists. `onlyItem`: the one item the change touched
     // (changed, added or removed); the lists of other items stay as they are. None: any item may have changed.
     void changeDocument(const std::function<void(VaultDocument&)>& change,
                         const std::optional<VornUUID>& onlyItem = std::nullopt);
-    // The open document to change in place. Copied first only while a save or an audit still reads it.
+    // The open document to change in place. Copied first only while a save or an audit still holds it: the
+    // workers' release of their loans, not the pointer's use count (a relaxed read that orders nothing), tells
+    // that their reads are over.
     [[nodiscard]] VaultDocument& writableDocument();
     // Stamps the open document as updated now, announced like an assignment.
     void stampDocument();
@@ -153,6 +157,8 @@ private:
     KeloStudioContext& m_context;
     // Shared with the saves and audits that read it; see writableDocument.
     std::shared_ptr<VaultDocument> m_document;
+    // How many loans of `m_document` (sharedDocument) are still held; a new count for each new document.
+    std::shared_ptr<std::atomic<int>> m_documentLoans;
     // Documents replaced since the derived lists were last made, which those lists may still point into.
     std::vector<std::shared_ptr<const VaultDocument>> m_replacedDocuments;
     KeloItemIndex m_itemIndex;

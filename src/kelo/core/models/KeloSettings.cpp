@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonFields.h"
 
 namespace {
 
@@ -13,6 +13,26 @@ namespace {
 {
     return digits == KeloSettings::longTOTPDigitCount ? KeloSettings::longTOTPDigitCount
                                                       : KeloSettings::defaultTOTPDigitCount;
+}
+
+// Every key is optional: an absent or null one reads as the default record's value. Made on each use, as the
+// default language is the interface language of that moment; the language's own reading never fails on a value.
+auto settingsFields()
+{
+    using VornJsonFields::field;
+    using S = KeloSettings;
+    const KeloSettings defaults;
+    return VornJsonFields::table<S>(
+        "settings", field("autoLockMinutes", &S::autoLockMinutes, defaults.autoLockMinutes),
+        field("lockOnSleep", &S::lockOnSleep, defaults.lockOnSleep),
+        field("clipboardClearSeconds", &S::clipboardClearSeconds, defaults.clipboardClearSeconds),
+        field("enableTouchID", &S::enableTouchID, defaults.enableTouchID),
+        field("defaultTOTPDigits", &S::defaultTOTPDigits, defaults.defaultTOTPDigits),
+        field("hideDockIcon", &S::hideDockIcon, defaults.hideDockIcon),
+        field("startInMenuBarOnly", &S::startInMenuBarOnly, defaults.startInMenuBarOnly),
+        field("showDemoTip", &S::showDemoTip, defaults.showDemoTip), field("language", &S::language, defaults.language),
+        field("activeVaultPath", &S::activeVaultPath),
+        field("recentVaultPaths", &S::recentVaultPaths, defaults.recentVaultPaths));
 }
 
 } // namespace
@@ -38,45 +58,12 @@ KeloSettings::KeloSettings(std::int64_t autoLockMinutes, bool lockOnSleep, std::
 
 void to_json(nlohmann::json& json, const KeloSettings& settings)
 {
-    json = nlohmann::json::object();
-    json["autoLockMinutes"] = settings.autoLockMinutes;
-    json["lockOnSleep"] = settings.lockOnSleep;
-    json["clipboardClearSeconds"] = settings.clipboardClearSeconds;
-    json["enableTouchID"] = settings.enableTouchID;
-    json["defaultTOTPDigits"] = settings.defaultTOTPDigits;
-    json["hideDockIcon"] = settings.hideDockIcon;
-    json["startInMenuBarOnly"] = settings.startInMenuBarOnly;
-    json["showDemoTip"] = settings.showDemoTip;
-    json["language"] = std::string(rawValue(settings.language));
-    if (settings.activeVaultPath.has_value()) {
-        json["activeVaultPath"] = *settings.activeVaultPath;
-    }
-    json["recentVaultPaths"] = settings.recentVaultPaths;
+    json = VornJsonFields::write(settings, settingsFields());
 }
 
 void from_json(const nlohmann::json& json, KeloSettings& settings)
 {
-    static_cast<void>(VornJson::requireObject(json, "settings"));
-    // Start from the default record: every key is optional.
-    KeloSettings decoded;
-    decoded.autoLockMinutes = VornJson::optionalInt64(json, "autoLockMinutes").value_or(decoded.autoLockMinutes);
-    decoded.lockOnSleep = VornJson::optionalBool(json, "lockOnSleep").value_or(decoded.lockOnSleep);
-    decoded.clipboardClearSeconds =
-        VornJson::optionalInt64(json, "clipboardClearSeconds").value_or(decoded.clipboardClearSeconds);
-    decoded.enableTouchID = VornJson::optionalBool(json, "enableTouchID").value_or(decoded.enableTouchID);
-    if (const auto digits = VornJson::optionalInt64(json, "defaultTOTPDigits")) {
-        decoded.defaultTOTPDigits = normalizedDigits(*digits);
-    }
-    decoded.hideDockIcon = VornJson::optionalBool(json, "hideDockIcon").value_or(decoded.hideDockIcon);
-    decoded.startInMenuBarOnly = VornJson::optionalBool(json, "startInMenuBarOnly").value_or(decoded.startInMenuBarOnly);
-    decoded.showDemoTip = VornJson::optionalBool(json, "showDemoTip").value_or(decoded.showDemoTip);
-    if (VornJson::has(json, "language")) {
-        // The language's own lenient reading: never fails on the value.
-        from_json(json.at("language"), decoded.language);
-    }
-    decoded.activeVaultPath = VornJson::optionalString(json, "activeVaultPath");
-    if (VornJson::has(json, "recentVaultPaths")) {
-        decoded.recentVaultPaths = VornJson::asStringArray(json.at("recentVaultPaths"), "recentVaultPaths");
-    }
+    KeloSettings decoded = VornJsonFields::read(json, settingsFields());
+    decoded.defaultTOTPDigits = normalizedDigits(decoded.defaultTOTPDigits);
     settings = std::move(decoded);
 }

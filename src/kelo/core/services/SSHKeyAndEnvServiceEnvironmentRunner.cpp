@@ -29,7 +29,8 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
                                               const std::filesystem::path& workingDirectory,
                                               std::span<const EnvEntry> envEntries,
                                               std::shared_ptr<VornProcessCancellation> cancellation,
-                                              const RedactedOutputHandler& onRedactedOutput, std::size_t stdoutLimit)
+                                              const RedactedOutputHandler& onRedactedOutput, std::size_t stdoutLimit,
+                                              const SteadyNow& steadyNow)
 {
     std::vector<std::string> words = tokenizeCommand(VornUnicodeText::trimmed(commandLine));
     if (words.empty()) {
@@ -74,14 +75,14 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
         deliver(stream, (stream == VornOutputStream::standardOutput ? outRedactor : errRedactor).feed(piece));
     };
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = steadyNow();
     VornProcessResult result;
     try {
         result = VornProcessRunner::run(request);
     } catch (const std::system_error& error) {
         throw SSHAndEnvError::launchFailed(words.front(), error.code().message());
     }
-    const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double> duration = steadyNow() - start;
     deliver(VornOutputStream::standardOutput, outRedactor.finish());
     deliver(VornOutputStream::standardError, errRedactor.finish());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,8 @@ inline constexpr std::size_t maxStderrBytes = 32768;
 
 // Receives redacted output as it arrives, with the stream it came from.
 using RedactedOutputHandler = std::function<void(VornOutputStream stream, std::string_view text)>;
+// The monotonic time a run's duration is measured with.
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
 // Splits `commandLine` with tokenizeCommand and runs it in `workingDirectory`: a first word starting with "/"
 // is the program itself, anything else is looked up through /usr/bin/env. Blocks until the child exits.
@@ -45,10 +48,12 @@ using RedactedOutputHandler = std::function<void(VornOutputStream stream, std::s
 // (and says how many it left out) and the last `maxStderrBytes` of standard error.
 // Throws SSHAndEnvError::emptyCommand (nothing started), invalidEnvironmentEntry, or launchFailed naming the
 // command's first word with the system's reason when the program or the folder is missing; and
-// VornProcessError::cancelled when `cancellation` was or is set.
+// VornProcessError::cancelled when `cancellation` was or is set. `steadyNow` is read before the start and after the
+// end; the result's duration is the difference.
 [[nodiscard]] EnvCommandRunResult runCommandWithInjectedEnv(
     std::string_view commandLine, const std::filesystem::path& workingDirectory, std::span<const EnvEntry> envEntries,
     std::shared_ptr<VornProcessCancellation> cancellation = nullptr,
-    const RedactedOutputHandler& onRedactedOutput = nullptr, std::size_t stdoutLimit = maxStdoutBytes);
+    const RedactedOutputHandler& onRedactedOutput = nullptr, std::size_t stdoutLimit = maxStdoutBytes,
+    const SteadyNow& steadyNow = &std::chrono::steady_clock::now);
 
 } // namespace SSHKeyAndEnvService

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "vornkit/core/VornClock.h"
+
 namespace VornFeedbackPasteboard {
 
 namespace {
@@ -52,10 +54,9 @@ std::optional<VornFeedbackScreenshot> readScreenshot(const QMimeData* data, std:
                                    "image/png", std::move(*png)};
 }
 
-std::optional<VornFeedbackScreenshot> readScreenshotFromPasteboard()
+std::optional<VornFeedbackScreenshot> readScreenshotFromPasteboard(const VornClock& clock)
 {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch());
     return readScreenshot(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard), now.count());
 }
 

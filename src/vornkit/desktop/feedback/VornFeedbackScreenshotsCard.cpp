@@ -18,6 +18,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookGlassButton.h"
+#include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/feedback/VornFeedbackPasteboard.h"
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornSecureFileReader.h"
@@ -58,7 +59,9 @@ VornFeedbackScreenshotsCard::VornFeedbackScreenshotsCard(VornFeedbackSheetState&
       m_readPasteboard(std::move(readPasteboard)), m_chooseImageFiles(std::move(chooseImageFiles))
 {
     if (!m_readPasteboard) {
-        m_readPasteboard = [] { return VornFeedbackPasteboard::readScreenshotFromPasteboard(); };
+        m_readPasteboard = [] {
+            return VornFeedbackPasteboard::readScreenshotFromPasteboard(VornSystemClock::shared());
+        };
     }
     if (!m_chooseImageFiles) {
         m_chooseImageFiles = [this]() -> std::optional<std::vector<std::filesystem::path>> {

@@ -1,10 +1,20 @@
 #include "kelo/core/services/QRCodeReaderProcess.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -27,6 +37,45 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using ReaderCase = QRCodeReaderError::Case;
+
+extern "C" char** environ;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+// One limit of a process as /proc/<pid>/limits gives it: soft and hard value, nothing for "unlimited".
+struct Limit {
+    std::optional<unsigned long long> soft;
+    std::optional<unsigned long long> hard;
+};
+
+std::map<std::string, Limit> limitsOf(pid_t pid)
+{
+    std::map<std::string, Limit> limits;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    std::getline(in, line); // the column heads
+    const auto value = [](const std::string& word) -> std::optional<unsigned long long> {
+        if (word == "unlimited") {
+            return std::nullopt;
+        }
+        return std::stoull(word);
+    };
+    while (std::getline(in, line)) {
+        // "Max cpu time              15                   15                   seconds"
+        const std::string name = line.substr(0, 26);
+        std::istringstream rest(line.substr(26));
+        std::string soft;
+        std::string hard;
+        if (rest >> soft >> hard) {
+            limits[name.substr(0, name.find_last_not_of(' ') + 1)] = {value(soft), value(hard)};
+        }
+    }
+    return limits;
+}
 
 class QRCodeReaderProcessTest : public VornTempHomeTest {
 protected:
@@ -150,6 +199,56 @@ TEST_F(QRCodeReaderProcessTest, AReaderThatHangsCrashesFloodsOrGarblesIsAFailedS
     EXPECT_EQ(scanWith(fakeReader("cat >/dev/null; printf 'garbled'"), 20s), ReaderCase::readerFailed);
     EXPECT_EQ(scanWith(fakeReader("exit 3"), 20s), ReaderCase::readerFailed);
     EXPECT_EQ(scanWith(root() / "no-such-reader", 20s), ReaderCase::readerUnavailable);
+}
+
+TEST_F(QRCodeReaderProcessTest, TheReaderRunsUnderItsCPUMemoryAndCoreLimitsBeforeReadingAnImage)
+{
+    // The real reader, waiting for its request on a pipe this test holds open.
+    int request[2];
+    ASSERT_EQ(::pipe2(request, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, request[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string program = QRCodeReaderProcess::installedProgram().string();
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(request[0]);
+    ASSERT_EQ(spawned, 0);
+
+    // The limits are set first thing, the core file's last; until then the child shows this process's own.
+    std::map<std::string, Limit> limits;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        limits = limitsOf(pid);
+        if (limits["Max cpu time"].hard && limits["Max core file size"].hard == 0U) {
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ::close(request[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    const auto timeLimitSeconds =
+        static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                            QRCodeReaderProcess::defaultTimeLimit).count());
+    const Limit cpu = limits["Max cpu time"];
+    ASSERT_TRUE(cpu.soft && cpu.hard) << "the reader runs without a CPU time limit";
+    EXPECT_GT(*cpu.soft, 0U);
+    // Spent before the parent's own time limit stops it, so a spinning decoder ends on the CPU limit.
+    EXPECT_LT(*cpu.hard, timeLimitSeconds);
+    EXPECT_EQ(limits["Max core file size"].hard, 0U);
+    if (!addressSanitizer) {
+        const Limit memory = limits["Max address space"];
+        ASSERT_TRUE(memory.soft && memory.hard) << "the reader runs without a memory limit";
+        EXPECT_LE(*memory.hard, 4ULL << 30);
+    }
+    // An empty request is refused.
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), QRCodeReaderProtocol::badRequestExitCode);
 }
 
 TEST_F(QRCodeReaderProcessTest, RequestsAndRepliesKeepTheirExactShape)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <QLocale>
@@ -80,6 +81,72 @@ TEST_F(KeloStudioItemsTest, AnEditSignalsTheDocumentAndTheListsItChangedFromTheI
     EXPECT_GE(bundles.count(), 1);
     EXPECT_EQ(vm.items().activeItemCount(), 1);
     EXPECT_EQ(vm.items().envSecretItems().size(), 1u);
+}
+
+TEST_F(KeloStudioItemsTest, EveryChangeOfAKeptListItemSignalsThatListWithTheNewContents)
+{
+    KeloStudioViewModel& vm = *model;
+    using List = const std::vector<VaultItem>& (KeloStudioItems::*)() const;
+    const struct {
+        const char* name;
+        VaultItemKind kind;
+        bool favoriteTOTP;
+        List list;
+        void (KeloStudioItems::*changed)();
+    } kinds[] = {
+        {"SSH key", VaultItemKind::sshKey, false, &KeloStudioItems::sshKeyItems, &KeloStudioItems::sshKeyItemsChanged},
+        {".env bundle", VaultItemKind::envSecret, false, &KeloStudioItems::envSecretItems,
+         &KeloStudioItems::envSecretItemsChanged},
+        {"favourite TOTP", VaultItemKind::login, true, &KeloStudioItems::favoriteTOTPItems,
+         &KeloStudioItems::favoriteTOTPItemsChanged},
+    };
+    for (const auto& kind : kinds) {
+        VaultItem kept = item(kind.kind, std::string(kind.name) + " kept");
+        VaultItem changing = item(kind.kind, std::string(kind.name));
+        for (VaultItem* each : {&kept, &changing}) {
+            each->isFavorite = kind.favoriteTOTP;
+            if (kind.favoriteTOTP) {
+                each->totpURI = "otpauth://totp/ACME:ada?secret=JBSWY3DPEHPK3PXP";
+            }
+        }
+        vm.items().upsertItem(kept);
+
+        const std::string renamed = std::string(kind.name) + " renamed";
+        const struct {
+            const char* name;
+            std::function<void()> change;
+            std::vector<std::string> expected;
+        } steps[] = {
+            {"add", [&] { vm.items().upsertItem(changing); }, {kind.name, kept.title}},
+            {"edit",
+             [&] {
+                 VaultItem edited = stored(changing.id);
+                 edited.title = renamed;
+                 vm.items().upsertItem(edited);
+             },
+             {renamed, kept.title}},
+            {"trash", [&] { vm.items().moveToTrash(stored(changing.id)); }, {kept.title}},
+            {"restore", [&] { vm.items().restoreFromTrash(stored(changing.id)); }, {renamed, kept.title}},
+            {"delete",
+             [&] {
+                 vm.items().moveToTrash(stored(changing.id));
+                 vm.items().permanentlyDeleteItem(stored(changing.id));
+             },
+             {kept.title}},
+        };
+        for (const auto& step : steps) {
+            clock->advance(1s);
+            // What a listener of the list sees when it is told.
+            std::vector<std::vector<std::string>> heard;
+            const QMetaObject::Connection connection = QObject::connect(
+                &vm.items(), kind.changed, [&] { heard.push_back(titles((vm.items().*kind.list)())); });
+            step.change();
+            QObject::disconnect(connection);
+            ASSERT_FALSE(heard.empty()) << kind.name << ": " << step.name << " was not signalled";
+            EXPECT_EQ(heard.back(), step.expected) << kind.name << ": " << step.name;
+            EXPECT_EQ(titles((vm.items().*kind.list)()), step.expected) << kind.name << ": " << step.name;
+        }
+    }
 }
 
 TEST_F(KeloStudioItemsTest, PasswordChangesKeepAHistoryOfTwentyNewestFirst)

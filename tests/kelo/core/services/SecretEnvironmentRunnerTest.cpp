@@ -53,6 +53,20 @@ TEST_F(SecretEnvironmentRunnerTest, ShellExpansionOfASecretComesBackRedacted)
     EXPECT_GE(result.durationSeconds, 0.0);
 }
 
+TEST_F(SecretEnvironmentRunnerTest, TheDurationIsMeasuredOnTheCallersClock)
+{
+    // Read once before the start and once after the end.
+    std::vector<std::chrono::steady_clock::time_point> readings = {
+        std::chrono::steady_clock::time_point(std::chrono::seconds(100)),
+        std::chrono::steady_clock::time_point(std::chrono::milliseconds(102'500))};
+    std::size_t reads = 0;
+    const auto steadyNow = [&] { return readings.at(reads++); };
+    const EnvCommandRunResult result =
+        runCommandWithInjectedEnv("true", work(), {}, nullptr, nullptr, SSHKeyAndEnvService::maxStdoutBytes, steadyNow);
+    EXPECT_EQ(reads, 2U);
+    EXPECT_DOUBLE_EQ(result.durationSeconds, 2.5);
+}
+
 TEST_F(SecretEnvironmentRunnerTest, VariableReferencesReachTheProgramLiterally)
 {
     const EnvCommandRunResult result =

@@ -1,6 +1,7 @@
 // The item list and the detail pane over a real demo vault: what each kind shows, masks and reveals, the live code
 // ticking with the test's clock, and every copy reaching the clipboard with or without the concealed marker.
 #include <chrono>
+#include <functional>
 #include <fstream>
 
 #include <QComboBox>
@@ -110,6 +111,57 @@ TEST_F(VaultBrowseScreensTest, ListShowsTheFilteredItemsAndFiltersOnEveryKeystro
     EXPECT_TRUE(list.searchField()->text().isEmpty());
     EXPECT_FALSE(clear->isVisible());
     EXPECT_EQ(list.rowList()->model()->rowCount(), 10);
+}
+
+TEST_F(VaultBrowseScreensTest, AnEditedItemsRowFollowsItsNewSearchTextNotItsOld)
+{
+    VaultItemListView list = listView();
+    list.resize(335, 700);
+    list.show();
+    VornQtTestSupport::settle();
+    const auto rowTitles = [&] {
+        QStringList titles;
+        const QAbstractItemModel& rows = *list.rowList()->model();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            titles << rows.data(rows.index(row, 0), Qt::DisplayRole).toString();
+        }
+        return titles;
+    };
+    const auto search = [&](const char* query) {
+        list.searchField()->clear();
+        QTest::keyClicks(list.searchField(), query);
+        VornQtTestSupport::settle();
+        return rowTitles();
+    };
+    const VaultItem original = demoItem(VaultItemKind::login);
+    const QStringList shownAlone = {VaultBrowseLook::qt(original.title)};
+    // Fields the list searches but does not show in a row.
+    const struct {
+        const char* name;
+        std::function<void(VaultItem&, const std::string&)> set;
+    } fields[] = {
+        {"notes", [](VaultItem& item, const std::string& text) { item.notes = "see " + text + " here"; }},
+        {"username", [](VaultItem& item, const std::string& text) { item.username = text + "@example.com"; }},
+        {"tag", [](VaultItem& item, const std::string& text) { item.tags = {text}; }},
+    };
+    for (const auto& field : fields) {
+        EXPECT_TRUE(search("quokka").isEmpty()) << field.name;
+        const auto& items = model->items().document().items;
+        VaultItem edited = *std::find_if(items.begin(), items.end(),
+                                         [&](const VaultItem& candidate) { return candidate.id == original.id; });
+        field.set(edited, "Quokka");
+        model->items().upsertItem(edited);
+        VornQtTestSupport::settle();
+        EXPECT_EQ(rowTitles(), shownAlone) << field.name << ": the new text shows the row under the typed query";
+
+        field.set(edited, "wombat");
+        model->items().upsertItem(edited);
+        VornQtTestSupport::settle();
+        EXPECT_TRUE(rowTitles().isEmpty()) << field.name << ": the old text still shows the row";
+        EXPECT_EQ(search("WOMBAT"), shownAlone) << field.name;
+        field.set(edited, "plain");
+        model->items().upsertItem(edited);
+    }
 }
 
 TEST_F(VaultBrowseScreensTest, ClickingARowSelectsItAndCountsAsActivity)
