@@ -11,6 +11,7 @@
 #include "kelo/core/services/BitwardenFormat.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonStream.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
@@ -220,6 +221,23 @@ VaultItem readItem(const Json& entry, const std::string& path, std::optional<std
     return item;
 }
 
+// How many records the last "items" list of the document holds, read without building them.
+std::size_t countRecords(std::string_view data)
+{
+    std::size_t count = 0;
+    VornJson::StreamedValues counting;
+    counting.streams = [](const VornJson::Path& path) { return path.size() == 1 && path[0].isKey("items"); };
+    counting.keeps = [](const VornJson::Path& path) { return path.size() == 1 && path[0].isKey("items"); };
+    counting.onStart = [&](const VornJson::Path&) { count = 0; };
+    counting.onElement = [&](const VornJson::Path&, Json&) { ++count; };
+    try {
+        (void)VornJson::parseStreaming(data, counting);
+    } catch (const VornJson::Error& error) {
+        throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
+    }
+    return count;
+}
+
 } // namespace
 
 namespace ImportExportEngine {
@@ -240,8 +258,16 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     // Items are made while their records are read, so the tree of a large export never exists whole beside them.
     // A fault in a record waits until the document as a whole has been judged, so the errors come in the order
     // they would from the whole tree; the records after it are only counted.
+    // A first reading counts the records: the items are made into a list of its final size, and none at all when
+    // there are more than one import takes.
+    const std::size_t expectedRecords = countRecords(data);
+    const bool tooMany = expectedRecords > ImportExportError::maxImportItems;
     std::vector<VaultItem> items;
     std::vector<std::optional<std::string>> folderIds;
+    if (!tooMany) {
+        items.reserve(expectedRecords);
+        folderIds.reserve(expectedRecords);
+    }
     std::size_t recordCount = 0;
     std::exception_ptr recordFault;
     VornJson::StreamedArray records;
@@ -254,7 +280,7 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     };
     records.onElement = [&](Json& entry, std::size_t index) {
         ++recordCount;
-        if (recordFault || recordCount > ImportExportError::maxImportItems) {
+        if (tooMany || recordFault || recordCount > ImportExportError::maxImportItems) {
             items.clear();
             folderIds.clear();
             return;
