@@ -1,13 +1,15 @@
 // Every importer on its largest inputs: 100k ordinary items, and empty records filling the input limit (21M of
 // them where three bytes make one), refused or imported. Each case runs in a child forked from this small process:
 // the child makes the input, sets its memory high-water mark back to what it holds then, imports, and reports.
-// Reported: the import's wall time (the benchmark's time), `import_peak_mb`, the child's peak resident memory while
-// importing (the input included), `input_mb`, and `items` made (-1 when the import was refused).
+// Reported: the import's wall time (the benchmark's time), `import_cpu_ms`, its processor time (the import runs on
+// one thread, so on a busy machine this is the steadier figure), `import_peak_mb`, the child's peak resident memory
+// while importing (the input included), `input_mb`, and `items` made (-1 when the import was refused).
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -32,6 +34,7 @@ constexpr std::size_t hundredThousand = 100'000;
 
 struct ChildReport {
     double wallMs = 0;
+    double cpuMs = 0;
     double peakMB = 0;
     double inputMB = 0;
     double items = 0;
@@ -51,6 +54,13 @@ double peakResidentMB()
     return 0;
 }
 
+double processMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Makes the input and imports it in a child process; an import that throws counts as refused.
 ChildReport runInChild(const std::function<std::string()>& makeInput,
                        const std::function<std::size_t(const std::string&)>& import)
@@ -67,11 +77,13 @@ ChildReport runInChild(const std::function<std::string()>& makeInput,
         report.inputMB = static_cast<double>(input.size()) / 1e6;
         std::ofstream("/proc/self/clear_refs") << "5";
         const auto start = std::chrono::steady_clock::now();
+        const double startCPU = processMilliseconds();
         try {
             report.items = static_cast<double>(import(input));
         } catch (const VornError&) {
             report.items = -1;
         }
+        report.cpuMs = processMilliseconds() - startCPU;
         report.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         report.peakMB = peakResidentMB();
         report.ran = true;
@@ -103,6 +115,7 @@ void measure(benchmark::State& state, const std::function<std::string()>& makeIn
         }
         state.SetIterationTime(report.wallMs / 1e3);
     }
+    state.counters["import_cpu_ms"] = report.cpuMs;
     state.counters["import_peak_mb"] = report.peakMB;
     state.counters["input_mb"] = report.inputMB;
     state.counters["items"] = report.items;
