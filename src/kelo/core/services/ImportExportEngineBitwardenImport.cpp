@@ -221,87 +221,30 @@ VaultItem readItem(const Json& entry, const std::string& path, std::optional<std
     return item;
 }
 
-// How many records the last "items" list of the document holds, read without building them.
-std::size_t countRecords(std::string_view data)
+// How many records the last "items" list of the document holds, read without building them; `root` is the rest
+// of the document.
+std::size_t countRecords(std::string_view data, Json& root)
 {
     std::size_t count = 0;
     VornJson::StreamedValues counting;
     counting.streams = [](const VornJson::Path& path) { return path.size() == 1 && path[0].isKey("items"); };
-    counting.keeps = [](const VornJson::Path& path) { return path.size() == 1 && path[0].isKey("items"); };
+    counting.keeps = [](const VornJson::Path& path) {
+        return !(path.size() >= 3 && path[0].isKey("items") && path[1].inArray);
+    };
     counting.onStart = [&](const VornJson::Path&) { count = 0; };
     counting.onElement = [&](const VornJson::Path&, Json&) { ++count; };
     try {
-        (void)VornJson::parseStreaming(data, counting);
+        root = VornJson::parseStreaming(data, counting);
     } catch (const VornJson::Error& error) {
         throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
     }
     return count;
 }
 
-} // namespace
-
-namespace ImportExportEngine {
-
-std::vector<VaultItem> importBitwardenJSON(std::span<const std::uint8_t> data, const VornClock& clock,
-                                           VornRandomSource& random)
+// The checks of the document around its records, in the order they are made; gives the folders' names by id.
+std::map<std::string, std::string> judgedDocument(const Json& root, const std::string& rootPath,
+                                                  const std::string& itemsPath)
 {
-    return importBitwardenJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), clock,
-                               random);
-}
-
-std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornClock& clock, VornRandomSource& random)
-{
-    ImportExportError::requireImportableSize(data.size());
-    const std::string rootPath = "$";
-    const std::string itemsPath = keyPath(rootPath, "items");
-
-    // Items are made while their records are read, so the tree of a large export never exists whole beside them.
-    // A fault in a record waits until the document as a whole has been judged, so the errors come in the order
-    // they would from the whole tree; the records after it are only counted.
-    // A first reading counts the records: the items are made into a list of its final size, and none at all when
-    // there are more than one import takes.
-    const std::size_t expectedRecords = countRecords(data);
-    const bool tooMany = expectedRecords > ImportExportError::maxImportItems;
-    std::vector<VaultItem> items;
-    std::vector<std::optional<std::string>> folderIds;
-    if (!tooMany) {
-        items.reserve(expectedRecords);
-        folderIds.reserve(expectedRecords);
-    }
-    std::size_t recordCount = 0;
-    std::exception_ptr recordFault;
-    VornJson::StreamedArray records;
-    records.onStart = [&] {
-        // A repeated "items" key: as in a tree, the last array is the one that counts.
-        items.clear();
-        folderIds.clear();
-        recordCount = 0;
-        recordFault = nullptr;
-    };
-    records.onElement = [&](Json& entry, std::size_t index) {
-        ++recordCount;
-        if (tooMany || recordFault || recordCount > ImportExportError::maxImportItems) {
-            items.clear();
-            folderIds.clear();
-            return;
-        }
-        try {
-            const std::string path = indexPath(itemsPath, index);
-            std::optional<std::string> folderId;
-            items.push_back(readItem(requireObject(entry, path), path, folderId, clock, random));
-            folderIds.push_back(std::move(folderId));
-        } catch (const ImportExportError&) {
-            recordFault = std::current_exception();
-            items.clear();
-            folderIds.clear();
-        }
-    };
-    Json root;
-    try {
-        root = VornJson::parseStreamingArray(data, "items", records);
-    } catch (const VornJson::Error& error) {
-        throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
-    }
     requireObject(root, rootPath);
 
     // Checked before anything else: an encrypted export (password-protected or account-restricted) must not
@@ -325,6 +268,78 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     if (!entries->is_array()) {
         invalid(itemsPath, "expected an array");
     }
+    return folders;
+}
+
+} // namespace
+
+namespace ImportExportEngine {
+
+std::vector<VaultItem> importBitwardenJSON(std::span<const std::uint8_t> data, const VornClock& clock,
+                                           VornRandomSource& random)
+{
+    return importBitwardenJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), clock,
+                               random);
+}
+
+std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornClock& clock, VornRandomSource& random)
+{
+    ImportExportError::requireImportableSize(data.size());
+    const std::string rootPath = "$";
+    const std::string itemsPath = keyPath(rootPath, "items");
+
+    // Items are made while their records are read, so the tree of a large export never exists whole beside them.
+    // A fault in a record waits until the document as a whole has been judged, so the errors come in the order
+    // they would from the whole tree; the records after it are only counted.
+    std::vector<VaultItem> items;
+    std::vector<std::optional<std::string>> folderIds;
+    // A first reading counts the records: more than one import takes are refused after the document's own checks,
+    // with no item made; otherwise the items are made into a list of its final size.
+    {
+        Json counted;
+        const std::size_t expectedRecords = countRecords(data, counted);
+        if (expectedRecords > ImportExportError::maxImportItems) {
+            (void)judgedDocument(counted, rootPath, itemsPath);
+            ImportExportError::requireImportableItemCount(expectedRecords);
+        }
+        items.reserve(expectedRecords);
+        folderIds.reserve(expectedRecords);
+    }
+    std::size_t recordCount = 0;
+    std::exception_ptr recordFault;
+    VornJson::StreamedArray records;
+    records.onStart = [&] {
+        // A repeated "items" key: as in a tree, the last array is the one that counts.
+        items.clear();
+        folderIds.clear();
+        recordCount = 0;
+        recordFault = nullptr;
+    };
+    records.onElement = [&](Json& entry, std::size_t index) {
+        ++recordCount;
+        if (recordFault || recordCount > ImportExportError::maxImportItems) {
+            items.clear();
+            folderIds.clear();
+            return;
+        }
+        try {
+            const std::string path = indexPath(itemsPath, index);
+            std::optional<std::string> folderId;
+            items.push_back(readItem(requireObject(entry, path), path, folderId, clock, random));
+            folderIds.push_back(std::move(folderId));
+        } catch (const ImportExportError&) {
+            recordFault = std::current_exception();
+            items.clear();
+            folderIds.clear();
+        }
+    };
+    Json root;
+    try {
+        root = VornJson::parseStreamingArray(data, "items", records);
+    } catch (const VornJson::Error& error) {
+        throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
+    }
+    const std::map<std::string, std::string> folders = judgedDocument(root, rootPath, itemsPath);
     ImportExportError::requireImportableItemCount(recordCount);
     if (recordFault) {
         std::rethrow_exception(recordFault);
