@@ -11,6 +11,7 @@
 #include "kelo/core/services/BitwardenFormat.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonStream.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
@@ -220,6 +221,56 @@ VaultItem readItem(const Json& entry, const std::string& path, std::optional<std
     return item;
 }
 
+// How many records the last "items" list of the document holds, read without building them; `root` is the rest
+// of the document.
+std::size_t countRecords(std::string_view data, Json& root)
+{
+    std::size_t count = 0;
+    VornJson::StreamedValues counting;
+    counting.streams = [](const VornJson::Path& path) { return path.size() == 1 && path[0].isKey("items"); };
+    counting.keeps = [](const VornJson::Path& path) {
+        return !(path.size() >= 3 && path[0].isKey("items") && path[1].inArray);
+    };
+    counting.onStart = [&](const VornJson::Path&) { count = 0; };
+    counting.onElement = [&](const VornJson::Path&, Json&) { ++count; };
+    try {
+        root = VornJson::parseStreaming(data, counting);
+    } catch (const VornJson::Error& error) {
+        throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
+    }
+    return count;
+}
+
+// The checks of the document around its records, in the order they are made; gives the folders' names by id.
+std::map<std::string, std::string> judgedDocument(const Json& root, const std::string& rootPath,
+                                                  const std::string& itemsPath)
+{
+    requireObject(root, rootPath);
+
+    // Checked before anything else: an encrypted export (password-protected or account-restricted) must not
+    // turn its cipher strings into passwords, and a password-protected one has no `items` to complain about.
+    if (optionalBool(root, "encrypted", rootPath).value_or(false)) {
+        throw ImportExportError(ImportExportError::Case::encryptedExport);
+    }
+
+    // A repeated folder id keeps its first name.
+    std::map<std::string, std::string> folders;
+    forEachObject(root, "folders", rootPath, [&](const Json& folder, const std::string& path) {
+        std::string id = requireText(folder, "id", path);
+        std::string name = requireText(folder, "name", path);
+        folders.emplace(std::move(id), std::move(name));
+    });
+
+    const Json* entries = member(root, "items");
+    if (entries == nullptr) {
+        invalid(itemsPath, "missing");
+    }
+    if (!entries->is_array()) {
+        invalid(itemsPath, "expected an array");
+    }
+    return folders;
+}
+
 } // namespace
 
 namespace ImportExportEngine {
@@ -242,6 +293,18 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     // they would from the whole tree; the records after it are only counted.
     std::vector<VaultItem> items;
     std::vector<std::optional<std::string>> folderIds;
+    // A first reading counts the records: more than one import takes are refused after the document's own checks,
+    // with no item made; otherwise the items are made into a list of its final size.
+    {
+        Json counted;
+        const std::size_t expectedRecords = countRecords(data, counted);
+        if (expectedRecords > ImportExportError::maxImportItems) {
+            (void)judgedDocument(counted, rootPath, itemsPath);
+            ImportExportError::requireImportableItemCount(expectedRecords);
+        }
+        items.reserve(expectedRecords);
+        folderIds.reserve(expectedRecords);
+    }
     std::size_t recordCount = 0;
     std::exception_ptr recordFault;
     VornJson::StreamedArray records;
@@ -276,29 +339,7 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     } catch (const VornJson::Error& error) {
         throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
     }
-    requireObject(root, rootPath);
-
-    // Checked before anything else: an encrypted export (password-protected or account-restricted) must not
-    // turn its cipher strings into passwords, and a password-protected one has no `items` to complain about.
-    if (optionalBool(root, "encrypted", rootPath).value_or(false)) {
-        throw ImportExportError(ImportExportError::Case::encryptedExport);
-    }
-
-    // A repeated folder id keeps its first name.
-    std::map<std::string, std::string> folders;
-    forEachObject(root, "folders", rootPath, [&](const Json& folder, const std::string& path) {
-        std::string id = requireText(folder, "id", path);
-        std::string name = requireText(folder, "name", path);
-        folders.emplace(std::move(id), std::move(name));
-    });
-
-    const Json* entries = member(root, "items");
-    if (entries == nullptr) {
-        invalid(itemsPath, "missing");
-    }
-    if (!entries->is_array()) {
-        invalid(itemsPath, "expected an array");
-    }
+    const std::map<std::string, std::string> folders = judgedDocument(root, rootPath, itemsPath);
     ImportExportError::requireImportableItemCount(recordCount);
     if (recordFault) {
         std::rethrow_exception(recordFault);

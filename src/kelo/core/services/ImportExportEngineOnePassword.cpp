@@ -1,6 +1,7 @@
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 
-#include <deque>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -11,18 +12,14 @@
 #include "kelo/core/services/OnePasswordJSONValues.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonStream.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
 using namespace OnePasswordJSONValues;
-
-struct WorkEntry {
-    const Json* item;
-    // Shared by the vault's items, and a tag only when short enough for each of them to copy.
-    const std::optional<std::string>* vaultName;
-    std::string location;
-};
+using VornJson::Path;
+using SkippedRecord = ImportReport::SkippedRecord;
 
 std::string indexed(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
@@ -32,45 +29,335 @@ bool isArchived(const Json& item)
     return state && VornUnicodeText::lowercased(*state) == "archived";
 }
 
-// The items of the archive form: every vault of every account, in order. Accounts and vaults whose lists are
-// unusable are left out and reported.
-void collectAccounts(const Json& accounts, std::deque<std::optional<std::string>>& vaultNames,
-                     std::vector<WorkEntry>& work, ImportReport& report)
+// Where a value of the document stands, for the arrays and members the import reads.
+bool isItemsOfRoot(const Path& path) { return path.size() == 1 && path[0].isKey("items"); }
+bool isAccounts(const Path& path) { return path.size() == 1 && path[0].isKey("accounts"); }
+bool isVaultsOfAccount(const Path& path)
 {
-    for (std::size_t a = 0; a < accounts.size(); ++a) {
-        const Json& account = accounts[a];
-        const std::string accountPath = indexed("accounts", a);
-        if (account.empty()) {
-            continue;
+    return path.size() == 3 && path[0].isKey("accounts") && path[1].inArray && path[2].isKey("vaults");
+}
+bool isItemsOfVault(const Path& path)
+{
+    return path.size() == 5 && path[0].isKey("accounts") && path[1].inArray && path[2].isKey("vaults") &&
+           path[3].inArray && path[4].isKey("items");
+}
+
+// Only what the import reads is built: the two lists of the root, an account's vaults, a vault's name and items,
+// and the items whole. Every other member stands as null (it still counts as a key of its object).
+bool isRead(const Path& path)
+{
+    const std::string& top = path[0].key;
+    if (path[0].inArray || (top != "items" && top != "accounts")) {
+        return false;
+    }
+    if (path.size() == 1) {
+        return true;
+    }
+    if (!path[1].inArray) {
+        return false;
+    }
+    if (top == "items") {
+        return true;
+    }
+    if (path.size() >= 3 && !path[2].isKey("vaults")) {
+        return false;
+    }
+    if (path.size() >= 4 && !path[3].inArray) {
+        return false;
+    }
+    if (path.size() >= 5) {
+        if (path[4].isKey("attrs")) {
+            return path.size() == 5 || (path.size() == 6 && path[5].isKey("name"));
         }
-        const Json* vaults = listOfObjects(account, "vaults");
-        if (vaults == nullptr) {
-            report.skipped.push_back({accountPath + ".vaults", ImportReport::SkipReason::malformedList});
-            continue;
+        if (!path[4].isKey("items")) {
+            return false;
         }
-        for (std::size_t v = 0; v < vaults->size(); ++v) {
-            const Json& vault = (*vaults)[v];
-            const std::string vaultPath = indexed(accountPath + ".vaults", v);
-            if (vault.empty()) {
-                continue;
+    }
+    return path.size() <= 5 || path[5].inArray;
+}
+
+// Inside an item object: only a reading that makes items needs what is there.
+bool isInsideItem(const Path& path)
+{
+    return (path.size() >= 3 && path[0].key == "items") || path.size() >= 7;
+}
+
+// The work list of one form of the document: the items made and the archived ones left out, in work-list order,
+// and how many entries it holds and how many of them are archived (a counting reading keeps only the numbers).
+struct WorkList {
+    std::vector<VaultItem> items;
+    std::vector<SkippedRecord> archived;
+    std::size_t entries = 0;
+    std::size_t archivedEntries = 0;
+
+    // How far the list was when a vault or account began, so that what it gave can be dropped again.
+    struct Mark {
+        std::size_t items = 0;
+        std::size_t archived = 0;
+        std::size_t entries = 0;
+        std::size_t archivedEntries = 0;
+    };
+    [[nodiscard]] Mark mark() const { return {items.size(), archived.size(), entries, archivedEntries}; }
+    void dropAfter(const Mark& at)
+    {
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(at.items), items.end());
+        archived.erase(archived.begin() + static_cast<std::ptrdiff_t>(at.archived), archived.end());
+        entries = at.entries;
+        archivedEntries = at.archivedEntries;
+    }
+};
+
+// Which form's items a reading makes; the other form is only counted, and nothing is built inside its item objects.
+enum class Making { nothing, flatItems, accountItems };
+
+// Reads both forms of the document as it is parsed: each item object of the form being made becomes an item as soon
+// as it is complete and its tree is dropped. What an account or vault gave stays provisional until its list is known
+// to be a list of objects.
+class OnePasswordReader {
+public:
+    OnePasswordReader(const VornClock& clock, VornRandomSource& random, Making making)
+        : m_clock(clock), m_random(random), m_making(making)
+    {
+    }
+
+    VornJson::StreamedValues handler()
+    {
+        VornJson::StreamedValues values;
+        values.streams = [](const Path& path) {
+            return isItemsOfRoot(path) || isAccounts(path) || isVaultsOfAccount(path) || isItemsOfVault(path);
+        };
+        values.keeps = [making = m_making](const Path& path) {
+            if (!isRead(path)) {
+                return false;
             }
-            std::optional<std::string>& vaultName = vaultNames.emplace_back();
-            if (const Json* attrs = object(vault, "attrs")) {
-                vaultName = text(*attrs, "name");
-                if (vaultName && vaultName->size() > ImportExportError::maxSharedTagBytes) {
-                    vaultName.reset();
-                }
+            if (!isInsideItem(path)) {
+                return true;
             }
-            const Json* items = listOfObjects(vault, "items");
-            if (items == nullptr) {
-                report.skipped.push_back({vaultPath + ".items", ImportReport::SkipReason::malformedList});
-                continue;
+            const bool flat = path[0].key == "items";
+            if (making == (flat ? Making::flatItems : Making::accountItems)) {
+                return true;
             }
-            for (std::size_t i = 0; i < items->size(); ++i) {
-                work.push_back({&(*items)[i], &vaultName, indexed(vaultPath + ".items", i)});
+            // Only counted: an item's state alone, which says whether it is archived.
+            return path.size() == (flat ? 3U : 7U) && path.back().isKey("state");
+        };
+        values.onStart = [this](const Path& path) { started(path); };
+        values.onElement = [this](const Path& path, Json& element) { completed(path, element); };
+        return values;
+    }
+
+    // The form the document turned out to have, and how many of its entries are items and how many archived: known
+    // after `report`.
+    [[nodiscard]] Making form() const { return m_form; }
+    [[nodiscard]] std::size_t itemCount() const { return m_itemCount; }
+    [[nodiscard]] std::size_t archivedCount() const { return m_archivedCount; }
+
+    // Room for what a counting reading found in the form being made.
+    void reserve(const OnePasswordReader& counted)
+    {
+        WorkList& made = m_making == Making::flatItems ? m_flat : m_accounts;
+        made.items.reserve(counted.itemCount());
+        made.archived.reserve(counted.archivedCount());
+    }
+
+    // Throws as the document's form and size require; `root` is the document as parsed.
+    ImportReport report(const Json& root)
+    {
+        ImportReport report;
+        if (memberArray(root, "accounts") != nullptr && !m_accountsBroken) {
+            m_form = Making::accountItems;
+            m_itemCount = m_accounts.entries - m_accounts.archivedEntries;
+            m_archivedCount = m_accounts.archivedEntries;
+            finish(m_accounts, std::move(m_accountsMalformed), report);
+        } else if (memberArray(root, "items") != nullptr && !m_flatBroken) {
+            m_form = Making::flatItems;
+            m_itemCount = m_flat.entries - m_flat.archivedEntries;
+            m_archivedCount = m_flat.archivedEntries;
+            finish(m_flat, {}, report);
+        } else {
+            throw ExternalVaultImportError::invalidOnePasswordJSON("no accounts list and no items list of objects");
+        }
+        return report;
+    }
+
+private:
+    static const Json* memberArray(const Json& parent, std::string_view key)
+    {
+        const auto it = parent.find(key);
+        return it != parent.end() && it->is_array() ? &*it : nullptr;
+    }
+
+    static void finish(WorkList& form, std::vector<SkippedRecord> malformed, ImportReport& report)
+    {
+        ImportExportError::requireImportableItemCount(form.entries);
+        report.items = std::move(form.items);
+        if (malformed.empty()) {
+            report.skipped = std::move(form.archived);
+            return;
+        }
+        report.skipped = std::move(malformed);
+        report.skipped.reserve(report.skipped.size() + form.archived.size());
+        report.skipped.insert(report.skipped.end(), std::make_move_iterator(form.archived.begin()),
+                              std::make_move_iterator(form.archived.end()));
+    }
+
+    static std::string vaultPath(const Path& path)
+    {
+        return indexed(indexed("accounts", path[1].index) + ".vaults", path[3].index);
+    }
+
+    // A repeated key replaces the earlier list, so what that list gave is dropped.
+    void started(const Path& path)
+    {
+        if (isItemsOfRoot(path)) {
+            m_flat.dropAfter({});
+            m_flatBroken = false;
+        } else if (isAccounts(path)) {
+            m_accounts.dropAfter({});
+            m_accountsMalformed.clear();
+            m_accountsBroken = false;
+            m_accountStart = m_vaultStart = {};
+            m_accountMalformed.clear();
+            m_vaultsBroken = m_vaultItemsBroken = false;
+        } else if (isVaultsOfAccount(path)) {
+            m_accounts.dropAfter(m_accountStart);
+            m_vaultStart = m_accountStart;
+            m_accountMalformed.clear();
+            m_vaultsBroken = m_vaultItemsBroken = false;
+        } else {
+            m_accounts.dropAfter(m_vaultStart);
+            m_vaultItemsBroken = false;
+        }
+    }
+
+    void completed(const Path& path, const Json& element)
+    {
+        if (path.size() == 2 && path[0].key == "items") {
+            readEntry(element, m_flat, m_making == Making::flatItems, m_flatBroken, {},
+                      [&] { return indexed("items", path[1].index); });
+        } else if (path.size() == 6) {
+            readEntry(element, m_accounts, m_making == Making::accountItems, m_vaultItemsBroken, m_vaultStart,
+                      [&] { return indexed(vaultPath(path) + ".items", path[5].index); });
+        } else if (path.size() == 4) {
+            completedVault(path, element);
+        } else if (path.size() == 2) {
+            completedAccount(path, element);
+        }
+    }
+
+    // A list holding a non-object is dropped whole from `listStart` on.
+    template <typename Location>
+    void readEntry(const Json& element, WorkList& into, bool make, bool& broken, const WorkList::Mark& listStart,
+                   Location&& location)
+    {
+        if (broken) {
+            return;
+        }
+        if (!element.is_object()) {
+            broken = true;
+            into.dropAfter(listStart);
+            return;
+        }
+        // Past the most one import takes nothing more is made: the import is refused once the document is judged.
+        if (++into.entries > ImportExportError::maxImportItems) {
+            return;
+        }
+        if (!element.empty() && isArchived(element)) {
+            ++into.archivedEntries;
+            if (make) {
+                into.archived.push_back({location(), ImportReport::SkipReason::archived});
+            }
+        } else if (make) {
+            into.items.push_back(OnePasswordItemReader::readItem(element, std::nullopt, m_clock, m_random));
+        }
+    }
+
+    void completedVault(const Path& path, const Json& vault)
+    {
+        const WorkList::Mark start = m_vaultStart;
+        const bool itemsBroken = m_vaultItemsBroken;
+        m_vaultItemsBroken = false;
+        if (m_vaultsBroken || !vault.is_object()) {
+            m_vaultsBroken = true;
+            m_accounts.dropAfter(m_accountStart);
+        } else if (!vault.empty() && (memberArray(vault, "items") == nullptr || itemsBroken)) {
+            m_accounts.dropAfter(start);
+            m_accountMalformed.push_back({vaultPath(path) + ".items", ImportReport::SkipReason::malformedList});
+        } else {
+            tagWithVaultName(vault, start);
+        }
+        m_vaultStart = m_accounts.mark();
+    }
+
+    // The vault's name joins the tags of its items that lack it; every item keeps its own copy of it, so a long
+    // one is no tag.
+    void tagWithVaultName(const Json& vault, const WorkList::Mark& start)
+    {
+        const Json* attrs = object(vault, "attrs");
+        const std::optional<std::string> name = attrs != nullptr ? text(*attrs, "name") : std::nullopt;
+        if (!name || name->empty() || name->size() > ImportExportError::maxSharedTagBytes) {
+            return;
+        }
+        for (std::size_t i = start.items; i < m_accounts.items.size(); ++i) {
+            std::vector<std::string>& tags = m_accounts.items[i].tags;
+            if (std::find(tags.begin(), tags.end(), *name) == tags.end()) {
+                tags.push_back(*name);
             }
         }
     }
+
+    void completedAccount(const Path& path, const Json& account)
+    {
+        if (m_accountsBroken || !account.is_object()) {
+            m_accountsBroken = true;
+            m_accounts.dropAfter({});
+        } else if (!account.empty() && (memberArray(account, "vaults") == nullptr || m_vaultsBroken)) {
+            m_accounts.dropAfter(m_accountStart);
+            m_accountsMalformed.push_back(
+                {indexed("accounts", path[1].index) + ".vaults", ImportReport::SkipReason::malformedList});
+        } else {
+            m_accountsMalformed.insert(m_accountsMalformed.end(), std::make_move_iterator(m_accountMalformed.begin()),
+                                       std::make_move_iterator(m_accountMalformed.end()));
+        }
+        m_accountMalformed.clear();
+        m_vaultsBroken = m_vaultItemsBroken = false;
+        m_accountStart = m_vaultStart = m_accounts.mark();
+    }
+
+    const VornClock& m_clock;
+    VornRandomSource& m_random;
+    Making m_making;
+    Making m_form = Making::nothing;
+    std::size_t m_itemCount = 0;
+    std::size_t m_archivedCount = 0;
+    // The flat form: the root's items.
+    WorkList m_flat;
+    bool m_flatBroken = false;
+    // The archive form, with where the open account and vault began, and the lists found unusable: of the
+    // accounts read whole, and of the open account.
+    WorkList m_accounts;
+    std::vector<SkippedRecord> m_accountsMalformed;
+    bool m_accountsBroken = false;
+    WorkList::Mark m_accountStart;
+    WorkList::Mark m_vaultStart;
+    std::vector<SkippedRecord> m_accountMalformed;
+    bool m_vaultsBroken = false;
+    bool m_vaultItemsBroken = false;
+};
+
+ImportReport readDocument(std::span<const std::uint8_t> data, OnePasswordReader& reader)
+{
+    const VornJson::StreamedValues handler = reader.handler();
+    Json root;
+    try {
+        root = VornJson::parseStreaming(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                                        handler);
+    } catch (const VornJson::Error& error) {
+        throw ExternalVaultImportError::invalidOnePasswordJSON(error.problem());
+    }
+    if (!root.is_object()) {
+        throw ExternalVaultImportError::invalidOnePasswordJSON("the top level is not an object");
+    }
+    return reader.report(root);
 }
 
 } // namespace
@@ -81,41 +368,13 @@ ImportReport importOnePasswordJSONReport(std::span<const std::uint8_t> data, con
                                          VornRandomSource& random)
 {
     ImportExportError::requireImportableSize(data.size());
-    Json root;
-    try {
-        root = VornJson::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    } catch (const VornJson::Error& error) {
-        throw ExternalVaultImportError::invalidOnePasswordJSON(error.problem());
-    }
-    if (!root.is_object()) {
-        throw ExternalVaultImportError::invalidOnePasswordJSON("the top level is not an object");
-    }
-
-    ImportReport report;
-    std::vector<WorkEntry> work;
-    // The vaults' names, where the work entries point (a deque never moves what it holds).
-    std::deque<std::optional<std::string>> vaultNames;
-    const std::optional<std::string> noVaultName;
-    if (const Json* accounts = listOfObjects(root, "accounts")) {
-        collectAccounts(*accounts, vaultNames, work, report);
-    } else if (const Json* items = listOfObjects(root, "items")) {
-        for (std::size_t i = 0; i < items->size(); ++i) {
-            work.push_back({&(*items)[i], &noVaultName, indexed("items", i)});
-        }
-    } else {
-        throw ExternalVaultImportError::invalidOnePasswordJSON("no accounts list and no items list of objects");
-    }
-
-    ImportExportError::requireImportableItemCount(work.size());
-    report.items.reserve(work.size());
-    for (const WorkEntry& entry : work) {
-        if (!entry.item->empty() && isArchived(*entry.item)) {
-            report.skipped.push_back({entry.location, ImportReport::SkipReason::archived});
-            continue;
-        }
-        report.items.push_back(OnePasswordItemReader::readItem(*entry.item, *entry.vaultName, clock, random));
-    }
-    return report;
+    // A first reading only counts, so a document of more items than one import takes, or one that is no export,
+    // is refused before any item is made; the second makes the items into lists of their final size.
+    OnePasswordReader counter(clock, random, Making::nothing);
+    (void)readDocument(data, counter);
+    OnePasswordReader reader(clock, random, counter.form());
+    reader.reserve(counter);
+    return readDocument(data, reader);
 }
 
 std::vector<VaultItem> importOnePasswordJSON(std::span<const std::uint8_t> data, const VornClock& clock,

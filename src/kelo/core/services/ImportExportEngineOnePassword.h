@@ -24,7 +24,7 @@ namespace ImportExportEngine {
                                                            VornRandomSource& random);
 
 // New items in the order the export lists them; archived items are left out. Throws ImportExportError
-// (emptyInput, inputTooLarge) or ExternalVaultImportError::invalidOnePasswordJSON when the bytes are not JSON, the
+// (emptyInput, inputTooLarge, tooManyItems before any item is made) or ExternalVaultImportError::invalidOnePasswordJSON when the bytes are not JSON, the
 // top level is not an object, or it has neither a usable `accounts` list nor an `items` list of objects.
 // Anything unexpected further in is skipped or defaulted, never an error.
 [[nodiscard]] std::vector<VaultItem> importOnePasswordJSON(std::span<const std::uint8_t> data,

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include "ImportTestSupport.h"
 #include "VornHeapPeak.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
@@ -470,6 +473,45 @@ TEST_F(BitwardenImportExportTest, FaultsInRecordsComeAfterTheDocumentsOwnInTheir
     // The last of two arrays under "items" is the one imported.
     EXPECT_EQ(import(R"({"items": [)" + badRecord + R"(], "items": [{"type": 1, "name": "b"}]})").at(0).title, "b");
     EXPECT_TRUE(import(R"({"items": [{"type": 1, "name": "a"}], "items": []})").empty());
+}
+
+// Counts the readings of the time: every item made reads it.
+class CountingClock final : public VornClock {
+public:
+    [[nodiscard]] TimePoint now() const override
+    {
+        ++m_readings;
+        return TimePoint(std::chrono::seconds(1'700'000'000));
+    }
+    [[nodiscard]] std::size_t readings() const { return m_readings; }
+
+private:
+    mutable std::atomic<std::size_t> m_readings {0};
+};
+
+TEST_F(BitwardenImportExportTest, MoreItemsThanOneImportTakesAreRefusedBeforeAnyItemIsMade)
+{
+    std::string records;
+    for (std::size_t i = 0; i <= ImportExportError::maxImportItems; ++i) {
+        records += i == 0 ? "" : ",";
+        records += R"({"type":1,"name":"a"})";
+    }
+    const std::string text = R"({"items":[)" + records + "]}";
+    CountingClock clock;
+    std::optional<ImportExportError> error;
+    const auto heap = VornHeapPeak::during([&] {
+        error = thrown<ImportExportError>([&] { (void)ImportExportEngine::importBitwardenJSON(text, clock, systemRandom()); });
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooManyItems);
+    EXPECT_EQ(clock.readings(), 0U);
+    if (heap) {
+        EXPECT_LT(heap->peak, text.size() / 4);
+    }
+    // The document's own faults still come first.
+    const auto encrypted = importError(R"({"items":[)" + records + R"(], "encrypted": true})");
+    ASSERT_TRUE(encrypted);
+    EXPECT_EQ(encrypted->errorCase(), ImportExportError::Case::encryptedExport);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
+#include "VornHeapPeak.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
@@ -390,11 +391,79 @@ TEST_F(OnePasswordImporterTest, MoreItemsThanOneImportTakesAreRefusedInEitherFor
     const auto twoVaults = [&](std::size_t first, std::size_t second) {
         return R"({"accounts":[{"vaults":[{"items":)" + items(first) + R"(},{"items":)" + items(second) + "}]}]}";
     };
-    EXPECT_EQ(import(twoVaults(half, half)).size(), half);
+    const std::string atTheCap = twoVaults(half, half);
+    const std::vector<std::uint8_t> atTheCapBytes = bytesOf(atTheCap);
+    ImportReport imported;
+    const auto kept = VornHeapPeak::during(
+        [&] { imported = ImportExportEngine::importOnePasswordJSONReport(atTheCapBytes, m_clock, systemRandom()); });
+    EXPECT_EQ(imported.items.size(), half);
+    EXPECT_EQ(imported.skipped.size(), half);
+    if (kept) {
+        // The items are made while their objects are read: beyond the report returned, a fraction of the text's size.
+        EXPECT_LE(static_cast<std::int64_t>(kept->peak) - kept->end, static_cast<std::int64_t>(atTheCap.size() / 4));
+    }
     for (const std::string& text : {twoVaults(half, half + 1), "{\"items\":" + items(ImportExportError::maxImportItems + 1) + "}"}) {
-        const auto error = thrown<ImportExportError>([&] { (void)import(text); });
+        std::optional<ImportExportError> error;
+        const auto refused = VornHeapPeak::during([&] { error = thrown<ImportExportError>([&] { (void)import(text); }); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooManyItems);
+        if (refused) {
+            // Refused by counting while reading: no tree of the document and no item was made.
+            EXPECT_LT(refused->peak, text.size() / 4);
+        }
+    }
+}
+
+TEST_F(OnePasswordImporterTest, ListsJudgedOnlyAtTheirEndGiveWhatTheWholeDocumentWould)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        std::vector<std::string> titles;
+        std::vector<ImportReport::SkippedRecord> skipped;
+    };
+    const auto malformed = [](std::string location) {
+        return ImportReport::SkippedRecord {std::move(location), ImportReport::SkipReason::malformedList};
+    };
+    const std::vector<Case> cases = {
+        {"a vault's name after its items still tags them",
+         R"({"accounts": [{"vaults": [{"items": [{"overview": {"title": "a", "tags": ["V"]}}, {"overview": {"title": "b"}}],
+             "attrs": {"name": "V"}}]}]})",
+         {"a", "b"}, {}},
+        {"a non-object at the end of a vault's items drops the vault",
+         R"({"accounts": [{"vaults": [{"items": [{"overview": {"title": "a"}}, 1]}, {"items": [{"overview": {"title": "b"}}]}]}]})",
+         {"b"}, {malformed("accounts[0].vaults[0].items")}},
+        {"a non-object at the end of the vaults drops the account and its vaults' reports",
+         R"({"accounts": [{"vaults": [{"items": 5}, {"items": [{"overview": {"title": "a"}}]}, 2]},
+             {"vaults": [{"items": [{"overview": {"title": "b"}}]}]}]})",
+         {"b"}, {malformed("accounts[0].vaults")}},
+        {"a non-object at the end of the accounts falls back to the items before them",
+         R"({"items": [{"overview": {"title": "flat"}}], "accounts": [{"vaults": [{"items": [{"overview": {"title": "a"}}]}]}, 1]})",
+         {"flat"}, {}},
+        {"accounts win over items read before them",
+         R"({"items": [{"overview": {"title": "flat"}}], "accounts": [{"vaults": [{"items": [{"overview": {"title": "a"}}]}]}]})",
+         {"a"}, {}},
+        {"the last of repeated keys counts at every level",
+         R"({"accounts": [{"vaults": [{"items": [{"overview": {"title": "a"}}], "items": [{"overview": {"title": "b"}}]}],
+                          "vaults": [{"items": [{"overview": {"title": "c"}}, {"state": "archived"}]}]}]})",
+         {"c"}, {{"accounts[0].vaults[0].items[1]", ImportReport::SkipReason::archived}}},
+        {"a repeated key whose last value is no list drops the earlier list",
+         R"({"accounts": [{"vaults": [{"items": [{"overview": {"title": "a"}}], "items": {}}]}]})",
+         {}, {malformed("accounts[0].vaults[0].items")}},
+        {"other members, however large, are passed over",
+         R"({"accounts": [{"vaults": [{"items": [{"overview": {"title": "a"}}], "x": [[1]]}], "y": {"items": [1]}}], "z": [{}]})",
+         {"a"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportReport report = ImportExportEngine::importOnePasswordJSONReport(bytesOf(c.text), m_clock, systemRandom());
+        EXPECT_EQ(titlesOf(report.items), c.titles);
+        EXPECT_EQ(report.skipped, c.skipped);
+        if (c.name.starts_with("a vault's name")) {
+            ASSERT_EQ(report.items.size(), 2U);
+            EXPECT_EQ(report.items[0].tags, std::vector<std::string> {"V"});
+            EXPECT_EQ(report.items[1].tags, std::vector<std::string> {"V"});
+        }
     }
 }
 

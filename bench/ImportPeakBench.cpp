@@ -1,0 +1,269 @@
+// Every importer on its largest inputs: 100k ordinary items, and empty records filling the input limit (21M of
+// them where three bytes make one), refused or imported. Each case runs in a child forked from this small process:
+// the child makes the input, sets its memory high-water mark back to what it holds then, imports, and reports.
+// Reported: the import's wall time (the benchmark's time), `import_cpu_ms`, its processor time (the import runs on
+// one thread, so on a busy machine this is the steadier figure), `import_peak_mb`, the child's peak resident memory
+// while importing (the input included), `input_mb`, and `items` made (-1 when the import was refused).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchSources.h"
+#include "ImportBenchDocuments.h"
+#include "kelo/core/services/ImportExportEngineBitwardenImport.h"
+#include "kelo/core/services/ImportExportEngineCSV.h"
+#include "kelo/core/services/ImportExportEngineDotEnv.h"
+#include "kelo/core/services/ImportExportEngineKeePassXML.h"
+#include "kelo/core/services/ImportExportEngineOnePassword.h"
+#include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
+#include "vornkit/core/VornError.h"
+
+namespace {
+
+constexpr std::size_t hundredThousand = 100'000;
+
+struct ChildReport {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double peakMB = 0;
+    double inputMB = 0;
+    double items = 0;
+    bool ran = false;
+};
+
+// VmHWM from /proc/self/status, in MB.
+double peakResidentMB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+double processMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Makes the input and imports it in a child process; an import that throws counts as refused.
+ChildReport runInChild(const std::function<std::string()>& makeInput,
+                       const std::function<std::size_t(const std::string&)>& import)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ChildReport report;
+        const std::string input = makeInput();
+        report.inputMB = static_cast<double>(input.size()) / 1e6;
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const auto start = std::chrono::steady_clock::now();
+        const double startCPU = processMilliseconds();
+        try {
+            report.items = static_cast<double>(import(input));
+        } catch (const VornError&) {
+            report.items = -1;
+        }
+        report.cpuMs = processMilliseconds() - startCPU;
+        report.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        report.peakMB = peakResidentMB();
+        report.ran = true;
+        const bool written = ::write(pipeEnds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    ChildReport report;
+    if (child < 0 || ::read(pipeEnds[0], &report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
+        report = {};
+    }
+    ::close(pipeEnds[0]);
+    if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    return report;
+}
+
+void measure(benchmark::State& state, const std::function<std::string()>& makeInput,
+             const std::function<std::size_t(const std::string&)>& import)
+{
+    ChildReport report;
+    for (auto _ : state) {
+        report = runInChild(makeInput, import);
+        if (!report.ran) {
+            state.SkipWithError("the child did not report");
+            return;
+        }
+        state.SetIterationTime(report.wallMs / 1e3);
+    }
+    state.counters["import_cpu_ms"] = report.cpuMs;
+    state.counters["import_peak_mb"] = report.peakMB;
+    state.counters["input_mb"] = report.inputMB;
+    state.counters["items"] = report.items;
+}
+
+// `count` copies of `record` between `head` and `tail`, joined by `separator`; `record` may name its number "#".
+std::string records(std::string_view head, std::string_view record, std::string_view separator,
+                    std::string_view tail, std::size_t count)
+{
+    const std::size_t mark = record.find('#');
+    std::string text(head);
+    text.reserve(head.size() + count * (record.size() + separator.size() + (mark == std::string_view::npos ? 0 : 12)) + tail.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += separator;
+        }
+        if (mark == std::string_view::npos) {
+            text += record;
+        } else {
+            text += record.substr(0, mark);
+            text += std::to_string(i);
+            text += record.substr(mark + 1);
+        }
+    }
+    text += tail;
+    return text;
+}
+
+// As many records as fit the input limit, at least one byte of it left for the rest.
+std::size_t fitting(std::size_t limit, std::string_view record, std::string_view separator)
+{
+    return (limit - 64) / (record.size() + separator.size());
+}
+
+std::size_t bitwarden(const std::string& input)
+{
+    return ImportExportEngine::importBitwardenJSON(input, BenchSources::clock(), BenchSources::random()).size();
+}
+std::size_t onePassword(const std::string& input)
+{
+    return ImportExportEngine::importOnePasswordJSON(input, BenchSources::clock(), BenchSources::random()).size();
+}
+std::size_t keePass(const std::string& input)
+{
+    return ImportExportEngine::importKeePassXML(input, BenchSources::clock(), BenchSources::random()).size();
+}
+std::size_t csv(const std::string& input)
+{
+    return ImportExportEngine::importCSV(input, BenchSources::clock(), BenchSources::random()).size();
+}
+std::size_t dotEnv(const std::string& input)
+{
+    return ImportExportEngine::parseDotEnv(input, BenchSources::random()).size();
+}
+
+constexpr std::string_view onePasswordItem =
+    R"({"uuid":"u#","favIndex":0,"categoryUuid":"001","overview":{"title":"Entry #","url":"https://site.example",)"
+    R"("tags":["Work"]},"details":{"loginFields":[{"designation":"username","name":"username","value":"user#"},)"
+    R"({"designation":"password","name":"password","value":"pass"}],"notesPlain":"line one\nline two",)"
+    R"("sections":[{"fields":[{"title":"PIN","id":"pin","value":{"concealed":"1234"}},)"
+    R"({"title":"one-time password","id":"otp","value":{"totp":"JBSWY3DPEHPK3PXP"}}]}]}})";
+constexpr std::string_view keePassEntry =
+    "<Entry><String><Key>Title</Key><Value>Entry #</Value></String><String><Key>UserName</Key><Value>user#</Value>"
+    "</String><String><Key>Password</Key><Value>pass</Value></String><String><Key>URL</Key>"
+    "<Value>https://site.example</Value></String><String><Key>Notes</Key><Value>line one\nline two</Value></String>"
+    "<String><Key>PIN</Key><Value>1234</Value></String></Entry>";
+constexpr std::string_view keePassHead = "<KeePassFile><Root><Group><Name>Work</Name>";
+constexpr std::string_view keePassTail = "</Group></Root></KeePassFile>";
+constexpr std::string_view csvHeader = "name,url,username,password,extra\n";
+constexpr std::size_t maxInput = ImportExportError::maxInputBytes;
+constexpr std::size_t maxDotEnv = SSHKeyAndEnvService::maximumEnvFileBytes;
+
+void BM_Bitwarden100k(benchmark::State& state)
+{
+    measure(state, [] { return ImportBenchDocuments::bitwarden(static_cast<int>(hundredThousand)); }, bitwarden);
+}
+void BM_BitwardenEmptyRecords(benchmark::State& state)
+{
+    measure(state, [] { return records(R"({"items":[)", "{}", ",", "]}", fitting(maxInput, "{}", ",")); },
+            bitwarden);
+}
+void BM_OnePassword100k(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return records(R"({"accounts":[{"attrs":{"name":"Ada"},"vaults":[{"attrs":{"name":"Private"},"items":[)",
+                               onePasswordItem, ",", "]}]}]}", hundredThousand);
+            },
+            onePassword);
+}
+void BM_OnePasswordEmptyRecords(benchmark::State& state)
+{
+    measure(state, [] { return records(R"({"items":[)", "{}", ",", "]}", fitting(maxInput, "{}", ",")); },
+            onePassword);
+}
+void BM_OnePasswordEmptyRecordsInAVault(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return records(R"({"accounts":[{"vaults":[{"items":[)", "{}", ",", "]}]}]}",
+                               fitting(maxInput, "{}", ","));
+            },
+            onePassword);
+}
+void BM_KeePass100k(benchmark::State& state)
+{
+    measure(state, [] { return records(keePassHead, keePassEntry, "", keePassTail, hundredThousand); }, keePass);
+}
+void BM_KeePassEmptyRecords(benchmark::State& state)
+{
+    measure(state, [] { return records(keePassHead, "<Entry/>", "", keePassTail, fitting(maxInput, "<Entry/>", "")); },
+            keePass);
+}
+void BM_CSV100k(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return records(csvHeader, R"(Entry #,https://site.example,user#,"c0rrect,h0rse",note text)", "\n", "\n",
+                               hundredThousand);
+            },
+            csv);
+}
+void BM_CSVEmptyRecords(benchmark::State& state)
+{
+    measure(state, [] { return records(csvHeader, ",,", "\n", "\n", fitting(maxInput, ",,", "\n")); }, csv);
+}
+// A .env file is read up to its own, smaller limit.
+void BM_DotEnvFullFile(benchmark::State& state)
+{
+    measure(state, [] { return records("", "API_KEY_#=value-#", "\n", "\n", fitting(maxDotEnv, "API_KEY_99999=value-99999", "\n")); },
+            dotEnv);
+}
+void BM_DotEnvEmptyRecords(benchmark::State& state)
+{
+    measure(state, [] { return records("", "a=", "\n", "\n", fitting(maxDotEnv, "a=", "\n")); }, dotEnv);
+}
+
+#define IMPORT_CASE(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
+IMPORT_CASE(BM_Bitwarden100k);
+IMPORT_CASE(BM_BitwardenEmptyRecords);
+IMPORT_CASE(BM_OnePassword100k);
+IMPORT_CASE(BM_OnePasswordEmptyRecords);
+IMPORT_CASE(BM_OnePasswordEmptyRecordsInAVault);
+IMPORT_CASE(BM_KeePass100k);
+IMPORT_CASE(BM_KeePassEmptyRecords);
+IMPORT_CASE(BM_CSV100k);
+IMPORT_CASE(BM_CSVEmptyRecords);
+IMPORT_CASE(BM_DotEnvFullFile);
+IMPORT_CASE(BM_DotEnvEmptyRecords);
+
+} // namespace

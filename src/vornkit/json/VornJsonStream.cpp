@@ -1,0 +1,235 @@
+#include "vornkit/json/VornJsonStream.h"
+
+#include <memory>
+#include <optional>
+
+namespace VornJson {
+namespace {
+
+constexpr std::size_t deepestStreamedNesting = 256;
+
+struct StreamTooDeep {};
+
+// The library's tree builder, one per value being built: the document's own tree, and one for each streamed element
+// still open (an element may hold streamed arrays of its own). Members the handler does not keep become null and
+// nothing inside them is built.
+class StreamingBuilder {
+public:
+    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    StreamingBuilder(Json& result, const StreamedValues& handler) : m_root(result, true), m_handler(handler) {}
+
+    bool null()
+    {
+        return scalar([](Builder& b) { return b.null(); });
+    }
+    bool boolean(bool value)
+    {
+        return scalar([&](Builder& b) { return b.boolean(value); });
+    }
+    bool number_integer(Json::number_integer_t value)
+    {
+        return scalar([&](Builder& b) { return b.number_integer(value); });
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return scalar([&](Builder& b) { return b.number_unsigned(value); });
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        return scalar([&](Builder& b) { return b.number_float(value, text); });
+    }
+    bool string(Json::string_t& value)
+    {
+        return scalar([&](Builder& b) { return b.string(value); });
+    }
+    bool binary(Json::binary_t& value)
+    {
+        return scalar([&](Builder& b) { return b.binary(value); });
+    }
+    bool key(Json::string_t& value)
+    {
+        if (m_skipDepth > 0) {
+            return true;
+        }
+        PathStep& step = m_path.back();
+        step.key.assign(value);
+        step.inArray = false;
+        return current().key(value);
+    }
+    bool start_object(std::size_t elements)
+    {
+        return start(false, elements);
+    }
+    bool end_object()
+    {
+        return end(false);
+    }
+    bool start_array(std::size_t elements)
+    {
+        return start(true, elements);
+    }
+    bool end_array()
+    {
+        return end(true);
+    }
+    template <typename Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error)
+    {
+        return m_root.parse_error(position, token, error);
+    }
+
+private:
+    enum class Route { inSkipped, unkeptMember, current, newElement };
+
+    struct Level {
+        bool isArray = false;
+        bool streamed = false;
+        bool elementRoot = false;
+        std::size_t nextIndex = 0;
+    };
+
+    struct Element {
+        Json value;
+        std::optional<Builder> builder;
+    };
+
+    Builder& current() { return m_openElements == 0 ? m_root : *m_elements[m_openElements - 1]->builder; }
+
+    // Where the value that starts now goes; an array element's index is set in the path here.
+    Route route()
+    {
+        if (m_skipDepth > 0) {
+            return Route::inSkipped;
+        }
+        if (m_levels.empty()) {
+            return Route::current;
+        }
+        Level& parent = m_levels.back();
+        if (parent.isArray) {
+            PathStep& step = m_path.back();
+            step.index = parent.nextIndex++;
+            step.inArray = true;
+            return parent.streamed ? Route::newElement : Route::current;
+        }
+        if (m_handler.keeps && !m_handler.keeps(m_path)) {
+            return Route::unkeptMember;
+        }
+        return Route::current;
+    }
+
+    void openElement()
+    {
+        if (m_openElements == m_elements.size()) {
+            m_elements.push_back(std::make_unique<Element>());
+        }
+        Element& element = *m_elements[m_openElements++];
+        element.value = Json();
+        element.builder.emplace(element.value, true);
+    }
+
+    void closeElement()
+    {
+        Element& element = *m_elements[--m_openElements];
+        element.builder.reset();
+        if (m_handler.onElement) {
+            m_handler.onElement(m_path, element.value);
+        }
+        element.value = Json();
+    }
+
+    template <typename Event>
+    bool scalar(Event&& event)
+    {
+        switch (route()) {
+        case Route::inSkipped:
+            return true;
+        case Route::unkeptMember:
+            return current().null();
+        case Route::newElement:
+            openElement();
+            event(current());
+            closeElement();
+            return true;
+        case Route::current:
+            break;
+        }
+        return event(current());
+    }
+
+    bool start(bool isArray, std::size_t elements)
+    {
+        // A container may open inside at most `deepestStreamedNesting` open ones, skipped ones included.
+        if (m_depth > deepestStreamedNesting) {
+            throw StreamTooDeep {};
+        }
+        ++m_depth;
+        const Route where = route();
+        if (where == Route::inSkipped || where == Route::unkeptMember) {
+            ++m_skipDepth;
+            return where == Route::inSkipped || current().null();
+        }
+        const bool elementRoot = where == Route::newElement;
+        if (elementRoot) {
+            openElement();
+        }
+        const bool streamed = isArray && m_handler.streams && m_handler.streams(m_path);
+        if (streamed && m_handler.onStart) {
+            m_handler.onStart(m_path);
+        }
+        const bool result = isArray ? current().start_array(elements) : current().start_object(elements);
+        m_levels.push_back({isArray, streamed, elementRoot, 0});
+        m_path.emplace_back();
+        return result;
+    }
+
+    bool end(bool isArray)
+    {
+        --m_depth;
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        m_path.pop_back();
+        const Level level = m_levels.back();
+        m_levels.pop_back();
+        const bool result = isArray ? current().end_array() : current().end_object();
+        if (level.elementRoot) {
+            closeElement();
+        }
+        return result;
+    }
+
+    Builder m_root;
+    const StreamedValues& m_handler;
+    std::size_t m_depth = 0;
+    // Open containers inside an unkept member (the member's own value counted).
+    std::size_t m_skipDepth = 0;
+    std::vector<Level> m_levels;
+    Path m_path;
+    // Streamed elements being built, innermost last; slots are reused, so a long array allocates no more of them.
+    std::vector<std::unique_ptr<Element>> m_elements;
+    std::size_t m_openElements = 0;
+};
+
+} // namespace
+
+Json parseStreaming(std::string_view text, const StreamedValues& handler)
+{
+    Json result;
+    StreamingBuilder builder(result, handler);
+    try {
+        Json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const StreamTooDeep&) {
+        throw Error("", "nested too deeply");
+    } catch (const nlohmann::json::parse_error& e) {
+        throw Error("", std::string("not valid JSON at byte ") + std::to_string(e.byte));
+    } catch (const nlohmann::json::out_of_range&) {
+        throw Error("", "number too large");
+    } catch (const nlohmann::json::exception&) {
+        throw Error("", "not valid JSON");
+    }
+    return result;
+}
+
+} // namespace VornJson

@@ -1,0 +1,143 @@
+#include "vornkit/json/VornJsonStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "VornHeapPeak.h"
+
+using VornJson::Json;
+using VornJson::Path;
+
+namespace {
+
+std::string spelled(const Path& path)
+{
+    std::string text;
+    for (const VornJson::PathStep& step : path) {
+        text += step.inArray ? "[" + std::to_string(step.index) + "]" : "." + step.key;
+    }
+    return text;
+}
+
+// What a reading handed on, in order: "start <path>" and "<path> = <element>", then the tree it returned.
+struct Reading {
+    std::vector<std::string> events;
+    std::string tree;
+};
+
+Reading read(const std::string& text, const std::vector<std::string>& streamedArrays,
+             const std::vector<std::string>& unkeptMembers = {})
+{
+    Reading out;
+    VornJson::StreamedValues handler;
+    handler.streams = [&](const Path& path) {
+        return std::find(streamedArrays.begin(), streamedArrays.end(), spelled(path)) != streamedArrays.end();
+    };
+    handler.keeps = [&](const Path& path) {
+        return std::find(unkeptMembers.begin(), unkeptMembers.end(), spelled(path)) == unkeptMembers.end();
+    };
+    handler.onStart = [&](const Path& path) { out.events.push_back("start " + spelled(path)); };
+    handler.onElement = [&](const Path& path, Json& element) {
+        out.events.push_back(spelled(path) + " = " + VornJson::dumpCompact(element));
+    };
+    out.tree = VornJson::dumpCompact(VornJson::parseStreaming(text, handler));
+    return out;
+}
+
+TEST(VornJsonStreamTest, WithNothingStreamedBuildsWhatParseBuilds)
+{
+    const std::vector<std::string> texts = {
+        R"({"a": [1, -2, 3.5, 1e300, 18446744073709551615, true, null, "x\u00e9\n"], "b": {"c": [[], {}], "d": {}}})",
+        R"([{"k": 1, "k": 2}, [[[]]], "", 0])", "7", R"("text")", "null",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(VornJson::parseStreaming(text, {}), VornJson::parse(text));
+        EXPECT_EQ(VornJson::dumpCompact(VornJson::parseStreaming(text, {})), VornJson::dumpCompact(VornJson::parse(text)));
+    }
+}
+
+TEST(VornJsonStreamTest, HandsOnTheElementsOfNestedArraysInnermostFirst)
+{
+    const Reading reading = read(R"({"a": [{"b": [1, {"c": 2}], "n": "x"}, 3], "b": [4], "a2": {"a": [5]}})",
+                                 {".a", ".a[0].b", ".b"});
+    EXPECT_EQ(reading.events, (std::vector<std::string>{
+                                  "start .a",
+                                  "start .a[0].b",
+                                  ".a[0].b[0] = 1",
+                                  R"(.a[0].b[1] = {"c":2})",
+                                  R"(.a[0] = {"b":[],"n":"x"})",
+                                  ".a[1] = 3",
+                                  "start .b",
+                                  ".b[0] = 4",
+                              }));
+    // Only the arrays at the streamed paths are emptied; the same key elsewhere is kept.
+    EXPECT_EQ(reading.tree, R"({"a":[],"a2":{"a":[5]},"b":[]})");
+}
+
+TEST(VornJsonStreamTest, UnkeptMembersStandAsNullWithNothingInsideBuilt)
+{
+    const Reading reading =
+        read(R"({"keep": {"drop": [{"x": 1}], "y": 2}, "list": [{"drop": {"z": [1]}, "w": 3}], "drop": 4})",
+             {".list"}, {".keep.drop", ".list[0].drop", ".drop"});
+    EXPECT_EQ(reading.events, (std::vector<std::string>{"start .list", R"(.list[0] = {"drop":null,"w":3})"}));
+    EXPECT_EQ(reading.tree, R"({"drop":null,"keep":{"drop":null,"y":2},"list":[]})");
+}
+
+TEST(VornJsonStreamTest, ARepeatedKeyStartsItsArrayAgainAndTheLastValueStands)
+{
+    const Reading reading = read(R"({"a": [1], "a": [2], "a": 3})", {".a"});
+    EXPECT_EQ(reading.events, (std::vector<std::string>{"start .a", ".a[0] = 1", "start .a", ".a[0] = 2"}));
+    EXPECT_EQ(reading.tree, R"({"a":3})");
+}
+
+TEST(VornJsonStreamTest, FailsAsTheWholeParseDoes)
+{
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    const std::vector<std::string> texts = {
+        R"({"a": [1, 2)", R"({"a": [{"b": 1e999}]})", "{\"a\": [\"\xFF\"]}", "", "{} x",
+        R"({"a": [)" + deep + "]}", R"({"drop": )" + deep + "}",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 20));
+        std::string wholeProblem;
+        try {
+            (void)VornJson::parse(text);
+        } catch (const VornJson::Error& error) {
+            wholeProblem = error.problem();
+        }
+        EXPECT_FALSE(wholeProblem.empty());
+        try {
+            (void)read(text, {".a"}, {".drop"});
+            ADD_FAILURE() << "no error";
+        } catch (const VornJson::Error& error) {
+            EXPECT_EQ(error.problem(), wholeProblem);
+        }
+    }
+}
+
+TEST(VornJsonStreamTest, ALongStreamedArrayAndAnUnkeptMemberCostAboutOneElement)
+{
+    std::string elements;
+    for (int i = 0; i < 20'000; ++i) {
+        elements += i == 0 ? "" : ",";
+        elements += R"({"a":[{},{},{},{}],"b":{"c":[1,2,3]}})";
+    }
+    const std::string text = R"({"list": [)" + elements + R"(], "drop": [)" + elements + "]}";
+    VornJson::StreamedValues handler;
+    handler.streams = [](const Path& path) { return path.size() == 1 && path[0].isKey("list"); };
+    handler.keeps = [](const Path& path) { return !(path.size() == 1 && path[0].isKey("drop")); };
+    std::size_t handed = 0;
+    handler.onElement = [&](const Path&, Json& element) { handed += element.is_object() ? 1 : 0; };
+    const auto heap = VornHeapPeak::during([&] { (void)VornJson::parseStreaming(text, handler); });
+    EXPECT_EQ(handed, 20'000U);
+    if (heap) {
+        // Built whole, either array would take many times the text's size.
+        EXPECT_LT(heap->peak, text.size() / 10);
+    }
+}
+
+} // namespace
