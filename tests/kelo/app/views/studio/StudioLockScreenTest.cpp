@@ -74,12 +74,12 @@ TEST_F(StudioLockScreenTest, CreatesVaultShowsRecoveryKeyOnceLocksAndUnlocks)
 
     KeloUnlockedStudioView* studio = view->unlockedStudio();
     ASSERT_TRUE(studio->recoveryBanner()->isVisible());
-    const QString key = studio->recoveryKeyLabel()->text();
+    const QString key = studio->recoveryKeyField()->text();
     EXPECT_TRUE(RecoveryKeyCodec::validate(key.toStdString()));
     EXPECT_FALSE(studio->demoBanner()->isVisible());
     QTest::mouseClick(studio->savedRecoveryKeyButton(), Qt::LeftButton);
     EXPECT_FALSE(studio->recoveryBanner()->isVisible());
-    EXPECT_TRUE(studio->recoveryKeyLabel()->text().isEmpty());
+    EXPECT_TRUE(studio->recoveryKeyField()->text().isEmpty());
     EXPECT_FALSE(model->session().generatedRecoveryKey().has_value());
 
     QTest::mouseClick(studio->lockButton(), Qt::LeftButton);
