@@ -21,6 +21,7 @@
 #include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "kelo/core/services/VaultDemoFactory.h"
+#include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
@@ -162,16 +163,9 @@ void KeloStudioSession::setTouchIDEnrolledForVault(bool value)
 
 void KeloStudioSession::setGeneratedRecoveryKey(std::optional<VornSecureBuffer> key)
 {
-    // The old key's buffer wipes itself when replaced.
+    // The old key's buffer wipes itself when replaced. A key set here was checked against no keyslot.
+    m_generatedRecoveryKeyslot.reset();
     publish(m_generatedRecoveryKey, std::move(key), &KeloStudioSession::generatedRecoveryKeyChanged);
-}
-
-void KeloStudioSession::wipeGeneratedRecoveryKey()
-{
-    if (m_generatedRecoveryKey) {
-        m_generatedRecoveryKey->wipe();
-    }
-    setGeneratedRecoveryKey(std::nullopt);
 }
 
 void KeloStudioSession::setDemoPasswordBanner(std::optional<std::string> banner)
@@ -208,21 +202,21 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
     setIsUnlocking(true);
     const Path url = m_context.vaultFiles().activeVaultURL();
     const std::uint64_t generation = m_context.beginSessionGeneration();
-    // The demo password is published: a vault it opens is flagged every time until the password is rotated.
-    const bool demoPassword = !m_demoVaultPassword.empty() && masterPassword == m_demoVaultPassword;
+    // The demo password is published: a vault it opens is flagged every time, as long as it is the password.
+    const bool demoPassword = isDemoPassword(masterPassword);
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
     m_context.runInBackground([this, store = m_context.vaultStore(), opener = m_context.ports().openVault, url,
                                password, generation, demoPassword]() {
         try {
             auto opened =
                 std::make_shared<VaultCryptoEngine::DocumentOpenResult>(opener(*store, url, password->view()));
-            // A recovery key made by a password change and not yet confirmed is shown again.
-            auto pendingKey = std::make_shared<std::optional<VornSecureBuffer>>(
-                VaultRecoveryKeyslot(*store).pendingRecoveryKey(url, *opened->sessionKey));
+            // A new recovery key not yet confirmed is shown again, once it is known to open the keyslot.
+            auto pending = std::make_shared<VaultPendingRecoveryKey::Lookup>(
+                VaultPendingRecoveryKey(*store).lookUp(url, *opened->sessionKey, password->view()));
             // The list's search texts are folded here, off the GUI thread.
             auto index = std::make_shared<KeloItemIndex>();
             index->rebuild(opened->document.items);
-            m_context.postToSelf([this, opened, pendingKey, index, url, generation, demoPassword]() {
+            m_context.postToSelf([this, opened, pending, index, url, generation, demoPassword]() {
                 if (generation != m_context.sessionGeneration()) {
                     // Locked, switched or superseded meanwhile: this key never becomes the session's.
                     retireKey(opened->sessionKey);
@@ -232,10 +226,7 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
                 m_context.vaultFiles().setVaultExists(true);
                 m_context.vaultFiles().recordRecentVault(url);
                 finishUnlock(std::move(opened->document), opened->sessionKey, std::move(*index));
-                if (pendingKey->has_value()) {
-                    setHasRecoveryKeyslot(true);
-                    setGeneratedRecoveryKey(std::move(*pendingKey));
-                }
+                showPendingRecoveryKey(*pending);
                 if (demoPassword) {
                     setDemoPasswordBanner(m_demoVaultPassword);
                 }
@@ -427,7 +418,7 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     m_context.items().setSearchQuery(std::string());
     setDemoPasswordBanner(std::nullopt);
     // The recovery key is shown while a session is open, never after; one not yet confirmed is read back from
-    // the keyslot's companion at the next unlock.
+    // the pending key file at the next unlock.
     wipeGeneratedRecoveryKey();
     m_context.editorSheet().setShowItemEditorSheet(false);
     // The item being edited carries its password: it goes with every other secret of the session.

@@ -12,6 +12,8 @@
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/security/VornSecureBuffer.h"
 
 #include <QtCore/QObject>
@@ -51,7 +53,8 @@ public:
     // Fingerprint unlock is offered: available, enrolled for this vault and switched on in the settings.
     [[nodiscard]] bool offersTouchIDUnlock() const noexcept;
     // A newly made recovery key, shown until the user confirms it (confirmRecoveryKeySaved). Every lock wipes it
-    // from memory; a rotation's or recovery's key not yet confirmed is read back at the next unlock.
+    // from memory; a rotation's, recovery's or regeneration's key not yet confirmed is read back at the next
+    // unlock.
     [[nodiscard]] const std::optional<VornSecureBuffer>& generatedRecoveryKey() const noexcept
     {
         return m_generatedRecoveryKey;
@@ -93,8 +96,8 @@ public:
                                      ResultCallback onResult);
     void regenerateRecoveryKey(std::string_view currentMasterPassword, ResultCallback onResult);
     void rotateMasterPassword(std::string_view currentPassword, std::string_view newPassword);
-    // "I Saved It": the shown recovery key leaves memory and, when it is a rotation's or recovery's key not yet
-    // confirmed, the way the previous key still reached the vault is removed from disk.
+    // "I Saved It": the shown recovery key leaves memory and its pending entry leaves the disk. A key whose
+    // keyslot has changed since it was checked is reported instead of confirmed.
     void confirmRecoveryKeySaved();
     // True from a rotation's start until its outcome is published; a rotation asked for meanwhile is ignored, so
     // two never re-seal the same file at once.
@@ -134,6 +137,13 @@ private:
     // `logLine` goes to the log as a warning.
     void postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine);
     void wipeGeneratedRecoveryKey();
+    // Shows a key checked to open the keyslot with this digest, so that "I Saved It" can see it still does.
+    void showRecoveryKey(VornSecureBuffer key, const VaultPendingRecoveryKey::Digest& keyslot);
+    // A rotation's or recovery's new key, when it was made and its keyslot written.
+    void showIssuedRecoveryKey(VaultMasterPasswordRotation::ResealedVault& resealed);
+    [[nodiscard]] bool isDemoPassword(std::string_view password) const;
+    // What the unlock found pending: a checked key is shown, a dropped or completed one logged.
+    void showPendingRecoveryKey(VaultPendingRecoveryKey::Lookup& lookup);
     void stopAutoLockTimer() { m_autoLockTimer.reset(); }
     void checkAutoLockIdleTimeout();
     // Zeroises a key that is no longer the session's.
@@ -154,6 +164,8 @@ private:
     bool m_touchIDAvailable = false;
     bool m_touchIDEnrolledForVault = false;
     std::optional<VornSecureBuffer> m_generatedRecoveryKey;
+    // The keyslot the shown key was checked against; none for a key not kept pending (a new vault's).
+    std::optional<VaultPendingRecoveryKey::Digest> m_generatedRecoveryKeyslot;
     std::optional<std::string> m_demoPasswordBanner;
     bool m_showRotatePasswordSheet = false;
     // Present exactly while unlocked.

@@ -7,10 +7,39 @@
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
-#include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 // ---- Recovery key.
+
+void KeloStudioSession::showRecoveryKey(VornSecureBuffer key, const VaultPendingRecoveryKey::Digest& keyslot)
+{
+    setHasRecoveryKeyslot(true);
+    setGeneratedRecoveryKey(std::move(key));
+    m_generatedRecoveryKeyslot = keyslot;
+}
+
+void KeloStudioSession::showPendingRecoveryKey(VaultPendingRecoveryKey::Lookup& lookup)
+{
+    if (lookup.droppedStale) {
+        m_context.logger()->warn("Dropped a pending recovery key that does not open the recovery keyslot",
+                                    "security");
+    }
+    if (lookup.completedKeyslot) {
+        m_context.logger()->info("Completed the recovery keyslot of an interrupted change", "security");
+    }
+    if (lookup.pending.has_value()) {
+        showRecoveryKey(std::move(lookup.pending->key), lookup.pending->keyslot);
+    }
+}
+
+void KeloStudioSession::wipeGeneratedRecoveryKey()
+{
+    if (m_generatedRecoveryKey) {
+        m_generatedRecoveryKey->wipe();
+    }
+    setGeneratedRecoveryKey(std::nullopt);
+}
 
 void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey, std::string_view newMasterPassword,
                                                     ResultCallback onResult)
@@ -29,27 +58,29 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
     VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
     auto key = std::make_shared<VornSecureBuffer>(recoveryKey);
     auto password = std::make_shared<VornSecureBuffer>(newMasterPassword);
-    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(), url, key,
-                               password, pending, generation, onResult]() {
+    const bool demoPassword = isDemoPassword(newMasterPassword);
+    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
+                               hook = m_context.ports().passwordChangeStep, url, key, password, pending, generation,
+                               demoPassword, onResult]() {
         try {
             auto resealed = std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
-                VaultMasterPasswordRotation(*store, *biometric)
+                VaultMasterPasswordRotation(*store, *biometric, hook)
                     .recoverVaultAndResetMasterPassword(url, key->view(), password->view(), true, pending));
-            m_context.postToSelf([this, resealed, url, generation, onResult]() {
+            m_context.postToSelf([this, resealed, url, generation, demoPassword, onResult]() {
                 if (generation != m_context.sessionGeneration()) {
                     retireKey(resealed->sessionKey);
                     onResult(false, m_context.t(
                                         "The vault was locked before recovery finished. Its master password is now the "
-                                        "new one: unlock with it, then make a new recovery key.",
-                                        "Kurtarma bitmeden kasa kilitlendi. Ana parolası artık yenisi: onunla kilidi "
-                                        "açın, sonra yeni bir kurtarma anahtarı üretin."));
+                                        "new one: unlock with it to see the new recovery key.",
+                                        "Kurtarma bitmeden kasa kilitlendi. Ana parolası artık yenisi: yeni kurtarma "
+                                        "anahtarını görmek için onunla kilidi açın."));
                     return;
                 }
                 m_context.vaultFiles().recordRecentVault(url);
                 finishUnlock(std::move(resealed->document), resealed->sessionKey);
                 setHasRecoveryKeyslot(true);
-                setGeneratedRecoveryKey(std::move(resealed->newRecoveryKey));
-                setDemoPasswordBanner(std::nullopt);
+                showIssuedRecoveryKey(*resealed);
+                setDemoPasswordBanner(demoPassword ? std::optional<std::string>(m_demoVaultPassword) : std::nullopt);
                 m_context.showToast(m_context.t("Vault recovered & master password reset successfully",
                                                 "Kasa kurtarıldı ve ana parola başarıyla yenilendi"),
                                     false);
@@ -71,23 +102,21 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
     const Path url = m_context.vaultFiles().activeVaultURL();
     const std::uint64_t generation = m_context.sessionGeneration();
     auto password = std::make_shared<VornSecureBuffer>(currentMasterPassword);
-    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(), url, password,
-                               generation, onResult]() {
+    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
+                               hook = m_context.ports().passwordChangeStep, url, password, generation, onResult]() {
         try {
-            auto key = std::make_shared<VornSecureBuffer>(
-                VaultMasterPasswordRotation(*store, *biometric).regenerateRecoveryKey(url, password->view()));
-            m_context.postToSelf([this, key, generation, onResult]() {
+            auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
+                VaultMasterPasswordRotation(*store, *biometric, hook).regenerateRecoveryKey(url, password->view()));
+            m_context.postToSelf([this, issued, generation, onResult]() {
                 if (generation != m_context.sessionGeneration()) {
-                    // The key is shown only inside the session that asked for it.
-                    onResult(false,
-                             m_context.t("The vault was locked before the new recovery key could be shown. Unlock it "
-                                         "and make a new one.",
-                                         "Yeni kurtarma anahtarı gösterilemeden kasa kilitlendi. Kilidi açıp yeni bir "
-                                         "anahtar üretin."));
+                    // The key is shown only inside a session; it waits, pending, for the next unlock.
+                    onResult(false, m_context.t("The vault was locked before the new recovery key could be shown. "
+                                                "It is shown when you unlock the vault.",
+                                                "Yeni kurtarma anahtarı gösterilemeden kasa kilitlendi. Anahtar, kasanın "
+                                                "kilidini açtığınızda gösterilir."));
                     return;
                 }
-                setHasRecoveryKeyslot(true);
-                setGeneratedRecoveryKey(std::move(*key));
+                showRecoveryKey(std::move(issued->key), issued->keyslot);
                 m_context.showToast(m_context.t("Generated new Recovery Key & updated .vornrecovery",
                                                 "Yeni Kurtarma Anahtarı üretildi ve .vornrecovery güncellendi"),
                                     false);
@@ -107,6 +136,7 @@ struct KeloStudioSession::RotationInFlight {
     std::uint64_t generation = 0;
     std::uint64_t revision = 0;
     std::shared_ptr<VaultSessionKey> retiringKey;
+    bool toDemoPassword = false;
 };
 
 void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, std::string_view newPassword)
@@ -134,6 +164,7 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     rotation->generation = m_context.sessionGeneration();
     rotation->revision = m_context.documentRevision();
     rotation->retiringKey = m_sessionKey;
+    rotation->toDemoPassword = isDemoPassword(newPassword);
     m_rotationInFlight = rotation;
     auto current = std::make_shared<VornSecureBuffer>(currentPassword);
     auto next = std::make_shared<VornSecureBuffer>(newPassword);
@@ -185,12 +216,10 @@ void KeloStudioSession::finishRotation()
     if (!editedMeanwhile) {
         m_context.items().setDocument(std::move(resealed->document));
     }
-    setDemoPasswordBanner(std::nullopt);
+    // The banner follows the password in force: a rotation to the published demo password keeps it.
+    setDemoPasswordBanner(rotation->toDemoPassword ? std::optional<std::string>(m_demoVaultPassword) : std::nullopt);
     setShowRotatePasswordSheet(false);
-    if (resealed->newRecoveryKey) {
-        setHasRecoveryKeyslot(true);
-        setGeneratedRecoveryKey(std::move(resealed->newRecoveryKey));
-    }
+    showIssuedRecoveryKey(*resealed);
     m_context.items().recomputeAllCaches();
     refreshBiometricStatusAsync();
     m_context.showToast(
@@ -203,14 +232,37 @@ void KeloStudioSession::finishRotation()
     }
 }
 
+void KeloStudioSession::showIssuedRecoveryKey(VaultMasterPasswordRotation::ResealedVault& resealed)
+{
+    if (resealed.newRecoveryKey.has_value() && resealed.newKeyslot.has_value()) {
+        showRecoveryKey(std::move(*resealed.newRecoveryKey), *resealed.newKeyslot);
+    } else {
+        // Withheld (its keyslot is written at the next unlock, which shows it), or none was made.
+        wipeGeneratedRecoveryKey();
+    }
+}
+
+bool KeloStudioSession::isDemoPassword(std::string_view password) const
+{
+    return !m_demoVaultPassword.empty() && password == m_demoVaultPassword;
+}
+
 void KeloStudioSession::confirmRecoveryKeySaved()
 {
     m_context.touchActivity();
-    // While a rotation runs the companion belongs to it; the key it makes is confirmed on its own.
-    if (m_generatedRecoveryKey && m_sessionKey && !m_rotationInFlight) {
-        static_cast<void>(VaultRecoveryKeyslot(*m_context.vaultStore())
-                              .confirmRecoveryKey(m_context.vaultFiles().activeVaultURL(), *m_sessionKey,
-                                                  m_generatedRecoveryKey->view()));
+    // While a rotation runs the pending key file belongs to it; its entries are settled by the rotation.
+    if (m_generatedRecoveryKey && m_generatedRecoveryKeyslot && m_sessionKey && !m_rotationInFlight) {
+        const bool confirmed = VaultPendingRecoveryKey(*m_context.vaultStore())
+                                   .confirm(m_context.vaultFiles().activeVaultURL(), *m_sessionKey,
+                                            m_generatedRecoveryKey->view(), *m_generatedRecoveryKeyslot);
+        if (!confirmed) {
+            m_context.logger()->warn("Dropped a pending recovery key whose keyslot has changed", "security");
+            m_context.showToast(m_context.t("This recovery key no longer opens the vault. Make a new recovery key in "
+                                            "Settings.",
+                                            "Bu kurtarma anahtarı kasayı artık açmıyor. Ayarlar'dan yeni bir kurtarma "
+                                            "anahtarı üretin."),
+                                true);
+        }
     }
     wipeGeneratedRecoveryKey();
 }

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <exception>
-#include <string>
 #include <vector>
 
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
@@ -16,6 +14,7 @@ namespace {
 
 using Path = std::filesystem::path;
 using VornPrivateFile::StagedFile;
+using Entry = VaultPendingRecoveryKey::Entry;
 
 constexpr unsigned privateFileMode = 0600;
 
@@ -25,7 +24,6 @@ constexpr unsigned privateFileMode = 0600;
     return parent.empty() ? Path(".") : parent;
 }
 
-// After the commit point the change has happened; a failed sync must not report it as failed.
 void syncFolderQuietly(const Path& folder) noexcept
 {
     try {
@@ -41,71 +39,132 @@ void notify(const StepHook& hook, Step step)
     }
 }
 
-// The file's bytes; none when it is missing or cannot be read.
+// After the commit point the change has happened: a hook failing there reports nothing.
+void notifyQuietly(const StepHook& hook, Step step) noexcept
+{
+    try {
+        notify(hook, step);
+    } catch (...) {
+    }
+}
+
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> readQuietly(const Path& path) noexcept
 {
     try {
-        return VornPrivateFile::readRegularFile(path, VaultRecoveryKeyslot::maximumKeyslotFileSize);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+            return std::nullopt;
+        }
+        return VornPrivateFile::readRegularFile(path, VaultPendingRecoveryKey::maximumFileSize);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-void replace(const Path& vault, const Change& change, const StepHook& hook)
+// The new entry first, then those of the vault as it is, so a crash before the vault is replaced loses none.
+[[nodiscard]] std::vector<Entry> entriesDuringChange(const Entry& entry, const VaultSessionKey::Salt& currentSalt,
+                                                     const std::optional<std::vector<std::uint8_t>>& before)
+{
+    std::vector<Entry> entries{entry};
+    if (before.has_value()) {
+        for (const Entry& kept : VaultPendingRecoveryKey::decode(*before).value_or(std::vector<Entry>{})) {
+            if (kept.vaultSalt == currentSalt && entries.size() < VaultPendingRecoveryKey::maximumEntries) {
+                entries.push_back(kept);
+            }
+        }
+    }
+    return entries;
+}
+
+// Undoes step 1 before the commit point; should that fail, the new entry left there belongs to no vault key
+// and is dropped at the next unlock.
+void restorePendingFile(const Path& vault, const std::optional<std::vector<std::uint8_t>>& before) noexcept
+{
+    try {
+        if (before.has_value()) {
+            VornPrivateFile::atomicWrite(VaultPendingRecoveryKey::pendingURL(vault), *before, privateFileMode);
+        } else {
+            static_cast<void>(::unlink(VaultPendingRecoveryKey::pendingURL(vault).c_str()));
+        }
+    } catch (...) {
+    }
+}
+
+// Leaves only the new key's entry (none without a new key), and no legacy companion.
+void settlePendingFile(const Path& vault, const Change& change, const StepHook& hook) noexcept
+{
+    notifyQuietly(hook, Step::beforeSettlingPendingKey);
+    try {
+        if (change.keyslot.has_value()) {
+            VornPrivateFile::atomicWrite(VaultPendingRecoveryKey::pendingURL(vault),
+                                         VaultPendingRecoveryKey::encode({change.keyslot->entry}), privateFileMode);
+        } else {
+            static_cast<void>(::unlink(VaultPendingRecoveryKey::pendingURL(vault).c_str()));
+        }
+        static_cast<void>(::unlink(VaultPendingRecoveryKey::legacyURL(vault).c_str()));
+    } catch (...) {
+        // What is left is checked and trimmed at the next unlock.
+    }
+    syncFolderQuietly(folderOf(vault));
+}
+
+bool replace(const Path& vault, const Change& change, const StepHook& hook)
 {
     const Path folder = folderOf(vault);
-    const Path keyslot = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
-    const Path kept = VaultRecoveryKeyslot::previousKeyslotURL(vault);
+    const Path keyslotPath = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
+    const Path pendingPath = VaultPendingRecoveryKey::pendingURL(vault);
 
-    StagedFile stagedVault(vault, change.vaultBytes, privateFileMode);
-    notify(hook, Step::beforeStagingKeyslot);
-    StagedFile stagedKeyslot(keyslot, change.keyslotBytes, privateFileMode);
+    std::optional<StagedFile> stagedVault;
+    if (change.vaultBytes.has_value()) {
+        stagedVault.emplace(vault, *change.vaultBytes, privateFileMode);
+    }
+    const std::optional<std::vector<std::uint8_t>> pendingBefore = readQuietly(pendingPath);
+    if (change.keyslot.has_value()) {
+        notify(hook, Step::beforeWritingPendingKey);
+        VornPrivateFile::atomicWrite(
+            pendingPath,
+            VaultPendingRecoveryKey::encode(
+                entriesDuringChange(change.keyslot->entry, change.currentVaultSalt, pendingBefore)),
+            privateFileMode);
+    }
 
-    notify(hook, Step::beforeKeepingPreviousKeyslot);
-    // A companion from an earlier change not yet confirmed goes back should this change fail.
-    const std::optional<std::vector<std::uint8_t>> keptBefore = readQuietly(kept);
-    VornPrivateFile::atomicWrite(kept, VaultRecoveryKeyslot::encodeKeptKeyslot(change.kept), privateFileMode);
-    bool keyslotReplaced = false;
-    try {
-        notify(hook, Step::beforeReplacingKeyslot);
-        stagedKeyslot.commit();
-        keyslotReplaced = true;
-        VornPrivateFile::syncFolder(folder);
-        notify(hook, Step::beforeReplacingVault);
-        stagedVault.commit();
-    } catch (...) {
-        // The vault is still the old one: keyslot and companion go back to what they were. Should that fail, the
-        // companion written above still leads the user's recovery key to the vault.
+    if (stagedVault.has_value()) {
         try {
-            if (keyslotReplaced) {
-                if (change.keyslotInPlace.has_value()) {
-                    VornPrivateFile::atomicWrite(keyslot, *change.keyslotInPlace, privateFileMode);
-                } else {
-                    static_cast<void>(::unlink(keyslot.c_str()));
-                }
-            }
-            if (keptBefore.has_value()) {
-                VornPrivateFile::atomicWrite(kept, *keptBefore, privateFileMode);
-            } else {
-                VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
-            }
-            syncFolderQuietly(folder);
+            notify(hook, Step::beforeReplacingVault);
+            stagedVault->commit();
         } catch (...) {
+            restorePendingFile(vault, pendingBefore);
+            syncFolderQuietly(folder);
+            throw;
         }
-        throw;
+        syncFolderQuietly(folder);
+        // The old password opens nothing current any more: neither do its entries stay.
+        settlePendingFile(vault, change, hook);
     }
-    syncFolderQuietly(folder);
 
-    try {
-        notify(hook, Step::afterReplacingVault);
-    } catch (...) {
-        // The change has happened; nothing after the commit point reports a failure.
-    }
-    if (!change.kept.pendingRecoveryKey.has_value()) {
-        // No new key to confirm: the keyslot in place already serves the key the user holds.
-        VaultRecoveryKeyslot::dropPreviousKeyslot(vault);
+    bool keyslotReplaced = false;
+    if (change.keyslot.has_value()) {
+        try {
+            notify(hook, Step::beforeReplacingKeyslot);
+            StagedFile stagedKeyslot(keyslotPath, change.keyslot->bytes, privateFileMode);
+            stagedKeyslot.commit();
+            keyslotReplaced = true;
+        } catch (...) {
+            if (!stagedVault.has_value()) {
+                // A new key alone: nothing has happened, the old keyslot and key stay valid.
+                restorePendingFile(vault, pendingBefore);
+                syncFolderQuietly(folder);
+                throw;
+            }
+            // The vault has its new password; the next unlock with it writes the keyslot.
+        }
         syncFolderQuietly(folder);
     }
+    if (!stagedVault.has_value()) {
+        settlePendingFile(vault, change, hook);
+    }
+    notifyQuietly(hook, Step::afterCommit);
+    return keyslotReplaced;
 }
 
 } // namespace
@@ -113,18 +172,18 @@ void replace(const Path& vault, const Change& change, const StepHook& hook)
 std::string_view rawValue(Step step) noexcept
 {
     switch (step) {
-    case Step::beforeStagingKeyslot: return "beforeStagingKeyslot";
-    case Step::beforeKeepingPreviousKeyslot: return "beforeKeepingPreviousKeyslot";
-    case Step::beforeReplacingKeyslot: return "beforeReplacingKeyslot";
+    case Step::beforeWritingPendingKey: return "beforeWritingPendingKey";
     case Step::beforeReplacingVault: return "beforeReplacingVault";
-    case Step::afterReplacingVault: return "afterReplacingVault";
+    case Step::beforeReplacingKeyslot: return "beforeReplacingKeyslot";
+    case Step::beforeSettlingPendingKey: return "beforeSettlingPendingKey";
+    case Step::afterCommit: return "afterCommit";
     }
     return "unknown"; // unreachable
 }
 
-void replaceVaultAndKeyslot(const Path& vault, const Change& change, const StepHook& hook)
+bool commit(const Path& vault, const Change& change, const StepHook& hook)
 {
-    VaultStoreFileErrors::translated([&] { replace(vault, change, hook); });
+    return VaultStoreFileErrors::translated([&] { return replace(vault, change, hook); });
 }
 
 } // namespace VaultRecoveryCommit

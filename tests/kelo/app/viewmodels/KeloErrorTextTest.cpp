@@ -30,7 +30,7 @@ std::exception_ptr thrown(Error error)
 TEST_F(KeloErrorTextTest, TheRotationsErrorsSpeakTheAskedLanguage)
 {
     const std::filesystem::path vault = "/vaults/work.vornvault";
-    const std::filesystem::path kept = "/vaults/.work.vornrecovery.previous";
+    const std::filesystem::path kept = "/vaults/.work.vornrecovery.pending";
     struct Case {
         const char* name;
         std::exception_ptr error;
@@ -44,8 +44,8 @@ TEST_F(KeloErrorTextTest, TheRotationsErrorsSpeakTheAskedLanguage)
         {"vault missing", thrown(VaultStoreError::vaultNotFound(vault)), "Vault file not found at /vaults/work.vornvault.",
          "Kasa dosyası bulunamadı: /vaults/work.vornvault."},
         {"file refused", thrown(VaultStoreError::fileAccessFailed(kept, "Is a directory")),
-         "The file /vaults/.work.vornrecovery.previous could not be used: Is a directory.",
-         "/vaults/.work.vornrecovery.previous dosyası kullanılamadı: Is a directory."},
+         "The file /vaults/.work.vornrecovery.pending could not be used: Is a directory.",
+         "/vaults/.work.vornrecovery.pending dosyası kullanılamadı: Is a directory."},
         {"wrong password", thrown(VaultCryptoError::authenticationFailed()),
          "Incorrect master password or vault integrity check failed.",
          "Ana parola yanlış veya kasa bütünlük doğrulaması başarısız."},
@@ -60,9 +60,9 @@ TEST_F(KeloErrorTextTest, TheRotationsErrorsSpeakTheAskedLanguage)
          "Kaydın bir metni geçerli UTF-8 değil ve kaydedilemiyor (items[0].title)."},
         // A file error that no edge translated still speaks the screen's language.
         {"untranslated file error", thrown(VornPrivateFile::FileError(kept, "rename", EISDIR)),
-         "The file /vaults/.work.vornrecovery.previous could not be used: " + std::system_category().message(EISDIR) +
+         "The file /vaults/.work.vornrecovery.pending could not be used: " + std::system_category().message(EISDIR) +
              ".",
-         "/vaults/.work.vornrecovery.previous dosyası kullanılamadı: " + std::system_category().message(EISDIR) + "."},
+         "/vaults/.work.vornrecovery.pending dosyası kullanılamadı: " + std::system_category().message(EISDIR) + "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

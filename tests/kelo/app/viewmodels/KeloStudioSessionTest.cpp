@@ -12,6 +12,7 @@
 #include "SystemSources.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "KeloStudioPublishing.h"
 
@@ -44,7 +45,7 @@ protected:
         std::filesystem::remove_all(copy);
         std::filesystem::create_directories(copy);
         for (const std::filesystem::path& file : {vault, VaultRecoveryKeyslot::recoveryKeyslotURL(vault),
-                                                  VaultRecoveryKeyslot::previousKeyslotURL(vault)}) {
+                                                  VaultPendingRecoveryKey::pendingURL(vault)}) {
             if (std::filesystem::is_regular_file(file)) {
                 std::filesystem::copy_file(file, copy / file.filename());
             }
@@ -379,7 +380,7 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
 }
 
 // Every order of a rotation, an edit and a lock: the edit is on disk under the new password, the recovery key the
-// user held still resets the vault, and the new key comes back at the next unlock until "I Saved It".
+// user held opens nothing current any more, and the new key comes back at the next unlock until "I Saved It".
 TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEditNorARecoveryKey)
 {
     enum class Order {
@@ -447,7 +448,7 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
         EXPECT_THROW((void)readVaultFile("correct horse"), VaultCryptoError);
         EXPECT_TRUE(fileHasItem("battery staple", "Before"));
         EXPECT_EQ(fileHasItem("battery staple", "Meanwhile"), order != Order::lockWhileRotating);
-        EXPECT_TRUE(keyResetsVaultCopy(heldKey)) << "the key the user held";
+        EXPECT_FALSE(keyResetsVaultCopy(heldKey)) << "the key the user held before the change";
 
         // The new key was never shown in the closed session: the next unlock shows it, until it is confirmed.
         unlock("battery staple");
@@ -463,7 +464,7 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
 
         vm.session().confirmRecoveryKeySaved();
         EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
-        EXPECT_FALSE(keyResetsVaultCopy(heldKey)) << "confirmed: the old key is retired";
+        EXPECT_FALSE(keyResetsVaultCopy(heldKey));
         EXPECT_TRUE(keyResetsVaultCopy(newKey));
         vm.session().lockVault(std::nullopt);
         unlock("battery staple");
@@ -472,7 +473,7 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
     }
 }
 
-TEST_F(KeloStudioSessionTest, TheDemoBannerReturnsAtEveryUnlockWithTheDemoPasswordUntilItIsRotated)
+TEST_F(KeloStudioSessionTest, TheDemoBannerFollowsThePasswordInForce)
 {
     KeloStudioViewModel& vm = makeModel();
     vm.session().createInstantDemoVault();
@@ -485,9 +486,31 @@ TEST_F(KeloStudioSessionTest, TheDemoBannerReturnsAtEveryUnlockWithTheDemoPasswo
     ASSERT_TRUE(vm.session().isUnlocked());
     EXPECT_EQ(vm.session().demoPasswordBanner(), demo);
 
+    // Rotated to the demo password again: still the published one.
+    const auto demoKey = vm.session().currentSessionKey();
+    vm.session().rotateMasterPassword(demo, demo);
+    ASSERT_TRUE(waitUntil([&] { return vm.session().currentSessionKey() != demoKey; }));
+    EXPECT_EQ(vm.session().demoPasswordBanner(), demo);
+
     const auto key = vm.session().currentSessionKey();
     vm.session().rotateMasterPassword(demo, "my own secret");
     ASSERT_TRUE(waitUntil([&] { return vm.session().currentSessionKey() != key; }));
+    EXPECT_FALSE(vm.session().demoPasswordBanner().has_value());
+
+    // A reset through the recovery key to the demo password brings it back.
+    vm.session().lockVault(std::nullopt);
+    const std::string recoveryKey(
+        VaultMasterPasswordRotation(*store, VaultBiometricUnlock(*keychain, *presence))
+            .regenerateRecoveryKey(vm.vaultFiles().activeVaultURL(), "my own secret")
+            .key.view());
+    std::optional<bool> recovered;
+    vm.session().recoverVaultWithRecoveryKey(recoveryKey, demo, [&](bool ok, std::optional<std::string>) { recovered = ok; });
+    ASSERT_TRUE(waitUntil([&] { return recovered.has_value(); }));
+    ASSERT_TRUE(*recovered);
+    EXPECT_EQ(vm.session().demoPasswordBanner(), demo);
+    const auto resetKey = vm.session().currentSessionKey();
+    vm.session().rotateMasterPassword(demo, "my own secret");
+    ASSERT_TRUE(waitUntil([&] { return vm.session().currentSessionKey() != resetKey; }));
     EXPECT_FALSE(vm.session().demoPasswordBanner().has_value());
     vm.session().lockVault(std::nullopt);
     unlock("my own secret");
@@ -622,6 +645,94 @@ TEST_F(KeloStudioSessionTest, RegeneratingTheRecoveryKeyNeedsAnOpenVaultAndTheRi
     vm.session().recoverVaultWithRecoveryKey(fresh, "after regen", record);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->first) << answer->second.value_or("");
+}
+
+// A lock or a sleep at any step of a new recovery key: the next unlock shows the key that opens the vault, and
+// "I Saved It" retires it from disk.
+TEST_F(KeloStudioSessionTest, ALockAtAnyStepOfANewRecoveryKeyLeavesAKeyShownAtTheNextUnlock)
+{
+    using Step = VaultRecoveryCommit::Step;
+    for (const Step holdAt : {Step::beforeWritingPendingKey, Step::beforeReplacingKeyslot,
+                              Step::beforeSettlingPendingKey, Step::afterCommit}) {
+        for (const bool sleep : {false, true}) {
+            SCOPED_TRACE(std::string(VaultRecoveryCommit::rawValue(holdAt)) + (sleep ? " sleep" : " lock"));
+            Gate gate;
+            std::atomic<bool> holding{false};
+            passwordChangeStep = [&gate, &holding, holdAt](Step step) {
+                if (holding && step == holdAt) {
+                    gate.wait();
+                }
+            };
+            KeloStudioViewModel& vm = makeModel();
+            vm.vaultFiles().setActiveVaultURL(vaultFolder / ("regen" + std::string(VaultRecoveryCommit::rawValue(holdAt)) +
+                                                             (sleep ? "s" : "l") + ".vornvault"));
+            createVault();
+            const std::string createdKey(vm.session().generatedRecoveryKey()->view());
+            vm.session().confirmRecoveryKeySaved();
+            std::optional<std::pair<bool, std::optional<std::string>>> answer;
+            holding = true;
+            vm.session().regenerateRecoveryKey("correct horse", [&](bool ok, std::optional<std::string> message) {
+                answer.emplace(ok, std::move(message));
+            });
+            ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
+            if (sleep) {
+                vm.session().lockVaultBeforeSleep("system sleep");
+            } else {
+                vm.session().lockVault(std::string("screen locked"));
+            }
+            gate.open();
+            ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+            EXPECT_FALSE(answer->first);
+            holding = false;
+
+            unlock("correct horse");
+            ASSERT_TRUE(vm.session().isUnlocked());
+            ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value()) << "the new key is shown";
+            const std::string shown(vm.session().generatedRecoveryKey()->view());
+            EXPECT_NE(shown, createdKey);
+            EXPECT_TRUE(keyResetsVaultCopy(shown));
+            EXPECT_FALSE(keyResetsVaultCopy(createdKey));
+            vm.session().confirmRecoveryKeySaved();
+            EXPECT_FALSE(std::filesystem::exists(VaultPendingRecoveryKey::pendingURL(vm.vaultFiles().activeVaultURL())));
+            EXPECT_FALSE(vm.context().toastIsError());
+            model.reset();
+        }
+    }
+}
+
+// A pending key file restored from an older copy of the folder is never shown, and the drop is logged without
+// the key.
+TEST_F(KeloStudioSessionTest, ARestoredOlderPendingKeyIsDroppedAndLogged)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    vm.session().confirmRecoveryKeySaved();
+    const std::filesystem::path pending = VaultPendingRecoveryKey::pendingURL(vm.vaultFiles().activeVaultURL());
+    std::optional<bool> answer;
+    const auto record = [&](bool ok, std::optional<std::string>) { answer = ok; };
+    vm.session().regenerateRecoveryKey("correct horse", record);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    const std::string older(vm.session().generatedRecoveryKey()->view());
+    const auto olderFile = VornTestFiles::readBytes(pending);
+    vm.session().confirmRecoveryKeySaved();
+    answer.reset();
+    vm.session().regenerateRecoveryKey("correct horse", record);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    vm.session().confirmRecoveryKeySaved();
+
+    VornTestFiles::writeBytes(pending, olderFile);
+    vm.session().lockVault(std::nullopt);
+    unlock("correct horse");
+    ASSERT_TRUE(vm.session().isUnlocked());
+    EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
+    EXPECT_FALSE(std::filesystem::exists(pending));
+    const std::vector<std::string> security = logMessages("security");
+    EXPECT_NE(std::find(security.begin(), security.end(),
+                        "Dropped a pending recovery key that does not open the recovery keyslot"),
+              security.end());
+    for (const std::string& line : security) {
+        EXPECT_EQ(line.find(older), std::string::npos);
+    }
 }
 
 TEST_F(KeloStudioSessionTest, InstantDemoVaultOpensWithThePasswordSetting)

@@ -56,45 +56,39 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithNewRecoveryKeyMovesEverySecr
     EXPECT_EQ(VornTestFiles::modeOf(keyslotPath()), 0600u);
     EXPECT_EQ(VornTestFiles::modeOf(m_vault), 0600u);
 
-    // Until the user confirms the new key, only the companion stays beside the vault; it gives the new key back
-    // to the new vault key alone, and only the right key confirms it away.
-    EXPECT_EQ(hiddenFilesBesideVault(), std::vector<std::string>{previousKeyslotPath().filename().string()});
-    EXPECT_EQ(VornTestFiles::modeOf(previousKeyslotPath()), 0600u);
-    const VaultRecoveryKeyslot keyslots(*m_store);
-    const std::optional<VornSecureBuffer> pending = keyslots.pendingRecoveryKey(m_vault, *rotated.sessionKey);
-    ASSERT_TRUE(pending.has_value());
-    EXPECT_EQ(pending->view(), rotated.newRecoveryKey->view());
-    const auto otherKey = VaultCryptoEngine::deriveSessionKey(newPassword, std::nullopt, testRounds, systemRandom());
-    EXPECT_FALSE(keyslots.pendingRecoveryKey(m_vault, *otherKey).has_value());
-    EXPECT_FALSE(keyslots.confirmRecoveryKey(m_vault, *rotated.sessionKey, m_oldRecoveryKey));
-    EXPECT_TRUE(fs::exists(previousKeyslotPath()));
-    EXPECT_TRUE(keyslots.confirmRecoveryKey(m_vault, *rotated.sessionKey, rotated.newRecoveryKey->view()));
-    EXPECT_TRUE(hiddenFilesBesideVault().empty()) << "no temporary or kept keyslot remains";
+    // Until the user confirms the new key, only the pending key file stays beside the vault; it gives the new key
+    // back to the new vault key alone, and only the right key confirms it away.
+    EXPECT_EQ(hiddenFilesBesideVault(), std::vector<std::string>{pendingPath().filename().string()});
+    EXPECT_EQ(VornTestFiles::modeOf(pendingPath()), 0600u);
+    ASSERT_TRUE(rotated.newKeyslot.has_value());
+    EXPECT_EQ(*rotated.newKeyslot, VaultPendingRecoveryKey::digest(VornTestFiles::readBytes(keyslotPath())));
+    const VaultPendingRecoveryKey pending(*m_store);
+    const VaultPendingRecoveryKey::Lookup found = unlockLookUp(newPassword);
+    ASSERT_TRUE(found.pending.has_value());
+    EXPECT_EQ(found.pending->key.view(), rotated.newRecoveryKey->view());
+    EXPECT_FALSE(found.droppedStale);
+    EXPECT_FALSE(found.completedKeyslot);
+    EXPECT_TRUE(fs::exists(pendingPath()));
+    EXPECT_FALSE(pending.confirm(m_vault, *rotated.sessionKey, m_oldRecoveryKey, *rotated.newKeyslot));
+    EXPECT_TRUE(fs::exists(pendingPath()));
+    EXPECT_TRUE(pending.confirm(m_vault, *rotated.sessionKey, rotated.newRecoveryKey->view(), *rotated.newKeyslot));
+    EXPECT_TRUE(hiddenFilesBesideVault().empty()) << "no temporary or pending file remains";
+    EXPECT_FALSE(unlockLookUp(newPassword).pending.has_value());
 }
 
-TEST_F(VaultMasterPasswordRotationTest, UntilTheNewKeyIsConfirmedTheKeyTheUserHeldStillResetsTheVault)
+TEST_F(VaultMasterPasswordRotationTest, ASecondChangeBeforeConfirmationLeavesOnlyTheNewestKeyPending)
 {
     createVault();
     const auto first = rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false);
-    // A second rotation before the first key was confirmed: the first one's key leads on through the bridges.
     const auto second = rotation().rotateMasterPasswordAndRecoveryKey(m_vault, newPassword, "third", false);
     EXPECT_TRUE(vaultOpensWith("third"));
-    EXPECT_EQ(VaultRecoveryKeyslot::decodeKeptKeyslot(VornTestFiles::readBytes(previousKeyslotPath())).bridges.size(),
-              1u);
+    const auto entries = VaultPendingRecoveryKey::decode(VornTestFiles::readBytes(pendingPath()));
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(entries->size(), 1u);
 
-    for (const std::string& key : {std::string(first.newRecoveryKey->view()), std::string(second.newRecoveryKey->view())}) {
-        SCOPED_TRACE(key);
-        const fs::path copy = m_vault.parent_path() / "copy";
-        fs::remove_all(copy);
-        fs::create_directories(copy);
-        for (const fs::path& file : {m_vault, keyslotPath(), previousKeyslotPath()}) {
-            fs::copy_file(file, copy / file.filename());
-        }
-        const VaultMasterPasswordRotation::ResealedVault recovered =
-            rotation().recoverVaultAndResetMasterPassword(copy / m_vault.filename(), key, "fourth", true);
-        EXPECT_NO_THROW(static_cast<void>(m_store->loadVault(copy / m_vault.filename(), "fourth")));
-        EXPECT_EQ(recovered.document.vaultName, "Work");
-    }
+    EXPECT_FALSE(keyResetsVault(first.newRecoveryKey->view())) << "the first key was never confirmed, and is gone";
+    EXPECT_TRUE(keyResetsVault(second.newRecoveryKey->view()));
+    EXPECT_EQ(unlockLookUp("third").pending->key.view(), second.newRecoveryKey->view());
 }
 
 TEST_F(VaultMasterPasswordRotationTest, PlainRotationLeavesTheKeyslotAsItWas)
@@ -203,7 +197,7 @@ TEST_F(VaultMasterPasswordRotationTest, AKeyslotThatCannotBeWrittenLeavesTheVaul
         EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
         EXPECT_FALSE(session.sessionKey->isZeroized()) << "the session saves on under the password in force";
         EXPECT_TRUE(fs::is_directory(keyslotPath()));
-        EXPECT_FALSE(fs::exists(previousKeyslotPath()));
+        EXPECT_FALSE(fs::exists(pendingPath()));
     }
 }
 
@@ -286,8 +280,8 @@ TEST_F(VaultMasterPasswordRotationTest, RecoveryWithANewKeyResetsPasswordKeyslot
     EXPECT_NO_THROW(static_cast<void>(m_store->loadVault(backups.front(), oldPassword)));
 
     // Once the new key is confirmed the old one opens nothing any more.
-    EXPECT_TRUE(VaultRecoveryKeyslot(*m_store).confirmRecoveryKey(m_vault, *recovered.sessionKey,
-                                                                  recovered.newRecoveryKey->view()));
+    EXPECT_TRUE(VaultPendingRecoveryKey(*m_store).confirm(m_vault, *recovered.sessionKey,
+                                                          recovered.newRecoveryKey->view(), *recovered.newKeyslot));
     EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
                   static_cast<void>(
                       VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault));
@@ -296,13 +290,18 @@ TEST_F(VaultMasterPasswordRotationTest, RecoveryWithANewKeyResetsPasswordKeyslot
     EXPECT_TRUE(hiddenFilesBesideVault().empty());
 }
 
-TEST_F(VaultMasterPasswordRotationTest, RecoveryWithoutANewKeyKeepsTheUsersKeyWorking)
+TEST_F(VaultMasterPasswordRotationTest, RecoveryWithoutANewKeyLeavesTheOldKeyslotLeadingNowhere)
 {
     createVault();
+    const Bytes keyslotBefore = VornTestFiles::readBytes(keyslotPath());
     const auto recovered = rotation().recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, false);
     EXPECT_FALSE(recovered.newRecoveryKey.has_value());
     EXPECT_TRUE(vaultOpensWith(newPassword));
-    EXPECT_EQ(keyslotPassword(m_oldRecoveryKey), std::string(newPassword));
+    // The old key still opens its keyslot, but the password it yields opens only the backup.
+    EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore);
+    EXPECT_EQ(keyslotPassword(m_oldRecoveryKey), std::string(oldPassword));
+    EXPECT_FALSE(vaultOpensWith(oldPassword));
+    EXPECT_TRUE(hiddenFilesBesideVault().empty());
 }
 
 TEST_F(VaultMasterPasswordRotationTest, WrongRecoveryKeyLeavesBothFilesByteIdentical)
@@ -378,11 +377,15 @@ TEST_F(VaultMasterPasswordRotationTest, RegenerationNeedsTheRightPasswordAndRepl
     EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore);
 
     const Bytes vaultBefore = VornTestFiles::readBytes(m_vault);
-    const std::string fresh(rotation().regenerateRecoveryKey(m_vault, oldPassword).view());
+    const VaultMasterPasswordRotation::IssuedRecoveryKey issued = rotation().regenerateRecoveryKey(m_vault, oldPassword);
+    const std::string fresh(issued.key.view());
     EXPECT_TRUE(RecoveryKeyCodec::validate(fresh));
     EXPECT_EQ(keyslotPassword(fresh), std::string(oldPassword));
     EXPECT_EQ(keyslotPassword(m_oldRecoveryKey), std::nullopt);
     EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
+    EXPECT_EQ(issued.keyslot, VaultPendingRecoveryKey::digest(VornTestFiles::readBytes(keyslotPath())));
+    // Pending like a rotation's key: shown at the next unlock until confirmed.
+    EXPECT_EQ(unlockLookUp(oldPassword).pending->key.view(), fresh);
 }
 
 TEST_F(VaultMasterPasswordRotationTest, RegenerationForAMissingVaultIsVaultNotFound)

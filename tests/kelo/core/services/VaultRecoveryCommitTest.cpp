@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -14,244 +15,310 @@
 #include "FakeRandomSource.h"
 #include "SystemSources.h"
 #include "VaultRecoveryTestSupport.h"
+#include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "kelo/core/services/VaultStoreError.h"
 
-// Vault and keyslot are replaced by two renames; these tests stop the change at every point between its steps,
-// by an error and by a real crash of a child process, and check what a user can still do afterwards.
+// A password change or a new recovery key, stopped at every step by an error or a real crash, or run to its end
+// and confirmed: what an attacker holding the old password and the old recovery key can reach in a copy of the
+// folder, and what the user can still do.
 namespace {
 
 namespace fs = std::filesystem;
 using Step = VaultRecoveryCommit::Step;
 using Bytes = std::vector<std::uint8_t>;
 
-enum class Operation { recoverWithNewKey, rotateWithNewKey, rotateWithoutKeyslot };
+enum class Operation { rotate, recover, regenerate };
+enum class Stop { killed, failed, completed, confirmed };
 
-struct StopCase {
+struct ChangeCase {
     Operation operation;
-    Step step;
-    // Whether the vault has already been replaced when the change stops at this step.
-    bool vaultReplaced;
+    Stop stop;
+    Step step; // where a kill or failure strikes
 };
 
-std::string caseName(const StopCase& c)
+std::string caseName(const ChangeCase& c)
 {
-    const char* operation = c.operation == Operation::recoverWithNewKey  ? "recover"
-                            : c.operation == Operation::rotateWithNewKey ? "rotate"
-                                                                         : "rotateWithoutKeyslot";
-    return std::string(operation) + "_" + std::string(VaultRecoveryCommit::rawValue(c.step));
+    const char* operation = c.operation == Operation::rotate    ? "rotate"
+                            : c.operation == Operation::recover ? "recover"
+                                                                : "regenerate";
+    const char* stop = c.stop == Stop::killed ? "killedAt_" : c.stop == Stop::failed ? "failsAt_" : "";
+    std::string name = std::string(operation) + "_" + stop;
+    if (c.stop == Stop::killed || c.stop == Stop::failed) {
+        return name + std::string(VaultRecoveryCommit::rawValue(c.step));
+    }
+    return name + (c.stop == Stop::completed ? "completed" : "confirmed");
 }
 
-void PrintTo(const StopCase& c, std::ostream* out)
+void PrintTo(const ChangeCase& c, std::ostream* out)
 {
     *out << caseName(c);
 }
 
-// Every salt, nonce and recovery key drawn from a source that repeats one byte is the same, so the test knows
-// the recovery key a crashed child made without hearing from it.
-constexpr std::uint8_t fixedRandomByte = 0x5A;
-
-class VaultRecoveryStopTest : public VaultRecoveryFixture, public ::testing::WithParamInterface<StopCase> {
-protected:
-    void SetUp() override
-    {
-        VaultRecoveryFixture::SetUp();
-        createVault(GetParam().operation != Operation::rotateWithoutKeyslot);
-        m_vaultBefore = VornTestFiles::readBytes(m_vault);
-        if (fs::exists(keyslotPath())) {
-            m_keyslotBefore = VornTestFiles::readBytes(keyslotPath());
-        }
-        FakeRandomSource fixed({fixedRandomByte});
-        m_newRecoveryKey = std::string(RecoveryKeyCodec::generate(fixed).view());
-    }
-
-    // Runs the case's operation with a store whose random source is the fixed one.
-    void runOperation(VaultRecoveryCommit::StepHook hook)
-    {
-        FakeRandomSource fixed({fixedRandomByte});
-        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
-        const VaultMasterPasswordRotation rotation(store, m_biometric, std::move(hook));
-        if (GetParam().operation == Operation::recoverWithNewKey) {
-            static_cast<void>(rotation.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true));
-        } else {
-            static_cast<void>(rotation.rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false));
-        }
-    }
-
-    [[nodiscard]] std::vector<std::string> temporaryFiles() const
-    {
-        std::vector<std::string> names;
-        for (const std::string& name : hiddenFilesBesideVault()) {
-            if (name.ends_with(".tmp")) {
-                names.push_back(name);
-            }
-        }
-        return names;
-    }
-
-    // Whatever the stop left, the vault opens with exactly one of the two passwords and every recovery key the
-    // user may have seen resets it: the one held before the change, and the new one once the vault is replaced
-    // (a crash right after that leaves the new key unseen, so the old one must still work then too).
-    void expectUsableAfterStop()
-    {
-        const bool oldOpens = vaultOpensWith(oldPassword);
-        const bool newOpens = vaultOpensWith(newPassword);
-        ASSERT_NE(oldOpens, newOpens) << "the vault must open with exactly one of the passwords";
-        EXPECT_EQ(newOpens, GetParam().vaultReplaced);
-
-        if (!m_keyslotBefore.empty()) {
-            EXPECT_TRUE(keyResetsVault(m_oldRecoveryKey)) << "the key the user held";
-        }
-        if (newOpens) {
-            EXPECT_TRUE(keyResetsVault(m_newRecoveryKey)) << "the new key";
-        }
-    }
-
-    Bytes m_vaultBefore;
-    Bytes m_keyslotBefore;
-    std::string m_newRecoveryKey;
-};
-
-TEST_P(VaultRecoveryStopTest, CrashAtThisStepLeavesAVaultAndKeyslotThatBelongTogether)
+// The order of the steps each operation passes, and the last one before its change takes effect.
+std::vector<Step> stepsOf(Operation operation)
 {
-    const Step crashAt = GetParam().step;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A real crash: no destructor, no clean-up, no rollback runs after this point.
-        try {
-            runOperation([crashAt](Step step) {
-                if (step == crashAt) {
-                    ::_exit(0);
-                }
-            });
-        } catch (...) {
-            ::_exit(3);
-        }
-        ::_exit(2);
+    if (operation == Operation::regenerate) {
+        return {Step::beforeWritingPendingKey, Step::beforeReplacingKeyslot, Step::beforeSettlingPendingKey,
+                Step::afterCommit};
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child never reached the step (2: finished, 3: failed)";
-
-    expectUsableAfterStop();
+    return {Step::beforeWritingPendingKey, Step::beforeReplacingVault, Step::beforeSettlingPendingKey,
+            Step::beforeReplacingKeyslot, Step::afterCommit};
 }
 
-TEST_P(VaultRecoveryStopTest, FailureAtThisStepIsUndoneOrCompletesTheChange)
+bool takesEffectBefore(Operation operation, Step step)
 {
-    const Step failAt = GetParam().step;
-    // After the commit point nothing fails any more.
-    const bool failureReported = !GetParam().vaultReplaced;
-    try {
-        runOperation([failAt](Step step) {
-            if (step == failAt) {
-                throw std::runtime_error("injected failure");
-            }
-        });
-        EXPECT_FALSE(failureReported) << "the injected failure was swallowed";
-    } catch (const std::runtime_error& error) {
-        EXPECT_TRUE(failureReported) << error.what();
-        EXPECT_STREQ(error.what(), "injected failure");
-    }
-    EXPECT_TRUE(temporaryFiles().empty());
-    if (!GetParam().vaultReplaced) {
-        // Undone: both files exactly as they were, and no companion.
-        EXPECT_EQ(VornTestFiles::readBytes(m_vault), m_vaultBefore);
-        if (!m_keyslotBefore.empty()) {
-            EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), m_keyslotBefore);
-        } else {
-            EXPECT_FALSE(fs::exists(keyslotPath()));
+    const Step commitPoint = operation == Operation::regenerate ? Step::beforeReplacingKeyslot : Step::beforeReplacingVault;
+    const std::vector<Step> steps = stepsOf(operation);
+    return std::find(steps.begin(), steps.end(), step) > std::find(steps.begin(), steps.end(), commitPoint);
+}
+
+std::vector<ChangeCase> everyChangeCase()
+{
+    std::vector<ChangeCase> cases;
+    for (const Operation operation : {Operation::rotate, Operation::recover, Operation::regenerate}) {
+        for (const Step step : stepsOf(operation)) {
+            cases.push_back({operation, Stop::killed, step});
+            cases.push_back({operation, Stop::failed, step});
         }
-        EXPECT_FALSE(fs::exists(previousKeyslotPath()));
-    }
-    expectUsableAfterStop();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, VaultRecoveryStopTest,
-    ::testing::Values(StopCase{Operation::recoverWithNewKey, Step::beforeStagingKeyslot, false},
-                      StopCase{Operation::recoverWithNewKey, Step::beforeKeepingPreviousKeyslot, false},
-                      StopCase{Operation::recoverWithNewKey, Step::beforeReplacingKeyslot, false},
-                      StopCase{Operation::recoverWithNewKey, Step::beforeReplacingVault, false},
-                      StopCase{Operation::recoverWithNewKey, Step::afterReplacingVault, true},
-                      StopCase{Operation::rotateWithNewKey, Step::beforeStagingKeyslot, false},
-                      StopCase{Operation::rotateWithNewKey, Step::beforeKeepingPreviousKeyslot, false},
-                      StopCase{Operation::rotateWithNewKey, Step::beforeReplacingKeyslot, false},
-                      StopCase{Operation::rotateWithNewKey, Step::beforeReplacingVault, false},
-                      StopCase{Operation::rotateWithNewKey, Step::afterReplacingVault, true},
-                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeStagingKeyslot, false},
-                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeKeepingPreviousKeyslot, false},
-                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingKeyslot, false},
-                      StopCase{Operation::rotateWithoutKeyslot, Step::beforeReplacingVault, false},
-                      StopCase{Operation::rotateWithoutKeyslot, Step::afterReplacingVault, true}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return caseName(info.param); });
-
-
-// Two rotations in a row, the first killed at one step and the second killed or failing at another: whatever is
-// left, the vault opens with one of the three passwords and the recovery key made with that password resets it.
-struct TwoStops {
-    Step first;
-    Step second;
-    bool secondFails; // an ordinary error (a full disk) instead of a kill
-};
-
-std::string twoStopsName(const TwoStops& c)
-{
-    return std::string(VaultRecoveryCommit::rawValue(c.first)) + "_then_" +
-           std::string(VaultRecoveryCommit::rawValue(c.second)) + (c.secondFails ? "_fails" : "_killed");
-}
-
-void PrintTo(const TwoStops& c, std::ostream* out)
-{
-    *out << twoStopsName(c);
-}
-
-std::vector<TwoStops> everyPairOfStops()
-{
-    const Step steps[] = {Step::beforeStagingKeyslot, Step::beforeKeepingPreviousKeyslot, Step::beforeReplacingKeyslot,
-                          Step::beforeReplacingVault, Step::afterReplacingVault};
-    std::vector<TwoStops> cases;
-    for (const Step first : steps) {
-        // An ordinary failure is undone in the same process: it matters after the first crash left the keyslot
-        // or the vault replaced.
-        const bool withFailures = first == Step::beforeReplacingVault || first == Step::afterReplacingVault;
-        for (const Step second : steps) {
-            cases.push_back({first, second, false});
-            if (withFailures) {
-                cases.push_back({first, second, true});
-            }
-        }
+        cases.push_back({operation, Stop::completed, Step::afterCommit});
+        cases.push_back({operation, Stop::confirmed, Step::afterCommit});
     }
     return cases;
 }
 
-class TwoInterruptedRotationsTest : public VaultRecoveryFixture, public ::testing::WithParamInterface<TwoStops> {
-protected:
-    static constexpr std::string_view thirdPassword = "third pässword 3";
-    static constexpr std::uint8_t firstRandomByte = 0x5A;
-    static constexpr std::uint8_t secondRandomByte = 0x6B;
+// Every salt, nonce and recovery key drawn from a source that repeats one byte is the same, so the test knows
+// the recovery key a killed child made without hearing from it.
+constexpr std::uint8_t fixedRandomByte = 0x5A;
 
-    void rotate(std::string_view from, std::string_view to, std::uint8_t randomByte,
-                const VaultRecoveryCommit::StepHook& hook) const
+std::string keyMadeWith(std::uint8_t randomByte)
+{
+    FakeRandomSource fixed({randomByte});
+    return std::string(RecoveryKeyCodec::generate(fixed).view());
+}
+
+class VaultRecoveryChangeTest : public VaultRecoveryFixture, public ::testing::WithParamInterface<ChangeCase> {
+protected:
+    void SetUp() override
     {
-        FakeRandomSource fixed({randomByte});
-        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
-        const VaultMasterPasswordRotation rotation(store, m_biometric, hook);
-        static_cast<void>(rotation.rotateMasterPasswordAndRecoveryKey(m_vault, from, to, false));
+        VaultRecoveryFixture::SetUp();
+        createVault();
+        m_newRecoveryKey = keyMadeWith(fixedRandomByte);
+        m_newPassword = GetParam().operation == Operation::regenerate ? oldPassword : newPassword;
     }
 
-    // A real crash at `step`: no destructor, no clean-up, no rollback runs after it.
-    void rotateAndKillAt(Step step, std::string_view from, std::string_view to, std::uint8_t randomByte) const
+    void runOperation(const VaultRecoveryCommit::StepHook& hook) const
+    {
+        FakeRandomSource fixed({fixedRandomByte});
+        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
+        const VaultMasterPasswordRotation rotation(store, m_biometric, hook);
+        switch (GetParam().operation) {
+        case Operation::rotate:
+            static_cast<void>(rotation.rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false));
+            break;
+        case Operation::recover:
+            static_cast<void>(rotation.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true));
+            break;
+        case Operation::regenerate:
+            static_cast<void>(rotation.regenerateRecoveryKey(m_vault, oldPassword));
+            break;
+        }
+    }
+
+    void runCase()
+    {
+        const ChangeCase c = GetParam();
+        if (c.stop == Stop::killed) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // A real crash: no destructor, no clean-up, no rollback runs after this point.
+                try {
+                    runOperation([&c](Step step) {
+                        if (step == c.step) {
+                            ::raise(SIGKILL);
+                        }
+                    });
+                } catch (...) {
+                    ::_exit(3);
+                }
+                ::_exit(2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the child never reached the step";
+            return;
+        }
+        if (c.stop == Stop::failed) {
+            try {
+                runOperation([&c](Step step) {
+                    if (step == c.step) {
+                        throw std::runtime_error("No space left on device");
+                    }
+                });
+                EXPECT_TRUE(takesEffectBefore(c.operation, c.step)) << "a failure before the commit point was swallowed";
+            } catch (const std::runtime_error&) {
+                EXPECT_FALSE(takesEffectBefore(c.operation, c.step)) << "a failure after the commit point was reported";
+            }
+            return;
+        }
+        runOperation({});
+        if (c.stop == Stop::confirmed) {
+            const VaultCryptoEngine::DocumentOpenResult opened = m_store->loadVaultWithSessionKey(m_vault, m_newPassword);
+            EXPECT_TRUE(VaultPendingRecoveryKey(*m_store).confirm(
+                m_vault, *opened.sessionKey, m_newRecoveryKey,
+                VaultPendingRecoveryKey::digest(VornTestFiles::readBytes(keyslotPath()))));
+        }
+    }
+
+    [[nodiscard]] bool takesEffect() const
+    {
+        return GetParam().stop == Stop::completed || GetParam().stop == Stop::confirmed ||
+               takesEffectBefore(GetParam().operation, GetParam().step);
+    }
+
+    // Every secret the old password and the old recovery key lead to through the files beside the vault (each
+    // whole file and each pending entry tried as an envelope), and whether one of them opens the vault.
+    struct Reach {
+        std::set<std::string> secrets;
+        bool opensVault = false;
+    };
+    [[nodiscard]] Reach reachFromOldSecrets() const
+    {
+        std::vector<Bytes> blobs;
+        for (const auto& entry : fs::directory_iterator(m_base)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            Bytes bytes = VornTestFiles::readBytes(entry.path());
+            if (const auto pending = VaultPendingRecoveryKey::decode(bytes)) {
+                for (const VaultPendingRecoveryKey::Entry& sealed : *pending) {
+                    blobs.push_back(sealed.sealedKey);
+                }
+            }
+            blobs.push_back(std::move(bytes));
+        }
+        Reach reach;
+        // A new key alone changes no password: only the old key is a revoked secret then.
+        reach.secrets = {m_oldRecoveryKey};
+        if (GetParam().operation != Operation::regenerate) {
+            reach.secrets.insert(std::string(oldPassword));
+        }
+        for (bool grew = true; grew;) {
+            grew = false;
+            const std::set<std::string> known = reach.secrets;
+            for (const Bytes& blob : blobs) {
+                for (const std::string& secret : known) {
+                    try {
+                        const VornSecureBuffer opened = VaultCryptoEngine::decryptRaw(blob, secret);
+                        grew = reach.secrets.insert(std::string(opened.view())).second || grew;
+                    } catch (const std::exception&) {
+                    }
+                }
+            }
+        }
+        if (GetParam().operation != Operation::regenerate) {
+            for (const std::string& secret : reach.secrets) {
+                reach.opensVault = reach.opensVault || vaultOpensWith(secret);
+            }
+        }
+        return reach;
+    }
+
+    void expectOldSecretsReachNothingNew(const char* when, bool effect) const
+    {
+        SCOPED_TRACE(when);
+        const Reach reach = reachFromOldSecrets();
+        if (effect) {
+            EXPECT_FALSE(reach.opensVault);
+            EXPECT_EQ(reach.secrets.count(m_newRecoveryKey), 0u) << "the new recovery key";
+            if (GetParam().operation != Operation::regenerate) {
+                EXPECT_EQ(reach.secrets.count(std::string(newPassword)), 0u) << "the new password";
+            }
+        }
+        if (GetParam().operation != Operation::regenerate) {
+            // Whatever happened, the new key and password are reachable only by the new password (sealed under its
+            // vault key) or the new key itself, never by the old ones. (A new key alone is sealed under the
+            // password in force, which the old key yields until the new keyslot is in place.)
+            EXPECT_EQ(reach.secrets.count(m_newRecoveryKey), 0u);
+            EXPECT_EQ(reach.secrets.count(std::string(newPassword)), 0u);
+        }
+    }
+
+    std::string m_newRecoveryKey;
+    std::string_view m_newPassword;
+};
+
+TEST_P(VaultRecoveryChangeTest, OldSecretsReachNothingNewAndThePasswordSetLastOpensTheVault)
+{
+    runCase();
+    ASSERT_FALSE(HasFatalFailure());
+    const bool effect = takesEffect();
+    const std::string_view passwordSetLast = effect ? m_newPassword : oldPassword;
+    ASSERT_TRUE(vaultOpensWith(passwordSetLast));
+    if (GetParam().operation != Operation::regenerate) {
+        EXPECT_NE(vaultOpensWith(oldPassword), vaultOpensWith(newPassword));
+    }
+    if (GetParam().stop == Stop::failed && !effect) {
+        EXPECT_FALSE(fs::exists(pendingPath())) << "a failed change leaves nothing of the attempted one";
+    }
+    expectOldSecretsReachNothingNew("as the change left the folder", effect);
+
+    // The next unlock with the password set last. A new key whose keyslot a kill stopped short of is completed.
+    const VaultPendingRecoveryKey::Lookup lookup = unlockLookUp(passwordSetLast);
+    // (A failed keyslot write is undone for a new key alone, left to this unlock after a password change.)
+    const ChangeCase c = GetParam();
+    const bool keyslotStillOld = c.operation == Operation::regenerate
+                                     ? c.stop == Stop::killed && c.step == Step::beforeReplacingKeyslot
+                                     : (c.stop == Stop::killed && c.step == Step::beforeSettlingPendingKey) ||
+                                           ((c.stop == Stop::killed || c.stop == Stop::failed) &&
+                                            c.step == Step::beforeReplacingKeyslot);
+    const bool completed = keyslotStillOld;
+    EXPECT_EQ(lookup.completedKeyslot, completed);
+    if ((effect || completed) && GetParam().stop != Stop::confirmed) {
+        ASSERT_TRUE(lookup.pending.has_value()) << "the new key is shown at the next unlock";
+        EXPECT_EQ(lookup.pending->key.view(), m_newRecoveryKey);
+        EXPECT_EQ(keyslotPassword(m_newRecoveryKey), std::string(passwordSetLast));
+        EXPECT_EQ(lookup.pending->keyslot, VaultPendingRecoveryKey::digest(VornTestFiles::readBytes(keyslotPath())));
+        EXPECT_TRUE(keyResetsVault(m_newRecoveryKey));
+    } else {
+        EXPECT_FALSE(lookup.pending.has_value());
+        EXPECT_FALSE(fs::exists(pendingPath()));
+        // The key the user holds: the old one until the change took effect.
+        EXPECT_EQ(keyResetsVault(m_oldRecoveryKey), !effect);
+        if (effect) {
+            EXPECT_TRUE(keyResetsVault(m_newRecoveryKey));
+        }
+    }
+    if (effect || completed) {
+        EXPECT_FALSE(keyResetsVault(m_oldRecoveryKey)) << "the old recovery key opens nothing current";
+    }
+    expectOldSecretsReachNothingNew("after the next unlock", effect || completed);
+    for (const std::string& name : hiddenFilesBesideVault()) {
+        EXPECT_TRUE(name == pendingPath().filename().string() || name.ends_with(".tmp")) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, VaultRecoveryChangeTest, ::testing::ValuesIn(everyChangeCase()),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return caseName(info.param); });
+
+// A regeneration killed at each step, twice in a row, before the first key was ever confirmed: the next unlock
+// shows a key that opens the vault, the newest one that reached the disk.
+class TwoKilledRegenerationsTest : public VaultRecoveryFixture,
+                                   public ::testing::WithParamInterface<std::pair<Step, Step>> {
+protected:
+    void regenerateAndKillAt(Step step, std::uint8_t randomByte) const
     {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            FakeRandomSource fixed({randomByte});
+            const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
             try {
-                rotate(from, to, randomByte, [step](Step reached) {
-                    if (reached == step) {
-                        ::raise(SIGKILL);
-                    }
-                });
+                static_cast<void>(VaultMasterPasswordRotation(store, m_biometric, [step](Step reached) {
+                                      if (reached == step) {
+                                          ::raise(SIGKILL);
+                                      }
+                                  }).regenerateRecoveryKey(m_vault, oldPassword));
             } catch (...) {
                 ::_exit(3);
             }
@@ -259,79 +326,181 @@ protected:
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child never reached the step";
-    }
-
-    [[nodiscard]] static std::string keyMadeWith(std::uint8_t randomByte)
-    {
-        FakeRandomSource fixed({randomByte});
-        return std::string(RecoveryKeyCodec::generate(fixed).view());
+        ASSERT_TRUE(WIFSIGNALED(status));
     }
 };
 
-TEST_P(TwoInterruptedRotationsTest, TheRecoveryKeyOfThePasswordThatOpensTheVaultStillResetsIt)
+TEST_P(TwoKilledRegenerationsTest, TheKeyShownAtTheNextUnlockOpensTheVault)
 {
     createVault();
-    rotateAndKillAt(GetParam().first, oldPassword, newPassword, firstRandomByte);
-    const std::string_view current = vaultOpensWith(oldPassword) ? oldPassword : newPassword;
-    ASSERT_TRUE(vaultOpensWith(current));
-
-    if (GetParam().secondFails) {
-        const Step failAt = GetParam().second;
-        try {
-            rotate(current, thirdPassword, secondRandomByte, [failAt](Step reached) {
-                if (reached == failAt) {
-                    throw std::runtime_error("No space left on device");
-                }
-            });
-        } catch (const std::runtime_error&) {
-        }
-    } else {
-        rotateAndKillAt(GetParam().second, current, thirdPassword, secondRandomByte);
+    regenerateAndKillAt(GetParam().first, 0x5A);
+    regenerateAndKillAt(GetParam().second, 0x6B);
+    const VaultPendingRecoveryKey::Lookup lookup = unlockLookUp(oldPassword);
+    std::string expected = m_oldRecoveryKey;
+    if (GetParam().second != Step::beforeWritingPendingKey) {
+        expected = keyMadeWith(0x6B);
+    } else if (GetParam().first != Step::beforeWritingPendingKey) {
+        expected = keyMadeWith(0x5A);
     }
-
-    std::string recoveryKey;
-    if (vaultOpensWith(oldPassword)) {
-        recoveryKey = m_oldRecoveryKey;
-    } else if (vaultOpensWith(newPassword)) {
-        recoveryKey = keyMadeWith(firstRandomByte);
+    if (expected == m_oldRecoveryKey) {
+        EXPECT_FALSE(lookup.pending.has_value());
     } else {
-        ASSERT_TRUE(vaultOpensWith(thirdPassword)) << "the vault opens with none of the passwords";
-        recoveryKey = keyMadeWith(secondRandomByte);
+        ASSERT_TRUE(lookup.pending.has_value());
+        EXPECT_EQ(lookup.pending->key.view(), expected);
     }
-    EXPECT_NO_THROW(static_cast<void>(
-        rotation().recoverVaultAndResetMasterPassword(m_vault, recoveryKey, "fourth", false)));
-    EXPECT_TRUE(vaultOpensWith("fourth"));
+    EXPECT_EQ(keyslotPassword(expected), std::string(oldPassword));
+    EXPECT_TRUE(keyResetsVault(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPairOfSteps, TwoInterruptedRotationsTest, ::testing::ValuesIn(everyPairOfStops()),
-                         [](const ::testing::TestParamInfo<TwoStops>& info) { return twoStopsName(info.param); });
+std::vector<std::pair<Step, Step>> everyPairOfRegenerationSteps()
+{
+    std::vector<std::pair<Step, Step>> pairs;
+    for (const Step first : stepsOf(Operation::regenerate)) {
+        for (const Step second : stepsOf(Operation::regenerate)) {
+            pairs.emplace_back(first, second);
+        }
+    }
+    return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPairOfSteps, TwoKilledRegenerationsTest, ::testing::ValuesIn(everyPairOfRegenerationSteps()),
+                         [](const ::testing::TestParamInfo<std::pair<Step, Step>>& info) {
+                             return std::string(VaultRecoveryCommit::rawValue(info.param.first)) + "_then_" +
+                                    std::string(VaultRecoveryCommit::rawValue(info.param.second));
+                         });
+
+class VaultPendingRecoveryKeyTest : public VaultRecoveryFixture {};
+
+// A pending key file that is not the one the last change wrote (restored from a backup, planted, tampered with,
+// another vault's, or the old companion that sealed later passwords under earlier ones) is never shown, and the
+// next unlock removes it.
+TEST_F(VaultPendingRecoveryKeyTest, StaleForeignTamperedOrLegacyFilesAreNeverShown)
+{
+    struct Case {
+        const char* name;
+        // Leaves the vault under the returned password and plants a file.
+        std::function<std::string()> arrange;
+    };
+    const auto confirmAll = [this](std::string_view password) {
+        const VaultCryptoEngine::DocumentOpenResult opened = m_store->loadVaultWithSessionKey(m_vault, password);
+        const VaultPendingRecoveryKey::Lookup lookup = VaultPendingRecoveryKey(*m_store).lookUp(m_vault, *opened.sessionKey, password);
+        ASSERT_TRUE(lookup.pending.has_value());
+        EXPECT_TRUE(VaultPendingRecoveryKey(*m_store).confirm(m_vault, *opened.sessionKey, lookup.pending->key.view(),
+                                                              lookup.pending->keyslot));
+    };
+    const std::vector<Case> cases = {
+        {"a rotation's file restored after a later regeneration was confirmed",
+         [&] {
+             static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false));
+             const Bytes restored = VornTestFiles::readBytes(pendingPath());
+             confirmAll(newPassword);
+             static_cast<void>(rotation().regenerateRecoveryKey(m_vault, newPassword));
+             confirmAll(newPassword);
+             VornTestFiles::writeBytes(pendingPath(), restored);
+             return std::string(newPassword);
+         }},
+        {"an earlier regeneration's file restored after a later one was confirmed",
+         [&] {
+             static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword));
+             const Bytes restored = VornTestFiles::readBytes(pendingPath());
+             confirmAll(oldPassword);
+             static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword));
+             confirmAll(oldPassword);
+             VornTestFiles::writeBytes(pendingPath(), restored);
+             return std::string(oldPassword);
+         }},
+        {"the file of the password before a rotation",
+         [&] {
+             static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword));
+             const Bytes restored = VornTestFiles::readBytes(pendingPath());
+             static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false));
+             confirmAll(newPassword);
+             VornTestFiles::writeBytes(pendingPath(), restored);
+             return std::string(newPassword);
+         }},
+        {"a tampered sealed key",
+         [&] {
+             static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword));
+             Bytes bytes = VornTestFiles::readBytes(pendingPath());
+             bytes[bytes.size() - 1] ^= 0x01;
+             VornTestFiles::writeBytes(pendingPath(), bytes);
+             return std::string(oldPassword);
+         }},
+        {"another vault's file",
+         [&] {
+             const Path other = m_base / "other.vornvault";
+             static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, other));
+             static_cast<void>(rotation().regenerateRecoveryKey(other, oldPassword));
+             fs::copy_file(VaultPendingRecoveryKey::pendingURL(other), pendingPath());
+             for (const Path& file : {other, VaultRecoveryKeyslot::recoveryKeyslotURL(other),
+                                      VaultPendingRecoveryKey::pendingURL(other)}) {
+                 fs::remove(file);
+             }
+             return std::string(oldPassword);
+         }},
+        {"garbage",
+         [&] {
+             VornTestFiles::writeBytes(pendingPath(), Bytes{'V', 'K', 'P', '1', 9});
+             return std::string(oldPassword);
+         }},
+        {"the companion of earlier versions",
+         [&] {
+             VornTestFiles::writeBytes(VaultPendingRecoveryKey::legacyURL(m_vault), VornTestFiles::readBytes(keyslotPath()));
+             return std::string(oldPassword);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_base);
+        createVault();
+        const std::string password = c.arrange();
+        const Bytes keyslotBefore = VornTestFiles::readBytes(keyslotPath());
+        const VaultPendingRecoveryKey::Lookup lookup = unlockLookUp(password);
+        EXPECT_FALSE(lookup.pending.has_value());
+        EXPECT_FALSE(lookup.completedKeyslot);
+        EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore) << "the keyslot in force stays";
+        EXPECT_EQ(hiddenFilesBesideVault(), std::vector<std::string>{});
+    }
+}
+
+// "I Saved It" for a key whose keyslot was replaced after the key was checked is refused, and the entry goes.
+TEST_F(VaultPendingRecoveryKeyTest, ConfirmationRefusesAKeyWhoseKeyslotChangedSinceItWasChecked)
+{
+    createVault();
+    const auto rotated = rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false);
+    static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(newPassword, m_oldRecoveryKey, m_vault));
+    EXPECT_FALSE(VaultPendingRecoveryKey(*m_store).confirm(m_vault, *rotated.sessionKey, rotated.newRecoveryKey->view(),
+                                                           *rotated.newKeyslot));
+    EXPECT_FALSE(fs::exists(pendingPath()));
+}
+
+TEST(VaultPendingRecoveryKeyCodecTest, EncodesBackExactlyAndRefusesEverythingElse)
+{
+    VaultPendingRecoveryKey::Entry first;
+    first.vaultSalt.fill(7);
+    first.sealedKey = {1, 2, 3};
+    VaultPendingRecoveryKey::Entry second;
+    second.vaultSalt.fill(9);
+    second.replacedKeyslot.emplace();
+    second.replacedKeyslot->fill(4);
+    const std::vector<VaultPendingRecoveryKey::Entry> entries{first, second};
+    const Bytes bytes = VaultPendingRecoveryKey::encode(entries);
+    EXPECT_EQ(VaultPendingRecoveryKey::decode(bytes), entries);
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        EXPECT_FALSE(VaultPendingRecoveryKey::decode(std::span(bytes).first(cut)).has_value()) << cut;
+    }
+    Bytes longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(VaultPendingRecoveryKey::decode(longer).has_value());
+    Bytes badFlag = bytes;
+    badFlag[4 + 1 + 32] = 2;
+    EXPECT_FALSE(VaultPendingRecoveryKey::decode(badFlag).has_value());
+}
 
 class VaultRecoveryCommitFileTest : public VaultRecoveryFixture {};
 
-TEST_F(VaultRecoveryCommitFileTest, FolderWhereTheKeptKeyslotMustGoStopsRecoveryWithBothFilesUnchanged)
-{
-    createVault();
-    const Bytes vaultBefore = VornTestFiles::readBytes(m_vault);
-    const Bytes keyslotBefore = VornTestFiles::readBytes(keyslotPath());
-    fs::create_directories(previousKeyslotPath() / "occupied");
-
-    EXPECT_THROW(static_cast<void>(
-                     rotation().recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true)),
-                 VaultStoreError);
-
-    EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
-    EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore);
-    EXPECT_TRUE(fs::is_directory(previousKeyslotPath()));
-    for (const std::string& name : hiddenFilesBesideVault()) {
-        EXPECT_FALSE(name.ends_with(".tmp")) << name;
-    }
-    EXPECT_EQ(VaultRecoveryKeyslot(*m_store).unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault).view(),
-              oldPassword);
-}
-
 // What the system refuses while vault and keyslot change reaches the caller as the store's error naming the file,
-// with the system's reason, whichever operation met it.
+// with the system's reason, whichever operation met it; nothing changed.
 TEST_F(VaultRecoveryCommitFileTest, RefusedFilesAreTheStoresErrorWithTheSystemsReason)
 {
     struct Case {
@@ -344,13 +513,13 @@ TEST_F(VaultRecoveryCommitFileTest, RefusedFilesAreTheStoresErrorWithTheSystemsR
     const std::string wellFormedKey(RecoveryKeyCodec::generate(systemRandom()).view());
     const Path goneFolder = root() / "gone";
     const std::vector<Case> cases = {
-        {"rotation, the kept keyslot's place is a folder",
+        {"rotation, the pending key's place is a folder",
          [&] {
              createVault();
-             fs::create_directories(previousKeyslotPath() / "occupied");
+             fs::create_directories(pendingPath() / "occupied");
          },
          [&] { static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false)); },
-         [&] { return previousKeyslotPath(); }, EISDIR},
+         [&] { return pendingPath(); }, EISDIR},
         {"recovery, the keyslot's place is a folder",
          [&] {
              createVault(false);
@@ -370,9 +539,9 @@ TEST_F(VaultRecoveryCommitFileTest, RefusedFilesAreTheStoresErrorWithTheSystemsR
         {"commit, the vault's folder is gone",
          [] {},
          [&] {
-             const Bytes bytes {1, 2, 3};
-             VaultRecoveryCommit::replaceVaultAndKeyslot(goneFolder / "work.vornvault",
-                                                         VaultRecoveryCommit::Change {bytes, bytes, {}, std::nullopt});
+             const Bytes bytes{1, 2, 3};
+             static_cast<void>(VaultRecoveryCommit::commit(goneFolder / "work.vornvault",
+                                                           VaultRecoveryCommit::Change{bytes, std::nullopt, {}}));
          },
          [&] { return goneFolder; }, ENOENT},
     };
@@ -380,6 +549,7 @@ TEST_F(VaultRecoveryCommitFileTest, RefusedFilesAreTheStoresErrorWithTheSystemsR
         SCOPED_TRACE(c.name);
         fs::remove_all(m_base);
         c.arrange();
+        const Bytes vaultBefore = fs::exists(m_vault) ? VornTestFiles::readBytes(m_vault) : Bytes{};
         try {
             c.act();
             ADD_FAILURE() << "no error";
@@ -389,6 +559,9 @@ TEST_F(VaultRecoveryCommitFileTest, RefusedFilesAreTheStoresErrorWithTheSystemsR
             const Path refused = c.refusedFile();
             EXPECT_TRUE(error.path() == refused || error.path().parent_path() == refused) << error.path();
             EXPECT_EQ(error.detail(), std::system_category().message(c.reason));
+        }
+        if (!vaultBefore.empty()) {
+            EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "VaultRecoveryTestSupport.h"
+#include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "kelo/core/services/VaultStoreError.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(VaultRecoveryKeyslotURLTest, ReplacesTheVaultExtensionOrAppendsOne)
         SCOPED_TRACE(c.vault);
         EXPECT_EQ(VaultRecoveryKeyslot::recoveryKeyslotURL(fs::path(c.vault)), fs::path(c.keyslot));
     }
-    EXPECT_EQ(VaultRecoveryKeyslot::previousKeyslotURL("/v/work.vornvault"), fs::path("/v/.work.vornrecovery.previous"));
+    EXPECT_EQ(VaultPendingRecoveryKey::pendingURL("/v/work.vornvault"), fs::path("/v/.work.vornrecovery.pending"));
 }
 
 TEST_F(VaultRecoveryKeyslotTest, NoVaultMeansTheDefaultVaultsKeyslot)
@@ -87,26 +88,6 @@ TEST_F(VaultRecoveryKeyslotTest, MissingKeyslotNamesTheVaultFile)
         EXPECT_EQ(error.errorCase(), VaultStoreError::Case::recoveryKeyslotNotFound);
         EXPECT_EQ(error.description(VornLanguage::en), "No recovery keyslot (.vornrecovery) exists for work.vornvault.");
     }
-}
-
-TEST_F(VaultRecoveryKeyslotTest, KeptPreviousKeyslotAnswersWhenTheCurrentOneRefusesTheKey)
-{
-    createVault();
-    // As left by a crash after the keyslot was replaced but before the vault was.
-    fs::copy_file(keyslotPath(), previousKeyslotPath());
-    const std::string unseenKey = std::string(RecoveryKeyCodec::generate(systemRandom()).view());
-    static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(newPassword, unseenKey, m_vault));
-
-    const VaultRecoveryKeyslot keyslots(*m_store);
-    EXPECT_EQ(keyslots.unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault).view(), oldPassword);
-    EXPECT_EQ(keyslots.unwrapMasterPasswordFromRecoveryKeyslot(unseenKey, m_vault).view(), newPassword);
-
-    VaultRecoveryKeyslot::dropPreviousKeyslot(m_vault);
-    EXPECT_FALSE(fs::exists(previousKeyslotPath()));
-    EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
-                  static_cast<void>(keyslots.unwrapMasterPasswordFromRecoveryKeyslot(m_oldRecoveryKey, m_vault));
-              }),
-              VaultCryptoError::Case::invalidRecoveryKey);
 }
 
 } // namespace

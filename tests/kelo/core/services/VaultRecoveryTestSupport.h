@@ -18,6 +18,7 @@
 #include "kelo/core/crypto/VaultTestDocuments.h"
 #include "kelo/core/services/VaultBiometricUnlock.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
@@ -55,7 +56,7 @@ protected:
     }
 
     [[nodiscard]] Path keyslotPath() const { return VaultRecoveryKeyslot::recoveryKeyslotURL(m_vault); }
-    [[nodiscard]] Path previousKeyslotPath() const { return VaultRecoveryKeyslot::previousKeyslotURL(m_vault); }
+    [[nodiscard]] Path pendingPath() const { return VaultPendingRecoveryKey::pendingURL(m_vault); }
 
     [[nodiscard]] bool vaultOpensWith(std::string_view password) const
     {
@@ -80,13 +81,14 @@ protected:
     }
 
     // Whether the recovery key resets the vault as it lies now to a new password (tried on a copy of vault,
-    // keyslot and companion, so the files here stay as they are), the new key then confirmed leaving no companion.
+    // keyslot and pending key, so the files here stay as they are), the new key then confirmed leaving nothing
+    // pending.
     [[nodiscard]] bool keyResetsVault(std::string_view recoveryKey) const
     {
         const Path copy = m_vault.parent_path() / "reset-copy";
         std::filesystem::remove_all(copy);
         std::filesystem::create_directories(copy);
-        for (const Path& file : {m_vault, keyslotPath(), previousKeyslotPath()}) {
+        for (const Path& file : {m_vault, keyslotPath(), pendingPath()}) {
             if (std::filesystem::is_regular_file(file)) {
                 std::filesystem::copy_file(file, copy / file.filename());
             }
@@ -96,16 +98,25 @@ protected:
             const VaultMasterPasswordRotation::ResealedVault reset =
                 VaultMasterPasswordRotation(*m_store, m_biometric)
                     .recoverVaultAndResetMasterPassword(vault, recoveryKey, "reset pässword", true);
-            const bool confirmed = VaultRecoveryKeyslot(*m_store).confirmRecoveryKey(vault, *reset.sessionKey,
-                                                                                     reset.newRecoveryKey->view());
+            const bool confirmed = VaultPendingRecoveryKey(*m_store).confirm(
+                vault, *reset.sessionKey, reset.newRecoveryKey->view(), reset.newKeyslot.value());
             static_cast<void>(m_store->loadVault(vault, "reset pässword"));
-            const bool companionLeft = std::filesystem::exists(VaultRecoveryKeyslot::previousKeyslotURL(vault));
+            const bool pendingLeft = std::filesystem::exists(VaultPendingRecoveryKey::pendingURL(vault));
             std::filesystem::remove_all(copy);
-            return confirmed && !companionLeft;
+            return confirmed && !pendingLeft;
         } catch (const std::exception&) {
             std::filesystem::remove_all(copy);
             return false;
         }
+    }
+
+    // What an unlock with the password finds pending (the keyslot completed when a change left it behind).
+    [[nodiscard]] VaultPendingRecoveryKey::Lookup unlockLookUp(std::string_view password) const
+    {
+        const VaultCryptoEngine::DocumentOpenResult opened = m_store->loadVaultWithSessionKey(m_vault, password);
+        VaultPendingRecoveryKey::Lookup lookup = VaultPendingRecoveryKey(*m_store).lookUp(m_vault, *opened.sessionKey, password);
+        opened.sessionKey->zeroize();
+        return lookup;
     }
 
     [[nodiscard]] std::vector<std::string> hiddenFilesBesideVault() const

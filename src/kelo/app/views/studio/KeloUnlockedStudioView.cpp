@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -21,6 +22,7 @@
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
@@ -326,8 +328,15 @@ QWidget* KeloUnlockedStudioView::buildRecoveryBanner()
     m_recoveryTitle = Style::plainLabel(QString(), Style::font(Style::caption, QFont::Bold), Qt::white, banner);
     m_recoveryTitle->setWordWrap(true);
     texts->addWidget(m_recoveryTitle);
-    m_recoveryKey = Style::plainLabel(QString(), Style::font(11.5, QFont::DemiBold, true), accent, banner);
-    m_recoveryKey->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A read-only field rather than a label: its text can be wiped when the key goes (VornSecretField).
+    m_recoveryKey = new QLineEdit(banner);
+    m_recoveryKey->setReadOnly(true);
+    m_recoveryKey->setFrame(false);
+    m_recoveryKey->setFocusPolicy(Qt::ClickFocus);
+    m_recoveryKey->setContextMenuPolicy(Qt::NoContextMenu);
+    m_recoveryKey->setFont(Style::font(11.5, QFont::DemiBold, true));
+    m_recoveryKey->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: %1; }")
+                                     .arg(accent.name(QColor::HexArgb)));
     texts->addWidget(m_recoveryKey);
     row->addLayout(texts, 1);
     m_copyKey = new KeloSymbolGlassButton(QStringLiteral("doc.on.doc"), QString(), false, banner);
@@ -381,7 +390,10 @@ void KeloUnlockedStudioView::refreshBanners()
     }
     const auto& key = m_viewModel.session().generatedRecoveryKey();
     m_recoveryBanner->setVisible(key.has_value());
-    // The key leaves the screen as soon as the view model lets it go.
-    m_recoveryKey->setText(key ? QString::fromUtf8(key->view().data(), static_cast<qsizetype>(key->view().size()))
-                               : QString());
+    // The key leaves the screen, wiped, as soon as the view model lets it go.
+    if (key) {
+        VornSecretField::show(*m_recoveryKey, *key);
+    } else {
+        VornSecretField::show(*m_recoveryKey, VornSecureBuffer());
+    }
 }

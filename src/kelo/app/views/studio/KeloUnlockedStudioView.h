@@ -14,6 +14,7 @@ class KeloSidebarView;
 class KeloStudioViewModel;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QToolButton;
@@ -40,7 +41,7 @@ public:
     [[nodiscard]] QPushButton* rotateNowButton() const noexcept { return m_rotateNow; }
     [[nodiscard]] QToolButton* dismissDemoButton() const noexcept { return m_dismissDemoTool; }
     [[nodiscard]] QWidget* recoveryBanner() const noexcept { return m_recoveryBanner; }
-    [[nodiscard]] QLabel* recoveryKeyLabel() const noexcept { return m_recoveryKey; }
+    [[nodiscard]] QLineEdit* recoveryKeyField() const noexcept { return m_recoveryKey; }
     [[nodiscard]] QPushButton* copyRecoveryKeyButton() const noexcept { return m_copyKey; }
     [[nodiscard]] QPushButton* savedRecoveryKeyButton() const noexcept { return m_savedKey; }
 
@@ -70,7 +71,7 @@ private:
     QToolButton* m_dismissDemoTool = nullptr;
     QWidget* m_recoveryBanner = nullptr;
     QLabel* m_recoveryTitle = nullptr;
-    QLabel* m_recoveryKey = nullptr;
+    QLineEdit* m_recoveryKey = nullptr;
     QPushButton* m_copyKey = nullptr;
     QPushButton* m_savedKey = nullptr;
 };

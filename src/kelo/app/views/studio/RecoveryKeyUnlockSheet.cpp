@@ -158,6 +158,11 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloS
 
     QObject::connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    if (m_key != nullptr) {
+        // The sheet opens ready for the key; the header's close button would otherwise take the focus first.
+        QWidget::setTabOrder(m_confirm, close);
+        m_key->setFocus(Qt::OtherFocusReason);
+    }
     refresh();
 }
 

@@ -15,6 +15,7 @@
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
+#include "VornWipeRecorder.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -74,12 +75,17 @@ TEST_F(StudioLockScreenTest, CreatesVaultShowsRecoveryKeyOnceLocksAndUnlocks)
 
     KeloUnlockedStudioView* studio = view->unlockedStudio();
     ASSERT_TRUE(studio->recoveryBanner()->isVisible());
-    const QString key = studio->recoveryKeyLabel()->text();
-    EXPECT_TRUE(RecoveryKeyCodec::validate(key.toStdString()));
+    EXPECT_TRUE(RecoveryKeyCodec::validate(studio->recoveryKeyField()->text().toStdString()));
     EXPECT_FALSE(studio->demoBanner()->isVisible());
-    QTest::mouseClick(studio->savedRecoveryKeyButton(), Qt::LeftButton);
+    {
+        // The characters the banner showed are wiped when it lets the key go, not just freed.
+        const void* shown = studio->recoveryKeyField()->text().constData();
+        const VornWipeRecorder recorder;
+        QTest::mouseClick(studio->savedRecoveryKeyButton(), Qt::LeftButton);
+        EXPECT_TRUE(recorder.sawWipedBlockAt(shown));
+    }
     EXPECT_FALSE(studio->recoveryBanner()->isVisible());
-    EXPECT_TRUE(studio->recoveryKeyLabel()->text().isEmpty());
+    EXPECT_TRUE(studio->recoveryKeyField()->text().isEmpty());
     EXPECT_FALSE(model->session().generatedRecoveryKey().has_value());
 
     QTest::mouseClick(studio->lockButton(), Qt::LeftButton);
@@ -159,6 +165,9 @@ TEST_F(StudioLockScreenTest, RecoveryKeyResetsTheMasterPasswordAndUnlocks)
     QTest::mouseClick(lock->recoveryLink(), Qt::LeftButton);
     RecoveryKeyUnlockSheet* sheet = lock->recoverySheet();
     ASSERT_NE(sheet, nullptr);
+    VornQtTestSupport::settle();
+    // The sheet opens ready for the key, not on its close button.
+    EXPECT_EQ(sheet->focusWidget(), sheet->recoveryKeyField());
     EXPECT_EQ(sheet->missingKeyslotNotice(), nullptr);
     EXPECT_FALSE(sheet->keyStatusLabel()->isVisible());
 

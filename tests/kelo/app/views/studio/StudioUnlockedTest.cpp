@@ -18,7 +18,7 @@
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
-#include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
 
@@ -92,8 +92,8 @@ TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesThe
     flushSaves();
     EXPECT_NO_THROW((void)readVaultFile("new horse"));
 
-    // Until "I Saved It" the companion keeps the old recovery key working; the click retires it.
-    const auto companion = VaultRecoveryKeyslot::previousKeyslotURL(model->vaultFiles().activeVaultURL());
+    // Until "I Saved It" the new key waits in its pending file; the click removes it.
+    const auto companion = VaultPendingRecoveryKey::pendingURL(model->vaultFiles().activeVaultURL());
     EXPECT_TRUE(std::filesystem::exists(companion));
     QTest::mouseClick(view->unlockedStudio()->savedRecoveryKeyButton(), Qt::LeftButton);
     EXPECT_FALSE(model->session().generatedRecoveryKey().has_value());
