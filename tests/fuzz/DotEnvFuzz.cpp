@@ -19,8 +19,8 @@ bool sameEntries(const std::vector<EnvEntry>& written, const std::vector<EnvEntr
         return false;
     }
     for (std::size_t i = 0; i < read.size(); ++i) {
-        if (VornUnicodeText::trimmed(written[i].key) != read[i].key ||
-            written[i].value != read[i].value) {
+        if (VornUnicodeText::trimmed(written[i].key) != read[i].key || written[i].value != read[i].value ||
+            (!VornUnicodeText::isBlank(written[i].comment) && written[i].comment != read[i].comment)) {
             return false;
         }
     }

@@ -29,6 +29,15 @@ bool CLIFileDescriptorInput::isTerminal() const
 
 CLIStandardInput::ReadResult CLIFileDescriptorInput::readToEnd(std::size_t limit)
 {
+    // A password typed on a terminal is not shown, whatever the flag that asked for it. A terminal whose
+    // attributes cannot be read is read as it is.
+    std::optional<TerminalEchoGuard> guard;
+    if (isTerminal()) {
+        try {
+            guard.emplace(m_fd);
+        } catch (const TerminalEchoGuard::Unavailable&) {
+        }
+    }
     // Read straight into the wiping buffer: one byte past the limit tells an over-long input apart.
     ReadResult result;
     result.bytes.resize(limit + 1);

@@ -25,7 +25,7 @@ public:
     virtual ~CLIStandardInput() = default;
 
     [[nodiscard]] virtual bool isTerminal() const = 0;
-    // Everything up to the end of input, at most `limit` bytes.
+    // Everything up to the end of input, at most `limit` bytes; from a terminal, read with echo off.
     [[nodiscard]] virtual ReadResult readToEnd(std::size_t limit) = 0;
     // One line without its terminator ("\n" or "\r\n"), read with terminal echo off; echo is restored before it
     // returns, also when the read fails. A partial line at the end of input counts as a line.

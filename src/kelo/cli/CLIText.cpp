@@ -31,7 +31,8 @@ constexpr std::uint8_t bidiLeadByte = 0xE2;
 constexpr std::uint8_t bidiEmbeddingSecond = 0x80;
 constexpr std::uint8_t bidiIsolateSecond = 0x81;
 
-// The last byte of a bidirectional formatting character starting at `index`, 0 when none starts there.
+// The last byte of a bidirectional formatting character or a line or paragraph separator starting at `index`, 0
+// when none starts there.
 std::uint8_t bidiFormattingLast(std::string_view json, std::size_t index)
 {
     if (static_cast<std::uint8_t>(json[index]) != bidiLeadByte || json.size() - index < 3) {
@@ -39,13 +40,14 @@ std::uint8_t bidiFormattingLast(std::string_view json, std::size_t index)
     }
     const auto second = static_cast<std::uint8_t>(json[index + 1]);
     const auto last = static_cast<std::uint8_t>(json[index + 2]);
-    const bool embedding = second == bidiEmbeddingSecond && last >= 0xAA && last <= 0xAE;
+    // U+2028 and U+2029 sit just below the embeddings and split a line as well.
+    const bool embedding = second == bidiEmbeddingSecond && last >= 0xA8 && last <= 0xAE;
     const bool isolate = second == bidiIsolateSecond && last >= 0xA6 && last <= 0xA9;
     return embedding || isolate ? last : 0;
 }
 
-// The dump of a valid document holds DEL, C1 and bidirectional formatting characters only inside strings, and
-// there a "\u" escape reads back as the same character.
+// The dump of a valid document holds DEL, C1, separator and bidirectional formatting characters only inside
+// strings, and there a "\u" escape reads back as the same character.
 std::string withControlsEscaped(const std::string& json)
 {
     std::string out;

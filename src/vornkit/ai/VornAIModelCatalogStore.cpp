@@ -16,9 +16,12 @@ VornAIModelCatalogStore::VornAIModelCatalogStore(VornAIModelRegistry& registry, 
 
 VornAIModelCatalogStore::~VornAIModelCatalogStore()
 {
+    {
+        std::lock_guard lock(m_values->mutex);
+        m_values->storeGone = true;
+    }
+    m_cancellation.cancel();
     waitUntilIdle();
-    std::lock_guard lock(m_values->mutex);
-    m_values->storeGone = true;
 }
 
 VornAIModelCatalogStore& VornAIModelCatalogStore::shared()
@@ -146,10 +149,11 @@ void VornAIModelCatalogStore::run(const Publisher& publisher, bool force, bool d
     };
     auto current = m_registry->loadCurrent();
     setCatalog(std::move(current.document), std::move(current.meta));
-    auto synced = m_registry->syncIfNeeded(force);
+    auto synced = m_registry->syncIfNeeded(force, &m_cancellation);
     setCatalog(std::move(synced.document), std::move(synced.meta));
-    if (discoverLocal) {
-        auto models = m_registry->discoverLocalModels(m_servers.ollamaBaseURL, m_servers.lmStudioBaseURL);
+    if (discoverLocal && !m_cancellation.isCancelled()) {
+        auto models =
+            m_registry->discoverLocalModels(m_servers.ollamaBaseURL, m_servers.lmStudioBaseURL, &m_cancellation);
         publish(publisher, Field::discoveredLocalModels,
                 [models = std::move(models)](Values& v) { v.discoveredLocalModels = models; });
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vornkit/ai/VornAIModelRegistry.h"
+#include "vornkit/net/http/VornHttpCancellation.h"
 
 // What the AI settings views read: the current catalog, its sync record, the models found on local servers
 // and whether a refresh runs. It holds no catalog logic; it asks the registry and publishes the answers. A
@@ -29,7 +30,8 @@ public:
     explicit VornAIModelCatalogStore(VornAIModelRegistry& registry);
     // Without a publisher the refresh thread publishes itself.
     VornAIModelCatalogStore(VornAIModelRegistry& registry, LocalServers servers, Publisher publisher = {});
-    // Waits for a refresh under way; its answers not yet published are dropped.
+    // Cancels a refresh under way and waits only for its thread to notice; its answers not yet published are
+    // dropped.
     ~VornAIModelCatalogStore();
     VornAIModelCatalogStore(const VornAIModelCatalogStore&) = delete;
     VornAIModelCatalogStore& operator=(const VornAIModelCatalogStore&) = delete;
@@ -80,5 +82,7 @@ private:
 
     std::mutex m_workerMutex;
     Publisher m_publisher;
+    // Set once, when the store goes: the refresh's requests end at once instead of running out their time-outs.
+    VornHttpCancellation m_cancellation;
     std::thread m_worker;
 };

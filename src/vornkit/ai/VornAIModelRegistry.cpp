@@ -164,7 +164,7 @@ void VornAIModelRegistry::noteFailure()
     m_retryNotBefore = m_clock->now() + delay;
 }
 
-VornAIModelRegistry::SyncResult VornAIModelRegistry::syncIfNeeded(bool force)
+VornAIModelRegistry::SyncResult VornAIModelRegistry::syncIfNeeded(bool force, const VornHttpCancellation* cancellation)
 {
     Current current;
     {
@@ -208,9 +208,12 @@ VornAIModelRegistry::SyncResult VornAIModelRegistry::syncIfNeeded(bool force)
 
     VornHttpResponse response;
     try {
-        response = m_http->send(request);
-    } catch (const VornHttpError&) {
-        noteFailure();
+        response = m_http->send(request, cancellation);
+    } catch (const VornHttpError& error) {
+        // A check called off by this process says nothing about the server: no back-off for it.
+        if (error.kind() != VornHttpError::Kind::cancelled) {
+            noteFailure();
+        }
         return {current.document, current.meta, false};
     }
     if (response.status == 304) {
@@ -268,7 +271,8 @@ void VornAIModelRegistry::persistAtomic(std::string_view bytes, const std::files
     }
 }
 
-std::optional<nlohmann::json> VornAIModelRegistry::fetchLocalList(const std::string& url)
+std::optional<nlohmann::json> VornAIModelRegistry::fetchLocalList(const std::string& url,
+                                                                  const VornHttpCancellation* cancellation)
 {
     if (!VornURL::parse(url)) {
         return std::nullopt;
@@ -280,7 +284,7 @@ std::optional<nlohmann::json> VornAIModelRegistry::fetchLocalList(const std::str
     request.totalTimeout = discoveryTimeout;
     request.maximumBodyBytes = maximumDiscoveryBytes;
     try {
-        const VornHttpResponse response = m_http->send(request);
+        const VornHttpResponse response = m_http->send(request, cancellation);
         if (!vornIsSuccessStatus(response.status)) {
             return std::nullopt;
         }
@@ -297,7 +301,8 @@ std::optional<nlohmann::json> VornAIModelRegistry::fetchLocalList(const std::str
 }
 
 std::vector<VornAIDiscoveredLocalModel> VornAIModelRegistry::discoverLocalModels(std::string_view ollamaBaseURL,
-                                                                                 std::string_view lmStudioBaseURL)
+                                                                                 std::string_view lmStudioBaseURL,
+                                                                                 const VornHttpCancellation* cancellation)
 {
     const VornAIModelCatalogDocument catalog = loadCurrent().document;
     std::vector<VornAIDiscoveredLocalModel> found;
@@ -313,7 +318,7 @@ std::vector<VornAIDiscoveredLocalModel> VornAIModelRegistry::discoverLocalModels
         }
         return &*list;
     };
-    if (const auto reply = fetchLocalList(withoutSlashes(ollamaBaseURL) + "/api/tags")) {
+    if (const auto reply = fetchLocalList(withoutSlashes(ollamaBaseURL) + "/api/tags", cancellation)) {
         if (const nlohmann::json* models = objectsIn(*reply, "models")) {
             for (const auto& element : *models) {
                 const auto name = element.find("name");
@@ -337,7 +342,7 @@ std::vector<VornAIDiscoveredLocalModel> VornAIModelRegistry::discoverLocalModels
             }
         }
     }
-    if (const auto reply = fetchLocalList(withoutSlashes(lmStudioBaseURL) + "/models")) {
+    if (const auto reply = fetchLocalList(withoutSlashes(lmStudioBaseURL) + "/models", cancellation)) {
         if (const nlohmann::json* data = objectsIn(*reply, "data")) {
             for (const auto& element : *data) {
                 const auto id = element.find("id");

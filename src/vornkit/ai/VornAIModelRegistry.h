@@ -66,16 +66,19 @@ public:
     [[nodiscard]] std::filesystem::path metaFileURL() const { return m_cacheDirectory / "sync-meta.json"; }
 
     [[nodiscard]] Current loadCurrent();
-    [[nodiscard]] SyncResult syncIfNeeded(bool force);
-    [[nodiscard]] std::vector<VornAIDiscoveredLocalModel> discoverLocalModels(std::string_view ollamaBaseURL,
-                                                                              std::string_view lmStudioBaseURL);
+    // A cancelled check ends at once with the current catalog and no back-off.
+    [[nodiscard]] SyncResult syncIfNeeded(bool force, const VornHttpCancellation* cancellation = nullptr);
+    [[nodiscard]] std::vector<VornAIDiscoveredLocalModel> discoverLocalModels(
+        std::string_view ollamaBaseURL, std::string_view lmStudioBaseURL,
+        const VornHttpCancellation* cancellation = nullptr);
 
 private:
     [[nodiscard]] Current loadCurrentLocked();
     void noteFailure();
     void persistMeta(const VornAIModelSyncMeta& meta);
     void persistAtomic(std::string_view bytes, const std::filesystem::path& target);
-    [[nodiscard]] std::optional<nlohmann::json> fetchLocalList(const std::string& url);
+    [[nodiscard]] std::optional<nlohmann::json> fetchLocalList(const std::string& url,
+                                                               const VornHttpCancellation* cancellation);
 
     std::filesystem::path m_cacheDirectory;
     std::optional<std::string> m_remoteURLOverride;

@@ -14,6 +14,8 @@ namespace {
 constexpr char hexDigits[] = "0123456789abcdef";
 constexpr std::uint8_t deleteCharacter = 0x7F;
 constexpr char32_t lastC1Control = 0x9F;
+constexpr char32_t lineSeparator = 0x2028;
+constexpr char32_t paragraphSeparator = 0x2029;
 
 enum class LineBreaks { spelled, kept };
 
@@ -82,7 +84,9 @@ std::string visible(std::string_view text, LineBreaks lineBreaks)
             ++index;
         } else {
             const std::string_view sequence = text.substr(index, length);
-            if (const char32_t scalar = decoded(sequence); scalar <= lastC1Control || isBidiFormatting(scalar)) {
+            // The Unicode line and paragraph separators end a line as surely as a line feed does.
+            if (const char32_t scalar = decoded(sequence); scalar <= lastC1Control || scalar == lineSeparator ||
+                                                            scalar == paragraphSeparator || isBidiFormatting(scalar)) {
                 appendHex(out, "\\u", scalar, 4);
             } else {
                 out.append(sequence);
@@ -107,8 +111,6 @@ std::string lines(std::string_view text)
 
 std::string withoutControls(std::string_view text)
 {
-    constexpr char32_t lineSeparator = 0x2028;
-    constexpr char32_t paragraphSeparator = 0x2029;
     std::u32string scalars = VornUnicodeText::scalars(text);
     std::erase_if(scalars, [](char32_t scalar) {
         return scalar < 0x20 || (scalar >= deleteCharacter && scalar <= lastC1Control) || scalar == lineSeparator ||

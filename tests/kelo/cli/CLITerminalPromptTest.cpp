@@ -207,6 +207,20 @@ TEST_F(CLITerminalPromptTest, PromptsOnTheTerminalWithEchoOffAndRestoresIt)
     EXPECT_EQ(before, CLIProcessHarness::snapshot(root()));
 }
 
+TEST_F(CLITerminalPromptTest, PasswordFromAStandardInputThatIsATerminalIsNotEchoed)
+{
+    TerminalSession session({"get", "GitHub", "--field", "username", "--password-stdin"});
+    ASSERT_TRUE(session.waitForEcho(false)) << "echo stayed on while the password was read";
+    // The line, then the end of input (Ctrl-D at the start of a line).
+    session.type(std::string(CLITestVault::password) + "\n\x04");
+    const int status = session.finish();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // No prompt with the flag; the result alone, and the password never shows.
+    EXPECT_EQ(session.output(), "octo\n");
+    EXPECT_TRUE(session.echoIsOn());
+}
+
 TEST_F(CLITerminalPromptTest, ValuesShownOnTheTerminalSpellOutTheirControlCharacters)
 {
     VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,

@@ -38,9 +38,11 @@ TEST(CLITextTest, SpellsOutControlAndBidiCharactersAndBytesThatAreNotUTF8)
          "RTL \\u202eevil.exe\\u202c"},
         {"embeddings and isolates", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
          "\\u202a\\u202b\\u202d\\u2066\\u2067\\u2068\\u2069", "\\u202a\\u202b\\u202d\\u2066\\u2067\\u2068\\u2069"},
-        {"neighbours of the bidi ranges", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe2\x80\x8f",
-         "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe2\x80\x8f",
-         "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe2\x80\x8f"},
+        {"line and paragraph separators", "row\xe2\x80\xa8" "2\xe2\x80\xa9" "3", "row\\u20282\\u20293",
+         "row\\u20282\\u20293"},
+        {"neighbours of the separators and bidi ranges", "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe2\x80\x8f",
+         "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe2\x80\x8f",
+         "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xe2\x80\x8f"},
         {"empty", "", "", ""},
     };
     for (const Case& c : cases) {
@@ -50,8 +52,8 @@ TEST(CLITextTest, SpellsOutControlAndBidiCharactersAndBytesThatAreNotUTF8)
     }
 }
 
-// No raw control character (C0, DEL, C1) or bidirectional formatting character is left, and what is left is
-// valid UTF-8.
+// No raw control character (C0, DEL, C1), line or paragraph separator or bidirectional formatting character is
+// left, and what is left is valid UTF-8.
 bool isInert(const std::string& shown, bool linesKept)
 {
     for (std::size_t index = 0; index < shown.size(); ++index) {
@@ -65,7 +67,7 @@ bool isInert(const std::string& shown, bool linesKept)
         if (byte == 0xE2 && index + 2 < shown.size()) {
             const auto second = static_cast<std::uint8_t>(shown[index + 1]);
             const auto last = static_cast<std::uint8_t>(shown[index + 2]);
-            if ((second == 0x80 && last >= 0xAA && last <= 0xAE) || (second == 0x81 && last >= 0xA6 && last <= 0xA9)) {
+            if ((second == 0x80 && last >= 0xA8 && last <= 0xAE) || (second == 0x81 && last >= 0xA6 && last <= 0xA9)) {
                 return false;
             }
         }
@@ -78,7 +80,7 @@ TEST(CLITextTest, NoByteSequenceLeavesARawControlCharacter)
     // Bytes drawn mostly from the lead, continuation and control ranges, where the decoding decisions are.
     const std::vector<std::uint8_t> alphabet = {0x00, 0x07, 0x0A, 0x0D, 0x09, 0x1B, 0x41, 0x5C, 0x7F, 0x80, 0x85,
                                                 0x9B, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0,
-                                                0xF4, 0xF5, 0xFF, 0xE2, 0x81, 0xAE, 0xA6};
+                                                0xF4, 0xF5, 0xFF, 0xE2, 0x81, 0xAE, 0xA6, 0xA8};
     std::mt19937 random(20261214);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::uniform_int_distribution<std::size_t> length(0, 12);
@@ -95,13 +97,13 @@ TEST(CLITextTest, NoByteSequenceLeavesARawControlCharacter)
 TEST(CLITextTest, PrettyJSONEscapesEveryControlAndBidiCharacterAndReadsBackTheSame)
 {
     const std::string title = std::string("a\x1b]0;x\x07\n\x7f\xc2\x9b\xc2\x85\xc2\xa0\0z", 17);
-    const nlohmann::json value = {{"title", title}, {"\x1b" "key", 1}, {"user", "\xe2\x80\xae" "nimda\xe2\x81\xa9"}};
+    const nlohmann::json value = {{"title", title}, {"\x1b" "key", 1}, {"user", "\xe2\x80\xae" "nimda\xe2\x81\xa9\xe2\x80\xa8"}};
     const std::optional<std::string> text = CLIText::prettyJSON(value);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, "{\n"
                      "  \"\\u001bkey\": 1,\n"
                      "  \"title\": \"a\\u001b]0;x\\u0007\\n\\u007f\\u009b\\u0085\xc2\xa0\\u0000z\",\n"
-                     "  \"user\": \"\\u202enimda\\u2069\"\n"
+                     "  \"user\": \"\\u202enimda\\u2069\\u2028\"\n"
                      "}");
     EXPECT_EQ(nlohmann::json::parse(*text), value);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -438,4 +439,28 @@ TEST_F(VornAIModelRegistryTest, StoreRefreshReturnsAtOnceAndPublishesThroughItsP
     EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 7);
     EXPECT_EQ(store.document().catalogVersion, "remote-1");
     EXPECT_FALSE(store.isSyncing());
+}
+
+TEST_F(VornAIModelRegistryTest, StoreGoingAwayCancelsAHangingRefreshInsteadOfWaitingForIt)
+{
+    FakeCatalogServer server;
+    server.delay = 20s;
+    auto registry = makeRegistry(server.url());
+    std::atomic<int> published = 0;
+    auto store = std::make_unique<VornAIModelCatalogStore>(
+        registry, VornAIModelCatalogStore::LocalServers{server.fake.url("/none"), server.fake.url("/none")});
+    store->addObserver([&](VornAIModelCatalogStore::Field) { ++published; });
+    store->refresh(true, true);
+    while (server.requestCount() == 0) {
+        std::this_thread::sleep_for(5ms);
+    }
+    const int beforeDestruction = published;
+    const auto started = std::chrono::steady_clock::now();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the store waited for the catalogue server";
+    EXPECT_EQ(published, beforeDestruction) << "a store being destroyed still told its observers";
+
+    // The cancelled check was no failure of the server: the next one is not held back.
+    server.delay = 0ms;
+    EXPECT_TRUE(registry.syncIfNeeded(false).updated);
 }

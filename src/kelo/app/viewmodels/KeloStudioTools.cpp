@@ -239,8 +239,23 @@ void KeloStudioTools::importExposedEnvFile(const ExposedEnvFileFinding& finding)
                 m_context.showToast(m_context.t("Could not read " + shownPath, shownPath + " okunamadı"), true);
                 return;
             }
-            std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(*text, *m_context.random());
+            std::size_t skippedLines = 0;
+            std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(*text, *m_context.random(), &skippedLines);
+            // A line holding a NUL cannot reach a process environment; the user hears that it was left out.
+            const std::string skipped = std::to_string(skippedLines);
+            const std::string skippedNote =
+                skippedLines == 0
+                    ? std::string()
+                    : m_context.t(" Left out " + skipped + (skippedLines == 1 ? " line" : " lines") +
+                                      " holding a NUL character.",
+                                  " NUL karakteri içeren " + skipped + " satır dışarıda bırakıldı.");
             if (entries.empty()) {
+                if (skippedLines > 0) {
+                    m_context.showToast(m_context.t("No keys imported from " + shownPath + ".",
+                                                    shownPath + " dosyasından anahtar içe aktarılmadı.") +
+                                            skippedNote,
+                                        true);
+                }
                 return;
             }
             const std::string fileName = VornUtf8::repaired(finding.fileURL.filename().string());
@@ -258,7 +273,8 @@ void KeloStudioTools::importExposedEnvFile(const ExposedEnvFileFinding& finding)
             m_context.items().upsertItem(item);
             m_context.items().setDestination(KeloSidebarDestination::category(VaultItemKind::envSecret));
             m_context.showToast(m_context.t("Imported " + count + " keys from " + shownPath,
-                                            shownPath + " dosyasından " + count + " anahtar içe aktarıldı"),
+                                            shownPath + " dosyasından " + count + " anahtar içe aktarıldı") +
+                                    (skippedLines == 0 ? std::string() : "." + skippedNote),
                                 false);
         });
     });

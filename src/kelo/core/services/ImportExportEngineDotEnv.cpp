@@ -1,6 +1,7 @@
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 
 #include <map>
+#include <optional>
 
 #include <unicode/uchar.h>
 
@@ -235,6 +236,20 @@ std::vector<Text> commentLines(TextView text)
     return lines;
 }
 
+// The text of a comment line: what follows the "#" and the one space the writer puts after it. Blanks beyond that
+// space, and at the line's end, belong to the comment.
+TextView commentText(TextView line)
+{
+    while (!line.empty() && isBlank(line.front())) {
+        line.remove_prefix(1);
+    }
+    line.remove_prefix(1); // the "#"
+    if (!line.empty() && line.front() == U' ') {
+        line.remove_prefix(1);
+    }
+    return line;
+}
+
 constexpr std::string_view secretWords[] = {"SECRET",     "KEY",     "TOKEN", "PASS",         "PWD",       "AUTH",
                                             "CREDENTIAL", "PRIVATE", "DSN",   "DATABASE_URL", "REDIS_URL", "API"};
 
@@ -245,15 +260,22 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skipp
     const Text scalars = VornUnicodeText::scalars(text);
     std::vector<EnvEntry> entries;
     std::size_t skipped = 0;
-    Text pendingComment;
+    // Comment lines in a row make one comment, a line each, so a multi-line comment the writer split reads back.
+    std::optional<Text> pendingComment;
     for (TextView line : splitLines(scalars)) {
+        const TextView untrimmed = line;
         line = trimBlanks(line);
         if (line.empty()) {
-            pendingComment.clear();
+            pendingComment.reset();
             continue;
         }
         if (line.front() == U'#') {
-            pendingComment = Text(trimBlanks(line.substr(1)));
+            if (pendingComment) {
+                pendingComment->push_back(lineFeed);
+            } else {
+                pendingComment.emplace();
+            }
+            pendingComment->append(commentText(untrimmed));
             continue;
         }
         if (line.starts_with(U"export ")) {
@@ -275,8 +297,9 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skipp
         }
         const std::string keyText = VornUnicodeText::utf8(key);
         entries.push_back(EnvEntry{VornUUID(), keyText, VornUnicodeText::utf8(value),
-                                   isLikelySecretEnvKey(keyText), VornUnicodeText::utf8(pendingComment)});
-        pendingComment.clear();
+                                   isLikelySecretEnvKey(keyText),
+                                   pendingComment ? VornUnicodeText::utf8(*pendingComment) : std::string()});
+        pendingComment.reset();
     }
     if (skippedLines != nullptr) {
         *skippedLines = skipped;

@@ -13,9 +13,9 @@
 // None of these operations fails: lines that form no entry are skipped.
 namespace ImportExportEngine {
 
-// Entries in text order, duplicate keys included, each with a fresh id. A pending "#" comment line goes to the
-// next entry; an empty line clears it. Lines whose key or value would hold a NUL character are skipped, and
-// counted in `skippedLines` when given.
+// Entries in text order, duplicate keys included, each with a fresh id. The "#" comment lines right above an
+// entry are its comment, joined by LF, each without its "#" and the one space after it; an empty line clears
+// them. Lines whose key or value would hold a NUL character are skipped, and counted in `skippedLines` when given.
 [[nodiscard]] std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random,
                                                 std::size_t* skippedLines = nullptr);
 // The same entries with nil ids, for readers that only look at keys and values.
@@ -25,8 +25,9 @@ namespace ImportExportEngine {
 // blank; a multi-line comment gives one comment line per line), joined and ended by LF; empty when nothing is
 // written. Entries whose trimmed key is blank are skipped with their comment. A key starting with "#" or
 // "export " is written after "export ", which the reader strips. For every written entry, parseDotEnv gives back
-// the trimmed key and the exact value; an entry that no line can give back (a key holding "=", a line break or
-// NUL, a value holding NUL) throws SSHAndEnvError::unwritableEnvEntry naming its key, and nothing is written.
+// the trimmed key, the exact value and the comment (its line breaks as LF; a blank comment as none); an entry
+// that no line can give back (a key holding "=", a line break or NUL, a value holding NUL) throws
+// SSHAndEnvError::unwritableEnvEntry naming its key, and nothing is written.
 [[nodiscard]] std::string serializeDotEnv(const std::vector<EnvEntry>& entries);
 
 // True when the upper-cased key contains a word that names a secret (SECRET, KEY, TOKEN, PASS, ...).

@@ -32,10 +32,8 @@ std::filesystem::path QRCodeReaderProcess::installedProgram()
     if (exe.empty()) {
         return std::filesystem::path(programName);
     }
-    std::error_code error;
-    const std::filesystem::path beside = exe.parent_path() / programName;
-    const std::filesystem::path buildTree = exe.parent_path().parent_path() / programName;
-    return !std::filesystem::exists(beside, error) && std::filesystem::exists(buildTree, error) ? buildTree : beside;
+    // Only beside the program: a folder above it may be anyone's, and what is found there would be run.
+    return exe.parent_path() / programName;
 }
 
 std::vector<std::string> QRCodeReaderProcess::scanImageFile(const std::filesystem::path& file) const

@@ -23,8 +23,8 @@ public:
     explicit QRCodeReaderProcess(std::filesystem::path program = installedProgram(),
                                  std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
-    // The reader beside the running program; a test program of the build tree, one folder below the programs,
-    // finds it one folder up.
+    // The reader beside the running program, and nowhere else; a program that runs from another folder (a test)
+    // names the reader itself.
     [[nodiscard]] static std::filesystem::path installedProgram();
 
     // Payload texts as QRCodeService::scanQRCodes gives them. Throws QRCodeError (`invalidImage` for a file that

@@ -54,6 +54,8 @@ EnvCommandRunResult runCommandWithInjectedEnv(std::string_view commandLine,
     request.workingDirectory = workingDirectory;
     // The runner itself keeps only a small tail; the bounded tails below are the result.
     request.captureFullStdout = false;
+    // A daemon the command started in the background may hold the pipes for hours; the run ends with the command.
+    request.outputGraceAfterExit = outputGraceAfterExit;
     request.cancellation = std::move(cancellation);
 
     // One redactor per stream: pieces of the two streams interleave, and a secret split across them must

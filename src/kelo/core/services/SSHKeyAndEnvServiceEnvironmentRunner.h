@@ -30,6 +30,9 @@ inline constexpr std::string_view fallbackSearchPath = "/usr/bin:/bin:/usr/sbin:
 // A run keeps the last this many bytes of standard output and of standard error, however much the child writes.
 inline constexpr std::size_t maxStdoutBytes = 1024 * 1024;
 inline constexpr std::size_t maxStderrBytes = 32768;
+// Output is read this long after the command itself has exited, not until a process it left in the background
+// lets go of the pipes.
+inline constexpr std::chrono::milliseconds outputGraceAfterExit{500};
 
 // The environment laid over this process's own for the child: the bundle's variables (BundleEnvironment::overlay,
 // which refuses an entry no environment can hold), and PATH composed as above unless the bundle names one.
@@ -41,7 +44,8 @@ using RedactedOutputHandler = std::function<void(VornOutputStream stream, std::s
 using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
 // Splits `commandLine` with tokenizeCommand and runs it in `workingDirectory`: a first word starting with "/"
-// is the program itself, anything else is looked up through /usr/bin/env. Blocks until the child exits.
+// is the program itself, anything else is looked up through /usr/bin/env. Blocks until the child exits and its
+// output has been read (at most `outputGraceAfterExit` past its exit).
 // `onRedactedOutput` (optional) receives the output as it arrives, redacted, each stream through a redactor of
 // its own; a secret split between two pieces of a stream is held back until it can be redacted whole, and the
 // rest is delivered before the function returns. The result keeps the last `stdoutLimit` bytes of standard output

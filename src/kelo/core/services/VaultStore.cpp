@@ -107,10 +107,21 @@ void VaultStore::ensureOwnedPrivateDirectory(const Path& folder)
     setPrivateMode(folder);
 }
 
+VornPrivateFile::FolderOwner VaultStore::folderOwner(const Path& target)
+{
+    // A vault the user keeps in ~/Documents shares that folder with every other program: another program's
+    // temporaries there are not ours to remove, whatever their names look like.
+    return VornPaths::isSameOrInside(parentFolder(target), defaultDirectory()) ? VornPrivateFile::FolderOwner::program
+                                                                               : VornPrivateFile::FolderOwner::user;
+}
+
 void VaultStore::atomicWritePrivate(std::span<const std::uint8_t> bytes, const Path& target,
                                     VornPrivateFile::FolderOwner owner)
 {
     ensurePrivateDirectory(parentFolder(target));
+    if (owner == VornPrivateFile::FolderOwner::program) {
+        owner = folderOwner(target);
+    }
     VornPrivateFile::atomicWrite(target, bytes, 0600, owner);
 }
 
@@ -150,7 +161,7 @@ std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document
             // A failed backup never stops the save: the new content matters more than one more copy of the old.
         }
     }
-    VaultStoreFileErrors::translated([&] { VornPrivateFile::atomicWrite(target, sealed, 0600, VornPrivateFile::FolderOwner::program); });
+    VaultStoreFileErrors::translated([&] { VornPrivateFile::atomicWrite(target, sealed, 0600, folderOwner(target)); });
     return sealed;
 }
 
@@ -245,7 +256,8 @@ void VaultStore::writeBackupSnapshotFile(const Path& vault) const
     if (!bytes.has_value()) {
         throw VaultCryptoError::corruptedPayload();
     }
-    VornPrivateFile::atomicWrite(m_backupsDirectory / backupFileName(vault), *bytes, 0600, VornPrivateFile::FolderOwner::program);
+    const Path backup = m_backupsDirectory / backupFileName(vault);
+    VornPrivateFile::atomicWrite(backup, *bytes, 0600, folderOwner(backup));
 
     const std::vector<Path> backups = listBackups();
     for (std::size_t index = static_cast<std::size_t>(m_maxBackups); index < backups.size(); ++index) {

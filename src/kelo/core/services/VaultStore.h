@@ -51,12 +51,16 @@ public:
     static void ensurePrivateDirectory(const Path& folder);
     // The same, setting 0700 on an existing folder too: for folders the caller owns.
     static void ensureOwnedPrivateDirectory(const Path& folder);
+    // The program owns the data folder and the folders inside it; any other folder, wherever a vault lives, is
+    // the user's.
+    [[nodiscard]] static VornPrivateFile::FolderOwner folderOwner(const Path& target);
     // Makes the folder `target` goes into: owned and private inside the store's base, private elsewhere. A file
     // system failure is VaultStoreError::fileAccessFailed.
     void ensureFolderFor(const Path& target) const;
     // Makes the target's folder private, then writes a 0600 temporary file beside the target, syncs it and
     // renames it over the target. On failure the old target stays as it was and no temporary file remains.
-    // Leftover temporaries of killed writers are removed from the folder only when the program owns it.
+    // Leftover temporaries of killed writers are removed from the folder only when `owner` is the program and the
+    // folder is the data folder or inside it (`folderOwner`); elsewhere only this write's own temporary goes.
     static void atomicWritePrivate(std::span<const std::uint8_t> bytes, const Path& target,
                                    VornPrivateFile::FolderOwner owner = VornPrivateFile::FolderOwner::user);
 

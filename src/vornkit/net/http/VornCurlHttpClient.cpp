@@ -1,6 +1,5 @@
 #include "vornkit/net/http/VornCurlHttpClient.h"
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -48,6 +47,12 @@ struct Exchange {
     bool errorBodyFull = false;
     std::optional<VornHttpError> failure; // a bound broken inside a callback
     std::exception_ptr handlerException;
+    // When a byte last moved either way; the idle limit counts from here.
+    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
+    curl_off_t bytesDown = 0;
+    curl_off_t bytesUp = 0;
+
+    void noteByte() { lastByte = std::chrono::steady_clock::now(); }
 
     bool isSuccessStatus() const { return response.isSuccess(); }
 
@@ -77,6 +82,7 @@ std::string trimmed(std::string_view text)
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto* exchange = static_cast<Exchange*>(user);
+    exchange->noteByte();
     const std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
         // A new status line (after 1xx or a redirect) starts a new header block.
@@ -93,6 +99,7 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto* exchange = static_cast<Exchange*>(user);
+    exchange->noteByte();
     const std::size_t bytes = size * count;
     const std::string_view chunk(data, bytes);
     try {
@@ -128,6 +135,25 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user)
         exchange->handlerException = std::current_exception();
         return 0;
     }
+}
+
+// Ends the transfer once no byte has moved for the request's idle limit. A slow reply that keeps coming is
+// never cut, however few bytes a second it brings.
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    if (downloaded != exchange->bytesDown || uploaded != exchange->bytesUp) {
+        exchange->bytesDown = downloaded;
+        exchange->bytesUp = uploaded;
+        exchange->noteByte();
+    }
+    const auto idle = std::chrono::steady_clock::now() - exchange->lastByte;
+    if (idle < exchange->request->idleTimeout) {
+        return 0;
+    }
+    exchange->failure.emplace(VornHttpError::Kind::timedOut,
+                              "no byte for " + std::to_string(exchange->request->idleTimeout.count()) + " ms");
+    return 1;
 }
 
 VornHttpError translate(CURLcode code, const char* detail)
@@ -176,10 +202,9 @@ VornHttpResponse perform(const VornHttpRequest& request, bool streaming, const V
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
     }
     if (request.idleTimeout.count() > 0) {
-        // Below one byte a second for that long: the platform's request time-out, an idle limit.
-        const auto seconds = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(request.idleTimeout).count()));
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
     }
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeaderLine);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);

@@ -19,8 +19,8 @@ struct VornHttpRequest {
     std::chrono::milliseconds connectTimeout{10000};
     // The whole exchange ends with `timedOut` after this long; zero sets no such bound.
     std::chrono::milliseconds totalTimeout{60000};
-    // The exchange ends with `timedOut` once (almost) no byte has arrived for this long, however long it has
-    // run; whole seconds, at least one. Zero: no idle bound.
+    // The exchange ends with `timedOut` once no byte at all has moved for this long (waiting for the reply
+    // included), however long it has run and however slowly bytes come. Zero: no idle bound.
     std::chrono::milliseconds idleTimeout{0};
     // A reply body past this size ends the request with `bodyTooLarge`.
     std::size_t maximumBodyBytes = defaultMaximumBodyBytes;

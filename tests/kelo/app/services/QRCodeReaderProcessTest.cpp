@@ -30,6 +30,7 @@
 #include "kelo/core/services/QRCodeReaderProtocol.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "vornkit/desktop/images/VornQImageConversion.h"
+#include "vornkit/files/VornPaths.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using ReaderCase = QRCodeReaderError::Case;
+// The build's reader: the test program runs from another folder, so it names the reader itself.
+const fs::path readerProgram = VORNKELO_QR_READER_PATH;
 
 extern "C" char** environ;
 
@@ -128,16 +131,23 @@ private:
     int m_fakes = 0;
 };
 
-TEST_F(QRCodeReaderProcessTest, TheReaderIsFoundBesideThePrograms)
+TEST_F(QRCodeReaderProcessTest, TheReaderIsLookedForOnlyBesideTheRunningProgram)
 {
-    EXPECT_TRUE(fs::is_regular_file(QRCodeReaderProcess::installedProgram()))
-        << QRCodeReaderProcess::installedProgram();
+    // This test program has no reader beside it, while the build's reader sits in a folder above: that one is
+    // not taken, nor anything else found outside the program's own folder.
+    const fs::path running = VornPaths::runningProgram();
+    ASSERT_FALSE(running.empty());
+    EXPECT_EQ(QRCodeReaderProcess::installedProgram(), running.parent_path() / QRCodeReaderProcess::programName);
+    ASSERT_FALSE(fs::exists(running.parent_path() / QRCodeReaderProcess::programName));
+    ASSERT_TRUE(fs::is_regular_file(running.parent_path().parent_path() / QRCodeReaderProcess::programName));
+    EXPECT_EQ(failure<QRCodeReaderError>([&] { (void)QRCodeReaderProcess().scanImageFile(file("code.png", codeImage("A"))); }),
+              ReaderCase::readerUnavailable);
 }
 
 TEST_F(QRCodeReaderProcessTest, ReadsCodesFromFilesAndClipboardImages)
 {
     const std::string uri = "otpauth://totp/ACME:ada@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME";
-    const QRCodeReaderProcess reader;
+    const QRCodeReaderProcess reader(readerProgram);
     EXPECT_EQ(reader.scanImageFile(file("code.png", codeImage(uri))), std::vector<std::string>{uri});
     EXPECT_EQ(reader.scanImageFile(file("code.jpg", codeImage("JBSWY3DPEHPK3PXP", "JPG"))),
               std::vector<std::string>{"JBSWY3DPEHPK3PXP"});
@@ -149,7 +159,7 @@ TEST_F(QRCodeReaderProcessTest, ReadsCodesFromFilesAndClipboardImages)
 TEST_F(QRCodeReaderProcessTest, ImagesWithoutACodeAndNonImagesGetTheScanErrors)
 {
     using Case = QRCodeError::Case;
-    const QRCodeReaderProcess reader;
+    const QRCodeReaderProcess reader(readerProgram);
     QImage white(200, 200, QImage::Format_RGB32);
     white.fill(Qt::white);
     const Bytes text = {'o', 't', 'p', 'a', 'u', 't', 'h', ':'};
@@ -177,7 +187,7 @@ TEST_F(QRCodeReaderProcessTest, ImagesWithoutACodeAndNonImagesGetTheScanErrors)
 TEST_F(QRCodeReaderProcessTest, AnImageThatAbortsTheDetectorFailsTheScanNotTheCaller)
 {
     const fs::path hostile = VornTestFiles::dataPath("qr/qr-library-abort.png");
-    const QRCodeReaderProcess reader;
+    const QRCodeReaderProcess reader(readerProgram);
     EXPECT_EQ(failure<QRCodeReaderError>([&] { (void)reader.scanImageFile(hostile); }), ReaderCase::readerFailed);
     EXPECT_EQ(failure<QRCodeReaderError>([&] { (void)reader.scanClipboardImages({VornTestFiles::readBytes(hostile)}); }),
               ReaderCase::readerFailed);

@@ -262,6 +262,35 @@ TEST_F(KeloStudioToolsTest, ExposedEnvFileBecomesABundleAndAFifoIsRefused)
     EXPECT_TRUE(vm.context().toastIsError());
 }
 
+TEST_F(KeloStudioToolsTest, ExposedEnvFileImportSaysWhichLinesItLeftOut)
+{
+    KeloStudioViewModel& vm = openVault();
+    const fs::path api = makeFolder("api");
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string text;
+        std::string toast;
+        bool isError;
+        std::size_t items; // bundles in the vault afterwards
+    } cases[] = {
+        {"one of three lines", "A_KEY=abc\nB=a\0b\nC=3\n"s,
+         "Imported 2 keys from ~/api/.env. Left out 1 line holding a NUL character.", false, 1},
+        {"every line", "A\0=1\nB=\"\0\"\n"s,
+         "No keys imported from ~/api/.env. Left out 2 lines holding a NUL character.", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornTestFiles::writeText(api / ".env", c.text);
+        vm.context().setToastMessage(std::nullopt);
+        vm.tools().importExposedEnvFile(ExposedEnvFileFinding::make(api / ".env", "~/api/.env", 2, {}, std::nullopt));
+        ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage().has_value(); }));
+        EXPECT_EQ(vm.context().toastMessage(), c.toast);
+        EXPECT_EQ(vm.context().toastIsError(), c.isError);
+        EXPECT_EQ(vm.items().envSecretItems().size(), c.items);
+    }
+}
+
 TEST_F(KeloStudioToolsTest, GeneratedKeyGoesIntoTheVaultAndIntoAPrivateAgent)
 {
     const fs::path socket = makeFolder("agent") / "agent.sock";

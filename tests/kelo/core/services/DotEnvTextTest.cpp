@@ -50,7 +50,9 @@ TEST(DotEnvTextTest, ParsesLinesCommentsAndQuotes)
         {"empty text", "", {}},
         {"plain line", "FOO=bar", {{"FOO", "bar", ""}}},
         {"export and single quotes", "export APP_NAME = 'abc def' # note", {{"APP_NAME", "abc def", ""}}},
-        {"last comment line wins", "# database\n# primary\nDB_URL=x", {{"DB_URL", "x", "primary"}}},
+        {"comment lines in a row make one comment", "# database\n# primary\nDB_URL=x", {{"DB_URL", "x", "database\nprimary"}}},
+        {"comment keeps what follows the hash and one space", "#x\n#  indented \n#\tt\n#\nA=1",
+         {{"A", "1", "x\n indented \n\tt\n"}}},
         {"empty line clears the comment", "# c\n\nA=1", {{"A", "1", ""}}},
         {"line without equals keeps the comment", "# c\njunk\nA=1", {{"A", "1", "c"}}},
         {"comment is used once", "# c\nA=1\nB=2", {{"A", "1", "c"}, {"B", "2", ""}}},
@@ -170,7 +172,33 @@ TEST(DotEnvTextTest, WrittenEntriesReadBackExactly)
         SCOPED_TRACE("value #" + std::to_string(i));
         EXPECT_EQ(back[i].key, entries[i].key);
         EXPECT_EQ(back[i].value, entries[i].value);
-        EXPECT_EQ(back[i].comment, i % 3 == 0 ? "comment " + std::to_string(i) : "");
+        EXPECT_EQ(back[i].comment, i % 3 == 0 ? " comment " + std::to_string(i) : "");
+    }
+}
+
+TEST(DotEnvTextTest, WrittenCommentsReadBackAsTheyWere)
+{
+    // Line breaks come back as LF; everything else, blanks and empty lines included, as stored.
+    const struct {
+        const char* name;
+        std::string comment;
+        std::string readBack;
+    } cases[] = {
+        {"one line", "note", "note"},
+        {"blanks at both ends", "\t note  ", "\t note  "},
+        {"several lines", "step one\n  then two\nthree", "step one\n  then two\nthree"},
+        {"empty lines inside and at the ends", "\na\n\nb\n", "\na\n\nb\n"},
+        {"other line breaks", "a\r\nb\rc\u2028d", "a\nb\nc\nd"},
+        {"a hash inside", "# not a key=1", "# not a key=1"},
+        {"blank", " \t ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<EnvEntry> back =
+            parseDotEnv(serializeDotEnv({entry("A", "1", c.comment), entry("B", "2")}), systemRandom());
+        ASSERT_EQ(back.size(), 2U);
+        EXPECT_EQ(back[0].comment, c.readBack);
+        EXPECT_EQ(back[1].comment, "");
     }
 }
 

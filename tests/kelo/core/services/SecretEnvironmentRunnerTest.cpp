@@ -231,6 +231,23 @@ TEST_F(SecretEnvironmentRunnerTest, CancellingEndsACommandThatLeftABackgroundChi
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+TEST_F(SecretEnvironmentRunnerTest, ACommandThatLeavesABackgroundChildEndsWhenItExits)
+{
+    // The background sleep keeps both pipes open long after the shell has exited; what the shell wrote before
+    // exiting still arrives whole.
+    const auto start = std::chrono::steady_clock::now();
+    const EnvCommandRunResult result = runCommandWithInjectedEnv(
+        "sh -c '(sleep 8 &); yes x | head -c 200000; echo end; echo oops >&2'", work(), {});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(result.exitCode, 0);
+    std::string expected;
+    for (int line = 0; line < 100000; ++line) {
+        expected += "x\n";
+    }
+    EXPECT_EQ(result.stdoutRedacted, expected + "end\n");
+    EXPECT_EQ(result.stderrRedacted, "oops\n");
+}
+
 TEST_F(SecretEnvironmentRunnerTest, CancelledBeforeTheStartRunsNothing)
 {
     auto cancellation = std::make_shared<VornProcessCancellation>();

@@ -342,3 +342,34 @@ TEST_F(VaultStoreTest, StaticAtomicWriteKeepsAChosenFolderMode)
     VaultStore::atomicWritePrivate(Bytes(text.begin(), text.end()), VaultStore::defaultDirectory() / "x.json");
     EXPECT_EQ(VornTestFiles::modeOf(VaultStore::defaultDirectory()), 0700u);
 }
+
+TEST_F(VaultStoreTest, OnlyTheDataFolderHasItsLeftoverTemporariesSwept)
+{
+    // What a killed writer of any program leaves behind has this shape; only in the data folder can it be ours.
+    const std::string foreign = ".thesis.odt.0123456789abcdef.tmp";
+    const fs::path documents = makeFolder("Documents");
+    const fs::path dataFolder = VaultStore::defaultDirectory();
+    fs::create_directories(dataFolder / "Backups");
+    for (const fs::path& folder : {documents, dataFolder, dataFolder / "Backups"}) {
+        VornTestFiles::writeText(folder / foreign, "someone's work");
+    }
+    const VaultStore store(std::nullopt, storeTestRounds, 10, {m_clock, systemRandom()});
+    const VaultDocument document = VaultTestDocuments::sample();
+
+    // A vault the user keeps in Documents: the vault, its backup-making save and a companion file written beside
+    // it as the program's own all leave the other program's file alone.
+    const fs::path chosen = documents / "work.vornvault";
+    (void)store.saveVault(document, masterPassword, chosen);
+    (void)store.saveVault(document, masterPassword, chosen, true);
+    const std::string companion = "companion";
+    VaultStore::atomicWritePrivate(Bytes(companion.begin(), companion.end()), documents / "work.keyslot",
+                                   VornPrivateFile::FolderOwner::program);
+    EXPECT_EQ(VornTestFiles::readText(documents / foreign), "someone's work");
+    EXPECT_EQ(hiddenFilesIn(documents), std::vector<std::string>{foreign});
+
+    // The data folder and the folders inside it are the program's: leftovers there go at the next write.
+    (void)store.saveVault(document, masterPassword);
+    (void)store.saveVault(document, masterPassword, std::nullopt, true);
+    EXPECT_TRUE(hiddenFilesIn(dataFolder).empty());
+    EXPECT_TRUE(hiddenFilesIn(dataFolder / "Backups").empty());
+}

@@ -297,6 +297,54 @@ TEST_F(VornCurlHttpClientTest, AnIdleLimitLetsAReplyThatKeepsComingRunAndEndsASi
     EXPECT_EQ(failureOf([&] { (void)client.send(request); }), VornHttpError::Kind::timedOut);
 }
 
+TEST_F(VornCurlHttpClientTest, AnIdleLimitCountsSilenceNotSpeed)
+{
+    // One byte at a time, each well inside the idle limit: slower than a byte a second over the whole reply, yet
+    // never silent for the limit. A stream cut here would be cut by a minimum rate, not by silence.
+    constexpr int byteCount = 4;
+    fake.server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < byteCount && !fake.isStopping(); ++i) {
+                fake.waitUnlessStopping(1200ms);
+                sink.write("x", 1);
+            }
+            sink.write("\n", 1);
+            sink.done();
+            return true;
+        });
+    });
+    fake.server().Get("/stalls", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
+            sink.write("x", 1);
+            fake.waitUnlessStopping(10s);
+            sink.done();
+            return true;
+        });
+    });
+    fake.start();
+    VornHttpRequest request;
+    request.url = fake.url("/trickle");
+    request.totalTimeout = 0ms;
+    request.idleTimeout = 2s;
+    std::vector<std::string> lines;
+    const auto response = client.streamLines(request, {}, [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    });
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(lines, std::vector<std::string>{std::string(byteCount, 'x')});
+
+    // Silence after the first byte ends the stream at the limit, not at the server's end.
+    request.url = fake.url("/stalls");
+    request.idleTimeout = 500ms;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { (void)client.streamLines(request, {}, [](std::string_view) { return true; }); }),
+              VornHttpError::Kind::timedOut);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 500ms);
+    EXPECT_LT(took, 3s);
+}
+
 TEST_F(VornCurlHttpClientTest, CancellationFromAnotherThreadStopsAWaitingStream)
 {
     fake.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
