@@ -14,6 +14,8 @@ namespace {
 constexpr char hexDigits[] = "0123456789abcdef";
 constexpr std::uint8_t deleteCharacter = 0x7F;
 constexpr char32_t lastC1Control = 0x9F;
+constexpr char32_t lineSeparator = 0x2028;
+constexpr char32_t paragraphSeparator = 0x2029;
 
 enum class LineBreaks { spelled, kept };
 
@@ -82,7 +84,10 @@ std::string visible(std::string_view text, LineBreaks lineBreaks)
             ++index;
         } else {
             const std::string_view sequence = text.substr(index, length);
-            if (const char32_t scalar = decoded(sequence); scalar <= lastC1Control || isBidiFormatting(scalar)) {
+            const char32_t scalar = decoded(sequence);
+            // The line and paragraph separators break a line as a line feed does.
+            const bool breaksLine = scalar == lineSeparator || scalar == paragraphSeparator;
+            if (scalar <= lastC1Control || isBidiFormatting(scalar) || (breaksLine && lineBreaks == LineBreaks::spelled)) {
                 appendHex(out, "\\u", scalar, 4);
             } else {
                 out.append(sequence);
@@ -100,6 +105,32 @@ std::string line(std::string_view text)
     return visible(text, LineBreaks::spelled);
 }
 
+std::string preview(std::string_view text)
+{
+    static constexpr std::string_view lineSeparatorUtf8 = "\u2028";
+    static constexpr std::string_view paragraphSeparatorUtf8 = "\u2029";
+    std::string joined;
+    joined.reserve(text.size());
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const std::string_view rest = text.substr(index);
+        if (rest.starts_with("\r\n")) {
+            joined += ' ';
+            index += 2;
+        } else if (rest[0] == '\n' || rest[0] == '\r') {
+            joined += ' ';
+            ++index;
+        } else if (rest.starts_with(lineSeparatorUtf8) || rest.starts_with(paragraphSeparatorUtf8)) {
+            joined += ' ';
+            index += lineSeparatorUtf8.size();
+        } else {
+            joined += rest[0];
+            ++index;
+        }
+    }
+    return line(joined);
+}
+
 std::string lines(std::string_view text)
 {
     return visible(text, LineBreaks::kept);
@@ -107,8 +138,6 @@ std::string lines(std::string_view text)
 
 std::string withoutControls(std::string_view text)
 {
-    constexpr char32_t lineSeparator = 0x2028;
-    constexpr char32_t paragraphSeparator = 0x2029;
     std::u32string scalars = VornUnicodeText::scalars(text);
     std::erase_if(scalars, [](char32_t scalar) {
         return scalar < 0x20 || (scalar >= deleteCharacter && scalar <= lastC1Control) || scalar == lineSeparator ||
