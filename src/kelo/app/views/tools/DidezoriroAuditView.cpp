@@ -430,11 +430,9 @@ void DidezoriroAuditView::addMetricStrip(const VaultDidezoriroReport& report)
     m_reportColumn->addWidget(strip);
 }
 
-QWidget* DidezoriroAuditView::findingRow(QWidget* parent, const std::string& itemTitle,
-                                         const std::string& itemSubtitle, const QString& actionTitle,
-                                         std::function<void()> action)
+QWidget* DidezoriroAuditView::findingRow(QWidget* parent, const std::string& itemTitle, const std::string& itemSubtitle,
+                                         const QString& actionTitle, std::function<void()> action)
 {
-    // Item titles, file paths and key names are outside text.
     const QString title = VornWidgetText::itemText(itemTitle);
     const QString subtitle = VornWidgetText::itemPreview(itemSubtitle);
     auto* box = new Look::FilledBox(VornGlassTokens::surface1(), 9, parent);
