@@ -64,7 +64,8 @@ inline void shot(QWidget& widget, const char* name, int width)
     image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
-// A tooltip as QToolTip shows it: rich text when Qt guesses so, else the text itself; and whether that rich text
+// A tooltip as QToolTip shows it: rich text when Qt guesses so, else the text itself (without invisible break
+// opportunities); and whether that rich text
 // holds an image (which Qt would load from its source).
 struct ShownToolTip {
     QString text;
@@ -84,7 +85,8 @@ inline ShownToolTip shownToolTip(const QString& toolTip)
             holdsImage = holdsImage || fragment.fragment().charFormat().isImageFormat();
         }
     }
-    return {document.toPlainText(), holdsImage};
+    // Zero-width spaces are break opportunities the tooltip helper adds; they show as nothing.
+    return {document.toPlainText().remove(QChar(0x200B)), holdsImage};
 }
 
 } // namespace VornQtTestSupport

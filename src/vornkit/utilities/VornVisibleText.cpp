@@ -104,6 +104,32 @@ std::string line(std::string_view text)
     return visible(text, LineBreaks::spelled);
 }
 
+std::string preview(std::string_view text)
+{
+    static constexpr std::string_view lineSeparatorUtf8 = "\u2028";
+    static constexpr std::string_view paragraphSeparatorUtf8 = "\u2029";
+    std::string joined;
+    joined.reserve(text.size());
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const std::string_view rest = text.substr(index);
+        if (rest.starts_with("\r\n")) {
+            joined += ' ';
+            index += 2;
+        } else if (rest[0] == '\n' || rest[0] == '\r') {
+            joined += ' ';
+            ++index;
+        } else if (rest.starts_with(lineSeparatorUtf8) || rest.starts_with(paragraphSeparatorUtf8)) {
+            joined += ' ';
+            index += lineSeparatorUtf8.size();
+        } else {
+            joined += rest[0];
+            ++index;
+        }
+    }
+    return line(joined);
+}
+
 std::string lines(std::string_view text)
 {
     return visible(text, LineBreaks::kept);

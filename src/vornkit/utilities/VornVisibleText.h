@@ -10,8 +10,11 @@
 // backslashes included, stays as it is: the result is for reading, not for parsing back.
 namespace VornVisibleText {
 
-// One line: line breaks and tabs are spelled out too.
+// One line: line breaks (U+2028 and U+2029 too) and tabs are spelled out too.
 [[nodiscard]] std::string line(std::string_view text);
+// One line standing for a text that may span lines, such as a note's preview: each line break (LF, CR, CR LF,
+// U+2028, U+2029) becomes one space, everything else as `line`.
+[[nodiscard]] std::string preview(std::string_view text);
 // A value that may span lines, such as notes: line feeds, tabs and a carriage return before a line feed stay (the
 // Unicode separators are still spelled out).
 [[nodiscard]] std::string lines(std::string_view text);

@@ -371,7 +371,7 @@ void MenuBarKeloPopoverView::renderList()
             kind->setFixedWidth(16);
             row->addWidget(kind);
             texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.title), titleFont, Qt::white, card));
-            texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.primarySubtitle()), subtitleFont,
+            texts->addWidget(elidedPopoverLabel(VornWidgetText::itemPreview(item.primarySubtitle()), subtitleFont,
                                                 VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
             if (KeloQuickAccessRules::hasTOTP(item)) {

@@ -51,7 +51,7 @@ QuickSearchResultRow::QuickSearchResultRow(const VaultItem& item, QWidget* paren
     titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, this), 0);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* subtitle = KeloStudioStyle::plainLabel(VornWidgetText::itemText(item.primarySubtitle()),
+    auto* subtitle = KeloStudioStyle::plainLabel(VornWidgetText::itemPreview(item.primarySubtitle()),
                                             KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::textSecondary(), this);
     subtitle->setMinimumWidth(40);
     texts->addWidget(subtitle);

@@ -205,10 +205,12 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
     VornKeloAppDelegate* app = &delegate;
     const auto unlocked = [&model] { return model.session().isUnlocked(); };
     const auto selectedLive = [&model] {
-        const auto item = model.items().selectedItem();
+        const auto item = model.items().shownSelectedItem();
         return model.session().isUnlocked() && item.has_value() && !item->isTrashed();
     };
-    const auto selected = [&model] { return model.session().isUnlocked() && model.items().selectedItem().has_value(); };
+    const auto selected = [&model] {
+        return model.session().isUnlocked() && model.items().shownSelectedItem().has_value();
+    };
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
@@ -226,18 +228,18 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
     items.push_back(VornMenuElement::divider());
     items.push_back(
         menuItem(titled(model, "Edit Selected Item", "Seçili Öğeyi Düzenle"), "e", ctrl, selectedLive, [&model] {
-            if (const auto item = model.items().selectedItem())
+            if (const auto item = model.items().shownSelectedItem())
                 model.editorSheet().beginEditItem(*item);
         }));
     items.push_back(menuItem(titled(model, "Copy Selected Secret (Concealed)", "Seçili Sırrı Gizli Kopyala"), "c",
                              ctrlShift, selected, [&model] {
-                                 if (const auto item = model.items().selectedItem())
+                                 if (const auto item = model.items().shownSelectedItem())
                                      model.context().copyItemSecret(*item, item->title);
                              }));
     items.push_back(menuItem(
         titled(model, "Move Selected to Trash", "Seçili Öğeyi Çöp Kutusu'na Taşı"), "Backspace", ctrl, selectedLive,
         [&model] {
-            if (const auto item = model.items().selectedItem())
+            if (const auto item = model.items().shownSelectedItem())
                 model.items().moveToTrash(*item);
         },
         true));

@@ -94,16 +94,22 @@ void KeloStudioItems::setDestination(KeloSidebarDestination destination)
     publish(m_destination, destination, &KeloStudioItems::destinationChanged);
     if (!(previous == m_destination)) {
         recomputeFilteredItems();
-        // A list that does not hold the selected item must not sit beside its detail.
-        if (m_selectedItemID && !m_destination.isToolPage()) {
-            const auto& shown = filteredItems();
-            const bool held = std::any_of(shown.begin(), shown.end(),
-                                          [&](const VaultItem& item) { return item.id == *m_selectedItemID; });
-            if (!held) {
-                setSelectedItemID(std::nullopt);
-            }
-        }
+        dropSelectionTheListHides();
     }
+}
+
+void KeloStudioItems::dropSelectionTheListHides()
+{
+    // A list that does not hold the selected item must not sit beside its detail. A tool page shows no list.
+    if (m_selectedItemID && !m_destination.isToolPage() && !listShows(*m_selectedItemID)) {
+        setSelectedItemID(std::nullopt);
+    }
+}
+
+bool KeloStudioItems::listShows(const VornUUID& id) const
+{
+    return std::any_of(m_filteredItems.begin(), m_filteredItems.end(),
+                       [&](const VaultItem& item) { return item.id == id; });
 }
 
 void KeloStudioItems::setEnvironmentFilter(std::optional<SecretEnvironment> filter)
@@ -112,6 +118,7 @@ void KeloStudioItems::setEnvironmentFilter(std::optional<SecretEnvironment> filt
     publish(m_environmentFilter, filter, &KeloStudioItems::environmentFilterChanged);
     if (previous != m_environmentFilter) {
         recomputeFilteredItems();
+        dropSelectionTheListHides();
     }
 }
 
@@ -121,6 +128,7 @@ void KeloStudioItems::setSearchQuery(std::string query)
     publish(m_searchQuery, std::move(query), &KeloStudioItems::searchQueryChanged);
     if (previous != m_searchQuery) {
         recomputeFilteredItems();
+        dropSelectionTheListHides();
     }
 }
 
@@ -159,6 +167,14 @@ std::optional<VaultItem> KeloStudioItems::selectedItem() const
         }
     }
     return std::nullopt;
+}
+
+std::optional<VaultItem> KeloStudioItems::shownSelectedItem() const
+{
+    if (!m_selectedItemID || !listShows(*m_selectedItemID)) {
+        return std::nullopt;
+    }
+    return selectedItem();
 }
 
 void KeloStudioItems::requestFocusSearch()

@@ -61,6 +61,9 @@ public:
     void setSearchFocusNonce(std::int64_t nonce);
     // The item whose id is `selectedItemID` (trashed items included), else none.
     [[nodiscard]] std::optional<VaultItem> selectedItem() const;
+    // The selected item while the item list holds it, else none: what the detail and the commands act on, so that
+    // nothing acts on an item a search or a filter hides.
+    [[nodiscard]] std::optional<VaultItem> shownSelectedItem() const;
     // Moves the keyboard focus to the list's search field (leaving a tool page); nothing while locked.
     void requestFocusSearch();
 
@@ -139,6 +142,9 @@ private:
     // The first stored item with this id, or null.
     [[nodiscard]] VaultItem* findItem(const VornUUID& id);
     void selectFirstFilteredItem();
+    // Clears the selection when the item list no longer holds it (none on a tool page, which shows no list).
+    void dropSelectionTheListHides();
+    [[nodiscard]] bool listShows(const VornUUID& id) const;
     [[nodiscard]] VaultDocument makePlaceholderDocument() const;
 
     void setFilteredItems(KeloItemList items);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QTextBoundaryFinder>
+
 #include "vornkit/utilities/VornVisibleText.h"
 
 namespace VornWidgetText {
@@ -26,6 +28,30 @@ QString isolated(const std::string& visible)
     return holdsRightToLeft(text) ? firstStrongIsolate + text + popDirectionalIsolate : text;
 }
 
+// Qt wraps a tooltip only between words, so a long run without blanks (a token, a path, a title of one word)
+// would stay one line as wide as itself: such runs get a zero-width break opportunity between their characters.
+QString breakableRuns(const QString& text)
+{
+    constexpr qsizetype longestUnbrokenRun = 24;
+    constexpr QChar zeroWidthSpace(0x200B);
+    QString out;
+    out.reserve(text.size());
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    qsizetype run = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        const QString grapheme = text.mid(start, end - start);
+        if (grapheme.front().isSpace()) {
+            run = 0;
+        } else if (++run > longestUnbrokenRun) {
+            out += zeroWidthSpace;
+        }
+        out += grapheme;
+        start = end;
+    }
+    return out;
+}
+
 } // namespace
 
 QString plainToolTip(const QString& text)
@@ -33,7 +59,8 @@ QString plainToolTip(const QString& text)
     if (text.isEmpty()) {
         return {};
     }
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakableRuns(text).toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 QString escapedMnemonic(const QString& text)
@@ -61,6 +88,11 @@ QString shownMnemonicText(const QString& text)
 QString itemText(std::string_view utf8)
 {
     return isolated(VornVisibleText::line(utf8));
+}
+
+QString itemPreview(std::string_view utf8)
+{
+    return isolated(VornVisibleText::preview(utf8));
 }
 
 QString itemLines(std::string_view utf8)

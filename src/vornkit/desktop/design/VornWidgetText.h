@@ -10,8 +10,8 @@
 namespace VornWidgetText {
 
 // A tooltip that shows `text` literally. Qt guesses rich text in a tooltip (and loads an `<img>` source), so the
-// text goes in escaped, inside rich text that keeps its spaces and line breaks. An empty text stays empty (no
-// tooltip).
+// text goes in escaped, inside rich text that keeps its spaces and line breaks; it wraps at Qt's tooltip width,
+// long runs without blanks too (between their characters). An empty text stays empty (no tooltip).
 [[nodiscard]] QString plainToolTip(const QString& text);
 
 // A button, action or menu text whose "&" shows as itself and registers no shortcut.
@@ -25,6 +25,8 @@ namespace VornWidgetText {
 // a first-strong isolate, so it cannot reorder what stands beside it. Text without such characters reads the same
 // isolated or not and is left as it is.
 [[nodiscard]] QString itemText(std::string_view utf8);
+// As `itemText` for a one-line preview of a value that may span lines: each line break shows as a space.
+[[nodiscard]] QString itemPreview(std::string_view utf8);
 // As `itemText` for a value that may span lines, such as notes: line feeds and tabs stay.
 [[nodiscard]] QString itemLines(std::string_view utf8);
 

@@ -115,6 +115,7 @@ protected:
         environment.suiteNotifier = suiteNotifier;
         environment.commandBus = commandBus;
         environment.isTrayAvailable = [this] { return trayAvailable; };
+        environment.screens = screens;
         delegate = std::make_unique<VornKeloAppDelegate>(std::move(environment));
         return *delegate;
     }
@@ -154,6 +155,8 @@ protected:
     }
 
     KeloShellJournal journal;
+    // The studio's screens; none (placeholders) unless a test gives them.
+    KeloStudioScreens screens;
     FakeShellHotkeyBackend* hotkeys = nullptr;
     FakeShellSystemEvents* systemEvents = nullptr;
     std::shared_ptr<VornSuiteLocalNotifier> suiteNotifier;

@@ -1,5 +1,6 @@
 #include "KeloShellTestSupport.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
@@ -9,6 +10,7 @@
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
+#include "kelo/app/views/browse/VaultItemListView.h"
 
 namespace {
 
@@ -222,6 +224,41 @@ TEST_F(VornKeloAppDelegateTest, StudioWindowKeepsItsFrameAcrossRuns)
     // Off every screen, or below the minimum size: not used.
     EXPECT_EQ(KeloStudioWindowController::usableSavedFrame(QRect(5000, 30, 1100, 700), screens), std::nullopt);
     EXPECT_EQ(KeloStudioWindowController::usableSavedFrame(QRect(0, 0, 800, 600), screens), std::nullopt);
+}
+
+// A search link that arrives while a sheet is open filters the list behind it, as the sheet closes and after.
+TEST_F(VornKeloAppDelegateTest, SearchLinkDuringASheetFiltersTheList)
+{
+    screens = keloStudioScreens();
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    addLogin("mail");
+    addLogin("bank");
+    vm().items().setDestination(KeloSidebarDestination::settings());
+    VornQtTestSupport::settle();
+    vm().vaultFiles().setShowImportExportSheet(true);
+    VornQtTestSupport::settle();
+
+    app.openURLs({QStringLiteral("vornkelo://search?q=bank")});
+    VornQtTestSupport::settle();
+    for (QDialog* sheet : app.studioWindowController()->window()->findChildren<QDialog*>()) {
+        if (sheet->isVisible())
+            sheet->reject();
+    }
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(vm().vaultFiles().showImportExportSheet());
+
+    // The list has no meta-object of its own: found by its C++ type.
+    VaultItemListView* list = nullptr;
+    for (QWidget* child : app.studioWindowController()->window()->findChildren<QWidget*>()) {
+        if (auto* candidate = dynamic_cast<VaultItemListView*>(child); candidate != nullptr && candidate->isVisible())
+            list = candidate;
+    }
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->searchField()->text(), QStringLiteral("bank"));
+    EXPECT_EQ(vm().items().filteredItems().size(), 1U);
+    EXPECT_EQ(list->rowList()->model()->rowCount(), 1);
 }
 
 TEST(KeloApplicationArgumentsTest, DocumentsFromTheCommandLine)

@@ -96,10 +96,33 @@ TEST_F(VornKeloMenusTest, SelectionDecidesTheItemCommands)
     textFocused = false;
 
     vm().items().moveToTrash(item);
+    vm().items().setDestination(KeloSidebarDestination::trash());
     vm().items().setSelectedItemID(item.id);
     EXPECT_FALSE(enabled("Edit Selected Item"));
     EXPECT_FALSE(enabled("Move Selected to Trash"));
     EXPECT_TRUE(enabled("Copy Selected Secret (Concealed)"));
+}
+
+// The commands act on the item the list shows: an item a search hides (kept selected, as after an edit that no
+// longer matches) is neither edited nor copied.
+TEST_F(VornKeloMenusTest, ItemCommandsIgnoreAnItemTheListHides)
+{
+    createAndUnlock();
+    const VaultItem mail = addLogin("mail");
+    addLogin("bank");
+    vm().items().setSearchQuery("bank");
+    vm().items().setSelectedItemID(mail.id);
+    for (const char* title : {"Edit Selected Item", "Copy Selected Secret (Concealed)", "Move Selected to Trash"}) {
+        SCOPED_TRACE(title);
+        EXPECT_FALSE(enabled(title));
+    }
+    menus->handleMenuAction(action(QStringLiteral("Copy Selected Secret (Concealed)")));
+    menus->handleMenuAction(action(QStringLiteral("Edit Selected Item")));
+    EXPECT_EQ(clipboard->text(), "");
+    EXPECT_FALSE(vm().editorSheet().showItemEditorSheet());
+
+    vm().items().setSearchQuery("mail");
+    EXPECT_TRUE(enabled("Edit Selected Item"));
 }
 
 TEST_F(VornKeloMenusTest, ShortcutsUseCtrlForCommandAndAltForOption)

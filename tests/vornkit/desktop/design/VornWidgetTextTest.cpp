@@ -3,7 +3,10 @@
 
 #include <QFontMetricsF>
 #include <QKeySequence>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "DesignTestSupport.h"
@@ -37,6 +40,36 @@ TEST_F(VornWidgetTextTest, ToolTipsShowHostileTextLiterallyAndLoadNoImage)
         EXPECT_FALSE(shown.holdsImage);
     }
     EXPECT_TRUE(VornWidgetText::plainToolTip(QString()).isEmpty());
+}
+
+// A very long title in a tooltip wraps to Qt's tooltip width, also when it has no blanks, and still reads as
+// written.
+TEST_F(VornWidgetTextTest, ToolTipsOfLongTextsWrapToASaneWidth)
+{
+    std::string words;
+    while (words.size() < 256) {
+        words += "Analytics ";
+    }
+    const std::vector<QString> texts = {QString::fromStdString(words), QString(256, QLatin1Char('W')),
+                                        QStringLiteral("/home/ada/") + QString(300, QLatin1Char('x')) +
+                                            QStringLiteral(".vornvault")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString toolTip = VornWidgetText::plainToolTip(text);
+        EXPECT_EQ(VornQtTestSupport::shownToolTip(toolTip).text, text);
+        QToolTip::showText(QPoint(20, 20), toolTip);
+        QWidget* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible()) {
+                tip = widget;
+            }
+        }
+        ASSERT_NE(tip, nullptr);
+        const int saneWidth = QFontMetrics(tip->font()).averageCharWidth() * 80 + 40;
+        EXPECT_LE(tip->width(), saneWidth);
+        EXPECT_GT(tip->height(), 2 * QFontMetrics(tip->font()).height());
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(VornWidgetTextTest, EscapedMnemonicsRegisterNoShortcutAndShowTheTextAsWritten)
@@ -88,6 +121,8 @@ TEST_F(VornWidgetTextTest, ItemTextSpellsOutControlsAndBidiCharactersAndIsolates
          QStringLiteral("a\\u2066b\\u2067c\\u2068d\\u2069")},
         {"controls", "line\nbreak\x1b[2J\xc2\x9b", QStringLiteral("line\\x0abreak\\x1b[2J\\u009b"),
          QStringLiteral("line\nbreak\\x1b[2J\\u009b")},
+        {"line separators", "a\u2028b\u2029c", QStringLiteral("a\\u2028b\\u2029c"),
+         QStringLiteral("a\\u2028b\\u2029c")},
         {"not UTF-8", "a\xff", QStringLiteral("a\\xff"), QStringLiteral("a\\xff")},
         {"right-to-left", "שלום 1", fsi + QStringLiteral("שלום 1") + pdi, fsi + QStringLiteral("שלום 1") + pdi},
         {"right-to-left with an override", "abc \u202b" "مرحبا", fsi + QStringLiteral("abc \\u202bمرحبا") + pdi,
@@ -97,6 +132,31 @@ TEST_F(VornWidgetTextTest, ItemTextSpellsOutControlsAndBidiCharactersAndIsolates
         SCOPED_TRACE(c.name);
         EXPECT_EQ(VornWidgetText::itemText(c.text), c.line);
         EXPECT_EQ(VornWidgetText::itemLines(c.text), c.lines);
+    }
+}
+
+// A one-line preview of a value that spans lines reads as one line of words: each line break is one space, every
+// other control stays spelled out.
+TEST_F(VornWidgetTextTest, ItemPreviewShowsLineBreaksAsSpaces)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        QString preview;
+    };
+    const std::vector<Case> cases = {
+        {"line feed", "Wifi: G\nAlarm: 4711", QStringLiteral("Wifi: G Alarm: 4711")},
+        {"carriage return and line feed", "a\r\nb", QStringLiteral("a b")},
+        {"carriage return", "a\rb", QStringLiteral("a b")},
+        {"two line feeds", "a\n\nb", QStringLiteral("a  b")},
+        {"line and paragraph separators", "a\u2028b\u2029c", QStringLiteral("a b c")},
+        {"other controls", "a\tb\x1b[2J\x07", QStringLiteral("a\\x09b\\x1b[2J\\x07")},
+        {"override", "x\u202eexe.txt", QStringLiteral("x\\u202eexe.txt")},
+        {"broken sequence", "a\xe2\x80", QStringLiteral("a\\xe2\\x80")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VornWidgetText::itemPreview(c.text), c.preview);
     }
 }
 

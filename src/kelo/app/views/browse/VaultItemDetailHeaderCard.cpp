@@ -14,7 +14,7 @@
 #include "kelo/app/views/browse/VaultBrowseLookAdaptiveRow.h"
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookPrimaryButton.h"
-#include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
+#include "kelo/app/views/browse/VaultBrowseLookClampedText.h"
 #include "kelo/app/views/browse/VaultDesignBridge.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
@@ -26,6 +26,8 @@
 namespace {
 
 using VaultBrowseLook::qt;
+
+constexpr int titleMaximumLines = 2;
 
 // The kind's symbol on an accent tile.
 class DetailKindTile final : public QWidget {
@@ -96,8 +98,10 @@ VaultItemDetailHeaderCard::VaultItemDetailHeaderCard(const VaultItem& item, Kelo
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    auto* title = new VaultBrowseLook::WrappedText(VornWidgetText::itemText(item.title), VaultBrowseLook::font(VaultBrowseLook::title3, QFont::Bold),
-                                                   Qt::white, false, this);
+    // A long title takes two lines at most; the tooltip holds the whole of it.
+    auto* title = new VaultBrowseLook::ClampedText(VornWidgetText::itemText(item.title),
+                                                   VaultBrowseLook::font(VaultBrowseLook::title3, QFont::Bold), Qt::white,
+                                                   titleMaximumLines, this);
     title->setObjectName(QStringLiteral("detail-title"));
     title->setAccessibleName(qt(item.title));
     titleRow->addWidget(title, 1);

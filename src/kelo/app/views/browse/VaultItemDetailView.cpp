@@ -126,6 +126,12 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioContext& context, KeloStudioV
 
     connect(&items, &KeloStudioItems::selectedItemIDChanged, this, [this] { followSelection(); });
     connect(&items, &KeloStudioItems::documentChanged, this, [this] { scheduleRebuild(); });
+    // A search or a filter that hides the selected item empties the pane; one that shows it again fills it.
+    connect(&items, &KeloStudioItems::filteredItemsChanged, this, [this] {
+        if (m_items.shownSelectedItem().has_value() == showsEmptyInspector()) {
+            scheduleRebuild();
+        }
+    });
     connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this,
             [this] { scheduleRebuild(); });
     connect(m_uiState, &VaultItemDetailUIState::changed, this, [this] { scheduleRebuild(); });
@@ -177,7 +183,7 @@ void VaultItemDetailView::rebuildNow() { rebuild(); }
 void VaultItemDetailView::rebuild()
 {
     m_rebuildPending = false;
-    const std::optional<VaultItem> selected = m_items.selectedItem();
+    const std::optional<VaultItem> selected = m_items.shownSelectedItem();
     if (!selected) {
         closePopover();
         if (m_empty != nullptr) {
@@ -252,7 +258,7 @@ void VaultItemDetailView::syncPopover()
         return;
     }
     closePopover();
-    const std::optional<VaultItem> item = m_items.selectedItem();
+    const std::optional<VaultItem> item = m_items.shownSelectedItem();
     if (wanted != Popover::none && item) {
         openPopover(wanted, *item);
     }

@@ -199,7 +199,7 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     search->setContentsMargins(10, 7, 10, 7);
     search->setSpacing(8);
     search->addWidget(new VaultBrowseLook::SymbolView("magnifyingglass", 14, VornGlassTokens::textSecondary(), searchRow));
-    m_search = new QLineEdit(searchRow);
+    m_search = new VaultItemSearchField(searchRow);
     m_search->setFrame(false);
     m_search->setFont(VaultBrowseLook::font(12.5));
     m_search->setAccessibleName(QStringLiteral("Search"));
@@ -420,7 +420,7 @@ void VaultItemListView::refreshChrome()
     const bool isTrash = m_items.destination() == KeloSidebarDestination::trash();
     const std::size_t count = m_items.filteredItems().size();
 
-    m_search->setPlaceholderText(VaultBrowseLook::qt(m_settingsAndLinks.t(
+    m_search->setFullPlaceholder(VaultBrowseLook::qt(m_settingsAndLinks.t(
         "Search titles, users, URLs, tags, .env… (Ctrl+F)", "Başlık, kullanıcı, URL, etiket, .env ara… (Ctrl+F)")));
     m_clear->setVisible(!m_items.searchQuery().empty());
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "kelo/app/views/browse/VaultItemRowView.h"
+#include "kelo/app/views/browse/VaultItemSearchField.h"
 
 namespace VaultBrowseLook {
 class GlassButton;
@@ -13,7 +14,6 @@ class GlassButton;
 class KeloElidedLabel;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -72,7 +72,7 @@ public:
     void selectRow(int row);
     void runQuickAction(int row);
 
-    [[nodiscard]] QLineEdit* searchField() const noexcept { return m_search; }
+    [[nodiscard]] VaultItemSearchField* searchField() const noexcept { return m_search; }
     [[nodiscard]] QListView* rowList() const noexcept { return m_list; }
     [[nodiscard]] VaultItemListModel& model() noexcept { return m_model; }
 
@@ -92,7 +92,7 @@ private:
     KeloStudioEditorSheet& m_editorSheet;
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     VaultItemListModel m_model;
-    QLineEdit* m_search = nullptr;
+    VaultItemSearchField* m_search = nullptr;
     QPushButton* m_clear = nullptr;
     KeloElidedLabel* m_title = nullptr;
     QComboBox* m_sort = nullptr;

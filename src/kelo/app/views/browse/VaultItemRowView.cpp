@@ -133,6 +133,10 @@ std::optional<OTPCodeSnapshot> liveCode(const VaultItem& item, std::chrono::syst
     return OTPEngine::snapshot(item.totpURI, now);
 }
 
+QString titleText(const VaultItem& item) { return VornWidgetText::itemText(item.title); }
+
+QString subtitleText(const VaultItem& item) { return VornWidgetText::itemPreview(item.primarySubtitle()); }
+
 QRectF quickActionRect(const QRectF& bounds)
 {
     const double side = pointsToPixels(quickSymbolPoints) + 2 * quickActionPadding;
@@ -201,7 +205,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     const double starSide = pointsToPixels(starPoints);
     const double titleRoom = std::max(0.0, width - (star ? starSide + 5 : 0));
     const QFontMetricsF titleMetrics(titleFont());
-    const QString title = titleMetrics.elidedText(VornWidgetText::itemText(item.title), Qt::ElideRight, titleRoom);
+    const QString title = titleMetrics.elidedText(titleText(item), Qt::ElideRight, titleRoom);
     painter.setFont(titleFont());
     painter.setPen(trashed ? VornGlassTokens::textSecondary() : QColor(Qt::white));
     painter.drawText(QRectF(left, y, titleRoom, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -237,7 +241,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     painter.setPen(VornGlassTokens::textSecondary());
     painter.drawText(QRectF(left, y, subtitleRoom, m_subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(subtitleFont())
-                         .elidedText(VornWidgetText::itemText(item.primarySubtitle()), Qt::ElideRight, subtitleRoom));
+                         .elidedText(subtitleText(item), Qt::ElideRight, subtitleRoom));
     y += m_subtitleHeight;
 
     if (liveCodeShown) {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QRectF>
+#include <QString>
 #include <QSize>
 #include <QString>
 
@@ -41,6 +42,10 @@ inline constexpr double quickActionPadding = 6;
 [[nodiscard]] bool showsLiveCode(const VaultItem& item);
 // The live code shown in the row, or none when the seed does not give one (the badge then draws nothing).
 [[nodiscard]] std::optional<OTPCodeSnapshot> liveCode(const VaultItem& item, std::chrono::system_clock::time_point now);
+// The title and the subtitle as the row shows them (before they are cut to its width): outside text, the
+// subtitle a one-line preview.
+[[nodiscard]] QString titleText(const VaultItem& item);
+[[nodiscard]] QString subtitleText(const VaultItem& item);
 // Where the quick-action button sits in a row of these bounds.
 [[nodiscard]] QRectF quickActionRect(const QRectF& bounds);
 

@@ -32,6 +32,7 @@
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace Controls = VaultItemEditorControls;
 
@@ -231,7 +232,7 @@ void VaultItemEditorSheet::updateToast()
     const std::optional<std::string>& message = m_context.toastMessage();
     m_toast->setVisible(message.has_value());
     if (message) {
-        m_toast->setMessage(Controls::qtext(*message), m_context.toastIsError());
+        m_toast->setMessage(VornWidgetText::itemText(*message), m_context.toastIsError());
         placeToast();
         m_toast->raise();
     }

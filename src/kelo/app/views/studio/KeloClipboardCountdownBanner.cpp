@@ -8,6 +8,7 @@
 #include "kelo/app/views/studio/KeloStudioStyle.h"
 #include "kelo/core/services/ClipboardBannerState.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 KeloClipboardCountdownBanner::KeloClipboardCountdownBanner(ClipboardBannerState& bannerState, VornLanguage language,
                                                            std::function<void()> onClear, const Look& look,
@@ -66,7 +67,10 @@ QString KeloClipboardCountdownBanner::lineText() const
     if (!m_state.remainingSeconds()) {
         return {};
     }
-    return m_texts.line(m_state.label().value_or("Secret"), std::to_string(*m_state.remainingSeconds()), m_language);
+    // The label is an item's title: outside text, isolated within the sentence.
+    const std::string label =
+        m_state.label() ? VornWidgetText::itemText(*m_state.label()).toStdString() : std::string("Secret");
+    return m_texts.line(label, std::to_string(*m_state.remainingSeconds()), m_language);
 }
 
 void KeloClipboardCountdownBanner::refresh()

@@ -19,6 +19,7 @@
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
 #include "vornkit/desktop/chrome/VornTitlebarMetricsObserver.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
 
@@ -203,7 +204,8 @@ void MainKeloStudioView::refreshToast()
         placeOverlays();
         return;
     }
-    const QString text = QString::fromStdString(*message);
+    // Toasts name items ("Copied <title> Password"): outside text, shown with its controls spelled out.
+    const QString text = VornWidgetText::itemText(*message);
     const bool fresh = m_toast == nullptr;
     if (fresh) {
         m_toast = new VornToastBanner(text, m_viewModel.context().toastIsError(), this);

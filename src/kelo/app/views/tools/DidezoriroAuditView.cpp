@@ -430,9 +430,11 @@ void DidezoriroAuditView::addMetricStrip(const VaultDidezoriroReport& report)
     m_reportColumn->addWidget(strip);
 }
 
-QWidget* DidezoriroAuditView::findingRow(QWidget* parent, const QString& title, const QString& subtitle,
+QWidget* DidezoriroAuditView::findingRow(QWidget* parent, const std::string& itemTitle, const std::string& itemSubtitle,
                                          const QString& actionTitle, std::function<void()> action)
 {
+    const QString title = VornWidgetText::itemText(itemTitle);
+    const QString subtitle = VornWidgetText::itemPreview(itemSubtitle);
     auto* box = new Look::FilledBox(VornGlassTokens::surface1(), 9, parent);
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(10, 10, 10, 10);
@@ -491,8 +493,8 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
         switch (section) {
         case AuditFilter::weak:
             for (const WeakPasswordFinding& finding : report.weakItems) {
-                add(findingRow(card, QString::fromStdString(finding.item.title),
-                               QString::fromStdString(weakSubtitle(finding, language)),
+                add(findingRow(card, finding.item.title,
+                               weakSubtitle(finding, language),
                                Look::text("Fix Now", "Şimdi Düzelt", language),
                                [this, item = finding.item] { openItem(item); }));
             }
@@ -509,8 +511,7 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
                                                    Look::font(Look::caption, QFont::Bold), VornGlassTokens::danger(),
                                                    block));
                 for (const VaultItem& item : group.items) {
-                    blockColumn->addWidget(findingRow(block, QString::fromStdString(item.title),
-                                                      QString::fromStdString(item.primarySubtitle()),
+                    blockColumn->addWidget(findingRow(block, item.title, item.primarySubtitle(),
                                                       Look::text("Rotate", "Değiştir", language),
                                                       [this, item] { openItem(item); }));
                 }
@@ -519,7 +520,7 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
             break;
         case AuditFilter::missing2FA:
             for (const VaultItem& item : report.missing2FAItems) {
-                add(findingRow(card, QString::fromStdString(item.title), QString::fromStdString(missing2FASubtitle(item)),
+                add(findingRow(card, item.title, missing2FASubtitle(item),
                                Look::text("Add TOTP", "TOTP Ekle", language), [this, item] { openItem(item); }));
             }
             break;
@@ -532,21 +533,20 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
                                  static_cast<int>(static_cast<unsigned>(ymd.day())));
                 const QString shown = Look::text("Last rotated ", "Son değişim ", language) +
                                       QLocale::system().toString(date, QStringLiteral("MMM d, yyyy"));
-                add(findingRow(card, QString::fromStdString(item.title), shown, Look::text("Rotate", "Yenile", language),
+                add(findingRow(card, item.title, shown.toStdString(), Look::text("Rotate", "Yenile", language),
                                [this, item] { openItem(item); }));
             }
             break;
         case AuditFilter::expiringCards:
             for (const ExpiringCardFinding& finding : report.expiringCards) {
-                add(findingRow(card, QString::fromStdString(finding.item.title),
-                               QString::fromStdString(expirySubtitle(finding)),
+                add(findingRow(card, finding.item.title,
+                               expirySubtitle(finding),
                                Look::text("Update", "Güncelle", language), [this, item = finding.item] { openItem(item); }));
             }
             break;
         case AuditFilter::exposedEnv:
             for (const ExposedEnvFileFinding& finding : report.exposedEnvFiles) {
-                add(findingRow(card, QString::fromStdString(finding.displayPath),
-                               QString::fromStdString(exposedSubtitle(finding)),
+                add(findingRow(card, finding.displayPath, exposedSubtitle(finding),
                                Look::text("Import to Vault", "Kasaya Aktar", language),
                                [this, finding] { m_tools.importExposedEnvFile(finding); }));
             }

@@ -76,7 +76,8 @@ private:
     [[nodiscard]] QWidget* headerCard(QWidget* parent);
     void addMetricStrip(const VaultDidezoriroReport& report);
     void addFindings(const VaultDidezoriroReport& report);
-    [[nodiscard]] QWidget* findingRow(QWidget* parent, const QString& title, const QString& subtitle,
+    // A finding's row: the item's title and a one-line subtitle, both shown as outside text.
+    [[nodiscard]] QWidget* findingRow(QWidget* parent, const std::string& itemTitle, const std::string& itemSubtitle,
                                       const QString& actionTitle, std::function<void()> action);
     void openItem(const VaultItem& item);
     KeloStudioItems& m_items;

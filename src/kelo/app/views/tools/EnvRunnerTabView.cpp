@@ -14,6 +14,7 @@
 #include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
 #include "kelo/app/views/tools/KeloToolsLookCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace Look = KeloToolsLook;
 
@@ -194,7 +195,8 @@ void EnvRunnerTabView::refreshBundles()
     int selected = 0;
     for (const VaultItem& item : m_items.envSecretItems()) {
         const QString id = QString::fromStdString(item.id.string());
-        m_bundle->addItem(QString::fromStdString(item.title + " (" + std::to_string(item.envEntries.size()) + " keys)"),
+        m_bundle->addItem(VornWidgetText::itemText(item.title) +
+                              QString::fromStdString(" (" + std::to_string(item.envEntries.size()) + " keys)"),
                           id);
         if (m_tools.envRunnerItemID() == item.id) {
             selected = m_bundle->count() - 1;

@@ -36,11 +36,13 @@ QVBoxLayout* sshTitleAndDetail(const std::string& title, const std::string& deta
 {
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    auto* titleLabel = new KeloElidedLabel(QString::fromStdString(title), Look::font(Look::callout, QFont::DemiBold),
+    // Item titles, key comments and file names are outside text.
+    auto* titleLabel = new KeloElidedLabel(VornWidgetText::itemText(title), Look::font(Look::callout, QFont::DemiBold),
                                            VornGlassTokens::textPrimary(), Qt::ElideRight, parent);
-    auto* detailLabel = new KeloElidedLabel(QString::fromStdString(detail), Look::font(Look::caption, QFont::Normal, true),
+    const QString shownDetail = VornWidgetText::itemText(detail);
+    auto* detailLabel = new KeloElidedLabel(shownDetail, Look::font(Look::caption, QFont::Normal, true),
                                             VornGlassTokens::textSecondary(), Qt::ElideMiddle, parent);
-    detailLabel->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(detail)));
+    detailLabel->setToolTip(VornWidgetText::plainToolTip(shownDetail));
     text->addWidget(titleLabel);
     text->addWidget(detailLabel);
     return text;

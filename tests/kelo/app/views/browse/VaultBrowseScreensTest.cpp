@@ -17,6 +17,7 @@
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/browse/VaultBrowseLookGlassButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookPrimaryButton.h"
+#include "kelo/app/views/browse/VaultBrowseLookClampedText.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
@@ -52,6 +53,9 @@ protected:
             texts.push_back(elided->text());
         }
         for (auto* text : widgetsOf<VaultBrowseLook::WrappedText>(root)) {
+            texts.push_back(text->text());
+        }
+        for (auto* text : widgetsOf<VaultBrowseLook::ClampedText>(root)) {
             texts.push_back(text->text());
         }
         for (auto* glass : widgetsOf<VaultBrowseLook::GlassButton>(root)) {
@@ -681,4 +685,72 @@ TEST_F(VaultBrowseScreensTest, RowsDrawnAfterOtherRowsLookAsAFreshRendererDrawsT
         EXPECT_EQ(draw(reused, items[c.item], c.width, c.selected, c.hovered),
                   draw(fresh, items[c.item], c.width, c.selected, c.hovered));
     }
+}
+
+// A search that hides the selected item empties the detail pane with the selection; an item selected while the
+// list hides it (as an edit that no longer matches leaves it) shows only once the list shows it again.
+TEST_F(VaultBrowseScreensTest, DetailShowsOnlyAnItemTheListShows)
+{
+    VaultItemDetailView detail = detailView();
+    detail.resize(600, 500);
+    detail.show();
+    const VaultItem login = demoItem(VaultItemKind::login);
+    const VaultItem card = demoItem(VaultItemKind::paymentCard);
+    select(login);
+    ASSERT_FALSE(detail.showsEmptyInspector());
+
+    model->items().setSearchQuery(card.title);
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(model->items().selectedItemID().has_value());
+    EXPECT_TRUE(detail.showsEmptyInspector());
+
+    select(login);
+    EXPECT_TRUE(detail.showsEmptyInspector());
+    model->items().setSearchQuery("");
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(detail.showsEmptyInspector());
+    EXPECT_TRUE(showsText(&detail, QString::fromStdString(login.title)));
+}
+
+// The search field's placeholder ends with its shortcut, readable at the column's narrowest and default widths in
+// both languages; where the whole text does not fit, the description is cut before it.
+TEST_F(VaultBrowseScreensTest, SearchPlaceholderKeepsItsShortcutVisible)
+{
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        model->settingsAndLinks().setLanguage(language);
+        for (const int width : {280, 335, 420}) {
+            SCOPED_TRACE(std::to_string(width) + (language == VornLanguage::tr ? " tr" : " en"));
+            VaultItemListView list = listView();
+            list.resize(width, 500);
+            list.show();
+            VornQtTestSupport::settle();
+            QLineEdit* field = list.searchField();
+            const QString placeholder = field->placeholderText();
+            EXPECT_TRUE(placeholder.endsWith(QStringLiteral("… (Ctrl+F)"))) << placeholder.toStdString();
+            // Room as QLineEdit gives its text: the contents less a margin of 2 on each side.
+            EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(placeholder), field->contentsRect().width() - 4)
+                << placeholder.toStdString();
+            if (width == 280) {
+                VornQtTestSupport::shot(list, language == VornLanguage::tr ? "search-placeholder-tr"
+                                                                           : "search-placeholder-en",
+                                        width);
+            }
+        }
+    }
+}
+
+// A secure note's row previews its lines as one line of words; controls other than line breaks stay spelled out.
+TEST_F(VaultBrowseScreensTest, ANoteRowPreviewsItsLinesAsOneLine)
+{
+    VaultItem note = demoItem(VaultItemKind::secureNote);
+    note.title = "Home";
+    note.notes = "Wifi: G\nAlarm: 4711\r\nGate:\u2028" "12\x1b";
+    model->items().upsertItem(note);
+    EXPECT_EQ(VaultItemRowView::subtitleText(note), QStringLiteral("Wifi: G Alarm: 4711 Gate: 12\\x1b"));
+
+    VaultItemListView list = listView();
+    list.resize(335, 300);
+    list.show();
+    VornQtTestSupport::settle();
+    VornQtTestSupport::shot(list, "note-row-preview", 335);
 }

@@ -7,7 +7,7 @@
 
 #include "VaultBrowseTestSupport.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
-#include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
+#include "kelo/app/views/browse/VaultBrowseLookClampedText.h"
 #include "kelo/app/views/browse/VaultItemDetailAttachmentsCard.h"
 #include "kelo/app/views/browse/VaultItemDetailHeaderCard.h"
 
@@ -60,7 +60,7 @@ TEST_F(VaultItemDetailCardsTest, HeaderShowsTheItemAndItsActionsReachTheItemsAnd
     model->items().upsertItem(login);
     VaultItemDetailHeaderCard card(login, model->items(), model->editorSheet(), model->settingsAndLinks());
     EXPECT_EQ(card.accessibleName(), QStringLiteral("Header"));
-    auto* title = card.findChild<VaultBrowseLook::WrappedText*>(QStringLiteral("detail-title"));
+    auto* title = card.findChild<VaultBrowseLook::ClampedText*>(QStringLiteral("detail-title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->accessibleName(), VaultBrowseLook::qt(login.title));
     std::vector<QString> chips;
@@ -91,6 +91,45 @@ TEST_F(VaultItemDetailCardsTest, HeaderShowsTheItemAndItsActionsReachTheItemsAnd
     trash->trigger();
     EXPECT_TRUE(stored(login.id)->isTrashed());
     EXPECT_EQ(model->items().trashedCount(), 1);
+}
+
+// A 256-character title takes two lines at most, the second cut with an ellipsis, and its tooltip holds all of it;
+// a short title is one line as written.
+TEST_F(VaultItemDetailCardsTest, HeaderClampsALongTitleToTwoLines)
+{
+    struct Case {
+        const char* name;
+        std::string title;
+        qsizetype lines;
+        bool elided;
+    };
+    std::string words;
+    while (words.size() < 256) {
+        words += "Analytics ";
+    }
+    words.resize(256);
+    const Case cases[] = {
+        {"short", "Analytics DB", 1, false},
+        {"long words", words, 2, true},
+        {"no blanks", std::string(256, 'W'), 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VaultItem login = demoItem(VaultItemKind::login);
+        login.title = c.title;
+        VaultItemDetailHeaderCard card(login, model->items(), model->editorSheet(), model->settingsAndLinks());
+        card.resize(700, 220);
+        card.show();
+        VornQtTestSupport::settle();
+        auto* title = card.findChild<VaultBrowseLook::ClampedText*>(QStringLiteral("detail-title"));
+        ASSERT_NE(title, nullptr);
+        const QStringList lines = title->shownLines();
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(!lines.isEmpty() && lines.back().endsWith(QChar(0x2026)), c.elided);
+        EXPECT_LE(title->height(), title->heightForWidth(title->width()));
+        EXPECT_EQ(VornQtTestSupport::shownToolTip(title->toolTip()).text, VaultBrowseLook::qt(c.title));
+        VornQtTestSupport::shot(card, (std::string("detail-header-") + c.name).c_str(), 700);
+    }
 }
 
 TEST_F(VaultItemDetailCardsTest, HeaderOfATrashedItemHasNoActionsAndFollowsTheLanguage)

@@ -1,5 +1,6 @@
 #include "KeloStudioScreenFixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,14 +10,23 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <QComboBox>
+
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
+#include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/app/views/browse/VaultBrowseLookClampedText.h"
+#include "kelo/app/views/browse/VaultItemDetailHeaderCard.h"
+#include "kelo/app/views/browse/VaultItemRowView.h"
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
 #include "kelo/app/views/studio/KeloElidedLabel.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/tools/DidezoriroAuditView.h"
+#include "kelo/app/views/tools/EnvRunnerTabView.h"
 #include "kelo/app/views/tools/SSHStudioTabView.h"
+#include "vornkit/desktop/design/VornToastBanner.h"
 
 namespace {
 
@@ -264,6 +274,152 @@ TEST_F(StudioOutsideTextTest, TrayPanelSpellsOutBidiOverrides)
         EXPECT_FALSE(text.contains(QChar(0x202E))) << text.toStdString();
     }
     VornQtTestSupport::shot(popover, "outside-text-popover", 340);
+}
+
+// Every surface that shows an item's title shows it with its override, controls and line break spelled out, in
+// its labels, drawn texts, toasts, menus and tooltips alike.
+TEST_F(StudioOutsideTextTest, EverySurfaceSpellsOutControlsAndOverridesInATitle)
+{
+    makeModel();
+    createVault();
+    const std::string hostile = "RTL \u202e" "exe.live\x1b\x07\nX";
+    const QString spelled = QStringLiteral("RTL \\u202eexe.live");
+    const auto makeItem = [&](VaultItemKind kind) {
+        VaultItem item;
+        item.id = VornUUID::random();
+        item.kind = kind;
+        item.title = hostile;
+        item.username = "ada";
+        item.password = "pw";
+        return item;
+    };
+    const VaultItem login = makeItem(VaultItemKind::login);
+    model->items().upsertItem(login);
+    VaultItem ssh = makeItem(VaultItemKind::sshKey);
+    ssh.sshKeyType = "ed25519";
+    ssh.sshFingerprint = "SHA256:abc";
+    ssh.sshPublicKey = "ssh-ed25519 AAAA";
+    model->items().upsertItem(ssh);
+    VaultItem bundle = makeItem(VaultItemKind::envSecret);
+    bundle.envEntries.push_back(EnvEntry{VornUUID::random(), "TOKEN", "abc", true, ""});
+    model->items().upsertItem(bundle);
+    VaultDidezoriroReport report;
+    WeakPasswordFinding weak;
+    weak.item = login;
+    weak.strength.level = PasswordStrengthLevel::weak;
+    report.weakItems.push_back(weak);
+    model->tools().setDidezoriroReport(report);
+
+    // What a widget tree shows: plain and self-drawn labels, toasts, picker entries and tooltips.
+    const auto shown = [](QWidget& root) {
+        std::vector<QString> texts = literalTexts(root);
+        for (const QString& tip : shownToolTips(root, {})) {
+            texts.push_back(tip);
+        }
+        // These have no meta-object of their own: found by their C++ type.
+        for (QWidget* child : root.findChildren<QWidget*>()) {
+            if (const auto* clamped = dynamic_cast<const VaultBrowseLook::ClampedText*>(child)) {
+                texts.push_back(clamped->text());
+            }
+            if (const auto* toast = dynamic_cast<const VornToastBanner*>(child)) {
+                texts.push_back(toast->message());
+            }
+        }
+        for (auto* picker : root.findChildren<QComboBox*>()) {
+            for (int i = 0; i < picker->count(); ++i) {
+                texts.push_back(picker->itemText(i));
+            }
+        }
+        texts.push_back(root.windowTitle());
+        return texts;
+    };
+    const auto copyToast = [&] {
+        model->context().copyItemSecret(login, login.title);
+        VornQtTestSupport::settle();
+    };
+
+    view = std::make_unique<MainKeloStudioView>(*model, KeloStudioScreens{});
+    view->resize(minimumWidth, minimumHeight);
+    view->show();
+    VornQtTestSupport::settle();
+
+    struct Surface {
+        const char* name;
+        std::function<std::vector<QString>()> texts;
+    };
+    const std::vector<Surface> surfaces = {
+        {"list row", [&] { return std::vector<QString>{VaultItemRowView::titleText(login)}; }},
+        {"detail header",
+         [&] {
+             return shown(*keep(std::make_unique<VaultItemDetailHeaderCard>(login, model->items(), model->editorSheet(),
+                                                                            model->settingsAndLinks())));
+         }},
+        {"quick search",
+         [&] {
+             auto* hud = static_cast<QuickSearchHUDView*>(
+                 keep(std::make_unique<QuickSearchHUDView>(model->context(), model->session(), model->items(),
+                                                           model->settingsAndLinks(), [] {}, [] {})));
+             hud->setQuery(QStringLiteral("RTL"));
+             VornQtTestSupport::settle();
+             return shown(*hud);
+         }},
+        {"tray",
+         [&] {
+             auto* popover = static_cast<MenuBarKeloPopoverView*>(
+                 keep(std::make_unique<MenuBarKeloPopoverView>(model->context(), model->session(), model->items(),
+                                                               model->settingsAndLinks(), [] {}, [] {})));
+             popover->searchField()->setText(QStringLiteral("RTL"));
+             VornQtTestSupport::settle();
+             return shown(*popover);
+         }},
+        {"audit",
+         [&] {
+             QWidget* audit = keep(std::make_unique<DidezoriroAuditView>(model->items(), model->editorSheet(),
+                                                                         model->tools(), model->settingsAndLinks()));
+             VornQtTestSupport::settle();
+             VornQtTestSupport::shot(*audit, "outside-text-audit", 700);
+             return shown(*audit);
+         }},
+        {"toast",
+         [&] {
+             copyToast();
+             return std::vector<QString>{view->toast() != nullptr ? view->toast()->message() : QString()};
+         }},
+        {"clipboard banner",
+         [&] {
+             copyToast();
+             VornQtTestSupport::shot(*view, "outside-text-toast-and-banner", minimumWidth);
+             return shown(*view->clipboardOverlay());
+         }},
+        {"ssh studio",
+         [&] {
+             return shown(*keep(std::make_unique<SSHStudioTabView>(model->context(), model->items(), model->tools(),
+                                                                   model->settingsAndLinks())));
+         }},
+        {"runner",
+         [&] {
+             return shown(*keep(
+                 std::make_unique<EnvRunnerTabView>(model->items(), model->tools(), model->settingsAndLinks())));
+         }},
+        {"editor header and its toast",
+         [&] {
+             QWidget* editor = keep(std::make_unique<VaultItemEditorSheet>(
+                 model->context(), model->items(), model->editorSheet(), model->settingsAndLinks(), login, login.kind));
+             copyToast();
+             return shown(*editor);
+         }},
+    };
+    const QChar raw[] = {QChar(0x202E), QChar(0x1B), QChar(0x07), QChar(u'\n'), QChar(u'\r'), QChar(0x2028)};
+    for (const Surface& surface : surfaces) {
+        SCOPED_TRACE(surface.name);
+        const std::vector<QString> texts = surface.texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& text) { return text.contains(spelled); }));
+        for (const QString& text : texts) {
+            for (const QChar character : raw) {
+                EXPECT_FALSE(text.contains(character)) << text.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace
