@@ -220,7 +220,7 @@ TEST_F(QRCodeReaderProcessTest, TheReaderRunsUnderItsCPUMemoryAndCoreLimitsBefor
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, request[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string program = QRCodeReaderProcess::installedProgram().string();
+    const std::string program = readerProgram.string();
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);

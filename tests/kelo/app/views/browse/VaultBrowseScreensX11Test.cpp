@@ -184,8 +184,10 @@ TEST_F(VaultBrowseScreensX11Test, LongTitlesEmptyFieldsAndTheTrashFit)
         model->items().setSearchQuery("no such secret anywhere");
         VornQtTestSupport::settle();
         save(screen, code + "-narrow-no-match");
+        // A search that hides the selected key drops the selection with it.
+        EXPECT_FALSE(model->items().selectedItem().has_value());
         model->items().setSearchQuery("");
-        model->items().moveToTrash(*model->items().selectedItem());
+        model->items().moveToTrash(emptySSH);
         model->items().setDestination(KeloSidebarDestination::trash());
         model->items().setSelectedItemID(model->items().filteredItems().front().id);
         VornQtTestSupport::settle();

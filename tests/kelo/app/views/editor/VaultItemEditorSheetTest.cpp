@@ -62,6 +62,8 @@ protected:
         sheet = std::make_unique<VaultItemEditorSheet>(model->context(), model->items(), model->editorSheet(),
                                                        model->settingsAndLinks(), model->editorSheet().editingItem(),
                                                        model->editorSheet().draftNewItemKind());
+        // The test program lives in another folder than the build's reader.
+        sheet->uiState().setQRReaderProgram(VORNKELO_QR_READER_PATH);
         sheet->show();
         VornQtTestSupport::settle();
         return *sheet;
