@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "vornkit/json/VornJsonStream.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -43,84 +44,41 @@ struct TooDeep {};
 
 // The library's own tree builder with a depth count in front of it. A parse callback would do the same check, but
 // it switches the library to its callback parser, which scans the parent container after every closed value:
-// quadratic in the length of an array of objects. Optionally the elements of one top-level array are built apart
-// and handed on one by one instead of joining the tree.
+// quadratic in the length of an array of objects.
 class DepthLimitedBuilder {
 public:
-    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+    explicit DepthLimitedBuilder(Json& result) : m_tree(result, true) {}
 
-    DepthLimitedBuilder(Json& result, std::string_view streamedKey, const StreamedArray* handler)
-        : m_tree(result, true), m_streamedKey(streamedKey), m_handler(handler)
-    {
-    }
-
-    bool null()
-    {
-        return scalar([](Builder& b) { return b.null(); });
-    }
-    bool boolean(bool value)
-    {
-        return scalar([&](Builder& b) { return b.boolean(value); });
-    }
-    bool number_integer(Json::number_integer_t value)
-    {
-        return scalar([&](Builder& b) { return b.number_integer(value); });
-    }
-    bool number_unsigned(Json::number_unsigned_t value)
-    {
-        return scalar([&](Builder& b) { return b.number_unsigned(value); });
-    }
+    bool null() { return m_tree.null(); }
+    bool boolean(bool value) { return m_tree.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return m_tree.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return m_tree.number_unsigned(value); }
     bool number_float(Json::number_float_t value, const Json::string_t& text)
     {
-        return scalar([&](Builder& b) { return b.number_float(value, text); });
+        return m_tree.number_float(value, text);
     }
-    bool string(Json::string_t& value)
-    {
-        return scalar([&](Builder& b) { return b.string(value); });
-    }
-    bool binary(Json::binary_t& value)
-    {
-        return scalar([&](Builder& b) { return b.binary(value); });
-    }
-    bool key(Json::string_t& value)
-    {
-        if (m_depth == 1) {
-            m_streamedArrayNext = m_handler != nullptr && value == m_streamedKey;
-        }
-        return current().key(value);
-    }
+    bool string(Json::string_t& value) { return m_tree.string(value); }
+    bool binary(Json::binary_t& value) { return m_tree.binary(value); }
+    bool key(Json::string_t& value) { return m_tree.key(value); }
     bool start_object(std::size_t elements)
     {
         enter();
-        beginElementIfOneStarts();
-        return current().start_object(elements);
+        return m_tree.start_object(elements);
     }
     bool end_object()
     {
-        return leave([](Builder& b) { return b.end_object(); });
+        --m_depth;
+        return m_tree.end_object();
     }
     bool start_array(std::size_t elements)
     {
         enter();
-        if (m_streamDepth == 0 && m_depth == 2 && m_streamedArrayNext) {
-            m_streamDepth = m_depth;
-            m_index = 0;
-            if (m_handler->onStart) {
-                m_handler->onStart();
-            }
-            return m_tree.start_array(elements);
-        }
-        beginElementIfOneStarts();
-        return current().start_array(elements);
+        return m_tree.start_array(elements);
     }
     bool end_array()
     {
-        if (m_streamDepth != 0 && m_depth == m_streamDepth) {
-            m_streamDepth = 0;
-            --m_depth;
-            return m_tree.end_array();
-        }
-        return leave([](Builder& b) { return b.end_array(); });
+        --m_depth;
+        return m_tree.end_array();
     }
     template <typename Exception>
     bool parse_error(std::size_t position, const std::string& token, const Exception& error)
@@ -138,66 +96,16 @@ private:
         ++m_depth;
     }
 
-    [[nodiscard]] bool inElement() const { return m_streamDepth != 0 && m_depth > m_streamDepth; }
-    Builder& current() { return inElement() ? *m_elementBuilder : m_tree; }
-
-    void beginElementIfOneStarts()
-    {
-        if (m_streamDepth != 0 && m_depth == m_streamDepth + 1) {
-            m_element = Json();
-            m_elementBuilder.emplace(m_element, true);
-        }
-    }
-
-    void endElement()
-    {
-        m_elementBuilder.reset();
-        m_handler->onElement(m_element, m_index++);
-        m_element = Json();
-    }
-
-    template <typename Event>
-    bool scalar(Event&& event)
-    {
-        if (m_streamDepth != 0 && m_depth == m_streamDepth) {
-            m_element = Json();
-            m_elementBuilder.emplace(m_element, true);
-            event(*m_elementBuilder);
-            endElement();
-            return true;
-        }
-        return event(current());
-    }
-
-    template <typename Event>
-    bool leave(Event&& event)
-    {
-        const bool result = event(current());
-        const bool elementEnds = m_streamDepth != 0 && m_depth == m_streamDepth + 1;
-        --m_depth;
-        if (elementEnds) {
-            endElement();
-        }
-        return result;
-    }
-
-    Builder m_tree;
+    nlohmann::detail::json_sax_dom_parser<Json> m_tree;
     std::size_t m_depth = 0;
-    std::string_view m_streamedKey;
-    const StreamedArray* m_handler;
-    // The key just read in the top-level object names the streamed array.
-    bool m_streamedArrayNext = false;
-    // The depth of the streamed array while it is open, else 0.
-    std::size_t m_streamDepth = 0;
-    std::size_t m_index = 0;
-    Json m_element;
-    std::optional<Builder> m_elementBuilder;
 };
 
-Json parsed(std::string_view text, std::string_view streamedKey, const StreamedArray* handler)
+} // namespace
+
+Json parse(std::string_view text)
 {
     Json result;
-    DepthLimitedBuilder builder(result, streamedKey, handler);
+    DepthLimitedBuilder builder(result);
     try {
         Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const TooDeep&) {
@@ -213,16 +121,15 @@ Json parsed(std::string_view text, std::string_view streamedKey, const StreamedA
     return result;
 }
 
-} // namespace
-
-Json parse(std::string_view text)
-{
-    return parsed(text, {}, nullptr);
-}
-
 Json parseStreamingArray(std::string_view text, std::string_view key, const StreamedArray& handler)
 {
-    return parsed(text, key, &handler);
+    StreamedValues values;
+    values.streams = [key](const Path& arrayPath) { return arrayPath.size() == 1 && arrayPath[0].isKey(key); };
+    if (handler.onStart) {
+        values.onStart = [&handler](const Path&) { handler.onStart(); };
+    }
+    values.onElement = [&handler](const Path& path, Json& element) { handler.onElement(element, path.back().index); };
+    return parseStreaming(text, values);
 }
 
 const Json& requireObject(const Json& value, std::string_view context)
