@@ -225,7 +225,7 @@ void VornKeloAppDelegate::registerSuiteCommandBus()
         VornSuiteApp::vornKelo, *m_environment.suiteNotifier, *m_busTimers, m_viewModel->clock(),
         [self](const VornSuiteCommandEnvelope& envelope) {
             if (self && !self->m_terminated)
-                self->m_viewModel->settingsAndLinks().handleSuiteCommand(envelope);
+                self->m_viewModel->commands().handleSuiteCommand(envelope);
         });
 }
 
@@ -242,7 +242,7 @@ void VornKeloAppDelegate::openURLs(const QStringList& uris)
             continue;
         }
         if (const auto command = KeloURLCommand::parse(text.toStdString()))
-            m_viewModel->settingsAndLinks().handleURLCommand(*command);
+            m_viewModel->commands().handleURLCommand(*command);
     }
 }
 

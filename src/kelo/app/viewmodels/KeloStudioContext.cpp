@@ -9,13 +9,13 @@
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
-#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/VaultItemCopySecret.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
+#include "vornkit/localization/VornText.h"
 
 namespace {
 
@@ -118,14 +118,9 @@ void KeloStudioContext::postFailure(std::exception_ptr error, ResultCallback onR
 
 // ---- Language.
 
-VornLanguage KeloStudioContext::language() const noexcept
-{
-    return m_settingsAndLinks->language();
-}
-
 std::string KeloStudioContext::t(std::string_view en, std::string_view tr) const
 {
-    return m_settingsAndLinks->t(en, tr);
+    return vornText(en, tr, std::nullopt, m_language);
 }
 
 std::string KeloStudioContext::describe(const std::exception_ptr& error) const
@@ -174,7 +169,7 @@ void KeloStudioContext::copySecret(std::string_view value, std::string_view labe
     if (value.empty()) {
         return;
     }
-    const std::int64_t seconds = m_settingsAndLinks->settings().clipboardClearSeconds;
+    const std::int64_t seconds = m_settings.clipboardClearSeconds;
     const int clampedSeconds = static_cast<int>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<int>::max()));
     m_clipboardService->copyConcealed(value, label, clampedSeconds);
     const std::string count = std::to_string(seconds);

@@ -12,6 +12,7 @@
 
 #include "kelo/app/viewmodels/KeloStudioPorts.h"
 #include "kelo/app/viewmodels/KeloStudioToolPorts.h"
+#include "kelo/core/models/KeloSettings.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/ClipboardBannerState.h"
 #include "kelo/core/services/KeloSettingsStore.h"
@@ -24,21 +25,16 @@
 #include <QtCore/QObject>
 #include <QtCore/QThreadPool>
 
-class KeloStudioItems;
-class KeloStudioEditorSheet;
-class KeloStudioSession;
 class KeloStudioSettingsAndLinks;
-class KeloStudioTools;
-class KeloStudioVaultFiles;
 class KeloStudioViewModel;
 
 // What the parts of the studio view model share: the services and ports, the background workers and the way
-// back to the GUI thread, the session and document counters, the user's last activity, and the feedback every
-// part gives: the toast and the clipboard copies. Made first and destroyed last by the view model, which
-// introduces the parts to it; each part holds it by reference and reaches its siblings through it.
+// back to the GUI thread, the settings and their language, the user's last activity, and the feedback every part
+// gives: the toast and the clipboard copies. Made first and destroyed last by the view model; each part holds it
+// by reference. It knows none of the parts: a part gets the siblings it calls from the view model.
 //
-// Published fields, here and in every part: each assignment, also of an unchanged value, first emits
-// `willChange()`, then stores the value, then emits the field's own `<field>Changed()` from the part that owns it.
+// Published fields, here and in every part: each assignment, also of an unchanged value, stores the value and
+// then emits the field's own `<field>Changed()` from the part that owns it.
 class KeloStudioContext final : public QObject {
     Q_OBJECT
 
@@ -78,14 +74,6 @@ public:
     // Now, to the whole second, as items and documents are stamped.
     [[nodiscard]] VaultItem::Date nowDate() const;
 
-    // ---- The parts, introduced once by the view model.
-    [[nodiscard]] KeloStudioSession& session() const noexcept { return *m_session; }
-    [[nodiscard]] KeloStudioVaultFiles& vaultFiles() const noexcept { return *m_vaultFiles; }
-    [[nodiscard]] KeloStudioItems& items() const noexcept { return *m_items; }
-    [[nodiscard]] KeloStudioEditorSheet& editorSheet() const noexcept { return *m_editorSheet; }
-    [[nodiscard]] KeloStudioTools& tools() const noexcept { return *m_tools; }
-    [[nodiscard]] KeloStudioSettingsAndLinks& settingsAndLinks() const noexcept { return *m_settingsAndLinks; }
-
     // ---- Background work.
     // Runs `job` on the worker pool.
     void runInBackground(std::function<void()> job);
@@ -96,16 +84,10 @@ public:
     // Hands a worker's failure to `onResult` on this object's thread, described in the current language.
     void postFailure(std::exception_ptr error, ResultCallback onResult);
 
-    // Raised by every lock, vault switch and new unlock, create or recovery: a background result carrying an
-    // older value is stale and is dropped (a key in it wiped).
-    [[nodiscard]] std::uint64_t sessionGeneration() const noexcept { return m_sessionGeneration; }
-    std::uint64_t beginSessionGeneration() noexcept { return ++m_sessionGeneration; }
-    // Raised by every change of the document's content, so a rotation can tell whether edits came in meanwhile.
-    [[nodiscard]] std::uint64_t documentRevision() const noexcept { return m_documentRevision; }
-    void noteDocumentRevision() noexcept { ++m_documentRevision; }
-
-    // ---- Language: the settings' language, for the texts the parts produce.
-    [[nodiscard]] VornLanguage language() const noexcept;
+    // ---- The settings every part reads, and their language for the texts the parts produce. Written and
+    // published only by the settings part (KeloStudioSettingsAndLinks).
+    [[nodiscard]] const KeloSettings& settings() const noexcept { return m_settings; }
+    [[nodiscard]] VornLanguage language() const noexcept { return m_language; }
     // A pair of texts resolved in the current language.
     [[nodiscard]] std::string t(std::string_view en, std::string_view tr) const;
     // An error described for the user in the current language.
@@ -133,23 +115,21 @@ public:
     void copyPlain(std::string_view value, std::string_view label);
     void copyTOTP(const VaultItem& item);
 
-    // Stores a published value of `part`: will-change signal, assignment, the field's own signal.
+    // Stores a published value of `part`: assignment, then the field's own signal.
     template <typename Part, typename T>
-    void publish(Part& part, T& field, T value, void (Part::*changed)())
+    static void publish(Part& part, T& field, T value, void (Part::*changed)())
     {
-        emit willChange();
         field = std::move(value);
         emit(part.*changed)();
     }
 
 signals:
-    // Before every assignment of any published or derived field of any part.
-    void willChange();
     void toastMessageChanged();
     void toastIsErrorChanged();
 
 private:
     friend class KeloStudioViewModel;
+    friend class KeloStudioSettingsAndLinks;
 
     // The view model's teardown: no toast timer, and every background job finished.
     void finishBackgroundWork();
@@ -163,15 +143,8 @@ private:
     std::shared_ptr<VornAppLogger> m_logger;
     std::shared_ptr<VaultBiometricUnlock> m_biometric;
 
-    KeloStudioSession* m_session = nullptr;
-    KeloStudioVaultFiles* m_vaultFiles = nullptr;
-    KeloStudioItems* m_items = nullptr;
-    KeloStudioEditorSheet* m_editorSheet = nullptr;
-    KeloStudioTools* m_tools = nullptr;
-    KeloStudioSettingsAndLinks* m_settingsAndLinks = nullptr;
-
-    std::uint64_t m_sessionGeneration = 0;
-    std::uint64_t m_documentRevision = 0;
+    KeloSettings m_settings;
+    VornLanguage m_language = VornLanguage::en;
     TimePoint m_lastActivityDate;
     std::optional<std::string> m_toastMessage;
     bool m_toastIsError = false;

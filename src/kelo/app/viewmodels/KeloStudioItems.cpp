@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "kelo/app/viewmodels/KeloStudioSession.h"
-#include "kelo/app/viewmodels/KeloStudioTools.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
@@ -21,8 +19,7 @@ KeloStudioItems::KeloStudioItems(KeloStudioContext& context, QObject* parent)
 
 void KeloStudioItems::setDocument(VaultDocument document, std::optional<KeloItemIndex> index)
 {
-    m_context.noteDocumentRevision();
-    emit m_context.willChange();
+    ++m_documentRevision;
     // The derived lists may point into the old document until they are made again.
     m_replacedDocuments.push_back(std::move(m_document));
     m_document = std::make_shared<VaultDocument>(std::move(document));
@@ -60,8 +57,7 @@ VaultDocument& KeloStudioItems::writableDocument()
 void KeloStudioItems::changeDocument(const std::function<void(VaultDocument&)>& change,
                                      const std::optional<VornUUID>& onlyItem)
 {
-    emit m_context.willChange();
-    m_context.noteDocumentRevision();
+    ++m_documentRevision;
     change(writableDocument());
     if (onlyItem) {
         m_itemIndex.update(m_document->items, *onlyItem);
@@ -179,7 +175,7 @@ std::optional<VaultItem> KeloStudioItems::shownSelectedItem() const
 
 void KeloStudioItems::requestFocusSearch()
 {
-    if (!m_context.session().isUnlocked()) {
+    if (!m_sessionOpen) {
         return;
     }
     if (m_destination.isToolPage()) {
@@ -203,8 +199,7 @@ VaultDocument KeloStudioItems::makePlaceholderDocument() const
 
 void KeloStudioItems::stampDocument()
 {
-    m_context.noteDocumentRevision();
-    emit m_context.willChange();
+    ++m_documentRevision;
     writableDocument().updatedAt = m_context.nowDate();
     emit documentChanged();
 }
@@ -263,10 +258,8 @@ void KeloStudioItems::upsertItem(const VaultItem& item)
         },
         copy.id);
     setSelectedItemID(copy.id);
-    if (copy.kind == VaultItemKind::envSecret && !m_context.tools().envRunnerItemID()) {
-        m_context.tools().setEnvRunnerItemID(copy.id);
-    }
-    m_context.session().persistVault(false);
+    emit itemStored(copy);
+    emit saveRequested(false);
 }
 
 void KeloStudioItems::duplicateItem(const VaultItem& given)
@@ -306,7 +299,7 @@ void KeloStudioItems::moveToTrash(const VaultItem& given)
     if (m_selectedItemID == item.id) {
         selectFirstFilteredItem();
     }
-    m_context.session().persistVault(false);
+    emit saveRequested(false);
     m_context.showToast(m_context.t("Moved '" + item.title + "' to Trash (auto-purges in 30 days)",
                                     "'" + item.title + "' Çöp Kutusu'na taşındı (30 gün sonra silinir)"),
                         false);
@@ -326,7 +319,7 @@ void KeloStudioItems::restoreFromTrash(const VaultItem& given)
     } else {
         setSelectedItemID(item.id);
     }
-    m_context.session().persistVault(false);
+    emit saveRequested(false);
     m_context.showToast(
         m_context.t("Restored '" + item.title + "' from Trash", "'" + item.title + "' Çöp Kutusu'ndan geri yüklendi"),
         false);
@@ -345,7 +338,7 @@ void KeloStudioItems::permanentlyDeleteItem(const VaultItem& given)
     if (m_selectedItemID == item.id) {
         selectFirstFilteredItem();
     }
-    m_context.session().persistVault(true);
+    emit saveRequested(true);
     m_context.showToast(
         m_context.t("Permanently deleted '" + item.title + "'", "'" + item.title + "' kalıcı olarak silindi"), false);
 }
@@ -372,7 +365,7 @@ void KeloStudioItems::emptyTrash()
     if (m_destination == KeloSidebarDestination::trash()) {
         setSelectedItemID(std::nullopt);
     }
-    m_context.session().persistVault(true);
+    emit saveRequested(true);
     const std::string count = std::to_string(removed);
     m_context.showToast(
         m_context.t("Emptied Trash (" + count + " items removed)", "Çöp Kutusu boşaltıldı (" + count + " öğe silindi)"),
@@ -397,7 +390,7 @@ void KeloStudioItems::presentAddAttachmentPanel(const VornUUID& itemID)
 
 void KeloStudioItems::addAttachment(const Path& file, const VornUUID& itemID)
 {
-    if (!m_context.session().isUnlocked() || findItem(itemID) == nullptr) {
+    if (!m_sessionOpen || findItem(itemID) == nullptr) {
         return;
     }
     m_context.touchActivity();
@@ -411,7 +404,7 @@ void KeloStudioItems::addAttachment(const Path& file, const VornUUID& itemID)
     const std::string name = attachment.filename;
     const std::string size = VornByteFormatter::format(attachment.sizeBytes);
     changeStoredItem(itemID, [&](VaultItem& stored) { stored.attachments.push_back(std::move(attachment)); });
-    m_context.session().persistVault(false);
+    emit saveRequested(false);
     m_context.showToast(m_context.t("Encrypted & attached '" + name + "' (" + size + ")",
                                     "'" + name + "' şifrelenerek eklendi (" + size + ")"),
                         false);
@@ -419,7 +412,7 @@ void KeloStudioItems::addAttachment(const Path& file, const VornUUID& itemID)
 
 void KeloStudioItems::removeAttachment(const VornUUID& attachmentID, const VornUUID& itemID)
 {
-    if (!m_context.session().isUnlocked() || findItem(itemID) == nullptr) {
+    if (!m_sessionOpen || findItem(itemID) == nullptr) {
         return;
     }
     m_context.touchActivity();
@@ -427,7 +420,7 @@ void KeloStudioItems::removeAttachment(const VornUUID& attachmentID, const VornU
         std::erase_if(stored.attachments,
                       [&](const VaultAttachment& attachment) { return attachment.id == attachmentID; });
     });
-    m_context.session().persistVault(true);
+    emit saveRequested(true);
     m_context.showToast(m_context.t("Removed attachment", "Ek dosya kaldırıldı"), false);
 }
 

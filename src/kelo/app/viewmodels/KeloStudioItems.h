@@ -29,6 +29,9 @@
 //
 // `destination`, `environmentFilter`, `searchQuery` and `sortMode` also recompute the item list when the value
 // really changes. Derived fields are assigned only by the list recomputation.
+//
+// Calls no other part. The session hands it each session's document and says whether one is open; every change
+// of items asks for a save through `saveRequested`, which the session answers.
 class KeloStudioItems final : public QObject {
     Q_OBJECT
 
@@ -80,6 +83,9 @@ public:
     [[nodiscard]] const std::vector<VaultItem>& favoriteTOTPItems() const noexcept { return m_favoriteTOTPItems; }
     [[nodiscard]] const std::vector<VaultItem>& envSecretItems() const noexcept { return m_envSecretItems; }
     [[nodiscard]] const std::vector<VaultItem>& sshKeyItems() const noexcept { return m_sshKeyItems; }
+    // Raised by every change of the document's content, so a rotation or a scan can tell whether edits came in
+    // meanwhile.
+    [[nodiscard]] std::uint64_t documentRevision() const noexcept { return m_documentRevision; }
     // The per-item values the list keeps between changes of the document (tests and benchmarks count its work).
     [[nodiscard]] const KeloItemIndex& itemIndex() const noexcept { return m_itemIndex; }
     void recomputeAllCaches();
@@ -115,14 +121,21 @@ signals:
     void favoriteTOTPItemsChanged();
     void envSecretItemsChanged();
     void sshKeyItemsChanged();
+    // A change of items is in the document and wants to reach the disk (with a backup first when asked).
+    void saveRequested(bool createBackup);
+    // An item was added or replaced by upsertItem; sent before its save is asked for.
+    void itemStored(const VaultItem& item);
 
 private:
-    // The sibling parts change and share the document in place through the members below.
+    // The parts above change and share the document in place through the members below.
+    friend class KeloStudioCommands;
     friend class KeloStudioSession;
-    friend class KeloStudioSettingsAndLinks;
     friend class KeloStudioTools;
     friend class KeloStudioVaultFiles;
 
+    // Whether the document is an unlocked session's; set by the session just before it publishes `isUnlocked`.
+    // While none is open the derived lists stay empty and nothing changes items.
+    void setSessionOpen(bool open) noexcept { m_sessionOpen = open; }
     // The open document lent to a save or an audit that reads it on a worker; it stays unchanged until the last
     // copy of the pointer returned is gone (see writableDocument).
     [[nodiscard]] std::shared_ptr<const VaultDocument> sharedDocument() const;
@@ -161,6 +174,8 @@ private:
     }
 
     KeloStudioContext& m_context;
+    bool m_sessionOpen = false;
+    std::uint64_t m_documentRevision = 0;
     // Shared with the saves and audits that read it; see writableDocument.
     std::shared_ptr<VaultDocument> m_document;
     // How many loans of `m_document` (sharedDocument) are still held; a new count for each new document.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 // ---- Derived lists.
@@ -30,7 +29,6 @@ void KeloStudioItems::publishItems(std::vector<VaultItem>& field, const std::vec
         return;
     }
     // Announced like an assignment of the whole list.
-    emit m_context.willChange();
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i].id == *onlyItem) {
             field[i] = *picked[i];
@@ -41,7 +39,7 @@ void KeloStudioItems::publishItems(std::vector<VaultItem>& field, const std::vec
 
 void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& onlyItem)
 {
-    if (!m_context.session().isUnlocked()) {
+    if (!m_sessionOpen) {
         setFilteredItems({});
         publish(m_activeItemCount, std::int64_t{0}, &KeloStudioItems::activeItemCountChanged);
         publish(m_categoryCounts, std::map<VaultItemKind, std::int64_t>{}, &KeloStudioItems::categoryCountsChanged);
@@ -102,7 +100,7 @@ void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& onlyI
 
 void KeloStudioItems::recomputeFilteredItems()
 {
-    if (!m_context.session().isUnlocked()) {
+    if (!m_sessionOpen) {
         setFilteredItems({});
         return;
     }

@@ -11,11 +11,8 @@
 
 #include <QtCore/QPointer>
 
-#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/app/viewmodels/KeloStudioTools.h"
-#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/models/VaultEncodingError.h"
@@ -87,11 +84,17 @@ bool isZeroizedKeyError(const std::exception_ptr& error)
 
 } // namespace
 
-KeloStudioSession::KeloStudioSession(KeloStudioContext& context, QObject* parent)
+KeloStudioSession::KeloStudioSession(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                     KeloStudioItems& items, QObject* parent)
     : QObject(parent)
     , m_context(context)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_items(items)
     , m_demoVaultPassword(defaultDemoVaultPassword())
 {
+    connect(&m_items, &KeloStudioItems::saveRequested, this, &KeloStudioSession::persistVault);
+    connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::settingsSaved, this,
+            &KeloStudioSession::syncAutoLockTimerState);
 }
 
 KeloStudioSession::~KeloStudioSession() = default;
@@ -112,7 +115,7 @@ VornRandomSource& KeloStudioSession::randomSource() const noexcept
 
 bool KeloStudioSession::offersTouchIDUnlock() const noexcept
 {
-    return m_touchIDAvailable && m_touchIDEnrolledForVault && m_context.settingsAndLinks().settings().enableTouchID;
+    return m_touchIDAvailable && m_touchIDEnrolledForVault && m_context.settings().enableTouchID;
 }
 
 // ---- Published setters.
@@ -120,7 +123,7 @@ bool KeloStudioSession::offersTouchIDUnlock() const noexcept
 void KeloStudioSession::postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine)
 {
     m_context.postToSelf([this, error = std::move(error), generation, logLine = std::move(logLine)]() {
-        if (generation != m_context.sessionGeneration()) {
+        if (generation != m_sessionGeneration) {
             return;
         }
         setIsUnlocking(false);
@@ -138,6 +141,7 @@ void KeloStudioSession::setHasRecoveryKeyslot(bool value)
 
 void KeloStudioSession::setIsUnlocked(bool value)
 {
+    m_items.setSessionOpen(value);
     publish(m_isUnlocked, value, &KeloStudioSession::isUnlockedChanged);
 }
 
@@ -200,8 +204,8 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
     }
     setLockErrorMessage(std::nullopt);
     setIsUnlocking(true);
-    const Path url = m_context.vaultFiles().activeVaultURL();
-    const std::uint64_t generation = m_context.beginSessionGeneration();
+    const Path url = m_vaultURL;
+    const std::uint64_t generation = beginSessionGeneration();
     // The demo password is published: a vault it opens is flagged every time, as long as it is the password.
     const bool demoPassword = isDemoPassword(masterPassword);
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
@@ -217,14 +221,13 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
             auto index = std::make_shared<KeloItemIndex>();
             index->rebuild(opened->document.items);
             m_context.postToSelf([this, opened, pending, index, url, generation, demoPassword]() {
-                if (generation != m_context.sessionGeneration()) {
+                if (generation != m_sessionGeneration) {
                     // Locked, switched or superseded meanwhile: this key never becomes the session's.
                     retireKey(opened->sessionKey);
                     return;
                 }
                 const std::size_t itemCount = opened->document.items.size();
-                m_context.vaultFiles().setVaultExists(true);
-                m_context.vaultFiles().recordRecentVault(url);
+                emit vaultFileOpened(url);
                 finishUnlock(std::move(opened->document), opened->sessionKey, std::move(*index));
                 showPendingRecoveryKey(*pending);
                 if (demoPassword) {
@@ -246,8 +249,7 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
     }
     m_sessionKey = std::move(sessionKey);
 
-    KeloStudioItems& items = m_context.items();
-    KeloStudioTools& tools = m_context.tools();
+    KeloStudioItems& items = m_items;
     const std::int64_t purged = document.purgeExpiredTrash(m_context.now(), KeloStudioItems::trashRetentionDays);
     if (purged > 0) {
         index.reset(); // made for the items before the purge
@@ -259,14 +261,10 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
     items.recomputeAllCaches();
 
     items.selectFirstFilteredItem();
-    tools.setEnvRunnerItemID(
-        items.envSecretItems().empty() ? std::nullopt : std::optional<VornUUID>(items.envSecretItems().front().id));
 
     m_context.touchActivity();
     syncAutoLockTimerState();
-    tools.refreshDidezoriroAudit(false);
-    tools.refreshSSHStudio();
-    tools.publishLiveTile();
+    emit unlocked();
 
     if (purged > 0) {
         m_context.logger()->info("Auto-purged " + std::to_string(purged) + " trashed items older than 30 days",
@@ -286,20 +284,20 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
     }
     setLockErrorMessage(std::nullopt);
     setIsUnlocking(true);
-    const Path url = m_context.vaultFiles().activeVaultURL();
+    const Path url = m_vaultURL;
     const std::string name = VornUnicodeText::trimmed(vaultName);
 
     VaultDocument document;
     if (loadDemoItems) {
         document = VaultDemoFactory::makeDemoDocument(m_context.now(), *m_context.clock(), *m_context.random());
     } else {
-        document = m_context.items().makePlaceholderDocument();
+        document = m_items.makePlaceholderDocument();
     }
     if (!name.empty()) {
         document.vaultName = name;
     }
 
-    const std::uint64_t generation = m_context.beginSessionGeneration();
+    const std::uint64_t generation = beginSessionGeneration();
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
     auto payload = std::make_shared<VaultDocument>(std::move(document));
     m_context.runInBackground([this, store = m_context.vaultStore(), random = m_context.random(), url, password,
@@ -316,14 +314,12 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
             auto recoveryKey = std::make_shared<VornSecureBuffer>(RecoveryKeyCodec::generate(*random));
             VaultRecoveryKeyslot(*store).saveRecoveryKeyslot(password->view(), recoveryKey->view(), url);
             m_context.postToSelf([this, payload, key, recoveryKey, url, generation, loadDemoItems, hint]() {
-                if (generation != m_context.sessionGeneration()) {
+                if (generation != m_sessionGeneration) {
                     retireKey(key);
-                    KeloStudioVaultFiles& files = m_context.vaultFiles();
-                    files.setVaultExists(m_context.vaultStore()->vaultExists(files.activeVaultURL()));
+                    emit vaultFileMayHaveChanged();
                     return;
                 }
-                m_context.vaultFiles().setVaultExists(true);
-                m_context.vaultFiles().recordRecentVault(url);
+                emit vaultFileOpened(url);
                 finishUnlock(std::move(*payload), key);
                 setHasRecoveryKeyslot(true);
                 setGeneratedRecoveryKey(std::move(*recoveryKey));
@@ -343,13 +339,12 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
             }
             retireKey(key);
             m_context.postToSelf([this, error, generation]() {
-                if (generation != m_context.sessionGeneration()) {
+                if (generation != m_sessionGeneration) {
                     return;
                 }
                 setIsUnlocking(false);
                 // A vault written before a later step failed is there now; the lock screen offers to unlock it.
-                KeloStudioVaultFiles& files = m_context.vaultFiles();
-                files.setVaultExists(m_context.vaultStore()->vaultExists(files.activeVaultURL()));
+                emit vaultFileMayHaveChanged();
                 std::string message;
                 try {
                     std::rethrow_exception(error);
@@ -402,32 +397,27 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
         finishRotation();
     }
     m_autoLockTimer.reset();
-    m_context.tools().endSession();
     // Every result still on its way belongs to the session that ends here.
-    m_context.beginSessionGeneration();
+    beginSessionGeneration();
 
     std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
     m_sessionKey.reset();
 
-    m_context.items().setDocument(m_context.items().makePlaceholderDocument());
+    m_items.setDocument(m_items.makePlaceholderDocument());
     setIsUnlocked(false);
     setIsUnlocking(false);
-    m_context.items().setSelectedItemID(std::nullopt);
-    m_context.tools().setDidezoriroReport(std::nullopt);
-    m_context.tools().setEnvRunnerOutput(std::string());
-    m_context.items().setSearchQuery(std::string());
+    m_items.setSelectedItemID(std::nullopt);
+    m_items.setSearchQuery(std::string());
     setDemoPasswordBanner(std::nullopt);
     // The recovery key is shown while a session is open, never after; one not yet confirmed is read back from
     // the pending key file at the next unlock.
     wipeGeneratedRecoveryKey();
-    m_context.editorSheet().setShowItemEditorSheet(false);
-    // The item being edited carries its password: it goes with every other secret of the session.
-    m_context.editorSheet().setEditingItem(std::nullopt);
-    m_context.vaultFiles().setShowImportExportSheet(false);
     setShowRotatePasswordSheet(false);
-    m_context.items().recomputeAllCaches();
+    m_items.recomputeAllCaches();
     m_context.clipboardService().clearNowIfOwned();
-    m_context.tools().publishLiveTile();
+    // The sheets, the tools' results and the live tile follow; the item being edited carries its password and
+    // goes with every other secret of the session.
+    emit locked();
     if (reason) {
         m_context.logger()->info("Vault locked (" + *reason + ")", "security");
     }
@@ -440,7 +430,7 @@ std::string KeloStudioSession::describeSaveFailure(const std::exception_ptr& err
         std::rethrow_exception(error);
     } catch (const VaultEncodingError&) {
         // The path alone ("items[3].notes") means nothing to the user, and the index may have moved since.
-        if (const auto blocking = firstUnencodableItem(m_context.items().document())) {
+        if (const auto blocking = firstUnencodableItem(m_items.document())) {
             const std::string title = VornUtf8::repaired(blocking->first->title);
             return m_context.t("Not saved: the item “" + title + "” holds text that is not valid UTF-8 (" +
                                    blocking->second + "). Edit or delete it, and the vault saves again.",
@@ -458,12 +448,12 @@ void KeloStudioSession::persistVault(bool createBackup)
         return;
     }
     // Stamped where it lies and shared with the save worker, never copied for it.
-    KeloStudioItems& items = m_context.items();
+    KeloStudioItems& items = m_items;
     items.stampDocument();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
     auto pending = std::make_shared<std::future<std::vector<std::uint8_t>>>(m_context.persistenceCoordinator().save(
-        std::shared_ptr<const VaultDocument>(items.sharedDocument()), key, m_context.vaultFiles().activeVaultURL(),
+        std::shared_ptr<const VaultDocument>(items.sharedDocument()), key, m_vaultURL,
         m_context.vaultStore(), createBackup));
     m_context.runInBackground([this, pending]() {
         try {
@@ -481,20 +471,19 @@ void KeloStudioSession::persistVault(bool createBackup)
         }
     });
 
-    m_context.tools().refreshDidezoriroAudit(false);
-    m_context.tools().publishLiveTile();
+    emit saved();
 }
 
 void KeloStudioSession::refreshBiometricStatusAsync()
 {
-    const Path url = m_context.vaultFiles().activeVaultURL();
+    const Path url = m_vaultURL;
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(), url]() {
         const bool available = biometric->isTouchIDAvailable();
         const bool enrolled = available && biometric->hasBiometricCredentialNonBlocking(url);
         const bool keyslot = VaultRecoveryKeyslot(*store).hasRecoveryKeyslot(url);
         m_context.postToSelf([this, url, available, enrolled, keyslot]() {
             // A probe of a vault that is no longer the active one says nothing about the active one.
-            if (m_context.vaultFiles().activeVaultURL() != url) {
+            if (m_vaultURL != url) {
                 return;
             }
             setTouchIDAvailable(available);
@@ -507,7 +496,7 @@ void KeloStudioSession::refreshBiometricStatusAsync()
 void KeloStudioSession::syncAutoLockTimerState()
 {
     m_autoLockTimer.reset();
-    if (!m_isUnlocked || m_context.settingsAndLinks().settings().autoLockMinutes <= 0) {
+    if (!m_isUnlocked || m_context.settings().autoLockMinutes <= 0) {
         return;
     }
     QPointer<KeloStudioSession> self(this);
@@ -520,7 +509,7 @@ void KeloStudioSession::syncAutoLockTimerState()
 
 void KeloStudioSession::checkAutoLockIdleTimeout()
 {
-    const std::int64_t minutes = m_context.settingsAndLinks().settings().autoLockMinutes;
+    const std::int64_t minutes = m_context.settings().autoLockMinutes;
     if (!m_isUnlocked || minutes <= 0) {
         m_autoLockTimer.reset();
         return;

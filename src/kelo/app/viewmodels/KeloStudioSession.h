@@ -21,6 +21,13 @@
 // The studio's vault session: creating, unlocking, locking and saving the vault, the recovery key, the
 // master-password rotation and fingerprint unlock, with the lock screen's state and the idle lock. Holds the
 // session key exactly while unlocked.
+//
+// Owns the document's life: it hands each session's document to the items and takes it back at the lock, and
+// saves it whenever the items ask. It calls only the items and the settings; the parts above it listen to its
+// announcements (`unlocked`, `locked`, `saved`, `vaultFileOpened`, `vaultFileMayHaveChanged`).
+class KeloStudioItems;
+class KeloStudioSettingsAndLinks;
+
 class KeloStudioSession final : public QObject {
     Q_OBJECT
 
@@ -31,11 +38,18 @@ public:
     // The idle check's rhythm.
     static constexpr std::chrono::milliseconds autoLockCheckInterval{15'000};
 
-    explicit KeloStudioSession(KeloStudioContext& context, QObject* parent = nullptr);
+    KeloStudioSession(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                      KeloStudioItems& items, QObject* parent = nullptr);
     ~KeloStudioSession() override;
 
     // The session's random source, for a passphrase suggested on the create form.
     [[nodiscard]] VornRandomSource& randomSource() const noexcept;
+
+    // The vault file every unlock, create, save and probe works on; chosen by the vault files.
+    [[nodiscard]] const Path& vaultURL() const noexcept { return m_vaultURL; }
+    // Raised by every lock, vault switch and new unlock, create or recovery: a background result carrying an
+    // older value is stale and is dropped (a key in it wiped).
+    [[nodiscard]] std::uint64_t sessionGeneration() const noexcept { return m_sessionGeneration; }
 
     // ---- Published fields.
     [[nodiscard]] bool isUnlocked() const noexcept { return m_isUnlocked; }
@@ -124,8 +138,21 @@ signals:
     void showRotatePasswordSheetChanged();
     void isRotatingMasterPasswordChanged();
 
+    // ---- The session's announcements.
+    // A vault was opened, created or recovered at `url`, just before its document is handed to the items.
+    void vaultFileOpened(const std::filesystem::path& url);
+    // A create ended without a session; it may have left a vault at the active file.
+    void vaultFileMayHaveChanged();
+    // A session's document is shown and the idle lock runs; sent at the end of every unlock, create and recovery.
+    void unlocked();
+    // A session ended: its document, lists, sheets and secrets are gone; sent at the end of every lock.
+    void locked();
+    // A save of the open document was handed to the writer.
+    void saved();
+
 private:
     friend class KeloStudioViewModel;
+    friend class KeloStudioVaultFiles;
 
     template <typename T>
     void publish(T& field, T value, void (KeloStudioSession::*changed)())
@@ -146,6 +173,8 @@ private:
     void showPendingRecoveryKey(VaultPendingRecoveryKey::Lookup& lookup);
     void stopAutoLockTimer() { m_autoLockTimer.reset(); }
     void checkAutoLockIdleTimeout();
+    void setVaultURL(Path url) { m_vaultURL = std::move(url); }
+    std::uint64_t beginSessionGeneration() noexcept { return ++m_sessionGeneration; }
     // Zeroises a key that is no longer the session's.
     static void retireKey(const std::shared_ptr<VaultSessionKey>& key) noexcept;
     // A failed save's toast: an item that cannot be written is named by its title (the open document is
@@ -157,6 +186,10 @@ private:
     void finishRotation();
 
     KeloStudioContext& m_context;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
+    KeloStudioItems& m_items;
+    Path m_vaultURL;
+    std::uint64_t m_sessionGeneration = 0;
     bool m_isUnlocked = false;
     bool m_isUnlocking = false;
     std::optional<std::string> m_lockErrorMessage;

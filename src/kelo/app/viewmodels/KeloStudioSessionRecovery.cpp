@@ -5,7 +5,6 @@
 
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -52,8 +51,8 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
         onResult(false, m_context.t("Enter a new master password.", "Yeni bir ana parola girin."));
         return;
     }
-    const Path url = m_context.vaultFiles().activeVaultURL();
-    const std::uint64_t generation = m_context.beginSessionGeneration();
+    const Path url = m_vaultURL;
+    const std::uint64_t generation = beginSessionGeneration();
     // An open session's saves wait while the file is re-sealed; its key is retired with the old password.
     VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
     auto key = std::make_shared<VornSecureBuffer>(recoveryKey);
@@ -67,7 +66,7 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                 VaultMasterPasswordRotation(*store, *biometric, hook)
                     .recoverVaultAndResetMasterPassword(url, key->view(), password->view(), true, pending));
             m_context.postToSelf([this, resealed, url, generation, demoPassword, onResult]() {
-                if (generation != m_context.sessionGeneration()) {
+                if (generation != m_sessionGeneration) {
                     retireKey(resealed->sessionKey);
                     onResult(false, m_context.t(
                                         "The vault was locked before recovery finished. Its master password is now the "
@@ -76,7 +75,7 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                                         "anahtarını görmek için onunla kilidi açın."));
                     return;
                 }
-                m_context.vaultFiles().recordRecentVault(url);
+                emit vaultFileOpened(url);
                 finishUnlock(std::move(resealed->document), resealed->sessionKey);
                 setHasRecoveryKeyslot(true);
                 showIssuedRecoveryKey(*resealed);
@@ -99,8 +98,8 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
         onResult(false, m_context.t("Enter your current master password.", "Mevcut ana parolanızı girin."));
         return;
     }
-    const Path url = m_context.vaultFiles().activeVaultURL();
-    const std::uint64_t generation = m_context.sessionGeneration();
+    const Path url = m_vaultURL;
+    const std::uint64_t generation = m_sessionGeneration;
     auto password = std::make_shared<VornSecureBuffer>(currentMasterPassword);
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
                                hook = m_context.ports().passwordChangeStep, url, password, generation, onResult]() {
@@ -108,7 +107,7 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
             auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
                 VaultMasterPasswordRotation(*store, *biometric, hook).regenerateRecoveryKey(url, password->view()));
             m_context.postToSelf([this, issued, generation, onResult]() {
-                if (generation != m_context.sessionGeneration()) {
+                if (generation != m_sessionGeneration) {
                     // The key is shown only inside a session; it waits, pending, for the next unlock.
                     onResult(false, m_context.t("The vault was locked before the new recovery key could be shown. "
                                                 "It is shown when you unlock the vault.",
@@ -153,16 +152,16 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     }
     m_context.touchActivity();
     publish(m_isRotatingMasterPassword, true, &KeloStudioSession::isRotatingMasterPasswordChanged);
-    const Path url = m_context.vaultFiles().activeVaultURL();
-    const bool updateKeychain = m_context.settingsAndLinks().settings().enableTouchID && m_touchIDAvailable;
+    const Path url = m_vaultURL;
+    const bool updateKeychain = m_context.settings().enableTouchID && m_touchIDAvailable;
     // Saves wait while the file is re-sealed, and the old key is wiped before they run: none of them can write
     // the vault back under the old password. What they carried is saved again with the new key.
     VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
     auto promise = std::make_shared<std::promise<std::shared_ptr<VaultMasterPasswordRotation::ResealedVault>>>();
     auto rotation = std::make_shared<RotationInFlight>();
     rotation->outcome = promise->get_future();
-    rotation->generation = m_context.sessionGeneration();
-    rotation->revision = m_context.documentRevision();
+    rotation->generation = m_sessionGeneration;
+    rotation->revision = m_items.documentRevision();
     rotation->retiringKey = m_sessionKey;
     rotation->toDemoPassword = isDemoPassword(newPassword);
     m_rotationInFlight = rotation;
@@ -199,28 +198,28 @@ void KeloStudioSession::finishRotation()
     try {
         resealed = rotation->outcome.get();
     } catch (...) {
-        if (rotation->generation == m_context.sessionGeneration()) {
+        if (rotation->generation == m_sessionGeneration) {
             // Nothing changed on disk: the vault stays open with its old key.
             m_context.showToast(m_context.describe(std::current_exception()), true);
         }
         return;
     }
-    if (rotation->generation != m_context.sessionGeneration() || m_sessionKey != rotation->retiringKey) {
+    if (rotation->generation != m_sessionGeneration || m_sessionKey != rotation->retiringKey) {
         // Another session took over meanwhile (a recovery): the new key never becomes the session's.
         retireKey(resealed->sessionKey);
         return;
     }
     retireKey(m_sessionKey);
     m_sessionKey = resealed->sessionKey;
-    const bool editedMeanwhile = m_context.documentRevision() != rotation->revision;
+    const bool editedMeanwhile = m_items.documentRevision() != rotation->revision;
     if (!editedMeanwhile) {
-        m_context.items().setDocument(std::move(resealed->document));
+        m_items.setDocument(std::move(resealed->document));
     }
     // The banner follows the password in force: a rotation to the published demo password keeps it.
     setDemoPasswordBanner(rotation->toDemoPassword ? std::optional<std::string>(m_demoVaultPassword) : std::nullopt);
     setShowRotatePasswordSheet(false);
     showIssuedRecoveryKey(*resealed);
-    m_context.items().recomputeAllCaches();
+    m_items.recomputeAllCaches();
     refreshBiometricStatusAsync();
     m_context.showToast(
         m_context.t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
@@ -253,7 +252,7 @@ void KeloStudioSession::confirmRecoveryKeySaved()
     // While a rotation runs the pending key file belongs to it; its entries are settled by the rotation.
     if (m_generatedRecoveryKey && m_generatedRecoveryKeyslot && m_sessionKey && !m_rotationInFlight) {
         const bool confirmed = VaultPendingRecoveryKey(*m_context.vaultStore())
-                                   .confirm(m_context.vaultFiles().activeVaultURL(), *m_sessionKey,
+                                   .confirm(m_vaultURL, *m_sessionKey,
                                             m_generatedRecoveryKey->view(), *m_generatedRecoveryKeyslot);
         if (!confirmed) {
             m_context.logger()->warn("Dropped a pending recovery key whose keyslot has changed", "security");
@@ -278,17 +277,17 @@ void KeloStudioSession::unlockWithTouchID()
     }
     setLockErrorMessage(std::nullopt);
     setIsUnlocking(true);
-    const Path url = m_context.vaultFiles().activeVaultURL();
+    const Path url = m_vaultURL;
     const std::string reason =
         m_context.t("Unlock your VornKelo encrypted vault", "Şifreli VornKelo kasanızın kilidini açın");
-    const std::uint64_t generation = m_context.beginSessionGeneration();
+    const std::uint64_t generation = beginSessionGeneration();
     // The check blocks until the user answers, so it never runs on this thread.
     m_context.runInBackground([this, biometric = m_context.biometric(), url, reason, generation]() {
         try {
             auto password =
                 std::make_shared<VornSecureBuffer>(biometric->authenticateAndRetrieveBiometricPassword(url, reason));
             m_context.postToSelf([this, password, url, generation]() {
-                if (generation != m_context.sessionGeneration() || m_context.vaultFiles().activeVaultURL() != url) {
+                if (generation != m_sessionGeneration || m_vaultURL != url) {
                     return;
                 }
                 unlockVault(password->view());
@@ -305,7 +304,7 @@ void KeloStudioSession::enrollTouchID(std::string_view masterPassword, ResultCal
         onResult(false, m_context.t("Enter your current master password.", "Mevcut ana parolanızı girin."));
         return;
     }
-    const Path url = m_context.vaultFiles().activeVaultURL();
+    const Path url = m_vaultURL;
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
     m_context.runInBackground(
         [this, store = m_context.vaultStore(), biometric = m_context.biometric(), url, password, onResult]() {
@@ -313,13 +312,13 @@ void KeloStudioSession::enrollTouchID(std::string_view masterPassword, ResultCal
                 (void)store->loadVault(url, password->view());
                 biometric->storeBiometricMasterPassword(password->view(), url);
                 m_context.postToSelf([this, url, onResult]() {
-                    KeloSettings updated = m_context.settingsAndLinks().settings();
+                    KeloSettings updated = m_context.settings();
                     updated.enableTouchID = true;
-                    m_context.settingsAndLinks().setSettings(std::move(updated));
-                    if (m_context.vaultFiles().activeVaultURL() == url) {
+                    m_settingsAndLinks.setSettings(std::move(updated));
+                    if (m_vaultURL == url) {
                         setTouchIDEnrolledForVault(true);
                     }
-                    m_context.settingsAndLinks().persistSettings();
+                    m_settingsAndLinks.persistSettings();
                     m_context.showToast(m_context.t("Fingerprint unlock enabled for this vault",
                                                     "Bu kasa için parmak iziyle kilit açma etkinleştirildi"),
                                         false);
@@ -333,12 +332,12 @@ void KeloStudioSession::enrollTouchID(std::string_view masterPassword, ResultCal
 
 void KeloStudioSession::disableTouchID()
 {
-    const Path url = m_context.vaultFiles().activeVaultURL();
-    KeloSettings updated = m_context.settingsAndLinks().settings();
+    const Path url = m_vaultURL;
+    KeloSettings updated = m_context.settings();
     updated.enableTouchID = false;
-    m_context.settingsAndLinks().setSettings(std::move(updated));
+    m_settingsAndLinks.setSettings(std::move(updated));
     setTouchIDEnrolledForVault(false);
-    m_context.settingsAndLinks().persistSettings();
+    m_settingsAndLinks.persistSettings();
     m_context.runInBackground([this, biometric = m_context.biometric(), url]() {
         biometric->removeBiometricMasterPassword(url);
         // The keyring answers nothing about a removal: ask it whether the item is really gone.

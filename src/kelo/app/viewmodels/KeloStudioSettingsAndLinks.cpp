@@ -6,33 +6,8 @@
 #include <QPointer>
 
 #include "kelo/app/services/KeloSSHHostCheck.h"
-#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
-#include "kelo/app/viewmodels/KeloStudioItems.h"
-#include "kelo/app/viewmodels/KeloStudioSession.h"
-#include "kelo/app/viewmodels/KeloStudioTools.h"
-#include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "vornkit/files/VornPaths.h"
-#include "vornkit/localization/VornText.h"
 #include "vornkit/suite/VornSuiteApp.h"
-
-namespace {
-
-KeloSidebarDestination destinationFor(KeloCommandPage page)
-{
-    switch (page) {
-    case KeloCommandPage::allItems:
-        return KeloSidebarDestination::allItems();
-    case KeloCommandPage::generator:
-        return KeloSidebarDestination::generator();
-    case KeloCommandPage::didezoriro:
-        return KeloSidebarDestination::didezoriro();
-    case KeloCommandPage::sshAndEnv:
-        break;
-    }
-    return KeloSidebarDestination::sshAndEnv();
-}
-
-} // namespace
 
 KeloStudioSettingsAndLinks::KeloStudioSettingsAndLinks(KeloStudioContext& context, QObject* parent)
     : QObject(parent)
@@ -46,36 +21,34 @@ void KeloStudioSettingsAndLinks::loadSettings()
     if (VornLanguages::isFollowingSystem()) {
         loaded.language = VornLanguages::current();
     }
-    m_settings = loaded;
-    m_language = loaded.language;
+    m_context.m_language = loaded.language;
+    m_context.m_settings = std::move(loaded);
 }
 
 // ---- Settings and language.
 
 void KeloStudioSettingsAndLinks::setSettings(KeloSettings settings)
 {
-    m_context.publish(*this, m_settings, std::move(settings), &KeloStudioSettingsAndLinks::settingsChanged);
+    m_context.publish(*this, m_context.m_settings, std::move(settings), &KeloStudioSettingsAndLinks::settingsChanged);
 }
 
 void KeloStudioSettingsAndLinks::publishLanguage(VornLanguage language)
 {
-    m_context.publish(*this, m_language, language, &KeloStudioSettingsAndLinks::languageChanged);
+    m_context.publish(*this, m_context.m_language, language, &KeloStudioSettingsAndLinks::languageChanged);
 }
 
 std::string KeloStudioSettingsAndLinks::t(std::string_view en, std::string_view tr) const
 {
-    return vornText(en, tr, std::nullopt, m_language);
+    return m_context.t(en, tr);
 }
 
 void KeloStudioSettingsAndLinks::persistSettings()
 {
-    KeloSettings updated = m_settings;
-    // While the active file holds no vault yet, the saved paths stay those of the last real one.
-    const KeloStudioVaultFiles& files = m_context.vaultFiles();
-    if (files.vaultExists()) {
-        updated.activeVaultPath = files.activeVaultURL().string();
+    KeloSettings updated = settings();
+    if (m_savedVaultPaths) {
+        updated.activeVaultPath = m_savedVaultPaths->activeVault.string();
         updated.recentVaultPaths.clear();
-        for (const Path& url : files.recentVaultURLs()) {
+        for (const Path& url : m_savedVaultPaths->recentVaults) {
             updated.recentVaultPaths.push_back(url.string());
         }
     }
@@ -86,76 +59,19 @@ void KeloStudioSettingsAndLinks::persistSettings()
         [store = m_context.settingsStore(), snapshot = std::move(updated)]() { store->save(snapshot); });
 
     if (m_onHideDockIconChanged) {
-        m_onHideDockIconChanged(m_settings.hideDockIcon);
+        m_onHideDockIconChanged(settings().hideDockIcon);
     }
-    m_context.session().syncAutoLockTimerState();
+    emit settingsSaved();
 }
 
 void KeloStudioSettingsAndLinks::setLanguage(VornLanguage language)
 {
     publishLanguage(language);
-    KeloSettings updated = m_settings;
+    KeloSettings updated = settings();
     updated.language = language;
     setSettings(std::move(updated));
     VornLanguages::setCurrent(language);
     persistSettings();
-}
-
-// ---- URL and suite commands.
-
-void KeloStudioSettingsAndLinks::handleURLCommand(const KeloURLCommand& command)
-{
-    const KeloStudioItems& items = m_context.items();
-    carryOut(KeloCommandRouter::plan(
-        command, {m_context.session().isUnlocked(), items.document().items, items.envSecretItems()}));
-}
-
-void KeloStudioSettingsAndLinks::handleSuiteCommand(const VornSuiteCommandEnvelope& envelope)
-{
-    const KeloStudioItems& items = m_context.items();
-    carryOut(KeloCommandRouter::plan(
-        envelope, {m_context.session().isUnlocked(), items.document().items, items.envSecretItems()}));
-}
-
-void KeloStudioSettingsAndLinks::carryOut(const KeloCommandPlan& plan)
-{
-    KeloStudioItems& items = m_context.items();
-    KeloStudioTools& tools = m_context.tools();
-    if (plan.logMessage) {
-        m_context.logger()->log(VornLogLevel::info, "suite", *plan.logMessage);
-    }
-    if (plan.lockReason) {
-        m_context.session().lockVault(*plan.lockReason);
-    }
-    if (plan.showStudio && m_onOpenStudioRequested) {
-        m_onOpenStudioRequested();
-    }
-    if (plan.page) {
-        items.setDestination(destinationFor(*plan.page));
-    }
-    if (plan.searchQuery) {
-        items.setSearchQuery(*plan.searchQuery);
-    }
-    if (plan.toggleQuickSearch && m_onToggleQuickSearchHUD) {
-        m_onToggleQuickSearchHUD();
-    }
-    if (plan.copyTOTPItemID) {
-        if (const VaultItem* item = items.findItem(*plan.copyTOTPItemID)) {
-            m_context.copyTOTP(VaultItem(*item));
-        }
-    }
-    if (plan.beginNewItemKind) {
-        m_context.editorSheet().beginNewItem(*plan.beginNewItemKind);
-    }
-    if (plan.refreshAuditWithWorkspaceScan) {
-        tools.refreshDidezoriroAudit(true);
-    }
-    if (plan.refreshSSHStudio) {
-        tools.refreshSSHStudio();
-    }
-    if (plan.envRunnerItemID) {
-        tools.setEnvRunnerItemID(*plan.envRunnerItemID);
-    }
 }
 
 // ---- Command-line link and sibling apps.
@@ -185,7 +101,7 @@ void KeloStudioSettingsAndLinks::installOrRepairCLISymlink()
 {
     const KeloCommandLineLink::Outcome outcome = commandLineLink().installOrRepair();
     const bool linked = outcome.status == KeloCommandLineLink::Status::linked;
-    m_context.showToast(KeloCommandLineLink::message(outcome, m_language), !linked);
+    m_context.showToast(KeloCommandLineLink::message(outcome, language()), !linked);
     if (linked) {
         m_context.logger()->log(VornLogLevel::info, "cli", "Installed CLI symlink at ~/.local/bin/vornkelo");
     }

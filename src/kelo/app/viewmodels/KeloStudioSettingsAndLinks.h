@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioToolsSupport.h"
@@ -14,8 +15,10 @@
 
 #include <QtCore/QObject>
 
-// The studio's settings and its ways out: the settings and the language, the callbacks the application sets,
-// the URL and suite commands, the command-line link, the sibling apps, web addresses and the file choosers.
+// The studio's settings and its ways out: the settings and the language (the one writer of the copy the context
+// holds for every part), the callbacks the application sets, the command-line link, the sibling apps, web
+// addresses and the file choosers. Calls no other part: a part that needs to hear of a save listens to
+// `settingsSaved`, and the vault files hand in the paths a save writes (setSavedVaultPaths).
 class KeloStudioSettingsAndLinks final : public QObject {
     Q_OBJECT
 
@@ -25,9 +28,9 @@ public:
     explicit KeloStudioSettingsAndLinks(KeloStudioContext& context, QObject* parent = nullptr);
 
     // ---- Published: the settings and their language.
-    [[nodiscard]] const KeloSettings& settings() const noexcept { return m_settings; }
+    [[nodiscard]] const KeloSettings& settings() const noexcept { return m_context.settings(); }
     void setSettings(KeloSettings settings);
-    [[nodiscard]] VornLanguage language() const noexcept { return m_language; }
+    [[nodiscard]] VornLanguage language() const noexcept { return m_context.language(); }
     // Writes the settings in the background; the active vault and recent list go with them once there is a
     // vault in the active file.
     void persistSettings();
@@ -52,10 +55,6 @@ public:
         return m_onToggleQuickSearchHUD;
     }
 
-    // ---- URL and suite commands.
-    void handleURLCommand(const KeloURLCommand& command);
-    void handleSuiteCommand(const VornSuiteCommandEnvelope& envelope);
-
     // ---- Command-line link and sibling apps.
     [[nodiscard]] static Path cliSymlinkURL();
     [[nodiscard]] bool isCLISymlinkInstalled() const;
@@ -74,19 +73,29 @@ public:
 signals:
     void settingsChanged();
     void languageChanged();
+    // After every persistSettings, once the snapshot is handed to the writer.
+    void settingsSaved();
 
 private:
     friend class KeloStudioViewModel;
+    friend class KeloStudioVaultFiles;
+
+    // The active vault and the recent list as a save writes them.
+    struct SavedVaultPaths {
+        Path activeVault;
+        std::vector<Path> recentVaults;
+    };
 
     // Loads the settings; a language the user never chose explicitly follows the system.
     void loadSettings();
     void publishLanguage(VornLanguage language);
-    void carryOut(const KeloCommandPlan& plan);
+    // Set by the vault files whenever the active file, its vault or the recent list changes: none while the active
+    // file holds no vault yet, so the saved paths stay those of the last real one.
+    void setSavedVaultPaths(std::optional<SavedVaultPaths> paths) { m_savedVaultPaths = std::move(paths); }
     [[nodiscard]] KeloCommandLineLink commandLineLink() const;
 
     KeloStudioContext& m_context;
-    KeloSettings m_settings;
-    VornLanguage m_language = VornLanguage::en;
+    std::optional<SavedVaultPaths> m_savedVaultPaths;
     std::function<void(bool)> m_onHideDockIconChanged;
     std::function<void()> m_onOpenStudioRequested;
     std::function<void()> m_onToggleQuickSearchHUD;

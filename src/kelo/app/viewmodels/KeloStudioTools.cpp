@@ -33,14 +33,38 @@ std::string removingAll(std::string text, std::string_view part)
 
 } // namespace
 
-KeloStudioTools::KeloStudioTools(KeloStudioContext& context, QObject* parent)
+KeloStudioTools::KeloStudioTools(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
+                                 QObject* parent)
     : QObject(parent)
     , m_context(context)
+    , m_session(session)
+    , m_items(items)
 {
     m_envRunnerWorkingDir = m_context.ports().homeDirectory.string();
+    connect(&m_session, &KeloStudioSession::unlocked, this, &KeloStudioTools::beginSession);
+    connect(&m_session, &KeloStudioSession::locked, this, &KeloStudioTools::endSession);
+    connect(&m_session, &KeloStudioSession::saved, this, [this] {
+        refreshDidezoriroAudit(false);
+        publishLiveTile();
+    });
+    // The first .env bundle stored becomes the runner's when it has none.
+    connect(&m_items, &KeloStudioItems::itemStored, this, [this](const VaultItem& item) {
+        if (item.kind == VaultItemKind::envSecret && !m_envRunnerItemID) {
+            setEnvRunnerItemID(item.id);
+        }
+    });
 }
 
 KeloStudioTools::~KeloStudioTools() = default;
+
+void KeloStudioTools::beginSession()
+{
+    const std::vector<VaultItem>& bundles = m_items.envSecretItems();
+    setEnvRunnerItemID(bundles.empty() ? std::nullopt : std::optional<VornUUID>(bundles.front().id));
+    refreshDidezoriroAudit(false);
+    refreshSSHStudio();
+    publishLiveTile();
+}
 
 void KeloStudioTools::endSession()
 {
@@ -57,6 +81,9 @@ void KeloStudioTools::endSession()
     if (m_activeEnvCancellation) {
         m_activeEnvCancellation->cancel();
     }
+    setDidezoriroReport(std::nullopt);
+    setEnvRunnerOutput(std::string());
+    publishLiveTile();
 }
 
 // ---- Published setters.
@@ -124,11 +151,11 @@ KeloLiveTilePublisher& KeloStudioTools::liveTilePublisher()
 void KeloStudioTools::publishLiveTile()
 {
     KeloLiveTileState state;
-    state.isUnlocked = m_context.session().isUnlocked();
+    state.isUnlocked = m_session.isUnlocked();
     if (m_didezoriroReport) {
         state.healthScore = m_didezoriroReport->healthScore;
     }
-    state.activeItemCount = m_context.items().activeItemCount();
+    state.activeItemCount = m_items.activeItemCount();
     liveTilePublisher().publish(
         KeloLiveTilePublisher::makeTile(state, m_context.now(), static_cast<std::int32_t>(::getpid())));
 }
@@ -147,7 +174,7 @@ void KeloStudioTools::waitForLiveTileWrites()
 
 void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
 {
-    if (!m_context.session().isUnlocked()) {
+    if (!m_session.isUnlocked()) {
         return;
     }
     if (!scanWorkspaceEnv && m_scanningAudit) {
@@ -167,14 +194,14 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
         m_scanningAudit = task;
         setIsScanningDidezoriro(true);
     }
-    const std::uint64_t generation = m_context.sessionGeneration();
-    const std::uint64_t revision = m_context.documentRevision();
+    const std::uint64_t generation = m_session.sessionGeneration();
+    const std::uint64_t revision = m_items.documentRevision();
     if (!m_auditSession) {
         m_auditSession = std::make_shared<VaultDidezoriroAuditor::Session>();
     }
     // The document is shared, not copied: a change made meanwhile copies it first (see writableDocument).
     m_context.runInBackground([this, task, generation, revision, scanWorkspaceEnv,
-                               document = std::shared_ptr<const VaultDocument>(m_context.items().sharedDocument()),
+                               document = std::shared_ptr<const VaultDocument>(m_items.sharedDocument()),
                                session = m_auditSession, previous = std::move(previous),
                                roots = m_context.toolPorts().workspaceRoots, clock = m_context.clock(),
                                random = m_context.random()]() mutable {
@@ -196,8 +223,8 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
                     m_scanningAudit.reset();
                     setIsScanningDidezoriro(false);
                 }
-                if (!report || task->isCancelled() || !m_context.session().isUnlocked() ||
-                    generation != m_context.sessionGeneration()) {
+                if (!report || task->isCancelled() || !m_session.isUnlocked() ||
+                    generation != m_session.sessionGeneration()) {
                     return;
                 }
                 if (m_didezoriroTask == task) {
@@ -205,7 +232,7 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
                 }
                 setDidezoriroReport(std::move(report));
                 publishLiveTile();
-                if (scanWorkspaceEnv && revision != m_context.documentRevision()) {
+                if (scanWorkspaceEnv && revision != m_items.documentRevision()) {
                     // Saves during the scan left the audit to it: audit the document as it is now with its findings.
                     refreshDidezoriroAudit(false);
                 }
@@ -215,10 +242,10 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
 
 void KeloStudioTools::importExposedEnvFile(const ExposedEnvFileFinding& finding)
 {
-    if (!m_context.session().isUnlocked()) {
+    if (!m_session.isUnlocked()) {
         return;
     }
-    const std::uint64_t generation = m_context.sessionGeneration();
+    const std::uint64_t generation = m_session.sessionGeneration();
     m_context.runInBackground([this, finding, generation]() {
         std::optional<std::string> text;
         try {
@@ -230,7 +257,7 @@ void KeloStudioTools::importExposedEnvFile(const ExposedEnvFileFinding& finding)
             text.reset();
         }
         m_context.postToSelf([this, finding, generation, text = std::move(text)]() {
-            if (!m_context.session().isUnlocked() || generation != m_context.sessionGeneration()) {
+            if (!m_session.isUnlocked() || generation != m_session.sessionGeneration()) {
                 return;
             }
             // Folder and file names are bytes, not text: the vault can only store them as valid UTF-8.
@@ -270,8 +297,8 @@ void KeloStudioTools::importExposedEnvFile(const ExposedEnvFileFinding& finding)
             item.notes = "Imported from " + shownPath;
             item.tags = {"dotenv", "imported"};
             const std::string count = std::to_string(item.envEntries.size());
-            m_context.items().upsertItem(item);
-            m_context.items().setDestination(KeloSidebarDestination::category(VaultItemKind::envSecret));
+            m_items.upsertItem(item);
+            m_items.setDestination(KeloSidebarDestination::category(VaultItemKind::envSecret));
             m_context.showToast(m_context.t("Imported " + count + " keys from " + shownPath,
                                             shownPath + " dosyasından " + count + " anahtar içe aktarıldı") +
                                     (skippedLines == 0 ? std::string() : "." + skippedNote),
@@ -296,11 +323,11 @@ void KeloStudioTools::refreshSSHStudio()
 
 void KeloStudioTools::generateAndSaveSSHKey(std::string title, SSHKeyType keyType, std::string comment)
 {
-    if (!m_context.session().isUnlocked()) {
+    if (!m_session.isUnlocked()) {
         return;
     }
     m_context.touchActivity();
-    const std::uint64_t generation = m_context.sessionGeneration();
+    const std::uint64_t generation = m_session.sessionGeneration();
     m_context.runInBackground([this, title = std::move(title), keyType, comment = std::move(comment), generation]() {
         std::optional<GeneratedSSHKeyPair> pair;
         std::exception_ptr error;
@@ -311,7 +338,7 @@ void KeloStudioTools::generateAndSaveSSHKey(std::string title, SSHKeyType keyTyp
         }
         m_context.postToSelf([this, title, keyType, pair = std::move(pair), error, generation]() {
             // The key belongs to the session that asked for it: never into the placeholder or another vault.
-            if (!m_context.session().isUnlocked() || generation != m_context.sessionGeneration()) {
+            if (!m_session.isUnlocked() || generation != m_session.sessionGeneration()) {
                 return;
             }
             if (!pair) {
@@ -330,7 +357,7 @@ void KeloStudioTools::generateAndSaveSSHKey(std::string title, SSHKeyType keyTyp
             item.sshFingerprint = pair->fingerprintSHA256;
             item.sshKeyType = typeText;
             item.tags = {"ssh", typeText};
-            m_context.items().upsertItem(item);
+            m_items.upsertItem(item);
             const std::string pairUpper = VornUnicodeText::uppercased(typeText);
             m_context.showToast(m_context.t("Generated " + pairUpper + " keypair in vault",
                                             pairUpper + " anahtar çifti kasada oluşturuldu"),
@@ -371,10 +398,10 @@ void KeloStudioTools::loadSSHKeyIntoAgent(const VaultItem& item, long long lifet
 
 void KeloStudioTools::importLocalSSHKey(const LocalSSHKeyFile& key)
 {
-    if (!m_context.session().isUnlocked()) {
+    if (!m_session.isUnlocked()) {
         return;
     }
-    const std::uint64_t generation = m_context.sessionGeneration();
+    const std::uint64_t generation = m_session.sessionGeneration();
     m_context.runInBackground([this, key, generation]() {
         std::string privateKey;
         if (key.privateKeyURL) {
@@ -389,7 +416,7 @@ void KeloStudioTools::importLocalSSHKey(const LocalSSHKeyFile& key)
             }
         }
         m_context.postToSelf([this, key, generation, privateKey = std::move(privateKey)]() {
-            if (!m_context.session().isUnlocked() || generation != m_context.sessionGeneration()) {
+            if (!m_session.isUnlocked() || generation != m_session.sessionGeneration()) {
                 return;
             }
             // The name and the path are file names, which may hold any bytes.
@@ -403,7 +430,7 @@ void KeloStudioTools::importLocalSSHKey(const LocalSSHKeyFile& key)
             item.sshKeyType = VornUtf8::repaired(removingAll(key.keyType, "ssh-"));
             item.notes = "Imported from " + VornUtf8::repaired(key.publicKeyURL.string());
             item.tags = {"ssh", "local"};
-            m_context.items().upsertItem(item);
+            m_items.upsertItem(item);
             m_context.showToast(m_context.t("Imported '" + name + "' into vault", "'" + name + "' kasaya aktarıldı"),
                                 false);
         });
@@ -414,11 +441,11 @@ void KeloStudioTools::importLocalSSHKey(const LocalSSHKeyFile& key)
 
 void KeloStudioTools::runSecretEnvCommand()
 {
-    if (!m_context.session().isUnlocked()) {
+    if (!m_session.isUnlocked()) {
         return;
     }
     m_context.touchActivity();
-    const VaultItem* bundle = m_envRunnerItemID ? m_context.items().findItem(*m_envRunnerItemID) : nullptr;
+    const VaultItem* bundle = m_envRunnerItemID ? m_items.findItem(*m_envRunnerItemID) : nullptr;
     if (bundle == nullptr) {
         m_context.showToast(m_context.t("Select a .env Secret Bundle first.", "Önce bir .env Sır Paketi seçin."), true);
         return;
@@ -441,13 +468,13 @@ void KeloStudioTools::runSecretEnvCommand()
     const std::string home = m_context.ports().homeDirectory.string();
     KeloRunRequest request{command, KeloRunnerSession::expandHome(m_envRunnerWorkingDir, home), bundle->envEntries};
     const std::size_t entryCount = request.entries.size();
-    const std::uint64_t generation = m_context.sessionGeneration();
+    const std::uint64_t generation = m_session.sessionGeneration();
     // This run's handle, known once start returns (before any result can reach this thread).
     auto runHandle = std::make_shared<std::shared_ptr<VornProcessCancellation>>();
     std::shared_ptr<VornProcessCancellation> cancellation =
         m_runnerSession->start(std::move(request), [this, command, generation, runHandle](KeloRunOutcome outcome) {
             m_context.postToSelf([this, command, generation, runHandle, outcome = std::move(outcome)]() {
-                if (generation != m_context.sessionGeneration()) {
+                if (generation != m_session.sessionGeneration()) {
                     // Started before a lock: the console the lock cleared stays clear, and a run started since
                     // keeps its own state.
                     if (m_activeEnvCancellation == *runHandle) {

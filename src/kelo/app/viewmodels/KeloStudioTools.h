@@ -18,14 +18,18 @@
 
 #include <QtCore/QObject>
 
+class KeloStudioItems;
+class KeloStudioSession;
+
 // The studio's tool pages: the Didezoriro audit and the workspace scan, the SSH studio, the environment runner
 // and the suite's live tile. The audit, the SSH lists and the tile follow the session: every unlock and save
-// refreshes them, every lock calls their work off.
+// refreshes them, every lock calls their work off. Calls the session and the items, and listens to both.
 class KeloStudioTools final : public QObject {
     Q_OBJECT
 
 public:
-    explicit KeloStudioTools(KeloStudioContext& context, QObject* parent = nullptr);
+    KeloStudioTools(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
+                    QObject* parent = nullptr);
     ~KeloStudioTools() override;
 
     // ---- Published fields.
@@ -91,19 +95,22 @@ signals:
     void isRunningEnvCommandChanged();
 
 private:
-    friend class KeloStudioSession;
-
     template <typename T>
     void publish(T& field, T value, void (KeloStudioTools::*changed)())
     {
         m_context.publish(*this, field, std::move(value), changed);
     }
 
-    // A session ends: the audit under way and the audit memory go, a running command is stopped.
+    // A session begins: the runner takes the first .env bundle, and the audit, the SSH lists and the tile refresh.
+    void beginSession();
+    // A session ends: the audit under way and the audit memory go, a running command is stopped, the report and
+    // the console are cleared and the tile shows the lock.
     void endSession();
     [[nodiscard]] KeloLiveTilePublisher& liveTilePublisher();
 
     KeloStudioContext& m_context;
+    KeloStudioSession& m_session;
+    KeloStudioItems& m_items;
     std::optional<VaultDidezoriroReport> m_didezoriroReport;
     bool m_isScanningDidezoriro = false;
     std::vector<SSHAgentIdentity> m_agentIdentities;

@@ -13,10 +13,37 @@
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
-KeloStudioVaultFiles::KeloStudioVaultFiles(KeloStudioContext& context, QObject* parent)
+KeloStudioVaultFiles::KeloStudioVaultFiles(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                           KeloStudioSession& session, KeloStudioItems& items, QObject* parent)
     : QObject(parent)
     , m_context(context)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_session(session)
+    , m_items(items)
 {
+    connect(&m_session, &KeloStudioSession::vaultFileOpened, this, [this](const Path& url) {
+        setVaultExists(true);
+        recordRecentVault(url);
+    });
+    // A vault written before a later step of a create failed is there now; the lock screen offers to unlock it.
+    connect(&m_session, &KeloStudioSession::vaultFileMayHaveChanged, this,
+            [this] { setVaultExists(m_context.vaultStore()->vaultExists(activeVaultURL())); });
+    connect(&m_session, &KeloStudioSession::locked, this, [this] { setShowImportExportSheet(false); });
+}
+
+const KeloStudioVaultFiles::Path& KeloStudioVaultFiles::activeVaultURL() const noexcept
+{
+    return m_session.vaultURL();
+}
+
+void KeloStudioVaultFiles::updateSavedVaultPaths()
+{
+    if (!m_vaultExists) {
+        m_settingsAndLinks.setSavedVaultPaths(std::nullopt);
+        return;
+    }
+    m_settingsAndLinks.setSavedVaultPaths(
+        KeloStudioSettingsAndLinks::SavedVaultPaths{activeVaultURL(), m_recentVaultURLs});
 }
 
 const VornClock& KeloStudioVaultFiles::clock() const noexcept
@@ -33,29 +60,38 @@ void KeloStudioVaultFiles::chooseActiveVault(const std::vector<std::string>& rec
                                              const std::optional<std::string>& savedActiveVault)
 {
     if (savedActiveVault && !savedActiveVault->empty()) {
-        m_activeVaultURL = Path(*savedActiveVault);
+        m_session.setVaultURL(Path(*savedActiveVault));
     } else {
-        m_activeVaultURL = m_context.vaultStore()->defaultVaultURL();
+        m_session.setVaultURL(m_context.vaultStore()->defaultVaultURL());
     }
-    m_vaultExists = m_context.vaultStore()->vaultExists(m_activeVaultURL);
-    m_recentVaultURLs = normalizeRecentVaultURLs(recentPaths, m_activeVaultURL);
+    m_vaultExists = m_context.vaultStore()->vaultExists(activeVaultURL());
+    m_recentVaultURLs = normalizeRecentVaultURLs(recentPaths, activeVaultURL());
+    updateSavedVaultPaths();
 }
 
 // ---- Published setters.
 
+// The three setters below hand the settings the new paths before anyone hears of the change.
+
 void KeloStudioVaultFiles::setActiveVaultURL(Path url)
 {
-    m_context.publish(*this, m_activeVaultURL, std::move(url), &KeloStudioVaultFiles::activeVaultURLChanged);
+    m_session.setVaultURL(std::move(url));
+    updateSavedVaultPaths();
+    emit activeVaultURLChanged();
 }
 
 void KeloStudioVaultFiles::setRecentVaultURLs(std::vector<Path> urls)
 {
-    m_context.publish(*this, m_recentVaultURLs, std::move(urls), &KeloStudioVaultFiles::recentVaultURLsChanged);
+    m_recentVaultURLs = std::move(urls);
+    updateSavedVaultPaths();
+    emit recentVaultURLsChanged();
 }
 
 void KeloStudioVaultFiles::setVaultExists(bool value)
 {
-    m_context.publish(*this, m_vaultExists, value, &KeloStudioVaultFiles::vaultExistsChanged);
+    m_vaultExists = value;
+    updateSavedVaultPaths();
+    emit vaultExistsChanged();
 }
 
 void KeloStudioVaultFiles::setShowImportExportSheet(bool value)
@@ -110,7 +146,7 @@ void KeloStudioVaultFiles::recordRecentVault(const Path& url)
         paths.push_back(recent.string());
     }
     std::vector<Path> normalized = normalizeRecentVaultURLs(paths, url);
-    KeloStudioSettingsAndLinks& settings = m_context.settingsAndLinks();
+    KeloStudioSettingsAndLinks& settings = m_settingsAndLinks;
     // The saved active vault may lag behind the active file while that had no vault yet.
     if (normalized != m_recentVaultURLs || settings.settings().activeVaultPath != url.string()) {
         setRecentVaultURLs(std::move(normalized));
@@ -120,7 +156,7 @@ void KeloStudioVaultFiles::recordRecentVault(const Path& url)
 
 void KeloStudioVaultFiles::switchVaultFile(const Path& url)
 {
-    KeloStudioSession& session = m_context.session();
+    KeloStudioSession& session = m_session;
     session.lockVault(std::string("switch vault"));
     setActiveVaultURL(url);
     setVaultExists(m_context.vaultStore()->vaultExists(url));
@@ -130,7 +166,7 @@ void KeloStudioVaultFiles::switchVaultFile(const Path& url)
     // created there: until then the saved active vault and the recent list keep pointing at real vaults.
     if (m_vaultExists) {
         recordRecentVault(url);
-        m_context.settingsAndLinks().persistSettings();
+        m_settingsAndLinks.persistSettings();
     }
     session.refreshBiometricStatusAsync();
 }
@@ -176,15 +212,15 @@ void KeloStudioVaultFiles::presentOpenVaultPanel()
 
 void KeloStudioVaultFiles::importItems(const std::vector<VaultItem>& items, std::string_view sourceLabel)
 {
-    if (!m_context.session().isUnlocked() || items.empty()) {
+    if (!m_session.isUnlocked() || items.empty()) {
         return;
     }
     m_context.touchActivity();
-    KeloStudioItems& studioItems = m_context.items();
+    KeloStudioItems& studioItems = m_items;
     studioItems.changeDocument(
         [&](VaultDocument& document) { document.items.insert(document.items.begin(), items.begin(), items.end()); });
     studioItems.setSelectedItemID(items.front().id);
-    m_context.session().persistVault(true);
+    m_session.persistVault(true);
     const std::string count = std::to_string(items.size());
     const std::string label(sourceLabel);
     m_context.showToast(m_context.t("Imported " + count + " items from " + label,
@@ -219,7 +255,7 @@ void KeloStudioVaultFiles::exportDotEnvFile(const VaultItem& item)
 
 void KeloStudioVaultFiles::exportEncryptedBackup()
 {
-    const std::shared_ptr<VaultSessionKey> key = m_context.session().currentSessionKey();
+    const std::shared_ptr<VaultSessionKey> key = m_session.currentSessionKey();
     const std::shared_ptr<VornFileDialogs>& dialogs = m_context.ports().fileDialogs;
     if (!key || !dialogs) {
         return;
@@ -235,7 +271,7 @@ void KeloStudioVaultFiles::exportEncryptedBackup()
     std::string checksum;
     try {
         const std::vector<std::uint8_t> sealed =
-            VaultCryptoEngine::encrypt(m_context.items().document(), *key, *m_context.random());
+            VaultCryptoEngine::encrypt(m_items.document(), *key, *m_context.random());
         KeloUserFiles::exportPrivate(*target, sealed);
         checksum = RecoveryKeyCodec::backupChecksum(sealed);
     } catch (...) {

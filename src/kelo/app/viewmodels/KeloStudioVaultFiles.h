@@ -10,9 +10,16 @@
 
 #include <QtCore/QObject>
 
+class KeloStudioItems;
+class KeloStudioSession;
+class KeloStudioSettingsAndLinks;
+
 // The studio's vault files: the active vault and whether it holds a vault yet, the recent list, switching
 // between files, the open and create panels, and what goes in and out of the open vault as files (imported
 // items, .env exports, encrypted backups).
+//
+// Calls the session, the items and the settings; listens to the session for the files it opens and for its lock.
+// The active file is the session's own (KeloStudioSession::vaultURL), chosen and published here.
 class KeloStudioVaultFiles final : public QObject {
     Q_OBJECT
 
@@ -22,14 +29,15 @@ public:
     // How many vault files the recent list keeps.
     static constexpr std::size_t maximumRecentVaults = 8;
 
-    explicit KeloStudioVaultFiles(KeloStudioContext& context, QObject* parent = nullptr);
+    KeloStudioVaultFiles(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                         KeloStudioSession& session, KeloStudioItems& items, QObject* parent = nullptr);
 
     // The program's clock and random source, which an import stamps its items with.
     [[nodiscard]] const VornClock& clock() const noexcept;
     [[nodiscard]] VornRandomSource& randomSource() const noexcept;
 
     // ---- Published fields.
-    [[nodiscard]] const Path& activeVaultURL() const noexcept { return m_activeVaultURL; }
+    [[nodiscard]] const Path& activeVaultURL() const noexcept;
     void setActiveVaultURL(Path url);
     [[nodiscard]] const std::vector<Path>& recentVaultURLs() const noexcept { return m_recentVaultURLs; }
     void setRecentVaultURLs(std::vector<Path> urls);
@@ -66,9 +74,13 @@ private:
     // The saved active vault or the store's default, probed, and the recent list from the settings.
     void chooseActiveVault(const std::vector<std::string>& recentPaths,
                            const std::optional<std::string>& savedActiveVault);
+    // Hands the settings the paths their next save writes.
+    void updateSavedVaultPaths();
 
     KeloStudioContext& m_context;
-    Path m_activeVaultURL;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
+    KeloStudioSession& m_session;
+    KeloStudioItems& m_items;
     std::vector<Path> m_recentVaultURLs;
     bool m_vaultExists = false;
     bool m_showImportExportSheet = false;

@@ -10,26 +10,27 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     : QObject(parent)
     , m_context(std::make_unique<KeloStudioContext>(std::move(vaultStore), std::move(settingsStore), std::move(ports)))
     , m_settingsAndLinks(std::make_unique<KeloStudioSettingsAndLinks>(*m_context))
-    , m_vaultFiles(std::make_unique<KeloStudioVaultFiles>(*m_context))
-    , m_items(std::make_unique<KeloStudioItems>(*m_context))
     , m_editorSheet(std::make_unique<KeloStudioEditorSheet>(*m_context))
-    , m_session(std::make_unique<KeloStudioSession>(*m_context))
-    , m_tools(std::make_unique<KeloStudioTools>(*m_context))
+    , m_items(std::make_unique<KeloStudioItems>(*m_context))
+    , m_session(std::make_unique<KeloStudioSession>(*m_context, *m_settingsAndLinks, *m_items))
+    , m_vaultFiles(std::make_unique<KeloStudioVaultFiles>(*m_context, *m_settingsAndLinks, *m_session, *m_items))
+    , m_tools(std::make_unique<KeloStudioTools>(*m_context, *m_session, *m_items))
+    , m_commands(std::make_unique<KeloStudioCommands>(*m_context, *m_settingsAndLinks, *m_session, *m_items,
+                                                      *m_editorSheet, *m_tools))
 {
-    m_context->m_session = m_session.get();
-    m_context->m_vaultFiles = m_vaultFiles.get();
-    m_context->m_items = m_items.get();
-    m_context->m_editorSheet = m_editorSheet.get();
-    m_context->m_tools = m_tools.get();
-    m_context->m_settingsAndLinks = m_settingsAndLinks.get();
-    connect(m_context.get(), &KeloStudioContext::willChange, this, &KeloStudioViewModel::willChange);
+    // The sheet calls no part; it closes with the session, and the item being edited (with its password) goes
+    // with every other secret of the session.
+    connect(m_session.get(), &KeloStudioSession::locked, m_editorSheet.get(), [sheet = m_editorSheet.get()] {
+        sheet->setShowItemEditorSheet(false);
+        sheet->setEditingItem(std::nullopt);
+    });
 
     // Settings and language, then the active vault, its probes and the recent list.
     m_settingsAndLinks->loadSettings();
     const KeloSettings& settings = m_settingsAndLinks->settings();
     m_vaultFiles->chooseActiveVault(settings.recentVaultPaths, settings.activeVaultPath);
     m_session->m_hasRecoveryKeyslot =
-        VaultRecoveryKeyslot(*m_context->vaultStore()).hasRecoveryKeyslot(m_vaultFiles->activeVaultURL());
+        VaultRecoveryKeyslot(*m_context->vaultStore()).hasRecoveryKeyslot(m_session->vaultURL());
 
     // Background probe and the locked tile.
     m_session->refreshBiometricStatusAsync();

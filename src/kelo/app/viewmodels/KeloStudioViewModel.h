@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "kelo/app/viewmodels/KeloStudioCommands.h"
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
@@ -12,15 +13,19 @@
 
 #include <QtCore/QObject>
 
-// The application's one state object, made of five parts that each publish their own fields: the session, the
-// vault files, the items, the tool pages, and the settings and links. The parts share one context (services,
-// workers, toast, clipboard copies). Lives on the thread that made it (the GUI thread) and is used only there;
-// background work runs on the context's thread pool and comes back through queued calls bound to the context, so
-// nothing arrives after it is gone. Screens take the parts they use.
+// The application's one state object, made of parts that each publish their own fields: the settings and links,
+// the editor sheet, the items, the session, the vault files, the tool pages and the commands. The parts share one
+// context (services, settings, workers, toast, clipboard copies). Lives on the thread that made it (the GUI
+// thread) and is used only there; background work runs on the context's thread pool and comes back through
+// queued calls bound to the context, so nothing arrives after it is gone. Screens take the parts they use.
 //
-// Published fields: every assignment, also of an unchanged value, first emits `willChange()`, then stores the
-// value, then emits the field's own `<field>Changed()` from its part. The view model never throws towards a
-// screen: failures become toasts, the lock screen's message or a result callback.
+// The parts are made in that order and each gets, by constructor, only the parts made before it that it calls:
+// the items call no part; the session calls the items and the settings; the vault files and the tools call the
+// session and the items and listen to the session's announcements; the commands call the parts they route to.
+//
+// Published fields: every assignment, also of an unchanged value, stores the value and then emits the field's
+// own `<field>Changed()` from its part. The view model never throws towards a screen: failures become toasts,
+// the lock screen's message or a result callback.
 class KeloStudioViewModel final : public QObject {
     Q_OBJECT
 
@@ -44,6 +49,7 @@ public:
     [[nodiscard]] KeloStudioEditorSheet& editorSheet() const noexcept { return *m_editorSheet; }
     [[nodiscard]] KeloStudioTools& tools() const noexcept { return *m_tools; }
     [[nodiscard]] KeloStudioSettingsAndLinks& settingsAndLinks() const noexcept { return *m_settingsAndLinks; }
+    [[nodiscard]] KeloStudioCommands& commands() const noexcept { return *m_commands; }
 
     // ---- Services, kept for the object's whole life.
     [[nodiscard]] VaultStore& vaultStore() const noexcept { return *m_context->vaultStore(); }
@@ -60,17 +66,14 @@ public:
     // Stops the idle check, locks with "app termination" and removes the live tile.
     void prepareForTermination();
 
-signals:
-    // Before every assignment of any published or derived field of any part.
-    void willChange();
-
 private:
     // Made first, destroyed last: the parts hold it.
     std::unique_ptr<KeloStudioContext> m_context;
     std::unique_ptr<KeloStudioSettingsAndLinks> m_settingsAndLinks;
-    std::unique_ptr<KeloStudioVaultFiles> m_vaultFiles;
-    std::unique_ptr<KeloStudioItems> m_items;
     std::unique_ptr<KeloStudioEditorSheet> m_editorSheet;
+    std::unique_ptr<KeloStudioItems> m_items;
     std::unique_ptr<KeloStudioSession> m_session;
+    std::unique_ptr<KeloStudioVaultFiles> m_vaultFiles;
     std::unique_ptr<KeloStudioTools> m_tools;
+    std::unique_ptr<KeloStudioCommands> m_commands;
 };

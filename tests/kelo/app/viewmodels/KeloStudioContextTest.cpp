@@ -15,34 +15,17 @@ using namespace std::chrono_literals;
 
 using KeloStudioContextTest = KeloStudioCreatedVaultFixture;
 
-TEST_F(KeloStudioContextTest, TheToastFieldsPublishFromTheContextAndEveryPartAnnouncesThroughTheViewModel)
+TEST_F(KeloStudioContextTest, TheToastFieldsPublishFromTheContext)
 {
-    KeloStudioViewModel& vm = *model;
-    KeloStudioContext& context = vm.context();
+    KeloStudioContext& context = model->context();
     expectEachFieldPublishes<KeloStudioContext>(
-        vm, context,
+        context,
         {{"toastMessage", &KeloStudioContext::toastMessageChanged,
           [](KeloStudioContext& c) { c.setToastMessage("Hello"); },
           [](const KeloStudioContext& c) { return c.toastMessage() == "Hello"; }},
          {"toastIsError", &KeloStudioContext::toastIsErrorChanged,
           [](KeloStudioContext& c) { c.setToastIsError(true); },
           [](const KeloStudioContext& c) { return c.toastIsError(); }}});
-
-    // The context's will-change signal is the view model's: one per assignment, whichever part assigns.
-    QSignalSpy contextWill(&context, &KeloStudioContext::willChange);
-    QSignalSpy ownerWill(&vm, &KeloStudioViewModel::willChange);
-    vm.items().setSearchFocusNonce(5);
-    vm.session().setLockErrorMessage("x");
-    vm.tools().setEnvRunnerCommand("ls");
-    EXPECT_EQ(contextWill.count(), 3);
-    EXPECT_EQ(ownerWill.count(), 3);
-
-    // The parts reach each other through the context.
-    EXPECT_EQ(&context.session(), &vm.session());
-    EXPECT_EQ(&context.vaultFiles(), &vm.vaultFiles());
-    EXPECT_EQ(&context.items(), &vm.items());
-    EXPECT_EQ(&context.tools(), &vm.tools());
-    EXPECT_EQ(&context.settingsAndLinks(), &vm.settingsAndLinks());
 }
 
 TEST_F(KeloStudioContextTest, TextsAndCountersFollowTheSettingsAndTheSession)
@@ -54,12 +37,12 @@ TEST_F(KeloStudioContextTest, TextsAndCountersFollowTheSettingsAndTheSession)
     EXPECT_EQ(context.t("Yes", "Evet"), "Evet");
 
     // Every lock begins a new session generation; every change of the document raises its revision.
-    const std::uint64_t generation = context.sessionGeneration();
-    const std::uint64_t revision = context.documentRevision();
+    const std::uint64_t generation = vm.session().sessionGeneration();
+    const std::uint64_t revision = vm.items().documentRevision();
     vm.items().upsertItem(item(VaultItemKind::login, "One"));
-    EXPECT_GT(context.documentRevision(), revision);
+    EXPECT_GT(vm.items().documentRevision(), revision);
     vm.session().lockVault(std::nullopt);
-    EXPECT_GT(context.sessionGeneration(), generation);
+    EXPECT_GT(vm.session().sessionGeneration(), generation);
 }
 
 TEST_F(KeloStudioContextTest, CopiesAreConcealedAndClearAfterTheChosenTime)

@@ -73,7 +73,7 @@ TEST_F(KeloStudioDestinationSelectionTest, FilteringDropsASelectionTheListHides)
          [](KeloStudioViewModel& vm) { vm.items().setEnvironmentFilter(SecretEnvironment::personal); }, true},
         {"search link hides",
          [](KeloStudioViewModel& vm) {
-             vm.settingsAndLinks().handleURLCommand(*KeloURLCommand::parse("vornkelo://search?q=Visa"));
+             vm.commands().handleURLCommand(*KeloURLCommand::parse("vornkelo://search?q=Visa"));
          },
          false},
     };

@@ -16,7 +16,7 @@ TEST_F(KeloStudioEditorSheetTest, EachFieldPublishesFromTheEditorSheetPart)
     const VaultItem login = item(VaultItemKind::login, "Login");
     using Case = PublishedFieldCase<KeloStudioEditorSheet>;
     expectEachFieldPublishes<KeloStudioEditorSheet>(
-        vm, vm.editorSheet(),
+        vm.editorSheet(),
         {Case{"showItemEditorSheet", &KeloStudioEditorSheet::showItemEditorSheetChanged,
               [](KeloStudioEditorSheet& e) { e.setShowItemEditorSheet(true); },
               [](const KeloStudioEditorSheet& e) { return e.showItemEditorSheet(); }},

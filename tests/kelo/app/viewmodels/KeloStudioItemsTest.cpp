@@ -57,7 +57,7 @@ TEST_F(KeloStudioItemsTest, EachFieldPublishesFromTheItemsPart)
     const VaultItem login = item(VaultItemKind::login, "Login");
     using Case = PublishedFieldCase<KeloStudioItems>;
     expectEachFieldPublishes<KeloStudioItems>(
-        vm, vm.items(),
+        vm.items(),
         {Case{"selectedItemID", &KeloStudioItems::selectedItemIDChanged,
               [&](KeloStudioItems& i) { i.setSelectedItemID(login.id); },
               [&](const KeloStudioItems& i) { return i.selectedItemID() == login.id; }},

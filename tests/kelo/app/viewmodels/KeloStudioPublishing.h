@@ -9,22 +9,17 @@
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 
-// What a listener sees while one published field of a part is assigned: "will" for the view model's will-change
-// signal and "changed" for the part's own signal of that field, each with whether the new value was already
-// stored at that moment ("will:old", "changed:new").
+// What a listener sees while one published field of a part is assigned: "changed" for the part's own signal of
+// that field, with whether the new value was already stored at that moment ("changed:new").
 template <typename Part>
-std::vector<std::string> publishingTrace(KeloStudioViewModel& vm, Part& part, void (Part::*changed)(),
-                                         const std::function<void()>& assign,
+std::vector<std::string> publishingTrace(Part& part, void (Part::*changed)(), const std::function<void()>& assign,
                                          const std::function<bool()>& newValueStored)
 {
     std::vector<std::string> events;
     const auto stored = [&] { return newValueStored() ? std::string("new") : std::string("old"); };
-    const QMetaObject::Connection will =
-        QObject::connect(&vm, &KeloStudioViewModel::willChange, [&] { events.push_back("will:" + stored()); });
     const QMetaObject::Connection own =
         QObject::connect(&part, changed, [&] { events.push_back("changed:" + stored()); });
     assign();
-    QObject::disconnect(will);
     QObject::disconnect(own);
     return events;
 }
@@ -38,13 +33,13 @@ struct PublishedFieldCase {
     std::function<bool(const Part&)> newValueStored;
 };
 
-// Every case announces itself once, before the value is stored, and then signals once from the part.
+// Every case signals once from the part, after the value is stored.
 template <typename Part>
-void expectEachFieldPublishes(KeloStudioViewModel& vm, Part& part, const std::vector<PublishedFieldCase<Part>>& cases)
+void expectEachFieldPublishes(Part& part, const std::vector<PublishedFieldCase<Part>>& cases)
 {
     for (const PublishedFieldCase<Part>& field : cases) {
         const std::vector<std::string> trace = publishingTrace(
-            vm, part, field.changed, [&] { field.assign(part); }, [&] { return field.newValueStored(part); });
-        EXPECT_EQ(trace, (std::vector<std::string>{"will:old", "changed:new"})) << field.name;
+            part, field.changed, [&] { field.assign(part); }, [&] { return field.newValueStored(part); });
+        EXPECT_EQ(trace, (std::vector<std::string>{"changed:new"})) << field.name;
     }
 }

@@ -79,7 +79,7 @@ TEST_F(KeloStudioSessionTest, EachFieldPublishesFromTheSessionPart)
     KeloStudioViewModel& vm = makeModel();
     using Case = PublishedFieldCase<KeloStudioSession>;
     expectEachFieldPublishes<KeloStudioSession>(
-        vm, vm.session(),
+        vm.session(),
         {Case{"isUnlocked", &KeloStudioSession::isUnlockedChanged, [](KeloStudioSession& s) { s.setIsUnlocked(true); },
               [](const KeloStudioSession& s) { return s.isUnlocked(); }},
          Case{"isUnlocking", &KeloStudioSession::isUnlockingChanged,

@@ -23,7 +23,7 @@ TEST_F(KeloStudioSettingsAndLinksTest, SettingsAndLanguagePublishFromTheSettings
     KeloStudioViewModel& vm = makeModel();
     KeloStudioSettingsAndLinks& settings = vm.settingsAndLinks();
     expectEachFieldPublishes<KeloStudioSettingsAndLinks>(
-        vm, settings,
+        settings,
         {{"settings", &KeloStudioSettingsAndLinks::settingsChanged,
           [](KeloStudioSettingsAndLinks& s) {
               KeloSettings edited = s.settings();

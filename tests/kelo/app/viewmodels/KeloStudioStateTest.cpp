@@ -13,13 +13,13 @@ namespace {
 
 class KeloStudioStateTest : public KeloStudioViewModelFixture {};
 
-// Counts the object-wide signal and the list recomputations (each publishes filteredItems once).
+// Counts the search field's signal and the list recomputations (each publishes filteredItems once).
 struct SignalCounter {
-    int willChange = 0;
+    int searchQuery = 0;
     int filteredItems = 0;
     explicit SignalCounter(KeloStudioViewModel& vm)
     {
-        QObject::connect(&vm, &KeloStudioViewModel::willChange, [this] { ++willChange; });
+        QObject::connect(&vm.items(), &KeloStudioItems::searchQueryChanged, [this] { ++searchQuery; });
         QObject::connect(&vm.items(), &KeloStudioItems::filteredItemsChanged, [this] { ++filteredItems; });
     }
 };
@@ -66,10 +66,10 @@ TEST_F(KeloStudioStateTest, ListInputsRecomputeOnlyWhenTheValueChangesButAlwaysS
 
     vm.items().setSearchQuery("abc");
     EXPECT_EQ(counter.filteredItems, 3);
-    const int signalsBefore = counter.willChange;
+    const int signalsBefore = counter.searchQuery;
     vm.items().setSearchQuery("abc");
     EXPECT_EQ(counter.filteredItems, 3);
-    EXPECT_EQ(counter.willChange, signalsBefore + 1);
+    EXPECT_EQ(counter.searchQuery, signalsBefore + 1);
     vm.items().setSearchQuery("abc ");
     EXPECT_EQ(counter.filteredItems, 4);
 

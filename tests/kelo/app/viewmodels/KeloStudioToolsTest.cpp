@@ -79,7 +79,7 @@ TEST_F(KeloStudioToolsTest, EachFieldPublishesFromTheToolsPart)
     const VornUUID bundle = VornUUID::random();
     using Case = PublishedFieldCase<KeloStudioTools>;
     expectEachFieldPublishes<KeloStudioTools>(
-        vm, vm.tools(),
+        vm.tools(),
         {Case{"didezoriroReport", &KeloStudioTools::didezoriroReportChanged,
               [](KeloStudioTools& t) { t.setDidezoriroReport(VaultDidezoriroReport{}); },
               [](const KeloStudioTools& t) { return t.didezoriroReport().has_value(); }},
@@ -127,20 +127,20 @@ TEST_F(KeloStudioToolsTest, CommandsCopyOnlyTheNamedItemsCode)
     flushSaves();
 
     // Nothing named: no copy, whatever the command.
-    vm.settingsAndLinks().handleSuiteCommand(envelope(VornSuiteCommandKind::keloCopyTOTP));
-    vm.settingsAndLinks().handleURLCommand(*KeloURLCommand::parse("vornkelo://totp?q=Forge"));
-    vm.settingsAndLinks().handleURLCommand(*KeloURLCommand::parse("vornkelo://totp?id=" + trashed.id.string()));
+    vm.commands().handleSuiteCommand(envelope(VornSuiteCommandKind::keloCopyTOTP));
+    vm.commands().handleURLCommand(*KeloURLCommand::parse("vornkelo://totp?q=Forge"));
+    vm.commands().handleURLCommand(*KeloURLCommand::parse("vornkelo://totp?id=" + trashed.id.string()));
     EXPECT_EQ(clipboard->text(), "");
     EXPECT_EQ(studioShown, 2); // both URL commands fell back to the search
     EXPECT_EQ(vm.items().searchQuery(), trashed.id.string());
 
-    vm.settingsAndLinks().handleURLCommand(*KeloURLCommand::parse("vornkelo://totp?id=" + github.id.string()));
+    vm.commands().handleURLCommand(*KeloURLCommand::parse("vornkelo://totp?id=" + github.id.string()));
     const std::string code = clipboard->text();
     EXPECT_EQ(code.size(), 6U);
     EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }));
     EXPECT_EQ(studioShown, 2);
 
-    vm.settingsAndLinks().handleSuiteCommand(envelope(VornSuiteCommandKind::keloLockVault));
+    vm.commands().handleSuiteCommand(envelope(VornSuiteCommandKind::keloLockVault));
     EXPECT_FALSE(vm.session().isUnlocked());
     // One line per envelope.
     const auto lines = logMessages("suite");
@@ -149,13 +149,13 @@ TEST_F(KeloStudioToolsTest, CommandsCopyOnlyTheNamedItemsCode)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Suite command keloCopyTOTP from VornShell"), lines.end());
 
     // Locked: a search still shows the studio with the query; a new item does nothing.
-    vm.settingsAndLinks().handleURLCommand(*KeloURLCommand::parse("vornkelo://search?q=aws"));
+    vm.commands().handleURLCommand(*KeloURLCommand::parse("vornkelo://search?q=aws"));
     EXPECT_EQ(studioShown, 3);
     EXPECT_EQ(vm.items().searchQuery(), "aws");
-    vm.settingsAndLinks().handleURLCommand(*KeloURLCommand::parse("vornkelo://new?type=ssh"));
+    vm.commands().handleURLCommand(*KeloURLCommand::parse("vornkelo://new?type=ssh"));
     EXPECT_FALSE(vm.editorSheet().showItemEditorSheet());
     EXPECT_EQ(studioShown, 3);
-    vm.settingsAndLinks().handleSuiteCommand(envelope(VornSuiteCommandKind::keloQuickSearch));
+    vm.commands().handleSuiteCommand(envelope(VornSuiteCommandKind::keloQuickSearch));
     EXPECT_EQ(quickSearchToggled, 1);
 }
 
@@ -168,7 +168,7 @@ TEST_F(KeloStudioToolsTest, InjectEnvChoosesTheBundleAndRunnerInjectsIt)
     const VaultItem api = add(vm, VaultItemKind::envSecret, "api", [](VaultItem& i) {
         i.envEntries = {entry("API_TOKEN", "tok-0123456789"), entry("REGION", "eu", false)};
     });
-    vm.settingsAndLinks().handleSuiteCommand(envelope(VornSuiteCommandKind::keloInjectEnv, "api"));
+    vm.commands().handleSuiteCommand(envelope(VornSuiteCommandKind::keloInjectEnv, "api"));
     EXPECT_EQ(vm.tools().envRunnerItemID(), api.id);
     EXPECT_EQ(vm.items().destination(), KeloSidebarDestination::sshAndEnv());
 

@@ -21,7 +21,7 @@ TEST_F(KeloStudioVaultFilesTest, EachFieldPublishesFromTheVaultFilesPart)
     KeloStudioViewModel& vm = makeModel();
     const std::filesystem::path other = vaultFolder / "other.vornvault";
     expectEachFieldPublishes<KeloStudioVaultFiles>(
-        vm, vm.vaultFiles(),
+        vm.vaultFiles(),
         {{"activeVaultURL", &KeloStudioVaultFiles::activeVaultURLChanged,
           [&](KeloStudioVaultFiles& f) { f.setActiveVaultURL(other); },
           [&](const KeloStudioVaultFiles& f) { return f.activeVaultURL() == other; }},

@@ -1,0 +1,90 @@
+#include "kelo/app/viewmodels/KeloStudioCommands.h"
+
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioTools.h"
+
+namespace {
+
+KeloSidebarDestination destinationFor(KeloCommandPage page)
+{
+    switch (page) {
+    case KeloCommandPage::allItems:
+        return KeloSidebarDestination::allItems();
+    case KeloCommandPage::generator:
+        return KeloSidebarDestination::generator();
+    case KeloCommandPage::didezoriro:
+        return KeloSidebarDestination::didezoriro();
+    case KeloCommandPage::sshAndEnv:
+        break;
+    }
+    return KeloSidebarDestination::sshAndEnv();
+}
+
+} // namespace
+
+KeloStudioCommands::KeloStudioCommands(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                       KeloStudioSession& session, KeloStudioItems& items,
+                                       KeloStudioEditorSheet& editorSheet, KeloStudioTools& tools, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_session(session)
+    , m_items(items)
+    , m_editorSheet(editorSheet)
+    , m_tools(tools)
+{
+}
+
+void KeloStudioCommands::handleURLCommand(const KeloURLCommand& command)
+{
+    carryOut(KeloCommandRouter::plan(
+        command, {m_session.isUnlocked(), m_items.document().items, m_items.envSecretItems()}));
+}
+
+void KeloStudioCommands::handleSuiteCommand(const VornSuiteCommandEnvelope& envelope)
+{
+    carryOut(KeloCommandRouter::plan(
+        envelope, {m_session.isUnlocked(), m_items.document().items, m_items.envSecretItems()}));
+}
+
+void KeloStudioCommands::carryOut(const KeloCommandPlan& plan)
+{
+    if (plan.logMessage) {
+        m_context.logger()->log(VornLogLevel::info, "suite", *plan.logMessage);
+    }
+    if (plan.lockReason) {
+        m_session.lockVault(*plan.lockReason);
+    }
+    if (plan.showStudio && m_settingsAndLinks.onOpenStudioRequested()) {
+        m_settingsAndLinks.onOpenStudioRequested()();
+    }
+    if (plan.page) {
+        m_items.setDestination(destinationFor(*plan.page));
+    }
+    if (plan.searchQuery) {
+        m_items.setSearchQuery(*plan.searchQuery);
+    }
+    if (plan.toggleQuickSearch && m_settingsAndLinks.onToggleQuickSearchHUD()) {
+        m_settingsAndLinks.onToggleQuickSearchHUD()();
+    }
+    if (plan.copyTOTPItemID) {
+        if (const VaultItem* item = m_items.findItem(*plan.copyTOTPItemID)) {
+            m_context.copyTOTP(VaultItem(*item));
+        }
+    }
+    if (plan.beginNewItemKind) {
+        m_editorSheet.beginNewItem(*plan.beginNewItemKind);
+    }
+    if (plan.refreshAuditWithWorkspaceScan) {
+        m_tools.refreshDidezoriroAudit(true);
+    }
+    if (plan.refreshSSHStudio) {
+        m_tools.refreshSSHStudio();
+    }
+    if (plan.envRunnerItemID) {
+        m_tools.setEnvRunnerItemID(*plan.envRunnerItemID);
+    }
+}
