@@ -134,7 +134,7 @@ private:
     friend class KeloStudioVaultFiles;
 
     // Whether the document is an unlocked session's; set by the session just before it publishes `isUnlocked`.
-    // While none is open the derived lists stay empty and nothing changes items.
+    // While none is open the derived lists stay empty.
     void setSessionOpen(bool open) noexcept { m_sessionOpen = open; }
     // The open document lent to a save or an audit that reads it on a worker; it stays unchanged until the last
     // copy of the pointer returned is gone (see writableDocument).

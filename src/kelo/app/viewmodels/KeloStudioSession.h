@@ -18,6 +18,9 @@
 
 #include <QtCore/QObject>
 
+class KeloStudioItems;
+class KeloStudioSettingsAndLinks;
+
 // The studio's vault session: creating, unlocking, locking and saving the vault, the recovery key, the
 // master-password rotation and fingerprint unlock, with the lock screen's state and the idle lock. Holds the
 // session key exactly while unlocked.
@@ -25,9 +28,6 @@
 // Owns the document's life: it hands each session's document to the items and takes it back at the lock, and
 // saves it whenever the items ask. It calls only the items and the settings; the parts above it listen to its
 // announcements (`unlocked`, `locked`, `saved`, `vaultFileOpened`, `vaultFileMayHaveChanged`).
-class KeloStudioItems;
-class KeloStudioSettingsAndLinks;
-
 class KeloStudioSession final : public QObject {
     Q_OBJECT
 
@@ -145,7 +145,8 @@ signals:
     void vaultFileMayHaveChanged();
     // A session's document is shown and the idle lock runs; sent at the end of every unlock, create and recovery.
     void unlocked();
-    // A session ended: its document, lists, sheets and secrets are gone; sent at the end of every lock.
+    // A session ended: its key, document and lists are gone; the listeners close what else belonged to it (sheets,
+    // tool results, the tile). Sent at the end of every lock.
     void locked();
     // A save of the open document was handed to the writer.
     void saved();

@@ -15,8 +15,8 @@
 
 #include <QtCore/QObject>
 
-// The studio's settings and its ways out: the settings and the language (the one writer of the copy the context
-// holds for every part), the callbacks the application sets, the command-line link, the sibling apps, web
+// The studio's settings and its ways out: the settings and the language (kept in the context for every part to
+// read, written only here), the callbacks the application sets, the command-line link, the sibling apps, web
 // addresses and the file choosers. Calls no other part: a part that needs to hear of a save listens to
 // `settingsSaved`, and the vault files hand in the paths a save writes (setSavedVaultPaths).
 class KeloStudioSettingsAndLinks final : public QObject {
