@@ -89,7 +89,7 @@ std::vector<VaultItem> popoverResults(const VaultDocument& document, std::string
     return results;
 }
 
-std::vector<VaultItem> popoverFavourites(const std::vector<VaultItem>& favoriteTOTPItems)
+std::vector<VaultItem> popoverFavourites(const KeloItemList& favoriteTOTPItems)
 {
     const std::size_t count = std::min(favoriteTOTPItems.size(), popoverFavouriteLimit);
     return {favoriteTOTPItems.begin(), favoriteTOTPItems.begin() + static_cast<std::ptrdiff_t>(count)};

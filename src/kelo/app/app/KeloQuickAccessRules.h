@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kelo/app/viewmodels/KeloItemList.h"
 #include "kelo/core/crypto/PasswordGeneratorOptions.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
@@ -40,7 +41,7 @@ enum class QuickCopy { totp, username, secret };
 
 // Empty for a blank query; otherwise live matches in stored order, at most six.
 [[nodiscard]] std::vector<VaultItem> popoverResults(const VaultDocument& document, std::string_view query);
-[[nodiscard]] std::vector<VaultItem> popoverFavourites(const std::vector<VaultItem>& favoriteTOTPItems);
+[[nodiscard]] std::vector<VaultItem> popoverFavourites(const KeloItemList& favoriteTOTPItems);
 
 // The tray's "generate and copy": 22 characters of every class, no look-alikes.
 [[nodiscard]] PasswordGeneratorOptions quickGeneratorOptions();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelo/app/viewmodels/KeloItemList.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/KeloURLCommand.h"
 #include "vornkit/core/VornUUID.h"
@@ -16,7 +17,7 @@ struct KeloCommandState {
     // The open vault's items in document order, trashed ones included; empty while locked.
     std::span<const VaultItem> items;
     // The .env bundles offered to the environment runner (never trashed); empty while locked.
-    std::span<const VaultItem> envSecretItems;
+    KeloItemList envSecretItems;
 };
 
 // The studio pages a command can switch to.

@@ -80,9 +80,9 @@ public:
     [[nodiscard]] std::int64_t count(VaultItemKind kind) const;
     [[nodiscard]] std::int64_t favoriteCount() const noexcept { return m_favoriteCount; }
     [[nodiscard]] std::int64_t trashedCount() const noexcept { return m_trashedCount; }
-    [[nodiscard]] const std::vector<VaultItem>& favoriteTOTPItems() const noexcept { return m_favoriteTOTPItems; }
-    [[nodiscard]] const std::vector<VaultItem>& envSecretItems() const noexcept { return m_envSecretItems; }
-    [[nodiscard]] const std::vector<VaultItem>& sshKeyItems() const noexcept { return m_sshKeyItems; }
+    [[nodiscard]] const KeloItemList& favoriteTOTPItems() const noexcept { return m_favoriteTOTPItems; }
+    [[nodiscard]] const KeloItemList& envSecretItems() const noexcept { return m_envSecretItems; }
+    [[nodiscard]] const KeloItemList& sshKeyItems() const noexcept { return m_sshKeyItems; }
     // Raised by every change of the document's content, so a rotation or a scan can tell whether edits came in
     // meanwhile.
     [[nodiscard]] std::uint64_t documentRevision() const noexcept { return m_documentRevision; }
@@ -161,12 +161,9 @@ private:
     [[nodiscard]] VaultDocument makePlaceholderDocument() const;
 
     void setFilteredItems(KeloItemList items);
-    // The derived lists after a change of `onlyItem` (none: of any item).
+    // The derived lists after a change of `onlyItem` (none: of any item); all are made again, as they point into
+    // the document.
     void recomputeDerivedLists(const std::optional<VornUUID>& onlyItem);
-    // Publishes the picked items as `field`, copying only what changed: every item when the members changed or
-    // any item may have (`onlyItem` none), else only `onlyItem`.
-    void publishItems(std::vector<VaultItem>& field, const std::vector<const VaultItem*>& picked,
-                      const std::optional<VornUUID>& onlyItem, void (KeloStudioItems::*changed)());
     template <typename T>
     void publish(T& field, T value, void (KeloStudioItems::*changed)())
     {
@@ -196,8 +193,8 @@ private:
     std::map<VaultItemKind, std::int64_t> m_categoryCounts;
     std::int64_t m_favoriteCount = 0;
     std::int64_t m_trashedCount = 0;
-    std::vector<VaultItem> m_favoriteTOTPItems;
-    std::vector<VaultItem> m_envSecretItems;
-    std::vector<VaultItem> m_sshKeyItems;
+    KeloItemList m_favoriteTOTPItems;
+    KeloItemList m_envSecretItems;
+    KeloItemList m_sshKeyItems;
 
 };

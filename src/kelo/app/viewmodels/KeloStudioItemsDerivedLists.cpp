@@ -12,42 +12,21 @@ void KeloStudioItems::recomputeAllCaches()
     recomputeDerivedLists(std::nullopt);
 }
 
-void KeloStudioItems::publishItems(std::vector<VaultItem>& field, const std::vector<const VaultItem*>& picked,
-                                   const std::optional<VornUUID>& onlyItem, void (KeloStudioItems::*changed)())
-{
-    const bool sameMembers =
-        onlyItem && field.size() == picked.size() &&
-        std::equal(field.begin(), field.end(), picked.begin(),
-                   [](const VaultItem& kept, const VaultItem* item) { return kept.id == item->id; });
-    if (!sameMembers) {
-        std::vector<VaultItem> copies;
-        copies.reserve(picked.size());
-        for (const VaultItem* item : picked) {
-            copies.push_back(*item);
-        }
-        publish(field, std::move(copies), changed);
-        return;
-    }
-    // Announced like an assignment of the whole list.
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i].id == *onlyItem) {
-            field[i] = *picked[i];
-        }
-    }
-    emit(this->*changed)();
-}
-
-void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& onlyItem)
+void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& /*onlyItem*/)
 {
     if (!m_sessionOpen) {
+        // Emptied before any signal: a listener of the first one must not reach into a replaced document.
+        m_favoriteTOTPItems = {};
+        m_envSecretItems = {};
+        m_sshKeyItems = {};
         setFilteredItems({});
         publish(m_activeItemCount, std::int64_t{0}, &KeloStudioItems::activeItemCountChanged);
         publish(m_categoryCounts, std::map<VaultItemKind, std::int64_t>{}, &KeloStudioItems::categoryCountsChanged);
         publish(m_favoriteCount, std::int64_t{0}, &KeloStudioItems::favoriteCountChanged);
         publish(m_trashedCount, std::int64_t{0}, &KeloStudioItems::trashedCountChanged);
-        publish(m_favoriteTOTPItems, std::vector<VaultItem>{}, &KeloStudioItems::favoriteTOTPItemsChanged);
-        publish(m_envSecretItems, std::vector<VaultItem>{}, &KeloStudioItems::envSecretItemsChanged);
-        publish(m_sshKeyItems, std::vector<VaultItem>{}, &KeloStudioItems::sshKeyItemsChanged);
+        publish(m_favoriteTOTPItems, KeloItemList{}, &KeloStudioItems::favoriteTOTPItemsChanged);
+        publish(m_envSecretItems, KeloItemList{}, &KeloStudioItems::envSecretItemsChanged);
+        publish(m_sshKeyItems, KeloItemList{}, &KeloStudioItems::sshKeyItemsChanged);
         m_replacedDocuments.clear();
         return;
     }
@@ -56,10 +35,10 @@ void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& onlyI
     std::int64_t favorites = 0;
     std::int64_t trashed = 0;
     std::map<VaultItemKind, std::int64_t> perKind;
-    std::vector<const VaultItem*> sshKeys;
-    std::vector<const VaultItem*> envBundles;
-    std::vector<const VaultItem*> seededFavorites;
-    std::vector<const VaultItem*> firstSeeded;
+    KeloItemList sshKeys;
+    KeloItemList envBundles;
+    KeloItemList seededFavorites;
+    KeloItemList firstSeeded;
     constexpr std::size_t firstSeededLimit = 5;
     for (const VaultItem& item : m_document->items) {
         if (item.isTrashed()) {
@@ -72,28 +51,34 @@ void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& onlyI
             ++favorites;
         }
         if (item.kind == VaultItemKind::sshKey) {
-            sshKeys.push_back(&item);
+            sshKeys.push_back(item);
         } else if (item.kind == VaultItemKind::envSecret) {
-            envBundles.push_back(&item);
+            envBundles.push_back(item);
         }
         if (!VornUnicodeText::isBlank(item.totpURI)) {
             if (item.isFavorite) {
-                seededFavorites.push_back(&item);
+                seededFavorites.push_back(item);
             }
             if (firstSeeded.size() < firstSeededLimit) {
-                firstSeeded.push_back(&item);
+                firstSeeded.push_back(item);
             }
         }
     }
 
+    KeloItemList favoriteTOTP = seededFavorites.empty() ? std::move(firstSeeded) : std::move(seededFavorites);
+    // The lists hold the items by address, not copies: they are pointed at the document as it is now before the
+    // first signal, so no listener ever reaches a moved or replaced item through them. Each is then announced
+    // like an assignment, as every change of the document may have changed its items.
+    m_envSecretItems = envBundles;
+    m_sshKeyItems = sshKeys;
+    m_favoriteTOTPItems = favoriteTOTP;
     publish(m_activeItemCount, active, &KeloStudioItems::activeItemCountChanged);
     publish(m_categoryCounts, std::move(perKind), &KeloStudioItems::categoryCountsChanged);
     publish(m_favoriteCount, favorites, &KeloStudioItems::favoriteCountChanged);
     publish(m_trashedCount, trashed, &KeloStudioItems::trashedCountChanged);
-    publishItems(m_envSecretItems, envBundles, onlyItem, &KeloStudioItems::envSecretItemsChanged);
-    publishItems(m_sshKeyItems, sshKeys, onlyItem, &KeloStudioItems::sshKeyItemsChanged);
-    publishItems(m_favoriteTOTPItems, seededFavorites.empty() ? firstSeeded : seededFavorites, onlyItem,
-                 &KeloStudioItems::favoriteTOTPItemsChanged);
+    publish(m_envSecretItems, std::move(envBundles), &KeloStudioItems::envSecretItemsChanged);
+    publish(m_sshKeyItems, std::move(sshKeys), &KeloStudioItems::sshKeyItemsChanged);
+    publish(m_favoriteTOTPItems, std::move(favoriteTOTP), &KeloStudioItems::favoriteTOTPItemsChanged);
     recomputeFilteredItems();
     m_replacedDocuments.clear();
 }

@@ -59,7 +59,7 @@ KeloStudioTools::~KeloStudioTools() = default;
 
 void KeloStudioTools::beginSession()
 {
-    const std::vector<VaultItem>& bundles = m_items.envSecretItems();
+    const KeloItemList& bundles = m_items.envSecretItems();
     setEnvRunnerItemID(bundles.empty() ? std::nullopt : std::optional<VornUUID>(bundles.front().id));
     refreshDidezoriroAudit(false);
     refreshSSHStudio();

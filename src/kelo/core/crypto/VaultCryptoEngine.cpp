@@ -213,6 +213,29 @@ std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext, co
     return envelope;
 }
 
+std::vector<std::uint8_t> encryptWritten(std::size_t size, const PlaintextWriter& write, const VaultSessionKey& key,
+                                         VornRandomSource& random)
+{
+    const std::vector<std::uint8_t> nonce = randomBytes(nonceSize, random);
+    const auto header = VaultHeader::encode(key.kdfRounds(), key.salt(),
+                                            std::span<const std::uint8_t, nonceSize>(nonce.data(), nonceSize));
+    // The one buffer of the save: the plaintext is written where its ciphertext goes.
+    std::vector<std::uint8_t> envelope(headerSize + size + tagSize);
+    std::copy(header.begin(), header.end(), envelope.begin());
+    std::uint8_t* box = envelope.data() + headerSize;
+    try {
+        write(std::span<std::uint8_t>(box, size));
+        key.withSymmetricKey([&](VaultSessionKey::KeySpan keyBytes) {
+            // GCM encrypts in place: each block's output overwrites its own input.
+            sealInto(keyBytes, nonce, header, std::span<const std::uint8_t>(box, size), box, box + size);
+        });
+    } catch (...) {
+        vornSecureWipe(envelope.data(), envelope.size());
+        throw;
+    }
+    return envelope;
+}
+
 std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext, std::string_view masterPassword,
                                      std::uint32_t rounds, VornRandomSource& random)
 {

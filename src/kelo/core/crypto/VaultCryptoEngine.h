@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,6 +60,12 @@ struct DocumentOpenResult {
 [[nodiscard]] std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext,
                                                    std::string_view masterPassword, std::uint32_t rounds,
                                                    VornRandomSource& random);
+// Fills the plaintext's place in the envelope being built, every byte of it.
+using PlaintextWriter = std::function<void(std::span<std::uint8_t> plaintext)>;
+// Seals like encryptRaw a plaintext of `size` bytes that `write` puts straight into the envelope, where it is
+// then encrypted in place: it is written once and no copy of it is left behind. On failure its bytes are wiped.
+[[nodiscard]] std::vector<std::uint8_t> encryptWritten(std::size_t size, const PlaintextWriter& write,
+                                                       const VaultSessionKey& key, VornRandomSource& random);
 
 [[nodiscard]] VaultEnvelopeHeader inspectHeader(std::span<const std::uint8_t> data);
 

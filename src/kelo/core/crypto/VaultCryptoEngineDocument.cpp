@@ -12,9 +12,11 @@ namespace VaultCryptoEngine {
 
 std::vector<std::uint8_t> encrypt(const VaultDocument& document, const VaultSessionKey& key, VornRandomSource& random)
 {
-    // A wiping buffer: the JSON is overwritten whether sealing succeeds or fails.
-    const VornSecureBuffer json = VaultDocument::encode(document);
-    return encryptRaw(json.bytes(), key, random);
+    // Counted first, so a text that cannot be encoded fails before anything is drawn or allocated; then written
+    // into the envelope and sealed where it lies, which overwrites it (or wipes it on failure).
+    const std::size_t size = VaultDocument::encodedSize(document);
+    return encryptWritten(
+        size, [&](std::span<std::uint8_t> plaintext) { VaultDocument::encodeInto(document, plaintext); }, key, random);
 }
 
 std::vector<std::uint8_t> encrypt(const VaultDocument& document, std::string_view masterPassword, std::uint32_t rounds,

@@ -77,16 +77,26 @@ VornSecureBuffer VaultDocument::encode(const VaultDocument& document)
 {
     // Written straight into the wiping buffer, never through a JSON tree or a plain string: a counting pass
     // sizes it, so the plaintext is never reallocated and no unwiped copy is left on the heap.
+    VornSecureBuffer bytes = VornSecureBuffer::forOverwrite(encodedSize(document));
+    encodeInto(document, bytes.mutableBytes());
+    return bytes;
+}
+
+std::size_t VaultDocument::encodedSize(const VaultDocument& document)
+{
     VaultJsonWriter counter;
     document.writeJson(counter);
-    VornSecureBuffer bytes = VornSecureBuffer::forOverwrite(counter.size());
-    VaultJsonWriter writer(bytes.mutableBytes());
+    return counter.size();
+}
+
+void VaultDocument::encodeInto(const VaultDocument& document, std::span<std::uint8_t> out)
+{
+    VaultJsonWriter writer(out);
     document.writeJson(writer);
-    if (writer.size() != bytes.size()) {
+    if (writer.size() != out.size()) {
         // Never hand on bytes the writer did not set.
         throw std::logic_error("JSON writer: fewer bytes than the counting pass gave");
     }
-    return bytes;
 }
 
 VaultDocument VaultDocument::decode(std::span<const std::uint8_t> bytes, const VornClock& clock,

@@ -50,6 +50,10 @@ struct VaultDocument {
 
     // The bytes that get sealed: compact UTF-8 JSON with sorted keys.
     [[nodiscard]] static VornSecureBuffer encode(const VaultDocument& document);
+    // The length of that text, with every check encode makes (VaultEncodingError), writing nothing.
+    [[nodiscard]] static std::size_t encodedSize(const VaultDocument& document);
+    // Writes that text into `out`, which holds exactly the size encodedSize gave.
+    static void encodeInto(const VaultDocument& document, std::span<std::uint8_t> out);
     // Throws VaultDecodingError (notJSON for bytes that are not JSON) and nothing else for bad content.
     [[nodiscard]] static VaultDocument decode(std::span<const std::uint8_t> bytes,
                                               const VornClock& clock,

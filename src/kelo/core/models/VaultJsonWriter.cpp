@@ -77,9 +77,9 @@ void VaultJsonWriter::key(std::string_view name)
     if (m_levels.empty() || !m_levels.back().isObject) {
         throw std::logic_error("JSON writer: key outside an object");
     }
-    std::string_view& last = m_levels.back().lastKey;
+    const std::string_view last = m_levels.back().lastKey;
     // The counting pass checks the keys; the writing pass repeats the same calls, so it skips that.
-    if (m_cursor == nullptr) {
+    if (counting()) {
         if (last.data() != nullptr && !(last < name)) {
             throw std::logic_error("JSON writer: key \"" + std::string(name) + "\" out of sorted order");
         }
@@ -90,7 +90,15 @@ void VaultJsonWriter::key(std::string_view name)
             }
         }
     }
-    last = name;
+    checkedKey(name);
+}
+
+void VaultJsonWriter::checkedKey(std::string_view name)
+{
+    if (m_levels.empty() || !m_levels.back().isObject) {
+        throw std::logic_error("JSON writer: key outside an object");
+    }
+    m_levels.back().lastKey = name;
     separate();
     raw('"');
     raw(name);
@@ -128,7 +136,7 @@ void VaultJsonWriter::string(std::string_view text)
         }
     }
     // Checked on the counting pass only, as the keys are: nothing is written for text that fails.
-    if (m_cursor == nullptr && (seen & 0x80) != 0 && !VornUtf8::isValid(text)) {
+    if (counting() && (seen & 0x80) != 0 && !VornUtf8::isValid(text)) {
         throw VaultEncodingError(currentPath());
     }
     raw(text.substr(runStart));
@@ -152,9 +160,49 @@ void VaultJsonWriter::boolean(bool value)
     m_needsComma = true;
 }
 
-void VaultJsonWriter::date(std::chrono::sys_seconds time) { string(VornISO8601::format(time)); }
+void VaultJsonWriter::date(std::chrono::sys_seconds time)
+{
+    // Formatted on the stack: a vault holds several dates per item, each written twice (counted, then written).
+    using namespace std::chrono;
+    const auto day = floor<days>(time);
+    const year_month_day ymd(day);
+    const int year = static_cast<int>(ymd.year());
+    if (year < 0 || year > VornISO8601::latestYear) {
+        plainString(VornISO8601::format(time)); // throws the formatter's own error for such a year
+        return;
+    }
+    const hh_mm_ss<seconds> clock(time - day);
+    char text[] = "0000-00-00T00:00:00Z";
+    const auto put = [&text](std::size_t at, unsigned value, std::size_t width) {
+        for (std::size_t i = width; i-- > 0; value /= 10) {
+            text[at + i] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(0, static_cast<unsigned>(year), 4);
+    put(5, static_cast<unsigned>(ymd.month()), 2);
+    put(8, static_cast<unsigned>(ymd.day()), 2);
+    put(11, static_cast<unsigned>(clock.hours().count()), 2);
+    put(14, static_cast<unsigned>(clock.minutes().count()), 2);
+    put(17, static_cast<unsigned>(clock.seconds().count()), 2);
+    plainString(std::string_view(text, sizeof text - 1));
+}
 
-void VaultJsonWriter::uuid(const VornUUID& value) { string(value.string()); }
+void VaultJsonWriter::uuid(const VornUUID& value)
+{
+    // The 8-4-4-4-12 upper-case form, as VornUUID::string writes it, without a string per identifier.
+    constexpr char upperDigits[] = "0123456789ABCDEF";
+    char text[VornUUID::textLength];
+    std::size_t at = 0;
+    const VornUUID::Bytes& bytes = value.bytes();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text[at++] = '-';
+        }
+        text[at++] = upperDigits[bytes[i] >> 4];
+        text[at++] = upperDigits[bytes[i] & 0x0F];
+    }
+    plainString(std::string_view(text, sizeof text));
+}
 
 void VaultJsonWriter::stringArray(const std::vector<std::string>& values)
 {

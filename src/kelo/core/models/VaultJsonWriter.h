@@ -30,6 +30,8 @@ public:
     void endArray();
     // `name` must outlive the object being written (a literal) and be plain ASCII needing no escape.
     void key(std::string_view name);
+    // The same for a key whose order and form were checked when the program was compiled (a record's fields).
+    void checkedKey(std::string_view name);
 
     // Invalid UTF-8 throws VaultEncodingError naming where it is (never the bytes).
     void string(std::string_view text);
@@ -51,19 +53,45 @@ private:
         bool isObject = false;
     };
 
-    // Called for every few bytes of a large vault, so kept inline: a bounds check and a copy.
+    [[nodiscard]] bool counting() const noexcept { return m_cursor == nullptr; }
+    // Called for every few bytes of a large vault, so kept inline: a bounds check and a copy. Most pieces are a
+    // few bytes long; copied with fixed-size moves they need no call into the library.
     void raw(std::string_view bytes)
     {
+        const std::size_t n = bytes.size();
         if (m_cursor != nullptr) {
-            if (bytes.size() > static_cast<std::size_t>(m_end - m_cursor)) {
+            if (n > static_cast<std::size_t>(m_end - m_cursor)) {
                 overflow();
             }
-            std::memcpy(m_cursor, bytes.data(), bytes.size());
-            m_cursor += bytes.size();
+            const char* from = bytes.data();
+            std::uint8_t* to = m_cursor;
+            if (n > 16) {
+                std::memcpy(to, from, n);
+            } else if (n >= 8) {
+                std::memcpy(to, from, 8);
+                std::memcpy(to + n - 8, from + n - 8, 8);
+            } else if (n >= 4) {
+                std::memcpy(to, from, 4);
+                std::memcpy(to + n - 4, from + n - 4, 4);
+            } else if (n > 0) {
+                to[0] = static_cast<std::uint8_t>(from[0]);
+                to[n / 2] = static_cast<std::uint8_t>(from[n / 2]);
+                to[n - 1] = static_cast<std::uint8_t>(from[n - 1]);
+            }
+            m_cursor += n;
         }
-        m_size += bytes.size();
+        m_size += n;
     }
     void raw(char byte) { raw(std::string_view(&byte, 1)); }
+    // A value that needs no escaping (a date, an identifier), in quotes.
+    void plainString(std::string_view text)
+    {
+        separate();
+        raw('"');
+        raw(text);
+        raw('"');
+        m_needsComma = true;
+    }
     [[noreturn]] static void overflow();
     void separate()
     {

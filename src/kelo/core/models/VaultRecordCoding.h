@@ -167,11 +167,11 @@ void writeJson(const Record& record, VaultJsonWriter& writer)
             const auto& value = record.*(field.member);
             if constexpr (requires { value.has_value(); }) {
                 if (value) {
-                    writer.key(field.key);
+                    writer.checkedKey(field.key);
                     writeValue(writer, *value);
                 }
             } else {
-                writer.key(field.key);
+                writer.checkedKey(field.key);
                 writeValue(writer, value);
             }
         };

@@ -48,4 +48,13 @@ struct VaultRecordKeys {
 
     static_assert(std::adjacent_find(sortedKeys.begin(), sortedKeys.end()) == sortedKeys.end(),
                   "a record lists a key twice");
+    // Written as they are, without the writer's checks at run time (VaultJsonWriter::checkedKey).
+    static_assert(std::all_of(sortedKeys.begin(), sortedKeys.end(),
+                              [](std::string_view key) {
+                                  return std::all_of(key.begin(), key.end(), [](char c) {
+                                      const auto byte = static_cast<unsigned char>(c);
+                                      return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+                                  });
+                              }),
+                  "a record's key needs escaping in JSON");
 };

@@ -126,7 +126,9 @@ TEST(KeloQuickAccessRulesTest, PopoverShowsSixResultsAndFourFavourites)
     EXPECT_TRUE(KeloQuickAccessRules::popoverResults(document, "   ").empty());
     EXPECT_TRUE(KeloQuickAccessRules::popoverResults(document, "nothing").empty());
 
-    std::vector<VaultItem> favourites(document.items.begin() + 1, document.items.begin() + 6);
+    KeloItemList favourites;
+    for (auto item = document.items.begin() + 1; item != document.items.begin() + 6; ++item)
+        favourites.push_back(*item);
     EXPECT_EQ(KeloQuickAccessRules::popoverFavourites(favourites).size(), 4u);
     EXPECT_EQ(KeloQuickAccessRules::popoverFavourites({}).size(), 0u);
 }

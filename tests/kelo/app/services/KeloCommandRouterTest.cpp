@@ -36,7 +36,14 @@ protected:
         makeItem("billing .env", "", false, VaultItemKind::envSecret),
     };
 
-    [[nodiscard]] KeloCommandState unlocked() const { return {true, items, bundles}; }
+    [[nodiscard]] KeloCommandState unlocked() const
+    {
+        KeloItemList offered;
+        for (const VaultItem& bundle : bundles) {
+            offered.push_back(bundle);
+        }
+        return {true, items, offered};
+    }
     [[nodiscard]] static KeloCommandState locked() { return {false, {}, {}}; }
 
     [[nodiscard]] static KeloCommandPlan url(std::string_view text, const KeloCommandState& state)

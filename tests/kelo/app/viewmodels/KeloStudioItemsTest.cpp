@@ -86,7 +86,7 @@ TEST_F(KeloStudioItemsTest, AnEditSignalsTheDocumentAndTheListsItChangedFromTheI
 TEST_F(KeloStudioItemsTest, EveryChangeOfAKeptListItemSignalsThatListWithTheNewContents)
 {
     KeloStudioViewModel& vm = *model;
-    using List = const std::vector<VaultItem>& (KeloStudioItems::*)() const;
+    using List = const KeloItemList& (KeloStudioItems::*)() const;
     const struct {
         const char* name;
         VaultItemKind kind;

@@ -350,6 +350,26 @@ TEST(VaultCryptoEngineTest, DocumentRoundTrips)
     EXPECT_TRUE(json.view().ends_with("\"vaultName\":\"Work\"}"));
 }
 
+TEST(VaultCryptoEngineTest, ADocumentSealedWhereItIsWrittenIsTheSealOfItsEncodedText)
+{
+    const VaultDocument document = VaultTestDocuments::sample();
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, systemRandom());
+    // The same nonce for both: the envelopes must then agree byte for byte.
+    FakeRandomSource forDocument({7, 1, 9});
+    FakeRandomSource forText({7, 1, 9});
+    const Bytes sealed = VaultCryptoEngine::encrypt(document, *key, forDocument);
+    const VornSecureBuffer text = VaultDocument::encode(document);
+    EXPECT_EQ(sealed, VaultCryptoEngine::encryptRaw(text.bytes(), *key, forText));
+
+    // What the writer throws reaches the caller, and nothing is sealed.
+    EXPECT_THROW(static_cast<void>(VaultCryptoEngine::encryptWritten(
+                     4, [](std::span<std::uint8_t>) { throw std::runtime_error("writer failed"); }, *key, systemRandom())),
+                 std::runtime_error);
+    key->zeroize();
+    EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::encrypt(document, *key, systemRandom())); }),
+              VaultCryptoError::sessionKeyZeroized());
+}
+
 TEST(VaultCryptoEngineTest, UndecodableDocumentIsCorruptedPayload)
 {
     for (const std::string_view plaintext : {"not json", "{}", "[1,2]"}) {

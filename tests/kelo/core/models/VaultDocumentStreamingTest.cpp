@@ -13,6 +13,7 @@
 #include "ModelTestSupport.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/models/VaultJsonWriter.h"
+#include "vornkit/core/VornISO8601.h"
 #include "vornkit/json/VornJson.h"
 
 using namespace ModelTest;
@@ -74,6 +75,54 @@ TEST(VaultDocumentStreamingTest, TheWritingPassNeverWritesPastTheCountedBytes)
     VaultJsonWriter filled(exact);
     write(filled);
     EXPECT_EQ(std::string(exact.begin(), exact.end()), "{\"a\":\"tab\\t \\\"q\\\" \xC3\xA9\",\"b\":[\"x\",\"\"]}");
+}
+
+TEST(VaultDocumentStreamingTest, EncodingIntoAGivenPlaceFillsExactlyIt)
+{
+    const VaultDocument document = richDocument();
+    const std::size_t size = VaultDocument::encodedSize(document);
+    std::vector<std::uint8_t> out(size + 2, 0xAA);
+    VaultDocument::encodeInto(document, std::span<std::uint8_t>(out).subspan(1, size));
+    EXPECT_EQ(std::string(out.begin() + 1, out.end() - 1), VaultDocument::encode(document).view());
+    EXPECT_EQ(out.front(), 0xAA);
+    EXPECT_EQ(out.back(), 0xAA);
+
+    // A place of the wrong size is a logic error, and nothing is written past it.
+    std::fill(out.begin(), out.end(), 0xAA);
+    EXPECT_THROW(VaultDocument::encodeInto(document, std::span<std::uint8_t>(out).first(size - 1)), std::logic_error);
+    EXPECT_EQ(out[size - 1], 0xAA);
+    EXPECT_THROW(VaultDocument::encodeInto(document, std::span<std::uint8_t>(out).first(size + 1)), std::logic_error);
+}
+
+TEST(VaultDocumentStreamingTest, DatesAndIdentifiersAreWrittenAsTheirOwnFormattersWriteThem)
+{
+    using namespace std::chrono;
+    const sys_seconds firstSecond{sys_days{year{0} / January / 1}};
+    const sys_seconds lastSecond =
+        sys_seconds{sys_days{year{9999} / December / 31}} + hours{23} + minutes{59} + seconds{59};
+    const sys_seconds times[] = {sys_seconds{seconds{0}}, sys_seconds{seconds{-1}}, firstSecond,
+                                 date("2024-02-29T23:59:59Z"), lastSecond};
+    for (const sys_seconds time : times) {
+        VaultJsonWriter counter;
+        counter.date(time);
+        std::vector<std::uint8_t> out(counter.size());
+        VaultJsonWriter writer(out);
+        writer.date(time);
+        EXPECT_EQ(std::string(out.begin(), out.end()), "\"" + VornISO8601::format(time) + "\"");
+    }
+    // A year that has no four digits is refused as the formatter refuses it.
+    VaultJsonWriter counter;
+    EXPECT_THROW(counter.date(lastSecond + seconds{1}), std::logic_error);
+    EXPECT_THROW(counter.date(firstSecond - seconds{1}), std::logic_error);
+
+    for (const char* text : {"00000000-0000-0000-0000-000000000000", "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+                             "0a1b2c3d-4e5f-6789-abcd-ef0123456789"}) {
+        const VornUUID id = uuid(text);
+        std::vector<std::uint8_t> out(38);
+        VaultJsonWriter writer(out);
+        writer.uuid(id);
+        EXPECT_EQ(std::string(out.begin(), out.end()), "\"" + id.string() + "\"");
+    }
 }
 
 TEST(VaultDocumentStreamingTest, InvalidUtf8FailsNamingWhereWithoutTheBytes)
