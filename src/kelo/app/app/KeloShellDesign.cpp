@@ -10,11 +10,11 @@
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/app/views/studio/EnvironmentBadgePill.h"
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
-#include "kelo/app/views/studio/MenuBarClipboardBanner.h"
+#include "kelo/app/views/kit/EnvironmentBadgePill.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/LiveTOTPLeafBadge.h"
+#include "kelo/app/views/kit/MenuBarClipboardBanner.h"
 
 namespace KeloShellDesign {
 

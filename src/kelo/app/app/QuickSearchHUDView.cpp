@@ -23,7 +23,7 @@
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
