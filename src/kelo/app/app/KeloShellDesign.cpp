@@ -2,19 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRegion>
 #include <QWidget>
 
 #include "kelo/app/viewmodels/KeloStudioContext.h"
-#include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/app/views/studio/EnvironmentBadgePill.h"
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
-#include "kelo/app/views/studio/MenuBarClipboardBanner.h"
+#include "kelo/app/views/kit/EnvironmentBadgePill.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/LiveTOTPLeafBadge.h"
+#include "kelo/app/views/kit/MenuBarClipboardBanner.h"
 
 namespace KeloShellDesign {
 
@@ -47,27 +44,11 @@ QPushButton* totpBadgeButton(const std::string& totpURI, const VornClock& clock,
     return button;
 }
 
-void followTouchIDOffer(QWidget* button, KeloStudioSession& session, KeloStudioSettingsAndLinks& settingsAndLinks)
-{
-    const auto follow = [button, &session] { button->setVisible(session.offersTouchIDUnlock()); };
-    QObject::connect(&session, &KeloStudioSession::touchIDAvailableChanged, button, follow);
-    QObject::connect(&session, &KeloStudioSession::touchIDEnrolledForVaultChanged, button, follow);
-    QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::settingsChanged, button, follow);
-    follow();
-}
-
 QWidget* clipboardBanner(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
                          std::function<void()> onClear, QWidget* parent)
 {
     return new MenuBarClipboardBanner(context.clipboardService().bannerState(), settingsAndLinks.language(),
                                       std::move(onClear), parent);
-}
-
-void roundPanelCorners(QWidget& panel, double radius)
-{
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(panel.rect()), radius, radius);
-    panel.setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 QFont font(double points, QFont::Weight weight, bool monospaced)

@@ -10,7 +10,6 @@
 #include "kelo/core/models/SecretEnvironment.h"
 
 class KeloStudioContext;
-class KeloStudioSession;
 class KeloStudioSettingsAndLinks;
 class QLabel;
 class QPushButton;
@@ -27,8 +26,6 @@ namespace KeloShellDesign {
 [[nodiscard]] QWidget* totpLeafBadge(const std::string& totpURI, const VornClock& clock, QWidget* parent);
 // A flat button holding the live one-time code of `totpURI`; its click is the caller's.
 [[nodiscard]] QPushButton* totpBadgeButton(const std::string& totpURI, const VornClock& clock, QWidget* parent);
-// Keeps `button` shown only while fingerprint unlock is offered.
-void followTouchIDOffer(QWidget* button, KeloStudioSession& session, KeloStudioSettingsAndLinks& settingsAndLinks);
 // The clipboard countdown with its clear action, in the language of the moment; empty while no countdown runs.
 [[nodiscard]] QWidget* clipboardBanner(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
                                        std::function<void()> onClear, QWidget* parent);
@@ -38,8 +35,5 @@ void followTouchIDOffer(QWidget* button, KeloStudioSession& session, KeloStudioS
 [[nodiscard]] QFont font(double points, QFont::Weight weight, bool monospaced = false);
 // A one-pixel hairline across the panel.
 [[nodiscard]] QWidget* divider(QWidget* parent);
-
-// Clips a frameless panel to its rounded outline, so a desktop without a compositor shows no square corners.
-void roundPanelCorners(QWidget& panel, double radius);
 
 } // namespace KeloShellDesign

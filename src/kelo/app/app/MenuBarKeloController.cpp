@@ -11,12 +11,12 @@
 #include <QSystemTrayIcon>
 
 #include "kelo/app/app/KeloQuickAccessRules.h"
-#include "kelo/app/app/KeloShellDesign.h"
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/views/kit/KeloQuickPanel.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
@@ -208,32 +208,16 @@ void MenuBarKeloController::showPopover()
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), popoverSize);
     const QPoint topLeft = popoverTopLeft(icon, pointer, available, popoverSize);
-    QPointer<MenuBarKeloController> self(this);
+    const auto close = [this] { closePopover(); };
+    const auto makeView = [this, close] {
+        return new MenuBarKeloPopoverView(m_context, m_session, m_items, m_settingsAndLinks,
+                                          KeloQuickPanel::closingThen(this, close, m_onOpenStudio),
+                                          KeloQuickPanel::closingThen(this, close, m_onToggleQuickSearch));
+    };
     // The panel's anchor is a rectangle whose bottom-left corner becomes the panel's.
-    m_popover.show(false, QRect(topLeft, QSize(1, popoverSize.height())), [self]() -> QWidget* {
-        if (!self)
-            return nullptr;
-        return new MenuBarKeloPopoverView(
-            self->m_context, self->m_session, self->m_items, self->m_settingsAndLinks,
-            [self] {
-                if (!self)
-                    return;
-                self->closePopover();
-                if (self->m_onOpenStudio)
-                    self->m_onOpenStudio();
-            },
-            [self] {
-                if (!self)
-                    return;
-                self->closePopover();
-                if (self->m_onToggleQuickSearch)
-                    self->m_onToggleQuickSearch();
-            });
-    });
-    if (QWidget* panel = m_popover.panel()) {
-        panel->setAccessibleName(QStringLiteral("VornKelo"));
-        KeloShellDesign::roundPanelCorners(*panel, 12);
-    }
+    m_popover.show(false, QRect(topLeft, QSize(1, popoverSize.height())),
+                   KeloQuickPanel::contentFactory(this, makeView));
+    KeloQuickPanel::finishPanel(m_popover, QStringLiteral("VornKelo"), 12);
 }
 
 void MenuBarKeloController::closePopover()

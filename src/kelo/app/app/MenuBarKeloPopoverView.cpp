@@ -18,6 +18,7 @@
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/views/kit/KeloQuickPanel.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -25,7 +26,6 @@
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
-#include "vornkit/desktop/emblems/VornBrandMark.h"
 
 namespace {
 
@@ -39,38 +39,35 @@ QLabel* popoverLabel(const QString& text, const QFont& font, const QColor& colou
     return label;
 }
 
-// A row on the faint glass surface, rounded 8.
-class PopoverRowCard final : public QWidget {
+// A glass surface rounded 8: a row on the faint one (surface1), or the search row's field behind the magnifier, the
+// text field and the clear button (surface2 with a hairline border, drawn half a pixel inside so it stays sharp).
+enum class PopoverGlassKind { row, searchField };
+
+class PopoverGlass final : public QWidget {
 public:
-    explicit PopoverRowCard(QWidget* parent) : QWidget(parent) {}
+    PopoverGlass(PopoverGlassKind kind, QWidget* parent)
+        : QWidget(parent)
+        , m_isField(kind == PopoverGlassKind::searchField)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = m_isField ? 0.5 : 0;
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, VornGlassTokens::surface1());
+        shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+        painter.fillPath(shape, m_isField ? VornGlassTokens::surface2() : VornGlassTokens::surface1());
+        if (m_isField) {
+            painter.setPen(QPen(VornGlassTokens::borderSubtle(), 1));
+            painter.drawPath(shape);
+        }
     }
-};
 
-// The search row's glass field behind the magnifier, the text field and the clear button.
-class PopoverSearchBox final : public QWidget {
-public:
-    explicit PopoverSearchBox(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, VornGlassTokens::surface2());
-        painter.setPen(QPen(VornGlassTokens::borderSubtle(), 1));
-        painter.drawPath(shape);
-    }
+private:
+    bool m_isField;
 };
 
 QLabel* elidedPopoverLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
@@ -120,17 +117,12 @@ MenuBarKeloPopoverView::MenuBarKeloPopoverView(KeloStudioContext& context, KeloS
     connect(&m_items, &KeloStudioItems::activeItemCountChanged, this, [this] { renderState(); });
     connect(&m_items, &KeloStudioItems::documentChanged, this, [this] { renderList(); });
     connect(&m_items, &KeloStudioItems::favoriteTOTPItemsChanged, this, [this] { renderList(); });
-    KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_session, m_settingsAndLinks);
     renderState();
 }
 
 QWidget* MenuBarKeloPopoverView::makeHeader()
 {
-    auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addWidget(new VornBrandMark(22, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), header));
+    const auto [header, row] = KeloQuickPanel::header(this, 22, {});
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
     texts->addWidget(popoverLabel(QStringLiteral("VornKelo"), KeloShellDesign::font(15, QFont::Bold), Qt::white, header));
@@ -155,10 +147,7 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
 
 QWidget* MenuBarKeloPopoverView::makeLockedSection()
 {
-    auto* section = new QWidget(m_sections);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const auto [section, column] = KeloQuickPanel::page(m_sections, {}, 10);
     auto* text = popoverLabel(KeloShellDesign::qt(m_settingsAndLinks.t(
                                   "Your local vault is encrypted and locked.", "Yerel kasanız şifreli ve kilitli.")),
                               KeloShellDesign::font(12, QFont::Normal), VornGlassTokens::textSecondary(), section);
@@ -169,12 +158,9 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     buttons->setSpacing(8);
     auto* touch = new VornPrimaryButton(QStringLiteral("Fingerprint"), section);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), QColor(0x10, 0x14, 0x1c)));
-    touch->setAccessibleName(
-        KeloShellDesign::qt(m_settingsAndLinks.t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(touch, &QPushButton::clicked, this, [this] { m_session.unlockWithTouchID(); });
+    KeloQuickPanel::offerFingerprint(*touch, m_session, m_settingsAndLinks);
     buttons->addWidget(touch);
-    m_touchIDButton = touch;
     auto* studio = new VornGlassButton(
         KeloShellDesign::qt(m_settingsAndLinks.t("Unlock in Studio", "Stüdyoda Aç")), section);
     studio->setActive(true);
@@ -191,12 +177,9 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
 
 QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
 {
-    auto* section = new QWidget(m_sections);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    const auto [section, column] = KeloQuickPanel::page(m_sections, {}, 8);
 
-    auto* box = new PopoverSearchBox(section);
+    auto* box = new PopoverGlass(PopoverGlassKind::searchField, section);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(9, 6, 9, 6);
     row->setSpacing(6);
@@ -207,16 +190,9 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     m_search = new QLineEdit(box);
     m_search->setObjectName(QStringLiteral("popoverSearch"));
     m_search->setAccessibleName(KeloShellDesign::qt(m_settingsAndLinks.t("Search secrets", "Sır ara")));
-    m_search->setFrame(false);
-    m_search->setFont(KeloShellDesign::font(12, QFont::Normal));
+    KeloQuickPanel::styleBareField(*m_search, KeloShellDesign::font(12, QFont::Normal));
     m_search->setPlaceholderText(KeloShellDesign::qt(
         m_settingsAndLinks.t("Search secrets or 2FA codes…", "Sır veya 2FA kodu ara…")));
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
-    {
-        QPalette palette = m_search->palette();
-        palette.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
-        m_search->setPalette(palette);
-    }
     connect(m_search, &QLineEdit::textChanged, this, [this] { renderList(); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { copyFirstResult(); });
     row->addWidget(m_search, 1);
@@ -244,13 +220,7 @@ QWidget* MenuBarKeloPopoverView::makeUnlockedSection()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(listMaximumHeight);
     auto* list = new QWidget();
-    for (QWidget* widget : {static_cast<QWidget*>(scroll), scroll->viewport(), list}) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, Qt::transparent);
-        palette.setColor(QPalette::Base, Qt::transparent);
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(false);
-    }
+    KeloQuickPanel::clearScrollBackground(*scroll, *list);
     m_listRows = new QVBoxLayout(list);
     m_listRows->setContentsMargins(0, 0, 0, 0);
     m_listRows->setSpacing(5);
@@ -357,7 +327,7 @@ void MenuBarKeloPopoverView::renderList()
     m_listHost->setVisible(!rows.empty());
 
     for (const VaultItem& item : rows) {
-        auto* card = new PopoverRowCard(list);
+        auto* card = new PopoverGlass(PopoverGlassKind::row, list);
         auto* row = new QHBoxLayout(card);
         row->setSpacing(8);
         auto* texts = new QVBoxLayout();

@@ -53,7 +53,6 @@ private:
     QLabel* m_status = nullptr;
     QToolButton* m_lockButton = nullptr;
     QStackedWidget* m_sections = nullptr;
-    QWidget* m_touchIDButton = nullptr;
     QLineEdit* m_search = nullptr;
     QToolButton* m_clearSearch = nullptr;
     QLabel* m_listHeading = nullptr;

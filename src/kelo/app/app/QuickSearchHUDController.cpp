@@ -1,7 +1,7 @@
 #include "kelo/app/app/QuickSearchHUDController.h"
 
-#include "kelo/app/app/KeloShellDesign.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/app/views/kit/KeloQuickPanel.h"
 
 QuickSearchHUDController::QuickSearchHUDController(KeloStudioContext& context, KeloStudioSession& session,
                                                    KeloStudioItems& items, KeloStudioSettingsAndLinks& settingsAndLinks,
@@ -23,28 +23,14 @@ QuickSearchHUDView* QuickSearchHUDController::view() const
 
 void QuickSearchHUDController::toggle()
 {
-    QPointer<QuickSearchHUDController> self(this);
-    m_panelController.toggle(true, std::nullopt, [self]() -> QWidget* {
-        if (!self)
-            return nullptr;
-        return new QuickSearchHUDView(
-            self->m_context, self->m_session, self->m_items, self->m_settingsAndLinks,
-            [self] {
-                if (self)
-                    self->hide();
-            },
-            [self] {
-                if (!self)
-                    return;
-                self->hide();
-                if (self->m_onOpenStudio)
-                    self->m_onOpenStudio();
-            });
-    });
-    if (QWidget* panel = m_panelController.panel()) {
-        panel->setAccessibleName(QStringLiteral("VornKelo Spotlight"));
-        KeloShellDesign::roundPanelCorners(*panel, 16);
-    }
+    const auto close = [this] { hide(); };
+    const auto makeView = [this, close] {
+        return new QuickSearchHUDView(m_context, m_session, m_items, m_settingsAndLinks,
+                                      KeloQuickPanel::closingThen(this, close, {}),
+                                      KeloQuickPanel::closingThen(this, close, m_onOpenStudio));
+    };
+    m_panelController.toggle(true, std::nullopt, KeloQuickPanel::contentFactory(this, makeView));
+    KeloQuickPanel::finishPanel(m_panelController, QStringLiteral("VornKelo Spotlight"), 16);
 }
 
 void QuickSearchHUDController::hide()

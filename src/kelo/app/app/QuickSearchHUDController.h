@@ -3,7 +3,6 @@
 #include <functional>
 
 #include <QObject>
-#include <QPointer>
 
 #include "vornkit/desktop/panels/VornFloatingPanelController.h"
 

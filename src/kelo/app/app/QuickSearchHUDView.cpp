@@ -23,7 +23,8 @@
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloQuickPanel.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -31,24 +32,11 @@
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
-#include "vornkit/desktop/emblems/VornBrandMark.h"
 
 namespace {
 
 constexpr double hudCornerRadius = 16;
 constexpr int hudScrollMs = 120;
-
-// The ground shows through the list: the scroll area, its viewport and the list paint nothing themselves.
-void clearScrollBackground(QScrollArea* scroll, QWidget* list)
-{
-    for (QWidget* widget : {static_cast<QWidget*>(scroll), scroll->viewport(), list}) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, Qt::transparent);
-        palette.setColor(QPalette::Base, Qt::transparent);
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(false);
-    }
-}
 
 } // namespace
 
@@ -79,7 +67,7 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioContext& context, KeloStudioSes
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget();
-    clearScrollBackground(m_scroll, list);
+    KeloQuickPanel::clearScrollBackground(*m_scroll, *list);
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(12, 12, 12, 12);
     m_rows->setSpacing(6);
@@ -101,7 +89,6 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioContext& context, KeloStudioSes
     connect(&m_session, &KeloStudioSession::isUnlockedChanged, this, [this] { applyLockState(true); });
     connect(&m_items, &KeloStudioItems::documentChanged, this, [this] { rebuildResults(); });
     connect(&m_session, &KeloStudioSession::lockErrorMessageChanged, this, [this] { renderLockError(); });
-    KeloShellDesign::followTouchIDOffer(m_touchIDButton, m_session, m_settingsAndLinks);
     renderLockError();
     applyLockState(false);
     // Keys reach the panel's handling also when neither field has the focus.
@@ -110,26 +97,15 @@ QuickSearchHUDView::QuickSearchHUDView(KeloStudioContext& context, KeloStudioSes
 
 QWidget* QuickSearchHUDView::makeHeader()
 {
-    auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(10);
-    row->addWidget(new VornBrandMark(20, VornBrandMarkStyle::app(VornAppIdentity::vornKelo), header));
+    const auto [header, row] = KeloQuickPanel::header(this, 20, QMargins(16, 12, 16, 12));
 
     m_queryField = new QLineEdit(header);
     m_queryField->setObjectName(QStringLiteral("quickSearchQuery"));
     m_queryField->setAccessibleName(
         KeloShellDesign::qt(m_settingsAndLinks.t("Search vault", "Kasada ara")));
-    m_queryField->setFrame(false);
-    m_queryField->setFont(KeloShellDesign::font(15, QFont::Medium));
+    KeloQuickPanel::styleBareField(*m_queryField, KeloShellDesign::font(15, QFont::Medium));
     m_queryField->setPlaceholderText(KeloShellDesign::qt(m_settingsAndLinks.t(
         "Search vault secrets, TOTP codes, .env keys, SSH…", "Kasa sırları, TOTP kodları, .env, SSH ara…")));
-    m_queryField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none; }"));
-    {
-        QPalette palette = m_queryField->palette();
-        palette.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
-        m_queryField->setPalette(palette);
-    }
     m_queryField->installEventFilter(this);
     connect(m_queryField, &QLineEdit::textChanged, this, [this] {
         m_selectedIndex = 0;
@@ -161,10 +137,7 @@ QWidget* QuickSearchHUDView::makeHeader()
 
 QWidget* QuickSearchHUDView::makeLockedContent()
 {
-    auto* page = new QWidget(m_content);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
+    const auto [page, column] = KeloQuickPanel::page(m_content, QMargins(20, 20, 20, 20), 14);
     column->addStretch(1);
     auto* lock = new QLabel(page);
     lock->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("lock.fill"), 32, KeloShellDesign::accent(), devicePixelRatioF()));
@@ -196,12 +169,9 @@ QWidget* QuickSearchHUDView::makeLockedContent()
     auto* touch = new VornGlassButton(QString(), page);
     touch->setActive(true);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), Qt::white));
-    touch->setAccessibleName(
-        KeloShellDesign::qt(m_settingsAndLinks.t("Unlock with fingerprint", "Parmak iziyle aç")));
     touch->setFocusPolicy(Qt::NoFocus);
-    connect(touch, &QPushButton::clicked, this, [this] { m_session.unlockWithTouchID(); });
+    KeloQuickPanel::offerFingerprint(*touch, m_session, m_settingsAndLinks);
     form->addWidget(touch);
-    m_touchIDButton = touch;
     auto* formRow = new QHBoxLayout();
     formRow->addStretch(1);
     formRow->addLayout(form);

@@ -76,7 +76,6 @@ private:
     QVBoxLayout* m_rows = nullptr;
     std::vector<QWidget*> m_rowWidgets;
     QLineEdit* m_passwordField = nullptr;
-    QWidget* m_touchIDButton = nullptr;
     QLabel* m_lockError = nullptr;
     QVariantAnimation* m_scrollAnimation = nullptr;
 };

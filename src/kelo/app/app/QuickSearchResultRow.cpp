@@ -9,7 +9,7 @@
 #include <QPainterPath>
 
 #include "kelo/app/app/KeloShellDesign.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/app/app/QuickSearchKindTile.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"

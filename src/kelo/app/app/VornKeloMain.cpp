@@ -23,7 +23,7 @@
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
 #include "kelo/app/services/KeloCommandLineLink.h"
-#include "kelo/app/views/studio/KeloStudioURLOpener.h"
+#include "kelo/app/views/kit/KeloStudioURLOpener.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
 #include "vornkit/feedback/VornFeedbackService.h"

@@ -11,7 +11,7 @@
 #include "kelo/app/views/browse/VaultBrowseLookPrimaryButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookSymbolLabel.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
-#include "kelo/app/views/studio/LiveTOTPRingBadge.h"
+#include "kelo/app/views/kit/LiveTOTPRingBadge.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/localization/VornText.h"

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/KeloElidedLabel.h"
-#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloPalette.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"

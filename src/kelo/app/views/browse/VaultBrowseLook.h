@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/core/models/SecretEnvironment.h"
 
 class KeloElidedLabel;

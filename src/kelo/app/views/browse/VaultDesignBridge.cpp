@@ -1,7 +1,7 @@
 #include "kelo/app/views/browse/VaultDesignBridge.h"
 
-#include "kelo/app/views/studio/EnvironmentBadgePill.h"
-#include "kelo/app/views/studio/QRCodePopoverView.h"
+#include "kelo/app/views/kit/EnvironmentBadgePill.h"
+#include "kelo/app/views/kit/QRCodePopoverView.h"
 
 namespace VaultDesignBridge {
 

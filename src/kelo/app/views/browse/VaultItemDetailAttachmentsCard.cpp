@@ -12,7 +12,7 @@
 #include "kelo/app/views/browse/VaultBrowseLookSymbolLabel.h"
 #include "kelo/app/views/browse/VaultBrowseLookSymbolView.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
-#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
 VaultItemDetailAttachmentsCard::VaultItemDetailAttachmentsCard(const VaultItem& item, KeloStudioContext& context,

@@ -25,7 +25,7 @@
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
-#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"

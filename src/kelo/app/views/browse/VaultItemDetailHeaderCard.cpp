@@ -16,7 +16,7 @@
 #include "kelo/app/views/browse/VaultBrowseLookPrimaryButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookClampedText.h"
 #include "kelo/app/views/browse/VaultDesignBridge.h"
-#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"

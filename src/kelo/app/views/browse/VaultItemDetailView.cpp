@@ -35,7 +35,7 @@
 #include "kelo/app/views/browse/VaultPasskeyDetailCard.h"
 #include "kelo/app/views/browse/VaultPaymentCardDetailView.h"
 #include "kelo/app/views/browse/VaultSecureNoteDetailCard.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"

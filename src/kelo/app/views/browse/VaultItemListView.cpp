@@ -23,8 +23,8 @@
 #include "kelo/app/views/browse/VaultBrowseLookPlainButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookSymbolView.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
-#include "kelo/app/views/studio/KeloElidedLabel.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 

@@ -8,8 +8,8 @@
 #include <QPainterPath>
 
 #include "kelo/app/views/browse/VaultBrowseLook.h"
-#include "kelo/app/views/studio/EnvironmentBadgePill.h"
-#include "kelo/app/views/studio/LiveTOTPRingBadge.h"
+#include "kelo/app/views/kit/EnvironmentBadgePill.h"
+#include "kelo/app/views/kit/LiveTOTPRingBadge.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"

@@ -1,6 +1,6 @@
 #include "kelo/app/views/browse/VaultStrengthPreview.h"
 
-#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 
 QWidget* makeVaultStrengthPreview(const std::string& secret, VornLanguage language, QWidget* parent)
 {

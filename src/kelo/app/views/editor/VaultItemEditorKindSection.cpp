@@ -13,7 +13,7 @@
 #include "kelo/app/views/editor/VaultItemEditorPasswordRow.h"
 #include "kelo/app/views/editor/VaultItemEditorSSHBlock.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
 
 namespace Controls = VaultItemEditorControls;

@@ -10,9 +10,9 @@
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
-#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 
 namespace Controls = VaultItemEditorControls;

@@ -11,13 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/KeloElidedLabel.h"
-#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloPalette.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
-#include "kelo/app/views/studio/KeloSymbolPrimaryButton.h"
-#include "kelo/app/views/studio/KeloTintedPanel.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloSymbolGlassButton.h"
+#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/kit/KeloTintedPanel.h"
 #include "kelo/app/views/studio/KeloVersionBadgeSlot.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/app/views/studio/KeloStudioURLOpener.h"
+#include "kelo/app/views/kit/KeloStudioURLOpener.h"
 #include "vornkit/desktop/design/VornProductPalette.h"
 #include "vornkit/desktop/version/VornVersionBadgeButton.h"
 #include "vornkit/version/VornAppVersion.h"

@@ -13,12 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
-#include "kelo/app/views/studio/KeloGlassFieldRow.h"
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
-#include "kelo/app/views/studio/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/kit/KeloGlassFieldRow.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloSymbolGlassButton.h"
+#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 #include "kelo/core/crypto/PassphraseGeneratorOptions.h"
 #include "kelo/core/crypto/PasswordGenerator.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"

@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "kelo/app/views/studio/ClipboardShieldBannerOverlay.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
+#include "kelo/app/views/kit/ClipboardShieldBannerOverlay.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloSymbolGlassButton.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
-#include "kelo/app/views/studio/KeloFocusRing.h"
+#include "kelo/app/views/kit/KeloFocusRing.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"

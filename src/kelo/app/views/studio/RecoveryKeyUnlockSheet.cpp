@@ -11,11 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
-#include "kelo/app/views/studio/KeloSheetFrame.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
-#include "kelo/app/views/studio/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/kit/KeloSheetFrame.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloSymbolGlassButton.h"
+#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSecretField.h"

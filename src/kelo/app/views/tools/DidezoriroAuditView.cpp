@@ -15,7 +15,7 @@
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioTools.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "kelo/app/views/tools/KeloToolsLook.h"
 #include "kelo/app/views/tools/KeloToolsLookCapsuleBadge.h"
 #include "kelo/app/views/tools/KeloToolsLookCard.h"

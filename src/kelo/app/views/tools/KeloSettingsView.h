@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "kelo/app/views/studio/KeloStudioURLOpener.h"
+#include "kelo/app/views/kit/KeloStudioURLOpener.h"
 #include "kelo/app/views/tools/KeloSettingsUIState.h"
 
 class KeloDeveloperCLICard;

@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/KeloElidedLabel.h"
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/app/views/tools/KeloToolsLookFilledBox.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QString>
 
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/localization/VornLanguage.h"

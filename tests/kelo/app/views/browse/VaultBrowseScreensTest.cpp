@@ -25,7 +25,7 @@
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
 #include "kelo/app/views/browse/VaultItemRowView.h"
-#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/VaultItemCopySecret.h"

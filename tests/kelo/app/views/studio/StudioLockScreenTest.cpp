@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "kelo/app/views/studio/KeloFocusRing.h"
-#include "kelo/app/views/studio/KeloGlassFieldRow.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
-#include "kelo/app/views/studio/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/kit/KeloFocusRing.h"
+#include "kelo/app/views/kit/KeloGlassFieldRow.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloSymbolGlassButton.h"
+#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"

@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
-#include "kelo/app/views/studio/KeloEnvironmentChip.h"
-#include "kelo/app/views/studio/KeloSidebarRow.h"
+#include "kelo/app/views/kit/KeloEnvironmentChip.h"
+#include "kelo/app/views/kit/KeloSidebarRow.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"

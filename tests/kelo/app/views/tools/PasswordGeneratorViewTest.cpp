@@ -8,7 +8,7 @@
 #include <QTextEdit>
 
 #include "SystemSources.h"
-#include "kelo/app/views/studio/StrengthMeterBar.h"
+#include "kelo/app/views/kit/StrengthMeterBar.h"
 #include "kelo/app/views/tools/KeloToolScreens.h"
 #include "kelo/app/views/tools/PasswordGeneratorUIState.h"
 #include "kelo/app/views/tools/PasswordGeneratorView.h"

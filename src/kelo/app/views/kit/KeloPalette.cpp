@@ -1,4 +1,4 @@
-#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/kit/KeloPalette.h"
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornProductPalette.h"

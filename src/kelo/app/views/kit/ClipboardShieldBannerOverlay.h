@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "kelo/app/views/studio/KeloClipboardCountdownBanner.h"
+#include "kelo/app/views/kit/KeloClipboardCountdownBanner.h"
 
 // The studio's clipboard countdown: "Clipboard Shield: <label> auto-clears in <n>s" and a "Clear Now" button
 // in a dark capsule.

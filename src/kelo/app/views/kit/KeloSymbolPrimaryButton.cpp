@@ -1,7 +1,7 @@
-#include "kelo/app/views/studio/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolLabel.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloSymbolLabel.h"
 
 namespace {
 

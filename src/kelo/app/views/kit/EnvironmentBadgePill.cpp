@@ -1,12 +1,12 @@
-#include "kelo/app/views/studio/EnvironmentBadgePill.h"
+#include "kelo/app/views/kit/EnvironmentBadgePill.h"
 
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 
 EnvironmentBadgePill::EnvironmentBadgePill(SecretEnvironment environment, QWidget* parent)

@@ -1,4 +1,4 @@
-#include "kelo/app/views/studio/KeloSymbolLabel.h"
+#include "kelo/app/views/kit/KeloSymbolLabel.h"
 
 #include <algorithm>
 #include <cmath>

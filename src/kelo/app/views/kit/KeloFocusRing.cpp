@@ -1,4 +1,4 @@
-#include "kelo/app/views/studio/KeloFocusRing.h"
+#include "kelo/app/views/kit/KeloFocusRing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "kelo/app/views/studio/KeloPalette.h"
+#include "kelo/app/views/kit/KeloPalette.h"
 
 namespace {
 

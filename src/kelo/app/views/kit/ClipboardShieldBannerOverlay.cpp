@@ -1,10 +1,10 @@
-#include "kelo/app/views/studio/ClipboardShieldBannerOverlay.h"
+#include "kelo/app/views/kit/ClipboardShieldBannerOverlay.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 
 ClipboardShieldBannerOverlay::ClipboardShieldBannerOverlay(ClipboardBannerState& bannerState, VornLanguage language,

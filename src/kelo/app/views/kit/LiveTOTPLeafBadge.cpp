@@ -1,8 +1,8 @@
-#include "kelo/app/views/studio/LiveTOTPLeafBadge.h"
+#include "kelo/app/views/kit/LiveTOTPLeafBadge.h"
 
 #include <QHBoxLayout>
 
-#include "kelo/app/views/studio/LiveTOTPRingBadge.h"
+#include "kelo/app/views/kit/LiveTOTPRingBadge.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/core/VornClock.h"
 

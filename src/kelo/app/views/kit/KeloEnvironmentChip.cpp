@@ -1,11 +1,11 @@
-#include "kelo/app/views/studio/KeloEnvironmentChip.h"
+#include "kelo/app/views/kit/KeloEnvironmentChip.h"
 
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 

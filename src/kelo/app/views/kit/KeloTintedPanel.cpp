@@ -1,4 +1,4 @@
-#include "kelo/app/views/studio/KeloTintedPanel.h"
+#include "kelo/app/views/kit/KeloTintedPanel.h"
 
 #include <QPainter>
 

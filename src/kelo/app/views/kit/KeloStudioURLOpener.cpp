@@ -1,6 +1,6 @@
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
-#include "kelo/app/views/studio/KeloStudioURLOpener.h"
+#include "kelo/app/views/kit/KeloStudioURLOpener.h"
 
 KeloStudioURLOpener::KeloStudioURLOpener(KeloStudioSettingsAndLinks& settingsAndLinks)
     : m_settingsAndLinks(settingsAndLinks)

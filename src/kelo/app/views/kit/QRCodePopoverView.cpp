@@ -1,4 +1,4 @@
-#include "kelo/app/views/studio/QRCodePopoverView.h"
+#include "kelo/app/views/kit/QRCodePopoverView.h"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/KeloElidedLabel.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"

@@ -1,4 +1,4 @@
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 
 #include <QFontDatabase>
 #include <QLabel>

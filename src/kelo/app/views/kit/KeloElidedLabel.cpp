@@ -1,4 +1,4 @@
-#include "kelo/app/views/studio/KeloElidedLabel.h"
+#include "kelo/app/views/kit/KeloElidedLabel.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "kelo/app/views/studio/LiveTOTPRingBadge.h"
+#include "kelo/app/views/kit/LiveTOTPRingBadge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 

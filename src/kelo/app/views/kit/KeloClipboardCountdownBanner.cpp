@@ -1,11 +1,11 @@
-#include "kelo/app/views/studio/KeloClipboardCountdownBanner.h"
+#include "kelo/app/views/kit/KeloClipboardCountdownBanner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/core/services/ClipboardBannerState.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"

@@ -1,10 +1,10 @@
-#include "kelo/app/views/studio/KeloSheetFrame.h"
+#include "kelo/app/views/kit/KeloSheetFrame.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/KeloGlassFieldRow.h"
+#include "kelo/app/views/kit/KeloGlassFieldRow.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 
 namespace KeloSheetFrame {

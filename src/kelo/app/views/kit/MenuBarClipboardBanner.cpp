@@ -1,9 +1,9 @@
-#include "kelo/app/views/studio/MenuBarClipboardBanner.h"
+#include "kelo/app/views/kit/MenuBarClipboardBanner.h"
 
 #include <QPainter>
 
-#include "kelo/app/views/studio/KeloPalette.h"
-#include "kelo/app/views/studio/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloPalette.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 
 MenuBarClipboardBanner::MenuBarClipboardBanner(ClipboardBannerState& bannerState, VornLanguage language,

@@ -1,8 +1,8 @@
-#include "kelo/app/views/studio/IsolatedPasswordStrengthPreview.h"
+#include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 
 #include <QVBoxLayout>
 
-#include "kelo/app/views/studio/StrengthMeterBar.h"
+#include "kelo/app/views/kit/StrengthMeterBar.h"
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 

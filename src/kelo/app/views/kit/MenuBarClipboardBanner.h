@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "kelo/app/views/studio/KeloClipboardCountdownBanner.h"
+#include "kelo/app/views/kit/KeloClipboardCountdownBanner.h"
 
 // The compact clipboard countdown of the menu-bar popover: "Clipboard clears in <n>s" and a "Clear" button on
 // an accent-tinted rounded rectangle.

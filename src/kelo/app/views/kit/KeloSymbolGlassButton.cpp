@@ -1,7 +1,7 @@
-#include "kelo/app/views/studio/KeloSymbolGlassButton.h"
+#include "kelo/app/views/kit/KeloSymbolGlassButton.h"
 
-#include "kelo/app/views/studio/KeloStudioStyle.h"
-#include "kelo/app/views/studio/KeloSymbolLabel.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloSymbolLabel.h"
 
 KeloSymbolGlassButton::KeloSymbolGlassButton(const QString& symbol, const QString& text, bool active, QWidget* parent)
     : VornGlassButton(text, parent)
