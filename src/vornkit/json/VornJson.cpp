@@ -4,14 +4,13 @@
 #include <limits>
 #include <optional>
 
+#include "vornkit/json/VornJsonSax.h"
 #include "vornkit/json/VornJsonStream.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace VornJson {
 namespace {
-
-constexpr std::size_t maximumDepth = 256;
 
 std::string typeName(const Json& value)
 {
@@ -37,10 +36,6 @@ std::int64_t integerOf(const Json& value, std::string_view key)
     }
     wrongType(key, "number", value);
 }
-
-// Thrown from inside the parser so that nesting is refused as soon as it goes too deep, before a tree (or the
-// parser's own stacks) grows with the input.
-struct TooDeep {};
 
 // The library's own tree builder with a depth count in front of it. A parse callback would do the same check, but
 // it switches the library to its callback parser, which scans the parent container after every closed value:
@@ -87,11 +82,10 @@ public:
     }
 
 private:
-    // A container may open inside at most `maximumDepth` open ones.
     void enter()
     {
-        if (m_depth > maximumDepth) {
-            throw TooDeep {};
+        if (m_depth > detail::maximumDepth) {
+            throw detail::TooDeep {};
         }
         ++m_depth;
     }
@@ -106,18 +100,7 @@ Json parse(std::string_view text)
 {
     Json result;
     DepthLimitedBuilder builder(result);
-    try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const TooDeep&) {
-        throw Error("", "nested too deeply");
-    } catch (const nlohmann::json::parse_error& e) {
-        throw Error("", std::string("not valid JSON at byte ") + std::to_string(e.byte));
-    } catch (const nlohmann::json::out_of_range&) {
-        // 1e999 and the like: valid JSON text, but no double holds it.
-        throw Error("", "number too large");
-    } catch (const nlohmann::json::exception&) {
-        throw Error("", "not valid JSON");
-    }
+    detail::saxParse(text, builder);
     return result;
 }
 

@@ -1,14 +1,12 @@
 #include "vornkit/json/VornJsonStream.h"
 
+#include "vornkit/json/VornJsonSax.h"
+
 #include <memory>
 #include <optional>
 
 namespace VornJson {
 namespace {
-
-constexpr std::size_t deepestStreamedNesting = 256;
-
-struct StreamTooDeep {};
 
 // The library's tree builder, one per value being built: the document's own tree, and one for each streamed element
 // still open (an element may hold streamed arrays of its own). Members the handler does not keep become null and
@@ -159,9 +157,9 @@ private:
 
     bool start(bool isArray, std::size_t elements)
     {
-        // A container may open inside at most `deepestStreamedNesting` open ones, skipped ones included.
-        if (m_depth > deepestStreamedNesting) {
-            throw StreamTooDeep {};
+        // Skipped containers count towards the bound too.
+        if (m_depth > detail::maximumDepth) {
+            throw detail::TooDeep {};
         }
         ++m_depth;
         const Route where = route();
@@ -218,17 +216,7 @@ Json parseStreaming(std::string_view text, const StreamedValues& handler)
 {
     Json result;
     StreamingBuilder builder(result, handler);
-    try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const StreamTooDeep&) {
-        throw Error("", "nested too deeply");
-    } catch (const nlohmann::json::parse_error& e) {
-        throw Error("", std::string("not valid JSON at byte ") + std::to_string(e.byte));
-    } catch (const nlohmann::json::out_of_range&) {
-        throw Error("", "number too large");
-    } catch (const nlohmann::json::exception&) {
-        throw Error("", "not valid JSON");
-    }
+    detail::saxParse(text, builder);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/VaultItemCopySecret.h"
+#include "vornkit/core/VornThreadHandOff.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/files/VornPaths.h"
@@ -97,12 +98,12 @@ VaultItem::Date KeloStudioContext::nowDate() const
 
 void KeloStudioContext::runInBackground(std::function<void()> job)
 {
-    m_workers->start(std::move(job));
+    m_workers->start(vornHandedOff(std::move(job)));
 }
 
 void KeloStudioContext::runSettingsWrite(std::function<void()> job)
 {
-    m_settingsWriter->start(std::move(job));
+    m_settingsWriter->start(vornHandedOff(std::move(job)));
 }
 
 void KeloStudioContext::postToSelf(std::function<void()> body)

@@ -85,19 +85,6 @@ private:
     std::span<const std::uint8_t> m_rest;
 };
 
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> readQuietly(const Path& path) noexcept
-{
-    try {
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-            return std::nullopt;
-        }
-        return VornPrivateFile::readRegularFile(path, VaultPendingRecoveryKey::maximumFileSize);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // Whether `recoveryKey` opens the keyslot and yields exactly `password`.
 [[nodiscard]] bool keyslotYields(std::span<const std::uint8_t> keyslot, std::string_view recoveryKey,
                                  std::string_view password) noexcept
@@ -188,6 +175,19 @@ VaultPendingRecoveryKey::Path VaultPendingRecoveryKey::pendingURL(const Path& va
 VaultPendingRecoveryKey::Path VaultPendingRecoveryKey::legacyURL(const Path& vault)
 {
     return hiddenBesideKeyslot(vault, legacySuffix);
+}
+
+std::optional<std::vector<std::uint8_t>> VaultPendingRecoveryKey::readQuietly(const Path& file) noexcept
+{
+    try {
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+            return std::nullopt;
+        }
+        return VornPrivateFile::readRegularFile(file, maximumFileSize);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 Digest VaultPendingRecoveryKey::digest(std::span<const std::uint8_t> bytes)

@@ -53,6 +53,9 @@ public:
     [[nodiscard]] static Path pendingURL(const Path& vault);
     [[nodiscard]] static Path legacyURL(const Path& vault);
     [[nodiscard]] static Digest digest(std::span<const std::uint8_t> bytes);
+    // The bytes of the pending file or the keyslot: a regular file (a link is not followed) of at most
+    // maximumFileSize. None when it is missing or cannot be read.
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readQuietly(const Path& file) noexcept;
     // The entry for `recoveryKey`, sealed under `vaultKey`.
     [[nodiscard]] static Entry makeEntry(std::string_view recoveryKey, const VaultSessionKey& vaultKey,
                                          std::optional<Digest> replacedKeyslot, VornRandomSource& random);

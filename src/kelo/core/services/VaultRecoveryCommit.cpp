@@ -48,19 +48,6 @@ void notifyQuietly(const StepHook& hook, Step step) noexcept
     }
 }
 
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> readQuietly(const Path& path) noexcept
-{
-    try {
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-            return std::nullopt;
-        }
-        return VornPrivateFile::readRegularFile(path, VaultPendingRecoveryKey::maximumFileSize);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // The new entry first, then those of the vault as it is, so a crash before the vault is replaced loses none.
 [[nodiscard]] std::vector<Entry> entriesDuringChange(const Entry& entry, const VaultSessionKey::Salt& currentSalt,
                                                      const std::optional<std::vector<std::uint8_t>>& before)
@@ -118,7 +105,7 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
     if (change.vaultBytes.has_value()) {
         stagedVault.emplace(vault, *change.vaultBytes, privateFileMode);
     }
-    const std::optional<std::vector<std::uint8_t>> pendingBefore = readQuietly(pendingPath);
+    const std::optional<std::vector<std::uint8_t>> pendingBefore = VaultPendingRecoveryKey::readQuietly(pendingPath);
     if (change.keyslot.has_value()) {
         notify(hook, Step::beforeWritingPendingKey);
         VornPrivateFile::atomicWrite(

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "vornkit/core/VornThreadHandOff.h"
 #include "vornkit/process/VornBinaryLocator.h"
 #include "vornkit/process/VornProcessRunner.h"
 
@@ -83,7 +84,8 @@ void VornDesktopURLOpener::launch(const std::string& address, Completion complet
         if (application == nullptr)
             return;
         QMetaObject::invokeMethod(
-            application, [completion = std::move(completion), opened] { completion(opened); }, Qt::QueuedConnection);
+            application, vornHandedOff([completion = std::move(completion), opened] { completion(opened); }),
+            Qt::QueuedConnection);
     }).detach();
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <utility>
 
+#include "vornkit/core/VornThreadHandOff.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -12,12 +14,10 @@
 inline void vornPostQueued(QObject* receiver, std::function<void()> body)
 {
     QPointer<QObject> alive(receiver);
-    QMetaObject::invokeMethod(
-        receiver,
-        [alive, body = std::move(body)]() {
-            if (alive) {
-                body();
-            }
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(receiver, vornHandedOff([alive, body = std::move(body)]() {
+                                  if (alive) {
+                                      body();
+                                  }
+                              }),
+                              Qt::QueuedConnection);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -156,10 +157,11 @@ public:
 };
 
 // A fingerprint check that is available and answers as told.
+// Atomic fields: the view model probes availability on a worker while a test may change the script.
 class ScriptedPresence final : public VornPresenceCheck {
 public:
-    bool available = true;
-    Outcome answer = Outcome::verified;
+    std::atomic<bool> available = true;
+    std::atomic<Outcome> answer = Outcome::verified;
     Availability availability() override { return {available, {}}; }
     Result verify(const std::string&) override { return {answer, {}}; }
 };
