@@ -9,8 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 
 #include "BenchSources.h"
 #include "ImportBenchDocuments.h"
+#include "ImportBenchProcess.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
@@ -41,25 +40,9 @@ struct ChildReport {
     bool ran = false;
 };
 
-// VmHWM from /proc/self/status, in MB.
-double peakResidentMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
+using ImportBenchProcess::peakResidentMB;
 
-double processMilliseconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+double processMilliseconds() { return ImportBenchProcess::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // Makes the input and imports it in a child process; an import that throws counts as refused.
 ChildReport runInChild(const std::function<std::string()>& makeInput,
@@ -75,7 +58,7 @@ ChildReport runInChild(const std::function<std::string()>& makeInput,
         ChildReport report;
         const std::string input = makeInput();
         report.inputMB = static_cast<double>(input.size()) / 1e6;
-        std::ofstream("/proc/self/clear_refs") << "5";
+        ImportBenchProcess::resetPeakResident();
         const auto start = std::chrono::steady_clock::now();
         const double startCPU = processMilliseconds();
         try {

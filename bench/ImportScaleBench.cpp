@@ -4,8 +4,6 @@
 // as `import_100k_wall_ms`, also counts the waits for a processor), and `import_100k_peak_mb`, the process's peak
 // resident memory while importing (the input included).
 #include <chrono>
-#include <ctime>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,36 +12,16 @@
 
 #include "BenchSources.h"
 #include "ImportBenchDocuments.h"
+#include "ImportBenchProcess.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportError.h"
 
 namespace {
 
-// VmHWM from /proc/self/status, in MB.
-double peakResidentMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
+using ImportBenchProcess::peakResidentMB;
+using ImportBenchProcess::resetPeakResident;
 
-// Sets the peak back to what is resident now, so the next reading is the import's own high point.
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double threadMilliseconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+double threadMilliseconds() { return ImportBenchProcess::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID); }
 
 void BM_ImportBitwarden100k(benchmark::State& state)
 {

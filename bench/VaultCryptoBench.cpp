@@ -73,8 +73,8 @@ VaultDocument realisticDocument(std::size_t itemCount)
         } else {
             VaultItem item = VaultItem::makeNew(VaultItemKind::database, "db-" + n, SecretEnvironment::staging,
                                                 BenchSources::clock(), BenchSources::random());
-            item.dbHost = "db" + n + ".internal.example";
-            item.dbName = "orders_" + n;
+            item.database.edit().host = "db" + n + ".internal.example";
+            item.database.edit().name = "orders_" + n;
             item.username = "app_" + n;
             item.password = "S3cure-db-pass-" + n;
             item.customFields.push_back(CustomSecretField{VornUUID::random(BenchSources::random()), "replica",

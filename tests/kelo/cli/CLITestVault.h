@@ -74,11 +74,11 @@ inline VaultDocument document()
     document.items.push_back(bundle);
 
     VaultItem card = item(cardId, VaultItemKind::paymentCard, "Visa", SecretEnvironment::production);
-    card.cardNumber = "4111111111111111";
+    card.card.edit().number = "4111111111111111";
     document.items.push_back(card);
 
     VaultItem ssh = item(sshId, VaultItemKind::sshKey, "deploy key", SecretEnvironment::personal);
-    ssh.sshPublicKey = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIExample deploy";
+    ssh.ssh.edit().publicKey = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIExample deploy";
     document.items.push_back(ssh);
 
     VaultItem note = item(noteId, VaultItemKind::secureNote, "Recovery codes", SecretEnvironment::personal);

@@ -352,10 +352,10 @@ void KeloStudioTools::generateAndSaveSSHKey(std::string title, SSHKeyType keyTyp
                 SecretEnvironment::development, *m_context.clock(), *m_context.random());
             // The comment as the public key file got it, without the controls it was cleaned of.
             item.username = pair->comment;
-            item.sshPrivateKey = pair->privateKeyPEM;
-            item.sshPublicKey = pair->publicKeyOpenSSH;
-            item.sshFingerprint = pair->fingerprintSHA256;
-            item.sshKeyType = typeText;
+            item.ssh.edit().privateKey = pair->privateKeyPEM;
+            item.ssh.edit().publicKey = pair->publicKeyOpenSSH;
+            item.ssh.edit().fingerprint = pair->fingerprintSHA256;
+            item.ssh.edit().keyType = typeText;
             item.tags = {"ssh", typeText};
             m_items.upsertItem(item);
             const std::string pairUpper = VornUnicodeText::uppercased(typeText);
@@ -370,11 +370,11 @@ void KeloStudioTools::generateAndSaveSSHKey(std::string title, SSHKeyType keyTyp
 void KeloStudioTools::loadSSHKeyIntoAgent(const VaultItem& item, long long lifetimeSeconds)
 {
     m_context.touchActivity();
-    if (VornUnicodeText::isBlank(item.sshPrivateKey)) {
+    if (VornUnicodeText::isBlank(item.ssh->privateKey)) {
         m_context.showToast(m_context.t("No private key stored in this item.", "Bu öğede özel anahtar yok."), true);
         return;
     }
-    m_context.runInBackground([this, privateKey = item.sshPrivateKey, title = item.title, lifetimeSeconds]() {
+    m_context.runInBackground([this, privateKey = item.ssh->privateKey, title = item.title, lifetimeSeconds]() {
         std::exception_ptr error;
         try {
             SSHKeyAndEnvService::loadKeyIntoSSHAgent(privateKey, lifetimeSeconds);
@@ -424,10 +424,10 @@ void KeloStudioTools::importLocalSSHKey(const LocalSSHKeyFile& key)
             VaultItem item = VaultItem::makeNew(VaultItemKind::sshKey, name, SecretEnvironment::development,
                                                 *m_context.clock(), *m_context.random());
             item.username = VornUtf8::repaired(key.comment);
-            item.sshPrivateKey = privateKey;
-            item.sshPublicKey = VornUtf8::repaired(key.publicKeyText);
-            item.sshFingerprint = VornUtf8::repaired(key.fingerprint);
-            item.sshKeyType = VornUtf8::repaired(removingAll(key.keyType, "ssh-"));
+            item.ssh.edit().privateKey = privateKey;
+            item.ssh.edit().publicKey = VornUtf8::repaired(key.publicKeyText);
+            item.ssh.edit().fingerprint = VornUtf8::repaired(key.fingerprint);
+            item.ssh.edit().keyType = VornUtf8::repaired(removingAll(key.keyType, "ssh-"));
             item.notes = "Imported from " + VornUtf8::repaired(key.publicKeyURL.string());
             item.tags = {"ssh", "local"};
             m_items.upsertItem(item);

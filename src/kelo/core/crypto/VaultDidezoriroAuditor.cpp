@@ -289,11 +289,11 @@ VaultDidezoriroReport Session::audit(const VaultDocument& document,
             }
         }
         if (item.kind == VaultItemKind::paymentCard) {
-            const std::optional<TimePoint>& expiry = remember(memory.expiries, item.cardExpiry, thisAudit, [&] {
-                return endOfMonth(item.cardExpiry, *memory.zone);
+            const std::optional<TimePoint>& expiry = remember(memory.expiries, item.card->expiry, thisAudit, [&] {
+                return endOfMonth(item.card->expiry, *memory.zone);
             });
             if (expiry && *expiry < now + cardWarningWindow) {
-                cards.push_back({item, *expiry < now, item.cardExpiry});
+                cards.push_back({item, *expiry < now, item.card->expiry});
             }
         }
     }

@@ -186,7 +186,9 @@ Record record(VaultStrictJsonReader& in, const Context& context)
     const std::uint64_t present = forEachField(in, table, [&](int index) {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (void)((index == static_cast<int>(I)
-                        ? (fastValue(in, context, out.*(std::get<Keys::sortedOrder[I]>(fields).member)), true)
+                        ? (std::get<Keys::sortedOrder[I]>(fields).decodeInto(
+                               out, [&](auto& member) { fastValue(in, context, member); }),
+                           true)
                         : false) ||
                    ...);
         }(std::make_index_sequence<Keys::count>{});
@@ -199,7 +201,7 @@ Record record(VaultStrictJsonReader& in, const Context& context)
         [&]<std::size_t... J>(std::index_sequence<J...>) {
             const auto fallBack = [&](const auto& field, std::size_t sortedIndex) {
                 if (field.fallback != VaultFieldFallback::none && (present & (std::uint64_t{1} << sortedIndex)) == 0) {
-                    VaultRecordCoding::applyFallback(field.fallback, context.sources, out.*(field.member));
+                    VaultRecordCoding::applyFallback(field.fallback, context.sources, field.write(out));
                 }
             };
             (fallBack(std::get<J>(fields), Keys::sortedPosition[J]), ...);

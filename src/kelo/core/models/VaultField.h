@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "kelo/core/models/VaultFieldFallback.h"
 
@@ -13,6 +14,45 @@ struct VaultField {
     std::string_view key;
     Member Record::*member;
     VaultFieldFallback fallback = VaultFieldFallback::none;
+
+    [[nodiscard]] constexpr const Member& read(const Record& record) const { return record.*member; }
+    [[nodiscard]] constexpr Member& write(Record& record) const { return record.*member; }
+    // Decodes into the member in place.
+    template <typename Decode>
+    void decodeInto(Record& record, Decode&& decode) const
+    {
+        std::forward<Decode>(decode)(record.*member);
+    }
+};
+
+// One stored key whose member sits in a part of the record (VaultItemPart): a value equal to the part's default
+// leaves an empty part empty.
+template <typename Record, typename Part, typename Member>
+struct VaultPartField {
+    using RecordType = Record;
+    using MemberType = Member;
+
+    std::string_view key;
+    Part Record::*part;
+    Member Part::value_type::*member;
+    VaultFieldFallback fallback = VaultFieldFallback::none;
+
+    [[nodiscard]] const Member& read(const Record& record) const { return *(record.*part).*member; }
+    [[nodiscard]] Member& write(Record& record) const { return (record.*part).edit().*member; }
+    template <typename Decode>
+    void decodeInto(Record& record, Decode&& decode) const
+    {
+        Part& stored = record.*part;
+        if (stored.isStored()) {
+            std::forward<Decode>(decode)(stored.edit().*member);
+            return;
+        }
+        Member value = Part::defaults().*member;
+        std::forward<Decode>(decode)(value);
+        if (!(value == Part::defaults().*member)) {
+            stored.edit().*member = std::move(value);
+        }
+    }
 };
 
 template <typename Record, typename Member>
@@ -20,4 +60,11 @@ constexpr VaultField<Record, Member> vaultField(std::string_view key, Member Rec
                                                 VaultFieldFallback fallback = VaultFieldFallback::none)
 {
     return {key, member, fallback};
+}
+
+template <typename Record, typename Part, typename Member>
+constexpr VaultPartField<Record, Part, Member> vaultField(std::string_view key, Part Record::*part,
+                                                          Member Part::value_type::*member)
+{
+    return {key, part, member, VaultFieldFallback::none};
 }

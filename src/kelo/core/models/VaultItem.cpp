@@ -144,13 +144,13 @@ bool VaultItem::operator==(const VaultItem& o) const
 {
     return id == o.id && textsEqual(title, o.title) && kind == o.kind && textsEqual(username, o.username) &&
            textsEqual(password, o.password) && textsEqual(url, o.url) && textsEqual(totpURI, o.totpURI) &&
-           envEntries == o.envEntries && textsEqual(sshPrivateKey, o.sshPrivateKey) &&
-           textsEqual(sshPublicKey, o.sshPublicKey) && textsEqual(sshFingerprint, o.sshFingerprint) &&
-           textsEqual(sshKeyType, o.sshKeyType) && textsEqual(dbHost, o.dbHost) && dbPort == o.dbPort &&
-           textsEqual(dbName, o.dbName) && textsEqual(dbEngine, o.dbEngine) && textsEqual(cardNumber, o.cardNumber) &&
-           textsEqual(cardExpiry, o.cardExpiry) && textsEqual(cardCVV, o.cardCVV) &&
-           textsEqual(cardHolder, o.cardHolder) && textsEqual(passkeyRPID, o.passkeyRPID) &&
-           textsEqual(passkeyCredentialID, o.passkeyCredentialID) && textsEqual(notes, o.notes) &&
+           envEntries == o.envEntries && textsEqual(ssh->privateKey, o.ssh->privateKey) &&
+           textsEqual(ssh->publicKey, o.ssh->publicKey) && textsEqual(ssh->fingerprint, o.ssh->fingerprint) &&
+           textsEqual(ssh->keyType, o.ssh->keyType) && textsEqual(database->host, o.database->host) && database->port == o.database->port &&
+           textsEqual(database->name, o.database->name) && textsEqual(database->engine, o.database->engine) && textsEqual(card->number, o.card->number) &&
+           textsEqual(card->expiry, o.card->expiry) && textsEqual(card->cvv, o.card->cvv) &&
+           textsEqual(card->holder, o.card->holder) && textsEqual(passkey->rpID, o.passkey->rpID) &&
+           textsEqual(passkey->credentialID, o.passkey->credentialID) && textsEqual(notes, o.notes) &&
            customFields == o.customFields && attachments == o.attachments && textListsEqual(tags, o.tags) &&
            environment == o.environment && isFavorite == o.isFavorite && createdAt == o.createdAt &&
            updatedAt == o.updatedAt && passwordChangedAt == o.passwordChangedAt &&
@@ -229,12 +229,12 @@ std::string VaultItem::primarySubtitle() const
     case VaultItemKind::envSecret:
         return VornPlainText::decimal(static_cast<std::int64_t>(envEntries.size())) + " keys";
     case VaultItemKind::sshKey:
-        return !sshFingerprint.empty() ? sshFingerprint : VornUnicodeText::uppercased(sshKeyType);
+        return !ssh->fingerprint.empty() ? ssh->fingerprint : VornUnicodeText::uppercased(ssh->keyType);
     case VaultItemKind::database: {
-        std::string text = VornUnicodeText::uppercased(dbEngine) + std::string(middleDotSeparator) + dbHost + ":" +
-                           VornPlainText::decimal(dbPort);
-        if (!dbName.empty()) {
-            text += "/" + dbName;
+        std::string text = VornUnicodeText::uppercased(database->engine) + std::string(middleDotSeparator) + database->host + ":" +
+                           VornPlainText::decimal(database->port);
+        if (!database->name.empty()) {
+            text += "/" + database->name;
         }
         return text;
     }
@@ -248,9 +248,9 @@ std::string VaultItem::primarySubtitle() const
         return note.empty() ? "Encrypted Note" : VornUnicodeText::prefixGraphemes(note, noteSubtitleLength);
     }
     case VaultItemKind::paymentCard:
-        return std::string(maskedDigits) + " " + lastFourOfCard(cardNumber) + "  " + cardExpiry;
+        return std::string(maskedDigits) + " " + lastFourOfCard(card->number) + "  " + card->expiry;
     case VaultItemKind::passkey: {
-        std::string party = passkeyRPID;
+        std::string party = passkey->rpID;
         if (party.empty()) {
             party = normalizedDomain().value_or("Passkey");
         }
@@ -271,12 +271,12 @@ std::optional<std::string> VaultItem::vornQueryConnectURL() const
     const auto add = [&items](std::string_view name, std::string_view value) {
         items.push_back(std::string(name) + "=" + VornPercent::encode(value, VornPercent::unreserved));
     };
-    add("engine", dbEngine);
-    add("host", dbHost.empty() ? std::string(defaultDBHost) : dbHost);
-    add("port", VornPlainText::decimal(dbPort));
+    add("engine", database->engine);
+    add("host", database->host.empty() ? std::string(defaultDBHost) : database->host);
+    add("port", VornPlainText::decimal(database->port));
     add("name", title);
-    if (!dbName.empty()) {
-        add("database", dbName);
+    if (!database->name.empty()) {
+        add("database", database->name);
     }
     if (!username.empty()) {
         add("user", username);
@@ -307,8 +307,8 @@ std::string VaultItem::foldedSearchText() const
             first = false;
         }
     };
-    for (const std::string* field : {&title, &username, &url, &dbHost, &dbName, &dbEngine, &sshFingerprint,
-                                     &sshKeyType, &cardHolder, &passkeyRPID, &notes}) {
+    for (const std::string* field : {&title, &username, &url, &database->host, &database->name, &database->engine, &ssh->fingerprint,
+                                     &ssh->keyType, &card->holder, &passkey->rpID, &notes}) {
         text += *field;
         text += ' ';
     }

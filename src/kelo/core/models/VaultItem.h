@@ -14,13 +14,15 @@
 #include "kelo/core/models/VaultAttachment.h"
 #include "kelo/core/models/VaultCoding.h"
 #include "kelo/core/models/VaultItemKind.h"
+#include "kelo/core/models/VaultItemPart.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/security/VornRandomSource.h"
 
-// One secret of any kind: a flat record with a field for everything any kind needs; the kind says which
-// fields carry content. Decoding is lenient about missing or null keys (each takes its default) and strict
+// One secret of any kind: a record with a field for everything any kind needs; the kind says which fields
+// carry content. The fields of one kind only sit in a part (VaultItemPart) that reads as its defaults until
+// written. Decoding is lenient about missing or null keys (each takes its default) and strict
 // about wrong values: a wrong type, an unknown kind or environment text, a bad UUID or date, or any fault
 // inside a part fails the item.
 struct VaultItem {
@@ -28,10 +30,10 @@ struct VaultItem {
     using Date = VaultCoding::Date;
 
     static constexpr std::size_t maxPasswordHistory = 20;
-    static constexpr std::int64_t defaultDBPort = 5432;
-    static constexpr std::string_view defaultSSHKeyType = "ed25519";
-    static constexpr std::string_view defaultDBHost = "127.0.0.1";
-    static constexpr std::string_view defaultDBEngine = "postgresql";
+    static constexpr std::int64_t defaultDBPort = DatabaseDetails::defaultPort;
+    static constexpr std::string_view defaultSSHKeyType = SSHKeyDetails::defaultKeyType;
+    static constexpr std::string_view defaultDBHost = DatabaseDetails::defaultHost;
+    static constexpr std::string_view defaultDBEngine = DatabaseDetails::defaultEngine;
 
     VornUUID id;
     std::string title;
@@ -41,20 +43,10 @@ struct VaultItem {
     std::string url;
     std::string totpURI;
     std::vector<EnvEntry> envEntries;
-    std::string sshPrivateKey;
-    std::string sshPublicKey;
-    std::string sshFingerprint;
-    std::string sshKeyType{defaultSSHKeyType};
-    std::string dbHost{defaultDBHost};
-    std::int64_t dbPort = defaultDBPort;
-    std::string dbName;
-    std::string dbEngine{defaultDBEngine};
-    std::string cardNumber;
-    std::string cardExpiry;
-    std::string cardCVV;
-    std::string cardHolder;
-    std::string passkeyRPID;
-    std::string passkeyCredentialID;
+    VaultItemPart<SSHKeyDetails> ssh;
+    VaultItemPart<DatabaseDetails> database;
+    VaultItemPart<PaymentCardDetails> card;
+    VaultItemPart<PasskeyDetails> passkey;
     std::string notes;
     std::vector<CustomSecretField> customFields;
     std::vector<VaultAttachment> attachments;

@@ -142,7 +142,7 @@ Json toJson(const Record& record)
     std::apply(
         [&](const auto&... field) {
             const auto encode = [&](const auto& f) {
-                const auto& value = record.*(f.member);
+                const auto& value = f.read(record);
                 if constexpr (requires { value.has_value(); }) {
                     if (value) {
                         json[f.key] = encodeValue(*value);
@@ -164,7 +164,7 @@ void writeJson(const Record& record, VaultJsonWriter& writer)
     writer.beginObject();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         const auto write = [&](const auto& field) {
-            const auto& value = record.*(field.member);
+            const auto& value = field.read(record);
             if constexpr (requires { value.has_value(); }) {
                 if (value) {
                     writer.checkedKey(field.key);
@@ -208,16 +208,16 @@ Record fromJson(const Json& json, const std::string& path, const Sources& source
     std::apply(
         [&](const auto&... field) {
             const auto decode = [&](const auto& f) {
-                auto& member = record.*(f.member);
                 const auto at = [&path, &f] { return VaultCoding::keyPath(path, f.key); };
                 if constexpr (VaultRecordFields<Record>::lenient) {
                     if (const Json* value = VaultCoding::lenientKey(json, f.key)) {
-                        decodeValue(*value, at, sources, member);
-                    } else {
-                        applyFallback(f.fallback, sources, member);
+                        f.decodeInto(record, [&](auto& member) { decodeValue(*value, at, sources, member); });
+                    } else if (f.fallback != VaultFieldFallback::none) {
+                        applyFallback(f.fallback, sources, f.write(record));
                     }
                 } else {
-                    decodeValue(VaultCoding::requireKey(json, f.key, path), at, sources, member);
+                    const Json& value = VaultCoding::requireKey(json, f.key, path);
+                    f.decodeInto(record, [&](auto& member) { decodeValue(value, at, sources, member); });
                 }
             };
             (decode(field), ...);

@@ -113,12 +113,12 @@ Json exportedItem(const VaultItem& item)
     }
     switch (item.kind) {
     case VaultItemKind::paymentCard: {
-        auto [month, year] = expiryParts(item.cardExpiry);
+        auto [month, year] = expiryParts(item.card->expiry);
         entry["type"] = BitwardenFormat::cardType;
         entry["notes"] = item.notes;
-        entry["card"] = {{"cardholderName", item.cardHolder},
-                         {"number", item.cardNumber},
-                         {"code", item.cardCVV},
+        entry["card"] = {{"cardholderName", item.card->holder},
+                         {"number", item.card->number},
+                         {"code", item.card->cvv},
                          {"expMonth", std::move(month)},
                          {"expYear", std::move(year)}};
         break;

@@ -208,10 +208,10 @@ VaultItem readItem(const Json& entry, const std::string& path, std::optional<std
     item.isFavorite = favorite;
     item.customFields = std::move(fields);
     if (kind == VaultItemKind::paymentCard) {
-        item.cardNumber = number.value_or("");
-        item.cardHolder = holder.value_or("");
-        item.cardCVV = code.value_or("");
-        item.cardExpiry = cardExpiry(month, year);
+        item.card.edit().number = number.value_or("");
+        item.card.edit().holder = holder.value_or("");
+        item.card.edit().cvv = code.value_or("");
+        item.card.edit().expiry = cardExpiry(month, year);
     } else if (kind == VaultItemKind::login) {
         item.username = username.value_or("");
         item.password = password.value_or("");

@@ -1,9 +1,11 @@
 #include "kelo/core/services/ImportExportEngineKeePassXML.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -105,6 +107,20 @@ int XMLCALL refuseExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, c
     return XML_STATUS_ERROR;
 }
 
+// At most the items the document can give, from a count of its tags: an entry needs a value to become one. Only a
+// hint for sizing the list, so a tag in a comment counts too; never more than one import takes.
+std::size_t expectedItems(std::string_view document)
+{
+    const auto count = [document](std::string_view tag) {
+        std::size_t found = 0;
+        for (std::size_t at = document.find(tag); at != std::string_view::npos; at = document.find(tag, at + tag.size())) {
+            ++found;
+        }
+        return found;
+    };
+    return std::min({count("<Entry>"), count("<Value"), ImportExportError::maxImportItems});
+}
+
 struct ParserFree {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
@@ -123,6 +139,8 @@ ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document, cons
         throw std::bad_alloc();
     }
     KeePassXMLParserDelegate delegate(clock, random);
+    delegate.reserveItems(
+        expectedItems(std::string_view(reinterpret_cast<const char*>(document.data()), document.size())));
     ParseState state;
     state.parser = parser.get();
     state.delegate = &delegate;

@@ -27,6 +27,9 @@ public:
     void foundCharacters(std::string_view text);
     void didEndElement(std::string_view name);
 
+    // Room for the items expected, so the list is not moved while it grows.
+    void reserveItems(std::size_t count) { m_items.reserve(count); }
+
     [[nodiscard]] bool sawKeePassRoot() const noexcept { return m_sawKeePassRoot; }
     // The finished items in the order their entries ended, and the entries left out.
     [[nodiscard]] ImportReport takeReport();

@@ -78,17 +78,9 @@ struct ItemValues {
     std::string username;
     std::string password;
     std::string totp;
-    std::string sshPrivateKey;
-    std::string sshPublicKey;
-    std::string sshFingerprint;
-    std::string dbHost{VaultItem::defaultDBHost};
-    std::int64_t dbPort = VaultItem::defaultDBPort;
-    std::string dbName;
-    std::string dbEngine{VaultItem::defaultDBEngine};
-    std::string cardNumber;
-    std::string cardExpiry;
-    std::string cardCVV;
-    std::string cardHolder;
+    SSHKeyDetails ssh;
+    DatabaseDetails database;
+    PaymentCardDetails card;
     std::vector<CustomSecretField> customFields;
     VornRandomSource* random = nullptr;
 
@@ -128,11 +120,11 @@ void applyConcealed(ItemValues& values, const std::string& identifier, const std
 {
     const std::string lowerLabel = VornUnicodeText::lowercased(label);
     if (identifier == "cvv") {
-        values.cardCVV = std::move(value);
+        values.card.cvv = std::move(value);
     } else if (identifier == "ccnum") {
-        values.cardNumber = std::move(value);
+        values.card.number = std::move(value);
     } else if (identifier.find("private_key") != std::string::npos || value.find("PRIVATE KEY") != std::string::npos) {
-        values.sshPrivateKey = std::move(value);
+        values.ssh.privateKey = std::move(value);
     } else if (values.password.empty() &&
                (identifier == "password" || identifier == "credential" ||
                 lowerLabel.find("token") != std::string::npos || lowerLabel.find("secret") != std::string::npos)) {
@@ -145,31 +137,31 @@ void applyConcealed(ItemValues& values, const std::string& identifier, const std
 void applyString(ItemValues& values, const std::string& identifier, const std::string& label, std::string value)
 {
     if (identifier == "cardholder") {
-        values.cardHolder = std::move(value);
+        values.card.holder = std::move(value);
     } else if (identifier == "ccnum") {
-        values.cardNumber = std::move(value);
+        values.card.number = std::move(value);
     } else if (identifier == "server" || identifier == "hostname" || identifier == "host") {
-        values.dbHost = std::move(value);
+        values.database.host = std::move(value);
     } else if (identifier == "database") {
-        values.dbName = std::move(value);
+        values.database.name = std::move(value);
     } else if (identifier == "port") {
         if (const std::optional<std::int64_t> port = decimalNumber(value)) {
-            values.dbPort = *port;
+            values.database.port = *port;
         }
     } else if (identifier == "username") {
         if (values.username.empty()) {
             values.username = std::move(value);
         }
     } else if (identifier == "public_key") {
-        values.sshFingerprint = SSHKeyAndEnvService::computeOpenSSHFingerprint(value).value_or("");
-        values.sshPublicKey = std::move(value);
+        values.ssh.fingerprint = SSHKeyAndEnvService::computeOpenSSHFingerprint(value).value_or("");
+        values.ssh.publicKey = std::move(value);
     } else if (identifier == "fingerprint") {
-        if (values.sshFingerprint.empty()) {
-            values.sshFingerprint = std::move(value);
+        if (values.ssh.fingerprint.empty()) {
+            values.ssh.fingerprint = std::move(value);
         }
     } else if (identifier == "type") {
         if (values.category == databaseCategory) {
-            values.dbEngine = VornUnicodeText::lowercased(value);
+            values.database.engine = VornUnicodeText::lowercased(value);
         }
     } else if (!label.empty()) {
         values.addField(label, std::move(value), false);
@@ -195,9 +187,9 @@ void readSectionField(const Json& field, ItemValues& values)
         applyString(values, identifier, label, std::move(*string));
     } else if (const std::optional<std::int64_t> monthYear = wholeNumber(*value, "monthYear");
                monthYear && *monthYear >= smallestMonthYear) {
-        values.cardExpiry = twoDigits(*monthYear % 100) + "/" + twoDigits(*monthYear / 100 % 100);
+        values.card.expiry = twoDigits(*monthYear % 100) + "/" + twoDigits(*monthYear / 100 % 100);
     } else if (std::optional<std::string> number = nonEmptyText(*value, "creditCardNumber")) {
-        values.cardNumber = std::move(*number);
+        values.card.number = std::move(*number);
     } else if (const Json* email = object(*value, "email")) {
         if (std::optional<std::string> address = nonEmptyText(*email, "email_address")) {
             if (values.username.empty()) {
@@ -259,17 +251,9 @@ VaultItem readItem(const nlohmann::json& item, const std::optional<std::string>&
     result.password = std::move(values.password);
     result.url = std::move(url);
     result.totpURI = std::move(values.totp);
-    result.sshPrivateKey = std::move(values.sshPrivateKey);
-    result.sshPublicKey = std::move(values.sshPublicKey);
-    result.sshFingerprint = std::move(values.sshFingerprint);
-    result.dbHost = std::move(values.dbHost);
-    result.dbPort = values.dbPort;
-    result.dbName = std::move(values.dbName);
-    result.dbEngine = std::move(values.dbEngine);
-    result.cardNumber = std::move(values.cardNumber);
-    result.cardExpiry = std::move(values.cardExpiry);
-    result.cardCVV = std::move(values.cardCVV);
-    result.cardHolder = std::move(values.cardHolder);
+    result.ssh.assign(std::move(values.ssh));
+    result.database.assign(std::move(values.database));
+    result.card.assign(std::move(values.card));
     result.notes = text(details, "notesPlain").value_or("");
     result.customFields = std::move(values.customFields);
     result.tags = std::move(tags);

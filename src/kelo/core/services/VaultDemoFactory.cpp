@@ -114,10 +114,10 @@ VaultDocument makeDemoDocument(TimePoint now, const VornClock& clock, VornRandom
                               SecretEnvironment::staging, true, {"postgres", "vornquery"}, {30, std::nullopt});
     database.username = "postgres";
     database.password = generated(22, true, random);
-    database.dbHost = "127.0.0.1";
-    database.dbPort = 5432;
-    database.dbName = "vorn_analytics";
-    database.dbEngine = "postgresql";
+    database.database.edit().host = "127.0.0.1";
+    database.database.edit().port = 5432;
+    database.database.edit().name = "vorn_analytics";
+    database.database.edit().engine = "postgresql";
     database.notes = "Click 'Open in VornQuery' to jump directly into schema & SQL editor.";
     items.push_back(std::move(database));
 
@@ -125,13 +125,13 @@ VaultDocument makeDemoDocument(TimePoint now, const VornClock& clock, VornRandom
                          {"ssh", "deploy", "ed25519"}, {50, std::nullopt});
     ssh.username = "deploy";
     ssh.url = "ssh://deploy@prod-01.zarquelon.dev";
-    ssh.sshPrivateKey = "-----BEGIN OPENSSH PRIVATE KEY-----\n"
+    ssh.ssh.edit().privateKey = "-----BEGIN OPENSSH PRIVATE KEY-----\n"
                         "(Demo placeholder \u2014 click Generate Ed25519 to replace with a real keypair)\n"
                         "-----END OPENSSH PRIVATE KEY-----";
-    ssh.sshPublicKey = deployPublicKey;
-    ssh.sshFingerprint = SSHKeyAndEnvService::computeOpenSSHFingerprint(deployPublicKey)
+    ssh.ssh.edit().publicKey = deployPublicKey;
+    ssh.ssh.edit().fingerprint = SSHKeyAndEnvService::computeOpenSSHFingerprint(deployPublicKey)
                              .value_or(std::string(fallbackFingerprint));
-    ssh.sshKeyType = "ed25519";
+    ssh.ssh.edit().keyType = "ed25519";
     ssh.notes = "Load into ssh-agent on demand from the SSH Studio tab.";
     items.push_back(std::move(ssh));
 
@@ -147,17 +147,17 @@ VaultDocument makeDemoDocument(TimePoint now, const VornClock& clock, VornRandom
                              false, {"passkey", "apple"}, {10, std::nullopt});
     passkey.username = developerEmail;
     passkey.url = "https://developer.apple.com";
-    passkey.passkeyRPID = "apple.com";
-    passkey.passkeyCredentialID = "cred_pk_4f9a2c7e1b8d3065a9e2";
+    passkey.passkey.edit().rpID = "apple.com";
+    passkey.passkey.edit().credentialID = "cred_pk_4f9a2c7e1b8d3065a9e2";
     passkey.notes = "FIDO2 / WebAuthn resident passkey reference synced offline.";
     items.push_back(std::move(passkey));
 
     VaultItem card = make(VaultItemKind::paymentCard, "ZarquelOn Cloud Expense Card", SecretEnvironment::production,
                           false, {"finance", "cloud"}, {120, std::nullopt});
-    card.cardNumber = "4242 4242 4242 4242";
-    card.cardExpiry = "08/28";
-    card.cardCVV = "318";
-    card.cardHolder = "ZARQUELON LABS";
+    card.card.edit().number = "4242 4242 4242 4242";
+    card.card.edit().expiry = "08/28";
+    card.card.edit().cvv = "318";
+    card.card.edit().holder = "ZARQUELON LABS";
     card.notes = "Dedicated virtual card for AWS / Cloudflare / Apple Developer billing.";
     items.push_back(std::move(card));
 

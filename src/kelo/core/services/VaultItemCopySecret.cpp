@@ -12,13 +12,13 @@ std::string effectiveCopySecret(const VaultItem& item)
     case VaultItemKind::envSecret:
         return ImportExportEngine::serializeDotEnv(item.envEntries);
     case VaultItemKind::sshKey:
-        return !item.sshPublicKey.empty() ? item.sshPublicKey : item.sshPrivateKey;
+        return !item.ssh->publicKey.empty() ? item.ssh->publicKey : item.ssh->privateKey;
     case VaultItemKind::secureNote:
         return item.notes;
     case VaultItemKind::paymentCard:
-        return item.cardNumber;
+        return item.card->number;
     case VaultItemKind::passkey:
-        return !item.passkeyCredentialID.empty() ? item.passkeyCredentialID : item.password;
+        return !item.passkey->credentialID.empty() ? item.passkey->credentialID : item.password;
     }
     return {}; // unreachable
 }

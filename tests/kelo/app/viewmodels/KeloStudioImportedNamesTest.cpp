@@ -77,8 +77,8 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
         imported = importKey(folder);
         EXPECT_EQ(imported.title, "id_work");
         // A private half that is not text is left out, as one that cannot be read is.
-        EXPECT_EQ(imported.sshPrivateKey, "");
-        EXPECT_TRUE(imported.sshPublicKey.starts_with("ssh-ed25519 "));
+        EXPECT_EQ(imported.ssh->privateKey, "");
+        EXPECT_TRUE(imported.ssh->publicKey.starts_with("ssh-ed25519 "));
         break;
     }
     case Source::keyFileName: {
@@ -88,7 +88,7 @@ TEST_P(KeloStudioImportedNamesTest, BytesThatAreNotUTF8NeverStopALaterEditFromRe
         EXPECT_EQ(imported.title, "id_" + replaced);
         EXPECT_EQ(model->context().toastMessage(), "Imported 'id_" + replaced + "' into vault");
         EXPECT_TRUE(imported.notes.ends_with("/id_" + replaced + ".pub")) << imported.notes;
-        EXPECT_TRUE(imported.sshPrivateKey.starts_with("-----BEGIN OPENSSH PRIVATE KEY-----"));
+        EXPECT_TRUE(imported.ssh->privateKey.starts_with("-----BEGIN OPENSSH PRIVATE KEY-----"));
         break;
     }
     case Source::attachmentFileName: {

@@ -25,9 +25,9 @@ TEST_F(KeloStudioOpenFailureTest, AFailedOpenShowsAnErrorToast)
 
     model->context().setToastMessage(std::nullopt);
     VaultItem database = VaultItem::makeNew(VaultItemKind::database, "Analytics", SecretEnvironment::staging, *clock, systemRandom());
-    database.dbHost = "127.0.0.1";
-    database.dbPort = 5432;
-    database.dbName = "vorn_analytics";
+    database.database.edit().host = "127.0.0.1";
+    database.database.edit().port = 5432;
+    database.database.edit().name = "vorn_analytics";
     database.username = "postgres";
     model->settingsAndLinks().openInVornQuery(database);
     ASSERT_TRUE(model->context().toastMessage().has_value());

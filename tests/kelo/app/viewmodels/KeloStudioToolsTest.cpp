@@ -307,9 +307,9 @@ TEST_F(KeloStudioToolsTest, GeneratedKeyGoesIntoTheVaultAndIntoAPrivateAgent)
     EXPECT_EQ(key->title, "SSH Key (ED25519)");
     EXPECT_EQ(key->kind, VaultItemKind::sshKey);
     EXPECT_EQ(key->username, "dev@laptop");
-    EXPECT_TRUE(key->sshPrivateKey.starts_with("-----BEGIN OPENSSH PRIVATE KEY-----"));
-    EXPECT_TRUE(key->sshPublicKey.starts_with("ssh-ed25519 "));
-    EXPECT_TRUE(key->sshFingerprint.starts_with("SHA256:"));
+    EXPECT_TRUE(key->ssh->privateKey.starts_with("-----BEGIN OPENSSH PRIVATE KEY-----"));
+    EXPECT_TRUE(key->ssh->publicKey.starts_with("ssh-ed25519 "));
+    EXPECT_TRUE(key->ssh->fingerprint.starts_with("SHA256:"));
     EXPECT_EQ(key->tags, (std::vector<std::string>{"ssh", "ed25519"}));
 
     vm.context().setToastMessage(std::nullopt);
@@ -318,10 +318,10 @@ TEST_F(KeloStudioToolsTest, GeneratedKeyGoesIntoTheVaultAndIntoAPrivateAgent)
     EXPECT_FALSE(vm.context().toastIsError()) << *vm.context().toastMessage();
     EXPECT_EQ(vm.context().toastMessage(), "Loaded 'SSH Key (ED25519)' into ssh-agent (expires in 60m)");
     ASSERT_TRUE(waitUntil([&] { return vm.tools().agentIdentities().size() == 1; }));
-    EXPECT_EQ(vm.tools().agentIdentities().front().fingerprint, key->sshFingerprint);
+    EXPECT_EQ(vm.tools().agentIdentities().front().fingerprint, key->ssh->fingerprint);
 
     VaultItem empty = *key;
-    empty.sshPrivateKey = " \n";
+    empty.ssh.edit().privateKey = " \n";
     vm.tools().loadSSHKeyIntoAgent(empty, 3600);
     EXPECT_EQ(vm.context().toastMessage(), "No private key stored in this item.");
 }
@@ -336,9 +336,9 @@ TEST_F(KeloStudioToolsTest, AGeneratedKeysUserNameIsTheCommentItsPublicKeyCarrie
     ASSERT_TRUE(key);
     EXPECT_EQ(key->username.find_first_of("\n\x1b"), std::string::npos) << key->username;
     // The public key line is "type blob comment": the item names the same comment.
-    const std::size_t blobEnd = key->sshPublicKey.find(' ', key->sshPublicKey.find(' ') + 1);
+    const std::size_t blobEnd = key->ssh->publicKey.find(' ', key->ssh->publicKey.find(' ') + 1);
     ASSERT_NE(blobEnd, std::string::npos);
-    std::string publicComment = key->sshPublicKey.substr(blobEnd + 1);
+    std::string publicComment = key->ssh->publicKey.substr(blobEnd + 1);
     while (!publicComment.empty() && (publicComment.back() == '\n' || publicComment.back() == ' ')) {
         publicComment.pop_back();
     }
@@ -628,9 +628,9 @@ TEST_F(KeloStudioToolsTest, LocalKeysAreListedAndImported)
     const auto item = vm.items().selectedItem();
     ASSERT_TRUE(item);
     EXPECT_EQ(item->title, "id_ed25519");
-    EXPECT_EQ(item->sshKeyType, "ed25519");
+    EXPECT_EQ(item->ssh->keyType, "ed25519");
     EXPECT_EQ(item->username, "me@box");
-    EXPECT_EQ(item->sshPrivateKey, VornTestFiles::readText(sshFolder / "id_ed25519"));
+    EXPECT_EQ(item->ssh->privateKey, VornTestFiles::readText(sshFolder / "id_ed25519"));
     EXPECT_EQ(item->tags, (std::vector<std::string>{"ssh", "local"}));
 
     // Without its private half the item keeps only the public one.
@@ -639,7 +639,7 @@ TEST_F(KeloStudioToolsTest, LocalKeysAreListedAndImported)
     vm.tools().importLocalSSHKey(key);
     ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage().has_value(); }));
     ASSERT_TRUE(vm.items().selectedItem());
-    EXPECT_EQ(vm.items().selectedItem()->sshPrivateKey, "");
+    EXPECT_EQ(vm.items().selectedItem()->ssh->privateKey, "");
     EXPECT_NE(vm.items().selectedItem()->id, item->id);
 }
 

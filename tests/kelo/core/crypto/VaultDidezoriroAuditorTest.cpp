@@ -44,8 +44,8 @@ VaultItem item(VaultItemKind kind, std::string title, std::string_view password 
 VaultItem card(std::string title, std::string expiry)
 {
     VaultItem made = item(VaultItemKind::paymentCard, std::move(title));
-    made.cardNumber = "4111111111111111";
-    made.cardExpiry = std::move(expiry);
+    made.card.edit().number = "4111111111111111";
+    made.card.edit().expiry = std::move(expiry);
     return made;
 }
 
@@ -416,7 +416,7 @@ TEST_F(VaultDidezoriroAuditorTest, CardFindingsWithinSixtyDaysOrExpired)
 TEST_F(VaultDidezoriroAuditorTest, CardsStayInDocumentOrderAndOnlyCardsAreRead)
 {
     VaultItem loginWithExpiry = item(VaultItemKind::login, "Login", strong);
-    loginWithExpiry.cardExpiry = "01/20";
+    loginWithExpiry.card.edit().expiry = "01/20";
     const VaultDidezoriroReport report =
         auditAt({card("Z", "03/27"), loginWithExpiry, card("A", "01/20"), card("M", "garbage")});
     std::vector<std::string> listed;
@@ -505,8 +505,8 @@ TEST_F(VaultDidezoriroAuditorTest, SessionReportsEqualWholeAuditsThroughEdits)
     items[1].totpURI = "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP";
     items[0].url = "https://accounts.google.com";
     compare(now);
-    items[6].cardExpiry = "04/2027";
-    items[7].cardExpiry = "bad";
+    items[6].card.edit().expiry = "04/2027";
+    items[7].card.edit().expiry = "bad";
     compare(now);
     compare(now + days(90)); // time alone moves cards and stale passwords
     items[4].kind = VaultItemKind::secureNote;

@@ -139,8 +139,8 @@ TEST(VaultDocumentTest, IndependentFilesDecodeAsTheirCommentsSay)
     const VaultItem& bare = lenient.items.front();
     EXPECT_EQ(bare.title, "bare");
     EXPECT_EQ(bare.id.string(), "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE");
-    EXPECT_EQ(bare.dbPort, 5432);
-    EXPECT_EQ(bare.dbHost, "127.0.0.1");
+    EXPECT_EQ(bare.database->port, 5432);
+    EXPECT_EQ(bare.database->host, "127.0.0.1");
     EXPECT_EQ(bare.createdAt, clock.now());
     EXPECT_EQ(bare.environment, SecretEnvironment::personal);
 

@@ -24,10 +24,10 @@ TEST(VaultItemCodingTest, EmptyObjectTakesEveryDefault)
     EXPECT_EQ(item.id.string(), "11111111-1111-4111-9111-111111111111");
     EXPECT_EQ(item.title, "");
     EXPECT_EQ(item.kind, VaultItemKind::login);
-    EXPECT_EQ(item.sshKeyType, "ed25519");
-    EXPECT_EQ(item.dbHost, "127.0.0.1");
-    EXPECT_EQ(item.dbPort, 5432);
-    EXPECT_EQ(item.dbEngine, "postgresql");
+    EXPECT_EQ(item.ssh->keyType, "ed25519");
+    EXPECT_EQ(item.database->host, "127.0.0.1");
+    EXPECT_EQ(item.database->port, 5432);
+    EXPECT_EQ(item.database->engine, "postgresql");
     EXPECT_EQ(item.environment, SecretEnvironment::personal);
     EXPECT_FALSE(item.isFavorite);
     EXPECT_FALSE(item.isTrashed());
@@ -35,10 +35,10 @@ TEST(VaultItemCodingTest, EmptyObjectTakesEveryDefault)
     EXPECT_EQ(item.createdAt, date("2026-05-06T07:08:09Z"));
     EXPECT_EQ(item.updatedAt, item.createdAt);
     EXPECT_EQ(item.passwordChangedAt, item.createdAt);
-    for (const std::string* text : {&item.username, &item.password, &item.url, &item.totpURI, &item.sshPrivateKey,
-                                    &item.sshPublicKey, &item.sshFingerprint, &item.dbName, &item.cardNumber,
-                                    &item.cardExpiry, &item.cardCVV, &item.cardHolder, &item.passkeyRPID,
-                                    &item.passkeyCredentialID, &item.notes}) {
+    for (const std::string* text : {&item.username, &item.password, &item.url, &item.totpURI, &item.ssh->privateKey,
+                                    &item.ssh->publicKey, &item.ssh->fingerprint, &item.database->name, &item.card->number,
+                                    &item.card->expiry, &item.card->cvv, &item.card->holder, &item.passkey->rpID,
+                                    &item.passkey->credentialID, &item.notes}) {
         EXPECT_TRUE(text->empty());
     }
     EXPECT_TRUE(item.envEntries.empty() && item.customFields.empty() && item.attachments.empty() &&
@@ -55,7 +55,7 @@ TEST(VaultItemCodingTest, NullKeysTakeDefaultsToo)
     }
     const VaultItem item = VaultItem::fromJson(json, "item", systemClock(), systemRandom());
     EXPECT_EQ(item.kind, VaultItemKind::login);
-    EXPECT_EQ(item.dbPort, 5432);
+    EXPECT_EQ(item.database->port, 5432);
     EXPECT_EQ(item.environment, SecretEnvironment::personal);
     EXPECT_FALSE(item.isTrashed());
     EXPECT_FALSE(item.toJson().contains("deletedAt"));
@@ -112,8 +112,8 @@ TEST(VaultItemCodingTest, WrongValuesFailTheItem)
 
 TEST(VaultItemCodingTest, NumberPortDecodes)
 {
-    EXPECT_EQ(VaultItem::fromJson({{"dbPort", 3306}}, "item", systemClock(), systemRandom()).dbPort, 3306);
-    EXPECT_EQ(VaultItem::fromJson({{"dbPort", -7}}, "item", systemClock(), systemRandom()).dbPort, -7);
+    EXPECT_EQ(VaultItem::fromJson({{"dbPort", 3306}}, "item", systemClock(), systemRandom()).database->port, 3306);
+    EXPECT_EQ(VaultItem::fromJson({{"dbPort", -7}}, "item", systemClock(), systemRandom()).database->port, -7);
 }
 
 TEST(VaultItemCodingTest, EncodingWritesEveryKeyAndDeletedAtOnlyWhenSet)
@@ -156,20 +156,20 @@ TEST(VaultItemCodingTest, EqualityCoversEveryField)
         {"url", [](VaultItem& i) { i.url += "!"; }},
         {"totpURI", [](VaultItem& i) { i.totpURI += "!"; }},
         {"envEntries", [](VaultItem& i) { i.envEntries[0].comment += "!"; }},
-        {"sshPrivateKey", [](VaultItem& i) { i.sshPrivateKey += "!"; }},
-        {"sshPublicKey", [](VaultItem& i) { i.sshPublicKey += "!"; }},
-        {"sshFingerprint", [](VaultItem& i) { i.sshFingerprint += "!"; }},
-        {"sshKeyType", [](VaultItem& i) { i.sshKeyType += "!"; }},
-        {"dbHost", [](VaultItem& i) { i.dbHost += "!"; }},
-        {"dbPort", [](VaultItem& i) { i.dbPort += 1; }},
-        {"dbName", [](VaultItem& i) { i.dbName += "!"; }},
-        {"dbEngine", [](VaultItem& i) { i.dbEngine += "!"; }},
-        {"cardNumber", [](VaultItem& i) { i.cardNumber += "!"; }},
-        {"cardExpiry", [](VaultItem& i) { i.cardExpiry += "!"; }},
-        {"cardCVV", [](VaultItem& i) { i.cardCVV += "!"; }},
-        {"cardHolder", [](VaultItem& i) { i.cardHolder += "!"; }},
-        {"passkeyRPID", [](VaultItem& i) { i.passkeyRPID += "!"; }},
-        {"passkeyCredentialID", [](VaultItem& i) { i.passkeyCredentialID += "!"; }},
+        {"sshPrivateKey", [](VaultItem& i) { i.ssh.edit().privateKey += "!"; }},
+        {"sshPublicKey", [](VaultItem& i) { i.ssh.edit().publicKey += "!"; }},
+        {"sshFingerprint", [](VaultItem& i) { i.ssh.edit().fingerprint += "!"; }},
+        {"sshKeyType", [](VaultItem& i) { i.ssh.edit().keyType += "!"; }},
+        {"dbHost", [](VaultItem& i) { i.database.edit().host += "!"; }},
+        {"dbPort", [](VaultItem& i) { i.database.edit().port += 1; }},
+        {"dbName", [](VaultItem& i) { i.database.edit().name += "!"; }},
+        {"dbEngine", [](VaultItem& i) { i.database.edit().engine += "!"; }},
+        {"cardNumber", [](VaultItem& i) { i.card.edit().number += "!"; }},
+        {"cardExpiry", [](VaultItem& i) { i.card.edit().expiry += "!"; }},
+        {"cardCVV", [](VaultItem& i) { i.card.edit().cvv += "!"; }},
+        {"cardHolder", [](VaultItem& i) { i.card.edit().holder += "!"; }},
+        {"passkeyRPID", [](VaultItem& i) { i.passkey.edit().rpID += "!"; }},
+        {"passkeyCredentialID", [](VaultItem& i) { i.passkey.edit().credentialID += "!"; }},
         {"notes", [](VaultItem& i) { i.notes += "!"; }},
         {"customFields", [](VaultItem& i) { i.customFields[0].isConcealed = false; }},
         {"attachments", [](VaultItem& i) { i.attachments[0].data.push_back(1); }},
@@ -260,5 +260,5 @@ TEST(VaultItemCodingTest, MakeNewUsesTheCreatorDefaults)
     EXPECT_EQ(item.createdAt, date("2026-01-01T00:00:00Z"));
     EXPECT_EQ(item.passwordChangedAt, item.createdAt);
     EXPECT_FALSE(item.id.isNil());
-    EXPECT_EQ(item.dbPort, 5432);
+    EXPECT_EQ(item.database->port, 5432);
 }

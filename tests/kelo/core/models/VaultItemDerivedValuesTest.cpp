@@ -106,16 +106,16 @@ TEST(VaultItemDerivedValuesTest, PrimarySubtitleByKind)
          itemOf(VaultItemKind::envSecret, [](VaultItem& i) { i.envEntries = {EnvEntry{VornUUID::random(), "A", "1", false, ""}}; }),
          "1 keys"},
         {"env without entries", itemOf(VaultItemKind::envSecret), "0 keys"},
-        {"ssh with fingerprint", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.sshFingerprint = "SHA256:x"; }),
+        {"ssh with fingerprint", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.ssh.edit().fingerprint = "SHA256:x"; }),
          "SHA256:x"},
-        {"ssh without fingerprint", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.sshKeyType = "rsa4096"; }),
+        {"ssh without fingerprint", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.ssh.edit().keyType = "rsa4096"; }),
          "RSA4096"},
-        {"ssh with nothing", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.sshKeyType = ""; }), ""},
+        {"ssh with nothing", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.ssh.edit().keyType = ""; }), ""},
         {"database without name",
-         itemOf(VaultItemKind::database, [](VaultItem& i) { i.dbEngine = "mysql"; i.dbHost = "db"; i.dbPort = 3306; }),
+         itemOf(VaultItemKind::database, [](VaultItem& i) { i.database.edit().engine = "mysql"; i.database.edit().host = "db"; i.database.edit().port = 3306; }),
          "MYSQL \u00B7 db:3306"},
         {"database with name",
-         itemOf(VaultItemKind::database, [](VaultItem& i) { i.dbName = "app"; }),
+         itemOf(VaultItemKind::database, [](VaultItem& i) { i.database.edit().name = "app"; }),
          "POSTGRESQL \u00B7 127.0.0.1:5432/app"},
         {"api token with url", itemOf(VaultItemKind::apiToken, [](VaultItem& i) { i.url = "https://API.stripe.com/v1"; i.username = "u"; }),
          "api.stripe.com"},
@@ -139,16 +139,16 @@ TEST(VaultItemDerivedValuesTest, PrimarySubtitleByKind)
              return s;
          }()},
         {"empty note", itemOf(VaultItemKind::secureNote, [](VaultItem& i) { i.notes = " \n "; }), "Encrypted Note"},
-        {"short card", itemOf(VaultItemKind::paymentCard, [](VaultItem& i) { i.cardNumber = "12"; i.cardExpiry = "08/28"; }),
+        {"short card", itemOf(VaultItemKind::paymentCard, [](VaultItem& i) { i.card.edit().number = "12"; i.card.edit().expiry = "08/28"; }),
          "\u2022\u2022\u2022\u2022 \u2022\u2022\u2022\u2022  08/28"},
-        {"full card", itemOf(VaultItemKind::paymentCard, [](VaultItem& i) { i.cardNumber = "4111 1111 1111 1234"; }),
+        {"full card", itemOf(VaultItemKind::paymentCard, [](VaultItem& i) { i.card.edit().number = "4111 1111 1111 1234"; }),
          "\u2022\u2022\u2022\u2022 1234  "},
         {"card with other digits",
-         itemOf(VaultItemKind::paymentCard, [](VaultItem& i) { i.cardNumber = "12\u0663\u0664-\u0665x"; }),
+         itemOf(VaultItemKind::paymentCard, [](VaultItem& i) { i.card.edit().number = "12\u0663\u0664-\u0665x"; }),
          "\u2022\u2022\u2022\u2022 2\u0663\u0664\u0665  "},
         {"passkey bare", itemOf(VaultItemKind::passkey), "Passkey"},
         {"passkey with party and user",
-         itemOf(VaultItemKind::passkey, [](VaultItem& i) { i.passkeyRPID = "example.org"; i.username = "me"; }),
+         itemOf(VaultItemKind::passkey, [](VaultItem& i) { i.passkey.edit().rpID = "example.org"; i.username = "me"; }),
          "me \u00B7 example.org"},
         {"passkey party from url", itemOf(VaultItemKind::passkey, [](VaultItem& i) { i.url = "https://www.Site.dev/login"; }),
          "site.dev"},
@@ -170,13 +170,13 @@ TEST(VaultItemDerivedValuesTest, EffectiveCopySecretByKind)
         {"database", itemOf(VaultItemKind::database, [](VaultItem& i) { i.password = "db"; }), "db"},
         {"api token", itemOf(VaultItemKind::apiToken, [](VaultItem& i) { i.password = "tok"; }), "tok"},
         {"ssh with both keys",
-         itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.sshPublicKey = "pub"; i.sshPrivateKey = "priv"; }), "pub"},
-        {"ssh with private key only", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.sshPrivateKey = "priv"; }),
+         itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.ssh.edit().publicKey = "pub"; i.ssh.edit().privateKey = "priv"; }), "pub"},
+        {"ssh with private key only", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.ssh.edit().privateKey = "priv"; }),
          "priv"},
         {"note", itemOf(VaultItemKind::secureNote, [](VaultItem& i) { i.notes = "n\n"; }), "n\n"},
-        {"card", itemOf(VaultItemKind::paymentCard, [](VaultItem& i) { i.cardNumber = "4111 1111"; }), "4111 1111"},
+        {"card", itemOf(VaultItemKind::paymentCard, [](VaultItem& i) { i.card.edit().number = "4111 1111"; }), "4111 1111"},
         {"passkey with credential",
-         itemOf(VaultItemKind::passkey, [](VaultItem& i) { i.passkeyCredentialID = "cred"; i.password = "pw"; }), "cred"},
+         itemOf(VaultItemKind::passkey, [](VaultItem& i) { i.passkey.edit().credentialID = "cred"; i.password = "pw"; }), "cred"},
         {"passkey without credential", itemOf(VaultItemKind::passkey, [](VaultItem& i) { i.password = "pw"; }), "pw"},
         {"env without entries", itemOf(VaultItemKind::envSecret, [](VaultItem& i) { i.password = "ignored"; }), ""},
         {"env bundle",
@@ -198,13 +198,13 @@ TEST(VaultItemDerivedValuesTest, ConnectURLOnlyForDatabases)
     EXPECT_EQ(itemOf(VaultItemKind::login).vornQueryConnectURL(), std::nullopt);
     const VaultItem example = itemOf(VaultItemKind::database, [](VaultItem& i) {
         i.title = "Analytics";
-        i.dbName = "app";
+        i.database.edit().name = "app";
         i.username = "admin";
         i.password = "never-in-the-link";
     });
     EXPECT_EQ(example.vornQueryConnectURL(),
               "vornquery://connect?engine=postgresql&host=127.0.0.1&port=5432&name=Analytics&database=app&user=admin");
-    const VaultItem bare = itemOf(VaultItemKind::database, [](VaultItem& i) { i.dbHost = ""; i.dbEngine = ""; });
+    const VaultItem bare = itemOf(VaultItemKind::database, [](VaultItem& i) { i.database.edit().host = ""; i.database.edit().engine = ""; });
     const auto url = VornURL::parse(*bare.vornQueryConnectURL());
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(url->scheme, "vornquery");
@@ -221,9 +221,9 @@ TEST(VaultItemDerivedValuesTest, ConnectURLValuesCannotInjectQueryItems)
 {
     const VaultItem hostile = itemOf(VaultItemKind::database, [](VaultItem& i) {
         i.title = "x&user=root";
-        i.dbName = "a&host=evil#x+y";
+        i.database.edit().name = "a&host=evil#x+y";
         i.username = "n=1 %41 caf\u00E9/?";
-        i.dbHost = "h&port=1";
+        i.database.edit().host = "h&port=1";
     });
     const std::string link = *hostile.vornQueryConnectURL();
     EXPECT_EQ(link.find('#'), std::string::npos);

@@ -19,8 +19,8 @@ std::string referenceHaystack(const VaultItem& item)
         return out;
     };
     const std::vector<std::string> parts = {
-        item.title, item.username, item.url, item.dbHost, item.dbName, item.dbEngine, item.sshFingerprint,
-        item.sshKeyType, item.cardHolder, item.passkeyRPID, item.notes, std::string(rawValue(item.environment)),
+        item.title, item.username, item.url, item.database->host, item.database->name, item.database->engine, item.ssh->fingerprint,
+        item.ssh->keyType, item.card->holder, item.passkey->rpID, item.notes, std::string(rawValue(item.environment)),
         std::string(SecretEnvironments::shortTag(item.environment)), std::string(rawValue(item.kind)),
         join(item.tags, [](const std::string& tag) { return tag; }),
         join(item.envEntries, [](const EnvEntry& entry) { return entry.key; }),
@@ -82,7 +82,7 @@ TEST(VaultItemSearchTextTest, KeptTextMatchesAsTheWholeFoldDidOnTrickyText)
     items[4].envEntries.push_back(EnvEntry{VornUUID::random(), "DATABASE_URL", "x", true, ""});
     items[5].customFields.push_back(CustomSecretField{VornUUID::random(), "Recovery \u00C7ode", "v", false});
     items[6].kind = VaultItemKind::database;
-    items[6].dbName = "\u00D6RNEK";
+    items[6].database.edit().name = "\u00D6RNEK";
 
     const char* queries[] = {
         "", "   ", "istanbul", "\u0130stanbul", "i\u0307stanbul", "\u0131stanbul", "diyarbakir", "diyarbak\u0131r",

@@ -67,35 +67,35 @@ std::vector<VaultItem> goldenItems()
     VaultItem emptyEnv = fixedItem(VaultItemKind::envSecret, "Empty env", "00000000-0000-4000-8000-00000000000c");
 
     VaultItem ssh = fixedItem(VaultItemKind::sshKey, "Deploy key", "00000000-0000-4000-8000-00000000000d");
-    ssh.sshPrivateKey = "-----BEGIN OPENSSH PRIVATE KEY-----";
-    ssh.sshPublicKey = "ssh-ed25519 AAAA";
+    ssh.ssh.edit().privateKey = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    ssh.ssh.edit().publicKey = "ssh-ed25519 AAAA";
     ssh.notes = "not in the export: the key";
 
     VaultItem visa = fixedItem(VaultItemKind::paymentCard, "Visa 💳", "00000000-0000-4000-8000-00000000000e");
-    visa.cardHolder = "Çağla Öztürk";
-    visa.cardNumber = "4111111111111111";
-    visa.cardCVV = "123";
-    visa.cardExpiry = "12/27";
+    visa.card.edit().holder = "Çağla Öztürk";
+    visa.card.edit().number = "4111111111111111";
+    visa.card.edit().cvv = "123";
+    visa.card.edit().expiry = "12/27";
     visa.username = "cards do not write a login";
 
     VaultItem oldCard = fixedItem(VaultItemKind::paymentCard, "Old card", "00000000-0000-4000-8000-00000000000f");
-    oldCard.cardExpiry = "1/2027";
+    oldCard.card.edit().expiry = "1/2027";
 
     VaultItem monthOnly = fixedItem(VaultItemKind::paymentCard, "Month only", "00000000-0000-4000-8000-000000000010");
-    monthOnly.cardExpiry = "12";
+    monthOnly.card.edit().expiry = "12";
 
     VaultItem note = fixedItem(VaultItemKind::secureNote, "House notes", "00000000-0000-4000-8000-000000000011");
     note.notes = "Wi-Fi: \"Hausnetz\" \\ back/slash\ttab\x01\r\nKey: 日本語";
 
     VaultItem passkey = fixedItem(VaultItemKind::passkey, "Passkey", "00000000-0000-4000-8000-000000000012");
     passkey.username = "ada";
-    passkey.passkeyRPID = "example.com";
-    passkey.passkeyCredentialID = "credential";
+    passkey.passkey.edit().rpID = "example.com";
+    passkey.passkey.edit().credentialID = "credential";
 
     VaultItem database = fixedItem(VaultItemKind::database, "Orders DB", "00000000-0000-4000-8000-000000000013");
     database.username = "app";
     database.password = "db-pass";
-    database.dbName = "orders";
+    database.database.edit().name = "orders";
     database.deletedAt = importTime; // trashed items are exported like any other
 
     return {github, env, emptyEnv, ssh, visa, oldCard, monthOnly, note, passkey, database};
@@ -144,7 +144,7 @@ TEST_F(BitwardenImportExportTest, ExportedCardExpirySplits)
                                            {"03/٢٧", "03", "20٢٧"}}) {
         SCOPED_TRACE(c.expiry);
         VaultItem card = fixedItem(VaultItemKind::paymentCard, "c", "00000000-0000-4000-8000-000000000001");
-        card.cardExpiry = c.expiry;
+        card.card.edit().expiry = c.expiry;
         const VornJson::Json entry = exportedJson({card})["items"][0];
         EXPECT_EQ(entry["card"]["expMonth"], c.month);
         EXPECT_EQ(entry["card"]["expYear"], c.year);
@@ -177,11 +177,11 @@ TEST_F(BitwardenImportExportTest, ImportsTheFixture)
                                                          "Card without month"}));
     for (const VaultItem& item : items) {
         expectFreshItem(item);
-        EXPECT_EQ(item.dbHost, "127.0.0.1");
-        EXPECT_EQ(item.dbPort, 5432);
-        EXPECT_EQ(item.dbEngine, "postgresql");
-        EXPECT_TRUE(item.sshPrivateKey.empty());
-        EXPECT_TRUE(item.dbName.empty());
+        EXPECT_EQ(item.database->host, "127.0.0.1");
+        EXPECT_EQ(item.database->port, 5432);
+        EXPECT_EQ(item.database->engine, "postgresql");
+        EXPECT_TRUE(item.ssh->privateKey.empty());
+        EXPECT_TRUE(item.database->name.empty());
     }
     expectDistinctIds(items);
 
@@ -203,10 +203,10 @@ TEST_F(BitwardenImportExportTest, ImportsTheFixture)
     const VaultItem& visa = items[1];
     EXPECT_EQ(visa.kind, VaultItemKind::paymentCard);
     EXPECT_EQ(visa.tags, (std::vector<std::string>{"Kişisel 🏠"}));
-    EXPECT_EQ(visa.cardHolder, "Çağla Öztürk");
-    EXPECT_EQ(visa.cardNumber, "4111111111111111");
-    EXPECT_EQ(visa.cardCVV, "123");
-    EXPECT_EQ(visa.cardExpiry, "03/27");
+    EXPECT_EQ(visa.card->holder, "Çağla Öztürk");
+    EXPECT_EQ(visa.card->number, "4111111111111111");
+    EXPECT_EQ(visa.card->cvv, "123");
+    EXPECT_EQ(visa.card->expiry, "03/27");
     EXPECT_EQ(visa.notes, "");
     EXPECT_EQ(visa.username, "");
 
@@ -229,9 +229,9 @@ TEST_F(BitwardenImportExportTest, ImportsTheFixture)
     EXPECT_EQ(nameless.username, "");
 
     const VaultItem& noMonth = items[5];
-    EXPECT_EQ(noMonth.cardNumber, "5500000000000004");
-    EXPECT_EQ(noMonth.cardExpiry, "");
-    EXPECT_EQ(noMonth.cardHolder, "");
+    EXPECT_EQ(noMonth.card->number, "5500000000000004");
+    EXPECT_EQ(noMonth.card->expiry, "");
+    EXPECT_EQ(noMonth.card->holder, "");
 }
 
 TEST_F(BitwardenImportExportTest, EncryptedExportsAreRefused)
@@ -334,12 +334,12 @@ TEST_F(BitwardenImportExportTest, CardExpiryOnImport)
                                            {R"({"expMonth": "3", "expYear": null})", ""},
                                            {R"({"expYear": "2027"})", ""}}) {
         SCOPED_TRACE(c.card);
-        EXPECT_EQ(importOne(R"({"type": 3, "name": "c", "card": )" + c.card + "}").cardExpiry, c.expiry);
+        EXPECT_EQ(importOne(R"({"type": 3, "name": "c", "card": )" + c.card + "}").card->expiry, c.expiry);
     }
     const VaultItem noCard = importOne(R"({"type": 3, "name": "c"})");
     EXPECT_EQ(noCard.kind, VaultItemKind::paymentCard);
-    EXPECT_EQ(noCard.cardNumber, "");
-    EXPECT_EQ(noCard.cardExpiry, "");
+    EXPECT_EQ(noCard.card->number, "");
+    EXPECT_EQ(noCard.card->expiry, "");
 }
 
 TEST_F(BitwardenImportExportTest, FieldTypesFoldersAndUnknownTypes)
@@ -419,12 +419,12 @@ TEST_F(BitwardenImportExportTest, ExportThenImportKeepsWhatTheFormatCarries)
         }
         EXPECT_EQ(fieldsOf(imported[i]), fieldsOf(exported[i]));
     }
-    EXPECT_EQ(imported[4].cardHolder, "Çağla Öztürk");
-    EXPECT_EQ(imported[4].cardNumber, "4111111111111111");
-    EXPECT_EQ(imported[4].cardCVV, "123");
-    EXPECT_EQ(imported[4].cardExpiry, "12/27");
-    EXPECT_EQ(imported[5].cardExpiry, "01/27");
-    EXPECT_EQ(imported[6].cardExpiry, ""); // a month alone has no year to come back with
+    EXPECT_EQ(imported[4].card->holder, "Çağla Öztürk");
+    EXPECT_EQ(imported[4].card->number, "4111111111111111");
+    EXPECT_EQ(imported[4].card->cvv, "123");
+    EXPECT_EQ(imported[4].card->expiry, "12/27");
+    EXPECT_EQ(imported[5].card->expiry, "01/27");
+    EXPECT_EQ(imported[6].card->expiry, ""); // a month alone has no year to come back with
     EXPECT_FALSE(imported[9].isTrashed());
 }
 

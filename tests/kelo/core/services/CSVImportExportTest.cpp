@@ -52,7 +52,7 @@ std::vector<VaultItem> csvGoldenItems()
 
     VaultItem ssh = fixedItem(VaultItemKind::sshKey, "Deploy key", "00000000-0000-4000-8000-000000000003");
     ssh.environment = SecretEnvironment::staging;
-    ssh.sshPrivateKey = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    ssh.ssh.edit().privateKey = "-----BEGIN OPENSSH PRIVATE KEY-----";
     ssh.notes = "=HYPERLINK(\"http://evil\")";
 
     VaultItem database = fixedItem(VaultItemKind::database, "Orders DB", "00000000-0000-4000-8000-000000000004");
@@ -60,7 +60,7 @@ std::vector<VaultItem> csvGoldenItems()
     database.username = "+admin";
     database.password = "-dash";
     database.tags = {"a;b", "c, d"};
-    database.dbName = "orders";
+    database.database.edit().name = "orders";
 
     VaultItem token = fixedItem(VaultItemKind::apiToken, "Ünïcødé 🔐 token", "00000000-0000-4000-8000-000000000005");
     token.password = "\ttab-leading";
@@ -70,12 +70,12 @@ std::vector<VaultItem> csvGoldenItems()
     note.notes = "Wi-Fi: \"Hausnetz\"\r\nKey: 日本語";
 
     VaultItem card = fixedItem(VaultItemKind::paymentCard, "=1+1", "00000000-0000-4000-8000-000000000007");
-    card.cardNumber = "4111111111111111";
-    card.cardCVV = "123";
+    card.card.edit().number = "4111111111111111";
+    card.card.edit().cvv = "123";
 
     VaultItem passkey = fixedItem(VaultItemKind::passkey, "Passkey", "00000000-0000-4000-8000-000000000008");
     passkey.username = "ada";
-    passkey.passkeyRPID = "example.com";
+    passkey.passkey.edit().rpID = "example.com";
     passkey.tags = {"trashed"};
     passkey.deletedAt = importTime;
 
@@ -127,9 +127,9 @@ TEST_F(CSVImportExportTest, ImportsALastPassStyleFile)
         EXPECT_EQ(item.kind, VaultItemKind::login);
         EXPECT_FALSE(item.isFavorite); // the "fav" column is not read
         EXPECT_TRUE(item.customFields.empty());
-        EXPECT_EQ(item.dbHost, "127.0.0.1");
-        EXPECT_EQ(item.dbPort, 5432);
-        EXPECT_EQ(item.dbEngine, "postgresql");
+        EXPECT_EQ(item.database->host, "127.0.0.1");
+        EXPECT_EQ(item.database->port, 5432);
+        EXPECT_EQ(item.database->engine, "postgresql");
     }
     expectDistinctIds(items);
 
@@ -288,7 +288,7 @@ TEST_F(CSVImportExportTest, ExportThenImportKeepsTheLoginColumns)
         EXPECT_EQ(imported[i].kind, VaultItemKind::login);
         EXPECT_NE(imported[i].id, exported[i].id);
         EXPECT_TRUE(imported[i].customFields.empty());
-        EXPECT_TRUE(imported[i].cardNumber.empty());
+        EXPECT_TRUE(imported[i].card->number.empty());
     }
     EXPECT_EQ(imported[0].title, "GitHub");
     EXPECT_EQ(imported[0].url, exported[0].url);

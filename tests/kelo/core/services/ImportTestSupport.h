@@ -58,9 +58,9 @@ inline void expectFreshItem(const VaultItem& item)
     EXPECT_TRUE(item.attachments.empty());
     EXPECT_TRUE(item.passwordHistory.empty());
     EXPECT_TRUE(item.envEntries.empty());
-    EXPECT_EQ(item.sshKeyType, "ed25519");
-    EXPECT_TRUE(item.passkeyRPID.empty());
-    EXPECT_TRUE(item.passkeyCredentialID.empty());
+    EXPECT_EQ(item.ssh->keyType, "ed25519");
+    EXPECT_TRUE(item.passkey->rpID.empty());
+    EXPECT_TRUE(item.passkey->credentialID.empty());
 }
 
 // Every item id and custom-field id of an import differs from every other.

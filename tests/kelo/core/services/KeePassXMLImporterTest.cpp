@@ -50,11 +50,11 @@ TEST_F(KeePassXMLImporterTest, ImportsTheFixtureEntriesInDocumentOrder)
     for (const VaultItem& item : items) {
         expectFreshItem(item);
         EXPECT_FALSE(item.isFavorite);
-        EXPECT_EQ(item.dbHost, "127.0.0.1");
-        EXPECT_EQ(item.dbPort, 5432);
-        EXPECT_EQ(item.dbEngine, "postgresql");
-        EXPECT_TRUE(item.sshPrivateKey.empty());
-        EXPECT_TRUE(item.cardNumber.empty());
+        EXPECT_EQ(item.database->host, "127.0.0.1");
+        EXPECT_EQ(item.database->port, 5432);
+        EXPECT_EQ(item.database->engine, "postgresql");
+        EXPECT_TRUE(item.ssh->privateKey.empty());
+        EXPECT_TRUE(item.card->number.empty());
     }
     expectDistinctIds(items);
 

@@ -73,17 +73,17 @@ TEST_F(OnePasswordImporterTest, ImportsTheArchiveDocumentOfEveryMappedCategory)
                                                    {"remember", "on", false},
                                                    {"Recovery email", "backup@example.com", false},
                                                    {"API token", "tok-should-be-custom", true}}));
-    EXPECT_EQ(login.dbHost, "127.0.0.1");
-    EXPECT_EQ(login.dbPort, 5432);
-    EXPECT_EQ(login.dbEngine, "postgresql");
+    EXPECT_EQ(login.database->host, "127.0.0.1");
+    EXPECT_EQ(login.database->port, 5432);
+    EXPECT_EQ(login.database->engine, "postgresql");
 
     const VaultItem& card = items[1];
     EXPECT_EQ(card.kind, VaultItemKind::paymentCard);
     EXPECT_FALSE(card.isFavorite);
-    EXPECT_EQ(card.cardHolder, "Ada Lovelace");
-    EXPECT_EQ(card.cardNumber, "4111111111111111");
-    EXPECT_EQ(card.cardCVV, "123");
-    EXPECT_EQ(card.cardExpiry, "12/27"); // "valid from" 190000 is below any month
+    EXPECT_EQ(card.card->holder, "Ada Lovelace");
+    EXPECT_EQ(card.card->number, "4111111111111111");
+    EXPECT_EQ(card.card->cvv, "123");
+    EXPECT_EQ(card.card->expiry, "12/27"); // "valid from" 190000 is below any month
     EXPECT_EQ(card.tags, (std::vector<std::string>{"personal", "Personal"}));
     EXPECT_EQ(fieldsOf(card), (std::vector<Field>{{"issuing bank", "Örnek Bankası", false}}));
 
@@ -94,10 +94,10 @@ TEST_F(OnePasswordImporterTest, ImportsTheArchiveDocumentOfEveryMappedCategory)
 
     const VaultItem& database = items[3];
     EXPECT_EQ(database.kind, VaultItemKind::database);
-    EXPECT_EQ(database.dbEngine, "mysql");
-    EXPECT_EQ(database.dbHost, "db.internal");
-    EXPECT_EQ(database.dbPort, 3306);
-    EXPECT_EQ(database.dbName, "orders");
+    EXPECT_EQ(database.database->engine, "mysql");
+    EXPECT_EQ(database.database->host, "db.internal");
+    EXPECT_EQ(database.database->port, 3306);
+    EXPECT_EQ(database.database->name, "orders");
     EXPECT_EQ(database.username, "app");
     EXPECT_EQ(database.password, "db-pass");
     EXPECT_EQ(database.tags, (std::vector<std::string>{"Work", "Shared"}));
@@ -108,19 +108,19 @@ TEST_F(OnePasswordImporterTest, ImportsTheArchiveDocumentOfEveryMappedCategory)
     EXPECT_TRUE(token.isFavorite);
     EXPECT_EQ(token.username, "ci-bot");
     EXPECT_EQ(token.password, "ghp_exampletoken");
-    EXPECT_EQ(token.dbHost, "api.example.com");
-    EXPECT_EQ(token.dbEngine, "postgresql"); // "type" only names an engine in a database item
+    EXPECT_EQ(token.database->host, "api.example.com");
+    EXPECT_EQ(token.database->engine, "postgresql"); // "type" only names an engine in a database item
     EXPECT_EQ(token.url, "https://api.example.com");
     EXPECT_TRUE(token.customFields.empty());
 
     const VaultItem& key = items[5];
     EXPECT_EQ(key.kind, VaultItemKind::sshKey);
-    EXPECT_EQ(key.sshPrivateKey,
+    EXPECT_EQ(key.ssh->privateKey,
               "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
-    EXPECT_EQ(key.sshPublicKey, samplePublicKey);
-    EXPECT_EQ(key.sshFingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(samplePublicKey).value());
-    EXPECT_TRUE(key.sshFingerprint.starts_with("SHA256:"));
-    EXPECT_EQ(key.sshKeyType, "ed25519");
+    EXPECT_EQ(key.ssh->publicKey, samplePublicKey);
+    EXPECT_EQ(key.ssh->fingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(samplePublicKey).value());
+    EXPECT_TRUE(key.ssh->fingerprint.starts_with("SHA256:"));
+    EXPECT_EQ(key.ssh->keyType, "ed25519");
     EXPECT_EQ(fieldsOf(key), (std::vector<Field>{{"key type", "ed25519", false}}));
 
     const VaultItem& empty = items[6];
@@ -261,9 +261,9 @@ TEST_F(OnePasswordImporterTest, ConcealedSectionFields)
                                 {"id": "CVV", "value": {"concealed": "999"}},
                                 {"id": "ccnum", "value": {"concealed": "4000"}},
                                 {"id": "Credential", "value": {"concealed": "cred"}})");
-    EXPECT_EQ(item.sshPrivateKey, "-----BEGIN RSA PRIVATE KEY-----");
-    EXPECT_EQ(item.cardCVV, "999");
-    EXPECT_EQ(item.cardNumber, "4000");
+    EXPECT_EQ(item.ssh->privateKey, "-----BEGIN RSA PRIVATE KEY-----");
+    EXPECT_EQ(item.card->cvv, "999");
+    EXPECT_EQ(item.card->number, "4000");
     EXPECT_EQ(item.password, "cred");
     EXPECT_TRUE(item.customFields.empty());
 }
@@ -280,10 +280,10 @@ TEST_F(OnePasswordImporterTest, StringSectionFields)
                                           {"title": "Label", "id": "x", "value": {"string": "labelled"}},
                                           {"value": {"string": "dropped without label"}})",
                                        "102");
-    EXPECT_EQ(item.dbPort, 6543);
-    EXPECT_EQ(item.dbEngine, "postgresql");
-    EXPECT_EQ(item.dbHost, "h2");
-    EXPECT_EQ(item.cardHolder, "Ada");
+    EXPECT_EQ(item.database->port, 6543);
+    EXPECT_EQ(item.database->engine, "postgresql");
+    EXPECT_EQ(item.database->host, "h2");
+    EXPECT_EQ(item.card->holder, "Ada");
     EXPECT_EQ(fieldsOf(item), (std::vector<Field>{{"custom", "shown", false}, {"Label", "labelled", false}}));
 
     struct PortCase {
@@ -294,12 +294,12 @@ TEST_F(OnePasswordImporterTest, StringSectionFields)
                                                    {"+", 5432}, {"+-1", 5432}, {"1.0", 5432},
                                                    {"99999999999999999999", 5432}}) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(withSectionFields(R"({"id": "port", "value": {"string": ")" + c.text + R"("}})").dbPort, c.port);
+        EXPECT_EQ(withSectionFields(R"({"id": "port", "value": {"string": ")" + c.text + R"("}})").database->port, c.port);
     }
 
     // A "type" string in a login is dropped without becoming a field.
     item = withSectionFields(R"({"id": "type", "value": {"string": "MySQL"}})");
-    EXPECT_EQ(item.dbEngine, "postgresql");
+    EXPECT_EQ(item.database->engine, "postgresql");
     EXPECT_TRUE(item.customFields.empty());
 
     // A section user name fills only an empty one.
@@ -316,15 +316,15 @@ TEST_F(OnePasswordImporterTest, FingerprintRules)
 
     VaultItem item = withSectionFields(R"({"id": "fingerprint", "value": {"string": "typed"}},
                                           {"id": "public_key", "value": {"string": "not a key"}})");
-    EXPECT_EQ(item.sshPublicKey, "not a key");
-    EXPECT_EQ(item.sshFingerprint, ""); // an unreadable key clears the typed fingerprint
+    EXPECT_EQ(item.ssh->publicKey, "not a key");
+    EXPECT_EQ(item.ssh->fingerprint, ""); // an unreadable key clears the typed fingerprint
 
     item = withSectionFields(publicKeyField + R"(, {"id": "fingerprint", "value": {"string": "typed"}})");
-    EXPECT_EQ(item.sshFingerprint, computed);
+    EXPECT_EQ(item.ssh->fingerprint, computed);
 
     item = withSectionFields(R"({"id": "public_key", "value": {"string": "bad"}},
                                 {"id": "fingerprint", "value": {"string": "typed"}})");
-    EXPECT_EQ(item.sshFingerprint, "typed");
+    EXPECT_EQ(item.ssh->fingerprint, "typed");
 }
 
 TEST_F(OnePasswordImporterTest, OtherSectionValues)
@@ -336,11 +336,11 @@ TEST_F(OnePasswordImporterTest, OtherSectionValues)
                                           {"id": "e", "value": {"monthYear": 190000}},
                                           {"id": "f", "value": {"monthYear": "202712"}})");
     EXPECT_EQ(item.totpURI, "SECOND");
-    EXPECT_EQ(item.cardExpiry, "01/00");
+    EXPECT_EQ(item.card->expiry, "01/00");
 
-    EXPECT_EQ(withSectionFields(R"({"value": {"monthYear": 202503.0}})").cardExpiry, "03/25");
-    EXPECT_EQ(withSectionFields(R"({"value": {"monthYear": 202503.5}})").cardExpiry, "");
-    EXPECT_EQ(withSectionFields(R"({"value": {"creditCardNumber": "5500"}})").cardNumber, "5500");
+    EXPECT_EQ(withSectionFields(R"({"value": {"monthYear": 202503.0}})").card->expiry, "03/25");
+    EXPECT_EQ(withSectionFields(R"({"value": {"monthYear": 202503.5}})").card->expiry, "");
+    EXPECT_EQ(withSectionFields(R"({"value": {"creditCardNumber": "5500"}})").card->number, "5500");
 
     // A first non-empty value decides the field even when a later kind of value is present too.
     item = withSectionFields(R"({"title": "both", "value": {"string": "", "concealed": "c", "totp": ""}})");
@@ -362,8 +362,8 @@ TEST_F(OnePasswordImporterTest, OtherSectionValues)
                                 {"id": "database", "value": {"string": "db"}})",
                              "005");
     EXPECT_EQ(item.kind, VaultItemKind::login);
-    EXPECT_EQ(item.cardNumber, "4111");
-    EXPECT_EQ(item.dbName, "db");
+    EXPECT_EQ(item.card->number, "4111");
+    EXPECT_EQ(item.database->name, "db");
 }
 
 TEST_F(OnePasswordImporterTest, RefusesInputAboveTheSizeLimit)

@@ -188,24 +188,24 @@ TEST_F(VaultDemoFactoryTest, DatabaseSSHTokenPasskeyCardAndNoteFields)
     const VaultDocument document = make();
     const VaultItem& database = document.items[3];
     EXPECT_EQ(database.username, "postgres");
-    EXPECT_EQ(database.dbHost, "127.0.0.1");
-    EXPECT_EQ(database.dbPort, 5432);
-    EXPECT_EQ(database.dbName, "vorn_analytics");
-    EXPECT_EQ(database.dbEngine, "postgresql");
+    EXPECT_EQ(database.database->host, "127.0.0.1");
+    EXPECT_EQ(database.database->port, 5432);
+    EXPECT_EQ(database.database->name, "vorn_analytics");
+    EXPECT_EQ(database.database->engine, "postgresql");
     EXPECT_TRUE(database.url.empty() && database.totpURI.empty());
 
     const VaultItem& ssh = document.items[4];
     EXPECT_EQ(ssh.username, "deploy");
     EXPECT_TRUE(ssh.url.starts_with("ssh://deploy@"));
-    EXPECT_EQ(ssh.sshKeyType, "ed25519");
-    EXPECT_EQ(ssh.sshPrivateKey, "-----BEGIN OPENSSH PRIVATE KEY-----\n"
+    EXPECT_EQ(ssh.ssh->keyType, "ed25519");
+    EXPECT_EQ(ssh.ssh->privateKey, "-----BEGIN OPENSSH PRIVATE KEY-----\n"
                                  "(Demo placeholder \u2014 click Generate Ed25519 to replace with a real keypair)\n"
                                  "-----END OPENSSH PRIVATE KEY-----");
-    EXPECT_TRUE(ssh.sshPublicKey.starts_with("ssh-ed25519 "));
-    const std::string blob = ssh.sshPublicKey.substr(12, ssh.sshPublicKey.find(' ', 12) - 12);
+    EXPECT_TRUE(ssh.ssh->publicKey.starts_with("ssh-ed25519 "));
+    const std::string blob = ssh.ssh->publicKey.substr(12, ssh.ssh->publicKey.find(' ', 12) - 12);
     EXPECT_EQ(blob.size(), 68u);
     // What `ssh-keygen -lf` prints for this key.
-    EXPECT_EQ(ssh.sshFingerprint, "SHA256:NXhTMFO27FPoLfo/IRB96Rm1A0QyOCJSI/7k3c2I1VY");
+    EXPECT_EQ(ssh.ssh->fingerprint, "SHA256:NXhTMFO27FPoLfo/IRB96Rm1A0QyOCJSI/7k3c2I1VY");
 
     const VaultItem& token = document.items[5];
     EXPECT_TRUE(token.username.ends_with("billing_readonly"));
@@ -215,17 +215,17 @@ TEST_F(VaultDemoFactoryTest, DatabaseSSHTokenPasskeyCardAndNoteFields)
     EXPECT_TRUE(token.url.starts_with("https://") && token.url.ends_with("/apikeys"));
 
     const VaultItem& passkey = document.items[6];
-    EXPECT_EQ(passkey.passkeyCredentialID.size(), 28u);
-    EXPECT_TRUE(passkey.passkeyCredentialID.starts_with("cred_pk_"));
-    EXPECT_EQ(passkey.passkeyCredentialID.find_first_not_of("0123456789abcdef", 8), std::string::npos);
-    EXPECT_FALSE(passkey.passkeyRPID.empty());
+    EXPECT_EQ(passkey.passkey->credentialID.size(), 28u);
+    EXPECT_TRUE(passkey.passkey->credentialID.starts_with("cred_pk_"));
+    EXPECT_EQ(passkey.passkey->credentialID.find_first_not_of("0123456789abcdef", 8), std::string::npos);
+    EXPECT_FALSE(passkey.passkey->rpID.empty());
     EXPECT_TRUE(passkey.password.empty());
 
     const VaultItem& card = document.items[7];
-    EXPECT_EQ(card.cardNumber.size(), 19u);
-    EXPECT_EQ(card.cardExpiry, "08/28");
-    EXPECT_EQ(card.cardCVV.size(), 3u);
-    EXPECT_EQ(card.cardHolder, "ZARQUELON LABS");
+    EXPECT_EQ(card.card->number.size(), 19u);
+    EXPECT_EQ(card.card->expiry, "08/28");
+    EXPECT_EQ(card.card->cvv.size(), 3u);
+    EXPECT_EQ(card.card->holder, "ZARQUELON LABS");
     EXPECT_TRUE(card.username.empty() && card.password.empty() && card.url.empty());
 
     EXPECT_EQ(document.items[9].notes, "Primary YubiKey 5C NFC stored on desk.\n"
@@ -249,11 +249,11 @@ TEST_F(VaultDemoFactoryTest, FieldsNotNamedKeepNewItemDefaults)
     const VaultDocument document = make();
     const VaultItem& note = document.items[9];
     EXPECT_TRUE(note.username.empty() && note.password.empty() && note.url.empty() && note.totpURI.empty());
-    EXPECT_EQ(note.sshKeyType, "ed25519");
-    EXPECT_EQ(note.dbHost, "127.0.0.1");
-    EXPECT_EQ(note.dbPort, 5432);
-    EXPECT_EQ(note.dbEngine, "postgresql");
-    EXPECT_TRUE(document.items[0].cardNumber.empty());
+    EXPECT_EQ(note.ssh->keyType, "ed25519");
+    EXPECT_EQ(note.database->host, "127.0.0.1");
+    EXPECT_EQ(note.database->port, 5432);
+    EXPECT_EQ(note.database->engine, "postgresql");
+    EXPECT_TRUE(document.items[0].card->number.empty());
 }
 
 TEST_F(VaultDemoFactoryTest, EveryIdentifierAndPasswordComesFromTheGivenRandomSource)

@@ -133,8 +133,8 @@ std::string canonicalQRURI(const VaultItem& item)
 
 std::string rpIDDisplay(const VaultItem& item)
 {
-    if (!item.passkeyRPID.empty()) {
-        return item.passkeyRPID;
+    if (!item.passkey->rpID.empty()) {
+        return item.passkey->rpID;
     }
     if (std::optional<std::string> domain = item.normalizedDomain()) {
         return *domain;

@@ -104,7 +104,7 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     QVBoxLayout* column = contentLayout();
     column->setSpacing(12);
     auto* heading = new VaultBrowseLook::SymbolLabel("cylinder.split.1x2.fill",
-                                                     qt(VaultBrowseText::databaseHeader(item.dbEngine)),
+                                                     qt(VaultBrowseText::databaseHeader(item.database->engine)),
                                                      VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent());
     auto* open = new VaultBrowseLook::PrimaryButton(
         "arrow.up.forward.app.fill", qt(settingsAndLinks.t("Open in VornQuery", "VornQuery'de Aç")));
@@ -114,10 +114,10 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
 
     auto* tiles = new QHBoxLayout();
     tiles->setSpacing(14);
-    tiles->addWidget(devInfoTile(QStringLiteral("Host"), item.dbHost, this), 1);
+    tiles->addWidget(devInfoTile(QStringLiteral("Host"), item.database->host, this), 1);
     // A port is five digits at most: its tile takes only that room, so host and database names keep whole words.
-    tiles->addWidget(devInfoTile(QStringLiteral("Port"), std::to_string(item.dbPort), this), 0);
-    tiles->addWidget(devInfoTile(QStringLiteral("Database"), VaultBrowseText::orDash(item.dbName), this), 1);
+    tiles->addWidget(devInfoTile(QStringLiteral("Port"), std::to_string(item.database->port), this), 0);
+    tiles->addWidget(devInfoTile(QStringLiteral("Database"), VaultBrowseText::orDash(item.database->name), this), 1);
     column->addLayout(tiles);
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow(
@@ -138,16 +138,16 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
     setAccessibleName(QStringLiteral("SSH Key"));
     QVBoxLayout* column = contentLayout();
     column->setSpacing(12);
-    column->addWidget(new VaultBrowseLook::SymbolLabel("key.horizontal.fill", qt(VaultBrowseText::sshHeader(item.sshKeyType)),
+    column->addWidget(new VaultBrowseLook::SymbolLabel("key.horizontal.fill", qt(VaultBrowseText::sshHeader(item.ssh->keyType)),
                                                        VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(),
                                                        this));
 
-    const bool hasPublicKey = !item.sshPublicKey.empty();
+    const bool hasPublicKey = !item.ssh->publicKey.empty();
     auto* copyPublic = new VaultBrowseLook::GlassButton(
         "doc.on.doc", qt(settingsAndLinks.t("Copy Public Key", "Açık Anahtarı Kopyala")), false);
     copyPublic->setEnabled(hasPublicKey);
     connect(copyPublic, &QPushButton::clicked, &context,
-            [&context, value = item.sshPublicKey] { context.copyPlain(value, "SSH Public Key"); });
+            [&context, value = item.ssh->publicKey] { context.copyPlain(value, "SSH Public Key"); });
     auto* showQR =
         new VaultBrowseLook::GlassButton("qrcode", qt(settingsAndLinks.t("Show QR", "QR Göster")), false);
     showQR->setObjectName(QStringLiteral("qr-ssh"));
@@ -162,10 +162,10 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
             [&settingsAndLinks, item] { settingsAndLinks.openInVornShell(item); });
     column->addWidget(devFlowRow(this, {copyPublic, showQR, load, shell}));
 
-    if (!item.sshFingerprint.empty()) {
+    if (!item.ssh->fingerprint.empty()) {
         column->addWidget(new VaultFieldRow(
-            "SHA-256 Fingerprint", item.sshFingerprint, false,
-            [&context, value = item.sshFingerprint] { context.copyPlain(value, "Fingerprint"); }, this));
+            "SHA-256 Fingerprint", item.ssh->fingerprint, false,
+            [&context, value = item.ssh->fingerprint] { context.copyPlain(value, "Fingerprint"); }, this));
     }
     if (hasPublicKey) {
         auto* block = new QVBoxLayout();
@@ -173,11 +173,11 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
         block->addWidget(VaultBrowseLook::label(
             qt(settingsAndLinks.t("Public Key (OpenSSH)", "Açık Anahtar (OpenSSH)")),
             VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(), false, this));
-        block->addWidget(devTextBlock(qt(item.sshPublicKey), VaultBrowseLook::font(11, QFont::Normal, true),
+        block->addWidget(devTextBlock(qt(item.ssh->publicKey), VaultBrowseLook::font(11, QFont::Normal, true),
                                       VornGlassTokens::textPrimary(), VornGlassTokens::surface1(), true, this));
         column->addLayout(block);
     }
-    if (!item.sshPrivateKey.empty()) {
+    if (!item.ssh->privateKey.empty()) {
         const bool revealed = uiState.revealSSHPrivateKey();
         auto* block = new QVBoxLayout();
         block->setSpacing(6);
@@ -199,11 +199,11 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
             new VaultBrowseLook::GlassButton("doc.on.doc", qt(settingsAndLinks.t("Copy", "Kopyala")), false,
                                              this, VaultBrowseLook::caption2);
         connect(copy, &QPushButton::clicked, &context,
-                [&context, value = item.sshPrivateKey] { context.copySecret(value, "SSH Private Key"); });
+                [&context, value = item.ssh->privateKey] { context.copySecret(value, "SSH Private Key"); });
         header->addWidget(copy);
         block->addLayout(header);
         if (revealed) {
-            block->addWidget(devTextBlock(qt(item.sshPrivateKey), VaultBrowseLook::font(10.5, QFont::Normal, true),
+            block->addWidget(devTextBlock(qt(item.ssh->privateKey), VaultBrowseLook::font(10.5, QFont::Normal, true),
                                           VornGlassTokens::warning(), VaultBrowseLook::withOpacity(Qt::black, 0.28), true,
                                           this));
         } else {

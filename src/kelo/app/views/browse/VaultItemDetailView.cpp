@@ -281,8 +281,8 @@ void VaultItemDetailView::openPopover(Popover which, const VaultItem& item)
         anchorName = QStringLiteral("qr-url");
         break;
     case Popover::ssh:
-        subtitle = item.sshFingerprint;
-        payload = item.sshPublicKey;
+        subtitle = item.ssh->fingerprint;
+        payload = item.ssh->publicKey;
         anchorName = QStringLiteral("qr-ssh");
         break;
     case Popover::none:

@@ -21,15 +21,15 @@ VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudio
                                                        VaultBrowseLook::accent(), this));
     // The copy takes the stored RP ID, not the domain shown in its place.
     column->addWidget(new VaultFieldRow("Relying Party ID (RP ID)", VaultBrowseText::rpIDDisplay(item), false,
-                                        [&context, value = item.passkeyRPID] { context.copyPlain(value, "RP ID"); },
+                                        [&context, value = item.passkey->rpID] { context.copyPlain(value, "RP ID"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow(settingsAndLinks.t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
                                         [&context, value = item.username] { context.copyPlain(value, "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultFieldRow("Credential ID", item.passkeyCredentialID, false,
-                                        [&context, value = item.passkeyCredentialID] {
+    column->addWidget(new VaultFieldRow("Credential ID", item.passkey->credentialID, false,
+                                        [&context, value = item.passkey->credentialID] {
                                             context.copySecret(value, "Credential ID");
                                         },
                                         this));

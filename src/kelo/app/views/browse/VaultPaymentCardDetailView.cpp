@@ -89,7 +89,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     content->addLayout(top);
 
     const std::string number =
-        uiState.revealSecret() ? item.cardNumber : VaultBrowseText::maskedCardNumber(item.cardNumber);
+        uiState.revealSecret() ? item.card->number : VaultBrowseText::maskedCardNumber(item.card->number);
     QFont numberFont = VaultBrowseLook::font(20, QFont::Bold, true);
     numberFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     auto* numberLine = new VaultBrowseLook::WrappedText(qt(number), numberFont, Qt::white, uiState.revealSecret(), face);
@@ -107,15 +107,15 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     holderStack->setSpacing(2);
     holderStack->addWidget(VaultBrowseLook::label(QStringLiteral("CARDHOLDER"), 9, QFont::Bold, VornGlassTokens::textMuted(),
                                                   true, holder));
-    auto* holderName = VaultBrowseLook::elidedLabel(qt(VaultBrowseText::orDash(item.cardHolder)), VaultBrowseLook::callout,
+    auto* holderName = VaultBrowseLook::elidedLabel(qt(VaultBrowseText::orDash(item.card->holder)), VaultBrowseLook::callout,
                                                     QFont::DemiBold, Qt::white, false, Qt::ElideRight, holder);
     holderName->setAccessibleName(QStringLiteral("CARDHOLDER"));
     holderStack->addWidget(holderName);
     bottom->addWidget(holder, 1);
     bottom->addSpacing(12);
-    bottom->addWidget(captionedValue("EXPIRES", VaultBrowseText::orDash(item.cardExpiry), calloutMono, Qt::white, face));
+    bottom->addWidget(captionedValue("EXPIRES", VaultBrowseText::orDash(item.card->expiry), calloutMono, Qt::white, face));
     bottom->addSpacing(18);
-    bottom->addWidget(captionedValue("CVV", VaultBrowseText::cvvShown(item.cardCVV, uiState.revealCardCVV()), calloutMono,
+    bottom->addWidget(captionedValue("CVV", VaultBrowseText::cvvShown(item.card->cvv, uiState.revealCardCVV()), calloutMono,
                                      VaultBrowseLook::accent(), face));
     content->addLayout(bottom);
     // As wide as offered up to its maximum, centred beyond that.
@@ -144,13 +144,13 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(settingsAndLinks.t("Copy Number", "Numarayı Kopyala")),
                                                           this);
     QObject::connect(copyNumber, &QPushButton::clicked, &context,
-                     [&context, value = VaultBrowseText::cardNumberForCopy(item.cardNumber)] {
+                     [&context, value = VaultBrowseText::cardNumberForCopy(item.card->number)] {
                          context.copySecret(value, "Card Number");
                      });
     buttons->addWidget(copyNumber);
     auto* copyCVV = new VaultBrowseLook::GlassButton("", QStringLiteral("Copy CVV"), false, this);
     QObject::connect(copyCVV, &QPushButton::clicked, &context,
-                     [&context, value = item.cardCVV] { context.copySecret(value, "CVV"); });
+                     [&context, value = item.card->cvv] { context.copySecret(value, "CVV"); });
     buttons->addWidget(copyCVV);
     column->addWidget(buttonRow);
 }

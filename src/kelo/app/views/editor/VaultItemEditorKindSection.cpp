@@ -25,6 +25,19 @@ constexpr int kindPortColumnWidth = 90;
 const QString kindSampleEmail = QStringLiteral("dev@zarquelon.dev");
 const QString kindSampleURL = QStringLiteral("https://github.com/zarquelon");
 
+template <std::string VaultItem::*member>
+constexpr VaultItemEditorKindSection::DraftText inLine{
+    [](const VaultItem& item) -> const std::string& { return item.*member; },
+    [](VaultItem& item) -> std::string& { return item.*member; },
+};
+
+// A text of one kind's part; only an edit makes the draft hold the part.
+template <auto part, auto member>
+constexpr VaultItemEditorKindSection::DraftText inPart{
+    [](const VaultItem& item) -> const std::string& { return (*(item.*part)).*member; },
+    [](VaultItem& item) -> std::string& { return (item.*part).edit().*member; },
+};
+
 QHBoxLayout* kindSideBySide()
 {
     auto* row = new QHBoxLayout();
@@ -69,14 +82,14 @@ VaultItemEditorKindSection::VaultItemEditorKindSection(VaultItemEditorUIState& s
 }
 
 QLineEdit* VaultItemEditorKindSection::boundField(const QString& objectName, const QString& placeholder,
-                                                  std::string VaultItem::*member, double monospacedPoints,
+                                                  DraftText text, double monospacedPoints,
                                                   QWidget* parent)
 {
     QLineEdit* field = Controls::lineEdit(objectName, placeholder, monospacedPoints, parent);
-    connect(field, &QLineEdit::textEdited, this, [this, member](const QString& text) {
-        m_state.editDraft([&](VaultItem& draft) { draft.*member = Controls::utf8(text); });
+    connect(field, &QLineEdit::textEdited, this, [this, text](const QString& edited) {
+        m_state.editDraft([&](VaultItem& draft) { text.write(draft) = Controls::utf8(edited); });
     });
-    m_bindings.push_back({field, member});
+    m_bindings.push_back({field, text});
     return field;
 }
 
@@ -87,7 +100,7 @@ void VaultItemEditorKindSection::buildCredentialCard()
     m_credentialUserLabel = Controls::fieldLabel({}, m_credential);
     stack->addWidget(Controls::labelled(
         m_credentialUserLabel,
-        boundField(QStringLiteral("editor.login.username"), kindSampleEmail, &VaultItem::username, 0, m_credential),
+        boundField(QStringLiteral("editor.login.username"), kindSampleEmail, inLine<&VaultItem::username>, 0, m_credential),
         m_credential));
     m_credentialPassword = new VaultItemEditorPasswordRow(
         m_state, m_context, m_settingsAndLinks,
@@ -102,7 +115,7 @@ void VaultItemEditorKindSection::buildCredentialCard()
     m_credentialURLLabel = Controls::fieldLabel(QStringLiteral("URL / Website"), m_credential);
     stack->addWidget(Controls::labelled(
         m_credentialURLLabel,
-        boundField(QStringLiteral("editor.login.url"), kindSampleURL, &VaultItem::url, 0, m_credential),
+        boundField(QStringLiteral("editor.login.url"), kindSampleURL, inLine<&VaultItem::url>, 0, m_credential),
         m_credential));
 }
 
@@ -122,7 +135,7 @@ void VaultItemEditorKindSection::buildDatabaseCard()
     connection->addWidget(engineColumn);
     connection->addWidget(Controls::labelled(
         Controls::fieldLabel(QStringLiteral("Host"), m_database),
-        boundField(QStringLiteral("editor.database.host"), QStringLiteral("127.0.0.1"), &VaultItem::dbHost, 0,
+        boundField(QStringLiteral("editor.database.host"), QStringLiteral("127.0.0.1"), inPart<&VaultItem::database, &DatabaseDetails::host>, 0,
                    m_database),
         m_database));
     m_portField = Controls::lineEdit(QStringLiteral("editor.database.port"), QStringLiteral("5432"), 0, m_database);
@@ -136,12 +149,12 @@ void VaultItemEditorKindSection::buildDatabaseCard()
     QHBoxLayout* account = kindSideBySide();
     account->addWidget(Controls::labelled(
         Controls::fieldLabel(QStringLiteral("Database Name"), m_database),
-        boundField(QStringLiteral("editor.database.name"), QStringLiteral("app_production"), &VaultItem::dbName, 0,
+        boundField(QStringLiteral("editor.database.name"), QStringLiteral("app_production"), inPart<&VaultItem::database, &DatabaseDetails::name>, 0,
                    m_database),
         m_database));
     account->addWidget(Controls::labelled(
         Controls::fieldLabel(QStringLiteral("Username"), m_database),
-        boundField(QStringLiteral("editor.database.username"), QStringLiteral("postgres"), &VaultItem::username, 0,
+        boundField(QStringLiteral("editor.database.username"), QStringLiteral("postgres"), inLine<&VaultItem::username>, 0,
                    m_database),
         m_database));
     stack->addLayout(account);
@@ -155,12 +168,12 @@ void VaultItemEditorKindSection::buildDatabaseCard()
 
     connect(m_enginePicker, &QComboBox::activated, this, [this](int index) {
         const std::string value = engines().at(static_cast<std::size_t>(index)).value;
-        m_state.editDraft([&](VaultItem& draft) { draft.dbEngine = value; });
+        m_state.editDraft([&](VaultItem& draft) { draft.database.edit().engine = value; });
     });
     connect(m_portField, &QLineEdit::textEdited, this, [this](const QString& text) { commitPort(text); });
     // Unparsable text stays while typing; leaving the field shows the stored port again.
     connect(m_portField, &QLineEdit::editingFinished, this,
-            [this] { m_portField->setText(QLocale().toString(static_cast<qlonglong>(m_state.draft().dbPort))); });
+            [this] { m_portField->setText(QLocale().toString(static_cast<qlonglong>(m_state.draft().database->port))); });
 }
 
 void VaultItemEditorKindSection::commitPort(const QString& text)
@@ -168,7 +181,7 @@ void VaultItemEditorKindSection::commitPort(const QString& text)
     bool ok = false;
     const qlonglong port = QLocale().toLongLong(text, &ok);
     if (ok) {
-        m_state.editDraft([port](VaultItem& draft) { draft.dbPort = port; });
+        m_state.editDraft([port](VaultItem& draft) { draft.database.edit().port = port; });
     }
 }
 
@@ -179,22 +192,22 @@ void VaultItemEditorKindSection::buildPaymentCard()
     m_holderLabel = Controls::fieldLabel({}, m_card);
     stack->addWidget(Controls::labelled(m_holderLabel,
                                         boundField(QStringLiteral("editor.card.holder"),
-                                                   QStringLiteral("ZARQUELON LABS"), &VaultItem::cardHolder, 0, m_card),
+                                                   QStringLiteral("ZARQUELON LABS"), inPart<&VaultItem::card, &PaymentCardDetails::holder>, 0, m_card),
                                         m_card));
     m_numberLabel = Controls::fieldLabel({}, m_card);
     stack->addWidget(Controls::labelled(m_numberLabel,
                                         boundField(QStringLiteral("editor.card.number"),
-                                                   QStringLiteral("4242 4242 4242 4242"), &VaultItem::cardNumber,
+                                                   QStringLiteral("4242 4242 4242 4242"), inPart<&VaultItem::card, &PaymentCardDetails::number>,
                                                    KeloStudioStyle::callout, m_card),
                                         m_card));
     QHBoxLayout* row = kindSideBySide();
     row->addWidget(Controls::labelled(
         Controls::fieldLabel(QStringLiteral("Expiry (MM/YY)"), m_card),
-        boundField(QStringLiteral("editor.card.expiry"), QStringLiteral("08/29"), &VaultItem::cardExpiry, 0, m_card),
+        boundField(QStringLiteral("editor.card.expiry"), QStringLiteral("08/29"), inPart<&VaultItem::card, &PaymentCardDetails::expiry>, 0, m_card),
         m_card));
     row->addWidget(Controls::labelled(
         Controls::fieldLabel(QStringLiteral("CVV"), m_card),
-        boundField(QStringLiteral("editor.card.cvv"), QStringLiteral("123"), &VaultItem::cardCVV, 0, m_card), m_card));
+        boundField(QStringLiteral("editor.card.cvv"), QStringLiteral("123"), inPart<&VaultItem::card, &PaymentCardDetails::cvv>, 0, m_card), m_card));
     stack->addLayout(row);
 }
 
@@ -204,20 +217,20 @@ void VaultItemEditorKindSection::buildPasskeyCard()
     QVBoxLayout* stack = m_passkey->contentLayout();
     stack->addWidget(Controls::labelled(Controls::fieldLabel(QStringLiteral("Relying Party ID (RP ID)"), m_passkey),
                                         boundField(QStringLiteral("editor.passkey.rpid"), QStringLiteral("github.com"),
-                                                   &VaultItem::passkeyRPID, 0, m_passkey),
+                                                   inPart<&VaultItem::passkey, &PasskeyDetails::rpID>, 0, m_passkey),
                                         m_passkey));
     stack->addWidget(Controls::labelled(Controls::fieldLabel(QStringLiteral("Username / Account"), m_passkey),
                                         boundField(QStringLiteral("editor.passkey.username"), kindSampleEmail,
-                                                   &VaultItem::username, 0, m_passkey),
+                                                   inLine<&VaultItem::username>, 0, m_passkey),
                                         m_passkey));
     stack->addWidget(Controls::labelled(Controls::fieldLabel(QStringLiteral("Credential ID"), m_passkey),
                                         boundField(QStringLiteral("editor.passkey.credential"),
-                                                   QStringLiteral("cred_..."), &VaultItem::passkeyCredentialID,
+                                                   QStringLiteral("cred_..."), inPart<&VaultItem::passkey, &PasskeyDetails::credentialID>,
                                                    KeloStudioStyle::caption, m_passkey),
                                         m_passkey));
     stack->addWidget(Controls::labelled(
         Controls::fieldLabel(QStringLiteral("URL"), m_passkey),
-        boundField(QStringLiteral("editor.passkey.url"), kindSampleURL, &VaultItem::url, 0, m_passkey), m_passkey));
+        boundField(QStringLiteral("editor.passkey.url"), kindSampleURL, inLine<&VaultItem::url>, 0, m_passkey), m_passkey));
 }
 
 void VaultItemEditorKindSection::refresh()
@@ -242,21 +255,21 @@ void VaultItemEditorKindSection::refresh()
     m_numberLabel->setText(Controls::localized("Card Number", "Kart Numarası", language));
 
     for (const Binding& binding : m_bindings) {
-        Controls::setText(binding.field, draft.*binding.member);
+        Controls::setText(binding.field, binding.text.read(draft));
         if (binding.field->accessibleName().isEmpty()) {
             binding.field->setAccessibleName(binding.field->placeholderText());
         }
     }
     int engineIndex = -1;
     for (std::size_t i = 0; i < engines().size(); ++i) {
-        if (draft.dbEngine == engines()[i].value) {
+        if (draft.database->engine == engines()[i].value) {
             engineIndex = static_cast<int>(i);
         }
     }
     m_enginePicker->setCurrentIndex(engineIndex);
     // While the user types, only parsable text reaches the draft and the field keeps what was typed.
     if (!m_portField->hasFocus()) {
-        m_portField->setText(QLocale().toString(static_cast<qlonglong>(draft.dbPort)));
+        m_portField->setText(QLocale().toString(static_cast<qlonglong>(draft.database->port)));
     }
     m_credentialPassword->refresh();
     m_databasePassword->refresh();

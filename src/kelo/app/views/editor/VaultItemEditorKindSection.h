@@ -28,6 +28,11 @@ public:
         const char* value;
     };
     static const std::vector<Engine>& engines();
+    // Where a bound field's text is kept in the draft: read without touching it, written in place.
+    struct DraftText {
+        const std::string& (*read)(const VaultItem&);
+        std::string& (*write)(VaultItem&);
+    };
 
     VaultItemEditorKindSection(VaultItemEditorUIState& state, KeloStudioContext& context,
                                KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
@@ -40,10 +45,10 @@ private:
     // A one-line field bound to one text field of the draft.
     struct Binding {
         QLineEdit* field;
-        std::string VaultItem::*member;
+        DraftText text;
     };
 
-    QLineEdit* boundField(const QString& objectName, const QString& placeholder, std::string VaultItem::*member,
+    QLineEdit* boundField(const QString& objectName, const QString& placeholder, DraftText text,
                           double monospacedPoints = 0, QWidget* parent = nullptr);
     void buildCredentialCard();
     void buildDatabaseCard();

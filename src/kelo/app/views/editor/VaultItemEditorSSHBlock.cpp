@@ -63,14 +63,14 @@ VaultItemEditorSSHBlock::VaultItemEditorSSHBlock(VaultItemEditorUIState& state, 
         m_state.editDraft([&](VaultItem& draft) { draft.url = Controls::utf8(text); });
     });
     connect(m_keyTypeField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_state.editDraft([&](VaultItem& draft) { draft.sshKeyType = Controls::utf8(text); });
+        m_state.editDraft([&](VaultItem& draft) { draft.ssh.edit().keyType = Controls::utf8(text); });
     });
     connect(m_publicKeyField, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_state.editPublicKey(Controls::utf8(text)); });
     connect(m_privateKeyEditor, &QPlainTextEdit::textChanged, this, [this] {
         std::string text = Controls::utf8(m_privateKeyEditor->toPlainText());
-        if (text != m_state.draft().sshPrivateKey) {
-            m_state.editDraft([&](VaultItem& draft) { draft.sshPrivateKey = std::move(text); });
+        if (text != m_state.draft().ssh->privateKey) {
+            m_state.editDraft([&](VaultItem& draft) { draft.ssh.edit().privateKey = std::move(text); });
         }
     });
     refresh();
@@ -96,7 +96,7 @@ void VaultItemEditorSSHBlock::refresh()
     m_generateButton->setEnabled(!m_state.isGeneratingSSH());
     m_spinner->setVisible(m_state.isGeneratingSSH());
     Controls::setText(m_hostField, draft.url);
-    Controls::setText(m_keyTypeField, draft.sshKeyType);
-    Controls::setText(m_publicKeyField, draft.sshPublicKey);
-    Controls::setText(m_privateKeyEditor, draft.sshPrivateKey);
+    Controls::setText(m_keyTypeField, draft.ssh->keyType);
+    Controls::setText(m_publicKeyField, draft.ssh->publicKey);
+    Controls::setText(m_privateKeyEditor, draft.ssh->privateKey);
 }

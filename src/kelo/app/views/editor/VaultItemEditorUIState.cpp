@@ -73,10 +73,10 @@ VaultItem VaultItemEditorUIState::makeNewDraft(VaultItemKind kind, const VornClo
     VaultItem item;
     item.id = VornUUID::random(random);
     item.kind = kind;
-    item.sshKeyType = std::string(VaultItem::defaultSSHKeyType);
-    item.dbHost = std::string(VaultItem::defaultDBHost);
-    item.dbPort = VaultItem::defaultDBPort;
-    item.dbEngine = std::string(VaultItem::defaultDBEngine);
+    item.ssh.edit().keyType = std::string(VaultItem::defaultSSHKeyType);
+    item.database.edit().host = std::string(VaultItem::defaultDBHost);
+    item.database.edit().port = VaultItem::defaultDBPort;
+    item.database.edit().engine = std::string(VaultItem::defaultDBEngine);
     item.environment = SecretEnvironment::development;
     item.isFavorite = false;
     item.createdAt = VornISO8601::wholeSeconds(clock.now());
@@ -226,8 +226,8 @@ void VaultItemEditorUIState::removeAttachment(const VornUUID& id)
 void VaultItemEditorUIState::editPublicKey(std::string publicKey)
 {
     editDraft([&](VaultItem& draft) {
-        draft.sshFingerprint = SSHKeyAndEnvService::computeOpenSSHFingerprint(publicKey).value_or(std::string());
-        draft.sshPublicKey = std::move(publicKey);
+        draft.ssh.edit().fingerprint = SSHKeyAndEnvService::computeOpenSSHFingerprint(publicKey).value_or(std::string());
+        draft.ssh.edit().publicKey = std::move(publicKey);
     });
 }
 
@@ -269,11 +269,11 @@ void VaultItemEditorUIState::applyScannedOTPPayloads(const std::vector<std::stri
 void VaultItemEditorUIState::applyGeneratedSSHKey(GeneratedSSHKeyPair pair, SSHKeyType requestedType)
 {
     editDraft([&](VaultItem& draft) {
-        wipeText(draft.sshPrivateKey);
-        draft.sshPrivateKey = std::move(pair.privateKeyPEM);
-        draft.sshPublicKey = std::move(pair.publicKeyOpenSSH);
-        draft.sshFingerprint = std::move(pair.fingerprintSHA256);
-        draft.sshKeyType = pair.keyType == SSHKeyType::rsa4096 ? "rsa4096" : "ed25519";
+        wipeText(draft.ssh.edit().privateKey);
+        draft.ssh.edit().privateKey = std::move(pair.privateKeyPEM);
+        draft.ssh.edit().publicKey = std::move(pair.publicKeyOpenSSH);
+        draft.ssh.edit().fingerprint = std::move(pair.fingerprintSHA256);
+        draft.ssh.edit().keyType = pair.keyType == SSHKeyType::rsa4096 ? "rsa4096" : "ed25519";
         if (draft.title.empty()) {
             draft.title = "SSH Key (" + VornUnicodeText::uppercased(rawValue(requestedType)) + ")";
         }
@@ -324,10 +324,17 @@ void VaultItemEditorUIState::wipeSecrets(VaultItem& item) noexcept
 {
     wipeText(item.password);
     wipeText(item.totpURI);
-    wipeText(item.sshPrivateKey);
-    wipeText(item.cardNumber);
-    wipeText(item.cardCVV);
-    wipeText(item.passkeyCredentialID);
+    // An empty part holds nothing to wipe.
+    if (item.ssh.isStored()) {
+        wipeText(item.ssh.edit().privateKey);
+    }
+    if (item.card.isStored()) {
+        wipeText(item.card.edit().number);
+        wipeText(item.card.edit().cvv);
+    }
+    if (item.passkey.isStored()) {
+        wipeText(item.passkey.edit().credentialID);
+    }
     wipeText(item.notes);
     for (EnvEntry& entry : item.envEntries) {
         wipeText(entry.value);

@@ -330,13 +330,13 @@ BitwardenExportOmissions BitwardenExportOmissions::of(const std::vector<VaultIte
 {
     BitwardenExportOmissions omissions;
     for (const VaultItem& item : items) {
-        if (!VornUnicodeText::isBlank(item.sshPrivateKey)) {
+        if (!VornUnicodeText::isBlank(item.ssh->privateKey)) {
             ++omissions.sshPrivateKeys;
         }
         if (item.kind == VaultItemKind::database) {
             ++omissions.databaseConnections;
         }
-        if (item.kind == VaultItemKind::passkey || !item.passkeyRPID.empty() || !item.passkeyCredentialID.empty()) {
+        if (item.kind == VaultItemKind::passkey || !item.passkey->rpID.empty() || !item.passkey->credentialID.empty()) {
             ++omissions.passkeys;
         }
     }

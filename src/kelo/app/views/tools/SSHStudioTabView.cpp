@@ -185,13 +185,13 @@ void SSHStudioTabView::rebuildVaultKeys()
         auto* box = new Look::FilledBox(VornGlassTokens::surface1(), 8, owner);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(10, 10, 10, 10);
-        line->addLayout(sshTitleAndDetail(item.title, VornUnicodeText::uppercased(item.sshKeyType) + " · " + item.sshFingerprint,
+        line->addLayout(sshTitleAndDetail(item.title, VornUnicodeText::uppercased(item.ssh->keyType) + " · " + item.ssh->fingerprint,
                                           box),
                         1);
         VornGlassButton* copy = Look::glassButton(Look::text("Copy .pub", ".pub Kopyala", language), false, box);
         copy->setAccessibleName(copy->text() + QStringLiteral(": ") + QString::fromStdString(item.title));
         connect(copy, &QPushButton::clicked, this,
-                [this, publicKey = item.sshPublicKey] { m_context.copyPlain(publicKey, "Public Key"); });
+                [this, publicKey = item.ssh->publicKey] { m_context.copyPlain(publicKey, "Public Key"); });
         VornPrimaryButton* load = Look::primaryButton(
             Look::withSymbol("bolt.fill", Look::text("Load into ssh-agent", "ssh-agent'a Yükle", language)), box);
         load->setAccessibleName(Look::withoutSymbol(load->text()) + QStringLiteral(": ") +

@@ -474,9 +474,9 @@ TEST_F(VaultBrowseScreensTest, PasskeyAndNoteCopiesChooseConcealmentByField)
     EXPECT_EQ(clipboard->text(), "apple.com");
     EXPECT_FALSE(clipboardIsConcealed());
     rows[2]->copyButton()->click();
-    EXPECT_EQ(clipboard->text(), passkey.passkeyCredentialID);
+    EXPECT_EQ(clipboard->text(), passkey.passkey->credentialID);
     EXPECT_TRUE(clipboardIsConcealed());
-    EXPECT_EQ(rows[2]->shownValue(), VaultBrowseLook::qt(passkey.passkeyCredentialID));
+    EXPECT_EQ(rows[2]->shownValue(), VaultBrowseLook::qt(passkey.passkey->credentialID));
 
     const VaultItem note = demoItem(VaultItemKind::secureNote);
     select(note);
@@ -503,10 +503,10 @@ TEST_F(VaultBrowseScreensTest, DatabaseAndSSHCards)
     EXPECT_TRUE(showsText(detail.content(), QStringLiteral("SSH Keypair (ED25519)")));
     EXPECT_FALSE(showsTextContaining(detail.content(), QStringLiteral("BEGIN OPENSSH")));
     button(detail.content(), QStringLiteral("Copy"))->click();
-    EXPECT_EQ(clipboard->text(), ssh.sshPrivateKey);
+    EXPECT_EQ(clipboard->text(), ssh.ssh->privateKey);
     EXPECT_TRUE(clipboardIsConcealed());
     button(detail.content(), QStringLiteral("Copy Public Key"))->click();
-    EXPECT_EQ(clipboard->text(), ssh.sshPublicKey);
+    EXPECT_EQ(clipboard->text(), ssh.ssh->publicKey);
     EXPECT_FALSE(clipboardIsConcealed());
     button(detail.content(), QStringLiteral("Reveal"))->click();
     VornQtTestSupport::settle();

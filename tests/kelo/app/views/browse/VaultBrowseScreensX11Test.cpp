@@ -157,8 +157,8 @@ TEST_F(VaultBrowseScreensX11Test, LongTitlesEmptyFieldsAndTheTrashFit)
     model->items().upsertItem(longItem);
 
     VaultItem empty = VaultItem::makeNew(VaultItemKind::database, "", SecretEnvironment::development, *clock, systemRandom());
-    empty.dbHost.clear();
-    empty.dbPort = 0;
+    empty.database.edit().host.clear();
+    empty.database.edit().port = 0;
     model->items().upsertItem(empty);
     VaultItem emptyCard = VaultItem::makeNew(VaultItemKind::paymentCard, "Empty card", SecretEnvironment::personal, *clock, systemRandom());
     model->items().upsertItem(emptyCard);

@@ -201,9 +201,9 @@ TEST(VaultBrowseTextTest, RPIDFallsBackToTheURLHostThenADash)
     VaultItem item = browseItem(VaultItemKind::passkey);
     item.url = "WWW.Example.COM/login";
     EXPECT_EQ(VaultBrowseText::rpIDDisplay(item), "example.com");
-    item.passkeyRPID = "  ";
+    item.passkey.edit().rpID = "  ";
     EXPECT_EQ(VaultBrowseText::rpIDDisplay(item), "  ");
-    item.passkeyRPID.clear();
+    item.passkey.edit().rpID.clear();
     item.url = "   ";
     EXPECT_EQ(VaultBrowseText::rpIDDisplay(item), "\u2014");
 }

@@ -210,7 +210,7 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
             type("editor.ssh.host", "ssh://deploy@build");
             type("editor.ssh.keyType", "rsa");
             expected.url = "ssh://deploy@build";
-            expected.sshKeyType = "rsa";
+            expected.ssh.edit().keyType = "rsa";
             break;
         case VaultItemKind::database:
             pick("editor.database.engine", 1);
@@ -219,10 +219,10 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
             type("editor.database.name", "billing");
             type("editor.database.username", "app");
             type("editor.password", "pw");
-            expected.dbEngine = "mysql";
-            expected.dbHost = "db.internal";
-            expected.dbPort = 6543;
-            expected.dbName = "billing";
+            expected.database.edit().engine = "mysql";
+            expected.database.edit().host = "db.internal";
+            expected.database.edit().port = 6543;
+            expected.database.edit().name = "billing";
             expected.username = "app";
             expected.password = "pw";
             break;
@@ -234,19 +234,19 @@ TEST_F(VaultItemEditorSheetTest, CreatesAndEditsAnItemOfEveryKindAndTheVaultReop
             type("editor.card.number", "4111 1111 1111 1111");
             type("editor.card.expiry", "09/30");
             type("editor.card.cvv", "321");
-            expected.cardHolder = "ADA L";
-            expected.cardNumber = "4111 1111 1111 1111";
-            expected.cardExpiry = "09/30";
-            expected.cardCVV = "321";
+            expected.card.edit().holder = "ADA L";
+            expected.card.edit().number = "4111 1111 1111 1111";
+            expected.card.edit().expiry = "09/30";
+            expected.card.edit().cvv = "321";
             break;
         case VaultItemKind::passkey:
             type("editor.passkey.rpid", "github.com");
             type("editor.passkey.username", "ada");
             type("editor.passkey.credential", "cred_123");
             type("editor.passkey.url", "https://github.com/login");
-            expected.passkeyRPID = "github.com";
+            expected.passkey.edit().rpID = "github.com";
             expected.username = "ada";
-            expected.passkeyCredentialID = "cred_123";
+            expected.passkey.edit().credentialID = "cred_123";
             expected.url = "https://github.com/login";
             break;
         }
@@ -322,7 +322,7 @@ TEST_F(VaultItemEditorSheetTest, SwitchingTheKindKeepsTypedValuesAndFollowsInThe
     // Letters in the port field never reach the draft.
     pick("editor.kind", 3);
     type("editor.database.port", "abc");
-    EXPECT_EQ(sheet->uiState().draft().dbPort, 5432);
+    EXPECT_EQ(sheet->uiState().draft().database->port, 5432);
 }
 
 TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
@@ -584,7 +584,7 @@ TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
     model->editorSheet().beginNewItem(VaultItemKind::sshKey);
     openSheet();
     EXPECT_EQ(sheet->headerTitle().toStdString(), "New SSH Key");
-    EXPECT_EQ(sheet->uiState().draft().sshKeyType, "ed25519");
+    EXPECT_EQ(sheet->uiState().draft().ssh->keyType, "ed25519");
     type("editor.ssh.keyType", "rsa");
     click("editor.ssh.generate");
     EXPECT_FALSE(sheet->kindSection()->sshBlock()->generateButton()->isEnabled());
@@ -592,18 +592,18 @@ TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
     VornQtTestSupport::settle();
     const VaultItem first = sheet->uiState().draft();
     EXPECT_EQ(first.title, "SSH Key (ED25519)");
-    EXPECT_EQ(first.sshKeyType, "ed25519");
-    EXPECT_EQ(first.sshPrivateKey.rfind("-----BEGIN OPENSSH PRIVATE KEY-----", 0), 0U);
-    EXPECT_NE(first.sshPublicKey.find("vornkelo@mac"), std::string::npos);
-    EXPECT_EQ(first.sshFingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(first.sshPublicKey).value());
+    EXPECT_EQ(first.ssh->keyType, "ed25519");
+    EXPECT_EQ(first.ssh->privateKey.rfind("-----BEGIN OPENSSH PRIVATE KEY-----", 0), 0U);
+    EXPECT_NE(first.ssh->publicKey.find("vornkelo@mac"), std::string::npos);
+    EXPECT_EQ(first.ssh->fingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(first.ssh->publicKey).value());
     EXPECT_TRUE(sheet->kindSection()->sshBlock()->generateButton()->isEnabled());
-    EXPECT_EQ(control<QLineEdit>("editor.ssh.publicKey")->text().toStdString(), first.sshPublicKey);
+    EXPECT_EQ(control<QLineEdit>("editor.ssh.publicKey")->text().toStdString(), first.ssh->publicKey);
 
     // A public key typed by hand that does not parse leaves no stale fingerprint behind.
     type("editor.ssh.publicKey", "ssh-ed25519");
-    EXPECT_TRUE(sheet->uiState().draft().sshFingerprint.empty());
-    type("editor.ssh.publicKey", first.sshPublicKey);
-    EXPECT_EQ(sheet->uiState().draft().sshFingerprint, first.sshFingerprint);
+    EXPECT_TRUE(sheet->uiState().draft().ssh->fingerprint.empty());
+    type("editor.ssh.publicKey", first.ssh->publicKey);
+    EXPECT_EQ(sheet->uiState().draft().ssh->fingerprint, first.ssh->fingerprint);
 
     // A generator that fails ends the busy state with an error toast and keeps the key.
     sheet->uiState().setSSHKeyMaker([](SSHKeyType, const std::string&) -> GeneratedSSHKeyPair {
@@ -618,9 +618,9 @@ TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
 
     click("editor.save");
     const VaultItem saved = stored("SSH Key (ED25519)");
-    EXPECT_EQ(saved.sshPrivateKey, first.sshPrivateKey);
-    EXPECT_EQ(saved.sshPublicKey, first.sshPublicKey);
-    EXPECT_EQ(saved.sshFingerprint, first.sshFingerprint);
+    EXPECT_EQ(saved.ssh->privateKey, first.ssh->privateKey);
+    EXPECT_EQ(saved.ssh->publicKey, first.ssh->publicKey);
+    EXPECT_EQ(saved.ssh->fingerprint, first.ssh->fingerprint);
 }
 
 TEST_F(VaultItemEditorSheetTest, PasswordGeneratorFillsTwentyTwoUnambiguousCharacters)

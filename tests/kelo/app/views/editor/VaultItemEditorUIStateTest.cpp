@@ -126,10 +126,10 @@ TEST(VaultItemEditorUIStateTest, NewDraftCarriesTheEditorDefaultsForEveryKind)
         const VaultItem& d = state.draft();
         EXPECT_EQ(d.kind, kind);
         EXPECT_EQ(d.environment, SecretEnvironment::development);
-        EXPECT_EQ(d.sshKeyType, "ed25519");
-        EXPECT_EQ(d.dbHost, "127.0.0.1");
-        EXPECT_EQ(d.dbPort, 5432);
-        EXPECT_EQ(d.dbEngine, "postgresql");
+        EXPECT_EQ(d.ssh->keyType, "ed25519");
+        EXPECT_EQ(d.database->host, "127.0.0.1");
+        EXPECT_EQ(d.database->port, 5432);
+        EXPECT_EQ(d.database->engine, "postgresql");
         EXPECT_TRUE(d.title.empty());
         EXPECT_FALSE(d.isFavorite);
         EXPECT_FALSE(d.deletedAt.has_value());
@@ -165,7 +165,7 @@ TEST(VaultItemEditorUIStateTest, ExistingItemIsCopiedWholeAndItsTagsJoined)
     VaultItem item = VaultItem::makeNew(VaultItemKind::database, "Prod DB", SecretEnvironment::staging, systemClock(),
                                         systemRandom());
     item.tags = {"prod", "billing"};
-    item.dbPort = 6543;
+    item.database.edit().port = 6543;
     VaultItemEditorUIState state(item, VaultItemKind::login, systemClock(), systemRandom());
     EXPECT_EQ(state.draft(), item);
     EXPECT_EQ(state.tagsText(), "prod, billing");
@@ -176,13 +176,13 @@ TEST(VaultItemEditorUIStateTest, PublicKeyThatDoesNotParseClearsTheFingerprint)
     const std::string key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl me@x";
     VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, systemClock(), systemRandom());
     state.editPublicKey(key);
-    EXPECT_EQ(state.draft().sshFingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(key).value());
-    EXPECT_EQ(state.draft().sshPublicKey, key);
+    EXPECT_EQ(state.draft().ssh->fingerprint, SSHKeyAndEnvService::computeOpenSSHFingerprint(key).value());
+    EXPECT_EQ(state.draft().ssh->publicKey, key);
     state.editPublicKey("ssh-ed25519");
-    EXPECT_TRUE(state.draft().sshFingerprint.empty());
+    EXPECT_TRUE(state.draft().ssh->fingerprint.empty());
     state.editPublicKey(key);
     state.editPublicKey("");
-    EXPECT_TRUE(state.draft().sshFingerprint.empty());
+    EXPECT_TRUE(state.draft().ssh->fingerprint.empty());
 }
 
 TEST(VaultItemEditorUIStateTest, ScannedPayloadsFillOnlyEmptyTitleAndUserName)
@@ -287,15 +287,15 @@ TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmpt
         VaultItemEditorUIState state(std::nullopt, VaultItemKind::sshKey, systemClock(), systemRandom());
         state.editDraft([&](VaultItem& d) {
             d.title = c.title;
-            d.sshKeyType = "rsa";
+            d.ssh.edit().keyType = "rsa";
         });
         state.setIsGeneratingSSH(true);
         state.applyGeneratedSSHKey(pair, SSHKeyType::ed25519);
         EXPECT_EQ(state.draft().title, c.expected);
-        EXPECT_EQ(state.draft().sshPrivateKey, pair.privateKeyPEM);
-        EXPECT_EQ(state.draft().sshPublicKey, pair.publicKeyOpenSSH);
-        EXPECT_EQ(state.draft().sshFingerprint, "SHA256:abc");
-        EXPECT_EQ(state.draft().sshKeyType, "ed25519");
+        EXPECT_EQ(state.draft().ssh->privateKey, pair.privateKeyPEM);
+        EXPECT_EQ(state.draft().ssh->publicKey, pair.publicKeyOpenSSH);
+        EXPECT_EQ(state.draft().ssh->fingerprint, "SHA256:abc");
+        EXPECT_EQ(state.draft().ssh->keyType, "ed25519");
         EXPECT_FALSE(state.isGeneratingSSH());
     }
 
@@ -315,9 +315,9 @@ TEST(VaultItemEditorUIStateTest, WipingEmptiesEverySecretOfTheDraft)
                                         systemRandom());
     item.password = "hunter2";
     item.totpURI = "JBSWY3DPEHPK3PXP";
-    item.sshPrivateKey = "PRIVATE";
-    item.cardNumber = "4111";
-    item.cardCVV = "123";
+    item.ssh.edit().privateKey = "PRIVATE";
+    item.card.edit().number = "4111";
+    item.card.edit().cvv = "123";
     item.notes = "note";
     item.envEntries.push_back(editorStateEnv("K", "secret"));
     item.customFields.push_back(editorStateField("L", "secret"));
@@ -329,9 +329,9 @@ TEST(VaultItemEditorUIStateTest, WipingEmptiesEverySecretOfTheDraft)
     const VaultItem& d = state.draft();
     EXPECT_TRUE(d.password.empty());
     EXPECT_TRUE(d.totpURI.empty());
-    EXPECT_TRUE(d.sshPrivateKey.empty());
-    EXPECT_TRUE(d.cardNumber.empty());
-    EXPECT_TRUE(d.cardCVV.empty());
+    EXPECT_TRUE(d.ssh->privateKey.empty());
+    EXPECT_TRUE(d.card->number.empty());
+    EXPECT_TRUE(d.card->cvv.empty());
     EXPECT_TRUE(d.notes.empty());
     EXPECT_TRUE(d.envEntries.empty());
     EXPECT_TRUE(d.customFields.empty());

@@ -296,9 +296,9 @@ TEST_F(StudioOutsideTextTest, EverySurfaceSpellsOutControlsAndOverridesInATitle)
     const VaultItem login = makeItem(VaultItemKind::login);
     model->items().upsertItem(login);
     VaultItem ssh = makeItem(VaultItemKind::sshKey);
-    ssh.sshKeyType = "ed25519";
-    ssh.sshFingerprint = "SHA256:abc";
-    ssh.sshPublicKey = "ssh-ed25519 AAAA";
+    ssh.ssh.edit().keyType = "ed25519";
+    ssh.ssh.edit().fingerprint = "SHA256:abc";
+    ssh.ssh.edit().publicKey = "ssh-ed25519 AAAA";
     model->items().upsertItem(ssh);
     VaultItem bundle = makeItem(VaultItemKind::envSecret);
     bundle.envEntries.push_back(EnvEntry{VornUUID::random(), "TOKEN", "abc", true, ""});

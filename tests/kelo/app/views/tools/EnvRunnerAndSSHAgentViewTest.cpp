@@ -73,14 +73,14 @@ TEST_F(EnvRunnerAndSSHAgentViewTest, AKeyGeneratedOnTheSSHTabIsLoadedIntoATestAg
     EXPECT_EQ(ssh.titleField()->text().toStdString(), "Deploy");
 
     click(ssh.copyButtons().front());
-    EXPECT_EQ(clipboard->text(), vm.items().sshKeyItems().front().sshPublicKey);
+    EXPECT_EQ(clipboard->text(), vm.items().sshKeyItems().front().ssh->publicKey);
 
     vm.context().setToastMessage(std::nullopt);
     click(ssh.loadButtons().front());
     ASSERT_TRUE(waitUntil([&] { return vm.tools().agentIdentities().size() == 1; }));
     VornQtTestSupport::settle();
     EXPECT_EQ(vm.context().toastMessage(), "Loaded 'Deploy' into ssh-agent (expires in 60m)");
-    EXPECT_EQ(vm.tools().agentIdentities().front().fingerprint, vm.items().sshKeyItems().front().sshFingerprint);
+    EXPECT_EQ(vm.tools().agentIdentities().front().fingerprint, vm.items().sshKeyItems().front().ssh->fingerprint);
     EXPECT_EQ(ssh.agentTitle().toStdString(), "Active ssh-agent Identities (1)");
 
     // A key pair of the SSH folder, listed after a refresh and imported into the vault.

@@ -268,11 +268,11 @@ TEST_F(ImportExportSheetViewTest, ABitwardenExportSaysWhatItLeftOutWithCounts)
         fill(item);
         vm.items().upsertItem(item);
     };
-    add(VaultItemKind::sshKey, "Deploy key", [](VaultItem& i) { i.sshPrivateKey = "-----BEGIN OPENSSH PRIVATE KEY-----"; });
-    add(VaultItemKind::sshKey, "Public only", [](VaultItem& i) { i.sshPublicKey = "ssh-ed25519 AAAA"; });
-    add(VaultItemKind::database, "Orders", [](VaultItem& i) { i.dbName = "orders"; });
-    add(VaultItemKind::database, "Analytics", [](VaultItem& i) { i.dbName = "analytics"; });
-    add(VaultItemKind::passkey, "Forge", [](VaultItem& i) { i.passkeyRPID = "forge.example"; });
+    add(VaultItemKind::sshKey, "Deploy key", [](VaultItem& i) { i.ssh.edit().privateKey = "-----BEGIN OPENSSH PRIVATE KEY-----"; });
+    add(VaultItemKind::sshKey, "Public only", [](VaultItem& i) { i.ssh.edit().publicKey = "ssh-ed25519 AAAA"; });
+    add(VaultItemKind::database, "Orders", [](VaultItem& i) { i.database.edit().name = "orders"; });
+    add(VaultItemKind::database, "Analytics", [](VaultItem& i) { i.database.edit().name = "analytics"; });
+    add(VaultItemKind::passkey, "Forge", [](VaultItem& i) { i.passkey.edit().rpID = "forge.example"; });
     vm.vaultFiles().setShowImportExportSheet(true);
     ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
     sheet.show();
