@@ -155,13 +155,15 @@ public:
         return nullptr;
     }
 
-    // Runs the event loop until a few passes in a row find nothing to do.
+    // Runs the event loop until a few passes in a row find nothing to do. Widgets handed to deleteLater go too, as
+    // the application's own loop deletes them when it gets control back; no loop runs here to do it.
     static void processUntilIdle()
     {
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
         const double deadline = wallMilliseconds() + 5'000;
         for (int quiet = 0; quiet < 3 && wallMilliseconds() < deadline;) {
             QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             quiet = dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : quiet + 1;
         }
     }
