@@ -43,4 +43,12 @@ inline VaultItem item(int index, VaultItem::Date now)
     return item;
 }
 
+// The item as the editor sheet saves it after a small edit: a new password and a longer note.
+inline VaultItem edited(VaultItem item)
+{
+    item.password += "x";
+    item.notes += " edited";
+    return item;
+}
+
 } // namespace BenchVaultItems

@@ -1,12 +1,10 @@
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +16,7 @@
 #include <QStyleOptionViewItem>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "BenchClocks.h"
 #include "BenchSources.h"
 #include "BenchVaultItems.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
@@ -39,32 +38,9 @@ using BenchVaultItems::itemCount;
 constexpr const char* typedQuery = "cloudflare prod";
 constexpr const char* masterPassword = "bench master password";
 
-double cpuMilliseconds(clockid_t clock)
-{
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-double threadCPUMilliseconds() { return cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID); }
-double processCPUMilliseconds() { return cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
-// Resident memory of the whole process, in megabytes.
-double residentMegabytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-double wallMilliseconds()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using BenchClocks::processCPUMilliseconds;
+using BenchClocks::threadCPUMilliseconds;
+using BenchClocks::wallMilliseconds;
 
 QApplication& benchApplication()
 {
@@ -261,9 +237,8 @@ void BM_SaveOneEditedItem(benchmark::State& state)
     double call = 0;
     int next = 0;
     for (auto _ : state) {
-        VaultItem edited = model.items().document().items[static_cast<std::size_t>(next++ * 37 % itemCount)];
-        edited.password += "x";
-        edited.notes += " edited";
+        const VaultItem edited =
+            BenchVaultItems::edited(model.items().document().items[static_cast<std::size_t>(next++ * 37 % itemCount)]);
         const int seen = bench.reportsSeen;
         const double guiStart = threadCPUMilliseconds();
         const double cpuStart = processCPUMilliseconds();
@@ -309,7 +284,7 @@ void BM_UnlockAfterKeyDerivation(benchmark::State& state)
     const auto n = static_cast<double>(state.iterations());
     state.counters["model_unlock_gui_ms"] = gui / n;
     // The whole benchmark process with the vault unlocked and audited (Qt, the bench's own data included).
-    state.counters["model_bench_rss_mb"] = residentMegabytes();
+    state.counters["model_bench_rss_mb"] = BenchClocks::statusMegabytes("VmRSS");
     state.counters["model_unlock_gui_wall_ms"] = wall / n;
 }
 BENCHMARK(BM_UnlockAfterKeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);

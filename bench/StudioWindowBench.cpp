@@ -1,14 +1,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -21,6 +19,7 @@
 #include <QMainWindow>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
+#include "BenchClocks.h"
 #include "BenchSources.h"
 #include "BenchVaultItems.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
@@ -46,36 +45,10 @@ constexpr int windowWidth = 1280;
 constexpr int windowHeight = 820;
 constexpr int savesBeforeMemory = 10;
 
-double cpuMilliseconds(clockid_t clock)
-{
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-double threadCPUMilliseconds() { return cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID); }
-double processCPUMilliseconds() { return cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
-double wallMilliseconds()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A field of /proc/self/status ("VmRSS", "RssAnon", "RssFile"), in megabytes.
-double statusMegabytes(const char* field)
-{
-    double kilobytes = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const std::size_t length = std::strlen(field);
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-                kilobytes = std::strtod(line + length + 1, nullptr);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return kilobytes / 1024.0;
-}
+using BenchClocks::processCPUMilliseconds;
+using BenchClocks::statusMegabytes;
+using BenchClocks::threadCPUMilliseconds;
+using BenchClocks::wallMilliseconds;
 
 // Counts the paints of one widget, so a figure can say the list was really drawn.
 class PaintCounter final : public QObject {
@@ -182,13 +155,15 @@ public:
         return nullptr;
     }
 
-    // Runs the event loop until a few passes in a row find nothing to do.
+    // Runs the event loop until a few passes in a row find nothing to do. Widgets handed to deleteLater go too, as
+    // the application's own loop deletes them when it gets control back; no loop runs here to do it.
     static void processUntilIdle()
     {
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
         const double deadline = wallMilliseconds() + 5'000;
         for (int quiet = 0; quiet < 3 && wallMilliseconds() < deadline;) {
             QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             quiet = dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : quiet + 1;
         }
     }
@@ -241,9 +216,7 @@ public:
     }
     void saveSelectedEdited()
     {
-        VaultItem edited = *model().items().selectedItem();
-        edited.password += "x";
-        edited.notes += " edited";
+        const VaultItem edited = BenchVaultItems::edited(*model().items().selectedItem());
         const int seen = m_reports;
         model().items().upsertItem(edited);
         model().persistenceCoordinator().waitForIdle();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include <QFile>
 #include <QImage>
@@ -18,6 +20,8 @@ namespace VornSymbolIcon {
 namespace {
 
 constexpr int maximumPixelSize = 1024;
+// Rendered symbols kept for reuse; a screen uses a few dozen name, size and colour combinations.
+constexpr std::size_t maximumCachedImages = 512;
 
 // One renderer per name for the life of the process; an invalid entry remembers a missing or broken file.
 QSvgRenderer* rendererFor(const QString& name)
@@ -34,6 +38,30 @@ QSvgRenderer* rendererFor(const QString& name)
     }
     QSvgRenderer* renderer = found->second.get();
     return renderer != nullptr && renderer->isValid() ? renderer : nullptr;
+}
+
+// The symbol rendered at a pixel size in a colour. Rendering the SVG costs far more than drawing the image, and
+// every rebuilt card and repainted button asks for the same few again.
+const QImage& renderedImage(QSvgRenderer& renderer, const QString& name, int width, int height, const QColor& colour)
+{
+    using Key = std::tuple<QString, int, int, QRgb>;
+    static std::map<Key, QImage> images;
+    Key key {name, width, height, colour.rgba()};
+    if (const auto found = images.find(key); found != images.end())
+        return found->second;
+    if (images.size() >= maximumCachedImages)
+        images.clear();
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        // Render white, then keep only the colour where the symbol has coverage.
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&imagePainter, QRectF(0, 0, width, height));
+        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        imagePainter.fillRect(image.rect(), colour);
+    }
+    return images.emplace(std::move(key), std::move(image)).first->second;
 }
 
 void paintPlaceholder(QPainter& painter, const QRectF& rect, const QColor& colour)
@@ -72,21 +100,11 @@ void paint(QPainter& painter, const QRectF& rect, const QString& name, const QCo
         painter.restore();
         return;
     }
-    // Render white, then keep only the colour where the symbol has coverage.
     const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const int width = std::clamp(static_cast<int>(std::ceil(rect.width() * ratio)), 1, maximumPixelSize);
     const int height = std::clamp(static_cast<int>(std::ceil(rect.height() * ratio)), 1, maximumPixelSize);
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter imagePainter(&image);
-        imagePainter.setRenderHint(QPainter::Antialiasing);
-        renderer->render(&imagePainter, QRectF(0, 0, width, height));
-        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        imagePainter.fillRect(image.rect(), colour);
-    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect, image);
+    painter.drawImage(rect, renderedImage(*renderer, name, width, height, colour));
     painter.restore();
 }
 
@@ -104,9 +122,17 @@ QPixmap pixmap(const QString& name, int size, const QColor& colour, double devic
 
 QIcon icon(const QString& name, const QColor& colour)
 {
+    // Icons share their pixmaps: one per name and colour serves every button that shows it.
+    static std::map<std::pair<QString, QRgb>, QIcon> icons;
+    std::pair<QString, QRgb> key {name, colour.rgba()};
+    if (const auto found = icons.find(key); found != icons.end())
+        return found->second;
+    if (icons.size() >= maximumCachedImages)
+        icons.clear();
     QIcon result;
     for (const int size : {16, 24, 32, 48})
         result.addPixmap(pixmap(name, size, colour));
+    icons.emplace(std::move(key), result);
     return result;
 }
 

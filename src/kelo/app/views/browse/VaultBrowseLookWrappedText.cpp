@@ -39,25 +39,55 @@ WrappedText::WrappedText(const QString& text, const QFont& font, const QColor& c
     setAutoFillBackground(false);
     setPlainText(text);
     setAccessibleName(text);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        m_heightForWidth.clear();
+        m_idealWidth = -1;
+    });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
+void WrappedText::dropStaleMeasures() const
+{
+    const QTextDocument* text = document();
+    const QTextOption::WrapMode wrap = text->defaultTextOption().wrapMode();
+    if (wrap != m_measuredWrap || text->defaultFont() != m_measuredFont) {
+        m_heightForWidth.clear();
+        m_idealWidth = -1;
+        m_measuredWrap = wrap;
+        m_measuredFont = text->defaultFont();
+    }
+}
+
 int WrappedText::heightForWidth(int width) const
 {
+    dropStaleMeasures();
+    width = std::max(1, width);
+    if (const auto found = m_heightForWidth.constFind(width); found != m_heightForWidth.cend()) {
+        return *found;
+    }
     std::unique_ptr<QTextDocument> measure(document()->clone());
-    measure->setTextWidth(std::max(1, width));
-    return static_cast<int>(std::ceil(measure->size().height()));
+    measure->setTextWidth(width);
+    const int height = static_cast<int>(std::ceil(measure->size().height()));
+    if (m_heightForWidth.size() >= maximumMeasuredWidths) {
+        // A window dragged wider asks at every width on the way.
+        m_heightForWidth.clear();
+    }
+    m_heightForWidth.insert(width, height);
+    return height;
 }
 
 QSize WrappedText::sizeHint() const
 {
     // The width of the text on one line, whatever width it was last wrapped at.
-    std::unique_ptr<QTextDocument> measure(document()->clone());
-    measure->setTextWidth(-1);
-    const int width = static_cast<int>(std::ceil(measure->idealWidth())) + 1;
-    return {width, heightForWidth(width)};
+    dropStaleMeasures();
+    if (m_idealWidth < 0) {
+        std::unique_ptr<QTextDocument> measure(document()->clone());
+        measure->setTextWidth(-1);
+        m_idealWidth = static_cast<int>(std::ceil(measure->idealWidth())) + 1;
+    }
+    return {m_idealWidth, heightForWidth(m_idealWidth)};
 }
 
 QSize WrappedText::minimumSizeHint() const

@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QTextEdit>
+#include <QTextOption>
 
 namespace VaultBrowseLook {
 
@@ -22,6 +24,18 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // Layouts asks for the height at the same few widths many times over; each answer lays the text out anew.
+    // The answers hold until the text, its font or its wrapping changes.
+    void dropStaleMeasures() const;
+
+    static constexpr qsizetype maximumMeasuredWidths = 32;
+
+    mutable QHash<int, int> m_heightForWidth;
+    mutable int m_idealWidth = -1;
+    mutable QFont m_measuredFont;
+    mutable QTextOption::WrapMode m_measuredWrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
 };
 
 } // namespace VaultBrowseLook

@@ -186,6 +186,12 @@ void VaultItemDetailView::rebuild()
     const std::optional<VaultItem> selected = m_items.shownSelectedItem();
     if (!selected) {
         closePopover();
+        // The cards go with the item: nothing it showed stays behind the empty inspector (the pane outlives locks).
+        m_liveCard.clear();
+        if (QWidget* page = m_scroll->takeWidget()) {
+            page->hide();
+            page->deleteLater();
+        }
         if (m_empty != nullptr) {
             m_stack->removeWidget(m_empty);
             m_empty->deleteLater();

@@ -77,7 +77,16 @@ void paintPurgeCount(QPainter& painter, double right, double centreY, const QStr
 
 } // namespace
 
-bool showsLiveCode(const VaultItem& item) { return item.hasTOTP() && !item.isTrashed(); }
+bool showsLiveCode(const VaultItem& item)
+{
+    if (item.isTrashed() || item.totpURI.empty()) {
+        return false;
+    }
+    // Every row's height asks this on each relayout of the list; a code that starts with a visible character is not
+    // blank, and only the rare rest needs the full (allocating) check.
+    const auto first = static_cast<unsigned char>(item.totpURI.front());
+    return (first > ' ' && first < 0x7F) || item.hasTOTP();
+}
 
 Renderer::Renderer()
     : m_badge(std::make_unique<LiveTOTPRingBadge>(OTPCodeSnapshot{"000000", "000000", 30, 30, 1.0}, true))

@@ -125,8 +125,12 @@ KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, c
     m_pageKind = pageKindFor(viewModel.items().destination());
     showPageFor(viewModel.items().destination());
 
-    QObject::connect(&viewModel.items(), &KeloStudioItems::destinationChanged, this,
-                     [this] { showPageFor(m_viewModel.items().destination()); });
+    QObject::connect(&viewModel.items(), &KeloStudioItems::destinationChanged, this, [this] {
+        // While locked the studio waits hidden, with no tool page: the next unlock makes the one chosen then.
+        if (m_viewModel.session().isUnlocked()) {
+            showPageFor(m_viewModel.items().destination());
+        }
+    });
     QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
                      [this] { retranslate(); });
     QObject::connect(&viewModel.items(), &KeloStudioItems::documentChanged, this, [this] {
@@ -158,6 +162,26 @@ KeloUnlockedStudioView::PageKind KeloUnlockedStudioView::pageKindFor(const KeloS
         return PageKind::items;
     }
     return PageKind::items;
+}
+
+void KeloUnlockedStudioView::closeSession()
+{
+    // The item pages follow the view model, which a lock empties; a tool page keeps what it showed (a generated
+    // password, a runner's output), so it goes.
+    if (m_page != nullptr && m_pageKind != PageKind::items) {
+        // Later, not now: the lock may come from a button on that page.
+        m_page->hide();
+        m_body->removeWidget(m_page);
+        m_page->deleteLater();
+        m_page = nullptr;
+    }
+    refreshBanners();
+}
+
+void KeloUnlockedStudioView::openSession()
+{
+    showPageFor(m_viewModel.items().destination());
+    refreshBanners();
 }
 
 void KeloUnlockedStudioView::showPageFor(const KeloSidebarDestination& destination)

@@ -21,12 +21,16 @@ class QToolButton;
 
 // The studio while a vault is open: the top bar, the instant-demo password hint and the once-shown recovery
 // key, then the sidebar beside the page of the current destination. The list and detail pair stays while the
-// destination moves between item pages; a tool page is made anew when it is chosen.
+// destination moves between item pages; a tool page is made anew when it is chosen. The root view keeps one
+// studio across locks: `closeSession` drops the tool page at a lock, `openSession` shows the chosen page again.
 class KeloUnlockedStudioView : public QWidget {
 public:
     enum class PageKind { items, didezoriro, generator, sshAndEnv, settings };
 
     KeloUnlockedStudioView(KeloStudioViewModel& viewModel, const KeloStudioScreens& screens, QWidget* parent = nullptr);
+
+    void closeSession();
+    void openSession();
 
     [[nodiscard]] static PageKind pageKindFor(const KeloSidebarDestination& destination);
     [[nodiscard]] PageKind pageKind() const noexcept { return m_pageKind; }

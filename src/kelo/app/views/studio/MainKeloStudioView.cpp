@@ -107,15 +107,25 @@ void MainKeloStudioView::showStateScreen()
         return;
     }
     if (m_content != nullptr) {
-        // Later, not now: the button that locked or unlocked may still be inside its click.
         m_content->hide();
         layout()->removeWidget(m_content);
-        m_content->deleteLater();
+        if (m_content == m_keptStudio) {
+            // Kept for the next unlock, emptied of everything the session showed.
+            m_keptStudio->closeSession();
+        } else {
+            // Later, not now: the button that locked or unlocked may still be inside its click.
+            m_content->deleteLater();
+        }
     }
     m_lockScreen = nullptr;
     m_unlocked = nullptr;
     if (unlocked) {
-        m_unlocked = new KeloUnlockedStudioView(m_viewModel, m_screens, this);
+        if (m_keptStudio == nullptr) {
+            m_keptStudio = new KeloUnlockedStudioView(m_viewModel, m_screens, this);
+        } else {
+            m_keptStudio->openSession();
+        }
+        m_unlocked = m_keptStudio;
         m_content = m_unlocked;
     } else {
         m_lockScreen = new LockAndOnboardingView(m_viewModel.session(), m_viewModel.vaultFiles(),

@@ -18,8 +18,9 @@ class VornToastBanner;
 // The whole content of the studio window: the lock and onboarding screen while the vault is locked, the
 // unlocked studio while it is open, and over both the clipboard countdown and the toast. It opens the editor,
 // import and export, and rotate-password sheets window-modal while their view-model flags are set, clears a
-// flag when the user closes its sheet, and closes a sheet when the view model clears its flag. Each state's
-// screen is made anew when the state is entered, so a lock leaves no form or secret behind on screen.
+// flag when the user closes its sheet, and closes a sheet when the view model clears its flag. The lock screen
+// is made anew at every lock, so it keeps no typed password; the unlocked studio is made once and kept hidden
+// while locked, emptied of the session's items, secrets and tool pages.
 class MainKeloStudioView : public QWidget {
 public:
     static constexpr int overlayBottomPadding = 16;
@@ -64,6 +65,8 @@ private:
     QWidget* m_content = nullptr;
     LockAndOnboardingView* m_lockScreen = nullptr;
     KeloUnlockedStudioView* m_unlocked = nullptr;
+    // The unlocked studio, also while it is hidden behind the lock screen.
+    KeloUnlockedStudioView* m_keptStudio = nullptr;
     ClipboardShieldBannerOverlay* m_clipboardOverlay = nullptr;
     VornToastBanner* m_toast = nullptr;
     QVariantAnimation* m_toastSlide = nullptr;
