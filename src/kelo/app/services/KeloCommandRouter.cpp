@@ -125,9 +125,9 @@ KeloCommandPlan plan(const VornSuiteCommandEnvelope& envelope, const KeloCommand
         result.showStudio = true;
         result.page = KeloCommandPage::sshAndEnv;
         if (envelope.payload) {
-            for (const VaultItem& item : state.envSecretItems) {
-                if (item.matches(*envelope.payload)) {
-                    result.envRunnerItemID = item.id;
+            for (const VaultItem* item : state.envSecretItems) {
+                if (item->matches(*envelope.payload)) {
+                    result.envRunnerItemID = item->id;
                     break;
                 }
             }

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "kelo/app/viewmodels/KeloItemList.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/KeloURLCommand.h"
 #include "vornkit/core/VornUUID.h"
@@ -17,7 +16,7 @@ struct KeloCommandState {
     // The open vault's items in document order, trashed ones included; empty while locked.
     std::span<const VaultItem> items;
     // The .env bundles offered to the environment runner (never trashed); empty while locked.
-    KeloItemList envSecretItems;
+    std::span<const VaultItem* const> envSecretItems;
 };
 
 // The studio pages a command can switch to.

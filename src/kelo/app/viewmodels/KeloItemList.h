@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
@@ -75,6 +76,7 @@ public:
     [[nodiscard]] const VaultItem& operator[](std::size_t index) const { return *m_items[index]; }
     [[nodiscard]] const VaultItem& front() const { return *m_items.front(); }
     [[nodiscard]] const VaultItem& back() const { return *m_items.back(); }
+    [[nodiscard]] std::span<const VaultItem* const> addresses() const noexcept { return m_items; }
     [[nodiscard]] const_iterator begin() const { return const_iterator(m_items.begin()); }
     [[nodiscard]] const_iterator end() const { return const_iterator(m_items.end()); }
 

@@ -41,13 +41,13 @@ KeloStudioCommands::KeloStudioCommands(KeloStudioContext& context, KeloStudioSet
 void KeloStudioCommands::handleURLCommand(const KeloURLCommand& command)
 {
     carryOut(KeloCommandRouter::plan(
-        command, {m_session.isUnlocked(), m_items.document().items, m_items.envSecretItems()}));
+        command, {m_session.isUnlocked(), m_items.document().items, m_items.envSecretItems().addresses()}));
 }
 
 void KeloStudioCommands::handleSuiteCommand(const VornSuiteCommandEnvelope& envelope)
 {
     carryOut(KeloCommandRouter::plan(
-        envelope, {m_session.isUnlocked(), m_items.document().items, m_items.envSecretItems()}));
+        envelope, {m_session.isUnlocked(), m_items.document().items, m_items.envSecretItems().addresses()}));
 }
 
 void KeloStudioCommands::carryOut(const KeloCommandPlan& plan)

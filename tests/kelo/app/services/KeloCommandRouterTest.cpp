@@ -35,13 +35,10 @@ protected:
         makeItem("api .env", "", false, VaultItemKind::envSecret),
         makeItem("billing .env", "", false, VaultItemKind::envSecret),
     };
+    std::vector<const VaultItem*> offered{&bundles[0], &bundles[1]};
 
     [[nodiscard]] KeloCommandState unlocked() const
     {
-        KeloItemList offered;
-        for (const VaultItem& bundle : bundles) {
-            offered.push_back(bundle);
-        }
         return {true, items, offered};
     }
     [[nodiscard]] static KeloCommandState locked() { return {false, {}, {}}; }
