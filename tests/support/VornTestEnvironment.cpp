@@ -53,6 +53,14 @@ void VornTempHomeTest::TearDown()
     std::filesystem::remove_all(m_root, ignored);
 }
 
+const std::filesystem::path& VornTempHomeTest::madeRoot() const
+{
+    if (m_root.empty()) {
+        throw std::logic_error("the temporary home is made in SetUp; it was asked for before");
+    }
+    return m_root;
+}
+
 std::filesystem::path VornTempHomeTest::makeFolder(const std::string& name) const
 {
     const std::filesystem::path folder = m_root / name;

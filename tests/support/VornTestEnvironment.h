@@ -15,15 +15,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    [[nodiscard]] const std::filesystem::path& root() const { return m_root; }
-    [[nodiscard]] std::filesystem::path home() const { return m_root / "home"; }
-    [[nodiscard]] std::filesystem::path dataHome() const { return m_root / "data"; }
-    [[nodiscard]] std::filesystem::path configHome() const { return m_root / "config"; }
-    [[nodiscard]] std::filesystem::path runtimeDir() const { return m_root / "runtime"; }
+    [[nodiscard]] const std::filesystem::path& root() const { return madeRoot(); }
+    [[nodiscard]] std::filesystem::path home() const { return madeRoot() / "home"; }
+    [[nodiscard]] std::filesystem::path dataHome() const { return madeRoot() / "data"; }
+    [[nodiscard]] std::filesystem::path configHome() const { return madeRoot() / "config"; }
+    [[nodiscard]] std::filesystem::path runtimeDir() const { return madeRoot() / "runtime"; }
     // A fresh empty folder under the test's root.
     [[nodiscard]] std::filesystem::path makeFolder(const std::string& name) const;
 
 private:
+    // Asked for before SetUp (in a member initialiser), the folders would be relative to the working folder.
+    [[nodiscard]] const std::filesystem::path& madeRoot() const;
+
     std::filesystem::path m_root;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };

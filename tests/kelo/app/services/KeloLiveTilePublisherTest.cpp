@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "VornTestEnvironment.h"
@@ -58,21 +59,28 @@ TEST(KeloLiveTileTest, UnlockedTileFollowsTheScoreBands)
 
 class KeloLiveTilePublisherTest : public VornTempHomeTest {
 protected:
+    // Made once the temporary home exists: a member initialiser would run before it and write into the working folder.
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        bus.emplace(std::filesystem::path(dataHome() / "SuiteTelemetry"));
+    }
+
     [[nodiscard]] std::optional<VornLiveActivityTile> storedTile() const
     {
-        const auto path = bus.liveTilePath(VornSuiteApp::vornKelo);
+        const auto path = bus->liveTilePath(VornSuiteApp::vornKelo);
         if (!std::filesystem::exists(path)) {
             return std::nullopt;
         }
         return VornLiveActivityTile::decode(VornTestFiles::readText(path));
     }
 
-    VornSuiteTelemetryBus bus{std::filesystem::path(dataHome() / "SuiteTelemetry")};
+    std::optional<VornSuiteTelemetryBus> bus;
 };
 
 TEST_F(KeloLiveTilePublisherTest, TheLastTileHandedInIsTheOneOnDisk)
 {
-    KeloLiveTilePublisher publisher(bus);
+    KeloLiveTilePublisher publisher(*bus);
     for (int round = 0; round < 20; ++round) {
         for (std::int64_t count = 0; count <= 50; ++count) {
             publisher.publish(KeloLiveTilePublisher::makeTile({true, std::nullopt, round * 100 + count}, now, getpid()));
@@ -90,7 +98,7 @@ TEST_F(KeloLiveTilePublisherTest, TheLastTileHandedInIsTheOneOnDisk)
 TEST_F(KeloLiveTilePublisherTest, WithdrawRemovesTheTileAndOutlastsLaterPublications)
 {
     {
-        KeloLiveTilePublisher publisher(bus);
+        KeloLiveTilePublisher publisher(*bus);
         publisher.publish(KeloLiveTilePublisher::makeTile({true, 90, 4}, now, getpid()));
         publisher.waitForIdle();
         ASSERT_TRUE(storedTile());
@@ -109,7 +117,7 @@ TEST_F(KeloLiveTilePublisherTest, WithdrawRemovesTheTileAndOutlastsLaterPublicat
 TEST_F(KeloLiveTilePublisherTest, DestructionWritesTheTileStillWaiting)
 {
     {
-        KeloLiveTilePublisher publisher(bus);
+        KeloLiveTilePublisher publisher(*bus);
         publisher.publish(KeloLiveTilePublisher::makeTile({true, 70, 9}, now, getpid()));
     }
     const auto tile = storedTile();
