@@ -200,26 +200,18 @@ std::shared_ptr<VaultSessionKey> deriveSessionKey(std::string_view masterPasswor
 std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext, const VaultSessionKey& key,
                                      VornRandomSource& random)
 {
-    // A fresh nonce for every seal: one key seals many saves of the same vault.
-    const std::vector<std::uint8_t> nonce = randomBytes(nonceSize, random);
-    const auto header = VaultHeader::encode(key.kdfRounds(), key.salt(),
-                                            std::span<const std::uint8_t, nonceSize>(nonce.data(), nonceSize));
-    std::vector<std::uint8_t> envelope(headerSize + plaintext.size() + tagSize);
-    std::copy(header.begin(), header.end(), envelope.begin());
-    key.withSymmetricKey([&](VaultSessionKey::KeySpan keyBytes) {
-        sealInto(keyBytes, nonce, header, plaintext, envelope.data() + headerSize,
-                 envelope.data() + headerSize + plaintext.size());
-    });
-    return envelope;
+    const auto copy = [&](std::span<std::uint8_t> box) { std::copy(plaintext.begin(), plaintext.end(), box.begin()); };
+    return encryptWritten(plaintext.size(), copy, key, random);
 }
 
 std::vector<std::uint8_t> encryptWritten(std::size_t size, const PlaintextWriter& write, const VaultSessionKey& key,
                                          VornRandomSource& random)
 {
+    // A fresh nonce for every seal: one key seals many saves of the same vault.
     const std::vector<std::uint8_t> nonce = randomBytes(nonceSize, random);
     const auto header = VaultHeader::encode(key.kdfRounds(), key.salt(),
                                             std::span<const std::uint8_t, nonceSize>(nonce.data(), nonceSize));
-    // The one buffer of the save: the plaintext is written where its ciphertext goes.
+    // The one buffer of the seal: the plaintext is written where its ciphertext goes.
     std::vector<std::uint8_t> envelope(headerSize + size + tagSize);
     std::copy(header.begin(), header.end(), envelope.begin());
     std::uint8_t* box = envelope.data() + headerSize;
