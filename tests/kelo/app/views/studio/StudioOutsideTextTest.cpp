@@ -152,6 +152,8 @@ protected:
 TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterally)
 {
     makeModel();
+    int scans = 0;
+    QObject::connect(&model->tools(), &KeloStudioTools::localSSHKeysChanged, &model->tools(), [&] { ++scans; });
     const std::filesystem::path folder = vaultFolder / hostileFolder;
     std::filesystem::create_directories(folder);
     const std::filesystem::path vault = folder / hostileFileName;
@@ -187,6 +189,8 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
 
     unlock();
     ASSERT_TRUE(model->session().isUnlocked());
+    // Creating and unlocking each scan ~/.ssh in the background; the key set below must land after both scans.
+    ASSERT_TRUE(waitUntil([&] { return scans == 2; }));
     VornQtTestSupport::settle();
     ASSERT_NE(view->unlockedStudio(), nullptr);
     KeloSidebarView* sidebar = view->unlockedStudio()->sidebar();
