@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+#include <malloc.h>
+
 #include "kelo/app/app/KeloLogindSystemEvents.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/MenuBarKeloController.h"
@@ -47,6 +49,15 @@ std::shared_ptr<T> unownedShared(T& object)
     return std::shared_ptr<T>(&object, [](T*) {});
 }
 
+// Set before the view model starts its workers. Left alone, every thread that allocates gets an arena of its own
+// that keeps what the thread freed: the save worker's held the freed envelopes of two sealed vaults (15 MB for
+// 10,000 items). With two arenas the workers share one, and a save reuses what the last one freed.
+void limitAllocatorArenas()
+{
+    constexpr int arenas = 2;
+    (void)::mallopt(M_ARENA_MAX, arenas);
+}
+
 } // namespace
 
 VornKeloAppEnvironment VornKeloAppEnvironment::desktop()
@@ -79,6 +90,7 @@ VornKeloAppDelegate::VornKeloAppDelegate(VornKeloAppEnvironment environment, QOb
     : QObject(parent)
     , m_environment(std::move(environment))
 {
+    limitAllocatorArenas();
     const KeloStudioPorts& ports = m_environment.studioPorts;
     if (!ports.clock || !ports.random)
         throw std::invalid_argument("VornKeloAppDelegate: the environment names no clock or random source");
