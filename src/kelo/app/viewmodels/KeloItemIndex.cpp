@@ -19,7 +19,15 @@ void KeloItemIndex::rebuild(const std::vector<VaultItem>& items)
     for (const VaultItem& item : items) {
         m_entries.push_back(makeEntry(item));
     }
+    collectShowsCode();
     m_orders = {};
+}
+
+void KeloItemIndex::collectShowsCode()
+{
+    m_showsCode.resize(m_entries.size());
+    std::transform(m_entries.begin(), m_entries.end(), m_showsCode.begin(),
+                   [](const Entry& entry) { return static_cast<std::uint8_t>(entry.showsCode); });
 }
 
 void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& changed)
@@ -68,6 +76,7 @@ void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& 
         }
         m_entries.push_back(kept ? std::move(*kept) : makeEntry(item));
     }
+    collectShowsCode();
     if (!inPlace || !changedAt) {
         m_orders = {};
         return;
@@ -94,6 +103,7 @@ bool KeloItemIndex::updateInPlace(const std::vector<VaultItem>& items, const Vor
         return false;
     }
     *found = makeEntry(items[at]);
+    m_showsCode[at] = static_cast<std::uint8_t>(found->showsCode);
     reorder(items, static_cast<std::uint32_t>(at));
     return true;
 }

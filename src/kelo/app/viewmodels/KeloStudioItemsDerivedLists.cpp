@@ -17,11 +17,8 @@ void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& /*onl
     const bool madeOpen = std::exchange(m_derivedListsOpen, m_sessionOpen);
     if (listsHold && m_sessionOpen && madeOpen && m_replacedDocuments.empty()) {
         // One item changed where it lies without joining or leaving any list: every list still points at the
-        // same items and every count stands. Each is announced all the same, as that item's content changed.
-        emit activeItemCountChanged();
-        emit categoryCountsChanged();
-        emit favoriteCountChanged();
-        emit trashedCountChanged();
+        // same items and every count stands. The lists are announced all the same, as that item's content
+        // changed; the counts, which did not, are not (each would lay the sidebar out again).
         emit envSecretItemsChanged();
         emit sshKeyItemsChanged();
         emit favoriteTOTPItemsChanged();

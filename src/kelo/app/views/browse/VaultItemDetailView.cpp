@@ -251,7 +251,7 @@ void VaultItemDetailView::updatePage(const VaultItem& item)
         const auto card = static_cast<Card>(i);
         QPointer<QWidget>& shown = m_cards[i];
         const bool wanted = cardShows(card, item);
-        if (shown && wanted && cardUnchanged(card, *m_shownItem, item)) {
+        if (shown && wanted && (cardUnchanged(card, *m_shownItem, item) || updateCardTexts(card, shown, item))) {
             ++position;
             continue;
         }

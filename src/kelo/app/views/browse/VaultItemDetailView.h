@@ -60,6 +60,9 @@ private:
     [[nodiscard]] QWidget* makeCard(Card card, const VaultItem& item, QWidget* page);
     [[nodiscard]] static bool cardShows(Card card, const VaultItem& item);
     [[nodiscard]] static bool cardUnchanged(Card card, const VaultItem& before, const VaultItem& after);
+    // Sets the new version's texts in a card whose only change is its text (the notes, the dates); false when
+    // the card must be made again.
+    [[nodiscard]] bool updateCardTexts(Card card, QWidget* shown, const VaultItem& item);
     void followSelection();
     void syncPopover();
     void openPopover(Popover which, const VaultItem& item);

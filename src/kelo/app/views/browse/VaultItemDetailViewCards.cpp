@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "kelo/app/viewmodels/KeloStudioContext.h"
@@ -171,6 +172,32 @@ bool VaultItemDetailView::cardUnchanged(Card card, const VaultItem& before, cons
     return false;
 }
 
+bool VaultItemDetailView::updateCardTexts(Card card, QWidget* shown, const VaultItem& item)
+{
+    if (card == Card::notes) {
+        // The notes card's one text is a WrappedText, which has no meta-object of its own.
+        auto* notes = static_cast<VaultBrowseLook::WrappedText*>(shown->findChild<QTextEdit*>(QStringLiteral("detail-notes")));
+        if (notes == nullptr) {
+            return false;
+        }
+        notes->setText(VornWidgetText::itemLines(item.notes));
+        return true;
+    }
+    if (card == Card::footer) {
+        auto* created = shown->findChild<QLabel*>(QStringLiteral("detail-created"));
+        auto* updated = shown->findChild<QLabel*>(QStringLiteral("detail-updated"));
+        if (created == nullptr || updated == nullptr) {
+            return false;
+        }
+        created->setText(qt(m_settingsAndLinks.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
+                         detailDateText(item.createdAt));
+        updated->setText(qt(m_settingsAndLinks.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
+                         detailDateText(item.updatedAt));
+        return true;
+    }
+    return false;
+}
+
 QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* parent)
 {
     VornGlassCard* card = detailCard(parent, 14, 0);
@@ -277,6 +304,7 @@ QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
     auto* notes = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
                                                    VornGlassTokens::textPrimary(), true, card);
     notes->setAccessibleName(QStringLiteral("Notes"));
+    notes->setObjectName(QStringLiteral("detail-notes"));
     card->contentLayout()->addWidget(notes);
     return card;
 }
@@ -330,6 +358,8 @@ QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget*
         VaultBrowseLook::label(qt(m_settingsAndLinks.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
                                    detailDateText(item.updatedAt),
                                VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
+    created->setObjectName(QStringLiteral("detail-created"));
+    updated->setObjectName(QStringLiteral("detail-updated"));
     row->addWidget(new VaultBrowseLook::AdaptiveRow(created, updated, 12, footer));
     return footer;
 }

@@ -108,14 +108,15 @@ TEST_F(VaultItemDetailPageReuseTest, ANewVersionKeepsThePageAndOnlyTheCardsItDid
         std::vector<QString> madeAgain;
     };
     const std::vector<Case> cases = {
+        // The notes and the dates are texts set in their cards.
         {"notes", [](VaultItem& item) { item.notes = "first line\nsecond line"; },
-         {"Header", "Live TOTP", "Login", "Custom Fields", "Attachments"}, {"Notes", "Dates"}},
+         {"Header", "Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {}},
         {"title", [](VaultItem& item) { item.title = "Renamed login"; },
-         {"Live TOTP", "Custom Fields", "Attachments", "Notes"}, {"Header", "Login", "Dates"}},
+         {"Live TOTP", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Header", "Login"}},
         {"favourite", [](VaultItem& item) { item.isFavorite = !item.isFavorite; },
-         {"Live TOTP", "Login", "Custom Fields", "Attachments", "Notes"}, {"Header", "Dates"}},
+         {"Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Header"}},
         {"password", [](VaultItem& item) { item.password = "a new password 42!"; },
-         {"Header", "Live TOTP", "Custom Fields", "Attachments", "Notes"}, {"Login", "Dates"}},
+         {"Header", "Live TOTP", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Login"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
