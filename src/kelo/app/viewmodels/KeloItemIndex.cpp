@@ -9,7 +9,7 @@
 KeloItemIndex::Entry KeloItemIndex::makeEntry(const VaultItem& item)
 {
     ++m_foldedItemCount;
-    return Entry{item.id, item.foldedSearchText()};
+    return Entry{item.id, item.foldedSearchText(), !item.isTrashed() && item.hasTOTP()};
 }
 
 void KeloItemIndex::rebuild(const std::vector<VaultItem>& items)
@@ -19,11 +19,22 @@ void KeloItemIndex::rebuild(const std::vector<VaultItem>& items)
     for (const VaultItem& item : items) {
         m_entries.push_back(makeEntry(item));
     }
+    collectShowsCode();
     m_orders = {};
+}
+
+void KeloItemIndex::collectShowsCode()
+{
+    m_showsCode.resize(m_entries.size());
+    std::transform(m_entries.begin(), m_entries.end(), m_showsCode.begin(),
+                   [](const Entry& entry) { return static_cast<std::uint8_t>(entry.showsCode); });
 }
 
 void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& changed)
 {
+    if (updateInPlace(items, changed)) {
+        return;
+    }
     std::vector<Entry> previous = std::move(m_entries);
     std::vector<bool> taken(previous.size(), false);
     std::unordered_map<VornUUID, std::size_t> byID; // filled only when the items moved apart
@@ -65,21 +76,51 @@ void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& 
         }
         m_entries.push_back(kept ? std::move(*kept) : makeEntry(item));
     }
+    collectShowsCode();
     if (!inPlace || !changedAt) {
         m_orders = {};
         return;
     }
+    reorder(items, *changedAt);
+}
+
+bool KeloItemIndex::updateInPlace(const std::vector<VaultItem>& items, const VornUUID& changed)
+{
+    // The common edit: the item changed where it lies and no other moved, so only its entry is made again. The
+    // entries are looked through rather than the items, which are far larger.
+    if (items.size() != m_entries.size()) {
+        return false;
+    }
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry& entry) { return entry.id == changed; });
+    if (found == m_entries.end()) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(found - m_entries.begin());
+    if (!(items[at].id == changed) ||
+        std::find_if(found + 1, m_entries.end(), [&](const Entry& entry) { return entry.id == changed; }) !=
+            m_entries.end()) {
+        return false;
+    }
+    *found = makeEntry(items[at]);
+    m_showsCode[at] = static_cast<std::uint8_t>(found->showsCode);
+    reorder(items, static_cast<std::uint32_t>(at));
+    return true;
+}
+
+void KeloItemIndex::reorder(const std::vector<VaultItem>& items, std::uint32_t changedAt)
+{
     // Only the changed item moves: out of each order, and back in where the list's sort would put it.
     for (std::size_t mode = 0; mode < m_orders.size(); ++mode) {
         std::optional<std::vector<std::uint32_t>>& order = m_orders[mode];
         if (!order) {
             continue;
         }
-        std::erase(*order, *changedAt);
+        std::erase(*order, changedAt);
         const auto sortMode = static_cast<KeloSortMode>(mode);
-        const auto at = std::lower_bound(order->begin(), order->end(), *changedAt,
+        const auto at = std::lower_bound(order->begin(), order->end(), changedAt,
                                          [&](std::uint32_t a, std::uint32_t b) { return before(items, sortMode, a, b); });
-        order->insert(at, *changedAt);
+        order->insert(at, changedAt);
     }
 }
 

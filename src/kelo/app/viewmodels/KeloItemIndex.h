@@ -30,6 +30,9 @@ public:
     }
 
     [[nodiscard]] const std::string& searchText(std::size_t index) const { return m_entries[index].searchText; }
+    // Whether item `index` is out of the trash with a one-time code: the rows that show a live code, and so are
+    // taller, known without reading the (much larger) item again.
+    [[nodiscard]] bool showsCode(std::size_t index) const { return m_showsCode[index] != 0; }
     // Every item's index in `mode`'s order: the document's order stably sorted, as the list sorts, so a filtered
     // walk along it is already in order. `items` are the ones the entries were made for.
     [[nodiscard]] const std::vector<std::uint32_t>& order(const std::vector<VaultItem>& items, KeloSortMode mode);
@@ -41,9 +44,16 @@ private:
     struct Entry {
         VornUUID id;
         std::string searchText;
+        bool showsCode = false;
     };
 
     [[nodiscard]] Entry makeEntry(const VaultItem& item);
+    // update's quick way when the changed item kept its place and every other item is where it was; false
+    // (nothing done) otherwise.
+    [[nodiscard]] bool updateInPlace(const std::vector<VaultItem>& items, const VornUUID& changed);
+    // Moves the item at `changedAt` to its place in each order made so far.
+    void reorder(const std::vector<VaultItem>& items, std::uint32_t changedAt);
+    void collectShowsCode();
     // The name order of the process's locale now (titles ordered again when it changed).
     void ensureNameOrder();
     // `mode`'s order of two items: the list's stable sort, ties broken by place in the document.
@@ -51,6 +61,8 @@ private:
                               std::uint32_t b) const;
 
     std::vector<Entry> m_entries;
+    // The entries' showsCode side by side: a list's layout asks it of every row, in the list's order.
+    std::vector<std::uint8_t> m_showsCode;
     std::optional<VornNameOrder> m_nameOrder;
     std::string m_nameOrderLocale;
     std::array<std::optional<std::vector<std::uint32_t>>, 3> m_orders;

@@ -1,6 +1,7 @@
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "vornkit/utilities/VornByteFormatter.h"
@@ -54,18 +55,45 @@ VaultDocument& KeloStudioItems::writableDocument()
     return *m_document;
 }
 
+namespace {
+
+// What decides whether an item is in the derived lists and counts, and in which.
+auto listFacts(const VaultItem& item)
+{
+    return std::make_tuple(item.isTrashed(), item.kind, item.isFavorite, VornUnicodeText::isBlank(item.totpURI));
+}
+
+} // namespace
+
 void KeloStudioItems::changeDocument(const std::function<void(VaultDocument&)>& change,
                                      const std::optional<VornUUID>& onlyItem)
 {
     ++m_documentRevision;
+    // Where the one changed item lies before the change, to tell afterwards whether every list still holds it.
+    const std::vector<VaultItem>& before = m_document->items;
+    const VaultItem* storage = before.data();
+    const std::size_t count = before.size();
+    std::optional<std::size_t> place;
+    decltype(listFacts(std::declval<const VaultItem&>())) factsBefore;
+    if (onlyItem) {
+        const auto found = std::find_if(before.begin(), before.end(),
+                                        [&](const VaultItem& item) { return item.id == *onlyItem; });
+        if (found != before.end()) {
+            place = static_cast<std::size_t>(found - before.begin());
+            factsBefore = listFacts(*found);
+        }
+    }
     change(writableDocument());
+    const std::vector<VaultItem>& after = m_document->items;
+    const bool listsHold = place && after.data() == storage && after.size() == count &&
+                           after[*place].id == *onlyItem && listFacts(after[*place]) == factsBefore;
     if (onlyItem) {
         m_itemIndex.update(m_document->items, *onlyItem);
     } else {
         m_itemIndex.rebuild(m_document->items);
     }
     // The lists point into the document, so they are made again before anyone hears of the change.
-    recomputeDerivedLists(onlyItem);
+    recomputeDerivedLists(onlyItem, listsHold);
     emit documentChanged();
 }
 
@@ -157,8 +185,13 @@ std::optional<VaultItem> KeloStudioItems::selectedItem() const
     if (!m_selectedItemID) {
         return std::nullopt;
     }
+    return storedItem(*m_selectedItemID);
+}
+
+std::optional<VaultItem> KeloStudioItems::storedItem(const VornUUID& id) const
+{
     for (const VaultItem& item : m_document->items) {
-        if (item.id == *m_selectedItemID) {
+        if (item.id == id) {
             return item;
         }
     }

@@ -64,6 +64,9 @@ public:
     void setSearchFocusNonce(std::int64_t nonce);
     // The item whose id is `selectedItemID` (trashed items included), else none.
     [[nodiscard]] std::optional<VaultItem> selectedItem() const;
+    // The stored item with this id (trashed items included), else none: what a button of the detail pane acts on
+    // when clicked, so a card kept across a save never acts on the version it was made for.
+    [[nodiscard]] std::optional<VaultItem> storedItem(const VornUUID& id) const;
     // The selected item while the item list holds it, else none: what the detail and the commands act on, so that
     // nothing acts on an item a search or a filter hides.
     [[nodiscard]] std::optional<VaultItem> shownSelectedItem() const;
@@ -162,8 +165,9 @@ private:
 
     void setFilteredItems(KeloItemList items);
     // The derived lists after a change of `onlyItem` (none: of any item); all are made again, as they point into
-    // the document.
-    void recomputeDerivedLists(const std::optional<VornUUID>& onlyItem);
+    // the document, unless `listsHold`: that one item changed where it lies, in the same storage, and joined or
+    // left no list.
+    void recomputeDerivedLists(const std::optional<VornUUID>& onlyItem, bool listsHold);
     template <typename T>
     void publish(T& field, T value, void (KeloStudioItems::*changed)())
     {
@@ -172,6 +176,8 @@ private:
 
     KeloStudioContext& m_context;
     bool m_sessionOpen = false;
+    // Whether the derived lists were last made for an open session's document.
+    bool m_derivedListsOpen = false;
     std::uint64_t m_documentRevision = 0;
     // Shared with the saves and audits that read it; see writableDocument.
     std::shared_ptr<VaultDocument> m_document;

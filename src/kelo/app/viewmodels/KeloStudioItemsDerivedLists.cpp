@@ -9,11 +9,22 @@
 
 void KeloStudioItems::recomputeAllCaches()
 {
-    recomputeDerivedLists(std::nullopt);
+    recomputeDerivedLists(std::nullopt, false);
 }
 
-void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& /*onlyItem*/)
+void KeloStudioItems::recomputeDerivedLists(const std::optional<VornUUID>& /*onlyItem*/, bool listsHold)
 {
+    const bool madeOpen = std::exchange(m_derivedListsOpen, m_sessionOpen);
+    if (listsHold && m_sessionOpen && madeOpen && m_replacedDocuments.empty()) {
+        // One item changed where it lies without joining or leaving any list: every list still points at the
+        // same items and every count stands. The lists are announced all the same, as that item's content
+        // changed; the counts, which did not, are not (each would lay the sidebar out again).
+        emit envSecretItemsChanged();
+        emit sshKeyItemsChanged();
+        emit favoriteTOTPItemsChanged();
+        recomputeFilteredItems();
+        return;
+    }
     if (!m_sessionOpen) {
         // Emptied before any signal: a listener of the first one must not reach into a replaced document.
         m_favoriteTOTPItems = {};

@@ -48,6 +48,15 @@ WrappedText::WrappedText(const QString& text, const QFont& font, const QColor& c
     setSizePolicy(policy);
 }
 
+void WrappedText::setText(const QString& text)
+{
+    if (text == toPlainText()) {
+        return;
+    }
+    setPlainText(text);
+    updateGeometry();
+}
+
 void WrappedText::dropStaleMeasures() const
 {
     const QTextDocument* text = document();

@@ -16,6 +16,8 @@ public:
     WrappedText(const QString& text, const QFont& font, const QColor& colour, bool selectable,
                 QWidget* parent = nullptr);
     [[nodiscard]] QString text() const { return toPlainText(); }
+    // Shows another text in the same look (the accessible name stays as set).
+    void setText(const QString& text);
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;

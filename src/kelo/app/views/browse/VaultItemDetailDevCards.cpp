@@ -248,11 +248,19 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
     auto* copy = new VaultBrowseLook::GlassButton(
         "doc.on.doc", qt(settingsAndLinks.t("Copy .env", ".env Kopyala")), false);
     connect(copy, &QPushButton::clicked, &context,
-            [&context, item] { context.copyItemSecret(item, ".env Bundle"); });
+            [&context, &items, id = item.id] {
+                if (const std::optional<VaultItem> current = items.storedItem(id)) {
+                    context.copyItemSecret(*current, ".env Bundle");
+                }
+            });
     auto* exportFile = new VaultBrowseLook::GlassButton(
         "square.and.arrow.up", qt(settingsAndLinks.t("Export .env (0600)", ".env Dışa Aktar")), false);
     connect(exportFile, &QPushButton::clicked, &vaultFiles,
-            [&vaultFiles, item] { vaultFiles.exportDotEnvFile(item); });
+            [&vaultFiles, &items, id = item.id] {
+                if (const std::optional<VaultItem> current = items.storedItem(id)) {
+                    vaultFiles.exportDotEnvFile(*current);
+                }
+            });
     auto* run = new VaultBrowseLook::PrimaryButton(
         "play.fill", qt(settingsAndLinks.t("Run Command with .env", ".env ile Komut Çalıştır")));
     connect(run, &QPushButton::clicked, &tools, [&tools, &items, id = item.id] {
@@ -263,8 +271,10 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
     auto* diff = new VaultBrowseLook::GlassButton(
         "arrow.left.arrow.right", qt(settingsAndLinks.t("Diff vs Disk .env", "Disk .env ile Karşılaştır")),
         false);
-    connect(diff, &QPushButton::clicked, &uiState, [&context, &items, &settingsAndLinks, &uiState, item] {
-        compareWithDiskEnvFile(item, context, items, settingsAndLinks, uiState);
+    connect(diff, &QPushButton::clicked, &uiState, [&context, &items, &settingsAndLinks, &uiState, id = item.id] {
+        if (const std::optional<VaultItem> current = items.storedItem(id)) {
+            compareWithDiskEnvFile(*current, context, items, settingsAndLinks, uiState);
+        }
     });
     column->addWidget(devFlowRow(this, {copy, exportFile, run, diff}));
 

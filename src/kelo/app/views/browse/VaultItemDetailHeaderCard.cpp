@@ -1,5 +1,7 @@
 #include "kelo/app/views/browse/VaultItemDetailHeaderCard.h"
 
+#include <optional>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -134,10 +136,18 @@ VaultItemDetailHeaderCard::VaultItemDetailHeaderCard(const VaultItem& item, Kelo
         favourite->setSymbolColour(item.isFavorite ? VornGlassTokens::warning() : VornGlassTokens::textSecondary());
         favourite->setAccessibleName(qt(settingsAndLinks.t("Favorite", "Favori")));
         favourite->setCheckable(false);
-        connect(favourite, &QPushButton::clicked, &items, [&items, item] { items.toggleFavorite(item); });
+        connect(favourite, &QPushButton::clicked, &items, [&items, id = item.id] {
+            if (const std::optional<VaultItem> current = items.storedItem(id)) {
+                items.toggleFavorite(*current);
+            }
+        });
         actions->addWidget(favourite);
         auto* edit = new VaultBrowseLook::PrimaryButton("pencil", qt(settingsAndLinks.t("Edit", "Düzenle")), this);
-        connect(edit, &QPushButton::clicked, &editorSheet, [&editorSheet, item] { editorSheet.beginEditItem(item); });
+        connect(edit, &QPushButton::clicked, &editorSheet, [&editorSheet, &items, id = item.id] {
+            if (const std::optional<VaultItem> current = items.storedItem(id)) {
+                editorSheet.beginEditItem(*current);
+            }
+        });
         actions->addWidget(edit);
         auto* more = new QToolButton(this);
         more->setIcon(VornSymbolIcon::icon(QStringLiteral("ellipsis"), VornGlassTokens::textPrimary()));
@@ -150,12 +160,20 @@ VaultItemDetailHeaderCard::VaultItemDetailHeaderCard(const VaultItem& item, Kelo
         QAction* duplicate =
             menu->addAction(VornSymbolIcon::icon(QStringLiteral("plus.square.on.square"), Qt::black),
                             VaultBrowseLook::buttonText(qt(settingsAndLinks.t("Duplicate", "Çoğalt"))));
-        connect(duplicate, &QAction::triggered, &items, [&items, item] { items.duplicateItem(item); });
+        connect(duplicate, &QAction::triggered, &items, [&items, id = item.id] {
+            if (const std::optional<VaultItem> current = items.storedItem(id)) {
+                items.duplicateItem(*current);
+            }
+        });
         menu->addSeparator();
         QAction* trash = menu->addAction(
             VornSymbolIcon::icon(QStringLiteral("trash"), VornGlassTokens::danger()),
             VaultBrowseLook::buttonText(qt(settingsAndLinks.t("Move to Trash", "Çöp Kutusu'na Taşı"))));
-        connect(trash, &QAction::triggered, &items, [&items, item] { items.moveToTrash(item); });
+        connect(trash, &QAction::triggered, &items, [&items, id = item.id] {
+            if (const std::optional<VaultItem> current = items.storedItem(id)) {
+                items.moveToTrash(*current);
+            }
+        });
         more->setMenu(menu);
         actions->addWidget(more);
         auto* row = new VaultBrowseLook::AdaptiveRow(textsWidget, actionsWidget, 14, this, titleRoom);

@@ -73,21 +73,6 @@ private:
     std::function<void()> m_onClosed;
 };
 
-QString detailDateText(const VaultItem::Date& date)
-{
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count());
-    const QLocale locale = QLocale::system();
-    return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
-}
-
-VornGlassCard* detailCard(QWidget* parent, int padding, int spacing)
-{
-    auto* card = new VornGlassCard(padding, 14, parent);
-    card->contentLayout()->setSpacing(spacing);
-    return card;
-}
-
 } // namespace
 
 VaultItemDetailView::VaultItemDetailView(KeloStudioContext& context, KeloStudioVaultFiles& vaultFiles,
@@ -133,8 +118,8 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioContext& context, KeloStudioV
         }
     });
     connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this,
-            [this] { scheduleRebuild(); });
-    connect(m_uiState, &VaultItemDetailUIState::changed, this, [this] { scheduleRebuild(); });
+            [this] { scheduleFullRebuild(); });
+    connect(m_uiState, &VaultItemDetailUIState::changed, this, [this] { scheduleFullRebuild(); });
     rebuild();
 }
 
@@ -168,6 +153,12 @@ void VaultItemDetailView::followSelection()
     scheduleRebuild();
 }
 
+void VaultItemDetailView::scheduleFullRebuild()
+{
+    m_fullRebuildPending = true;
+    scheduleRebuild();
+}
+
 void VaultItemDetailView::scheduleRebuild()
 {
     if (m_rebuildPending) {
@@ -183,15 +174,12 @@ void VaultItemDetailView::rebuildNow() { rebuild(); }
 void VaultItemDetailView::rebuild()
 {
     m_rebuildPending = false;
+    const bool full = std::exchange(m_fullRebuildPending, false);
     const std::optional<VaultItem> selected = m_items.shownSelectedItem();
     if (!selected) {
         closePopover();
         // The cards go with the item: nothing it showed stays behind the empty inspector (the pane outlives locks).
-        m_liveCard.clear();
-        if (QWidget* page = m_scroll->takeWidget()) {
-            page->hide();
-            page->deleteLater();
-        }
+        dropPage();
         if (m_empty != nullptr) {
             m_stack->removeWidget(m_empty);
             m_empty->deleteLater();
@@ -201,43 +189,49 @@ void VaultItemDetailView::rebuild()
         m_stack->setCurrentWidget(m_empty);
         return;
     }
-    const VaultItem& item = *selected;
-    const int scrolled = m_scroll->verticalScrollBar()->value();
+    const bool samePage = !full && m_page && m_scroll->widget() == m_page && m_shownItem &&
+                          m_shownItem->id == selected->id && !showsEmptyInspector();
+    if (samePage) {
+        updatePage(*selected);
+    } else {
+        rebuildPage(*selected);
+    }
+    syncPopover();
+}
 
+void VaultItemDetailView::dropPage()
+{
+    m_liveCard.clear();
+    m_shownItem.reset();
+    m_cards.fill(nullptr);
+    m_page.clear();
+    if (QWidget* page = m_scroll->takeWidget()) {
+        page->hide();
+        page->deleteLater();
+    }
+}
+
+void VaultItemDetailView::rebuildPage(const VaultItem& item)
+{
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     m_liveCard.clear();
     auto* page = new QWidget();
     page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(16);
-    if (item.isTrashed()) {
-        column->addWidget(trashedBanner(item, page));
+    for (std::size_t i = 0; i < cardCount; ++i) {
+        const auto card = static_cast<Card>(i);
+        m_cards[i] = cardShows(card, item) ? makeCard(card, item, page) : nullptr;
+        if (m_cards[i]) {
+            column->addWidget(m_cards[i]);
+        }
     }
-    column->addWidget(new VaultItemDetailHeaderCard(item, m_items, m_editorSheet, m_settingsAndLinks, page));
-    if (VaultBrowseText::showsLiveTOTPCard(item)) {
-        auto* liveCard = new DetailTOTPLiveCard(
-            item, m_settingsAndLinks.language(), *m_context.clock(),
-            [this] { m_uiState->setShowTOTPQR(true); }, [this, item] { m_context.copyTOTP(item); }, page);
-        column->addWidget(liveCard);
-        m_liveCard = liveCard;
-    }
-    column->addWidget(kindCard(item, page));
-    if (!item.customFields.empty()) {
-        column->addWidget(customFieldsCard(item, page));
-    }
-    if (VaultBrowseText::showsAttachmentsCard(item)) {
-        column->addWidget(new VaultItemDetailAttachmentsCard(item, m_context, m_items, m_settingsAndLinks, page));
-    }
-    if (VaultBrowseText::showsNotesCard(item)) {
-        column->addWidget(notesCard(item, page));
-    }
-    if (!item.passwordHistory.empty()) {
-        column->addWidget(passwordHistoryCard(item, page));
-    }
-    column->addWidget(metadataFooterCard(item, page));
     column->addStretch(1);
 
     m_scroll->setWidget(page);
+    m_page = page;
+    m_shownItem = item;
     m_stack->setCurrentWidget(m_scroll);
     if (m_empty != nullptr) {
         m_stack->removeWidget(m_empty);
@@ -245,7 +239,37 @@ void VaultItemDetailView::rebuild()
         m_empty = nullptr;
     }
     m_scroll->verticalScrollBar()->setValue(scrolled);
-    syncPopover();
+}
+
+void VaultItemDetailView::updatePage(const VaultItem& item)
+{
+    // The same item in a new version: the page stays in place, and of its cards only those whose content changed
+    // are made again, at the same place in the column.
+    auto* column = static_cast<QVBoxLayout*>(m_page->layout());
+    int position = 0;
+    for (std::size_t i = 0; i < cardCount; ++i) {
+        const auto card = static_cast<Card>(i);
+        QPointer<QWidget>& shown = m_cards[i];
+        const bool wanted = cardShows(card, item);
+        if (shown && wanted && (cardUnchanged(card, *m_shownItem, item) || updateCardTexts(card, shown, item))) {
+            ++position;
+            continue;
+        }
+        if (shown) {
+            column->removeWidget(shown);
+            shown->hide();
+            shown->deleteLater();
+            shown = nullptr;
+        }
+        if (card == Card::liveCode) {
+            m_liveCard.clear();
+        }
+        if (wanted) {
+            shown = makeCard(card, item, m_page);
+            column->insertWidget(position++, shown);
+        }
+    }
+    m_shownItem = item;
 }
 
 // ---- QR popovers: owned here, so a rebuild of the cards does not close them.
@@ -368,157 +392,3 @@ QWidget* VaultItemDetailView::emptyInspector()
     return empty;
 }
 
-QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* parent)
-{
-    VornGlassCard* card = detailCard(parent, 14, 0);
-    card->setAccessibleName(QStringLiteral("Trash banner"));
-    auto* message = new QWidget(card);
-    auto* row = new QHBoxLayout(message);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto* actions = new QWidget(card);
-    auto* buttons = new QHBoxLayout(actions);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(12);
-    card->contentLayout()->addWidget(new VaultBrowseLook::AdaptiveRow(message, actions, 12, card));
-    row->addWidget(new VaultBrowseLook::SymbolView("trash.fill", 20, VornGlassTokens::danger(), card));
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    QLabel* title =
-        VaultBrowseLook::label(qt(m_settingsAndLinks.t("This item is in Trash", "Bu öğe Çöp Kutusu'nda")),
-                               VaultBrowseLook::callout, QFont::Bold, Qt::white, false, card);
-    title->setWordWrap(true);
-    texts->addWidget(title);
-    QLabel* line = VaultBrowseLook::label(
-        qt(VaultBrowseText::trashPurgeLine(VaultBrowseText::purgeDays(item, m_context.now()),
-                                           m_settingsAndLinks.language())),
-        VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(), false, card);
-    line->setWordWrap(true);
-    texts->addWidget(line);
-    row->addLayout(texts, 1);
-    auto* restore = new VaultBrowseLook::PrimaryButton(
-        "arrow.uturn.backward", qt(m_settingsAndLinks.t("Restore", "Geri Yükle")), card);
-    connect(restore, &QPushButton::clicked, &m_items, [this, item] { m_items.restoreFromTrash(item); });
-    buttons->addWidget(restore);
-    auto* remove = new VaultBrowseLook::GlassButton(
-        "trash.slash", qt(m_settingsAndLinks.t("Delete Forever", "Kalıcı Sil")), false, card);
-    connect(remove, &QPushButton::clicked, &m_items, [this, item] { m_items.permanentlyDeleteItem(item); });
-    buttons->addWidget(remove);
-    return card;
-}
-
-QWidget* VaultItemDetailView::kindCard(const VaultItem& item, QWidget* parent)
-{
-    switch (item.kind) {
-    case VaultItemKind::login:
-        return new VaultLoginDetailCard(item, m_context, m_settingsAndLinks, *m_uiState, parent);
-    case VaultItemKind::envSecret:
-        return new VaultEnvBundleDetailCard(item, m_context, m_vaultFiles, m_items, m_tools, m_settingsAndLinks,
-                                            *m_uiState, parent);
-    case VaultItemKind::sshKey:
-        return new VaultSSHKeyDetailCard(item, m_context, m_tools, m_settingsAndLinks, *m_uiState, parent);
-    case VaultItemKind::database:
-        return new VaultDatabaseDetailCard(item, m_context, m_settingsAndLinks, *m_uiState, parent);
-    case VaultItemKind::apiToken:
-        return new VaultAPITokenDetailCard(item, m_context, m_settingsAndLinks, *m_uiState, parent);
-    case VaultItemKind::secureNote:
-        return new VaultSecureNoteDetailCard(item, m_context, m_settingsAndLinks, parent);
-    case VaultItemKind::paymentCard:
-        return new VaultPaymentCardDetailView(item, m_context, m_settingsAndLinks, *m_uiState, parent);
-    case VaultItemKind::passkey:
-        break;
-    }
-    return new VaultPasskeyDetailCard(item, m_context, m_settingsAndLinks, parent);
-}
-
-// ---- Common cards.
-
-QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* parent)
-{
-    VornGlassCard* card = detailCard(parent, 16, 10);
-    card->setAccessibleName(QStringLiteral("Custom Fields"));
-    card->contentLayout()->addWidget(
-        VaultBrowseLook::label(qt(m_settingsAndLinks.t("Custom Fields", "Özel Alanlar")),
-                               VaultBrowseLook::caption, QFont::Bold, VornGlassTokens::textSecondary(), false, card));
-    for (const CustomSecretField& field : item.customFields) {
-        // The copy follows whether the field is concealed, not whether it is revealed now.
-        card->contentLayout()->addWidget(new VaultFieldRow(
-            field.label, field.value, field.isConcealed && !m_uiState->revealSecret(),
-            [this, field] {
-                if (field.isConcealed) {
-                    m_context.copySecret(field.value, field.label);
-                } else {
-                    m_context.copyPlain(field.value, field.label);
-                }
-            },
-            card));
-    }
-    return card;
-}
-
-QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
-{
-    VornGlassCard* card = detailCard(parent, 16, 6);
-    card->setAccessibleName(QStringLiteral("Notes"));
-    card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_settingsAndLinks.t("Notes", "Notlar")),
-                                                            VaultBrowseLook::caption, QFont::Bold,
-                                                            VornGlassTokens::textSecondary(), false, card));
-    auto* notes = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
-                                                   VornGlassTokens::textPrimary(), true, card);
-    notes->setAccessibleName(QStringLiteral("Notes"));
-    card->contentLayout()->addWidget(notes);
-    return card;
-}
-
-QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget* parent)
-{
-    VornGlassCard* card = detailCard(parent, 14, 6);
-    card->setAccessibleName(QStringLiteral("Password History"));
-    const bool expanded = m_uiState->showHistory();
-    auto* toggle = new VaultBrowseLook::PlainButton(
-        expanded ? "chevron.down" : "chevron.right",
-        qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_settingsAndLinks.language())),
-        VaultBrowseLook::caption, VornGlassTokens::textSecondary(), card);
-    toggle->setObjectName(QStringLiteral("history-toggle"));
-    connect(toggle, &QPushButton::clicked, m_uiState, [this] { m_uiState->setShowHistory(!m_uiState->showHistory()); });
-    card->contentLayout()->addWidget(toggle, 0, Qt::AlignLeft);
-    if (!expanded) {
-        return card;
-    }
-    for (const PasswordHistoryEntry& entry : item.passwordHistory) {
-        auto* row = new QHBoxLayout();
-        row->setContentsMargins(0, 4, 0, 0);
-        row->addWidget(VaultBrowseLook::label(qt(VaultBrowseText::historyValue(entry.value, m_uiState->revealSecret())),
-                                              VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(),
-                                              true, card),
-                       1);
-        row->addWidget(VaultBrowseLook::label(detailDateText(entry.changedAt), VaultBrowseLook::caption2, QFont::Normal,
-                                              VornGlassTokens::textMuted(), true, card));
-        auto* copy = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption2,
-                                                      VornGlassTokens::textSecondary(), card);
-        copy->setAccessibleName(QStringLiteral("Copy Previous Password"));
-        connect(copy, &QPushButton::clicked, &m_context,
-                [this, value = entry.value] { m_context.copySecret(value, "Previous Password"); });
-        row->addWidget(copy);
-        card->contentLayout()->addLayout(row);
-    }
-    return card;
-}
-
-QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget* parent)
-{
-    auto* footer = new QWidget(parent);
-    footer->setAccessibleName(QStringLiteral("Dates"));
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(4, 0, 4, 0);
-    QLabel* created =
-        VaultBrowseLook::label(qt(m_settingsAndLinks.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
-                                   detailDateText(item.createdAt),
-                               VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
-    QLabel* updated =
-        VaultBrowseLook::label(qt(m_settingsAndLinks.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
-                                   detailDateText(item.updatedAt),
-                               VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
-    row->addWidget(new VaultBrowseLook::AdaptiveRow(created, updated, 12, footer));
-    return footer;
-}

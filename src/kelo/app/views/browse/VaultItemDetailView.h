@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 
 #include <QPointer>
@@ -23,7 +25,8 @@ class DetailTOTPLiveCard;
 // The right-hand column of the unlocked studio: the selected item as a column of glass cards (trash banner,
 // header with its actions, live code, the kind's card, custom fields, attachments, notes, password history and
 // dates), or the empty inspector when nothing is selected. It owns the display flags of the cards and clears
-// them whenever the selection changes, so a newly selected item always opens masked.
+// them whenever the selection changes, so a newly selected item always opens masked. A new version of the item
+// shown keeps the page and the cards whose content did not change; only the others are made again.
 class VaultItemDetailView final : public QWidget {
 public:
     VaultItemDetailView(KeloStudioContext& context, KeloStudioVaultFiles& vaultFiles, KeloStudioItems& items,
@@ -43,9 +46,23 @@ public:
 
 private:
     enum class Popover { none, totp, url, ssh };
+    // The page's cards, top to bottom.
+    enum class Card : std::size_t { banner, header, liveCode, kind, customFields, attachments, notes, history, footer };
+    static constexpr std::size_t cardCount = 9;
 
     void scheduleRebuild();
+    // As scheduleRebuild, but every card is made again (the display flags or the language changed).
+    void scheduleFullRebuild();
     void rebuild();
+    void rebuildPage(const VaultItem& item);
+    void updatePage(const VaultItem& item);
+    void dropPage();
+    [[nodiscard]] QWidget* makeCard(Card card, const VaultItem& item, QWidget* page);
+    [[nodiscard]] static bool cardShows(Card card, const VaultItem& item);
+    [[nodiscard]] static bool cardUnchanged(Card card, const VaultItem& before, const VaultItem& after);
+    // Sets the new version's texts in a card whose only change is its text (the notes, the dates); false when
+    // the card must be made again.
+    [[nodiscard]] bool updateCardTexts(Card card, QWidget* shown, const VaultItem& item);
     void followSelection();
     void syncPopover();
     void openPopover(Popover which, const VaultItem& item);
@@ -71,6 +88,11 @@ private:
     QScrollArea* m_scroll = nullptr;
     std::optional<VornUUID> m_lastSelection;
     bool m_rebuildPending = false;
+    bool m_fullRebuildPending = true;
+    // The page in the scroll area, its cards (null where the item has none) and the version they show.
+    QPointer<QWidget> m_page;
+    std::array<QPointer<QWidget>, cardCount> m_cards {};
+    std::optional<VaultItem> m_shownItem;
     QPointer<QWidget> m_popover;
     QPointer<DetailTOTPLiveCard> m_liveCard;
     Popover m_popoverKind = Popover::none;

@@ -1,5 +1,8 @@
 #include "kelo/app/views/browse/VaultItemListView.h"
 
+#include <functional>
+#include <vector>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -133,7 +136,18 @@ void VaultItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 QSize VaultItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const VaultItem* item = m_model.item(index);
-    const int height = item == nullptr ? 0 : static_cast<int>(m_renderer.height(*item));
+    int height = 0;
+    if (item != nullptr) {
+        // Every row is asked on each layout of the list: the index tells which rows are taller, so a long list is
+        // laid out without reading every item.
+        const std::vector<VaultItem>& stored = m_items.document().items;
+        const std::less<const VaultItem*> below;
+        const bool inDocument = !below(item, stored.data()) && below(item, stored.data() + stored.size()) &&
+                                m_items.itemIndex().covers(stored);
+        height = static_cast<int>(
+            inDocument ? m_renderer.height(m_items.itemIndex().showsCode(static_cast<std::size_t>(item - stored.data())))
+                       : m_renderer.height(*item));
+    }
     return {option.rect.width() > 0 ? option.rect.width() : 200, height};
 }
 

@@ -128,10 +128,12 @@ const QPixmap& Renderer::decoration(const QString& key, const QSizeF& size, doub
     return *m_decorations.insert(fullKey, std::move(pixmap));
 }
 
-double Renderer::height(const VaultItem& item) const
+double Renderer::height(const VaultItem& item) const { return height(showsLiveCode(item)); }
+
+double Renderer::height(bool liveCode) const
 {
     double text = m_titleHeight + textSpacing + m_subtitleHeight;
-    if (showsLiveCode(item)) {
+    if (liveCode) {
         text += textSpacing + badgeTopPadding + m_badgeHeight;
     }
     return std::ceil(2 * padding + std::max(tileSide, text));

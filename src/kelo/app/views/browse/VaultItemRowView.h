@@ -60,6 +60,8 @@ public:
 
     // The row's height at any width: taller when it shows a live code.
     [[nodiscard]] double height(const VaultItem& item) const;
+    // The same, told whether the row shows a live code.
+    [[nodiscard]] double height(bool liveCode) const;
     void paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const State& state) const;
 
 private:

@@ -1,0 +1,261 @@
+// The detail pane over a new version of the item it shows: the page and the cards whose content did not change
+// stay, the others are made again in their place, every text is the new version's, and the actions of a kept card
+// act on the item as stored now. Another item, a change of kind or of the display flags makes the page again.
+#include <chrono>
+#include <functional>
+#include <map>
+
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QToolButton>
+
+#include "VaultBrowseTestSupport.h"
+#include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
+#include "kelo/app/views/browse/VaultItemDetailUIState.h"
+
+namespace {
+
+class VaultItemDetailPageReuseTest : public VaultBrowseFixture {
+protected:
+    void select(const VaultItem& item)
+    {
+        model->items().setSelectedItemID(item.id);
+        VornQtTestSupport::settle();
+    }
+
+    void store(const VaultItem& item)
+    {
+        model->items().upsertItem(item);
+        VornQtTestSupport::settle();
+    }
+
+    // The page's cards top to bottom, by accessible name.
+    [[nodiscard]] static std::vector<std::pair<QString, QWidget*>> cards(const VaultItemDetailView& detail)
+    {
+        std::vector<std::pair<QString, QWidget*>> column;
+        QLayout* layout = detail.content() == nullptr ? nullptr : detail.content()->layout();
+        for (int i = 0; layout != nullptr && i < layout->count(); ++i) {
+            if (QWidget* card = layout->itemAt(i)->widget()) {
+                column.emplace_back(card->accessibleName(), card);
+            }
+        }
+        return column;
+    }
+
+    [[nodiscard]] static std::map<QString, QWidget*> byName(const VaultItemDetailView& detail)
+    {
+        std::map<QString, QWidget*> named;
+        for (const auto& [name, card] : cards(detail)) {
+            named[name] = card;
+        }
+        return named;
+    }
+
+    [[nodiscard]] static std::vector<QString> names(const VaultItemDetailView& detail)
+    {
+        std::vector<QString> column;
+        for (const auto& entry : cards(detail)) {
+            column.push_back(entry.first);
+        }
+        return column;
+    }
+
+    [[nodiscard]] static QString notesText(QWidget* root)
+    {
+        for (auto* text : widgetsOf<VaultBrowseLook::WrappedText>(root)) {
+            if (text->accessibleName() == QStringLiteral("Notes")) {
+                return text->text();
+            }
+        }
+        return {};
+    }
+
+    // Every label and wrapped text under `root`, sorted.
+    [[nodiscard]] static std::vector<QString> sortedTexts(QWidget* root)
+    {
+        std::vector<QString> texts;
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            texts.push_back(label->text());
+        }
+        for (auto* text : widgetsOf<VaultBrowseLook::WrappedText>(root)) {
+            texts.push_back(text->text());
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    [[nodiscard]] static QAction* menuAction(QWidget* card, const QString& text)
+    {
+        for (auto* more : card->findChildren<QToolButton*>()) {
+            for (QAction* action : more->menu() == nullptr ? QList<QAction*>() : more->menu()->actions()) {
+                if (action->text() == text) {
+                    return action;
+                }
+            }
+        }
+        return nullptr;
+    }
+};
+
+// Each edit of the shown login, and which of the cards present before and after it are the same widgets.
+TEST_F(VaultItemDetailPageReuseTest, ANewVersionKeepsThePageAndOnlyTheCardsItDidNotChange)
+{
+    struct Case {
+        const char* name;
+        std::function<void(VaultItem&)> edit;
+        std::vector<QString> kept;
+        std::vector<QString> madeAgain;
+    };
+    const std::vector<Case> cases = {
+        // The notes and the dates are texts set in their cards.
+        {"notes", [](VaultItem& item) { item.notes = "first line\nsecond line"; },
+         {"Header", "Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {}},
+        {"title", [](VaultItem& item) { item.title = "Renamed login"; },
+         {"Live TOTP", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Header", "Login"}},
+        {"favourite", [](VaultItem& item) { item.isFavorite = !item.isFavorite; },
+         {"Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Header"}},
+        {"password", [](VaultItem& item) { item.password = "a new password 42!"; },
+         {"Header", "Live TOTP", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Login"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VaultItemDetailView detail = detailView();
+        VaultItem login = demoItem(VaultItemKind::login);
+        login.notes = "old notes";
+        store(login);
+        select(login);
+        QWidget* page = detail.content();
+        ASSERT_NE(page, nullptr);
+        const std::map<QString, QWidget*> before = byName(detail);
+
+        VaultItem edited = *model->items().selectedItem();
+        c.edit(edited);
+        // A minute on: the new version has its own time of change.
+        clock->advance(std::chrono::minutes(1));
+        store(edited);
+
+        EXPECT_EQ(detail.content(), page);
+        const std::map<QString, QWidget*> after = byName(detail);
+        for (const QString& name : c.kept) {
+            ASSERT_TRUE(before.contains(name) && after.contains(name)) << name.toStdString();
+            EXPECT_EQ(after.at(name), before.at(name)) << name.toStdString();
+        }
+        for (const QString& name : c.madeAgain) {
+            ASSERT_TRUE(before.contains(name) && after.contains(name)) << name.toStdString();
+            EXPECT_NE(after.at(name), before.at(name)) << name.toStdString();
+        }
+        // Whatever was kept or made again, the page shows what a page made for the new version shows, in the
+        // same order.
+        const VaultItem shown = *model->items().selectedItem();
+        const std::vector<QString> column = names(detail);
+        // A kept live code card shows the code of its last tick, which the test's clock does not drive.
+        ASSERT_NE(detail.liveCodeCard(), nullptr);
+        detail.liveCodeCard()->tick();
+        const std::vector<QString> texts = sortedTexts(page);
+        EXPECT_TRUE(notesText(page).contains(QString::fromUtf8(shown.notes.substr(0, 5))));
+        select(demoItem(VaultItemKind::database));
+        select(shown);
+        EXPECT_NE(detail.content(), page);
+        EXPECT_EQ(names(detail), column);
+        EXPECT_EQ(sortedTexts(detail.content()), texts);
+    }
+}
+
+// A card that joins or leaves with the edit takes its place in the column; a change of kind makes the kind's card.
+TEST_F(VaultItemDetailPageReuseTest, CardsThatComeOrGoTakeTheirPlaceAndAnotherKindGetsItsCard)
+{
+    VaultItemDetailView detail = detailView();
+    VaultItem login = demoItem(VaultItemKind::login);
+    login.notes.clear();
+    store(login);
+    select(login);
+    ASSERT_FALSE(byName(detail).contains(QStringLiteral("Notes")));
+
+    VaultItem edited = *model->items().selectedItem();
+    edited.notes = "now with notes";
+    edited.password += "!";
+    store(edited);
+    std::vector<QString> column = names(detail);
+    const auto at = [&](const char* name) {
+        return std::find(column.begin(), column.end(), QString::fromUtf8(name)) - column.begin();
+    };
+    ASSERT_LT(at("Notes"), static_cast<std::ptrdiff_t>(column.size()));
+    ASSERT_LT(at("Password History"), static_cast<std::ptrdiff_t>(column.size()));
+    EXPECT_LT(at("Login"), at("Notes"));
+    EXPECT_LT(at("Notes"), at("Password History"));
+    EXPECT_LT(at("Password History"), at("Dates"));
+
+    edited = *model->items().selectedItem();
+    edited.kind = VaultItemKind::secureNote;
+    store(edited);
+    const std::map<QString, QWidget*> named = byName(detail);
+    EXPECT_FALSE(named.contains(QStringLiteral("Login")));
+    EXPECT_TRUE(named.contains(QStringLiteral("Secure Note")));
+    // A secure note shows its notes in its own card.
+    EXPECT_FALSE(named.contains(QStringLiteral("Notes")));
+}
+
+// The header kept across an edit of the notes: Edit, Duplicate and Favorite act on the version stored now.
+TEST_F(VaultItemDetailPageReuseTest, AKeptHeadersActionsActOnTheCurrentVersion)
+{
+    VaultItemDetailView detail = detailView();
+    const VaultItem login = demoItem(VaultItemKind::login);
+    select(login);
+    QWidget* header = byName(detail)[QStringLiteral("Header")];
+    ASSERT_NE(header, nullptr);
+
+    VaultItem edited = *model->items().selectedItem();
+    edited.notes = "written after the header was made";
+    store(edited);
+    ASSERT_EQ(byName(detail)[QStringLiteral("Header")], header);
+
+    button(header, QStringLiteral("Edit"))->click();
+    ASSERT_TRUE(model->editorSheet().editingItem().has_value());
+    EXPECT_EQ(model->editorSheet().editingItem()->notes, edited.notes);
+    model->editorSheet().setShowItemEditorSheet(false);
+
+    const std::size_t count = model->items().document().items.size();
+    QAction* duplicate = menuAction(header, QStringLiteral("Duplicate"));
+    ASSERT_NE(duplicate, nullptr);
+    duplicate->trigger();
+    ASSERT_EQ(model->items().document().items.size(), count + 1);
+    const VaultItem& copy = model->items().document().items.front();
+    EXPECT_NE(copy.id, login.id);
+    EXPECT_EQ(copy.notes, edited.notes);
+
+    // The duplicate took the selection; back on the login, its header is the one kept, and the favourite keeps
+    // the notes written since.
+    select(login);
+    header = byName(detail)[QStringLiteral("Header")];
+    edited = *model->items().selectedItem();
+    edited.notes = "and once more";
+    store(edited);
+    ASSERT_EQ(byName(detail)[QStringLiteral("Header")], header);
+    button(header, QStringLiteral("Favorite"))->click();
+    const std::optional<VaultItem> stored = model->items().storedItem(login.id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->notes, "and once more");
+    EXPECT_NE(stored->isFavorite, login.isFavorite);
+}
+
+// A change of the display flags (a reveal) or of the selection makes every card again.
+TEST_F(VaultItemDetailPageReuseTest, RevealOrAnotherItemMakesThePageAgain)
+{
+    VaultItemDetailView detail = detailView();
+    const VaultItem login = demoItem(VaultItemKind::login);
+    select(login);
+    QWidget* page = detail.content();
+    QWidget* header = byName(detail)[QStringLiteral("Header")];
+    detail.uiState().setRevealSecret(true);
+    VornQtTestSupport::settle();
+    EXPECT_NE(detail.content(), page);
+    EXPECT_NE(byName(detail)[QStringLiteral("Header")], header);
+
+    page = detail.content();
+    select(demoItem(VaultItemKind::apiToken));
+    EXPECT_NE(detail.content(), page);
+    EXPECT_TRUE(byName(detail).contains(QStringLiteral("Header")));
+}
+
+} // namespace
