@@ -128,6 +128,9 @@ struct ParserFree {
 // The parser copies what it is given into a buffer of its own before reading it, so a document given whole is held
 // twice; given in pieces, only the current piece and an unfinished token are.
 constexpr std::size_t documentPieceBytes = std::size_t{64} * 1024;
+// The parser tells the encoding from the first bytes; when they arrive a few at a time it places an error in them
+// at another column.
+constexpr std::size_t firstPieceBytes = 1024;
 
 XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> document, std::size_t pieceBytes)
 {
@@ -137,7 +140,8 @@ XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> docume
         // is at least as long as that token so far: a long token is read a bounded number of times, not once a piece.
         const XML_Index reached = XML_GetCurrentByteIndex(parser);
         const std::size_t unfinished = reached < 0 ? 0 : fed - std::min(fed, static_cast<std::size_t>(reached));
-        const std::size_t size = std::min(std::max(pieceBytes, unfinished), document.size() - fed);
+        const std::size_t least = fed == 0 ? std::max(pieceBytes, firstPieceBytes) : pieceBytes;
+        const std::size_t size = std::min(std::max(least, unfinished), document.size() - fed);
         const bool last = fed + size == document.size();
         const XML_Status status = XML_Parse(parser, reinterpret_cast<const char*>(document.data() + fed),
                                             static_cast<int>(size), last ? XML_TRUE : XML_FALSE);

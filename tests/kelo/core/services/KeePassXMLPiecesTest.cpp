@@ -52,6 +52,8 @@ TEST_F(KeePassXMLPiecesTest, DocumentsGivenToTheParserInPiecesImportAsWhole)
         {"truncated", fixture.substr(0, fixture.find("Recycle Bin"))},
         {"bad byte in a long value", document(entry(string("Title", std::string(100'000, 'x') + "\xE9")))},
         {"unclosed", document(entry(string("Password", longValue))).substr(0, 100'000)},
+        // Found by fuzzing: an error among the first bytes, given one at a time, was placed at another column.
+        {"bad first bytes", std::string("\xFB\0\0\x7F\xFF\xAE\xDB\xDD\0", 9)},
     };
     const auto outcome = [&](const std::string& text, std::size_t pieceBytes) {
         FakeRandomSource random({1, 2, 3, 5, 8, 13});
