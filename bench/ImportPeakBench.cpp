@@ -212,6 +212,18 @@ void BM_KeePassEmptyRecords(benchmark::State& state)
     measure(state, [] { return records(keePassHead, "<Entry/>", "", keePassTail, fitting(maxInput, "<Entry/>", "")); },
             keePass);
 }
+// One attribute filling the input: the XML parser is given the document in pieces, and a token still open at a
+// piece's end is read again with the next.
+void BM_KeePassOneLongToken(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                std::string text = "<KeePassFile a=\"";
+                text.append(maxInput - 64, 'x');
+                return text + "\"><Root/></KeePassFile>";
+            },
+            keePass);
+}
 void BM_CSV100k(benchmark::State& state)
 {
     measure(state,
@@ -244,6 +256,7 @@ IMPORT_CASE(BM_OnePasswordEmptyRecords);
 IMPORT_CASE(BM_OnePasswordEmptyRecordsInAVault);
 IMPORT_CASE(BM_KeePass100k);
 IMPORT_CASE(BM_KeePassEmptyRecords);
+IMPORT_CASE(BM_KeePassOneLongToken);
 IMPORT_CASE(BM_CSV100k);
 IMPORT_CASE(BM_CSVEmptyRecords);
 IMPORT_CASE(BM_DotEnvFullFile);

@@ -1,5 +1,6 @@
 // Strict JSON reading: any input either parses or gives VornJson::Error, never another exception. Streaming the
-// top-level "items" array gives the same value, or the same error, as parsing it whole.
+// top-level "items" array gives the same value, or the same error, as parsing it whole. A syntax error is found
+// where the library's own parse finds it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::string whole = outcome([&] { return VornJson::parse(text); });
+    try {
+        const VornJson::Json library = VornJson::Json::parse(text.begin(), text.end(), nullptr, true);
+        if (library.is_discarded() || whole.starts_with("error: not valid JSON")) {
+            std::abort();
+        }
+    } catch (const nlohmann::json::parse_error& error) {
+        if (whole != "error: not valid JSON at byte " + std::to_string(error.byte) && whole != "error: nested too deeply") {
+            std::abort();
+        }
+    } catch (const nlohmann::json::exception&) {
+    }
 
     std::optional<VornJson::Json> items;
     VornJson::StreamedArray handler;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,74 @@ TEST(VornJsonStreamTest, ALongStreamedArrayAndAnUnkeptMemberCostAboutOneElement)
     if (heap) {
         // Built whole, either array would take many times the text's size.
         EXPECT_LT(heap->peak, text.size() / 10);
+    }
+}
+
+TEST(VornJsonStreamTest, ARunOfBracketsCommasAndSpacesCostsLittleBesideTheText)
+{
+    // Nothing in them is a string, number or literal, the tokens after which the library's reader forgets the text
+    // it read; each shape has a string at its start so it is not just leading white space.
+    const std::string records = R"({"list": [)" + [] {
+        std::string run = "{}";
+        for (int i = 1; i < 200'000; ++i) {
+            run += ",{}";
+        }
+        return run;
+    }() + "]}";
+    const std::vector<std::string> texts = {
+        records,
+        R"({"list": [)" + std::string(600'000, ' ') + "]}",
+        R"({"list": [[[)" + std::string(600'000, '\n') + "]]]}",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        VornJson::StreamedValues handler;
+        handler.streams = [](const Path& path) { return path.size() == 1 && path[0].isKey("list"); };
+        std::size_t handed = 0;
+        handler.onElement = [&](const Path&, Json&) { ++handed; };
+        const auto heap = VornHeapPeak::during([&] { (void)VornJson::parseStreaming(text, handler); });
+        EXPECT_EQ(handed, &text == &texts[0] ? 200'000U : &text == &texts[1] ? 0U : 1U);
+        if (heap) {
+            EXPECT_LT(heap->peak, text.size() / 10);
+        }
+    }
+}
+
+TEST(VornJsonStreamTest, ErrorPositionsAreTheLibrarysOwnWhateverComesFirst)
+{
+    const std::string longRun = "[" + std::string(10'000, ' ') + [] {
+        std::string run = "[]";
+        for (int i = 0; i < 5'000; ++i) {
+            run += ",[]";
+        }
+        return run;
+    }();
+    const std::vector<std::string> texts = {
+        "", "   ", " \n\t\r", " \n\t{]", "\xEF\xBB\xBF {]", " \xEF\xBB\xBF{}", "\xEF\xBB", "{} x", "  [1,]",
+        longRun + ",1.5e]", longRun + ",tru]", longRun + ", \"\\q\"]", longRun + ",]", longRun, " " + longRun + "]x",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 12));
+        std::optional<std::size_t> libraryByte;
+        try {
+            const Json parsed = Json::parse(text);
+            ADD_FAILURE() << parsed.dump();
+        } catch (const nlohmann::json::parse_error& error) {
+            libraryByte = error.byte;
+        }
+        ASSERT_TRUE(libraryByte);
+        for (const bool streaming : {false, true}) {
+            try {
+                (void)(streaming ? VornJson::parseStreaming(text, {}) : VornJson::parse(text));
+                ADD_FAILURE() << "parsed";
+            } catch (const VornJson::Error& error) {
+                EXPECT_EQ(error.problem(), "not valid JSON at byte " + std::to_string(*libraryByte));
+            }
+        }
+    }
+    for (const std::string& text : {std::string(" \n [1, 2.5, \"x\", true, null] \t"), std::string("\xEF\xBB\xBF{\"a\": {}}"),
+                                    longRun + ",[1e3]]"}) {
+        EXPECT_EQ(VornJson::parse(text), Json::parse(text));
     }
 }
 

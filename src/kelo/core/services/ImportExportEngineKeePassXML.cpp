@@ -125,12 +125,39 @@ struct ParserFree {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
 
+// The parser copies what it is given into a buffer of its own before reading it, so a document given whole is held
+// twice; given in pieces, only the current piece and an unfinished token are.
+constexpr std::size_t documentPieceBytes = std::size_t{64} * 1024;
+// The parser tells the encoding from the first bytes; when they arrive a few at a time it places an error in them
+// at another column.
+constexpr std::size_t firstPieceBytes = 1024;
+
+XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> document, std::size_t pieceBytes)
+{
+    std::size_t fed = 0;
+    for (;;) {
+        // A token still open at a piece's end is read again from its start with the next piece, so the next piece
+        // is at least as long as that token so far: a long token is read a bounded number of times, not once a piece.
+        const XML_Index reached = XML_GetCurrentByteIndex(parser);
+        const std::size_t unfinished = reached < 0 ? 0 : fed - std::min(fed, static_cast<std::size_t>(reached));
+        const std::size_t least = fed == 0 ? std::max(pieceBytes, firstPieceBytes) : pieceBytes;
+        const std::size_t size = std::min(std::max(least, unfinished), document.size() - fed);
+        const bool last = fed + size == document.size();
+        const XML_Status status = XML_Parse(parser, reinterpret_cast<const char*>(document.data() + fed),
+                                            static_cast<int>(size), last ? XML_TRUE : XML_FALSE);
+        fed += size;
+        if (status != XML_STATUS_OK || last) {
+            return status;
+        }
+    }
+}
+
 } // namespace
 
-namespace ImportExportEngine {
+namespace ImportExportEngine::detail {
 
-ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document, const VornClock& clock,
-                                    VornRandomSource& random)
+ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> document, const VornClock& clock,
+                                            VornRandomSource& random, std::size_t pieceBytes)
 {
     ImportExportError::requireImportableSize(document.size());
 
@@ -152,8 +179,7 @@ ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document, cons
     XML_SetExternalEntityRefHandler(parser.get(), refuseExternalEntity);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    const XML_Status status = XML_Parse(parser.get(), reinterpret_cast<const char*>(document.data()),
-                                        static_cast<int>(document.size()), XML_TRUE);
+    const XML_Status status = parseInPieces(parser.get(), document, std::max<std::size_t>(pieceBytes, 1));
     if (state.failure) {
         std::rethrow_exception(state.failure);
     }
@@ -171,6 +197,16 @@ ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document, cons
         throw ExternalVaultImportError::invalidKeePassXML("no KeePassFile element");
     }
     return delegate.takeReport();
+}
+
+} // namespace ImportExportEngine::detail
+
+namespace ImportExportEngine {
+
+ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document, const VornClock& clock,
+                                    VornRandomSource& random)
+{
+    return detail::importKeePassXMLReportInPieces(document, clock, random, documentPieceBytes);
 }
 
 std::vector<VaultItem> importKeePassXML(std::span<const std::uint8_t> document, const VornClock& clock,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -30,3 +31,14 @@ namespace ImportExportEngine {
                                                   VornRandomSource& random);
 
 } // namespace ImportExportEngine
+
+namespace ImportExportEngine::detail {
+
+// The same import with the document handed to the XML parser `pieceBytes` at a time (the import above uses pieces
+// of 64 KiB); the result never depends on the size of the pieces.
+[[nodiscard]] ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> document,
+                                                          const VornClock& clock,
+                                                          VornRandomSource& random,
+                                                          std::size_t pieceBytes);
+
+} // namespace ImportExportEngine::detail
