@@ -34,9 +34,15 @@ QString KeloSidebarRow::title() const
     return VornWidgetText::shownMnemonicText(text());
 }
 
+// The sidebar sets every row again whenever a count or the audit changes: a row that shows the same stays
+// as it is, so a save neither lays out nor repaints the whole sidebar.
 void KeloSidebarRow::setTitle(const QString& title)
 {
-    setText(VornWidgetText::escapedMnemonic(title));
+    const QString shown = VornWidgetText::escapedMnemonic(title);
+    if (shown == text()) {
+        return;
+    }
+    setText(shown);
     setAccessibleName(title);
     updateGeometry();
     update();
@@ -44,6 +50,9 @@ void KeloSidebarRow::setTitle(const QString& title)
 
 void KeloSidebarRow::setBadge(std::optional<QString> badge)
 {
+    if (badge == m_badge) {
+        return;
+    }
     m_badge = std::move(badge);
     setAccessibleDescription(m_badge.value_or(QString()));
     update();
@@ -51,6 +60,9 @@ void KeloSidebarRow::setBadge(std::optional<QString> badge)
 
 void KeloSidebarRow::setAccent(const QColor& accent)
 {
+    if (accent == m_accent) {
+        return;
+    }
     m_accent = accent;
     update();
 }
