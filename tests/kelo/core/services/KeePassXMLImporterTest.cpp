@@ -5,6 +5,7 @@
 
 #include "FakeRandomSource.h"
 #include "ImportTestSupport.h"
+#include "KeePassXMLImportFixture.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/localization/VornText.h"
@@ -14,31 +15,7 @@ namespace {
 
 using namespace ImportTestSupport;
 
-class KeePassXMLImporterTest : public VornTempHomeTest {
-protected:
-    [[nodiscard]] std::vector<VaultItem> import(std::string_view document) const
-    {
-        return ImportExportEngine::importKeePassXML(document, m_clock, systemRandom());
-    }
-
-    // A whole document around the given content of the root group.
-    [[nodiscard]] static std::string document(const std::string& rootGroupContent)
-    {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeePassFile><Meta><Generator>KeePassXC</Generator></Meta>"
-               "<Root><Group><Name>Root</Name>" +
-               rootGroupContent + "</Group></Root></KeePassFile>";
-    }
-
-    [[nodiscard]] static std::string string(const std::string& key, const std::string& value,
-                                            const std::string& valueAttributes = "")
-    {
-        return "<String><Key>" + key + "</Key><Value" + valueAttributes + ">" + value + "</Value></String>";
-    }
-
-    [[nodiscard]] static std::string entry(const std::string& content) { return "<Entry>" + content + "</Entry>"; }
-
-    ManualClock m_clock{importTime};
-};
+using KeePassXMLImporterTest = KeePassXMLImportFixture;
 
 TEST_F(KeePassXMLImporterTest, ImportsTheFixtureEntriesInDocumentOrder)
 {

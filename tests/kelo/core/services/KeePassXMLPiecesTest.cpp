@@ -5,6 +5,7 @@
 
 #include "FakeRandomSource.h"
 #include "ImportTestSupport.h"
+#include "KeePassXMLImportFixture.h"
 #include "VornHeapPeak.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 
@@ -14,29 +15,7 @@ namespace {
 
 using namespace ImportTestSupport;
 
-class KeePassXMLPiecesTest : public VornTempHomeTest {
-protected:
-    [[nodiscard]] std::vector<VaultItem> import(std::string_view document) const
-    {
-        return ImportExportEngine::importKeePassXML(document, m_clock, systemRandom());
-    }
-
-    [[nodiscard]] static std::string document(const std::string& rootGroupContent)
-    {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeePassFile><Root><Group><Name>Root</Name>" +
-               rootGroupContent + "</Group></Root></KeePassFile>";
-    }
-
-    [[nodiscard]] static std::string string(const std::string& key, const std::string& value,
-                                            const std::string& valueAttributes = "")
-    {
-        return "<String><Key>" + key + "</Key><Value" + valueAttributes + ">" + value + "</Value></String>";
-    }
-
-    [[nodiscard]] static std::string entry(const std::string& content) { return "<Entry>" + content + "</Entry>"; }
-
-    ManualClock m_clock{importTime};
-};
+using KeePassXMLPiecesTest = KeePassXMLImportFixture;
 
 TEST_F(KeePassXMLPiecesTest, DocumentsGivenToTheParserInPiecesImportAsWhole)
 {
