@@ -9,7 +9,18 @@
 KeloItemIndex::Entry KeloItemIndex::makeEntry(const VaultItem& item)
 {
     ++m_foldedItemCount;
-    return Entry{item.id, item.foldedSearchText(), !item.isTrashed() && item.hasTOTP()};
+    return Entry{item.id, item.foldedSearchText(), showsLiveCode(item)};
+}
+
+bool KeloItemIndex::showsLiveCode(const VaultItem& item)
+{
+    if (item.isTrashed() || item.totpURI.empty()) {
+        return false;
+    }
+    // Asked of every row on each relayout of a list the index does not cover; a code that starts with a visible
+    // character is not blank, and only the rare rest needs the full (allocating) check.
+    const auto first = static_cast<unsigned char>(item.totpURI.front());
+    return (first > ' ' && first < 0x7F) || item.hasTOTP();
 }
 
 void KeloItemIndex::rebuild(const std::vector<VaultItem>& items)

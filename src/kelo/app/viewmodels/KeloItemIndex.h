@@ -33,6 +33,8 @@ public:
     // Whether item `index` is out of the trash with a one-time code: the rows that show a live code, and so are
     // taller, known without reading the (much larger) item again.
     [[nodiscard]] bool showsCode(std::size_t index) const { return m_showsCode[index] != 0; }
+    // Whether a row of this item shows a live code: out of the trash, with a one-time code that is not blank.
+    [[nodiscard]] static bool showsLiveCode(const VaultItem& item);
     // Every item's index in `mode`'s order: the document's order stably sorted, as the list sorts, so a filtered
     // walk along it is already in order. `items` are the ones the entries were made for.
     [[nodiscard]] const std::vector<std::uint32_t>& order(const std::vector<VaultItem>& items, KeloSortMode mode);

@@ -518,7 +518,7 @@ void VaultItemListView::refreshLiveCodes()
             break;
         }
         const VaultItem* item = m_model.item(index);
-        if (item != nullptr && VaultItemRowView::showsLiveCode(*item)) {
+        if (item != nullptr && KeloItemIndex::showsLiveCode(*item)) {
             m_list->viewport()->update(rowRect);
         }
     }

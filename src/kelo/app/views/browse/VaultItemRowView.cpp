@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "kelo/app/viewmodels/KeloItemIndex.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
 #include "kelo/app/views/kit/EnvironmentBadgePill.h"
 #include "kelo/app/views/kit/LiveTOTPRingBadge.h"
@@ -77,17 +78,6 @@ void paintPurgeCount(QPainter& painter, double right, double centreY, const QStr
 
 } // namespace
 
-bool showsLiveCode(const VaultItem& item)
-{
-    if (item.isTrashed() || item.totpURI.empty()) {
-        return false;
-    }
-    // Every row's height asks this on each relayout of the list; a code that starts with a visible character is not
-    // blank, and only the rare rest needs the full (allocating) check.
-    const auto first = static_cast<unsigned char>(item.totpURI.front());
-    return (first > ' ' && first < 0x7F) || item.hasTOTP();
-}
-
 Renderer::Renderer()
     : m_badge(std::make_unique<LiveTOTPRingBadge>(OTPCodeSnapshot{"000000", "000000", 30, 30, 1.0}, true))
 {
@@ -128,7 +118,7 @@ const QPixmap& Renderer::decoration(const QString& key, const QSizeF& size, doub
     return *m_decorations.insert(fullKey, std::move(pixmap));
 }
 
-double Renderer::height(const VaultItem& item) const { return height(showsLiveCode(item)); }
+double Renderer::height(const VaultItem& item) const { return height(KeloItemIndex::showsLiveCode(item)); }
 
 double Renderer::height(bool liveCode) const
 {
@@ -204,7 +194,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
         right = quickActionRect(bounds).left() - spacing;
     }
     const double width = std::max(0.0, right - left);
-    const bool liveCodeShown = showsLiveCode(item);
+    const bool liveCodeShown = KeloItemIndex::showsLiveCode(item);
     double textHeight = m_titleHeight + textSpacing + m_subtitleHeight;
     if (liveCodeShown) {
         textHeight += textSpacing + badgeTopPadding + m_badgeHeight;

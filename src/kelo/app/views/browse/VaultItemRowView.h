@@ -39,7 +39,6 @@ inline constexpr double tileSide = 34;
 inline constexpr double tileRadius = 9;
 inline constexpr double quickActionPadding = 6;
 
-[[nodiscard]] bool showsLiveCode(const VaultItem& item);
 // The live code shown in the row, or none when the seed does not give one (the badge then draws nothing).
 [[nodiscard]] std::optional<OTPCodeSnapshot> liveCode(const VaultItem& item, std::chrono::system_clock::time_point now);
 // The title and the subtitle as the row shows them (before they are cut to its width): outside text, the
