@@ -10,6 +10,7 @@
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpLineSplitter.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
+#include "vornkit/system/VornSharedLibrary.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 namespace {
@@ -18,22 +19,73 @@ namespace {
 constexpr int cancellationPollMilliseconds = 50;
 constexpr long maximumRedirects = 5;
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+// The libcurl functions this file calls. libcurl, and the TLS, Kerberos, LDAP and other libraries it pulls in,
+// load at the first request, so a session that never goes online never maps them.
+struct CurlFunctions {
+    decltype(&curl_global_init) globalInit;
+    decltype(&curl_easy_init) easyInit;
+    decltype(&curl_easy_cleanup) easyCleanup;
+    decltype(&curl_easy_setopt) easySetopt;
+    decltype(&curl_easy_getinfo) easyGetinfo;
+    decltype(&curl_easy_strerror) easyStrerror;
+    decltype(&curl_multi_init) multiInit;
+    decltype(&curl_multi_cleanup) multiCleanup;
+    decltype(&curl_multi_add_handle) multiAddHandle;
+    decltype(&curl_multi_remove_handle) multiRemoveHandle;
+    decltype(&curl_multi_perform) multiPerform;
+    decltype(&curl_multi_poll) multiPoll;
+    decltype(&curl_multi_info_read) multiInfoRead;
+    decltype(&curl_slist_append) slistAppend;
+    decltype(&curl_slist_free_all) slistFreeAll;
+
+    explicit CurlFunctions(const VornSharedLibrary& library)
+        : globalInit(VORN_LIBRARY_FUNCTION(library, curl_global_init)),
+          easyInit(VORN_LIBRARY_FUNCTION(library, curl_easy_init)),
+          easyCleanup(VORN_LIBRARY_FUNCTION(library, curl_easy_cleanup)),
+          easySetopt(VORN_LIBRARY_FUNCTION(library, curl_easy_setopt)),
+          easyGetinfo(VORN_LIBRARY_FUNCTION(library, curl_easy_getinfo)),
+          easyStrerror(VORN_LIBRARY_FUNCTION(library, curl_easy_strerror)),
+          multiInit(VORN_LIBRARY_FUNCTION(library, curl_multi_init)),
+          multiCleanup(VORN_LIBRARY_FUNCTION(library, curl_multi_cleanup)),
+          multiAddHandle(VORN_LIBRARY_FUNCTION(library, curl_multi_add_handle)),
+          multiRemoveHandle(VORN_LIBRARY_FUNCTION(library, curl_multi_remove_handle)),
+          multiPerform(VORN_LIBRARY_FUNCTION(library, curl_multi_perform)),
+          multiPoll(VORN_LIBRARY_FUNCTION(library, curl_multi_poll)),
+          multiInfoRead(VORN_LIBRARY_FUNCTION(library, curl_multi_info_read)),
+          slistAppend(VORN_LIBRARY_FUNCTION(library, curl_slist_append)),
+          slistFreeAll(VORN_LIBRARY_FUNCTION(library, curl_slist_free_all))
+    {
+        // Once, before the first handle, under the same guard as the loading.
+        globalInit(CURL_GLOBAL_DEFAULT);
+    }
 };
 
+const CurlFunctions& curlFunctions()
+{
+    static VornLazyLibrary<CurlFunctions> library("libcurl.so.4");
+    try {
+        return library.get();
+    } catch (const VornSharedLibraryError& error) {
+        throw VornHttpError(VornHttpError::Kind::transport, error.what());
+    }
+}
+
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    decltype(&curl_easy_cleanup) cleanup;
+    void operator()(CURL* handle) const { cleanup(handle); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+    decltype(&curl_multi_cleanup) cleanup;
+    void operator()(CURLM* handle) const { cleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    decltype(&curl_slist_free_all) freeAll;
+    void operator()(curl_slist* list) const { freeAll(list); }
 };
 
 // Everything one exchange's callbacks share.
 struct Exchange {
+    const CurlFunctions* curl = nullptr;
     CURL* handle = nullptr;
     const VornHttpRequest* request = nullptr;
     bool streaming = false;
@@ -63,7 +115,7 @@ struct Exchange {
         }
         headDelivered = true;
         long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        curl->easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         response.status = static_cast<int>(status);
         if (streaming && onHead && *onHead) {
             (*onHead)(response.status, response.headers);
@@ -156,9 +208,9 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 1;
 }
 
-VornHttpError translate(CURLcode code, const char* detail)
+VornHttpError translate(const CurlFunctions& curl, CURLcode code, const char* detail)
 {
-    const std::string text = detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code);
+    const std::string text = detail != nullptr && detail[0] != '\0' ? detail : curl.easyStrerror(code);
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return VornHttpError(VornHttpError::Kind::timedOut, text);
     case CURLE_COULDNT_CONNECT:
@@ -176,15 +228,16 @@ VornHttpError translate(CURLcode code, const char* detail)
 VornHttpResponse perform(const VornHttpRequest& request, bool streaming, const VornHttpClient::HeadHandler* onHead,
                          const VornHttpClient::LineHandler* onLine, const VornHttpCancellation* cancellation)
 {
-    static CurlGlobal global;
     VornHttpPolicy::requireAllowedURL(request.url);
+    const CurlFunctions& curl = curlFunctions();
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    std::unique_ptr<CURL, EasyDeleter> easy(curl.easyInit(), EasyDeleter {curl.easyCleanup});
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl.multiInit(), MultiDeleter {curl.multiCleanup});
     if (!easy || !multi) {
         throw VornHttpError(VornHttpError::Kind::transport, "libcurl could not start");
     }
     Exchange exchange;
+    exchange.curl = &curl;
     exchange.handle = easy.get();
     exchange.request = &request;
     exchange.streaming = streaming;
@@ -193,63 +246,63 @@ VornHttpResponse perform(const VornHttpRequest& request, bool streaming, const V
 
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+    curl.easySetopt(h, CURLOPT_URL, request.url.c_str());
+    curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
     if (request.totalTimeout.count() > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+        curl.easySetopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
     }
     if (request.idleTimeout.count() > 0) {
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
+        curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl.easySetopt(h, CURLOPT_XFERINFODATA, &exchange);
     }
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeaderLine);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+    curl.easySetopt(h, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl.easySetopt(h, CURLOPT_HEADERDATA, &exchange);
+    curl.easySetopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+    curl.easySetopt(h, CURLOPT_WRITEDATA, &exchange);
     if (!streaming) {
         // A compressed stream would hold lines back until the compressor flushes.
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        curl.easySetopt(h, CURLOPT_ACCEPT_ENCODING, "");
     }
     const bool follow = request.followRedirects && !request.carriesCredential;
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
     if (follow) {
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, maximumRedirects);
+        curl.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl.easySetopt(h, CURLOPT_MAXREDIRS, maximumRedirects);
     }
     // A proxy from the environment must not see loopback traffic (local model servers, callbacks).
     if (const auto url = VornURL::parse(request.url); url && url->host && VornHttpPolicy::isLoopbackHost(*url->host)) {
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+        curl.easySetopt(h, CURLOPT_NOPROXY, "*");
     }
     if (request.method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl.easySetopt(h, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "POST") {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        curl.easySetopt(h, CURLOPT_POST, 1L);
+        curl.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl.easySetopt(h, CURLOPT_POSTFIELDS, request.body.data());
     } else {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl.easySetopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         if (!request.body.empty()) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+            curl.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl.easySetopt(h, CURLOPT_POSTFIELDS, request.body.data());
         }
     }
     curl_slist* rawList = nullptr;
     bool hasExpect = false;
     for (const auto& [name, value] : request.headers.entries) {
-        rawList = curl_slist_append(rawList, (name + ": " + value).c_str());
+        rawList = curl.slistAppend(rawList, (name + ": " + value).c_str());
         hasExpect = hasExpect || name == "Expect";
     }
     if (!hasExpect) {
-        rawList = curl_slist_append(rawList, "Expect:");
+        rawList = curl.slistAppend(rawList, "Expect:");
     }
-    std::unique_ptr<curl_slist, ListDeleter> headerList(rawList);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    std::unique_ptr<curl_slist, ListDeleter> headerList(rawList, ListDeleter {curl.slistFreeAll});
+    curl.easySetopt(h, CURLOPT_HTTPHEADER, headerList.get());
 
-    curl_multi_add_handle(multi.get(), h);
+    curl.multiAddHandle(multi.get(), h);
     CURLcode result = CURLE_OK;
     bool cancelled = false;
     for (;;) {
@@ -258,10 +311,10 @@ VornHttpResponse perform(const VornHttpRequest& request, bool streaming, const V
             break;
         }
         int running = 0;
-        curl_multi_perform(multi.get(), &running);
+        curl.multiPerform(multi.get(), &running);
         int queued = 0;
         bool done = false;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg* message = curl.multiInfoRead(multi.get(), &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 result = message->data.result;
                 done = true;
@@ -270,9 +323,9 @@ VornHttpResponse perform(const VornHttpRequest& request, bool streaming, const V
         if (done || running == 0) {
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, cancellationPollMilliseconds, nullptr);
+        curl.multiPoll(multi.get(), nullptr, 0, cancellationPollMilliseconds, nullptr);
     }
-    curl_multi_remove_handle(multi.get(), h);
+    curl.multiRemoveHandle(multi.get(), h);
 
     if (exchange.handlerException) {
         std::rethrow_exception(exchange.handlerException);
@@ -284,7 +337,7 @@ VornHttpResponse perform(const VornHttpRequest& request, bool streaming, const V
         throw *exchange.failure;
     }
     if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && (exchange.stoppedByHandler || exchange.errorBodyFull))) {
-        throw translate(result, errorText);
+        throw translate(curl, result, errorText);
     }
     exchange.deliverHead();
     if (streaming && exchange.isSuccessStatus() && !exchange.stoppedByHandler && exchange.splitter) {
