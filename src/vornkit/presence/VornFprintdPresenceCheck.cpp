@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "vornkit/system/VornSharedLibrary.h"
+
 namespace {
 
 constexpr const char* fprintdName = "net.reactivated.Fprint";
@@ -16,6 +18,37 @@ constexpr const char* managerPath = "/net/reactivated/Fprint/Manager";
 constexpr const char* managerInterface = "net.reactivated.Fprint.Manager";
 constexpr const char* deviceInterface = "net.reactivated.Fprint.Device";
 constexpr int callTimeoutMs = 5000;
+
+// The GIO and GObject functions this file calls. GIO, GObject and the mount and SELinux libraries they pull in load
+// at the first fingerprint check; GLib itself is already there with Qt.
+struct GioFunctions {
+    decltype(&g_bus_get_sync) busGet;
+    decltype(&g_dbus_connection_call_sync) connectionCall;
+    decltype(&g_dbus_connection_signal_subscribe) signalSubscribe;
+    decltype(&g_dbus_connection_signal_unsubscribe) signalUnsubscribe;
+    decltype(&g_object_unref) objectUnref;
+
+    explicit GioFunctions(const VornSharedLibrary& library)
+        : busGet(VORN_LIBRARY_FUNCTION(library, g_bus_get_sync)),
+          connectionCall(VORN_LIBRARY_FUNCTION(library, g_dbus_connection_call_sync)),
+          signalSubscribe(VORN_LIBRARY_FUNCTION(library, g_dbus_connection_signal_subscribe)),
+          signalUnsubscribe(VORN_LIBRARY_FUNCTION(library, g_dbus_connection_signal_unsubscribe)),
+          objectUnref(VORN_LIBRARY_FUNCTION(library, g_object_unref))
+    {
+    }
+};
+
+// Null, with the reason, when GIO cannot be loaded: the check is then unavailable, as without a reader.
+const GioFunctions* gioFunctions(std::string& reason)
+{
+    static VornLazyLibrary<GioFunctions> library("libgio-2.0.so.0");
+    try {
+        return &library.get();
+    } catch (const VornSharedLibraryError& error) {
+        reason = error.what();
+        return nullptr;
+    }
+}
 
 struct GErrorPtr {
     GError* error = nullptr;
@@ -29,7 +62,8 @@ struct GErrorPtr {
 };
 
 struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    decltype(&g_object_unref) unref;
+    void operator()(gpointer object) const { unref(object); }
 };
 using Connection = std::unique_ptr<GDBusConnection, ObjectUnref>;
 
@@ -49,14 +83,15 @@ std::string userName()
     return {};
 }
 
-Variant call(GDBusConnection* bus, const char* path, const char* interface, const char* method, GVariant* args,
-             const GVariantType* replyType, GErrorPtr& error)
+Variant call(const GioFunctions& gio, GDBusConnection* bus, const char* path, const char* interface,
+             const char* method, GVariant* args, const GVariantType* replyType, GErrorPtr& error)
 {
-    return Variant(g_dbus_connection_call_sync(bus, fprintdName, path, interface, method, args, replyType,
-                                               G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error.error));
+    return Variant(gio.connectionCall(bus, fprintdName, path, interface, method, args, replyType,
+                                      G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error.error));
 }
 
 struct Reader {
+    const GioFunctions* gio;
     Connection bus;
     std::string devicePath;
     std::string user;
@@ -65,13 +100,17 @@ struct Reader {
 // Finds the default reader of a user with enrolled fingers, or says why there is none.
 std::optional<Reader> findReader(std::string& reason)
 {
+    const GioFunctions* gio = gioFunctions(reason);
+    if (gio == nullptr) {
+        return std::nullopt;
+    }
     GErrorPtr error;
-    Connection bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error.error));
+    Connection bus(gio->busGet(G_BUS_TYPE_SYSTEM, nullptr, &error.error), ObjectUnref {gio->objectUnref});
     if (!bus) {
         reason = error.message();
         return std::nullopt;
     }
-    Variant device = call(bus.get(), managerPath, managerInterface, "GetDefaultDevice", nullptr,
+    Variant device = call(*gio, bus.get(), managerPath, managerInterface, "GetDefaultDevice", nullptr,
                           G_VARIANT_TYPE("(o)"), error);
     if (!device) {
         reason = error.message();
@@ -79,11 +118,12 @@ std::optional<Reader> findReader(std::string& reason)
     }
     const gchar* path = nullptr;
     g_variant_get(device.get(), "(&o)", &path);
-    Reader reader{std::move(bus), path, userName()};
+    Reader reader{gio, std::move(bus), path, userName()};
 
     GErrorPtr listError;
-    Variant fingers = call(reader.bus.get(), reader.devicePath.c_str(), deviceInterface, "ListEnrolledFingers",
-                           g_variant_new("(s)", reader.user.c_str()), G_VARIANT_TYPE("(as)"), listError);
+    Variant fingers = call(*gio, reader.bus.get(), reader.devicePath.c_str(), deviceInterface,
+                           "ListEnrolledFingers", g_variant_new("(s)", reader.user.c_str()), G_VARIANT_TYPE("(as)"),
+                           listError);
     if (!fingers) {
         reason = listError.message();
         return std::nullopt;
@@ -145,11 +185,13 @@ VornPresenceCheck::Result VornFprintdPresenceCheck::verify(const std::string&)
     if (!reader) {
         return {Outcome::unavailable, reason};
     }
+    const GioFunctions& gio = *reader->gio;
     GDBusConnection* bus = reader->bus.get();
     const char* device = reader->devicePath.c_str();
 
     GErrorPtr claimError;
-    if (!call(bus, device, deviceInterface, "Claim", g_variant_new("(s)", reader->user.c_str()), nullptr, claimError)) {
+    if (!call(gio, bus, device, deviceInterface, "Claim", g_variant_new("(s)", reader->user.c_str()), nullptr,
+              claimError)) {
         return {Outcome::failed, claimError.message()};
     }
 
@@ -159,13 +201,13 @@ VornPresenceCheck::Result VornFprintdPresenceCheck::verify(const std::string&)
     g_main_context_push_thread_default(context);
     VerifyState state;
     state.loop = g_main_loop_new(context, FALSE);
-    const guint subscription = g_dbus_connection_signal_subscribe(
+    const guint subscription = gio.signalSubscribe(
         bus, fprintdName, deviceInterface, "VerifyStatus", device, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onVerifyStatus,
         &state, nullptr);
 
     Result result{Outcome::failed, {}};
     GErrorPtr startError;
-    if (call(bus, device, deviceInterface, "VerifyStart", g_variant_new("(s)", "any"), nullptr, startError)) {
+    if (call(gio, bus, device, deviceInterface, "VerifyStart", g_variant_new("(s)", "any"), nullptr, startError)) {
         GSource* timeout = g_timeout_source_new_seconds(static_cast<guint>(m_verifyTimeout.count()));
         g_source_set_callback(timeout, onTimeout, &state, nullptr);
         g_source_attach(timeout, context);
@@ -183,14 +225,14 @@ VornPresenceCheck::Result VornFprintdPresenceCheck::verify(const std::string&)
             result = {Outcome::failed, *state.finalStatus};
         }
         GErrorPtr stopError;
-        (void)call(bus, device, deviceInterface, "VerifyStop", nullptr, nullptr, stopError);
+        (void)call(gio, bus, device, deviceInterface, "VerifyStop", nullptr, nullptr, stopError);
     } else {
         result = {Outcome::failed, startError.message()};
     }
 
-    g_dbus_connection_signal_unsubscribe(bus, subscription);
+    gio.signalUnsubscribe(bus, subscription);
     GErrorPtr releaseError;
-    (void)call(bus, device, deviceInterface, "Release", nullptr, nullptr, releaseError);
+    (void)call(gio, bus, device, deviceInterface, "Release", nullptr, nullptr, releaseError);
     g_main_loop_unref(state.loop);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
