@@ -95,7 +95,7 @@ void VornGroundBackground::paintEvent(QPaintEvent* event)
         paint(glow, whole, m_palette);
         m_glowDrawnFor = size();
     }
-    // The glow's box is copied from its drawing; elsewhere the ground is the linear gradient alone, cheap to draw.
+    // The glow, the costly part, is copied from the drawing of its box; elsewhere the ground is the gradient alone.
     QPainter painter(this);
     const QLinearGradient ground = groundGradient(whole, m_palette);
     for (const QRect& area : event->region()) {
