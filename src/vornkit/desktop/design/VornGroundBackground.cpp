@@ -1,10 +1,41 @@
 #include "vornkit/desktop/design/VornGroundBackground.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QRegion>
+
+namespace {
+
+QLinearGradient groundGradient(const QRectF& rect, VornProductPalette palette)
+{
+    const VornGroundStops stops = VornProductPalettes::groundStops(palette);
+    QLinearGradient ground(rect.topLeft(), rect.bottomRight());
+    ground.setColorAt(0.0, stops.topLeft);
+    ground.setColorAt(0.5, stops.middle);
+    ground.setColorAt(1.0, stops.bottomRight);
+    return ground;
+}
+
+// The glow fades to transparent white, so the fade never greys the ground.
+QRadialGradient glowGradient(const QRectF& rect)
+{
+    QRadialGradient glow(rect.topLeft(), VornGroundBackground::glowEndRadius);
+    QColor glowColour(Qt::white);
+    glowColour.setAlphaF(static_cast<float>(VornGroundBackground::glowOpacity));
+    QColor clear(Qt::white);
+    clear.setAlpha(0);
+    glow.setColorAt(0.0, glowColour);
+    glow.setColorAt(VornGroundBackground::glowStartRadius / VornGroundBackground::glowEndRadius, glowColour);
+    glow.setColorAt(1.0, clear);
+    return glow;
+}
+
+} // namespace
 
 VornGroundBackground::VornGroundBackground(VornProductPalette palette, QWidget* parent)
     : QWidget(parent)
@@ -23,7 +54,8 @@ VornGroundBackground::VornGroundBackground(VornProductPalette palette, QWidget* 
 void VornGroundBackground::setPalette(VornProductPalette palette)
 {
     m_palette = palette;
-    m_drawn = QPixmap();
+    m_glowDrawn = QPixmap();
+    m_glowDrawnFor = QSize();
     update();
 }
 
@@ -39,45 +71,46 @@ bool VornGroundBackground::eventFilter(QObject* watched, QEvent* event)
 void VornGroundBackground::paint(QPainter& painter, const QRectF& rect, VornProductPalette palette)
 {
     painter.save();
-    const VornGroundStops stops = VornProductPalettes::groundStops(palette);
-    QLinearGradient ground(rect.topLeft(), rect.bottomRight());
-    ground.setColorAt(0.0, stops.topLeft);
-    ground.setColorAt(0.5, stops.middle);
-    ground.setColorAt(1.0, stops.bottomRight);
-    painter.fillRect(rect, ground);
-
-    // The glow fades to transparent white, so the fade never greys the ground.
-    QRadialGradient glow(rect.topLeft(), glowEndRadius);
-    QColor glowColour(Qt::white);
-    glowColour.setAlphaF(static_cast<float>(glowOpacity));
-    QColor clear(Qt::white);
-    clear.setAlpha(0);
-    glow.setColorAt(0.0, glowColour);
-    glow.setColorAt(glowStartRadius / glowEndRadius, glowColour);
-    glow.setColorAt(1.0, clear);
-    painter.fillRect(rect, glow);
+    painter.fillRect(rect, groundGradient(rect, palette));
+    painter.fillRect(rect, glowGradient(rect));
     painter.restore();
+}
+
+QRect VornGroundBackground::glowBox() const
+{
+    // Beyond its radius the glow is fully transparent; a pixel of margin keeps every pixel its edge touches.
+    const int reach = static_cast<int>(std::ceil(glowEndRadius)) + 1;
+    return rect() & QRect(0, 0, reach, reach);
 }
 
 void VornGroundBackground::paintEvent(QPaintEvent* event)
 {
+    const QRectF whole(rect());
+    const QRect box = glowBox();
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
-        m_drawn = QPixmap(pixels);
-        m_drawn.setDevicePixelRatio(ratio);
-        QPainter ground(&m_drawn);
-        paint(ground, QRectF(rect()), m_palette);
+    if (m_glowDrawnFor != size() || m_glowDrawn.devicePixelRatio() != ratio) {
+        m_glowDrawn = QPixmap((QSizeF(box.size()) * ratio).toSize());
+        m_glowDrawn.setDevicePixelRatio(ratio);
+        QPainter glow(&m_glowDrawn);
+        paint(glow, whole, m_palette);
+        m_glowDrawnFor = size();
     }
+    // The glow, the costly part, is copied from the drawing of its box; elsewhere the ground is the gradient alone.
     QPainter painter(this);
+    const QLinearGradient ground = groundGradient(whole, m_palette);
     for (const QRect& area : event->region()) {
-        painter.drawPixmap(QRectF(area), m_drawn, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+        const QRect lit = area & box;
+        if (!lit.isEmpty())
+            painter.drawPixmap(QRectF(lit), m_glowDrawn, QRectF(QPointF(lit.topLeft()) * ratio, QSizeF(lit.size()) * ratio));
+        for (const QRect& unlit : QRegion(area).subtracted(box))
+            painter.fillRect(unlit, ground);
     }
 }
 
 void VornGroundBackground::hideEvent(QHideEvent* event)
 {
-    // A hidden ground keeps no window-sized copy in memory.
-    m_drawn = QPixmap();
+    // A hidden ground keeps no drawing in memory.
+    m_glowDrawn = QPixmap();
+    m_glowDrawnFor = QSize();
     QWidget::hideEvent(event);
 }

@@ -8,8 +8,9 @@
 class QPainter;
 
 // The palette's ground behind a window: a diagonal three-stop gradient with a faint white glow from the top-left
-// corner. As a child it fills its parent, follows its size, stays at the back and lets every click through. The
-// ground is drawn once per size and kept while shown: a repaint of a small area copies that area back.
+// corner. As a child it fills its parent, follows its size, stays at the back and lets every click through. While
+// shown it keeps a drawing of the glow's box only, never of the whole window; a repaint copies the exposed part of
+// that box and draws the linear gradient elsewhere.
 class VornGroundBackground : public QWidget {
 public:
     static constexpr double glowOpacity = 0.09;
@@ -30,6 +31,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    [[nodiscard]] QRect glowBox() const;
+
     VornProductPalette m_palette;
-    QPixmap m_drawn;
+    QPixmap m_glowDrawn;
+    QSize m_glowDrawnFor;
 };
