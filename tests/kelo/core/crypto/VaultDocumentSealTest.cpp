@@ -53,7 +53,7 @@ SealedPieces sealInPieces(const VaultDocument& document, const VaultSessionKey& 
 TEST(VaultDocumentSealTest, PiecesJoinToTheWholeBufferSealAndOpen)
 {
     // Larger than the default window, so the default path also seals in several pieces.
-    const VaultDocument document = VaultTestDocuments::sample("Large", 500);
+    const VaultDocument document = VaultTestDocuments::sample("Large", 1000);
     const std::size_t textSize = VaultDocument::encodedSize(document);
     ASSERT_GT(textSize, VaultDocumentSeal::defaultWindowBytes);
     const auto key = VaultCryptoEngine::deriveSessionKey(sealPassword, std::nullopt, sealRounds, systemRandom());

@@ -18,6 +18,7 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/crypto/VaultDocumentSeal.h"
 #include "kelo/core/crypto/VaultTestDocuments.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
@@ -409,12 +410,12 @@ TEST_F(VaultStoreTest, ADiskThatFillsUpMidSaveLeavesTheOldVaultAndNoPlaintext)
     const VaultStore store = makeStore();
     store.saveVault(VaultTestDocuments::sample("Old"), masterPassword, std::nullopt, true);
     const Bytes old = VornTestFiles::readBytes(store.defaultVaultURL());
-    // Several of the seal's windows long; the disk fills well after the first of them.
-    const VaultDocument larger = VaultTestDocuments::sample("Larger", 2000);
-    ASSERT_GT(VaultDocument::encodedSize(larger), 200'000u);
+    // Several of the seal's windows long; the disk fills after the first of them.
+    const VaultDocument larger = VaultTestDocuments::sample("Larger", 3000);
+    ASSERT_GT(VaultDocument::encodedSize(larger), 3 * VaultDocumentSeal::defaultWindowBytes);
 
     s_storeDiskBytes.clear();
-    s_storeDiskRoom = 150'000;
+    s_storeDiskRoom = 2 * VaultDocumentSeal::defaultWindowBytes + 1000;
     VornPrivateFile::detail::setFileWriteForTesting(fillingDiskWrite);
     try {
         store.saveVault(larger, masterPassword, std::nullopt, true);
