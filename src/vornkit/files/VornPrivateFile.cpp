@@ -64,7 +64,8 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem
     std::size_t written = 0;
     while (written < bytes.size()) {
         const std::size_t left = bytes.size() - written;
-        const ssize_t n = write != nullptr ? write(fd, bytes.data() + written, left) : ::write(fd, bytes.data() + written, left);
+        const std::uint8_t* from = bytes.data() + written;
+        const ssize_t n = write != nullptr ? write(fd, from, left) : ::write(fd, from, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

@@ -214,7 +214,8 @@ struct EnvelopeSealer::Cipher {
     bool finished = false;
 };
 
-EnvelopeSealer::EnvelopeSealer(const VaultSessionKey& key, VornRandomSource& random) : m_cipher(std::make_unique<Cipher>())
+EnvelopeSealer::EnvelopeSealer(const VaultSessionKey& key, VornRandomSource& random)
+    : m_cipher(std::make_unique<Cipher>())
 {
     const std::vector<std::uint8_t> nonce = randomBytes(nonceSize, random);
     m_header = VaultHeader::encode(key.kdfRounds(), key.salt(),

@@ -18,7 +18,8 @@ std::vector<std::uint8_t> encrypt(const VaultDocument& document, const VaultSess
     VaultDocumentSeal seal(document, key, random);
     std::vector<std::uint8_t> envelope;
     envelope.reserve(seal.envelopeSize());
-    seal.writeTo([&](std::span<const std::uint8_t> piece) { envelope.insert(envelope.end(), piece.begin(), piece.end()); });
+    seal.writeTo(
+        [&](std::span<const std::uint8_t> piece) { envelope.insert(envelope.end(), piece.begin(), piece.end()); });
     return envelope;
 }
 

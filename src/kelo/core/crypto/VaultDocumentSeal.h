@@ -20,8 +20,8 @@ public:
     VaultDocumentSeal(const VaultDocument& document, const VaultSessionKey& key, VornRandomSource& random);
 
     // The header, the text written window by window into a wiping buffer and encrypted there before it goes to
-    // the sink, then the tag: the bytes VaultCryptoEngine::encrypt gives for the same nonce. Once only. The
-    // window is wiped on every path; on a failure the sink has had part of the envelope, never plaintext.
+    // the sink, then the tag: the bytes a whole-buffer seal of the encoded text gives for the same nonce. Once
+    // only. The window is wiped on every path; on a failure the sink has had part of the envelope, never plaintext.
     void writeTo(const VaultCryptoEngine::ByteSink& sink, std::size_t windowBytes = defaultWindowBytes);
 
     // Header, text and tag.

@@ -46,8 +46,9 @@ public:
     VaultPersistenceCoordinator& operator=(const VaultPersistenceCoordinator&) = delete;
 
     // Queues a save of this copy of the document: make the folder private, seal with the key, copy the old file
-    // into the backups when asked, write atomically. The future yields nothing or the step's error
-    // (a cleared key gives VaultCryptoError::sessionKeyZeroized); a failed save leaves the old file intact.
+    // into the backups when asked, write atomically. The future is ready once the file is written, or holds the
+    // step's error (a cleared key gives VaultCryptoError::sessionKeyZeroized); a failed save leaves the old file
+    // intact.
     [[nodiscard]] std::future<void> save(VaultDocument document, std::shared_ptr<const VaultSessionKey> sessionKey,
                                          std::filesystem::path target, std::shared_ptr<const VaultStore> store,
                                          bool createBackupSnapshot);
