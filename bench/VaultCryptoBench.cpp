@@ -125,10 +125,10 @@ void BM_SealAndWrite(benchmark::State& state)
                            VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
     const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, storeRounds, BenchSources::random());
     const std::filesystem::path target = benchFolder() / ("seal-" + std::to_string(state.range(0)) + ".vornvault");
-    std::size_t bytes = 0;
     for (auto _ : state) {
-        bytes = store.saveVault(document, *key, target).size();
+        store.saveVault(document, *key, target);
     }
+    const auto bytes = static_cast<std::size_t>(std::filesystem::file_size(target));
     state.counters["file_bytes"] = static_cast<double>(bytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
@@ -140,7 +140,8 @@ void BM_OpenAndDecode(benchmark::State& state)
     const VaultStore store(benchFolder(), storeRounds, VaultStore::defaultMaxBackups,
                            VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
     const std::filesystem::path target = benchFolder() / ("open-" + std::to_string(state.range(0)) + ".vornvault");
-    const std::size_t bytes = store.saveVault(document, password, target).size();
+    store.saveVault(document, password, target);
+    const auto bytes = static_cast<std::size_t>(std::filesystem::file_size(target));
     for (auto _ : state) {
         VaultDocument opened = store.loadVault(target, password);
         benchmark::DoNotOptimize(opened.items.data());

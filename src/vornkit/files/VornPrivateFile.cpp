@@ -27,6 +27,7 @@ constexpr std::string_view temporaryExtension = ".tmp";
 std::mutex warningMutex;
 WarningHandler warningHandler;
 std::atomic<detail::FolderSync> folderSyncOverride{nullptr};
+std::atomic<detail::FileWrite> fileWriteOverride{nullptr};
 
 void warn(const std::string& message) noexcept
 {
@@ -59,9 +60,12 @@ std::filesystem::path temporarySibling(const std::filesystem::path& target)
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
 {
+    const detail::FileWrite write = fileWriteOverride.load();
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        const std::size_t left = bytes.size() - written;
+        const std::uint8_t* from = bytes.data() + written;
+        const ssize_t n = write != nullptr ? write(fd, from, left) : ::write(fd, from, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -159,6 +163,12 @@ bool isTemporaryFileName(std::string_view name) noexcept
 
 StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode,
                        FolderOwner owner)
+    : StagedFile(target, [bytes](const ByteSink& sink) { sink(bytes); }, mode, owner)
+{
+}
+
+StagedFile::StagedFile(const std::filesystem::path& target, const ContentWriter& write, unsigned mode,
+                       FolderOwner owner)
     : m_target(target), m_folderLock(lockFolderForStaging(folderOf(target), owner))
 {
     const std::filesystem::path temporary = temporarySibling(target);
@@ -173,7 +183,8 @@ StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std:
         if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) {
             throw FileError(temporary, "chmod", errno);
         }
-        writeAll(fd.get(), bytes, temporary);
+        const int out = fd.get();
+        write([out, &temporary](std::span<const std::uint8_t> bytes) { writeAll(out, bytes, temporary); });
         if (::fsync(fd.get()) != 0) {
             throw FileError(temporary, "sync", errno);
         }
@@ -220,8 +231,13 @@ void syncFolder(const std::filesystem::path& folder)
 void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode,
                  FolderOwner owner)
 {
+    atomicWrite(target, [bytes](const ByteSink& sink) { sink(bytes); }, mode, owner);
+}
+
+void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner)
+{
     {
-        StagedFile staged(target, bytes, mode, owner);
+        StagedFile staged(target, write, mode, owner);
         staged.commit();
     }
     try {
@@ -265,7 +281,10 @@ void ensureOwnedPrivateDirectory(const std::filesystem::path& folder)
     }
 }
 
-std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes)
+namespace {
+
+// Opens a regular file for reading, refusing anything else; its size as the open file gives it.
+VornFileDescriptor openRegularFile(const std::filesystem::path& path, std::uint64_t& size)
 {
     // O_NONBLOCK keeps a FIFO from blocking the open; the type check below then refuses it.
     VornFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -279,10 +298,20 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::
     if (!S_ISREG(info.st_mode)) {
         throw FileError(path, "read", S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
+    size = static_cast<std::uint64_t>(info.st_size);
+    return fd;
+}
+
+constexpr std::size_t readChunkBytes = 65536;
+
+// Hands the file's bytes to `take` a chunk at a time until the end; false, at once, when they pass `maxBytes`.
+template <typename Take>
+bool readChunks(int fd, const std::filesystem::path& path, std::uint64_t maxBytes, Take&& take)
+{
+    std::uint8_t chunk[readChunkBytes];
+    std::uint64_t total = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
@@ -290,20 +319,67 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::
             throw FileError(path, "read", errno);
         }
         if (n == 0) {
-            break;
+            return true;
         }
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            return std::nullopt;
+        total += static_cast<std::uint64_t>(n);
+        if (total > maxBytes) {
+            return false;
         }
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        take(std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(n)));
+    }
+}
+
+// Abandons a copy whose source grew past its bound while it was read.
+struct SourceTooLarge {};
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes)
+{
+    std::uint64_t size = 0;
+    const VornFileDescriptor fd = openRegularFile(path, size);
+    std::vector<std::uint8_t> bytes;
+    const bool whole = readChunks(fd.get(), path, maxBytes, [&bytes](std::span<const std::uint8_t> chunk) {
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    });
+    if (!whole) {
+        return std::nullopt;
     }
     return bytes;
+}
+
+bool copyRegularFile(const std::filesystem::path& source, const std::filesystem::path& target, std::uint64_t maxBytes,
+                     unsigned mode, FolderOwner owner)
+{
+    std::uint64_t size = 0;
+    const VornFileDescriptor fd = openRegularFile(source, size);
+    if (size > maxBytes) {
+        return false;
+    }
+    try {
+        atomicWrite(
+            target,
+            [&](const ByteSink& sink) {
+                if (!readChunks(fd.get(), source, maxBytes, sink)) {
+                    throw SourceTooLarge{};
+                }
+            },
+            mode, owner);
+    } catch (const SourceTooLarge&) {
+        return false;
+    }
+    return true;
 }
 
 namespace detail {
 void setFolderSyncForTesting(FolderSync sync) noexcept
 {
     folderSyncOverride.store(sync);
+}
+
+void setFileWriteForTesting(FileWrite write) noexcept
+{
+    fileWriteOverride.store(write);
 }
 } // namespace detail
 

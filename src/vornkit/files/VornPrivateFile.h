@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +45,13 @@ void setWarningHandler(WarningHandler handler);
 // are not ours: there a write touches nothing but its target and the one temporary it created itself.
 enum class FolderOwner { user, program };
 
+// Takes the bytes of a file being written, in order: each call writes them whole (EINTR retried) or throws
+// FileError. The bytes need not outlive the call.
+using ByteSink = std::function<void(std::span<const std::uint8_t> bytes)>;
+// Writes a file's whole content to the sink it is given, in as many pieces as it likes; whatever it throws
+// abandons the write.
+using ContentWriter = std::function<void(const ByteSink& sink)>;
+
 // The complete new content of `target`, written and synced in a hidden ".<name>.<16 hex digits>.tmp" beside it
 // (created O_EXCL|O_NOFOLLOW with `mode`), waiting for `commit()` to rename it over the target. Dropped
 // uncommitted, the temporary file is removed. In a folder the program owns, staging first removes the leftovers
@@ -51,6 +60,9 @@ enum class FolderOwner { user, program };
 class StagedFile {
 public:
     StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode = 0600,
+               FolderOwner owner = FolderOwner::user);
+    // The same for content written in pieces; when `write` throws, the temporary is removed and the error passed on.
+    StagedFile(const std::filesystem::path& target, const ContentWriter& write, unsigned mode = 0600,
                FolderOwner owner = FolderOwner::user);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
@@ -83,6 +95,14 @@ void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8
                  FolderOwner owner = FolderOwner::user);
 void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode = 0600,
                  FolderOwner owner = FolderOwner::user);
+// The same for content written in pieces, never held whole: what `write` throws leaves the target as it was.
+void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode = 0600,
+                 FolderOwner owner = FolderOwner::user);
+
+// Copies a regular file as atomicWrite writes, in pieces. Returns false, writing nothing, when `source` is larger
+// than `maxBytes`; refuses anything but a regular file and throws FileError when either file cannot be used.
+[[nodiscard]] bool copyRegularFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                                   std::uint64_t maxBytes, unsigned mode = 0600, FolderOwner owner = FolderOwner::user);
 
 // Creates the folder (and missing parents) with mode 0700. Folders that already exist keep their mode.
 void ensurePrivateDirectory(const std::filesystem::path& folder);
@@ -100,6 +120,9 @@ namespace detail {
 // Replaces the folder sync (fsync on the folder's descriptor) for tests; null restores it.
 using FolderSync = int (*)(int fd);
 void setFolderSyncForTesting(FolderSync sync) noexcept;
+// Replaces write(2) on staged files for tests (a full disk); null restores it.
+using FileWrite = ssize_t (*)(int fd, const void* data, std::size_t size);
+void setFileWriteForTesting(FileWrite write) noexcept;
 } // namespace detail
 
 } // namespace VornPrivateFile

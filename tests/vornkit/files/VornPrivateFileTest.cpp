@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -216,4 +218,122 @@ TEST_F(VornPrivateFileTest, AFolderThatCannotBeSyncedAfterTheRenameIsAWarningNot
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(target.string()), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("sync folder"), std::string::npos) << warnings[0];
+}
+
+namespace {
+
+// What the stand-in for write(2) does with each call it is given.
+enum class DiskBehaviour { interruptedFirst, oneByteAtATime, fullAfterEightBytes };
+DiskBehaviour s_diskBehaviour = DiskBehaviour::interruptedFirst;
+std::size_t s_diskCalls = 0;
+std::size_t s_diskBytes = 0;
+
+ssize_t fakeDiskWrite(int fd, const void* data, std::size_t size)
+{
+    ++s_diskCalls;
+    switch (s_diskBehaviour) {
+    case DiskBehaviour::interruptedFirst:
+        if (s_diskCalls == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        break;
+    case DiskBehaviour::oneByteAtATime:
+        size = std::min<std::size_t>(size, 1);
+        break;
+    case DiskBehaviour::fullAfterEightBytes:
+        if (s_diskBytes >= 8) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = std::min<std::size_t>(size, 8 - s_diskBytes);
+        break;
+    }
+    const ssize_t written = ::write(fd, data, size);
+    if (written > 0) {
+        s_diskBytes += static_cast<std::size_t>(written);
+    }
+    return written;
+}
+
+// Writes "abc", nothing, then "defghijkl" as three pieces.
+void writeThreePieces(const VornPrivateFile::ByteSink& sink)
+{
+    sink(bytesOf("abc"));
+    sink(bytesOf(""));
+    sink(bytesOf("defghijkl"));
+}
+
+} // namespace
+
+TEST_F(VornPrivateFileTest, AStreamedWriteJoinsItsPiecesWhateverTheDiskDoes)
+{
+    const fs::path folder = makeFolder("out");
+    const fs::path target = folder / "vault.bin";
+    VornPrivateFile::atomicWrite(target, std::string_view("old"));
+    const struct {
+        DiskBehaviour behaviour;
+        bool fits;
+    } cases[] = {{DiskBehaviour::interruptedFirst, true},
+                 {DiskBehaviour::oneByteAtATime, true},
+                 {DiskBehaviour::fullAfterEightBytes, false}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(static_cast<int>(entry.behaviour));
+        VornPrivateFile::atomicWrite(target, std::string_view("old"));
+        s_diskBehaviour = entry.behaviour;
+        s_diskCalls = 0;
+        s_diskBytes = 0;
+        VornPrivateFile::detail::setFileWriteForTesting(fakeDiskWrite);
+        try {
+            VornPrivateFile::atomicWrite(target, VornPrivateFile::ContentWriter(writeThreePieces));
+            EXPECT_TRUE(entry.fits);
+        } catch (const VornPrivateFile::FileError& error) {
+            EXPECT_FALSE(entry.fits) << error.what();
+            EXPECT_EQ(error.errnoValue(), ENOSPC);
+        }
+        VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+        EXPECT_EQ(VornTestFiles::readText(target), entry.fits ? "abcdefghijkl" : "old");
+        EXPECT_EQ(VornTestFiles::modeOf(target), 0600u);
+        EXPECT_TRUE(temporariesIn(folder).empty());
+    }
+}
+
+TEST_F(VornPrivateFileTest, AWriterThatThrowsMidwayLeavesTheOldFileAndNoTemporary)
+{
+    const fs::path folder = makeFolder("out");
+    const fs::path target = folder / "vault.bin";
+    VornPrivateFile::atomicWrite(target, std::string_view("old"));
+    EXPECT_THROW(VornPrivateFile::atomicWrite(target,
+                                              [](const VornPrivateFile::ByteSink& sink) {
+                                                  sink(bytesOf("new part"));
+                                                  throw std::runtime_error("producer failed");
+                                              }),
+                 std::runtime_error);
+    EXPECT_EQ(VornTestFiles::readText(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(VornPrivateFileTest, CopyingARegularFileGoesInPiecesWithinItsBound)
+{
+    const fs::path folder = makeFolder("out");
+    const fs::path source = root() / "source.bin";
+    // Longer than one read, and not a multiple of it.
+    std::string content(200'001, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 31 % 251);
+    }
+    VornTestFiles::writeText(source, content);
+    const fs::path copy = folder / "copy.bin";
+    EXPECT_TRUE(VornPrivateFile::copyRegularFile(source, copy, content.size()));
+    EXPECT_EQ(VornTestFiles::readText(copy), content);
+    EXPECT_EQ(VornTestFiles::modeOf(copy), 0600u);
+
+    const fs::path refused = folder / "refused.bin";
+    EXPECT_FALSE(VornPrivateFile::copyRegularFile(source, refused, content.size() - 1));
+    const fs::path fifo = root() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW((void)VornPrivateFile::copyRegularFile(fifo, refused, 10), VornPrivateFile::FileError);
+    EXPECT_THROW((void)VornPrivateFile::copyRegularFile(root(), refused, 10), VornPrivateFile::FileError);
+    EXPECT_FALSE(fs::exists(refused));
+    EXPECT_TRUE(temporariesIn(folder).empty());
 }

@@ -452,12 +452,12 @@ void KeloStudioSession::persistVault(bool createBackup)
     items.stampDocument();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
-    auto pending = std::make_shared<std::future<std::vector<std::uint8_t>>>(m_context.persistenceCoordinator().save(
+    auto pending = std::make_shared<std::future<void>>(m_context.persistenceCoordinator().save(
         std::shared_ptr<const VaultDocument>(items.sharedDocument()), key, m_vaultURL,
         m_context.vaultStore(), createBackup));
     m_context.runInBackground([this, pending]() {
         try {
-            (void)pending->get();
+            pending->get();
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             m_context.postToSelf([this, error]() {

@@ -79,6 +79,16 @@ void runCipher(EVP_CIPHER_CTX* context, bool encrypting, std::span<const std::ui
     }
 }
 
+void finishSeal(EVP_CIPHER_CTX* context, std::uint8_t* tagOut)
+{
+    int finalWritten = 0;
+    std::uint8_t finalBlock[16];
+    if (EVP_EncryptFinal_ex(context, finalBlock, &finalWritten) != 1 || finalWritten != 0 ||
+        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tagSize), tagOut) != 1) {
+        cipherFailure("finish");
+    }
+}
+
 // Seals `plaintext` into `out` (ciphertext of the same length, then the tag).
 void sealInto(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
               std::span<const std::uint8_t> associatedData, std::span<const std::uint8_t> plaintext,
@@ -87,12 +97,7 @@ void sealInto(std::span<const std::uint8_t> key, std::span<const std::uint8_t> n
     CipherContext cipher;
     setUpCipher(cipher.context, true, key, nonce, associatedData);
     runCipher(cipher.context, true, plaintext, ciphertextOut);
-    int finalWritten = 0;
-    std::uint8_t finalBlock[16];
-    if (EVP_EncryptFinal_ex(cipher.context, finalBlock, &finalWritten) != 1 || finalWritten != 0 ||
-        EVP_CIPHER_CTX_ctrl(cipher.context, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tagSize), tagOut) != 1) {
-        cipherFailure("finish");
-    }
+    finishSeal(cipher.context, tagOut);
 }
 
 void requireMasterPassword(std::string_view masterPassword)
@@ -204,23 +209,57 @@ std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext, co
     return encryptWritten(plaintext.size(), copy, key, random);
 }
 
+struct EnvelopeSealer::Cipher {
+    CipherContext context;
+    bool finished = false;
+};
+
+EnvelopeSealer::EnvelopeSealer(const VaultSessionKey& key, VornRandomSource& random)
+    : m_cipher(std::make_unique<Cipher>())
+{
+    const std::vector<std::uint8_t> nonce = randomBytes(nonceSize, random);
+    m_header = VaultHeader::encode(key.kdfRounds(), key.salt(),
+                                   std::span<const std::uint8_t, nonceSize>(nonce.data(), nonceSize));
+    key.withSymmetricKey([&](VaultSessionKey::KeySpan keyBytes) {
+        setUpCipher(m_cipher->context.context, true, keyBytes, nonce, m_header);
+    });
+}
+
+EnvelopeSealer::~EnvelopeSealer() = default;
+
+void EnvelopeSealer::seal(std::span<std::uint8_t> piece)
+{
+    if (m_cipher->finished) {
+        throw std::logic_error("AES-256-GCM piece after the tag");
+    }
+    // GCM encrypts in place: each block's output overwrites its own input.
+    runCipher(m_cipher->context.context, true, piece, piece.data());
+}
+
+std::array<std::uint8_t, tagSize> EnvelopeSealer::finish()
+{
+    if (m_cipher->finished) {
+        throw std::logic_error("AES-256-GCM tag asked twice");
+    }
+    m_cipher->finished = true;
+    std::array<std::uint8_t, tagSize> tag{};
+    finishSeal(m_cipher->context.context, tag.data());
+    return tag;
+}
+
 std::vector<std::uint8_t> encryptWritten(std::size_t size, const PlaintextWriter& write, const VaultSessionKey& key,
                                          VornRandomSource& random)
 {
-    // A fresh nonce for every seal: one key seals many saves of the same vault.
-    const std::vector<std::uint8_t> nonce = randomBytes(nonceSize, random);
-    const auto header = VaultHeader::encode(key.kdfRounds(), key.salt(),
-                                            std::span<const std::uint8_t, nonceSize>(nonce.data(), nonceSize));
+    EnvelopeSealer sealer(key, random);
     // The one buffer of the seal: the plaintext is written where its ciphertext goes.
     std::vector<std::uint8_t> envelope(headerSize + size + tagSize);
-    std::copy(header.begin(), header.end(), envelope.begin());
-    std::uint8_t* box = envelope.data() + headerSize;
+    std::copy(sealer.header().begin(), sealer.header().end(), envelope.begin());
+    const std::span<std::uint8_t> box(envelope.data() + headerSize, size);
     try {
-        write(std::span<std::uint8_t>(box, size));
-        key.withSymmetricKey([&](VaultSessionKey::KeySpan keyBytes) {
-            // GCM encrypts in place: each block's output overwrites its own input.
-            sealInto(keyBytes, nonce, header, std::span<const std::uint8_t>(box, size), box, box + size);
-        });
+        write(box);
+        sealer.seal(box);
+        const std::array<std::uint8_t, tagSize> tag = sealer.finish();
+        std::copy(tag.begin(), tag.end(), box.end());
     } catch (...) {
         vornSecureWipe(envelope.data(), envelope.size());
         throw;

@@ -60,6 +60,33 @@ struct DocumentOpenResult {
 [[nodiscard]] std::vector<std::uint8_t> encryptRaw(std::span<const std::uint8_t> plaintext,
                                                    std::string_view masterPassword, std::uint32_t rounds,
                                                    VornRandomSource& random);
+// Takes an envelope's bytes in file order, piece by piece; a piece lives only during the call.
+using ByteSink = std::function<void(std::span<const std::uint8_t> bytes)>;
+
+// The seal of one envelope, given its plaintext in pieces: header, each piece encrypted where it lies, then the
+// tag. Made before any byte goes out, so a cleared key (sessionKeyZeroized) or a failing random source fails
+// first. The key is lent only while the cipher is set up; the cipher's copy is cleansed when this is destroyed.
+class EnvelopeSealer {
+public:
+    // A fresh nonce for every envelope: one key seals many saves of the same vault.
+    EnvelopeSealer(const VaultSessionKey& key, VornRandomSource& random);
+    ~EnvelopeSealer();
+    EnvelopeSealer(const EnvelopeSealer&) = delete;
+    EnvelopeSealer& operator=(const EnvelopeSealer&) = delete;
+
+    // The key's rounds and salt and the nonce; also the associated data.
+    [[nodiscard]] std::span<const std::uint8_t, VaultHeader::headerSize> header() const noexcept { return m_header; }
+    // Encrypts the next piece of the plaintext in place.
+    void seal(std::span<std::uint8_t> piece);
+    // The tag over everything sealed; nothing may be sealed after it.
+    [[nodiscard]] std::array<std::uint8_t, VaultHeader::tagSize> finish();
+
+private:
+    struct Cipher;
+    std::unique_ptr<Cipher> m_cipher;
+    std::array<std::uint8_t, VaultHeader::headerSize> m_header{};
+};
+
 // Fills the plaintext's place in the envelope being built, every byte of it.
 using PlaintextWriter = std::function<void(std::span<std::uint8_t> plaintext)>;
 // Seals like encryptRaw a plaintext of `size` bytes that `write` puts straight into the envelope, where it is

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kelo/core/crypto/VaultDocumentSeal.h"
 #include "kelo/core/models/VaultDecodingError.h"
 #include "vornkit/json/VornJson.h"
 
@@ -12,11 +13,14 @@ namespace VaultCryptoEngine {
 
 std::vector<std::uint8_t> encrypt(const VaultDocument& document, const VaultSessionKey& key, VornRandomSource& random)
 {
-    // Counted first, so a text that cannot be encoded fails before anything is drawn or allocated; then written
-    // into the envelope and sealed where it lies, which overwrites it (or wipes it on failure).
-    const std::size_t size = VaultDocument::encodedSize(document);
-    return encryptWritten(
-        size, [&](std::span<std::uint8_t> plaintext) { VaultDocument::encodeInto(document, plaintext); }, key, random);
+    // Counted first, so a text that cannot be encoded fails before anything is drawn or allocated; the text then
+    // lives only in the seal's window, and the envelope holds nothing but ciphertext.
+    VaultDocumentSeal seal(document, key, random);
+    std::vector<std::uint8_t> envelope;
+    envelope.reserve(seal.envelopeSize());
+    seal.writeTo(
+        [&](std::span<const std::uint8_t> piece) { envelope.insert(envelope.end(), piece.begin(), piece.end()); });
+    return envelope;
 }
 
 std::vector<std::uint8_t> encrypt(const VaultDocument& document, std::string_view masterPassword, std::uint32_t rounds,

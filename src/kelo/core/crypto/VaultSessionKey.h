@@ -39,7 +39,8 @@ public:
         return std::forward<Body>(body)(KeySpan(m_keyBytes.data(), VaultHeader::keySize));
     }
 
-    // Overwrites the key with zeros and empties it; a second call does nothing. Waits for a seal under way.
+    // Overwrites the key with zeros and empties it; a second call does nothing. Waits for a seal taking the key
+    // into its cipher; a seal that already took it finishes with its own copy, cleansed when it is done.
     void zeroize() noexcept;
     [[nodiscard]] bool isZeroized() const;
 

@@ -1,9 +1,11 @@
 #include "kelo/core/models/VaultJsonWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "kelo/core/models/VaultEncodingError.h"
 #include "vornkit/core/VornISO8601.h"
@@ -26,9 +28,39 @@ constexpr std::array<bool, 256> mustEscape = [] {
 
 } // namespace
 
-void VaultJsonWriter::overflow()
+VaultJsonWriter::VaultJsonWriter(std::span<std::uint8_t> window, Flush flush)
+    : m_begin(window.data()), m_cursor(window.data()), m_end(window.data() + window.size()), m_flush(std::move(flush))
 {
-    throw std::logic_error("JSON writer: more bytes than the counting pass gave");
+    if (window.empty() || !m_flush) {
+        throw std::logic_error("JSON writer: a window needs bytes and a flush");
+    }
+}
+
+void VaultJsonWriter::spill(std::string_view bytes)
+{
+    if (!m_flush) {
+        throw std::logic_error("JSON writer: more bytes than the counting pass gave");
+    }
+    while (!bytes.empty()) {
+        const std::size_t room = static_cast<std::size_t>(m_end - m_cursor);
+        const std::size_t n = std::min(room, bytes.size());
+        std::memcpy(m_cursor, bytes.data(), n);
+        m_cursor += n;
+        bytes.remove_prefix(n);
+        if (m_cursor == m_end) {
+            m_cursor = m_begin;
+            m_flush(std::span<std::uint8_t>(m_begin, m_end));
+        }
+    }
+}
+
+void VaultJsonWriter::finish()
+{
+    if (m_flush && m_cursor != m_begin) {
+        std::uint8_t* const end = m_cursor;
+        m_cursor = m_begin;
+        m_flush(std::span<std::uint8_t>(m_begin, end));
+    }
 }
 
 std::string VaultJsonWriter::currentPath() const

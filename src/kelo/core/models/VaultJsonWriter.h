@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,14 +16,28 @@
 // of a large vault costs far more memory and time than the text. The output is byte for byte what
 // VornJson::dumpCompact gives for the same values (no spaces, UTF-8 kept, control characters escaped as
 // nlohmann does). Keys must be written in ascending byte order; a key out of order is a logic_error, so the
-// sorted-key form cannot drift. Without a buffer the writer only counts, so the buffer can be sized first.
+// sorted-key form cannot drift. Without a buffer the writer only counts, so the buffer can be sized first; with a
+// window it writes the text in pieces, so the whole text never has to be held at once.
 class VaultJsonWriter {
 public:
+    // Receives a filled part of the window; the window is written again once this returns, so the receiver may
+    // change the bytes in place (encrypt them) but must not keep the span.
+    using Flush = std::function<void(std::span<std::uint8_t> piece)>;
+
     // Counts the bytes only.
     VaultJsonWriter() = default;
     // Writes into `out`, which a counting pass over the same values sized: a byte past its end is a logic_error.
     // That pass has checked the keys' order, so this one does not.
-    explicit VaultJsonWriter(std::span<std::uint8_t> out) : m_cursor(out.data()), m_end(out.data() + out.size()) {}
+    explicit VaultJsonWriter(std::span<std::uint8_t> out)
+        : m_begin(out.data()), m_cursor(out.data()), m_end(out.data() + out.size())
+    {
+    }
+    // Writes into `window` (not empty) and hands each full window to `flush`; `finish` hands on the rest. As with
+    // a buffer, a counting pass over the same values must have checked them first.
+    VaultJsonWriter(std::span<std::uint8_t> window, Flush flush);
+
+    // Hands the part of the window written since the last flush to the flush callback; nothing without a window.
+    void finish();
 
     void beginObject();
     void endObject();
@@ -61,7 +76,9 @@ private:
         const std::size_t n = bytes.size();
         if (m_cursor != nullptr) {
             if (n > static_cast<std::size_t>(m_end - m_cursor)) {
-                overflow();
+                spill(bytes);
+                m_size += n;
+                return;
             }
             const char* from = bytes.data();
             std::uint8_t* to = m_cursor;
@@ -92,7 +109,8 @@ private:
         raw('"');
         m_needsComma = true;
     }
-    [[noreturn]] static void overflow();
+    // A piece longer than the room left: fills the window, flushes it and goes on; without a window an error.
+    void spill(std::string_view bytes);
     void separate()
     {
         if (m_needsComma) {
@@ -107,9 +125,11 @@ private:
     void close(char bracket, bool isObject);
     [[nodiscard]] std::string currentPath() const;
 
+    std::uint8_t* m_begin = nullptr;
     std::uint8_t* m_cursor = nullptr;
     std::uint8_t* m_end = nullptr;
     std::size_t m_size = 0;
     bool m_needsComma = false;
     std::vector<Level> m_levels;
+    Flush m_flush;
 };

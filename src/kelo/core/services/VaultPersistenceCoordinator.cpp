@@ -59,7 +59,7 @@ void VaultPersistenceCoordinator::run()
     }
 }
 
-std::future<std::vector<std::uint8_t>> VaultPersistenceCoordinator::save(VaultDocument document,
+std::future<void> VaultPersistenceCoordinator::save(VaultDocument document,
                                                                          std::shared_ptr<const VaultSessionKey> sessionKey,
                                                                          std::filesystem::path target,
                                                                          std::shared_ptr<const VaultStore> store,
@@ -69,22 +69,21 @@ std::future<std::vector<std::uint8_t>> VaultPersistenceCoordinator::save(VaultDo
                 std::move(store), createBackupSnapshot);
 }
 
-std::future<std::vector<std::uint8_t>> VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> document,
+std::future<void> VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> document,
                                                                          std::shared_ptr<const VaultSessionKey> sessionKey,
                                                                          std::filesystem::path target,
                                                                          std::shared_ptr<const VaultStore> store,
                                                                          bool createBackupSnapshot)
 {
-    auto result = std::make_shared<std::promise<std::vector<std::uint8_t>>>();
-    std::future<std::vector<std::uint8_t>> future = result->get_future();
+    auto result = std::make_shared<std::promise<void>>();
+    std::future<void> future = result->get_future();
     enqueue([this, result, savedDocument = std::move(document), sessionKey = std::move(sessionKey),
              target = std::move(target), store = std::move(store), createBackupSnapshot]() mutable {
         try {
-            std::vector<std::uint8_t> written =
-                store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot);
+            store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot);
             savedDocument.reset();
             m_completedSaveCount.fetch_add(1);
-            result->set_value(std::move(written));
+            result->set_value();
         } catch (...) {
             // Handed to the caller through the future, unchanged.
             result->set_exception(std::current_exception());

@@ -46,20 +46,17 @@ public:
     VaultPersistenceCoordinator& operator=(const VaultPersistenceCoordinator&) = delete;
 
     // Queues a save of this copy of the document: make the folder private, seal with the key, copy the old file
-    // into the backups when asked, write atomically. The future yields the bytes written or the step's error
-    // (a cleared key gives VaultCryptoError::sessionKeyZeroized); a failed save leaves the old file intact.
-    [[nodiscard]] std::future<std::vector<std::uint8_t>> save(VaultDocument document,
-                                                              std::shared_ptr<const VaultSessionKey> sessionKey,
-                                                              std::filesystem::path target,
-                                                              std::shared_ptr<const VaultStore> store,
-                                                              bool createBackupSnapshot);
+    // into the backups when asked, write atomically. The future is ready once the file is written, or holds the
+    // step's error (a cleared key gives VaultCryptoError::sessionKeyZeroized); a failed save leaves the old file
+    // intact.
+    [[nodiscard]] std::future<void> save(VaultDocument document, std::shared_ptr<const VaultSessionKey> sessionKey,
+                                         std::filesystem::path target, std::shared_ptr<const VaultStore> store,
+                                         bool createBackupSnapshot);
     // The same for a document shared with the caller, who changes it only after making its own copy: the worker
     // lets go of it as soon as it is sealed.
-    [[nodiscard]] std::future<std::vector<std::uint8_t>> save(std::shared_ptr<const VaultDocument> document,
-                                                              std::shared_ptr<const VaultSessionKey> sessionKey,
-                                                              std::filesystem::path target,
-                                                              std::shared_ptr<const VaultStore> store,
-                                                              bool createBackupSnapshot);
+    [[nodiscard]] std::future<void> save(std::shared_ptr<const VaultDocument> document,
+                                         std::shared_ptr<const VaultSessionKey> sessionKey, std::filesystem::path target,
+                                         std::shared_ptr<const VaultStore> store, bool createBackupSnapshot);
 
     // Saves whose write succeeded since creation.
     [[nodiscard]] std::int64_t totalSavedCount() const noexcept;

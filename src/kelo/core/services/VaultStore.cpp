@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/crypto/VaultDocumentSeal.h"
 #include "kelo/core/services/FileNameTimestamp.h"
 #include "kelo/core/services/VaultStoreError.h"
 #include "kelo/core/services/VaultStoreFileErrors.h"
@@ -148,12 +149,13 @@ void VaultStore::ensureFolderFor(const Path& target) const
     });
 }
 
-std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
-                                                   const Path& target, bool createBackupSnapshot) const
+void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey, const Path& target,
+                              bool createBackupSnapshot) const
 {
     ensureFolderFor(target);
-    // Seal before the backup, so a save that cannot seal (a cleared key) leaves the backups folder alone.
-    std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, sessionKey, m_random);
+    // Every check of the seal (the document's text, a cleared key) runs here, before the backup and before any
+    // file changes, so a save that cannot seal leaves both alone.
+    VaultDocumentSeal seal(document, sessionKey, m_random);
     if (createBackupSnapshot && vaultExists(target)) {
         try {
             writeBackupSnapshot(target);
@@ -161,22 +163,24 @@ std::vector<std::uint8_t> VaultStore::sealAndWrite(const VaultDocument& document
             // A failed backup never stops the save: the new content matters more than one more copy of the old.
         }
     }
-    VaultStoreFileErrors::translated([&] { VornPrivateFile::atomicWrite(target, sealed, 0600, folderOwner(target)); });
-    return sealed;
+    VaultStoreFileErrors::translated([&] {
+        VornPrivateFile::atomicWrite(
+            target, [&seal](const VornPrivateFile::ByteSink& sink) { seal.writeTo(sink); }, 0600,
+            folderOwner(target));
+    });
 }
 
-std::vector<std::uint8_t> VaultStore::saveVault(const VaultDocument& document, std::string_view masterPassword,
-                                                const std::optional<Path>& target, bool createBackupSnapshot) const
+void VaultStore::saveVault(const VaultDocument& document, std::string_view masterPassword,
+                           const std::optional<Path>& target, bool createBackupSnapshot) const
 {
-    CreatedVault created = createAndSaveVault(document, masterPassword, target, createBackupSnapshot);
+    const CreatedVault created = createAndSaveVault(document, masterPassword, target, createBackupSnapshot);
     created.sessionKey->zeroize();
-    return std::move(created.data);
 }
 
-std::vector<std::uint8_t> VaultStore::saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
-                                                const std::optional<Path>& target, bool createBackupSnapshot) const
+void VaultStore::saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
+                           const std::optional<Path>& target, bool createBackupSnapshot) const
 {
-    return sealAndWrite(document, sessionKey, resolve(target), createBackupSnapshot);
+    sealAndWrite(document, sessionKey, resolve(target), createBackupSnapshot);
 }
 
 VaultStore::CreatedVault VaultStore::createAndSaveVault(const VaultDocument& document, std::string_view masterPassword,
@@ -186,8 +190,8 @@ VaultStore::CreatedVault VaultStore::createAndSaveVault(const VaultDocument& doc
     // Derived before anything on disk changes; on a later failure the key is destroyed, which zeroises it.
     std::shared_ptr<VaultSessionKey> key =
         VaultCryptoEngine::deriveSessionKey(masterPassword, std::nullopt, m_kdfRounds, m_random);
-    std::vector<std::uint8_t> data = sealAndWrite(document, *key, resolve(target), createBackupSnapshot);
-    return CreatedVault{std::move(data), std::move(key)};
+    sealAndWrite(document, *key, resolve(target), createBackupSnapshot);
+    return CreatedVault{std::move(key)};
 }
 
 VornPaddedSecureBytes VaultStore::readVaultFile(const Path& vault) const
@@ -251,13 +255,11 @@ void VaultStore::writeBackupSnapshot(const Path& vault) const
 void VaultStore::writeBackupSnapshotFile(const Path& vault) const
 {
     ensureOwnedPrivateDirectory(m_backupsDirectory);
-    // A byte copy of the envelope as it is on disk now, before the save replaces it.
-    const std::optional<std::vector<std::uint8_t>> bytes = VornPrivateFile::readRegularFile(vault, maximumVaultFileSize);
-    if (!bytes.has_value()) {
+    // A byte copy of the envelope as it is on disk now, before the save replaces it, made in pieces.
+    const Path backup = m_backupsDirectory / backupFileName(vault);
+    if (!VornPrivateFile::copyRegularFile(vault, backup, maximumVaultFileSize, 0600, folderOwner(backup))) {
         throw VaultCryptoError::corruptedPayload();
     }
-    const Path backup = m_backupsDirectory / backupFileName(vault);
-    VornPrivateFile::atomicWrite(backup, *bytes, 0600, folderOwner(backup));
 
     const std::vector<Path> backups = listBackups();
     for (std::size_t index = static_cast<std::size_t>(m_maxBackups); index < backups.size(); ++index) {

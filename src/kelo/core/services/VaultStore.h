@@ -34,7 +34,6 @@ public:
     static constexpr std::uint64_t maximumVaultFileSize = 1ULL << 30;
 
     struct CreatedVault {
-        std::vector<std::uint8_t> data;
         std::shared_ptr<VaultSessionKey> sessionKey;
     };
 
@@ -76,14 +75,13 @@ public:
     [[nodiscard]] Path resolve(const std::optional<Path>& vault) const;
     [[nodiscard]] bool vaultExists(const std::optional<Path>& vault = std::nullopt) const;
 
-    // Derives a fresh key (new salt, `kdfRounds`), seals, writes; the key is zeroised. Returns the bytes written.
-    std::vector<std::uint8_t> saveVault(const VaultDocument& document, std::string_view masterPassword,
-                                        const std::optional<Path>& target = std::nullopt,
-                                        bool createBackupSnapshot = false) const;
-    // Seals with the caller's key, which stays untouched. Returns the bytes written.
-    std::vector<std::uint8_t> saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
-                                        const std::optional<Path>& target = std::nullopt,
-                                        bool createBackupSnapshot = false) const;
+    // Derives a fresh key (new salt, `kdfRounds`), seals, writes; the key is zeroised. The envelope is sealed
+    // straight into the file in pieces, never whole in memory.
+    void saveVault(const VaultDocument& document, std::string_view masterPassword,
+                   const std::optional<Path>& target = std::nullopt, bool createBackupSnapshot = false) const;
+    // Seals with the caller's key, which stays untouched.
+    void saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
+                   const std::optional<Path>& target = std::nullopt, bool createBackupSnapshot = false) const;
     // As the password form, but the new key is returned and belongs to the caller.
     [[nodiscard]] CreatedVault createAndSaveVault(const VaultDocument& document, std::string_view masterPassword,
                                                   const std::optional<Path>& target = std::nullopt,
@@ -112,8 +110,8 @@ public:
 
 private:
     // Folder, seal, backup, write: the steps every save shares.
-    std::vector<std::uint8_t> sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey,
-                                           const Path& target, bool createBackupSnapshot) const;
+    void sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey, const Path& target,
+                      bool createBackupSnapshot) const;
     void writeBackupSnapshotFile(const Path& vault) const;
 
     Path m_baseDirectory;

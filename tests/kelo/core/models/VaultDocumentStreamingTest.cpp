@@ -94,6 +94,35 @@ TEST(VaultDocumentStreamingTest, EncodingIntoAGivenPlaceFillsExactlyIt)
     EXPECT_THROW(VaultDocument::encodeInto(document, std::span<std::uint8_t>(out).first(size + 1)), std::logic_error);
 }
 
+TEST(VaultDocumentStreamingTest, WritingThroughAWindowGivesTheSameTextInFullWindows)
+{
+    const VaultDocument document = richDocument();
+    const VornSecureBuffer whole = VaultDocument::encode(document);
+    // Windows smaller than one escape, odd sizes that split multi-byte pieces, and one larger than the text.
+    for (const std::size_t windowSize : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{17},
+                                         std::size_t{64}, whole.size() - 1, whole.size(), whole.size() + 9}) {
+        SCOPED_TRACE(windowSize);
+        std::vector<std::uint8_t> window(windowSize, 0);
+        std::string joined;
+        std::vector<std::size_t> pieceSizes;
+        VaultJsonWriter writer(window, [&](std::span<std::uint8_t> piece) {
+            EXPECT_EQ(piece.data(), window.data()) << "each piece starts the window again";
+            joined.append(piece.begin(), piece.end());
+            pieceSizes.push_back(piece.size());
+        });
+        document.writeJson(writer);
+        writer.finish();
+        writer.finish(); // nothing left: no empty piece
+        EXPECT_EQ(joined, whole.view());
+        EXPECT_EQ(writer.size(), whole.size());
+        ASSERT_FALSE(pieceSizes.empty());
+        EXPECT_EQ(pieceSizes.size(), (whole.size() + windowSize - 1) / windowSize);
+        EXPECT_TRUE(std::all_of(pieceSizes.begin(), pieceSizes.end() - 1, [&](std::size_t n) { return n == windowSize; }));
+    }
+    std::vector<std::uint8_t> none;
+    EXPECT_THROW(VaultJsonWriter(none, [](std::span<std::uint8_t>) {}), std::logic_error);
+}
+
 TEST(VaultDocumentStreamingTest, DatesAndIdentifiersAreWrittenAsTheirOwnFormattersWriteThem)
 {
     using namespace std::chrono;

@@ -47,7 +47,7 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWithNewRecoveryKeyMovesEverySecr
     EXPECT_GT(rotated.document.updatedAt, before.updatedAt);
     EXPECT_EQ(rotated.document, m_store->loadVault(m_vault, newPassword));
     EXPECT_FALSE(rotated.sessionKey->isZeroized());
-    const Bytes resaved = m_store->saveVault(rotated.document, *rotated.sessionKey, m_vault);
+    m_store->saveVault(rotated.document, *rotated.sessionKey, m_vault);
     EXPECT_TRUE(vaultOpensWith(newPassword)) << "the returned key seals under the new password";
 
     const std::vector<fs::path> backups = m_store->listBackups();
@@ -213,10 +213,10 @@ TEST_F(VaultMasterPasswordRotationTest, RotationWaitsForQueuedSavesAndRetiresThe
     // Queued before the rotation: it must land first, and its change must survive the rotation.
     VaultDocument edited = session.document;
     edited.vaultName = "Edited before rotation";
-    std::future<Bytes> before = saves.save(edited, session.sessionKey, m_vault, store, false);
+    std::future<void> before = saves.save(edited, session.sessionKey, m_vault, store, false);
 
     // Queued while the rotation replaces the files: sealed with the old key, it must never reach the disk.
-    std::future<Bytes> during;
+    std::future<void> during;
     const VaultMasterPasswordRotation rotating =
         rotation([&](VaultRecoveryCommit::Step step) {
             if (step == VaultRecoveryCommit::Step::beforeReplacingVault) {

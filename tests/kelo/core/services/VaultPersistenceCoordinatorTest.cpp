@@ -44,7 +44,7 @@ TEST_F(VaultPersistenceCoordinatorTest, SavesRunInOrderAndCountOnlyWrittenFiles)
     coordinator.waitForIdle(); // idle: returns at once
     EXPECT_EQ(coordinator.totalSavedCount(), 0);
 
-    std::vector<std::future<std::vector<std::uint8_t>>> saves;
+    std::vector<std::future<void>> saves;
     for (int i = 0; i < 5; ++i) {
         saves.push_back(coordinator.save(VaultTestDocuments::sample("Save " + std::to_string(i)), m_key,
                                          m_store->defaultVaultURL(), m_store, true));
@@ -56,9 +56,9 @@ TEST_F(VaultPersistenceCoordinatorTest, SavesRunInOrderAndCountOnlyWrittenFiles)
 
     for (auto& save : saves) {
         EXPECT_EQ(save.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-        EXPECT_FALSE(save.get().empty());
+        EXPECT_NO_THROW(save.get());
     }
-    EXPECT_THROW(static_cast<void>(failing.get()), std::exception);
+    EXPECT_THROW(failing.get(), std::exception);
     EXPECT_EQ(coordinator.totalSavedCount(), 5);
     EXPECT_EQ(m_store->loadVault(std::nullopt, password).vaultName, "Save 4");
     // Each save backed up the file the previous one wrote; the clock stands still, so the single backup name
@@ -79,12 +79,12 @@ TEST_F(VaultPersistenceCoordinatorTest, LockWaitsForThePendingSaveThenLaterSaves
 
     coordinator.waitForIdle();
     m_key->zeroize();
-    EXPECT_EQ(pending.get().empty(), false);
+    EXPECT_NO_THROW(pending.get());
     EXPECT_EQ(m_store->loadVault(std::nullopt, password).vaultName, "Pending");
 
     auto late = coordinator.save(VaultTestDocuments::sample("Late"), m_key, m_store->defaultVaultURL(), m_store, true);
     try {
-        static_cast<void>(late.get());
+        late.get();
         ADD_FAILURE() << "a save with a cleared key succeeded";
     } catch (const VaultCryptoError& error) {
         EXPECT_EQ(error, VaultCryptoError::sessionKeyZeroized());
@@ -108,17 +108,17 @@ TEST_F(VaultPersistenceCoordinatorTest, HoldKeepsLaterSavesWaitingWhileTheKeyIsR
         replacement = m_store->createAndSaveVault(VaultTestDocuments::sample("Rotated"), "new password").sessionKey;
         m_key->zeroize();
         hold.release();
-        EXPECT_THROW(static_cast<void>(during.get()), VaultCryptoError);
+        EXPECT_THROW(during.get(), VaultCryptoError);
     }
     EXPECT_EQ(m_store->loadVault(std::nullopt, "new password").vaultName, "Rotated");
     auto after = coordinator.save(VaultTestDocuments::sample("After"), replacement, m_store->defaultVaultURL(), m_store, false);
-    static_cast<void>(after.get());
+    after.get();
     EXPECT_EQ(m_store->loadVault(std::nullopt, "new password").vaultName, "After");
 }
 
 TEST_F(VaultPersistenceCoordinatorTest, DestructionRunsTheSavesStillQueued)
 {
-    std::future<std::vector<std::uint8_t>> last;
+    std::future<void> last;
     {
         VaultPersistenceCoordinator coordinator;
         for (int i = 0; i < 3; ++i) {
@@ -126,6 +126,6 @@ TEST_F(VaultPersistenceCoordinatorTest, DestructionRunsTheSavesStillQueued)
                                     m_store->defaultVaultURL(), m_store, false);
         }
     }
-    EXPECT_FALSE(last.get().empty());
+    EXPECT_NO_THROW(last.get());
     EXPECT_EQ(m_store->loadVault(std::nullopt, password).vaultName, "Queued 2");
 }

@@ -1,5 +1,8 @@
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/crypto/VaultDocumentSeal.h"
 #include "kelo/core/crypto/VaultTestDocuments.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
@@ -101,7 +105,6 @@ TEST_F(VaultStoreTest, CreateThenLoadGivesTheDocumentBackWithPrivateModes)
     VaultStore::CreatedVault created = store.createAndSaveVault(document, masterPassword);
     EXPECT_FALSE(created.sessionKey->isZeroized());
     EXPECT_EQ(created.sessionKey->kdfRounds(), storeTestRounds);
-    EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), created.data);
     EXPECT_EQ(VornTestFiles::modeOf(store.defaultVaultURL()), 0600u);
     EXPECT_EQ(VornTestFiles::modeOf(m_base), 0700u);
     EXPECT_TRUE(hiddenFilesIn(m_base).empty());
@@ -119,13 +122,16 @@ TEST_F(VaultStoreTest, SavingWithTheSessionKeyKeepsSaltAndRounds)
     VaultDocument document = VaultTestDocuments::sample();
     VaultStore::CreatedVault created = store.createAndSaveVault(document, masterPassword);
     document.vaultName = "Renamed";
-    const Bytes written = store.saveVault(document, *created.sessionKey);
-    EXPECT_TRUE(std::equal(created.data.begin(), created.data.begin() + 41, written.begin()));
+    const Bytes firstFile = VornTestFiles::readBytes(store.defaultVaultURL());
+    store.saveVault(document, *created.sessionKey);
+    const Bytes written = VornTestFiles::readBytes(store.defaultVaultURL());
+    EXPECT_TRUE(std::equal(firstFile.begin(), firstFile.begin() + 41, written.begin()));
     EXPECT_FALSE(created.sessionKey->isZeroized());
     EXPECT_EQ(store.loadVault(std::nullopt, masterPassword).vaultName, "Renamed");
 
     // The password form draws a new salt each time.
-    const Bytes fresh = store.saveVault(document, masterPassword);
+    store.saveVault(document, masterPassword);
+    const Bytes fresh = VornTestFiles::readBytes(store.defaultVaultURL());
     EXPECT_FALSE(std::equal(written.begin() + 9, written.begin() + 41, fresh.begin() + 9));
 }
 
@@ -139,7 +145,8 @@ TEST_F(VaultStoreTest, LoadReportsMissingFileAndWrongPasswordWithoutTouchingTheF
         EXPECT_EQ(error.errorCase(), VaultStoreError::Case::vaultNotFound);
         EXPECT_EQ(error.description(VornLanguage::en), "Vault file not found at " + (m_base / "missing.vornvault").string() + ".");
     }
-    const Bytes written = store.saveVault(VaultTestDocuments::sample(), masterPassword);
+    store.saveVault(VaultTestDocuments::sample(), masterPassword);
+    const Bytes written = VornTestFiles::readBytes(store.defaultVaultURL());
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(store.loadVault(std::nullopt, "wrong")); }),
               VaultCryptoError::authenticationFailed());
     EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), written);
@@ -149,11 +156,12 @@ TEST_F(VaultStoreTest, BackupIsAByteCopyOfThePreviousFileNamedAfterTheVaultFile)
 {
     const VaultStore store = makeStore();
     const fs::path vault = m_base / "work.vornvault";
-    const Bytes first = store.saveVault(VaultTestDocuments::sample("First"), masterPassword, vault, true);
+    store.saveVault(VaultTestDocuments::sample("First"), masterPassword, vault, true);
+    const Bytes first = VornTestFiles::readBytes(vault);
     EXPECT_TRUE(store.listBackups().empty()) << "no backup of a file that did not exist";
     EXPECT_FALSE(fs::exists(store.backupsDirectory()));
 
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Second"), masterPassword, vault, true));
+    store.saveVault(VaultTestDocuments::sample("Second"), masterPassword, vault, true);
     const std::vector<fs::path> backups = store.listBackups();
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].filename(), "work-20261212-140309.vornvault");
@@ -163,11 +171,11 @@ TEST_F(VaultStoreTest, BackupIsAByteCopyOfThePreviousFileNamedAfterTheVaultFile)
     EXPECT_EQ(store.loadVault(backups[0], masterPassword).vaultName, "First");
 
     // Without the flag, no backup.
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Third"), masterPassword, vault, false));
+    store.saveVault(VaultTestDocuments::sample("Third"), masterPassword, vault, false);
     EXPECT_EQ(store.listBackups().size(), 1u);
 
     // A second backup in the same second replaces the first, holding the content just before that save.
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Fourth"), masterPassword, vault, true));
+    store.saveVault(VaultTestDocuments::sample("Fourth"), masterPassword, vault, true);
     ASSERT_EQ(store.listBackups().size(), 1u);
     EXPECT_EQ(store.loadVault(store.listBackups()[0], masterPassword).vaultName, "Third");
 }
@@ -184,7 +192,7 @@ TEST_F(VaultStoreTest, PruningKeepsTheNewestTenAndNeverTouchesOtherFiles)
 {
     const VaultStore store = makeStore();
     const fs::path vault = store.defaultVaultURL();
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword));
+    store.saveVault(VaultTestDocuments::sample(), masterPassword);
     fs::create_directories(store.backupsDirectory());
     const auto now = fs::file_time_type::clock::now();
     // Ten older backups of two vault files, the oldest one with its extension in capitals.
@@ -202,7 +210,7 @@ TEST_F(VaultStoreTest, PruningKeepsTheNewestTenAndNeverTouchesOtherFiles)
         fs::last_write_time(store.backupsDirectory() / name, now - std::chrono::hours(1000));
     }
 
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword, vault, true));
+    store.saveVault(VaultTestDocuments::sample(), masterPassword, vault, true);
 
     const std::vector<fs::path> backups = store.listBackups();
     ASSERT_EQ(backups.size(), 10u);
@@ -239,10 +247,10 @@ TEST_F(VaultStoreTest, ListsBackupsNewestFirst)
 TEST_F(VaultStoreTest, BackupFailureDoesNotStopTheSave)
 {
     const VaultStore store = makeStore();
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("First"), masterPassword));
+    store.saveVault(VaultTestDocuments::sample("First"), masterPassword);
     // A regular file where the backups folder belongs.
     VornTestFiles::writeText(store.backupsDirectory(), "not a folder");
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample("Second"), masterPassword, std::nullopt, true));
+    store.saveVault(VaultTestDocuments::sample("Second"), masterPassword, std::nullopt, true);
     EXPECT_EQ(store.loadVault(std::nullopt, masterPassword).vaultName, "Second");
     EXPECT_EQ(VornTestFiles::readText(store.backupsDirectory()), "not a folder");
 }
@@ -252,7 +260,7 @@ TEST_F(VaultStoreTest, TargetInAMissingFolderChainIsCreatedPrivately)
     const VaultStore store = makeStore();
     const fs::path target = root() / "chosen" / "deep" / "er" / "mine.vornvault";
     const VaultDocument document = VaultTestDocuments::sample();
-    static_cast<void>(store.saveVault(document, masterPassword, target));
+    store.saveVault(document, masterPassword, target);
     EXPECT_EQ(VornTestFiles::modeOf(target.parent_path()), 0700u);
     EXPECT_EQ(VornTestFiles::modeOf(target), 0600u);
     EXPECT_EQ(store.loadVault(target, masterPassword), document);
@@ -265,13 +273,13 @@ TEST_F(VaultStoreTest, ExistingTargetAndOwnFolderBecomePrivateButAChosenFolderKe
     fs::permissions(m_base, fs::perms(0755));
     VornTestFiles::writeText(store.defaultVaultURL(), "old");
     fs::permissions(store.defaultVaultURL(), fs::perms(0644));
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword));
+    store.saveVault(VaultTestDocuments::sample(), masterPassword);
     EXPECT_EQ(VornTestFiles::modeOf(store.defaultVaultURL()), 0600u);
     EXPECT_EQ(VornTestFiles::modeOf(m_base), 0700u);
 
     const fs::path chosen = makeFolder("projects");
     fs::permissions(chosen, fs::perms(0755));
-    static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword, chosen / "team.vornvault"));
+    store.saveVault(VaultTestDocuments::sample(), masterPassword, chosen / "team.vornvault");
     EXPECT_EQ(VornTestFiles::modeOf(chosen), 0755u);
     EXPECT_EQ(VornTestFiles::modeOf(chosen / "team.vornvault"), 0600u);
 }
@@ -279,12 +287,13 @@ TEST_F(VaultStoreTest, ExistingTargetAndOwnFolderBecomePrivateButAChosenFolderKe
 TEST_F(VaultStoreTest, FailedWritesLeaveTheOldVaultReadableAndNoTemporaryFile)
 {
     const VaultStore store = makeStore();
-    const Bytes old = store.saveVault(VaultTestDocuments::sample("Old"), masterPassword);
+    store.saveVault(VaultTestDocuments::sample("Old"), masterPassword);
+    const Bytes old = VornTestFiles::readBytes(store.defaultVaultURL());
 
     // Both failures below are the store's own error, naming the path and keeping the system's reason.
     const auto expectFileAccessFailed = [&](const fs::path& target) {
         try {
-            static_cast<void>(store.saveVault(VaultTestDocuments::sample(), masterPassword, target));
+            store.saveVault(VaultTestDocuments::sample(), masterPassword, target);
             ADD_FAILURE() << "saved to " << target;
         } catch (const VaultStoreError& error) {
             EXPECT_EQ(error.errorCase(), VaultStoreError::Case::fileAccessFailed) << error.what();
@@ -312,7 +321,7 @@ TEST_F(VaultStoreTest, FailedWritesLeaveTheOldVaultReadableAndNoTemporaryFile)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool failed = false;
     try {
-        static_cast<void>(store.saveVault(VaultTestDocuments::sample("Much larger", 40), masterPassword, std::nullopt, true));
+        store.saveVault(VaultTestDocuments::sample("Much larger", 40), masterPassword, std::nullopt, true);
     } catch (const std::exception&) {
         failed = true;
     }
@@ -359,8 +368,8 @@ TEST_F(VaultStoreTest, OnlyTheDataFolderHasItsLeftoverTemporariesSwept)
     // A vault the user keeps in Documents: the vault, its backup-making save and a companion file written beside
     // it as the program's own all leave the other program's file alone.
     const fs::path chosen = documents / "work.vornvault";
-    (void)store.saveVault(document, masterPassword, chosen);
-    (void)store.saveVault(document, masterPassword, chosen, true);
+    store.saveVault(document, masterPassword, chosen);
+    store.saveVault(document, masterPassword, chosen, true);
     const std::string companion = "companion";
     VaultStore::atomicWritePrivate(Bytes(companion.begin(), companion.end()), documents / "work.keyslot",
                                    VornPrivateFile::FolderOwner::program);
@@ -368,8 +377,64 @@ TEST_F(VaultStoreTest, OnlyTheDataFolderHasItsLeftoverTemporariesSwept)
     EXPECT_EQ(hiddenFilesIn(documents), std::vector<std::string>{foreign});
 
     // The data folder and the folders inside it are the program's: leftovers there go at the next write.
-    (void)store.saveVault(document, masterPassword);
-    (void)store.saveVault(document, masterPassword, std::nullopt, true);
+    store.saveVault(document, masterPassword);
+    store.saveVault(document, masterPassword, std::nullopt, true);
     EXPECT_TRUE(hiddenFilesIn(dataFolder).empty());
     EXPECT_TRUE(hiddenFilesIn(dataFolder / "Backups").empty());
+}
+
+namespace {
+
+// Every byte a save hands the disk, and a disk that fills up after `s_storeDiskRoom` bytes.
+std::string s_storeDiskBytes;
+std::size_t s_storeDiskRoom = 0;
+
+ssize_t fillingDiskWrite(int fd, const void* data, std::size_t size)
+{
+    const std::size_t room = s_storeDiskRoom - std::min(s_storeDiskRoom, s_storeDiskBytes.size());
+    if (room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t written = ::write(fd, data, std::min(size, room));
+    if (written > 0) {
+        s_storeDiskBytes.append(static_cast<const char*>(data), static_cast<std::size_t>(written));
+    }
+    return written;
+}
+
+} // namespace
+
+TEST_F(VaultStoreTest, ADiskThatFillsUpMidSaveLeavesTheOldVaultAndNoPlaintext)
+{
+    const VaultStore store = makeStore();
+    store.saveVault(VaultTestDocuments::sample("Old"), masterPassword, std::nullopt, true);
+    const Bytes old = VornTestFiles::readBytes(store.defaultVaultURL());
+    // Several of the seal's windows long; the disk fills after the first of them.
+    const VaultDocument larger = VaultTestDocuments::sample("Larger", 3000);
+    ASSERT_GT(VaultDocument::encodedSize(larger), 3 * VaultDocumentSeal::defaultWindowBytes);
+
+    s_storeDiskBytes.clear();
+    s_storeDiskRoom = 2 * VaultDocumentSeal::defaultWindowBytes + 1000;
+    VornPrivateFile::detail::setFileWriteForTesting(fillingDiskWrite);
+    try {
+        store.saveVault(larger, masterPassword, std::nullopt, true);
+        ADD_FAILURE() << "saved onto a full disk";
+    } catch (const VaultStoreError& error) {
+        EXPECT_EQ(error.errorCase(), VaultStoreError::Case::fileAccessFailed) << error.what();
+    }
+    VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+
+    EXPECT_EQ(s_storeDiskBytes.size(), s_storeDiskRoom);
+    // Every login's password holds this; only ciphertext went to the disk.
+    EXPECT_EQ(s_storeDiskBytes.find("p@ss w0rd"), std::string::npos);
+    EXPECT_EQ(s_storeDiskBytes.find("\"vaultName\""), std::string::npos);
+    EXPECT_EQ(VornTestFiles::readBytes(store.defaultVaultURL()), old);
+    EXPECT_EQ(store.loadVault(std::nullopt, masterPassword).vaultName, "Old");
+    EXPECT_TRUE(hiddenFilesIn(m_base).empty()) << hiddenFilesIn(m_base).front();
+    EXPECT_TRUE(hiddenFilesIn(store.backupsDirectory()).empty());
+
+    // With room again the same save goes through, in pieces, and opens.
+    store.saveVault(larger, masterPassword);
+    EXPECT_EQ(store.loadVault(std::nullopt, masterPassword), larger);
 }
