@@ -50,8 +50,8 @@ std::shared_ptr<T> unownedShared(T& object)
 }
 
 // Set before the view model starts its workers. Left alone, every thread that allocates gets an arena of its own
-// that keeps what the thread freed: the save worker's held the freed envelopes of two sealed vaults (15 MB for
-// 10,000 items). With two arenas the workers share one, and a save reuses what the last one freed.
+// that keeps what the thread freed, long after its work is done. With two arenas the workers share one, and each
+// task reuses what the last one freed.
 void limitAllocatorArenas()
 {
     constexpr int arenas = 2;
