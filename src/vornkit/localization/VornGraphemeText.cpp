@@ -1,30 +1,11 @@
 #include "vornkit/localization/VornGraphemeText.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
+#include "vornkit/utilities/VornCharacterBreaks.h"
+
 #include <unicode/utext.h>
 
 #include <algorithm>
-#include <memory>
 
-namespace {
-
-// Creating a break iterator loads rules; keep one per thread, since an iterator is not safe to share.
-icu::BreakIterator* characterIterator()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> created(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) {
-            created.reset();
-        }
-        return created;
-    }();
-    return iterator.get();
-}
-
-} // namespace
 
 VornGraphemeText::VornGraphemeText(std::string_view text) : m_text(text)
 {
@@ -36,7 +17,7 @@ VornGraphemeText::VornGraphemeText(std::string_view text) : m_text(text)
     bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x80 && c != '\r';
     });
-    icu::BreakIterator* iterator = ascii ? nullptr : characterIterator();
+    icu::BreakIterator* iterator = ascii ? nullptr : vornCharacterBreaks();
     if (iterator == nullptr) {
         // ASCII without CR: every byte is one character (CR LF would be one).
         for (std::size_t i = 1; i <= text.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "vornkit/utilities/VornUnicodeText.h"
 
+#include "vornkit/utilities/VornCharacterBreaks.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 #include <memory>
@@ -172,9 +173,8 @@ std::vector<std::string> graphemes(std::string_view text)
         return out;
     }
     const icu::UnicodeString s = fromUtf8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
+    icu::BreakIterator* it = vornCharacterBreaks();
+    if (it == nullptr) {
         throw std::logic_error("ICU character break iterator unavailable");
     }
     it->setText(s);
@@ -182,6 +182,8 @@ std::vector<std::string> graphemes(std::string_view text)
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
         out.push_back(toUtf8(s.tempSubStringBetween(start, end)));
     }
+    // The iterator is this thread's: it keeps no reference to a text that is gone.
+    it->setText(icu::UnicodeString());
     return out;
 }
 

@@ -1,9 +1,12 @@
 #include "vornkit/utilities/VornUnicodeText.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "vornkit/localization/VornGraphemeText.h"
 
 // "é" composed (U+00E9) and decomposed (e + U+0301).
 namespace {
@@ -56,6 +59,28 @@ TEST(VornUnicodeTextTest, UserPerceivedCharactersKeepCombiningMarksAndFlagsWhole
     EXPECT_EQ(VornUnicodeText::prefixGraphemes(decomposedE, 3), "caf");
     EXPECT_EQ(VornUnicodeText::prefixGraphemes("ab", 10), "ab");
     EXPECT_TRUE(VornUnicodeText::graphemes("").empty());
+}
+
+// One break iterator serves every split on a thread: each split starts from its own text, whichever came before,
+// on this thread or another.
+TEST(VornUnicodeTextTest, SplitsDoNotLeakIntoEachOther)
+{
+    const std::string flag = "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7";
+    const std::string longer = std::string(decomposedE) + flag + "xyz";
+    const std::vector<std::string> expected = VornUnicodeText::graphemes(longer);
+    ASSERT_EQ(expected.size(), 8U);
+    const auto splitAll = [&] {
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(VornUnicodeText::graphemes(longer), expected);
+            EXPECT_EQ(VornGraphemeText(longer).count(), expected.size());
+            EXPECT_EQ(VornUnicodeText::graphemes("e\xCC\x81"), std::vector<std::string>{"e\xCC\x81"});
+            EXPECT_EQ(VornGraphemeText(flag).count(), 1U);
+        }
+    };
+    splitAll();
+    std::thread other(splitAll);
+    splitAll();
+    other.join();
 }
 
 TEST(VornUnicodeTextTest, NumbersWhiteSpaceAndInvalidBytes)

@@ -17,6 +17,7 @@
 #include <unicode/unistr.h>
 
 #include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/utilities/VornCharacterBreaks.h"
 
 namespace {
 
@@ -132,10 +133,8 @@ void wipe(std::vector<icu::UnicodeString>& texts) noexcept
     std::vector<icu::UnicodeString> clusters;
     // Never more clusters than code units: the vector never moves its strings and leaves old copies behind.
     clusters.reserve(static_cast<std::size_t>(text.length()));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !iterator) {
+    icu::BreakIterator* iterator = vornCharacterBreaks();
+    if (iterator == nullptr) {
         // ICU's root character rules are built in; without them, fall back to one cluster per code point.
         for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
             clusters.push_back(text.tempSubStringBetween(i, text.moveIndex32(i, 1)));
@@ -147,6 +146,8 @@ void wipe(std::vector<icu::UnicodeString>& texts) noexcept
     for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
         clusters.push_back(text.tempSubStringBetween(start, end));
     }
+    // The iterator outlives this call: it must not keep pointing at the password.
+    iterator->setText(icu::UnicodeString());
     return clusters;
 }
 

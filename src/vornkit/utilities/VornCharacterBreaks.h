@@ -1,0 +1,8 @@
+#pragma once
+
+#include <unicode/brkiter.h>
+
+// The root locale's character (grapheme cluster) break iterator of this thread. Creating one loads and builds its
+// rules, which costs far more than most texts take to split; an iterator is not safe to share between threads.
+// Null when ICU cannot give one. Callers set their text, walk it, and leave it: the next caller sets its own.
+[[nodiscard]] icu::BreakIterator* vornCharacterBreaks();
