@@ -61,13 +61,17 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
                                                    KeloStudioSettingsAndLinks& settingsAndLinks,
                                                    VaultItemDetailUIState& uiState, QWidget* parent)
     : QWidget(parent)
+    , m_context(context)
+    , m_settingsAndLinks(settingsAndLinks)
+    , m_uiState(uiState)
+    , m_copyLabel(copyLabel)
 {
-    auto* block = new QVBoxLayout(this);
-    block->setContentsMargins(0, 0, 0, 0);
-    block->setSpacing(8);
+    m_block = new QVBoxLayout(this);
+    m_block->setContentsMargins(0, 0, 0, 0);
+    m_block->setSpacing(8);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
-    block->addLayout(row);
+    m_block->addLayout(row);
     QVBoxLayout* column = captionedColumn(row, label, 3);
     m_line = new VaultBrowseLook::WrappedText(
         VaultBrowseLook::qt(VaultBrowseText::secretLine(secret, uiState.revealSecret())),
@@ -81,26 +85,40 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
     column->addWidget(m_line);
 
     const bool revealed = uiState.revealSecret();
-    auto* reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
-    reveal->setAccessibleName(VaultBrowseLook::qt(
+    m_reveal = new VaultBrowseLook::GlassButton(revealed ? "eye.slash" : "eye", QString(), false, this);
+    m_reveal->setAccessibleName(VaultBrowseLook::qt(
         settingsAndLinks.t(revealed ? "Hide" : "Reveal", revealed ? "Gizle" : "Göster")));
-    reveal->setEnabled(!secret.empty());
-    QObject::connect(reveal, &QPushButton::clicked, &uiState,
+    QObject::connect(m_reveal, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
-    row->addWidget(reveal, 0, Qt::AlignVCenter);
-    m_reveal = reveal;
+    row->addWidget(m_reveal, 0, Qt::AlignVCenter);
 
-    auto* copy = new VaultBrowseLook::GlassButton(
-        "doc.on.doc", VaultBrowseLook::qt(settingsAndLinks.t("Copy", "Kopyala")), true, this);
-    copy->setEnabled(!secret.empty());
-    QObject::connect(copy, &QPushButton::clicked, &context,
-                     [&context, secret, copyLabel] { context.copySecret(secret, copyLabel); });
-    row->addWidget(copy, 0, Qt::AlignVCenter);
-    m_copy = copy;
+    m_copy = new VaultBrowseLook::GlassButton("doc.on.doc", VaultBrowseLook::qt(settingsAndLinks.t("Copy", "Kopyala")),
+                                              true, this);
+    row->addWidget(m_copy, 0, Qt::AlignVCenter);
+    setObjectName(QString::fromUtf8(objectNameInCard));
+    takeSecret(secret);
+}
 
+void VaultSecretPasswordBlock::setSecret(const std::string& secret)
+{
+    m_line->setText(VaultBrowseLook::qt(VaultBrowseText::secretLine(secret, m_uiState.revealSecret())));
+    takeSecret(secret);
+}
+
+void VaultSecretPasswordBlock::takeSecret(const std::string& secret)
+{
+    m_reveal->setEnabled(!secret.empty());
+    m_copy->setEnabled(!secret.empty());
+    QObject::disconnect(m_copied);
+    m_copied = QObject::connect(m_copy, &QPushButton::clicked, &m_context,
+                                [&context = m_context, secret, copyLabel = m_copyLabel] {
+                                    context.copySecret(secret, copyLabel);
+                                });
     // Always measured on the real secret, also while the line is masked.
-    if (QWidget* strength = makeVaultStrengthPreview(secret, settingsAndLinks.language(), this)) {
-        block->addWidget(strength);
+    delete m_strength;
+    m_strength = makeVaultStrengthPreview(secret, m_settingsAndLinks.language(), this);
+    if (m_strength != nullptr) {
+        m_block->addWidget(m_strength);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QPushButton;
+class QVBoxLayout;
 class KeloStudioContext;
 class KeloStudioSettingsAndLinks;
 class VaultItemDetailUIState;
@@ -42,8 +43,25 @@ public:
     [[nodiscard]] QPushButton* revealButton() const noexcept { return m_reveal; }
     [[nodiscard]] QPushButton* copyButton() const noexcept { return m_copy; }
 
+    // Shows and copies another secret in the same widgets, with its own strength; the reveal state and the copy's
+    // label stay.
+    void setSecret(const std::string& secret);
+
+    // The object name of the block in a kind's card, where a new version's password is set in place.
+    static constexpr const char* objectNameInCard = "detail-password";
+
 private:
+    // Everything but the shown line: the buttons, the copy and the strength.
+    void takeSecret(const std::string& secret);
+
+    KeloStudioContext& m_context;
+    KeloStudioSettingsAndLinks& m_settingsAndLinks;
+    VaultItemDetailUIState& m_uiState;
+    std::string m_copyLabel;
+    QVBoxLayout* m_block = nullptr;
     VaultBrowseLook::WrappedText* m_line = nullptr;
     QPushButton* m_reveal = nullptr;
     QPushButton* m_copy = nullptr;
+    QMetaObject::Connection m_copied;
+    QWidget* m_strength = nullptr;
 };

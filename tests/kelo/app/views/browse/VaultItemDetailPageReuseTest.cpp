@@ -12,6 +12,7 @@
 
 #include "VaultBrowseTestSupport.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
+#include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 
 namespace {
@@ -115,7 +116,10 @@ TEST_F(VaultItemDetailPageReuseTest, ANewVersionKeepsThePageAndOnlyTheCardsItDid
          {"Live TOTP", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Header", "Login"}},
         {"favourite", [](VaultItem& item) { item.isFavorite = !item.isFavorite; },
          {"Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Header"}},
+        // The login card takes a new password in its password block.
         {"password", [](VaultItem& item) { item.password = "a new password 42!"; },
+         {"Header", "Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {}},
+        {"username", [](VaultItem& item) { item.username = "someone.else@example.com"; },
          {"Header", "Live TOTP", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Login"}},
     };
     for (const Case& c : cases) {
@@ -237,6 +241,65 @@ TEST_F(VaultItemDetailPageReuseTest, AKeptHeadersActionsActOnTheCurrentVersion)
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->notes, "and once more");
     EXPECT_NE(stored->isFavorite, login.isFavorite);
+}
+
+// A kind's card kept across a change of password: the cards that show it copy, rate and enable for the new one,
+// never the old; the others read as they did. Each kept card reads like one made for the new version.
+TEST_F(VaultItemDetailPageReuseTest, AKeptKindCardShowsAndCopiesOnlyTheNewPassword)
+{
+    struct Case {
+        VaultItemKind kind;
+        const char* card;
+        bool showsPassword;
+    };
+    const std::vector<Case> cases = {
+        {VaultItemKind::login, "Login", true},
+        {VaultItemKind::database, "Database", true},
+        {VaultItemKind::apiToken, "API Token", true},
+        {VaultItemKind::sshKey, "SSH Key", false},
+        {VaultItemKind::paymentCard, "Payment Card", false},
+    };
+    const std::vector<std::string> passwords = {"", "correct horse battery staple 91!", "abc", ""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        VaultItemDetailView detail = detailView();
+        const VaultItem original = demoItem(c.kind);
+        select(original);
+        const QString name = QString::fromUtf8(c.card);
+        QWidget* card = byName(detail)[name];
+        ASSERT_NE(card, nullptr);
+        for (const std::string& password : passwords) {
+            SCOPED_TRACE(password);
+            VaultItem edited = *model->items().selectedItem();
+            edited.password = password;
+            store(edited);
+            ASSERT_EQ(byName(detail)[name], card);
+            auto* block = firstOf<VaultSecretPasswordBlock>(card);
+            ASSERT_EQ(block != nullptr, c.showsPassword);
+            // One copy per press, of this password only: the kept card's writes are a fresh card's.
+            const auto copied = [&](VaultSecretPasswordBlock* from) {
+                const std::int64_t before = clipboard->changeCount();
+                from->copyButton()->click();
+                EXPECT_EQ(clipboard->text(), password);
+                return clipboard->changeCount() - before;
+            };
+            std::int64_t keptWrites = 0;
+            if (block != nullptr) {
+                EXPECT_EQ(block->copyButton()->isEnabled(), !password.empty());
+                EXPECT_EQ(block->revealButton()->isEnabled(), !password.empty());
+                keptWrites = password.empty() ? 0 : copied(block);
+            }
+            // Its mask and its strength line alike.
+            const std::vector<QString> texts = sortedTexts(card);
+            select(demoItem(VaultItemKind::secureNote));
+            select(edited);
+            card = byName(detail)[name];
+            EXPECT_EQ(sortedTexts(card), texts);
+            if (block != nullptr && !password.empty()) {
+                EXPECT_EQ(copied(firstOf<VaultSecretPasswordBlock>(card)), keptWrites);
+            }
+        }
+    }
 }
 
 // A change of the display flags (a reveal) or of the selection makes every card again.
