@@ -42,13 +42,6 @@ namespace {
 
 using VaultBrowseLook::qt;
 
-// The kinds whose card shows the item's password, in a VaultSecretPasswordBlock (see kindCard); the other cards
-// neither show it nor act on it.
-bool kindShowsPassword(VaultItemKind kind)
-{
-    return kind == VaultItemKind::login || kind == VaultItemKind::database || kind == VaultItemKind::apiToken;
-}
-
 QString detailDateText(const VaultItem::Date& date)
 {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count());
@@ -191,23 +184,18 @@ bool VaultItemDetailView::updateCardTexts(Card card, QWidget* shown, const Vault
         return true;
     }
     if (card == Card::kind) {
-        // A new password alone: the cards that show it take it in their password block, and the others never
-        // read it.
+        // A new password alone. A kind's card shows the password only in its password block, which takes the new
+        // one; a card without that block never reads it.
         VaultItem samePassword = item;
         samePassword.password = m_shownItem->password;
         if (!cardUnchanged(card, *m_shownItem, samePassword)) {
             return false;
         }
-        if (!kindShowsPassword(item.kind)) {
-            return true;
-        }
         // The block has no meta-object of its own.
-        auto* password = static_cast<VaultSecretPasswordBlock*>(
-            shown->findChild<QWidget*>(QString::fromUtf8(VaultSecretPasswordBlock::objectNameInCard)));
-        if (password == nullptr) {
-            return false;
+        if (auto* password = static_cast<VaultSecretPasswordBlock*>(
+                shown->findChild<QWidget*>(QString::fromUtf8(VaultSecretPasswordBlock::objectNameInCard)))) {
+            password->setSecret(item.password);
         }
-        password->setSecret(item.password);
         return true;
     }
     if (card == Card::footer) {
