@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-
 VornGraphemeText::VornGraphemeText(std::string_view text) : m_text(text)
 {
     m_boundaries.reserve(text.size() + 1);

@@ -3,7 +3,6 @@
 #include "vornkit/utilities/VornCharacterBreaks.h"
 #include "vornkit/utilities/VornPlainText.h"
 
-#include <memory>
 #include <stdexcept>
 
 #include <unicode/brkiter.h>
