@@ -54,7 +54,17 @@ void WrappedText::setText(const QString& text)
         return;
     }
     setPlainText(text);
+    // Its height is fixed at each resize; a new text at the same width brings no resize.
+    fitHeight();
     updateGeometry();
+}
+
+void WrappedText::fitHeight()
+{
+    const int needed = heightForWidth(width());
+    if (needed != height()) {
+        setFixedHeight(needed);
+    }
 }
 
 void WrappedText::dropStaleMeasures() const
@@ -76,9 +86,15 @@ int WrappedText::heightForWidth(int width) const
     if (const auto found = m_heightForWidth.constFind(width); found != m_heightForWidth.cend()) {
         return *found;
     }
-    std::unique_ptr<QTextDocument> measure(document()->clone());
-    measure->setTextWidth(width);
-    const int height = static_cast<int>(std::ceil(measure->size().height()));
+    int height = 0;
+    if (document()->textWidth() == width) {
+        // The shown text is laid out at this width already.
+        height = static_cast<int>(std::ceil(document()->size().height()));
+    } else {
+        std::unique_ptr<QTextDocument> measure(document()->clone());
+        measure->setTextWidth(width);
+        height = static_cast<int>(std::ceil(measure->size().height()));
+    }
     if (m_heightForWidth.size() >= maximumMeasuredWidths) {
         // A window dragged wider asks at every width on the way.
         m_heightForWidth.clear();
@@ -107,10 +123,7 @@ QSize WrappedText::minimumSizeHint() const
 void WrappedText::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
-    const int needed = heightForWidth(event->size().width());
-    if (needed != height()) {
-        setFixedHeight(needed);
-    }
+    fitHeight();
 }
 
 void WrappedText::wheelEvent(QWheelEvent* event)

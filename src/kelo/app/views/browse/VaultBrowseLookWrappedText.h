@@ -28,6 +28,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Fixes the height to what the text needs at the current width.
+    void fitHeight();
     // Layouts asks for the height at the same few widths many times over; each answer lays the text out anew.
     // The answers hold until the text, its font or its wrapping changes.
     void dropStaleMeasures() const;
