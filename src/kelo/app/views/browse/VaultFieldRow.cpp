@@ -11,7 +11,7 @@
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
-#include "kelo/app/views/browse/VaultStrengthPreview.h"
+#include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 
@@ -114,10 +114,17 @@ void VaultSecretPasswordBlock::takeSecret(const std::string& secret)
                                 [&context = m_context, secret, copyLabel = m_copyLabel] {
                                     context.copySecret(secret, copyLabel);
                                 });
-    // Always measured on the real secret, also while the line is masked.
-    delete m_strength;
-    m_strength = makeVaultStrengthPreview(secret, m_settingsAndLinks.language(), this);
-    if (m_strength != nullptr) {
+    // Always measured on the real secret, also while the line is masked; none for an empty one, which takes no
+    // room. A bar that shows stays for the next secret (a new one costs a layout of the block of its own), and
+    // shows its score at once, as a new card would.
+    if (secret.empty()) {
+        delete m_strength;
+        m_strength = nullptr;
+    } else if (m_strength != nullptr) {
+        m_strength->setPasswordAtOnce(QString::fromStdString(secret));
+    } else {
+        m_strength = new IsolatedPasswordStrengthPreview(QString::fromStdString(secret), m_settingsAndLinks.language(),
+                                                         this);
         m_block->addWidget(m_strength);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class IsolatedPasswordStrengthPreview;
 class QPushButton;
 class QVBoxLayout;
 class KeloStudioContext;
@@ -63,5 +64,5 @@ private:
     QPushButton* m_reveal = nullptr;
     QPushButton* m_copy = nullptr;
     QMetaObject::Connection m_copied;
-    QWidget* m_strength = nullptr;
+    IsolatedPasswordStrengthPreview* m_strength = nullptr;
 };

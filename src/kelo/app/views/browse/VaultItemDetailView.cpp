@@ -1,5 +1,6 @@
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +73,20 @@ protected:
 private:
     std::function<void()> m_onClosed;
 };
+
+// Lays out `widget` and everything inside it now, innermost first. A layout left to its posted request is laid
+// out only after the next paint, so changed cards would first be painted in their old geometry, and then again.
+void layOutNow(QWidget& widget)
+{
+    for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow()) {
+            layOutNow(*child);
+        }
+    }
+    if (QLayout* layout = widget.layout()) {
+        layout->activate();
+    }
+}
 
 } // namespace
 
@@ -217,6 +232,9 @@ void VaultItemDetailView::rebuildPage(const VaultItem& item)
     m_liveCard.clear();
     auto* page = new QWidget();
     page->setAutoFillBackground(false);
+    // It draws nothing of its own: grown by a longer card, only the new strip at its foot is painted, and the cards
+    // that moved repaint themselves.
+    page->setAttribute(Qt::WA_StaticContents);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(16);
@@ -267,9 +285,15 @@ void VaultItemDetailView::updatePage(const VaultItem& item)
         if (wanted) {
             shown = makeCard(card, item, m_page);
             column->insertWidget(position++, shown);
+            // At once: the layout would show it only on a later pass, after the page had been painted without it.
+            shown->show();
         }
     }
     m_shownItem = item;
+    layOutNow(*m_page);
+    // The scroll area fits the page to its new height now too, rather than on its own posted request.
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &layoutRequest);
 }
 
 // ---- QR popovers: owned here, so a rebuild of the cards does not close them.

@@ -22,12 +22,12 @@ IsolatedPasswordStrengthPreview::IsolatedPasswordStrengthPreview(const QString& 
     setPassword(password);
 }
 
-void IsolatedPasswordStrengthPreview::setPassword(const QString& password)
+void IsolatedPasswordStrengthPreview::ratePassword(const QString& password, bool eased)
 {
     m_showsMeter = !password.isEmpty();
     if (m_showsMeter) {
         const VornSecureBuffer utf8 = VornSecretField::encode(password);
-        m_meter->setResult(PasswordStrengthAnalyzer::analyze(utf8.view()));
+        m_meter->setResult(PasswordStrengthAnalyzer::analyze(utf8.view()), eased);
     }
     // A window of its own would pop up for a preview without a parent; such a one is shown by its owner.
     if (parentWidget() != nullptr || !m_showsMeter) {

@@ -13,12 +13,16 @@ class IsolatedPasswordStrengthPreview : public QWidget {
 public:
     IsolatedPasswordStrengthPreview(const QString& password, VornLanguage language, QWidget* parent = nullptr);
 
-    void setPassword(const QString& password);
+    // The bar eases to the new score; at once for a stored secret's new version, which is not a keystroke.
+    void setPassword(const QString& password) { ratePassword(password, true); }
+    void setPasswordAtOnce(const QString& password) { ratePassword(password, false); }
     void setLanguage(VornLanguage language);
     [[nodiscard]] bool showsMeter() const noexcept { return m_showsMeter; }
     [[nodiscard]] StrengthMeterBar* meter() const noexcept { return m_meter; }
 
 private:
+    void ratePassword(const QString& password, bool eased);
+
     StrengthMeterBar* m_meter;
     bool m_showsMeter = false;
 };

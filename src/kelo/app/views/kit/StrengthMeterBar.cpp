@@ -27,13 +27,13 @@ StrengthMeterBar::StrengthMeterBar(PasswordStrengthResult result, VornLanguage l
     setAccessibleName(levelText() + QStringLiteral(", ") + detailText());
 }
 
-void StrengthMeterBar::setResult(PasswordStrengthResult result)
+void StrengthMeterBar::setResult(PasswordStrengthResult result, bool eased)
 {
     const double target = static_cast<double>(result.score);
     m_result = std::move(result);
     setAccessibleName(levelText() + QStringLiteral(", ") + detailText());
     m_animation.stop();
-    if (isVisible() && target != m_shownScore) {
+    if (eased && isVisible() && target != m_shownScore) {
         m_animation.setStartValue(m_shownScore);
         m_animation.setEndValue(target);
         m_animation.start();

@@ -22,7 +22,8 @@ public:
     StrengthMeterBar(PasswordStrengthResult result, VornLanguage language, QWidget* parent = nullptr);
 
     [[nodiscard]] const PasswordStrengthResult& result() const noexcept { return m_result; }
-    void setResult(PasswordStrengthResult result);
+    // Eases to the new score while shown, unless not `eased`: a stored secret's new version is not a keystroke.
+    void setResult(PasswordStrengthResult result, bool eased = true);
     void setLanguage(VornLanguage language);
 
     [[nodiscard]] QColor levelColour() const;

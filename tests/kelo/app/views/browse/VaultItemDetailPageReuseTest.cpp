@@ -4,16 +4,20 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <typeinfo>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 #include "VaultBrowseTestSupport.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
+#include "kelo/app/views/kit/StrengthMeterBar.h"
 
 namespace {
 
@@ -300,6 +304,89 @@ TEST_F(VaultItemDetailPageReuseTest, AKeptKindCardShowsAndCopiesOnlyTheNewPasswo
             }
         }
     }
+}
+
+// Records where each widget of the pane was when it was painted.
+class PaintRecorder final : public QObject {
+public:
+    struct Paint {
+        QPointer<QWidget> widget;
+        QRect geometry;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            paints.push_back({widget, QRect(widget->mapTo(widget->window(), QPoint()), widget->size())});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A new version that changes the cards' heights (longer notes, a stronger password, a history entry) is painted in
+// its final places only: never first in the old geometry with the new texts, then again. The strength bar shows
+// the new score at once, as on a card made for the new version.
+TEST_F(VaultItemDetailPageReuseTest, AChangedPageIsPaintedOnlyWhereItEnds)
+{
+    // Beside the list, as in the studio: the list repaints for the edit before the pane takes it.
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    VaultItemListView list = listView();
+    VaultItemDetailView detail = detailView();
+    row->addWidget(&list);
+    row->addWidget(&detail, 1);
+    window.resize(1000, 900);
+    window.show();
+    VaultItem login = demoItem(VaultItemKind::login);
+    login.password = "abc";
+    login.notes = "short";
+    store(login);
+    select(login);
+    ASSERT_NE(detail.content(), nullptr);
+
+    PaintRecorder recorder;
+    QApplication::instance()->installEventFilter(&recorder);
+    VaultItem edited = *model->items().selectedItem();
+    edited.password = "a new password 42!";
+    edited.notes = "first line\nsecond line\nthird line, long enough to wrap at this width of the pane, and on";
+    store(edited);
+    QApplication::instance()->removeEventFilter(&recorder);
+
+    ASSERT_EQ(notesText(detail.content()), QString::fromStdString(edited.notes));
+    const StrengthMeterBar* meter = firstOf<StrengthMeterBar>(detail.content());
+    ASSERT_NE(meter, nullptr);
+    EXPECT_GT(meter->result().score, 50);
+    EXPECT_EQ(meter->shownScore(), static_cast<double>(meter->result().score));
+    int painted = 0;
+    for (const PaintRecorder::Paint& paint : recorder.paints) {
+        if (paint.widget.isNull() || !paint.widget->isVisible() || !detail.isAncestorOf(paint.widget)) {
+            continue;
+        }
+        ++painted;
+        const QRect now(paint.widget->mapTo(paint.widget->window(), QPoint()), paint.widget->size());
+        const auto shown = [](const QRect& r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                   std::to_string(r.height());
+        };
+        EXPECT_EQ(shown(paint.geometry), shown(now)) << typeid(*paint.widget).name() << " "
+                                       << paint.widget->accessibleName().toStdString();
+    }
+    EXPECT_GT(painted, 0);
+    // And each text is as tall as it needs to be at its width, the longer notes too.
+    for (auto* text : widgetsOf<VaultBrowseLook::WrappedText>(detail.content())) {
+        EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << text->accessibleName().toStdString();
+    }
+
+    // A new password alone keeps the bar, which shows the new score at once too.
+    VaultItem weaker = *model->items().selectedItem();
+    weaker.password = "abcd";
+    store(weaker);
+    EXPECT_EQ(firstOf<StrengthMeterBar>(detail.content()), meter);
+    EXPECT_LT(meter->result().score, 50);
+    EXPECT_EQ(meter->shownScore(), static_cast<double>(meter->result().score));
 }
 
 // A change of the display flags (a reveal) or of the selection makes every card again.
