@@ -292,8 +292,6 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setSpacing(rowGap / 2);
     m_list->setAccessibleName(QStringLiteral("Items"));
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
     QPalette listPalette = m_list->palette();
     listPalette.setColor(QPalette::Base, Qt::transparent);
     m_list->setPalette(listPalette);
