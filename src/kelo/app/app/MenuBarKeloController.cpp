@@ -124,9 +124,15 @@ void MenuBarKeloController::render()
 {
     if (!m_tray)
         return;
-    m_tray->setIcon(statusIcon(m_session.isUnlocked(),
-                               m_context.clipboardBannerState().remainingSeconds()));
-    m_tray->setToolTip(toolTip());
+    // Every change of the document lands here: the tray (and the panel's host behind it) hears only of real changes.
+    const IconState icon {m_session.isUnlocked(), m_context.clipboardBannerState().remainingSeconds()};
+    if (icon != m_shownIcon) {
+        m_tray->setIcon(statusIcon(icon.isUnlocked, icon.remainingSeconds));
+        m_shownIcon = icon;
+    }
+    const QString tip = toolTip();
+    if (tip != m_tray->toolTip())
+        m_tray->setToolTip(tip);
 }
 
 void MenuBarKeloController::rebuildContextMenu()

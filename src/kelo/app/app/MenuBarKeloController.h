@@ -58,6 +58,13 @@ public:
     void menuQuickGenerate();
 
 private:
+    // What the tray's icon shows.
+    struct IconState {
+        bool isUnlocked = false;
+        std::optional<int> remainingSeconds;
+        friend bool operator==(const IconState&, const IconState&) = default;
+    };
+
     void render();
 
     KeloStudioContext& m_context;
@@ -70,4 +77,5 @@ private:
     std::unique_ptr<QMenu> m_menu;
     VornFloatingPanelController m_popover;
     std::optional<std::size_t> m_bannerObserver;
+    std::optional<IconState> m_shownIcon;
 };

@@ -198,11 +198,22 @@ TEST_F(KeloQuickAccessViewsTest, TrayMenuAndTooltipFollowTheState)
     EXPECT_EQ(titles(), (QStringList {QStringLiteral("Quick Search Spotlight (Shift+Ctrl+Alt+P)"),
                                       QStringLiteral("Generate Strong Password && Copy"), QStringLiteral("-"),
                                       QStringLiteral("Open VornKelo Studio"), QStringLiteral("Quit VornKelo")}));
+    QSystemTrayIcon* icon = tray.trayIcon();
+    ASSERT_NE(icon, nullptr);
+    const qint64 lockedIcon = icon->icon().cacheKey();
     createAndUnlock();
+    const qint64 unlockedIcon = icon->icon().cacheKey();
+    EXPECT_NE(unlockedIcon, lockedIcon);
     const VaultItem gone = addLogin("gone");
-    addLogin("kept");
+    VaultItem kept = addLogin("kept");
     vm().items().moveToTrash(gone);
     EXPECT_EQ(tray.toolTip(), QStringLiteral("VornKelo · Unlocked · 2 items"));
+    EXPECT_EQ(icon->toolTip(), tray.toolTip());
+    // An edit changes neither the lock nor the count: the tray is not told anything.
+    kept.notes = "edited";
+    vm().items().upsertItem(kept);
+    EXPECT_EQ(icon->icon().cacheKey(), unlockedIcon);
+    EXPECT_EQ(icon->toolTip(), tray.toolTip());
     tray.rebuildContextMenu();
     EXPECT_EQ(titles().size(), 7);
     tray.menuQuickGenerate();
