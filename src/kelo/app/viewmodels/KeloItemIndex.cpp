@@ -34,6 +34,16 @@ void KeloItemIndex::rebuild(const std::vector<VaultItem>& items)
     m_orders = {};
 }
 
+std::optional<std::size_t> KeloItemIndex::find(const VornUUID& id) const noexcept
+{
+    const auto found =
+        std::find_if(m_entries.begin(), m_entries.end(), [&id](const Entry& entry) { return entry.id == id; });
+    if (found == m_entries.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - m_entries.begin());
+}
+
 void KeloItemIndex::collectShowsCode()
 {
     m_showsCode.resize(m_entries.size());

@@ -30,6 +30,9 @@ public:
     }
 
     [[nodiscard]] const std::string& searchText(std::size_t index) const { return m_entries[index].searchText; }
+    // Where the first entry of this id is, if any: the entries lie closer together than the items they were made
+    // for, so this is the quicker walk.
+    [[nodiscard]] std::optional<std::size_t> find(const VornUUID& id) const noexcept;
     // Whether item `index` is out of the trash with a one-time code: the rows that show a live code, and so are
     // taller, known without reading the (much larger) item again.
     [[nodiscard]] bool showsCode(std::size_t index) const { return m_showsCode[index] != 0; }

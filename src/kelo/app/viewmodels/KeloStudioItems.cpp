@@ -190,12 +190,27 @@ std::optional<VaultItem> KeloStudioItems::selectedItem() const
 
 std::optional<VaultItem> KeloStudioItems::storedItem(const VornUUID& id) const
 {
-    for (const VaultItem& item : m_document->items) {
-        if (item.id == id) {
-            return item;
+    const std::optional<std::size_t> at = itemPosition(id);
+    if (!at) {
+        return std::nullopt;
+    }
+    return m_document->items[*at];
+}
+
+std::optional<std::size_t> KeloStudioItems::itemPosition(const VornUUID& id) const
+{
+    const std::vector<VaultItem>& items = m_document->items;
+    // The index's answer is taken only when the item there has this id: one made for other items is walked past.
+    if (m_itemIndex.covers(items)) {
+        if (const std::optional<std::size_t> at = m_itemIndex.find(id); at && items[*at].id == id) {
+            return at;
         }
     }
-    return std::nullopt;
+    const auto found = std::find_if(items.begin(), items.end(), [&id](const VaultItem& item) { return item.id == id; });
+    if (found == items.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - items.begin());
 }
 
 std::optional<VaultItem> KeloStudioItems::shownSelectedItem() const
@@ -239,12 +254,8 @@ void KeloStudioItems::stampDocument()
 
 VaultItem* KeloStudioItems::findItem(const VornUUID& id)
 {
-    for (VaultItem& item : m_document->items) {
-        if (item.id == id) {
-            return &item;
-        }
-    }
-    return nullptr;
+    const std::optional<std::size_t> at = itemPosition(id);
+    return at ? &m_document->items[*at] : nullptr;
 }
 
 void KeloStudioItems::selectFirstFilteredItem()

@@ -157,6 +157,8 @@ private:
     void changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change);
     // The first stored item with this id, or null.
     [[nodiscard]] VaultItem* findItem(const VornUUID& id);
+    // Where in the document the first item with this id is, if any.
+    [[nodiscard]] std::optional<std::size_t> itemPosition(const VornUUID& id) const;
     void selectFirstFilteredItem();
     // Clears the selection when the item list no longer holds it (none on a tool page, which shows no list).
     void dropSelectionTheListHides();

@@ -90,7 +90,12 @@ void KeloStudioTools::endSession()
 
 void KeloStudioTools::setDidezoriroReport(std::optional<VaultDidezoriroReport> report)
 {
+    // The report it replaces holds copies of many items: they are freed on a worker, not between two frames.
+    auto replaced = std::make_shared<std::optional<VaultDidezoriroReport>>(std::move(m_didezoriroReport));
     publish(m_didezoriroReport, std::move(report), &KeloStudioTools::didezoriroReportChanged);
+    if (replaced->has_value()) {
+        m_context.runInBackground([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    }
 }
 
 void KeloStudioTools::setIsScanningDidezoriro(bool value)

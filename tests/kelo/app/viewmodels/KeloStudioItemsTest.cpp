@@ -534,6 +534,48 @@ TEST_F(KeloStudioItemsTest, ItemListAgreesWithMatchingEveryItemAnewAndFoldsOnlyW
     EXPECT_EQ(listedIDs(vm), referenceList(vm));
 }
 
+// An item is found by its id after every kind of change of the document, each time the one stored now; an id no
+// item has finds none.
+TEST_F(KeloStudioItemsTest, EveryStoredItemIsFoundByItsIdAfterEachChange)
+{
+    KeloStudioItems& items = model->items();
+    const auto everyItemFound = [&] {
+        for (const VaultItem& each : items.document().items) {
+            const std::optional<VaultItem> found = items.storedItem(each.id);
+            if (!found || found->id != each.id || found->title != each.title) {
+                return false;
+            }
+        }
+        return !items.storedItem(VornUUID::random()).has_value();
+    };
+    std::vector<VaultItem> added;
+    for (const char* title : {"one", "two", "three", "four"}) {
+        added.push_back(item(VaultItemKind::login, title));
+        items.upsertItem(added.back());
+        EXPECT_TRUE(everyItemFound()) << "added " << title;
+    }
+    VaultItem edited = stored(added[1].id);
+    edited.title = "two, renamed";
+    items.upsertItem(edited);
+    EXPECT_EQ(items.storedItem(edited.id)->title, "two, renamed");
+    items.moveToTrash(stored(added[2].id));
+    EXPECT_TRUE(everyItemFound()) << "trashed";
+    items.permanentlyDeleteItem(stored(added[0].id));
+    EXPECT_FALSE(items.storedItem(added[0].id).has_value());
+    EXPECT_TRUE(everyItemFound()) << "deleted";
+    items.duplicateItem(stored(added[3].id));
+    EXPECT_TRUE(everyItemFound()) << "duplicated";
+    // A document of other items with as many of them as before.
+    VaultDocument replaced = items.document();
+    for (VaultItem& each : replaced.items) {
+        each.id = VornUUID::random();
+        each.title += " (replaced)";
+    }
+    items.setDocument(std::move(replaced));
+    EXPECT_TRUE(everyItemFound()) << "replaced";
+    EXPECT_FALSE(items.storedItem(added[3].id).has_value());
+}
+
 TEST_F(KeloStudioItemsTest, SavingAnEditSharesTheDocumentWithTheSaveInsteadOfCopyingIt)
 {
     KeloStudioViewModel& vm = *model;
