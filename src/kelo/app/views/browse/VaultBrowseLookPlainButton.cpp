@@ -23,6 +23,20 @@ PlainButton::PlainButton(std::string_view symbol, const QString& text, double po
     setAccessibleName(text);
 }
 
+void PlainButton::setLabel(const QString& text)
+{
+    if (text == m_label) {
+        return;
+    }
+    m_label = text;
+    QFont weighted = font();
+    weighted.setWeight(text.isEmpty() ? QFont::Normal : QFont::Medium);
+    setFont(weighted);
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QSize PlainButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());

@@ -14,6 +14,7 @@ public:
     PlainButton(std::string_view symbol, const QString& text, double points, const QColor& colour,
                 QWidget* parent = nullptr);
     [[nodiscard]] const QString& label() const noexcept { return m_label; }
+    void setLabel(const QString& text);
     [[nodiscard]] const QString& symbolName() const noexcept { return m_symbol; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }

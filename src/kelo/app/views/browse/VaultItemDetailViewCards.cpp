@@ -198,6 +198,16 @@ bool VaultItemDetailView::updateCardTexts(Card card, QWidget* shown, const Vault
         }
         return true;
     }
+    if (card == Card::history && !m_uiState->showHistory()) {
+        // Folded, the card shows only its title with the count; its toggle reads nothing of the item.
+        auto* toggle = static_cast<VaultBrowseLook::PlainButton*>(
+            shown->findChild<QPushButton*>(QStringLiteral("history-toggle")));
+        if (toggle == nullptr) {
+            return false;
+        }
+        toggle->setLabel(qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_settingsAndLinks.language())));
+        return true;
+    }
     if (card == Card::footer) {
         auto* created = shown->findChild<QLabel*>(QStringLiteral("detail-created"));
         auto* updated = shown->findChild<QLabel*>(QStringLiteral("detail-updated"));

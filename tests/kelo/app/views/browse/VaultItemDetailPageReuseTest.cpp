@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "VaultBrowseTestSupport.h"
+#include "kelo/app/views/browse/VaultBrowseLookPlainButton.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
@@ -76,7 +77,7 @@ protected:
         return {};
     }
 
-    // Every label and wrapped text under `root`, sorted.
+    // Every label, wrapped text and plain button's label under `root`, sorted.
     [[nodiscard]] static std::vector<QString> sortedTexts(QWidget* root)
     {
         std::vector<QString> texts;
@@ -85,6 +86,9 @@ protected:
         }
         for (auto* text : widgetsOf<VaultBrowseLook::WrappedText>(root)) {
             texts.push_back(text->text());
+        }
+        for (auto* button : widgetsOf<VaultBrowseLook::PlainButton>(root)) {
+            texts.push_back(button->label());
         }
         std::sort(texts.begin(), texts.end());
         return texts;
@@ -115,22 +119,23 @@ TEST_F(VaultItemDetailPageReuseTest, ANewVersionKeepsThePageAndOnlyTheCardsItDid
     const std::vector<Case> cases = {
         // The notes and the dates are texts set in their cards.
         {"notes", [](VaultItem& item) { item.notes = "first line\nsecond line"; },
-         {"Header", "Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {}},
+         {"Header", "Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Password History", "Dates"}, {}},
         {"title", [](VaultItem& item) { item.title = "Renamed login"; },
-         {"Live TOTP", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Header", "Login"}},
+         {"Live TOTP", "Custom Fields", "Attachments", "Notes", "Password History", "Dates"}, {"Header", "Login"}},
         {"favourite", [](VaultItem& item) { item.isFavorite = !item.isFavorite; },
-         {"Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Header"}},
-        // The login card takes a new password in its password block.
+         {"Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Password History", "Dates"}, {"Header"}},
+        // The login card takes a new password in its password block, the folded history its new count.
         {"password", [](VaultItem& item) { item.password = "a new password 42!"; },
-         {"Header", "Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Dates"}, {}},
+         {"Header", "Live TOTP", "Login", "Custom Fields", "Attachments", "Notes", "Password History", "Dates"}, {}},
         {"username", [](VaultItem& item) { item.username = "someone.else@example.com"; },
-         {"Header", "Live TOTP", "Custom Fields", "Attachments", "Notes", "Dates"}, {"Login"}},
+         {"Header", "Live TOTP", "Custom Fields", "Attachments", "Notes", "Password History", "Dates"}, {"Login"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VaultItemDetailView detail = detailView();
         VaultItem login = demoItem(VaultItemKind::login);
         login.notes = "old notes";
+        login.password = "an earlier password";
         store(login);
         select(login);
         QWidget* page = detail.content();
