@@ -256,6 +256,7 @@ void VaultItemDetailView::rebuildPage(const VaultItem& item)
         m_empty->deleteLater();
         m_empty = nullptr;
     }
+    layOutPageNow();
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -290,10 +291,18 @@ void VaultItemDetailView::updatePage(const VaultItem& item)
         }
     }
     m_shownItem = item;
+    layOutPageNow();
+}
+
+void VaultItemDetailView::layOutPageNow()
+{
     layOutNow(*m_page);
     // The scroll area fits the page to its new height now too, rather than on its own posted request.
     QEvent layoutRequest(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(m_scroll, &layoutRequest);
+    // Each widget shown asks for its paint in a posted event; taken now, the next paint of the window draws the
+    // new cards, instead of a second paint after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 // ---- QR popovers: owned here, so a rebuild of the cards does not close them.

@@ -56,6 +56,8 @@ private:
     void rebuild();
     void rebuildPage(const VaultItem& item);
     void updatePage(const VaultItem& item);
+    // Lays the page out now, before it is next painted, and fits the scroll area to it.
+    void layOutPageNow();
     void dropPage();
     [[nodiscard]] QWidget* makeCard(Card card, const VaultItem& item, QWidget* page);
     [[nodiscard]] static bool cardShows(Card card, const VaultItem& item);

@@ -394,6 +394,38 @@ TEST_F(VaultItemDetailPageReuseTest, AChangedPageIsPaintedOnlyWhereItEnds)
     EXPECT_EQ(meter->shownScore(), static_cast<double>(meter->result().score));
 }
 
+// Another item's page, made anew beside the list, is painted once: every widget of it shown when the window is next
+// painted, none left to ask for a paint of its own after that.
+TEST_F(VaultItemDetailPageReuseTest, AnotherItemsNewPageIsPaintedOnce)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    VaultItemListView list = listView();
+    VaultItemDetailView detail = detailView();
+    row->addWidget(&list);
+    row->addWidget(&detail, 1);
+    window.resize(1000, 900);
+    window.show();
+    select(demoItem(VaultItemKind::login));
+    ASSERT_NE(detail.content(), nullptr);
+
+    PaintRecorder recorder;
+    QApplication::instance()->installEventFilter(&recorder);
+    select(demoItem(VaultItemKind::database));
+    QApplication::instance()->removeEventFilter(&recorder);
+
+    std::map<QWidget*, int> paints;
+    for (const PaintRecorder::Paint& paint : recorder.paints) {
+        if (!paint.widget.isNull() && detail.content()->isAncestorOf(paint.widget)) {
+            ++paints[paint.widget.data()];
+        }
+    }
+    EXPECT_FALSE(paints.empty());
+    for (const auto& [widget, count] : paints) {
+        EXPECT_EQ(count, 1) << typeid(*widget).name() << " " << widget->accessibleName().toStdString();
+    }
+}
+
 // A change of the display flags (a reveal) or of the selection makes every card again.
 TEST_F(VaultItemDetailPageReuseTest, RevealOrAnotherItemMakesThePageAgain)
 {
