@@ -209,17 +209,19 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
     // The demo password is published: a vault it opens is flagged every time, as long as it is the password.
     const bool demoPassword = isDemoPassword(masterPassword);
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
+    const KeloSortMode sortMode = m_items.sortMode();
     m_context.runInBackground([this, store = m_context.vaultStore(), opener = m_context.ports().openVault, url,
-                               password, generation, demoPassword]() {
+                               password, generation, demoPassword, sortMode]() {
         try {
             auto opened =
                 std::make_shared<VaultCryptoEngine::DocumentOpenResult>(opener(*store, url, password->view()));
             // A new recovery key not yet confirmed is shown again, once it is known to open the keyslot.
             auto pending = std::make_shared<VaultPendingRecoveryKey::Lookup>(
                 VaultPendingRecoveryKey(*store).lookUp(url, *opened->sessionKey, password->view()));
-            // The list's search texts are folded here, off the GUI thread.
+            // The list's search texts are folded here, off the GUI thread, and its items put in the list's order.
             auto index = std::make_shared<KeloItemIndex>();
             index->rebuild(opened->document.items);
+            (void)index->order(opened->document.items, sortMode);
             m_context.postToSelf([this, opened, pending, index, url, generation, demoPassword]() {
                 if (generation != m_sessionGeneration) {
                     // Locked, switched or superseded meanwhile: this key never becomes the session's.
