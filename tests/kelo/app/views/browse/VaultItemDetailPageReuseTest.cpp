@@ -36,6 +36,24 @@ protected:
         VornQtTestSupport::settle();
     }
 
+    // The list and the pane side by side in a shown window, as in the studio.
+    struct SideBySide {
+        explicit SideBySide(const VaultItemDetailPageReuseTest& test)
+            : list(test.listView())
+            , detail(test.detailView())
+        {
+            auto* row = new QHBoxLayout(&window);
+            row->addWidget(&list);
+            row->addWidget(&detail, 1);
+            window.resize(1000, 900);
+            window.show();
+        }
+
+        QWidget window;
+        VaultItemListView list;
+        VaultItemDetailView detail;
+    };
+
     // The page's cards top to bottom, by accessible name.
     [[nodiscard]] static std::vector<std::pair<QString, QWidget*>> cards(const VaultItemDetailView& detail)
     {
@@ -337,14 +355,8 @@ protected:
 TEST_F(VaultItemDetailPageReuseTest, AChangedPageIsPaintedOnlyWhereItEnds)
 {
     // Beside the list, as in the studio: the list repaints for the edit before the pane takes it.
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    VaultItemListView list = listView();
-    VaultItemDetailView detail = detailView();
-    row->addWidget(&list);
-    row->addWidget(&detail, 1);
-    window.resize(1000, 900);
-    window.show();
+    SideBySide shown(*this);
+    VaultItemDetailView& detail = shown.detail;
     VaultItem login = demoItem(VaultItemKind::login);
     login.password = "abc";
     login.notes = "short";
@@ -398,14 +410,8 @@ TEST_F(VaultItemDetailPageReuseTest, AChangedPageIsPaintedOnlyWhereItEnds)
 // painted, none left to ask for a paint of its own after that.
 TEST_F(VaultItemDetailPageReuseTest, AnotherItemsNewPageIsPaintedOnce)
 {
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    VaultItemListView list = listView();
-    VaultItemDetailView detail = detailView();
-    row->addWidget(&list);
-    row->addWidget(&detail, 1);
-    window.resize(1000, 900);
-    window.show();
+    SideBySide shown(*this);
+    VaultItemDetailView& detail = shown.detail;
     select(demoItem(VaultItemKind::login));
     ASSERT_NE(detail.content(), nullptr);
 
