@@ -22,7 +22,9 @@ ClampedText::ClampedText(const QString& text, const QFont& font, const QColor& c
     setFont(font);
     setToolTip(VornWidgetText::plainToolTip(text));
     setAccessibleName(text);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed: a fixed height would be the one of its size hint, that is of the text on one line, and a second
+    // line would be cut off.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }

@@ -94,7 +94,7 @@ TEST_F(VaultItemDetailCardsTest, HeaderShowsTheItemAndItsActionsReachTheItemsAnd
 }
 
 // A 256-character title takes two lines at most, the second cut with an ellipsis, and its tooltip holds all of it;
-// a short title is one line as written.
+// a short title is one line as written, and one a little too long for the room beside its pill two, both shown.
 TEST_F(VaultItemDetailCardsTest, HeaderClampsALongTitleToTwoLines)
 {
     struct Case {
@@ -102,6 +102,7 @@ TEST_F(VaultItemDetailCardsTest, HeaderClampsALongTitleToTwoLines)
         std::string title;
         qsizetype lines;
         bool elided;
+        int width = 700;
     };
     std::string words;
     while (words.size() < 256) {
@@ -112,13 +113,14 @@ TEST_F(VaultItemDetailCardsTest, HeaderClampsALongTitleToTwoLines)
         {"short", "Analytics DB", 1, false},
         {"long words", words, 2, true},
         {"no blanks", std::string(256, 'W'), 2, true},
+        {"narrow", "GitHub \u2014 Personal & OSS", 2, false, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VaultItem login = demoItem(VaultItemKind::login);
         login.title = c.title;
         VaultItemDetailHeaderCard card(login, model->items(), model->editorSheet(), model->settingsAndLinks());
-        card.resize(700, 220);
+        card.resize(c.width, 220);
         card.show();
         VornQtTestSupport::settle();
         auto* title = card.findChild<VaultBrowseLook::ClampedText*>(QStringLiteral("detail-title"));
@@ -126,9 +128,9 @@ TEST_F(VaultItemDetailCardsTest, HeaderClampsALongTitleToTwoLines)
         const QStringList lines = title->shownLines();
         EXPECT_EQ(lines.size(), c.lines);
         EXPECT_EQ(!lines.isEmpty() && lines.back().endsWith(QChar(0x2026)), c.elided);
-        EXPECT_LE(title->height(), title->heightForWidth(title->width()));
+        EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
         EXPECT_EQ(VornQtTestSupport::shownToolTip(title->toolTip()).text, VaultBrowseLook::qt(c.title));
-        VornQtTestSupport::shot(card, (std::string("detail-header-") + c.name).c_str(), 700);
+        VornQtTestSupport::shot(card, (std::string("detail-header-") + c.name).c_str(), c.width);
     }
 }
 
