@@ -107,24 +107,22 @@ void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& 
 
 bool KeloItemIndex::updateInPlace(const std::vector<VaultItem>& items, const VornUUID& changed)
 {
-    // The common edit: the item changed where it lies and no other moved, so only its entry is made again. The
-    // entries are looked through rather than the items, which are far larger.
+    // The common edit: the item changed where it lies and no other moved, so only its entry is made again.
     if (items.size() != m_entries.size()) {
         return false;
     }
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                                    [&](const Entry& entry) { return entry.id == changed; });
-    if (found == m_entries.end()) {
+    const std::optional<std::size_t> found = find(changed);
+    if (!found) {
         return false;
     }
-    const auto at = static_cast<std::size_t>(found - m_entries.begin());
+    const std::size_t at = *found;
     if (!(items[at].id == changed) ||
-        std::find_if(found + 1, m_entries.end(), [&](const Entry& entry) { return entry.id == changed; }) !=
-            m_entries.end()) {
+        std::find_if(m_entries.begin() + static_cast<std::ptrdiff_t>(at) + 1, m_entries.end(),
+                     [&](const Entry& entry) { return entry.id == changed; }) != m_entries.end()) {
         return false;
     }
-    *found = makeEntry(items[at]);
-    m_showsCode[at] = static_cast<std::uint8_t>(found->showsCode);
+    m_entries[at] = makeEntry(items[at]);
+    m_showsCode[at] = static_cast<std::uint8_t>(m_entries[at].showsCode);
     reorder(items, static_cast<std::uint32_t>(at));
     return true;
 }
