@@ -42,6 +42,12 @@ namespace {
 
 using VaultBrowseLook::qt;
 
+// The password history's toggle, which a kept card's new count is set on.
+QString historyToggleName()
+{
+    return QStringLiteral("history-toggle");
+}
+
 QString detailDateText(const VaultItem::Date& date)
 {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count());
@@ -201,7 +207,7 @@ bool VaultItemDetailView::updateCardTexts(Card card, QWidget* shown, const Vault
     if (card == Card::history && !m_uiState->showHistory()) {
         // Folded, the card shows only its title with the count; its toggle reads nothing of the item.
         auto* toggle = static_cast<VaultBrowseLook::PlainButton*>(
-            shown->findChild<QPushButton*>(QStringLiteral("history-toggle")));
+            shown->findChild<QPushButton*>(historyToggleName()));
         if (toggle == nullptr) {
             return false;
         }
@@ -343,7 +349,7 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
         expanded ? "chevron.down" : "chevron.right",
         qt(VaultBrowseText::historyTitle(item.passwordHistory.size(), m_settingsAndLinks.language())),
         VaultBrowseLook::caption, VornGlassTokens::textSecondary(), card);
-    toggle->setObjectName(QStringLiteral("history-toggle"));
+    toggle->setObjectName(historyToggleName());
     connect(toggle, &QPushButton::clicked, m_uiState, [this] { m_uiState->setShowHistory(!m_uiState->showHistory()); });
     card->contentLayout()->addWidget(toggle, 0, Qt::AlignLeft);
     if (!expanded) {
