@@ -6,7 +6,8 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 # Precompiled headers: ccache may serve objects built with one (the header's own time stamps do not matter).
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
-GENERATOR := -G Ninja
+# Warnings are errors in every build made here and in CI; a plain CMake build leaves them warnings.
+GENERATOR := -G Ninja -DVORNKELO_WERROR=ON
 RUN_DIR := build/run
 TEST_DIR := build/test
 BENCH_DIR := build/bench
@@ -56,8 +57,9 @@ tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
 	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_TESTS)))$$'
 
+# The tests are built here too, unrun: the optimiser's warnings on the test code show in this build only.
 bench: deps
-	@cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORNKELO_TESTS=OFF -DVORNKELO_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVORNKELO_TESTS=ON -DVORNKELO_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
 
