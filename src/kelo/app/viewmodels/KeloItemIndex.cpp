@@ -79,6 +79,8 @@ void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& 
             ++next; // the changed item's old entry, never kept
         }
         if (item.id == changed) {
+            // An id twice in the document: more than one item changed, so more than one would move.
+            inPlace = inPlace && !changedAt;
             changedAt = static_cast<std::uint32_t>(here);
         } else if (next < previous.size() && previous[next].id == item.id) {
             inPlace = inPlace && next == here;

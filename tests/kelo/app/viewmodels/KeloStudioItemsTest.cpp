@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -111,20 +112,24 @@ TEST_F(KeloStudioItemsTest, EveryChangeOfAKeptListItemSignalsThatListWithTheNewC
         }
         vm.items().upsertItem(kept);
 
+        const std::string edited = std::string(kind.name) + " edited";
         const std::string renamed = std::string(kind.name) + " renamed";
+        const auto rename = [&](const std::string& title) {
+            VaultItem changed = stored(changing.id);
+            changed.title = title;
+            vm.items().upsertItem(changed);
+        };
         const struct {
             const char* name;
             std::function<void()> change;
             std::vector<std::string> expected;
+            // Made once the save and the audit of the change before have let go of the document, so the item
+            // changes where it lies and the lists are kept, not made again.
+            bool whereItLies = false;
         } steps[] = {
             {"add", [&] { vm.items().upsertItem(changing); }, {kind.name, kept.title}},
-            {"edit",
-             [&] {
-                 VaultItem edited = stored(changing.id);
-                 edited.title = renamed;
-                 vm.items().upsertItem(edited);
-             },
-             {renamed, kept.title}},
+            {"edit while a save reads the document", [&] { rename(edited); }, {edited, kept.title}},
+            {"edit where it lies, no save in flight", [&] { rename(renamed); }, {renamed, kept.title}, true},
             {"trash", [&] { vm.items().moveToTrash(stored(changing.id)); }, {kept.title}},
             {"restore", [&] { vm.items().restoreFromTrash(stored(changing.id)); }, {renamed, kept.title}},
             {"delete",
@@ -140,8 +145,19 @@ TEST_F(KeloStudioItemsTest, EveryChangeOfAKeptListItemSignalsThatListWithTheNewC
             std::vector<std::vector<std::string>> heard;
             const QMetaObject::Connection connection = QObject::connect(
                 &vm.items(), kind.changed, [&] { heard.push_back(titles((vm.items().*kind.list)())); });
-            step.change();
+            bool inPlace = false;
+            for (int attempt = 1; attempt <= 10 && !inPlace; ++attempt) {
+                if (step.whereItLies) {
+                    flushSaves();
+                    std::this_thread::sleep_for(attempt * 50ms);
+                    heard.clear();
+                }
+                const VaultItem* storage = vm.items().document().items.data();
+                step.change();
+                inPlace = !step.whereItLies || vm.items().document().items.data() == storage;
+            }
             QObject::disconnect(connection);
+            ASSERT_TRUE(inPlace) << kind.name << ": every edit found the document still lent to a worker";
             ASSERT_FALSE(heard.empty()) << kind.name << ": " << step.name << " was not signalled";
             EXPECT_EQ(heard.back(), step.expected) << kind.name << ": " << step.name;
             EXPECT_EQ(titles((vm.items().*kind.list)()), step.expected) << kind.name << ": " << step.name;
