@@ -132,7 +132,8 @@ constexpr std::size_t documentPieceBytes = std::size_t{64} * 1024;
 // at another column.
 constexpr std::size_t firstPieceBytes = 1024;
 
-XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> document, std::size_t pieceBytes)
+XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> document, std::size_t pieceBytes,
+                         std::size_t& scanned)
 {
     std::size_t fed = 0;
     for (;;) {
@@ -143,6 +144,7 @@ XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> docume
         const std::size_t least = fed == 0 ? std::max(pieceBytes, firstPieceBytes) : pieceBytes;
         const std::size_t size = std::min(std::max(least, unfinished), document.size() - fed);
         const bool last = fed + size == document.size();
+        scanned += unfinished + size;
         const XML_Status status = XML_Parse(parser, reinterpret_cast<const char*>(document.data() + fed),
                                             static_cast<int>(size), last ? XML_TRUE : XML_FALSE);
         fed += size;
@@ -157,7 +159,7 @@ XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> docume
 namespace ImportExportEngine::detail {
 
 ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> document, const VornClock& clock,
-                                            VornRandomSource& random, std::size_t pieceBytes)
+                                            VornRandomSource& random, std::size_t pieceBytes, std::size_t* scannedBytes)
 {
     ImportExportError::requireImportableSize(document.size());
 
@@ -179,7 +181,11 @@ ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> docume
     XML_SetExternalEntityRefHandler(parser.get(), refuseExternalEntity);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    const XML_Status status = parseInPieces(parser.get(), document, std::max<std::size_t>(pieceBytes, 1));
+    std::size_t scanned = 0;
+    const XML_Status status = parseInPieces(parser.get(), document, std::max<std::size_t>(pieceBytes, 1), scanned);
+    if (scannedBytes != nullptr) {
+        *scannedBytes = scanned;
+    }
     if (state.failure) {
         std::rethrow_exception(state.failure);
     }

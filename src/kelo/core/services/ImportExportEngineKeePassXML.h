@@ -35,10 +35,12 @@ namespace ImportExportEngine {
 namespace ImportExportEngine::detail {
 
 // The same import with the document handed to the XML parser `pieceBytes` at a time (the import above uses pieces
-// of 64 KiB); the result never depends on the size of the pieces.
+// of 64 KiB); the result never depends on the size of the pieces. `scannedBytes`, when given, receives how many
+// bytes the parser read: each piece, and each time again the token left unfinished at the end of the one before.
 [[nodiscard]] ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> document,
                                                           const VornClock& clock,
                                                           VornRandomSource& random,
-                                                          std::size_t pieceBytes);
+                                                          std::size_t pieceBytes,
+                                                          std::size_t* scannedBytes = nullptr);
 
 } // namespace ImportExportEngine::detail

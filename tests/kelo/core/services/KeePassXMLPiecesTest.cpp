@@ -59,6 +59,29 @@ TEST_F(KeePassXMLPiecesTest, DocumentsGivenToTheParserInPiecesImportAsWhole)
     EXPECT_EQ(imported[0].title, "t\nu");
 }
 
+TEST_F(KeePassXMLPiecesTest, ALongTokenIsReadABoundedNumberOfTimesNotOncePerPiece)
+{
+    // The parser reads an unfinished token again from its start with each new piece: pieces that did not grow
+    // with it would read a token of a megabyte hundreds of times over.
+    const std::string big(1'000'000, 'a');
+    const std::vector<std::pair<std::string, std::string>> documents = {
+        {"attribute", document(entry(string("Notes", "n", " Protected=\"" + big + "\"")))},
+        {"comment", document("<!--" + big + "-->" + entry(string("Title", "t")))},
+        {"value", document(entry(string("Password", big)))},
+        {"element name", document(entry(string("Title", "t")) + "<" + big + "/>")},
+    };
+    for (const auto& [name, text] : documents) {
+        SCOPED_TRACE(name);
+        FakeRandomSource random({1, 2, 3});
+        std::size_t scanned = 0;
+        const ImportReport report =
+            ImportExportEngine::detail::importKeePassXMLReportInPieces(bytesOf(text), m_clock, random, 4096, &scanned);
+        EXPECT_EQ(report.items.size(), 1U);
+        EXPECT_GE(scanned, text.size());
+        EXPECT_LE(scanned, 4 * text.size());
+    }
+}
+
 TEST_F(KeePassXMLPiecesTest, TheParserHoldsAPieceOfTheDocumentNotAllOfIt)
 {
     // Space between elements and elements the import passes over: nothing of them is kept.
