@@ -12,8 +12,12 @@ RUN_DIR := build/run
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 TSAN_DIR := build/tsan
-# The test programs the ThreadSanitizer build runs: the core and the view model, where the workers are.
-TSAN_TESTS := test_kelo_core_crypto test_kelo_core_models test_kelo_core_services test_kelo_app_viewmodels
+# The test programs the ThreadSanitizer build runs, where the workers are: the core, the view model, the views that
+# start workers of their own, the status menu's command runner, and the network and AI clients with their local
+# HTTP fakes.
+TSAN_TESTS := test_kelo_core_crypto test_kelo_core_models test_kelo_core_services test_kelo_app_viewmodels \
+	test_kelo_app_views_browse test_kelo_app_views_editor test_kelo_app_views_tools test_vornkit_desktop_status \
+	test_vornkit_net test_vornkit_net_http test_vornkit_ai test_vornkit_ai_ui
 
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for; `make fuzz FUZZ_SECONDS=600` for a long run.

@@ -72,12 +72,13 @@ public:
         return requests;
     }
 
-    FakeHttpServer fake;
     std::mutex mutex;
     int requests = 0;
     std::atomic<int> answered = 0;
     std::vector<std::string> ifNoneMatch;
     std::string userAgent;
+    // Declared last: destroyed first, its handler thread stopped before the fields that thread writes are gone.
+    FakeHttpServer fake;
 };
 
 class VornAIModelRegistryTest : public VornTempHomeTest {

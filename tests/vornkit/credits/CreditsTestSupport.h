@@ -109,12 +109,13 @@ public:
     [[nodiscard]] std::string url() const { return m_server.url(); }
 
 private:
-    FakeHttpServer m_server;
     mutable std::mutex m_mutex;
     std::map<std::string, std::vector<Answer>> m_answers;
     Answer m_fallback{404, "{}"};
     std::vector<SeenRequest> m_seen;
     std::vector<std::string> m_rawTargets;
+    // Declared last: destroyed first, its handler thread stopped before the fields that thread reads and writes.
+    FakeHttpServer m_server;
 };
 
 // Records the addresses it is asked to open; may hand each to a callback (a stand-in browser).

@@ -98,12 +98,12 @@ VaultItem::Date KeloStudioContext::nowDate() const
 
 void KeloStudioContext::runInBackground(std::function<void()> job)
 {
-    m_workers->start(vornHandedOff(std::move(job)));
+    vornStartWorker(*m_workers, std::move(job));
 }
 
 void KeloStudioContext::runSettingsWrite(std::function<void()> job)
 {
-    m_settingsWriter->start(vornHandedOff(std::move(job)));
+    vornStartWorker(*m_settingsWriter, std::move(job));
 }
 
 void KeloStudioContext::postToSelf(std::function<void()> body)

@@ -8,6 +8,7 @@
 #include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/suite/VornSuiteDBusAppRuntime.h"
 #include "vornkit/desktop/suite/VornSuiteDBusNotifier.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/suite/VornSuiteCLIBridge.h"
 #include "vornkit/suite/VornSuiteCommandBus.h"
 #include "vornkit/suite/VornSuiteCommandSender.h"
@@ -27,10 +28,9 @@ struct DesktopParts {
 VornSuiteQuickActionDispatcher::Runner threadPoolRunner(QObject* context)
 {
     return [context](std::function<VornSuiteCommandResult()> work, std::function<void(VornSuiteCommandResult)> done) {
-        QThreadPool::globalInstance()->start([context, work = std::move(work), done = std::move(done)] {
+        vornStartWorker(*QThreadPool::globalInstance(), [context, work = std::move(work), done = std::move(done)] {
             VornSuiteCommandResult result = work();
-            QMetaObject::invokeMethod(
-                context, [done, result = std::move(result)] { done(result); }, Qt::QueuedConnection);
+            vornPostQueued(context, [done, result = std::move(result)] { done(result); });
         });
     };
 }

@@ -30,6 +30,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/files/VornFileReadError.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -370,8 +371,8 @@ void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, Kel
     QPointer<KeloStudioContext> guardedContext(&context);
     QPointer<KeloStudioItems> guardedItems(&items);
     const VornLanguage language = settingsAndLinks.language();
-    QThreadPool::globalInstance()->start([state, guardedContext, guardedItems, language, path = *chosen,
-                                          entries = item.envEntries, id = item.id] {
+    vornStartWorker(*QThreadPool::globalInstance(), [state, guardedContext, guardedItems, language, path = *chosen,
+                                                     entries = item.envEntries, id = item.id] {
         std::optional<std::vector<EnvDiffEntry>> results;
         std::optional<std::string> failure;
         try {
@@ -387,7 +388,7 @@ void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, Kel
         } catch (...) {
         }
         // Posted to the application object, which outlives the pane; the pointers are checked on the main thread.
-        QMetaObject::invokeMethod(
+        vornPostQueued(
             QCoreApplication::instance(),
             [state, guardedContext, guardedItems, id, results = std::move(results),
              failure = std::move(failure)]() mutable {
@@ -401,7 +402,6 @@ void VaultEnvBundleDetailCard::compareWithDiskEnvFile(const VaultItem& item, Kel
                 if (results) {
                     state->setEnvDiffResults(std::move(results));
                 }
-            },
-            Qt::QueuedConnection);
+            });
     });
 }

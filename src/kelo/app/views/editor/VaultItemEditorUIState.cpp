@@ -357,7 +357,7 @@ void VaultItemEditorUIState::wipeSecrets(VaultItem& item) noexcept
 
 void VaultItemEditorUIState::runInBackground(std::function<void()> job)
 {
-    m_workers->start(std::move(job));
+    vornStartWorker(*m_workers, std::move(job));
 }
 
 void VaultItemEditorUIState::postToSelf(std::function<void()> body)
@@ -373,7 +373,7 @@ void VaultItemEditorUIState::runChildProcessJob(std::function<void(const Post& p
         pool->setMaxThreadCount(4);
         return pool;
     }();
-    childProcessWorkers->start([job = std::move(job), mailbox = m_mailbox] {
+    vornStartWorker(*childProcessWorkers, [job = std::move(job), mailbox = m_mailbox] {
         job([&mailbox](std::function<void()> body) {
             // Held while posting, so the owner cannot be destroyed between the check and the post.
             const std::lock_guard guard(mailbox->lock);

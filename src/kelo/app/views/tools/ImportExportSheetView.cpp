@@ -21,6 +21,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
@@ -223,7 +224,7 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
     QPointer<ImportExportSheetView> guard(this);
     const std::uint64_t generation = m_sessionGeneration;
     const VornLanguage language = m_settingsAndLinks.language();
-    QThreadPool::globalInstance()->start([guard, generation, language, work = std::move(work)] {
+    vornStartWorker(*QThreadPool::globalInstance(), [guard, generation, language, work = std::move(work)] {
         std::optional<ImportExportFileWork::Imported> imported;
         std::string failure;
         try {
@@ -232,7 +233,7 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
             failure = KeloErrorText::describe(std::current_exception(), language);
         }
         // Back on the GUI thread, and only to a sheet that still exists.
-        QMetaObject::invokeMethod(
+        vornPostQueued(
             qApp,
             [guard, generation, imported = std::move(imported), failure = std::move(failure)]() mutable {
                 if (!guard) {
@@ -250,8 +251,7 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
                 const bool nothingFound = imported->sourceLabel == ".env" && imported->items.empty();
                 guard->m_vaultFiles.importItems(imported->items, imported->sourceLabel);
                 guard->setStatus(std::move(imported->status), nothingFound);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

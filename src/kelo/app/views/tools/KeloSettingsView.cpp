@@ -25,6 +25,7 @@
 #include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
 #include "vornkit/desktop/language/VornLanguagePicker.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
 #include "vornkit/logging/VornDesktopLogRevealer.h"
 
@@ -406,6 +407,6 @@ void KeloSettingsView::presentSheets()
 void KeloSettingsView::revealVault()
 {
     // The file manager helpers block until they answer: off the GUI thread, sharing nothing with this page.
-    QThreadPool::globalInstance()->start(
-        [revealer = m_revealer, vault = m_vaultFiles.activeVaultURL()] { revealer->revealFile(vault); });
+    vornStartWorker(*QThreadPool::globalInstance(),
+                    [revealer = m_revealer, vault = m_vaultFiles.activeVaultURL()] { revealer->revealFile(vault); });
 }
