@@ -44,18 +44,25 @@ const auto& liveActivityTileFields()
 
 } // namespace
 
-VornLiveActivityTile VornLiveActivityTile::make(VornSuiteApp app, std::chrono::system_clock::time_point timestamp,
-                                                std::int32_t senderPID, std::string titleEN, std::string titleTR,
-                                                std::string primaryMetric, std::optional<std::string> secondaryMetric,
-                                                std::optional<double> progress, std::optional<std::string> symbolName,
-                                                Tone tone, std::int64_t priority)
+VornLiveActivityTile VornLiveActivityTile::make(Parts parts)
 {
+    std::optional<double> progress = parts.progress;
     if (progress) {
         progress = std::isnan(*progress) ? 0.0 : std::clamp(*progress, 0.0, 1.0);
     }
-    return {app, timestamp, senderPID, std::move(titleEN), std::move(titleTR), std::move(primaryMetric),
-            std::move(secondaryMetric), progress,
-            symbolName ? std::move(*symbolName) : std::string(VornSuiteApps::symbolName(app)), tone, priority};
+    std::string symbolName =
+        parts.symbolName ? std::move(*parts.symbolName) : std::string(VornSuiteApps::symbolName(parts.app));
+    return {.app = parts.app,
+            .timestamp = parts.timestamp,
+            .senderPID = parts.senderPID,
+            .titleEN = std::move(parts.titleEN),
+            .titleTR = std::move(parts.titleTR),
+            .primaryMetric = std::move(parts.primaryMetric),
+            .secondaryMetric = std::move(parts.secondaryMetric),
+            .progress = progress,
+            .symbolName = std::move(symbolName),
+            .tone = parts.tone,
+            .priority = parts.priority};
 }
 
 bool VornLiveActivityTile::isFresh(std::chrono::system_clock::time_point now, double maxAgeSeconds) const

@@ -21,8 +21,15 @@ const std::int32_t self = static_cast<std::int32_t>(::getpid());
 VornLiveActivityTile tile(VornSuiteApp app, std::int64_t priority, std::chrono::system_clock::time_point when = telemetryStamp,
                           std::optional<double> progress = std::nullopt)
 {
-    return VornLiveActivityTile::make(app, when, self, "Title", "Başlık", "3 items", std::nullopt, progress, std::nullopt,
-                                      VornLiveActivityTile::Tone::active, priority);
+    return VornLiveActivityTile::make({.app = app,
+                                       .timestamp = when,
+                                       .senderPID = self,
+                                       .titleEN = "Title",
+                                       .titleTR = "Başlık",
+                                       .primaryMetric = "3 items",
+                                       .progress = progress,
+                                       .tone = VornLiveActivityTile::Tone::active,
+                                       .priority = priority});
 }
 
 VornHeapLiveStatus heapSnapshot(std::chrono::system_clock::time_point when)

@@ -26,15 +26,28 @@ VornLiveActivityTile KeloLiveTilePublisher::makeTile(const KeloLiveTileState& st
 {
     using Tone = VornLiveActivityTile::Tone;
     if (!state.isUnlocked) {
-        return VornLiveActivityTile::make(VornSuiteApp::vornKelo, now, senderPID, "Vault Locked", "Kasa Kilitli",
-                                          "AES-256-GCM", "VKV1", std::nullopt, std::nullopt, Tone::neutral, 40);
+        return VornLiveActivityTile::make({.app = VornSuiteApp::vornKelo,
+                                           .timestamp = now,
+                                           .senderPID = senderPID,
+                                           .titleEN = "Vault Locked",
+                                           .titleTR = "Kasa Kilitli",
+                                           .primaryMetric = "AES-256-GCM",
+                                           .secondaryMetric = "VKV1",
+                                           .tone = Tone::neutral,
+                                           .priority = 40});
     }
     const std::int64_t score = state.healthScore.value_or(100);
     const Tone tone = score >= 80 ? Tone::success : score >= 55 ? Tone::warning : Tone::danger;
-    return VornLiveActivityTile::make(VornSuiteApp::vornKelo, now, senderPID, "Vault Unlocked", "Kasa Açık",
-                                      std::to_string(state.activeItemCount) + " items",
-                                      "Health " + std::to_string(score) + "%", static_cast<double>(score) / 100.0,
-                                      std::nullopt, tone, 55);
+    return VornLiveActivityTile::make({.app = VornSuiteApp::vornKelo,
+                                       .timestamp = now,
+                                       .senderPID = senderPID,
+                                       .titleEN = "Vault Unlocked",
+                                       .titleTR = "Kasa Açık",
+                                       .primaryMetric = std::to_string(state.activeItemCount) + " items",
+                                       .secondaryMetric = "Health " + std::to_string(score) + "%",
+                                       .progress = static_cast<double>(score) / 100.0,
+                                       .tone = tone,
+                                       .priority = 55});
 }
 
 void KeloLiveTilePublisher::publish(VornLiveActivityTile tile)

@@ -344,9 +344,17 @@ VaultDidezoriroReport Session::audit(const VaultDocument& document,
                     staleCount + " eski parola, " + exposedCount + " düz metin .env dosyası.";
     }
 
-    return VaultDidezoriroReport(now, healthScore, totalItems, std::move(weak), std::move(reused), std::move(stale),
-                                 std::move(missing2FA), std::move(cards), exposedEnvFiles, std::move(summaryEN),
-                                 std::move(summaryTR));
+    return VaultDidezoriroReport::clamped({.generatedAt = now,
+                                           .healthScore = healthScore,
+                                           .totalItems = totalItems,
+                                           .weakItems = std::move(weak),
+                                           .reusedGroups = std::move(reused),
+                                           .staleItems = std::move(stale),
+                                           .missing2FAItems = std::move(missing2FA),
+                                           .expiringCards = std::move(cards),
+                                           .exposedEnvFiles = exposedEnvFiles,
+                                           .summaryEN = std::move(summaryEN),
+                                           .summaryTR = std::move(summaryTR)});
 }
 
 VaultDidezoriroReport audit(const VaultDocument& document, const std::vector<ExposedEnvFileFinding>& exposedEnvFiles,

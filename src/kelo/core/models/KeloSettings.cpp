@@ -37,23 +37,13 @@ auto settingsFields()
 
 } // namespace
 
-KeloSettings::KeloSettings(std::int64_t autoLockMinutes, bool lockOnSleep, std::int64_t clipboardClearSeconds,
-                           bool enableTouchID, std::int64_t defaultTOTPDigits, bool hideDockIcon,
-                           bool startInMenuBarOnly, bool showDemoTip, VornLanguage language,
-                           std::optional<std::string> activeVaultPath, std::vector<std::string> recentVaultPaths)
-    : autoLockMinutes(std::clamp<std::int64_t>(autoLockMinutes, 0, maximumAutoLockMinutes)),
-      lockOnSleep(lockOnSleep),
-      clipboardClearSeconds(
-          std::clamp<std::int64_t>(clipboardClearSeconds, minimumClipboardClearSeconds, maximumClipboardClearSeconds)),
-      enableTouchID(enableTouchID),
-      defaultTOTPDigits(normalizedDigits(defaultTOTPDigits)),
-      hideDockIcon(hideDockIcon),
-      startInMenuBarOnly(startInMenuBarOnly),
-      showDemoTip(showDemoTip),
-      language(language),
-      activeVaultPath(std::move(activeVaultPath)),
-      recentVaultPaths(std::move(recentVaultPaths))
+KeloSettings KeloSettings::clamped(KeloSettings settings)
 {
+    settings.autoLockMinutes = std::clamp<std::int64_t>(settings.autoLockMinutes, 0, maximumAutoLockMinutes);
+    settings.clipboardClearSeconds = std::clamp<std::int64_t>(settings.clipboardClearSeconds,
+                                                              minimumClipboardClearSeconds, maximumClipboardClearSeconds);
+    settings.defaultTOTPDigits = normalizedDigits(settings.defaultTOTPDigits);
+    return settings;
 }
 
 void to_json(nlohmann::json& json, const KeloSettings& settings)

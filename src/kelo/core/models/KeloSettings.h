@@ -10,8 +10,9 @@
 #include "vornkit/localization/VornLanguage.h"
 
 // The application's persisted preferences ("settings.json"). A default-constructed record is the default
-// record, with the interface language current at that moment. The full constructor clamps three values; a
-// decoded file and field-by-field edits are taken as they are.
+// record, with the interface language current at that moment. `clamped` makes one from named fields
+// (`KeloSettings::clamped({.autoLockMinutes = 15, .lockOnSleep = false})`) and clamps three values; a decoded file
+// and field-by-field edits are taken as they are.
 struct KeloSettings {
     static constexpr std::int64_t defaultAutoLockMinutes = 5;
     static constexpr std::int64_t maximumAutoLockMinutes = 120;
@@ -30,15 +31,13 @@ struct KeloSettings {
     bool startInMenuBarOnly = false;
     bool showDemoTip = true;
     VornLanguage language = VornLanguages::current();
-    std::optional<std::string> activeVaultPath;
-    std::vector<std::string> recentVaultPaths;
+    // Every field has an initialiser, so a designated initialiser may leave any out without a warning.
+    std::optional<std::string> activeVaultPath{};
+    std::vector<std::string> recentVaultPaths{};
 
-    KeloSettings() = default;
-    // Clamps auto-lock to 0...120 minutes and the clipboard to 5...300 seconds; digits other than 8 become 6.
-    KeloSettings(std::int64_t autoLockMinutes, bool lockOnSleep, std::int64_t clipboardClearSeconds, bool enableTouchID,
-                 std::int64_t defaultTOTPDigits, bool hideDockIcon, bool startInMenuBarOnly, bool showDemoTip,
-                 VornLanguage language, std::optional<std::string> activeVaultPath,
-                 std::vector<std::string> recentVaultPaths);
+    // These settings with auto-lock clamped to 0...120 minutes and the clipboard to 5...300 seconds; digits other
+    // than 8 become 6.
+    [[nodiscard]] static KeloSettings clamped(KeloSettings settings);
 
     bool operator==(const KeloSettings&) const = default;
 };

@@ -5,25 +5,10 @@
 
 #include "vornkit/localization/VornText.h"
 
-VaultDidezoriroReport::VaultDidezoriroReport(TimePoint generatedAt, std::int64_t healthScore, std::int64_t totalItems,
-                                             std::vector<WeakPasswordFinding> weakItems,
-                                             std::vector<ReusedPasswordGroup> reusedGroups,
-                                             std::vector<VaultItem> staleItems, std::vector<VaultItem> missing2FAItems,
-                                             std::vector<ExpiringCardFinding> expiringCards,
-                                             std::vector<ExposedEnvFileFinding> exposedEnvFiles, std::string summaryEN,
-                                             std::string summaryTR)
-    : generatedAt(generatedAt),
-      healthScore(std::clamp(healthScore, minimumHealthScore, maximumHealthScore)),
-      totalItems(totalItems),
-      weakItems(std::move(weakItems)),
-      reusedGroups(std::move(reusedGroups)),
-      staleItems(std::move(staleItems)),
-      missing2FAItems(std::move(missing2FAItems)),
-      expiringCards(std::move(expiringCards)),
-      exposedEnvFiles(std::move(exposedEnvFiles)),
-      summaryEN(std::move(summaryEN)),
-      summaryTR(std::move(summaryTR))
+VaultDidezoriroReport VaultDidezoriroReport::clamped(VaultDidezoriroReport report)
 {
+    report.healthScore = std::clamp(report.healthScore, minimumHealthScore, maximumHealthScore);
+    return report;
 }
 
 std::int64_t VaultDidezoriroReport::totalIssueCount() const noexcept

@@ -20,26 +20,22 @@ struct VaultDidezoriroReport {
     static constexpr std::int64_t minimumHealthScore = 0;
     static constexpr std::int64_t maximumHealthScore = 100;
 
-    TimePoint generatedAt;
+    // Every field has an initialiser, so a designated initialiser may leave any out without a warning.
+    TimePoint generatedAt{};
     std::int64_t healthScore = maximumHealthScore;
     std::int64_t totalItems = 0;
-    std::vector<WeakPasswordFinding> weakItems;
-    std::vector<ReusedPasswordGroup> reusedGroups;
-    std::vector<VaultItem> staleItems;
-    std::vector<VaultItem> missing2FAItems;
-    std::vector<ExpiringCardFinding> expiringCards;
-    std::vector<ExposedEnvFileFinding> exposedEnvFiles;
-    std::string summaryEN;
-    std::string summaryTR;
+    std::vector<WeakPasswordFinding> weakItems{};
+    std::vector<ReusedPasswordGroup> reusedGroups{};
+    std::vector<VaultItem> staleItems{};
+    std::vector<VaultItem> missing2FAItems{};
+    std::vector<ExpiringCardFinding> expiringCards{};
+    std::vector<ExposedEnvFileFinding> exposedEnvFiles{};
+    std::string summaryEN{};
+    std::string summaryTR{};
 
-    VaultDidezoriroReport() = default;
-    // Stores every argument; the health score is clamped into 0...100.
-    VaultDidezoriroReport(TimePoint generatedAt, std::int64_t healthScore, std::int64_t totalItems,
-                          std::vector<WeakPasswordFinding> weakItems, std::vector<ReusedPasswordGroup> reusedGroups,
-                          std::vector<VaultItem> staleItems, std::vector<VaultItem> missing2FAItems,
-                          std::vector<ExpiringCardFinding> expiringCards,
-                          std::vector<ExposedEnvFileFinding> exposedEnvFiles, std::string summaryEN,
-                          std::string summaryTR);
+    // The report of these named fields (`VaultDidezoriroReport::clamped({.generatedAt = now, .healthScore = 73})`)
+    // with the health score clamped into 0...100.
+    [[nodiscard]] static VaultDidezoriroReport clamped(VaultDidezoriroReport report);
 
     // Every finding counted once, every member of a reused group included.
     [[nodiscard]] std::int64_t totalIssueCount() const noexcept;

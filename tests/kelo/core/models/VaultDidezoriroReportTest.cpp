@@ -23,7 +23,8 @@ VaultItem makeItem(std::string title)
 
 VaultDidezoriroReport reportWithScore(std::int64_t score)
 {
-    return VaultDidezoriroReport(instant, score, 0, {}, {}, {}, {}, {}, {}, "en", "tr");
+    return VaultDidezoriroReport::clamped(
+        {.generatedAt = instant, .healthScore = score, .totalItems = 0, .summaryEN = "en", .summaryTR = "tr"});
 }
 
 } // namespace
@@ -47,15 +48,27 @@ TEST(VaultDidezoriroReportTest, TotalIssueCountCountsEveryMemberOfReusedGroups)
     for (int i = 0; i < 4; ++i) {
         files.push_back(ExposedEnvFileFinding::make("/p/" + std::to_string(i) + "/.env", "~/p/.env", 1, {}, {}));
     }
-    const VaultDidezoriroReport report(instant, 40, 9, weak, reused, {makeItem("stale")}, {}, cards, files, "en", "tr");
+    const VaultDidezoriroReport report = VaultDidezoriroReport::clamped({.generatedAt = instant,
+                                                                         .healthScore = 40,
+                                                                         .totalItems = 9,
+                                                                         .weakItems = weak,
+                                                                         .reusedGroups = reused,
+                                                                         .staleItems = {makeItem("stale")},
+                                                                         .expiringCards = cards,
+                                                                         .exposedEnvFiles = files,
+                                                                         .summaryEN = "en",
+                                                                         .summaryTR = "tr"});
     EXPECT_EQ(report.totalIssueCount(), 11);
     EXPECT_EQ(reportWithScore(100).totalIssueCount(), 0);
 }
 
 TEST(VaultDidezoriroReportTest, SummaryFollowsTheLanguage)
 {
-    const VaultDidezoriroReport report(instant, 90, 1, {}, {}, {}, {}, {}, {}, "1 weak, 0 reused groups",
-                                       "1 zayıf, 0 tekrarlanan grup");
+    const VaultDidezoriroReport report = VaultDidezoriroReport::clamped({.generatedAt = instant,
+                                                                         .healthScore = 90,
+                                                                         .totalItems = 1,
+                                                                         .summaryEN = "1 weak, 0 reused groups",
+                                                                         .summaryTR = "1 zayıf, 0 tekrarlanan grup"});
     EXPECT_EQ(report.summary(VornLanguage::en), "1 weak, 0 reused groups");
     EXPECT_EQ(report.summary(VornLanguage::tr), "1 zayıf, 0 tekrarlanan grup");
 }
@@ -90,9 +103,13 @@ TEST(VaultDidezoriroReportTest, FindingsShareIdentityButNotEquality)
 
 TEST(VaultDidezoriroReportTest, ReportsOfDifferentInstantsDiffer)
 {
-    const VaultDidezoriroReport earlier(instant, 90, 1, {}, {}, {}, {}, {}, {}, "en", "tr");
-    const VaultDidezoriroReport same(instant, 90, 1, {}, {}, {}, {}, {}, {}, "en", "tr");
-    const VaultDidezoriroReport later(instant + std::chrono::seconds(1), 90, 1, {}, {}, {}, {}, {}, {}, "en", "tr");
+    const auto at = [](TimePoint generatedAt) {
+        return VaultDidezoriroReport::clamped(
+            {.generatedAt = generatedAt, .healthScore = 90, .totalItems = 1, .summaryEN = "en", .summaryTR = "tr"});
+    };
+    const VaultDidezoriroReport earlier = at(instant);
+    const VaultDidezoriroReport same = at(instant);
+    const VaultDidezoriroReport later = at(instant + std::chrono::seconds(1));
     EXPECT_EQ(earlier, same);
     EXPECT_NE(earlier, later);
 }

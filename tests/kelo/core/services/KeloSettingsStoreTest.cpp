@@ -29,9 +29,17 @@ protected:
 
     [[nodiscard]] static KeloSettings edited()
     {
-        KeloSettings settings(15, false, 60, true, 8, true, false, false, VornLanguage::tr, "/home/me/vaults/work.vornvault",
-                              {"/home/me/vaults/work.vornvault", "/tmp/x.vornvault"});
-        return settings;
+        return KeloSettings::clamped({.autoLockMinutes = 15,
+                                      .lockOnSleep = false,
+                                      .clipboardClearSeconds = 60,
+                                      .enableTouchID = true,
+                                      .defaultTOTPDigits = 8,
+                                      .hideDockIcon = true,
+                                      .startInMenuBarOnly = false,
+                                      .showDemoTip = false,
+                                      .language = VornLanguage::tr,
+                                      .activeVaultPath = "/home/me/vaults/work.vornvault",
+                                      .recentVaultPaths = {"/home/me/vaults/work.vornvault", "/tmp/x.vornvault"}});
     }
 
     [[nodiscard]] std::vector<std::string> filesInFolder() const

@@ -47,8 +47,17 @@ TEST(KeloSettingsTest, FullConstructorClampsThreeValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.autoLock);
-        const KeloSettings settings(c.autoLock, false, c.clipboard, true, c.digits, true, true, false, VornLanguage::tr,
-                                    "/v/a.vornvault", {"/v/a.vornvault", "/v/b.vornvault"});
+        const KeloSettings settings = KeloSettings::clamped({.autoLockMinutes = c.autoLock,
+                                                             .lockOnSleep = false,
+                                                             .clipboardClearSeconds = c.clipboard,
+                                                             .enableTouchID = true,
+                                                             .defaultTOTPDigits = c.digits,
+                                                             .hideDockIcon = true,
+                                                             .startInMenuBarOnly = true,
+                                                             .showDemoTip = false,
+                                                             .language = VornLanguage::tr,
+                                                             .activeVaultPath = "/v/a.vornvault",
+                                                             .recentVaultPaths = {"/v/a.vornvault", "/v/b.vornvault"}});
         EXPECT_EQ(settings.autoLockMinutes, c.expectedAutoLock);
         EXPECT_EQ(settings.clipboardClearSeconds, c.expectedClipboard);
         EXPECT_EQ(settings.defaultTOTPDigits, c.expectedDigits);
