@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -80,9 +81,23 @@ pid_t VornChildLaunch::spawn()
 {
     pid_t pid = 0;
     if (const int rc = spawnReportingError(pid); rc != 0) {
-        throw std::system_error(rc, std::generic_category(), "cannot start " + m_executable.filename().string());
+        throw std::system_error(rc, std::generic_category(), startFailure());
     }
     return pid;
+}
+
+std::string VornChildLaunch::startFailure() const
+{
+    std::string failure = "cannot start " + m_executable.filename().string();
+    if (m_workingDirectory.has_value()) {
+        std::error_code error;
+        const bool enterable = std::filesystem::is_directory(*m_workingDirectory, error) &&
+                               ::access(m_workingDirectory->c_str(), X_OK) == 0;
+        if (!enterable) {
+            failure += " in the working folder " + m_workingDirectory->string();
+        }
+    }
+    return failure;
 }
 
 void VornChildLaunch::dropEnvironment() noexcept

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "vornkit/process/VornProcessRequest.h"
@@ -35,6 +36,10 @@ public:
     [[nodiscard]] pid_t spawn();
     // The same for a forked helper that may neither throw nor allocate: the system's error number, 0 on success.
     [[nodiscard]] int spawnReportingError(pid_t& pid) noexcept;
+
+    // What a refused start says before the system's reason: the program, and the working folder when that is what
+    // is missing or closed (the system's error for a folder the child cannot enter names no folder).
+    [[nodiscard]] std::string startFailure() const;
 
     // Wipes the composed environment once the child has its own copy.
     void dropEnvironment() noexcept;

@@ -331,6 +331,194 @@ void answerPrompts(PseudoTerminal& terminal, const VornTerminalAnswers& answers,
     }
 }
 
+// The child's standard streams as the request asks for them: a pipe to feed its input, pipes to read its output,
+// or a terminal to answer its prompts; the child's ends are laid into the launch's settings.
+struct ChildStreams {
+    bool captured = false;
+    bool feedsInput = false;
+    VornFileDescriptor inputRead, inputWrite, outputRead, outputWrite, errorRead, errorWrite;
+    std::optional<PseudoTerminal> terminal;
+};
+
+ChildStreams plumbStreams(const VornProcessRequest& request, VornSpawnSettings& settings)
+{
+    ChildStreams streams;
+    streams.captured = request.streams == VornChildStreams::captured;
+    streams.feedsInput = request.standardInput.has_value() && !request.terminal.has_value();
+    if (streams.feedsInput) {
+        makePipe(streams.inputRead, streams.inputWrite);
+    }
+    if (streams.captured) {
+        makePipe(streams.outputRead, streams.outputWrite);
+        makePipe(streams.errorRead, streams.errorWrite);
+    }
+    if (request.terminal.has_value()) {
+        streams.terminal.emplace();
+    }
+    if (streams.terminal.has_value()) {
+        // Opened after the new session starts and without O_NOCTTY: it becomes the controlling terminal.
+        settings.open(0, streams.terminal->slaveName.data(), O_RDWR);
+    } else if (streams.feedsInput) {
+        settings.duplicate(streams.inputRead.get(), 0);
+    } else if (streams.captured || request.standardInputFromNullDevice) {
+        settings.open(0, "/dev/null", O_RDONLY);
+    }
+    if (streams.captured) {
+        settings.duplicate(streams.outputWrite.get(), 1);
+        settings.duplicate(streams.errorWrite.get(), 2);
+    }
+    return streams;
+}
+
+// One started child watched until it has ended and its streams are done with: its output read, its input fed, its
+// prompts answered, a cancellation turned into SIGTERM and, after the grace period, SIGKILL.
+class ChildWatch {
+public:
+    ChildWatch(const VornProcessRequest& request, ChildStreams& streams, ChildGuard& child, pid_t pid,
+               VornProcessResult& result)
+        : m_request(request)
+        , m_cancellation(request.cancellation.get())
+        , m_child(child)
+        , m_terminal(streams.terminal)
+        , m_inputWrite(streams.inputWrite)
+        , m_out {std::move(streams.outputRead), &result.standardOutput, !request.captureFullStdout,
+                 TextForwarder(request.onOutput, VornOutputStream::standardOutput)}
+        , m_err {std::move(streams.errorRead), &result.standardError, true,
+                 TextForwarder(request.onOutput, VornOutputStream::standardError)}
+        , m_exitWatch(openPidDescriptor(pid))
+        , m_scratch(readChunkBytes)
+    {
+        if (streams.captured) {
+            makeNonBlocking(m_out.fd.get());
+            makeNonBlocking(m_err.fd.get());
+        }
+        if (streams.feedsInput) {
+            m_pendingInput = *request.standardInput;
+            makeNonBlocking(m_inputWrite.get());
+            m_brokenPipeGuard.emplace();
+            if (!feedInput(m_inputWrite, m_pendingInput)) {
+                m_inputWrite.reset();
+            }
+        }
+    }
+    ChildWatch(const ChildWatch&) = delete;
+    ChildWatch& operator=(const ChildWatch&) = delete;
+    ~ChildWatch() { vornSecureWipe(m_screen.data(), m_screen.size()); }
+
+    void untilDone()
+    {
+        while (!settled(std::chrono::steady_clock::now())) {
+            waitAndServe();
+        }
+    }
+
+private:
+    // Acts on a cancel and on the child's end; true once nothing is left to wait for.
+    bool settled(std::chrono::steady_clock::time_point now)
+    {
+        m_exited = m_exited || m_child.hasExited();
+        // The cancellation may already have ended the child: a cancel is acted on whether or not it still runs.
+        if (m_cancellation != nullptr && !m_cancelSeen && m_cancellation->isCancelled()) {
+            m_cancelSeen = true;
+            m_cancelTime = now;
+            m_child.signal(SIGTERM);
+        }
+        if (!m_exited) {
+            if (m_cancelSeen && !m_killed && now - m_cancelTime >= m_request.terminationGracePeriod) {
+                m_killed = true;
+                m_child.signal(SIGKILL);
+            }
+            return false;
+        }
+        m_inputWrite.reset();
+        if (!m_exitTime) {
+            m_exitTime = now;
+        }
+        const bool streamsOpen = m_out.fd.isOpen() || m_err.fd.isOpen() || (m_terminal && m_terminal->master.isOpen());
+        if (!streamsOpen || m_cancelSeen) {
+            return true; // after a cancel the output is discarded anyway; a grandchild may hold the pipes for ever
+        }
+        if (m_request.outputGraceAfterExit && now - *m_exitTime >= *m_request.outputGraceAfterExit) {
+            // What the child wrote is in the pipes by now; whoever else holds them is not waited for.
+            for (OutputStream* stream : {&m_out, &m_err}) {
+                drain(*stream, m_scratch);
+                if (stream->fd.isOpen()) {
+                    stream->fd.reset();
+                    stream->forwarder.finish();
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Waits until a stream is ready, the child ends or it is time to look again, and serves what is ready.
+    void waitAndServe()
+    {
+        std::array<pollfd, 5> fds {};
+        nfds_t count = 0;
+        const auto watch = [&](int fd, short events) {
+            fds[count++] = pollfd {fd, events, 0};
+        };
+        if (m_out.fd.isOpen()) {
+            watch(m_out.fd.get(), POLLIN);
+        }
+        if (m_err.fd.isOpen()) {
+            watch(m_err.fd.get(), POLLIN);
+        }
+        if (m_terminal && m_terminal->master.isOpen()) {
+            watch(m_terminal->master.get(), POLLIN);
+        }
+        if (m_inputWrite.isOpen()) {
+            watch(m_inputWrite.get(), POLLOUT);
+        }
+        if (m_exitWatch.isOpen() && !m_exited) {
+            watch(m_exitWatch.get(), POLLIN);
+        }
+        const bool blindToExit = !m_exitWatch.isOpen() && !m_out.fd.isOpen() && !m_err.fd.isOpen();
+        const bool graceRunning = m_exited && m_request.outputGraceAfterExit.has_value();
+        const int timeout = (m_cancellation != nullptr || blindToExit || graceRunning) ? pollIntervalMilliseconds : -1;
+        if (::poll(fds.data(), count, timeout) < 0 && errno != EINTR) {
+            throwSystemError(errno, "cannot wait for the child's output");
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            if (fds[i].fd == m_out.fd.get()) {
+                drain(m_out, m_scratch);
+            } else if (fds[i].fd == m_err.fd.get()) {
+                drain(m_err, m_scratch);
+            } else if (m_terminal && fds[i].fd == m_terminal->master.get()) {
+                answerPrompts(*m_terminal, *m_request.terminal, m_screen, m_answered, m_child, m_scratch);
+            } else if (fds[i].fd == m_inputWrite.get()) {
+                if ((fds[i].revents & POLLOUT) == 0 || !feedInput(m_inputWrite, m_pendingInput)) {
+                    m_inputWrite.reset();
+                }
+            }
+        }
+    }
+
+    const VornProcessRequest& m_request;
+    VornProcessCancellation* m_cancellation;
+    ChildGuard& m_child;
+    std::optional<PseudoTerminal>& m_terminal;
+    VornFileDescriptor& m_inputWrite;
+    std::span<const std::uint8_t> m_pendingInput;
+    std::optional<VornBrokenPipeGuard> m_brokenPipeGuard;
+    OutputStream m_out;
+    OutputStream m_err;
+    VornFileDescriptor m_exitWatch;
+    std::vector<char> m_scratch;
+    std::string m_screen;
+    int m_answered = 0;
+    bool m_exited = false;
+    bool m_cancelSeen = false;
+    bool m_killed = false;
+    std::chrono::steady_clock::time_point m_cancelTime;
+    std::optional<std::chrono::steady_clock::time_point> m_exitTime;
+};
+
 } // namespace
 
 VornProcessResult run(const VornProcessRequest& request)
@@ -345,37 +533,9 @@ VornProcessResult run(const VornProcessRequest& request)
         request.terminal->answer.view().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
         throw std::invalid_argument("a terminal answer cannot hold CR, LF or NUL");
     }
-
-    const bool captured = request.streams == VornChildStreams::captured;
-    const bool feedsInput = request.standardInput.has_value() && !request.terminal.has_value();
-    VornFileDescriptor inputRead, inputWrite, outputRead, outputWrite, errorRead, errorWrite;
-    if (feedsInput) {
-        makePipe(inputRead, inputWrite);
-    }
-    if (captured) {
-        makePipe(outputRead, outputWrite);
-        makePipe(errorRead, errorWrite);
-    }
-    std::optional<PseudoTerminal> terminal;
-    if (request.terminal.has_value()) {
-        terminal.emplace();
-    }
-
-    VornSpawnSettings& settings = launch.settings();
-    if (terminal.has_value()) {
-        // Opened after the new session starts and without O_NOCTTY: it becomes the controlling terminal.
-        settings.open(0, terminal->slaveName.data(), O_RDWR);
-    } else if (feedsInput) {
-        settings.duplicate(inputRead.get(), 0);
-    } else if (captured || request.standardInputFromNullDevice) {
-        settings.open(0, "/dev/null", O_RDONLY);
-    }
-    if (captured) {
-        settings.duplicate(outputWrite.get(), 1);
-        settings.duplicate(errorWrite.get(), 2);
-    }
-    const bool leadsGroup = request.grouping != VornProcessGrouping::foreground || terminal.has_value();
-    launch.finish(terminal.has_value() ? VornProcessGrouping::newSession : request.grouping);
+    ChildStreams streams = plumbStreams(request, launch.settings());
+    const bool leadsGroup = request.grouping != VornProcessGrouping::foreground || streams.terminal.has_value();
+    launch.finish(streams.terminal.has_value() ? VornProcessGrouping::newSession : request.grouping);
 
     std::optional<KeyboardSignalsIgnored> keyboardSignals;
     if (!leadsGroup) {
@@ -384,120 +544,18 @@ VornProcessResult run(const VornProcessRequest& request)
     const pid_t pid = launch.spawn();
     ChildGuard child(pid, leadsGroup, cancellation);
     launch.dropEnvironment();
-    inputRead.reset();
-    outputWrite.reset();
-    errorWrite.reset();
+    streams.inputRead.reset();
+    streams.outputWrite.reset();
+    streams.errorWrite.reset();
     if (cancellation != nullptr) {
         cancellation->attach(pid, leadsGroup);
     }
 
     VornProcessResult result;
-    OutputStream out {std::move(outputRead), &result.standardOutput, !request.captureFullStdout,
-                      TextForwarder(request.onOutput, VornOutputStream::standardOutput)};
-    OutputStream err {std::move(errorRead), &result.standardError, true,
-                      TextForwarder(request.onOutput, VornOutputStream::standardError)};
-    if (captured) {
-        makeNonBlocking(out.fd.get());
-        makeNonBlocking(err.fd.get());
+    {
+        ChildWatch watch(request, streams, child, pid, result);
+        watch.untilDone();
     }
-    std::span<const std::uint8_t> pendingInput = feedsInput ? *request.standardInput : std::span<const std::uint8_t> {};
-    std::optional<VornBrokenPipeGuard> brokenPipeGuard;
-    if (feedsInput) {
-        makeNonBlocking(inputWrite.get());
-        brokenPipeGuard.emplace();
-        if (!feedInput(inputWrite, pendingInput)) {
-            inputWrite.reset();
-        }
-    }
-    VornFileDescriptor exitWatch(openPidDescriptor(pid));
-
-    std::vector<char> scratch(readChunkBytes);
-    std::string screen;
-    int answered = 0;
-    bool exited = false;
-    bool cancelSeen = false;
-    bool killed = false;
-    std::chrono::steady_clock::time_point cancelTime;
-    std::optional<std::chrono::steady_clock::time_point> exitTime;
-    while (true) {
-        exited = exited || child.hasExited();
-        const auto now = std::chrono::steady_clock::now();
-        // The cancellation may already have ended the child: a cancel is acted on whether or not it still runs.
-        if (cancellation != nullptr && !cancelSeen && cancellation->isCancelled()) {
-            cancelSeen = true;
-            cancelTime = now;
-            child.signal(SIGTERM);
-        }
-        if (exited) {
-            inputWrite.reset();
-            if (!exitTime) {
-                exitTime = now;
-            }
-            const bool streamsOpen = out.fd.isOpen() || err.fd.isOpen() || (terminal && terminal->master.isOpen());
-            if (!streamsOpen || cancelSeen) {
-                break; // after a cancel the output is discarded anyway; a grandchild may hold the pipes for ever
-            }
-            if (request.outputGraceAfterExit && now - *exitTime >= *request.outputGraceAfterExit) {
-                // What the child wrote is in the pipes by now; whoever else holds them is not waited for.
-                for (OutputStream* stream : {&out, &err}) {
-                    drain(*stream, scratch);
-                    if (stream->fd.isOpen()) {
-                        stream->fd.reset();
-                        stream->forwarder.finish();
-                    }
-                }
-                break;
-            }
-        } else if (cancelSeen && !killed && now - cancelTime >= request.terminationGracePeriod) {
-            killed = true;
-            child.signal(SIGKILL);
-        }
-
-        std::array<pollfd, 5> fds {};
-        nfds_t count = 0;
-        const auto watch = [&](int fd, short events) {
-            fds[count++] = pollfd {fd, events, 0};
-        };
-        if (out.fd.isOpen()) {
-            watch(out.fd.get(), POLLIN);
-        }
-        if (err.fd.isOpen()) {
-            watch(err.fd.get(), POLLIN);
-        }
-        if (terminal && terminal->master.isOpen()) {
-            watch(terminal->master.get(), POLLIN);
-        }
-        if (inputWrite.isOpen()) {
-            watch(inputWrite.get(), POLLOUT);
-        }
-        if (exitWatch.isOpen() && !exited) {
-            watch(exitWatch.get(), POLLIN);
-        }
-        const bool blindToExit = !exitWatch.isOpen() && !out.fd.isOpen() && !err.fd.isOpen();
-        const bool graceRunning = exited && request.outputGraceAfterExit.has_value();
-        const int timeout = (cancellation != nullptr || blindToExit || graceRunning) ? pollIntervalMilliseconds : -1;
-        if (::poll(fds.data(), count, timeout) < 0 && errno != EINTR) {
-            throwSystemError(errno, "cannot wait for the child's output");
-        }
-        for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
-            if (fds[i].fd == out.fd.get()) {
-                drain(out, scratch);
-            } else if (fds[i].fd == err.fd.get()) {
-                drain(err, scratch);
-            } else if (terminal && fds[i].fd == terminal->master.get()) {
-                answerPrompts(*terminal, *request.terminal, screen, answered, child, scratch);
-            } else if (fds[i].fd == inputWrite.get()) {
-                if ((fds[i].revents & POLLOUT) == 0 || !feedInput(inputWrite, pendingInput)) {
-                    inputWrite.reset();
-                }
-            }
-        }
-    }
-    vornSecureWipe(screen.data(), screen.size());
-
     const int status = child.reap();
     if (cancellation != nullptr && cancellation->isCancelled()) {
         throw VornProcessError::cancelled();
@@ -537,7 +595,7 @@ void startDetached(const VornProcessRequest& request)
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     launch.dropEnvironment();
-    const std::string failure = "cannot start " + launch.executable().filename().string();
+    const std::string failure = launch.startFailure();
     if (helper < 0) {
         throwSystemError(forkError, failure);
     }

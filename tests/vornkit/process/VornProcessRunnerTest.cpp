@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ScopedEnvironmentVariable.h"
@@ -179,9 +180,16 @@ TEST_F(VornProcessRunnerTest, LaunchFailuresAreTheSystemsErrors)
     plain.executable = notExecutable;
     EXPECT_THROW((void)VornProcessRunner::run(plain), std::system_error);
 
+    // The system's error names no folder: the message says which one is missing.
     VornProcessRequest badFolder = shell("exit 0");
     badFolder.workingDirectory = root() / "missing-folder";
-    EXPECT_THROW((void)VornProcessRunner::run(badFolder), std::system_error);
+    try {
+        (void)VornProcessRunner::run(badFolder);
+        FAIL() << "a program started in a missing folder";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("working folder " + (root() / "missing-folder").string()));
+    }
 }
 
 TEST_F(VornProcessRunnerTest, ChildSeesOnlyStandardDescriptors)
@@ -499,9 +507,16 @@ TEST_F(VornProcessRunnerTest, DetachedStartFailuresAreErrors)
     plain.executable = notExecutable;
     EXPECT_THROW(VornProcessRunner::startDetached(plain), std::system_error);
 
+    // The system's error names no folder: the message says which one is missing.
     VornProcessRequest badFolder = shell("exit 0");
     badFolder.workingDirectory = root() / "missing-folder";
-    EXPECT_THROW(VornProcessRunner::startDetached(badFolder), std::system_error);
+    try {
+        VornProcessRunner::startDetached(badFolder);
+        FAIL() << "a program started in a missing folder";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("working folder " + (root() / "missing-folder").string()));
+    }
 
     // Nothing would serve these once the call has returned.
     VornProcessRequest reader = shell("exit 0");
