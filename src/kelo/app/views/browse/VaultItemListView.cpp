@@ -201,12 +201,22 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildHeader(*column);
+    column->addWidget(VaultBrowseLook::divider(this));
+    buildTrashBanner(*column);
+    buildRows(*column);
+    followTheViewModel();
+    refreshSortEntries();
+    refreshChrome();
+}
 
-    // Header: search field and title line.
+// The search field, and the title line with the list's name, its count and the sort menu.
+void VaultItemListView::buildHeader(QVBoxLayout& column)
+{
     auto* header = new QVBoxLayout();
     header->setContentsMargins(10, 10, 10, 10);
     header->setSpacing(8);
-    column->addLayout(header);
+    column.addLayout(header);
 
     auto* searchRow = new VaultSearchRow(this);
     auto* search = new QHBoxLayout(searchRow);
@@ -222,7 +232,7 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     palette.setColor(QPalette::Text, VornGlassTokens::textPrimary());
     palette.setColor(QPalette::PlaceholderText, VornGlassTokens::textMuted());
     m_search->setPalette(palette);
-    m_search->setText(VaultBrowseLook::qt(items.searchQuery()));
+    m_search->setText(VaultBrowseLook::qt(m_items.searchQuery()));
     search->addWidget(m_search, 1);
     m_clear = new VaultBrowseLook::PlainButton("xmark.circle.fill", QString(), 12.5, VornGlassTokens::textMuted(),
                                                searchRow);
@@ -251,10 +261,11 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
                                    KeloStudioStyle::css(VornGlassTokens::borderSubtle())));
     titleLine->addWidget(m_sort);
     header->addLayout(titleLine);
+}
 
-    column->addWidget(VaultBrowseLook::divider(this));
-
-    // Trash banner between two dividers.
+// The trash's notice with its Empty Trash button, between two dividers; shown on the trash's page only.
+void VaultItemListView::buildTrashBanner(QVBoxLayout& column)
+{
     m_trashBanner = new VaultTintedBand(VaultBrowseLook::withOpacity(VornGlassTokens::danger(), 0.08), this);
     auto* banner = new QHBoxLayout(m_trashBanner);
     banner->setContentsMargins(12, 8, 12, 8);
@@ -272,15 +283,19 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     m_emptyTrash->setContentColour(VornGlassTokens::danger());
     connect(m_emptyTrash, &QPushButton::clicked, this, [this] { m_items.emptyTrash(); });
     banner->addWidget(m_emptyTrash);
-    column->addWidget(m_trashBanner);
+    column.addWidget(m_trashBanner);
     m_trashDivider = VaultBrowseLook::divider(this);
-    column->addWidget(m_trashDivider);
+    column.addWidget(m_trashDivider);
+}
 
+// The rows in their frame, in a stack where an empty state may take their place, and the ticker of their live codes.
+void VaultItemListView::buildRows(QVBoxLayout& column)
+{
     m_body = new QStackedWidget(this);
-    column->addWidget(m_body, 1);
+    column.addWidget(m_body, 1);
     m_list = new QListView(this);
     m_list->setModel(&m_model);
-    m_list->setItemDelegate(new VaultItemRowDelegate(context, items, m_model, *this));
+    m_list->setItemDelegate(new VaultItemRowDelegate(m_context, m_items, m_model, *this));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -310,7 +325,11 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     m_liveCodeTicker->setInterval(liveCodeInterval);
     connect(m_liveCodeTicker, &QTimer::timeout, this, [this] { refreshLiveCodes(); });
     m_liveCodeTicker->start();
+}
 
+// The controls edit the view model's query and sort mode, and the column follows what the view model publishes.
+void VaultItemListView::followTheViewModel()
+{
     connect(m_search, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_items.setSearchQuery(text.toStdString()); });
     connect(m_clear, &QPushButton::clicked, this, [this] { m_items.setSearchQuery(std::string()); });
@@ -323,21 +342,21 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
         }
     });
 
-    connect(&items, &KeloStudioItems::filteredItemsChanged, this, [this] { refreshChrome(); });
-    connect(&items, &KeloStudioItems::destinationChanged, this, [this] { refreshChrome(); });
-    connect(&items, &KeloStudioItems::searchQueryChanged, this, [this] {
+    connect(&m_items, &KeloStudioItems::filteredItemsChanged, this, [this] { refreshChrome(); });
+    connect(&m_items, &KeloStudioItems::destinationChanged, this, [this] { refreshChrome(); });
+    connect(&m_items, &KeloStudioItems::searchQueryChanged, this, [this] {
         const QString query = VaultBrowseLook::qt(m_items.searchQuery());
         if (m_search->text() != query) {
             m_search->setText(query);
         }
         refreshChrome();
     });
-    connect(&items, &KeloStudioItems::sortModeChanged, this, [this] { refreshSortEntries(); });
-    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] {
+    connect(&m_items, &KeloStudioItems::sortModeChanged, this, [this] { refreshSortEntries(); });
+    connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] {
         refreshSortEntries();
         refreshChrome();
     });
-    connect(&items, &KeloStudioItems::selectedItemIDChanged, m_list->viewport(), [this] {
+    connect(&m_items, &KeloStudioItems::selectedItemIDChanged, m_list->viewport(), [this] {
         followSelection();
         m_list->viewport()->update();
     });
@@ -348,11 +367,8 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
             selectRow(current.row());
         }
     });
-    connect(&items, &KeloStudioItems::searchFocusNonceChanged, this,
+    connect(&m_items, &KeloStudioItems::searchFocusNonceChanged, this,
             [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
-
-    refreshSortEntries();
-    refreshChrome();
 }
 
 void VaultItemListView::paintEvent(QPaintEvent* event)

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 class KeloStudioContext;
 class KeloStudioEditorSheet;
 class KeloStudioItems;
@@ -80,6 +81,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void buildHeader(QVBoxLayout& column);
+    void buildTrashBanner(QVBoxLayout& column);
+    void buildRows(QVBoxLayout& column);
+    void followTheViewModel();
     void refreshChrome();
     void refreshEmptyState();
     void refreshSortEntries();
