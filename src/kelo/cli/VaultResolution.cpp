@@ -20,6 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The name the messages give the vault: its last path component, as a file URL's is. A path ending in a slash
+// names the folder before it, and the root names itself; neither has a file name of its own.
+std::string lastPathComponent(const fs::path& path)
+{
+    std::string text = path.string();
+    while (text.size() > 1 && text.ends_with('/')) {
+        text.pop_back();
+    }
+    const std::string name = fs::path(text).filename().string();
+    return name.empty() ? text : name;
+}
+
 fs::path absoluteFileURL(const fs::path& path)
 {
     std::error_code error;
@@ -164,7 +176,7 @@ VaultResolution::MasterPassword VaultResolution::readMasterPassword(bool fromStd
     if (!m_context.input.isTerminal()) {
         return result;
     }
-    m_context.err << "Master password for " << CLIText::visibleLine(vaultURL.filename().string()) << ": "
+    m_context.err << "Master password for " << CLIText::visibleLine(lastPathComponent(vaultURL)) << ": "
                   << std::flush;
     CLIStandardInput::ReadResult line = m_context.input.readHiddenLine(maximumPasswordBytes);
     if (line.status == CLIStandardInput::Status::noTerminalState) {
@@ -206,7 +218,7 @@ std::optional<VaultDocument> VaultResolution::loadUnlockedVault(const std::optio
     try {
         return store().loadVault(vaultURL, master.password->view(), visitItem);
     } catch (const std::exception& failure) {
-        m_context.fail("Failed to unlock " + vaultURL.filename().string() + ": " + errorDescription(failure),
+        m_context.fail("Failed to unlock " + lastPathComponent(vaultURL) + ": " + errorDescription(failure),
                        CLIExitCode::failure);
         return std::nullopt;
     }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -41,7 +42,11 @@ std::optional<VornSecureBuffer> takeMasterPasswordFromEnvironment()
 int main(int argc, char** argv)
 {
     // Before any secret is read: a crash leaves no core file and no other process may read this one's memory.
-    (void)VornProcessHardening::forbidCoreDumpsAndTracing();
+    if (!VornProcessHardening::forbidCoreDumpsAndTracing()) {
+        std::fputs("vornkelo: warning: the system refused to forbid core dumps and tracing; a crash may leave a core "
+                   "file\n",
+                   stderr);
+    }
     KeloApplicationIdentity::install();
     std::optional<VornSecureBuffer> environmentPassword = takeMasterPasswordFromEnvironment();
 

@@ -351,12 +351,21 @@ TEST_F(CLIEndToEndTest, WrongPasswordReportsTheVaultErrorInTheInterfaceLanguage)
                            "b\u00fct\u00fcnl\u00fck do\u011frulamas\u0131 ba\u015far\u0131s\u0131z.\n");
 }
 
-TEST_F(CLIEndToEndTest, AFolderAtTheVaultPathFailsToUnlock)
+TEST_F(CLIEndToEndTest, AFolderAtTheVaultPathFailsToUnlockAndIsNamed)
 {
     const fs::path folder = makeFolder("folder.vornvault");
-    const Outcome outcome = runUnlocked({"list", "--vault", folder.string()});
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_TRUE(outcome.err.starts_with("vornkelo: Failed to unlock folder.vornvault: ")) << outcome.err;
+    const std::pair<std::string, std::string> cases[] = {
+        {folder.string(), "folder.vornvault"},
+        {folder.string() + "/", "folder.vornvault"},
+        {folder.string() + "//", "folder.vornvault"},
+        {"/", "/"},
+    };
+    for (const auto& [given, named] : cases) {
+        SCOPED_TRACE(given);
+        const Outcome outcome = runUnlocked({"list", "--vault", given});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.err.starts_with("vornkelo: Failed to unlock " + named + ": ")) << outcome.err;
+    }
 }
 
 TEST_F(CLIEndToEndTest, PasswordFromStandardInput)

@@ -29,6 +29,7 @@
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/localization/VornText.h"
+#include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/security/VornProcessHardening.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
@@ -298,13 +299,19 @@ int main(int argc, char** argv)
 {
     // Before any secret is read: a crash of an unlocked studio leaves no core file, and no other process may read
     // this one's memory.
-    (void)VornProcessHardening::forbidCoreDumpsAndTracing();
+    const bool hardened = VornProcessHardening::forbidCoreDumpsAndTracing();
     if (const std::optional<std::string> message = displayProblemMessage()) {
         std::fputs(message->c_str(), stderr);
         return 1;
     }
     // Before any thread starts: the framework reads the program's names from here.
     KeloApplicationIdentity::install();
+    if (!hardened) {
+        VornAppLogger::shared("VornKelo")->warn(
+            "The system refused to forbid core dumps and tracing: a crash may leave a core file, and other "
+            "processes of this user may read this one's memory",
+            "security");
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VornKelo"));
     QApplication::setOrganizationName(QStringLiteral("ZarquelOn"));
