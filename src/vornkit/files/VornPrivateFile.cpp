@@ -28,6 +28,7 @@ std::mutex warningMutex;
 WarningHandler warningHandler;
 std::atomic<detail::FolderSync> folderSyncOverride{nullptr};
 std::atomic<detail::FileWrite> fileWriteOverride{nullptr};
+std::atomic<detail::FileRename> fileRenameOverride{nullptr};
 
 void warn(const std::string& message) noexcept
 {
@@ -161,6 +162,36 @@ bool isTemporaryFileName(std::string_view name) noexcept
            });
 }
 
+void removeTemporariesOf(const std::filesystem::path& folder, std::span<const std::string> targetNames) noexcept
+{
+    try {
+        const VornFileDescriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!lock.isOpen() || lockRetryingInterrupts(lock.get(), LOCK_EX) != 0) {
+            return;
+        }
+        constexpr std::size_t tailLength = 1 + 2 * temporarySuffixBytes + temporaryExtension.size();
+        std::error_code error;
+        std::filesystem::directory_iterator iterator(folder, error);
+        for (; !error && iterator != std::filesystem::directory_iterator(); iterator.increment(error)) {
+            const std::filesystem::path& path = iterator->path();
+            const std::string name = path.filename().string();
+            if (!isTemporaryFileName(name)) {
+                continue;
+            }
+            const std::string_view target = std::string_view(name).substr(1, name.size() - 1 - tailLength);
+            if (std::find(targetNames.begin(), targetNames.end(), target) == targetNames.end()) {
+                continue;
+            }
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+                static_cast<void>(::unlink(path.c_str()));
+            }
+        }
+    } catch (...) {
+        // What cannot be listed now is looked at again by the next call.
+    }
+}
+
 StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode,
                        FolderOwner owner)
     : StagedFile(target, [bytes](const ByteSink& sink) { sink(bytes); }, mode, owner)
@@ -209,7 +240,9 @@ void StagedFile::commit()
     if (m_committed) {
         return;
     }
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    const detail::FileRename rename = fileRenameOverride.load();
+    if ((rename != nullptr ? rename(m_temporary.c_str(), m_target.c_str())
+                           : ::rename(m_temporary.c_str(), m_target.c_str())) != 0) {
         throw FileError(m_target, "rename", errno);
     }
     m_committed = true;
@@ -284,10 +317,11 @@ void ensureOwnedPrivateDirectory(const std::filesystem::path& folder)
 namespace {
 
 // Opens a regular file for reading, refusing anything else; its size as the open file gives it.
-VornFileDescriptor openRegularFile(const std::filesystem::path& path, std::uint64_t& size)
+VornFileDescriptor openRegularFile(const std::filesystem::path& path, std::uint64_t& size, Links links)
 {
     // O_NONBLOCK keeps a FIFO from blocking the open; the type check below then refuses it.
-    VornFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    VornFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow));
     if (fd.get() < 0) {
         throw FileError(path, "open", errno);
     }
@@ -334,10 +368,11 @@ struct SourceTooLarge {};
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes)
+std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                                         Links links)
 {
     std::uint64_t size = 0;
-    const VornFileDescriptor fd = openRegularFile(path, size);
+    const VornFileDescriptor fd = openRegularFile(path, size, links);
     std::vector<std::uint8_t> bytes;
     const bool whole = readChunks(fd.get(), path, maxBytes, [&bytes](std::span<const std::uint8_t> chunk) {
         bytes.insert(bytes.end(), chunk.begin(), chunk.end());
@@ -352,7 +387,7 @@ bool copyRegularFile(const std::filesystem::path& source, const std::filesystem:
                      unsigned mode, FolderOwner owner)
 {
     std::uint64_t size = 0;
-    const VornFileDescriptor fd = openRegularFile(source, size);
+    const VornFileDescriptor fd = openRegularFile(source, size, Links::follow);
     if (size > maxBytes) {
         return false;
     }
@@ -380,6 +415,11 @@ void setFolderSyncForTesting(FolderSync sync) noexcept
 void setFileWriteForTesting(FileWrite write) noexcept
 {
     fileWriteOverride.store(write);
+}
+
+void setFileRenameForTesting(FileRename rename) noexcept
+{
+    fileRenameOverride.store(rename);
 }
 } // namespace detail
 

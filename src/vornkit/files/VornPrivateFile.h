@@ -84,6 +84,12 @@ private:
 // Whether a file name has the form of a staged file's temporary.
 [[nodiscard]] bool isTemporaryFileName(std::string_view name) noexcept;
 
+// Removes the temporaries that writers killed before their rename left for these targets in `folder`, in any
+// folder (the names are the caller's own files, so no other program's file is touched). Only regular files named
+// ".<target>.<16 hex digits>.tmp" go; a link is never followed. Waits for writers staging in the folder, so no
+// live writer's temporary is taken; the calling thread must not hold a StagedFile in that folder itself.
+void removeTemporariesOf(const std::filesystem::path& folder, std::span<const std::string> targetNames) noexcept;
+
 // Makes the folder's entries (a rename, a new file) durable. Throws FileError.
 void syncFolder(const std::filesystem::path& folder);
 
@@ -111,10 +117,16 @@ void ensurePrivateDirectory(const std::filesystem::path& folder);
 // program owns, never for one the user chose.
 void ensureOwnedPrivateDirectory(const std::filesystem::path& folder);
 
-// Reads a regular file whole, refusing anything else (FIFO, device, folder) and anything above `maxBytes`.
-// Returns nothing when the file is larger than `maxBytes`; throws FileError when it cannot be read.
+// Whether a read goes through a symbolic link at the path. Files the user names (an image, a key in ~/.ssh, a
+// settings file kept by a dotfiles manager) may well be links; the program's own companion files never are.
+enum class Links { follow, refuse };
+
+// Reads a regular file whole, refusing anything else (FIFO, device, folder, with Links::refuse a link) and
+// anything above `maxBytes`. Returns nothing when the file is larger than `maxBytes`; throws FileError when it
+// cannot be read.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path,
-                                                                       std::uint64_t maxBytes);
+                                                                       std::uint64_t maxBytes,
+                                                                       Links links = Links::follow);
 
 namespace detail {
 // Replaces the folder sync (fsync on the folder's descriptor) for tests; null restores it.
@@ -123,6 +135,9 @@ void setFolderSyncForTesting(FolderSync sync) noexcept;
 // Replaces write(2) on staged files for tests (a full disk); null restores it.
 using FileWrite = ssize_t (*)(int fd, const void* data, std::size_t size);
 void setFileWriteForTesting(FileWrite write) noexcept;
+// Replaces rename(2) of a staged file over its target for tests (a writer killed at the rename); null restores it.
+using FileRename = int (*)(const char* from, const char* to);
+void setFileRenameForTesting(FileRename rename) noexcept;
 } // namespace detail
 
 } // namespace VornPrivateFile

@@ -74,6 +74,21 @@ TEST_F(VornPrivateFileTest, ReadRefusesNonRegularFilesAndBoundsSize)
     EXPECT_THROW((void)VornPrivateFile::readRegularFile(root(), 10), VornPrivateFile::FileError);
 }
 
+TEST_F(VornPrivateFileTest, AReadThatRefusesLinksRefusesEveryLinkWhileTheDefaultFollowsThem)
+{
+    const fs::path file = root() / "real.bin";
+    VornTestFiles::writeText(file, "abc");
+    const fs::path link = root() / "link.bin";
+    fs::create_symlink(file, link);
+    EXPECT_EQ(VornPrivateFile::readRegularFile(link, 10)->size(), 3u);
+    EXPECT_EQ(VornPrivateFile::readRegularFile(file, 10, VornPrivateFile::Links::refuse)->size(), 3u);
+    EXPECT_THROW((void)VornPrivateFile::readRegularFile(link, 10, VornPrivateFile::Links::refuse),
+                 VornPrivateFile::FileError);
+    fs::create_symlink(root() / "nowhere", root() / "dangling");
+    EXPECT_THROW((void)VornPrivateFile::readRegularFile(root() / "dangling", 10, VornPrivateFile::Links::refuse),
+                 VornPrivateFile::FileError);
+}
+
 namespace {
 
 [[nodiscard]] std::vector<std::string> temporariesIn(const fs::path& folder)
@@ -336,4 +351,37 @@ TEST_F(VornPrivateFileTest, CopyingARegularFileGoesInPiecesWithinItsBound)
     EXPECT_THROW((void)VornPrivateFile::copyRegularFile(root(), refused, 10), VornPrivateFile::FileError);
     EXPECT_FALSE(fs::exists(refused));
     EXPECT_TRUE(temporariesIn(folder).empty());
+}
+
+// The temporaries staged for the named targets go, in a folder the user chose too; every other name, a link
+// (and what it points to) and a folder stay.
+TEST_F(VornPrivateFileTest, TemporariesOfTheNamedTargetsAloneAreRemoved)
+{
+    const fs::path folder = makeFolder("chosen");
+    const fs::path outside = root() / "outside.bin";
+    VornTestFiles::writeText(outside, "theirs");
+    const std::vector<std::string> ours = {".vault.bin.0123456789abcdef.tmp", "..vault.bin.pending.fedcba9876543210.tmp"};
+    const std::vector<std::string> kept = {".other.bin.0123456789abcdef.tmp", ".vault.bin.0123456789ABCDEF.tmp",
+                                           "vault.bin", ".vault.bin.pending"};
+    for (const std::string& name : ours) {
+        VornTestFiles::writeText(folder / name, "staged");
+    }
+    for (const std::string& name : kept) {
+        VornTestFiles::writeText(folder / name, "keep");
+    }
+    fs::create_symlink(outside, folder / ".vault.bin.1111111111111111.tmp");
+    fs::create_directories(folder / ".vault.bin.2222222222222222.tmp" / "inside");
+
+    const std::vector<std::string> targets = {"vault.bin", ".vault.bin.pending"};
+    VornPrivateFile::removeTemporariesOf(folder, targets);
+
+    for (const std::string& name : ours) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name))) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_EQ(VornTestFiles::readText(folder / name), "keep") << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / ".vault.bin.1111111111111111.tmp"));
+    EXPECT_EQ(VornTestFiles::readText(outside), "theirs");
+    EXPECT_TRUE(fs::is_directory(folder / ".vault.bin.2222222222222222.tmp" / "inside"));
 }

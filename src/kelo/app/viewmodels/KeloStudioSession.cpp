@@ -216,8 +216,10 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
             auto opened =
                 std::make_shared<VaultCryptoEngine::DocumentOpenResult>(opener(*store, url, password->view()));
             // A new recovery key not yet confirmed is shown again, once it is known to open the keyslot.
-            auto pending = std::make_shared<VaultPendingRecoveryKey::Lookup>(
-                VaultPendingRecoveryKey(*store).lookUp(url, *opened->sessionKey, password->view()));
+            auto pending = std::make_shared<VaultPendingRecoveryKey::Lookup>([&] {
+                const std::lock_guard changes(m_recoveryFilesMutex);
+                return VaultPendingRecoveryKey(*store).lookUp(url, *opened->sessionKey, password->view());
+            }());
             // The list's search texts are folded here, off the GUI thread, and its items put in the list's order.
             auto index = std::make_shared<KeloItemIndex>();
             index->rebuild(opened->document.items);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -209,5 +210,9 @@ private:
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
     struct RotationInFlight;
     std::shared_ptr<RotationInFlight> m_rotationInFlight;
+    // Held by a rotation, recovery or new recovery key while it writes, and by an unlock's look-up of the pending
+    // key: an unlock waits for the keyslot a running change writes, so it never writes one of its own for the
+    // same key, nor reads the pending file half-way through a change.
+    std::mutex m_recoveryFilesMutex;
     std::string m_demoVaultPassword;
 };

@@ -24,6 +24,9 @@ void KeloStudioSession::showPendingRecoveryKey(VaultPendingRecoveryKey::Lookup& 
         m_context.logger()->warn("Dropped a pending recovery key that does not open the recovery keyslot",
                                     "security");
     }
+    if (lookup.removedUnreadable) {
+        m_context.logger()->warn("Removed an unreadable pending recovery key file", "security");
+    }
     if (lookup.completedKeyslot) {
         m_context.logger()->info("Completed the recovery keyslot of an interrupted change", "security");
     }
@@ -62,9 +65,11 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                                hook = m_context.ports().passwordChangeStep, url, key, password, pending, generation,
                                demoPassword, onResult]() {
         try {
+            std::unique_lock changes(m_recoveryFilesMutex);
             auto resealed = std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
                 VaultMasterPasswordRotation(*store, *biometric, hook)
                     .recoverVaultAndResetMasterPassword(url, key->view(), password->view(), true, pending));
+            changes.unlock();
             m_context.postToSelf([this, resealed, url, generation, demoPassword, onResult]() {
                 if (generation != m_sessionGeneration) {
                     retireKey(resealed->sessionKey);
@@ -80,9 +85,20 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                 setHasRecoveryKeyslot(true);
                 showIssuedRecoveryKey(*resealed);
                 setDemoPasswordBanner(demoPassword ? std::optional<std::string>(m_demoVaultPassword) : std::nullopt);
-                m_context.showToast(m_context.t("Vault recovered & master password reset successfully",
-                                                "Kasa kurtarıldı ve ana parola başarıyla yenilendi"),
-                                    false);
+                if (resealed->keyslotDeferred) {
+                    m_context.showToast(
+                        m_context.t("Vault recovered & master password reset, but the new recovery key could not be "
+                                    "saved, and the old one no longer works. Lock and unlock the vault to get the "
+                                    "new one.",
+                                    "Kasa kurtarıldı ve ana parola yenilendi, ancak yeni kurtarma anahtarı "
+                                    "kaydedilemedi ve eskisi artık çalışmıyor. Yenisini almak için kasayı kilitleyip "
+                                    "yeniden açın."),
+                        true);
+                } else {
+                    m_context.showToast(m_context.t("Vault recovered & master password reset successfully",
+                                                    "Kasa kurtarıldı ve ana parola başarıyla yenilendi"),
+                                        false);
+                }
                 m_context.logger()->info("Recovered vault via offline recovery keyslot", "security");
                 onResult(true, std::nullopt);
             });
@@ -104,8 +120,10 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
                                hook = m_context.ports().passwordChangeStep, url, password, generation, onResult]() {
         try {
+            std::unique_lock changes(m_recoveryFilesMutex);
             auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
                 VaultMasterPasswordRotation(*store, *biometric, hook).regenerateRecoveryKey(url, password->view()));
+            changes.unlock();
             m_context.postToSelf([this, issued, generation, onResult]() {
                 if (generation != m_sessionGeneration) {
                     // The key is shown only inside a session; it waits, pending, for the next unlock.
@@ -171,6 +189,7 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
                                hook = m_context.ports().passwordChangeStep, url, updateKeychain, pending, promise,
                                rotation, current, next]() {
         try {
+            const std::lock_guard changes(m_recoveryFilesMutex);
             promise->set_value(std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
                 VaultMasterPasswordRotation(*store, *biometric, hook)
                     .rotateMasterPasswordAndRecoveryKey(url, current->view(), next->view(), updateKeychain, pending)));
@@ -221,8 +240,16 @@ void KeloStudioSession::finishRotation()
     showIssuedRecoveryKey(*resealed);
     m_items.recomputeAllCaches();
     refreshBiometricStatusAsync();
-    m_context.showToast(
-        m_context.t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
+    if (resealed->keyslotDeferred) {
+        m_context.showToast(m_context.t("Master password rotated, but the new recovery key could not be saved, and the "
+                                        "old one no longer works. Lock and unlock the vault to get the new one.",
+                                        "Ana parola yenilendi, ancak yeni kurtarma anahtarı kaydedilemedi ve eskisi "
+                                        "artık çalışmıyor. Yenisini almak için kasayı kilitleyip yeniden açın."),
+                            true);
+    } else {
+        m_context.showToast(
+            m_context.t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
+    }
     m_context.logger()->info("Rotated vault master password + recovery keyslot", "security");
     if (editedMeanwhile) {
         // Saves of changes made while the file was re-sealed, or before this result arrived, were refused under
@@ -249,8 +276,10 @@ bool KeloStudioSession::isDemoPassword(std::string_view password) const
 void KeloStudioSession::confirmRecoveryKeySaved()
 {
     m_context.touchActivity();
-    // While a rotation runs the pending key file belongs to it; its entries are settled by the rotation.
-    if (m_generatedRecoveryKey && m_generatedRecoveryKeyslot && m_sessionKey && !m_rotationInFlight) {
+    // While a change runs the pending key file belongs to it; its entries are settled by the change.
+    std::unique_lock changes(m_recoveryFilesMutex, std::try_to_lock);
+    if (m_generatedRecoveryKey && m_generatedRecoveryKeyslot && m_sessionKey && !m_rotationInFlight &&
+        changes.owns_lock()) {
         const bool confirmed = VaultPendingRecoveryKey(*m_context.vaultStore())
                                    .confirm(m_vaultURL, *m_sessionKey,
                                             m_generatedRecoveryKey->view(), *m_generatedRecoveryKeyslot);

@@ -133,7 +133,8 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::changePa
     const bool keyslotWritten = VaultRecoveryCommit::commit(vault, change, m_commitHook);
     wipeOnFailure.release();
 
-    ResealedVault resealed{std::move(document), std::move(key), std::nullopt, std::nullopt};
+    ResealedVault resealed{std::move(document), std::move(key), std::nullopt, std::nullopt,
+                           newKey.has_value() && !keyslotWritten};
     if (newKey.has_value() && keyslotWritten) {
         resealed.newRecoveryKey = std::move(newKey->key);
         resealed.newKeyslot = VaultPendingRecoveryKey::digest(newKey->keyslot);

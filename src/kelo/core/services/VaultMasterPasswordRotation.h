@@ -44,6 +44,9 @@ public:
         std::shared_ptr<VaultSessionKey> sessionKey;
         std::optional<VornSecureBuffer> newRecoveryKey;
         std::optional<Digest> newKeyslot;
+        // A new key was made but its keyslot could not be written after the vault was: the old key opens nothing
+        // any more, and the next unlock writes the keyslot and shows the key.
+        bool keyslotDeferred = false;
     };
 
     // `commitHook` is called between the steps that write vault, keyslot and pending key (for tests).

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
@@ -14,6 +16,7 @@
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 namespace {
 
@@ -94,6 +97,30 @@ private:
     } catch (...) {
         return false;
     }
+}
+
+// Whether `password` derives `vaultKey`: the password of the vault that key opens.
+[[nodiscard]] bool derivesKey(std::string_view password, const VaultSessionKey& vaultKey) noexcept
+{
+    try {
+        const std::shared_ptr<VaultSessionKey> derived =
+            VaultCryptoEngine::deriveSessionKey(password, vaultKey.salt(), vaultKey.kdfRounds());
+        const bool same = derived->withSymmetricKey([&vaultKey](VaultSessionKey::KeySpan mine) {
+            return vaultKey.withSymmetricKey(
+                [mine](VaultSessionKey::KeySpan theirs) { return vornConstantTimeEquals(mine, theirs); });
+        });
+        derived->zeroize();
+        return same;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Removes whatever is at `path` without following a link: a file, a link, a FIFO, a folder with its content.
+void removeWhateverIsAt(const Path& path) noexcept
+{
+    std::error_code error;
+    static_cast<void>(std::filesystem::remove_all(path, error));
 }
 
 // Writes what is left of the file, or removes it when nothing is; failures are ignored (a leftover is checked
@@ -184,9 +211,38 @@ std::optional<std::vector<std::uint8_t>> VaultPendingRecoveryKey::readQuietly(co
         if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
             return std::nullopt;
         }
-        return VornPrivateFile::readRegularFile(file, maximumFileSize);
+        return VornPrivateFile::readRegularFile(file, maximumFileSize, VornPrivateFile::Links::refuse);
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> VaultPendingRecoveryKey::readPendingFile(const Path& vault, bool& removed)
+{
+    const Path path = pendingURL(vault);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::uint8_t>> bytes = readQuietly(path);
+    if (!bytes.has_value()) {
+        removeWhateverIsAt(path);
+        removed = true;
+    }
+    return bytes;
+}
+
+void VaultPendingRecoveryKey::removeLeftovers(const Path& vault) noexcept
+{
+    try {
+        const Path keyslot = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
+        const std::vector<std::string> ours = {vault.filename().string(), keyslot.filename().string(),
+                                               pendingURL(vault).filename().string(),
+                                               legacyURL(vault).filename().string()};
+        const Path folder = vault.parent_path().empty() ? Path(".") : vault.parent_path();
+        VornPrivateFile::removeTemporariesOf(folder, ours);
+    } catch (...) {
+        // Looked at again at the next unlock or change.
     }
 }
 
@@ -211,8 +267,9 @@ VaultPendingRecoveryKey::Lookup VaultPendingRecoveryKey::lookUp(const Path& vaul
 {
     Lookup result;
     try {
+        removeLeftovers(vault);
         static_cast<void>(::unlink(legacyURL(vault).c_str()));
-        const std::optional<std::vector<std::uint8_t>> bytes = readQuietly(pendingURL(vault));
+        const std::optional<std::vector<std::uint8_t>> bytes = readPendingFile(vault, result.removedUnreadable);
         if (!bytes.has_value()) {
             return result;
         }
@@ -270,7 +327,9 @@ bool VaultPendingRecoveryKey::confirm(const Path& vault, const VaultSessionKey& 
                                       const Digest& checkedKeyslot) const noexcept
 {
     try {
-        const std::optional<std::vector<std::uint8_t>> bytes = readQuietly(pendingURL(vault));
+        removeLeftovers(vault);
+        bool removed = false;
+        const std::optional<std::vector<std::uint8_t>> bytes = readPendingFile(vault, removed);
         const std::optional<std::vector<Entry>> entries =
             bytes.has_value() ? decode(*bytes) : std::optional<std::vector<Entry>>{};
         if (!entries.has_value()) {
@@ -295,7 +354,19 @@ bool VaultPendingRecoveryKey::confirm(const Path& vault, const VaultSessionKey& 
         const std::optional<std::vector<std::uint8_t>> keyslot =
             readQuietly(VaultRecoveryKeyslot::recoveryKeyslotURL(vault));
         rewriteQuietly(vault, rest);
-        return found && keyslot.has_value() && digest(*keyslot) == checkedKeyslot;
+        if (!found || !keyslot.has_value()) {
+            return false;
+        }
+        if (digest(*keyslot) == checkedKeyslot) {
+            return true; // the very keyslot the key was shown for, already known to yield the password
+        }
+        // Rewritten since (an unlock completed it for the same key): what counts is what it yields now.
+        try {
+            const VornSecureBuffer password = RecoveryKeyCodec::unwrapMasterPassword(*keyslot, recoveryKey);
+            return derivesKey(password.view(), vaultKey);
+        } catch (...) {
+            return false;
+        }
     } catch (...) {
         return false;
     }

@@ -56,6 +56,11 @@ public:
     // The bytes of the pending file or the keyslot: a regular file (a link is not followed) of at most
     // maximumFileSize. None when it is missing or cannot be read.
     [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readQuietly(const Path& file) noexcept;
+    // Removes what writers of this vault's own files (vault, keyslot, pending file) left staged when they were
+    // killed before their rename: a keyslot's holds the password under the key being issued, a vault's the
+    // vault under the attempted password. Only those names, in whichever folder the vault lives; a link is never
+    // followed. Called at every unlock and before every change issues or confirms a key.
+    static void removeLeftovers(const Path& vault) noexcept;
     // The entry for `recoveryKey`, sealed under `vaultKey`.
     [[nodiscard]] static Entry makeEntry(std::string_view recoveryKey, const VaultSessionKey& vaultKey,
                                          std::optional<Digest> replacedKeyslot, VornRandomSource& random);
@@ -72,6 +77,8 @@ public:
         bool droppedStale = false;
         // The keyslot had not been replaced yet (an interrupted change) and was written now.
         bool completedKeyslot = false;
+        // Something that is not a readable pending file (too large, a FIFO, a folder, a link) was removed.
+        bool removedUnreadable = false;
     };
     // Called before the keyslot is completed at unlock (for tests).
     using CompletionHook = std::function<void()>;
@@ -85,9 +92,10 @@ public:
     [[nodiscard]] Lookup lookUp(const Path& vault, const VaultSessionKey& vaultKey, std::string_view password,
                                 const CompletionHook& hook = {}) const noexcept;
 
-    // "I Saved It": removes `recoveryKey`'s entry. True when the keyslot in place is still the one the key was
-    // checked against (`checkedKeyslot`) and the file held the key for this vault; false means the key was
-    // stale, and its entry is gone all the same.
+    // "I Saved It": removes `recoveryKey`'s entry. True when the file held the key for this vault and the key
+    // opens the keyslot in place and yields the password of `vaultKey` (at once when the keyslot is still the
+    // one the key was checked against, `checkedKeyslot`; else by deriving that password's key); false means the
+    // key was stale, and its entry is gone all the same.
     bool confirm(const Path& vault, const VaultSessionKey& vaultKey, std::string_view recoveryKey,
                  const Digest& checkedKeyslot) const noexcept;
 
@@ -95,5 +103,8 @@ public:
     static void drop(const Path& vault) noexcept;
 
 private:
+    // The pending file's bytes; whatever is at its path and cannot be read as one is removed (`removed`).
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readPendingFile(const Path& vault, bool& removed);
+
     const VaultStore& m_store;
 };

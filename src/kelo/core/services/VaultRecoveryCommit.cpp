@@ -100,6 +100,9 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
     const Path folder = folderOf(vault);
     const Path keyslotPath = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
     const Path pendingPath = VaultPendingRecoveryKey::pendingURL(vault);
+    // An earlier change killed before a rename may have left the password of its day under the key it issued:
+    // gone before this change issues another, and before anything of this change is staged.
+    VaultPendingRecoveryKey::removeLeftovers(vault);
 
     std::optional<StagedFile> stagedVault;
     if (change.vaultBytes.has_value()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -698,6 +699,108 @@ TEST_F(KeloStudioSessionTest, ALockAtAnyStepOfANewRecoveryKeyLeavesAKeyShownAtTh
             model.reset();
         }
     }
+}
+
+// A lock and an unlock while a new recovery key is being written: the unlock waits for it and shows that key, and
+// "I Saved It" confirms it.
+TEST_F(KeloStudioSessionTest, AnUnlockWaitsForARunningNewRecoveryKeyAndShowsIt)
+{
+    using Step = VaultRecoveryCommit::Step;
+    for (const Step holdAt : {Step::beforeWritingPendingKey, Step::beforeReplacingKeyslot}) {
+        SCOPED_TRACE(std::string(VaultRecoveryCommit::rawValue(holdAt)));
+        Gate gate;
+        std::atomic<bool> holding{false};
+        passwordChangeStep = [&gate, &holding, holdAt](Step step) {
+            if (holding && step == holdAt) {
+                gate.wait();
+            }
+        };
+        KeloStudioViewModel& vm = makeModel();
+        vm.vaultFiles().setActiveVaultURL(vaultFolder / ("wait" + std::string(VaultRecoveryCommit::rawValue(holdAt)) +
+                                                         ".vornvault"));
+        createVault();
+        const std::string createdKey(vm.session().generatedRecoveryKey()->view());
+        vm.session().confirmRecoveryKeySaved();
+        std::optional<bool> answer;
+        holding = true;
+        vm.session().regenerateRecoveryKey("correct horse", [&](bool ok, std::optional<std::string>) { answer = ok; });
+        ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
+        vm.session().lockVault(std::string("screen locked"));
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gate.open();
+        });
+        unlock("correct horse");
+        opener.join();
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        holding = false;
+
+        ASSERT_TRUE(vm.session().isUnlocked());
+        ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value()) << "the new key is shown";
+        const std::string shown(vm.session().generatedRecoveryKey()->view());
+        EXPECT_NE(shown, createdKey);
+        EXPECT_TRUE(keyResetsVaultCopy(shown));
+        EXPECT_FALSE(keyResetsVaultCopy(createdKey));
+        vm.session().confirmRecoveryKeySaved();
+        EXPECT_FALSE(vm.context().toastIsError()) << vm.context().toastMessage().value_or("");
+        EXPECT_FALSE(std::filesystem::exists(VaultPendingRecoveryKey::pendingURL(vm.vaultFiles().activeVaultURL())));
+        vm.session().lockVault(std::nullopt);
+        unlock("correct horse");
+        EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
+        EXPECT_TRUE(keyResetsVaultCopy(shown));
+        model.reset();
+    }
+}
+
+// A rotation whose keyslot cannot be written once the vault is: the toast says the old key is dead and where the
+// new one comes from, and the next unlock shows it.
+TEST_F(KeloStudioSessionTest, ARotationWhoseKeyslotFailsSaysTheNewKeyComesAtTheNextUnlock)
+{
+    std::atomic<bool> failKeyslot{true};
+    passwordChangeStep = [&failKeyslot](VaultRecoveryCommit::Step step) {
+        if (step == VaultRecoveryCommit::Step::beforeReplacingKeyslot && failKeyslot.exchange(false)) {
+            throw std::runtime_error("No space left on device");
+        }
+    };
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    const std::string createdKey(vm.session().generatedRecoveryKey()->view());
+    vm.session().confirmRecoveryKeySaved();
+    vm.session().rotateMasterPassword("correct horse", "battery staple");
+    ASSERT_TRUE(waitUntil([&] { return !vm.session().isRotatingMasterPassword(); }));
+    EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
+    EXPECT_TRUE(vm.context().toastIsError());
+    EXPECT_EQ(vm.context().toastMessage().value_or(""),
+              "Master password rotated, but the new recovery key could not be saved, and the old one no longer "
+              "works. Lock and unlock the vault to get the new one.");
+    EXPECT_FALSE(keyResetsVaultCopy(createdKey));
+
+    vm.session().lockVault(std::nullopt);
+    unlock("battery staple");
+    ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value());
+    EXPECT_TRUE(keyResetsVaultCopy(std::string(vm.session().generatedRecoveryKey()->view())));
+}
+
+// Something at the pending key's path that cannot be a pending file is removed at unlock and logged; a new key
+// can be made after.
+TEST_F(KeloStudioSessionTest, AnUnreadablePendingKeyPathIsRemovedAndLogged)
+{
+    KeloStudioViewModel& vm = makeModel();
+    createVault();
+    vm.session().confirmRecoveryKeySaved();
+    const std::filesystem::path pending = VaultPendingRecoveryKey::pendingURL(vm.vaultFiles().activeVaultURL());
+    std::filesystem::create_directories(pending / "inside");
+    vm.session().lockVault(std::nullopt);
+    unlock("correct horse");
+    ASSERT_TRUE(vm.session().isUnlocked());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pending)));
+    const std::vector<std::string> security = logMessages("security");
+    EXPECT_NE(std::find(security.begin(), security.end(), "Removed an unreadable pending recovery key file"),
+              security.end());
+    std::optional<bool> answer;
+    vm.session().regenerateRecoveryKey("correct horse", [&](bool ok, std::optional<std::string>) { answer = ok; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
 }
 
 // A pending key file restored from an older copy of the folder is never shown, and the drop is logged without

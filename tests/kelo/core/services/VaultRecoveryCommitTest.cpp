@@ -1,8 +1,10 @@
 #include "kelo/core/services/VaultRecoveryCommit.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "VaultRecoveryTestSupport.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/files/VornPrivateFile.h"
 
 // A password change or a new recovery key, stopped at every step by an error or a real crash, or run to its end
 // and confirmed: what an attacker holding the old password and the old recovery key can reach in a copy of the
@@ -496,6 +499,273 @@ TEST(VaultPendingRecoveryKeyCodecTest, EncodesBackExactlyAndRefusesEverythingEls
     badFlag[4 + 1 + 32] = 2;
     EXPECT_FALSE(VaultPendingRecoveryKey::decode(badFlag).has_value());
 }
+
+// "I Saved It" for a key whose keyslot was written again for the same key and password (an unlock completing it
+// while a change of its own was under way) is accepted; one that yields another password is not.
+TEST_F(VaultPendingRecoveryKeyTest, ConfirmationTakesAKeyslotWrittenAgainForTheSameKeyAndPassword)
+{
+    createVault();
+    const VaultCryptoEngine::DocumentOpenResult opened = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+    const VaultPendingRecoveryKey pending(*m_store);
+    const VaultMasterPasswordRotation::IssuedRecoveryKey same = rotation().regenerateRecoveryKey(m_vault, oldPassword);
+    static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(oldPassword, same.key.view(), m_vault));
+    ASSERT_NE(VaultPendingRecoveryKey::digest(VornTestFiles::readBytes(keyslotPath())), same.keyslot);
+    EXPECT_TRUE(pending.confirm(m_vault, *opened.sessionKey, same.key.view(), same.keyslot));
+    EXPECT_FALSE(fs::exists(pendingPath()));
+    EXPECT_TRUE(keyResetsVault(same.key.view()));
+
+    const VaultMasterPasswordRotation::IssuedRecoveryKey other = rotation().regenerateRecoveryKey(m_vault, oldPassword);
+    static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot("another password", other.key.view(), m_vault));
+    EXPECT_FALSE(pending.confirm(m_vault, *opened.sessionKey, other.key.view(), other.keyslot));
+    EXPECT_FALSE(fs::exists(pendingPath()));
+    opened.sessionKey->zeroize();
+}
+
+// Whatever sits at the pending key's path and is no pending file the program could have written is removed at
+// the next unlock, without following a link, and reported; later changes then work.
+TEST_F(VaultPendingRecoveryKeyTest, AnythingUnreadableAtThePendingPathIsRemovedWithoutFollowingALink)
+{
+    const Path outside = root() / "outside.bin";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"over 64 KiB", [&] { VornTestFiles::writeBytes(pendingPath(), Bytes(VaultPendingRecoveryKey::maximumFileSize + 1, 'V')); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(pendingPath().c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directories(pendingPath() / "inside"); }},
+        {"a dangling link", [&] { fs::create_symlink(root() / "nowhere", pendingPath()); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", pendingPath()); }},
+        {"a link to a pending file elsewhere",
+         [&] {
+             static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword));
+             fs::rename(pendingPath(), outside);
+             fs::create_symlink(outside, pendingPath());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_base);
+        fs::remove(outside);
+        createVault();
+        c.arrange();
+        const bool hadOutside = fs::exists(outside);
+        const Bytes outsideBefore = hadOutside ? VornTestFiles::readBytes(outside) : Bytes{};
+        const VaultPendingRecoveryKey::Lookup lookup = unlockLookUp(oldPassword);
+        EXPECT_TRUE(lookup.removedUnreadable);
+        EXPECT_FALSE(lookup.pending.has_value());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(pendingPath())));
+        if (hadOutside) {
+            EXPECT_EQ(VornTestFiles::readBytes(outside), outsideBefore) << "the link's target stays";
+        }
+        EXPECT_NO_THROW(static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword)));
+    }
+}
+
+// A writer killed at the rename of any file it writes beside the vault leaves the file it staged. Every rename
+// of a password change, a new key alone, and an unlock that completes a keyslot and trims the pending file is
+// struck in turn, in the data folder and in a folder the user chose; then the user unlocks, makes a new key and
+// confirms it. Nothing in the folder then opens with a recovery key retired on the way.
+enum class Writer { rotate, recover, regenerate, unlockCompletingAKeyslot };
+
+struct LeftoverCase {
+    Writer writer;
+    bool chosenFolder;
+};
+
+std::string leftoverCaseName(const ::testing::TestParamInfo<LeftoverCase>& info)
+{
+    const char* writer = info.param.writer == Writer::rotate       ? "rotate"
+                         : info.param.writer == Writer::recover    ? "recover"
+                         : info.param.writer == Writer::regenerate ? "regenerate"
+                                                                   : "unlockCompletingAKeyslot";
+    return std::string(writer) + (info.param.chosenFolder ? "_inAChosenFolder" : "_inTheDataFolder");
+}
+
+void PrintTo(const LeftoverCase& c, std::ostream* out)
+{
+    *out << static_cast<int>(c.writer) << (c.chosenFolder ? " in a chosen folder" : " in the data folder");
+}
+
+// The rename to strike in a forked writer (0: none) and how many it reached.
+std::atomic<int> renameToKill{0};
+std::atomic<int> renamesSeen{0};
+
+int renameOrDie(const char* from, const char* to)
+{
+    if (++renamesSeen == renameToKill) {
+        ::raise(SIGKILL);
+    }
+    return ::rename(from, to);
+}
+
+class VaultRecoveryLeftoverTest : public VaultRecoveryFixture, public ::testing::WithParamInterface<LeftoverCase> {
+protected:
+    static constexpr std::uint8_t firstKeyByte = 0x4C;
+    static constexpr std::uint8_t issuedKeyByte = 0x5A;
+
+    void SetUp() override
+    {
+        VaultRecoveryFixture::SetUp();
+        if (GetParam().chosenFolder) {
+            m_vault = root() / "chosen" / "work.vornvault";
+            fs::create_directories(m_vault.parent_path());
+        }
+    }
+
+    [[nodiscard]] VaultMasterPasswordRotation::IssuedRecoveryKey regenerateWith(std::uint8_t randomByte,
+                                                                               VaultRecoveryCommit::StepHook hook = {}) const
+    {
+        FakeRandomSource fixed({randomByte});
+        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
+        return VaultMasterPasswordRotation(store, m_biometric, std::move(hook)).regenerateRecoveryKey(m_vault, oldPassword);
+    }
+
+    // In a child, as a process the system kills: `body`, and with `killAt` set, death at that rename.
+    // Returns the number of renames the child reached (it exits with it when nothing kills it).
+    int inChild(int killAt, const std::function<void()>& body, bool killedInBody = false) const
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            renameToKill = killAt;
+            renamesSeen = 0;
+            VornPrivateFile::detail::setFileRenameForTesting(renameOrDie);
+            try {
+                body();
+            } catch (...) {
+                ::_exit(200);
+            }
+            ::_exit(renamesSeen.load());
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        if (killAt > 0 || killedInBody) {
+            EXPECT_TRUE(WIFSIGNALED(status)) << "the child was not killed";
+            return killAt;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 200);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    }
+
+    // The vault and keyslot as the writer finds them.
+    void arrange()
+    {
+        fs::remove_all(m_base);
+        fs::remove_all(m_vault.parent_path());
+        fs::create_directories(m_vault.parent_path());
+        createVault();
+        if (GetParam().writer == Writer::unlockCompletingAKeyslot) {
+            // A key shown but not confirmed, then a new key alone killed before its keyslot: the unlock writes the
+            // keyslot for the newer key and cuts the pending file down to it.
+            static_cast<void>(regenerateWith(firstKeyByte));
+            static_cast<void>(inChild(0, [this] {
+                static_cast<void>(regenerateWith(issuedKeyByte, [](VaultRecoveryCommit::Step step) {
+                    if (step == VaultRecoveryCommit::Step::beforeReplacingKeyslot) {
+                        ::raise(SIGKILL);
+                    }
+                }));
+            }, true));
+        }
+    }
+
+    void write() const
+    {
+        FakeRandomSource fixed({issuedKeyByte});
+        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
+        const VaultMasterPasswordRotation changes(store, m_biometric);
+        switch (GetParam().writer) {
+        case Writer::rotate:
+            static_cast<void>(changes.rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false));
+            break;
+        case Writer::recover:
+            static_cast<void>(changes.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true));
+            break;
+        case Writer::regenerate:
+            static_cast<void>(regenerateWith(issuedKeyByte));
+            break;
+        case Writer::unlockCompletingAKeyslot:
+            static_cast<void>(unlockLookUp(oldPassword));
+            break;
+        }
+    }
+
+    [[nodiscard]] std::string passwordInForce() const
+    {
+        return std::string(vaultOpensWith(newPassword) ? newPassword : oldPassword);
+    }
+
+    [[nodiscard]] std::vector<std::string> temporariesBesideVault() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(m_vault.parent_path())) {
+            if (VornPrivateFile::isTemporaryFileName(entry.path().filename().string())) {
+                found.push_back(entry.path().filename().string());
+            }
+        }
+        return found;
+    }
+
+    // The files in the vault's folder that one of the keys opens, as a keyslot or any other envelope.
+    [[nodiscard]] std::vector<std::string> filesOpenedBy(const std::vector<std::string>& keys) const
+    {
+        std::vector<std::string> opened;
+        for (const auto& entry : fs::directory_iterator(m_vault.parent_path())) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            const Bytes bytes = VornTestFiles::readBytes(entry.path());
+            for (const std::string& key : keys) {
+                try {
+                    static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(bytes, key));
+                    opened.push_back(entry.path().filename().string());
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        return opened;
+    }
+};
+
+TEST_P(VaultRecoveryLeftoverTest, AKillAtAnyRenameLeavesNothingARetiredKeyOpens)
+{
+    arrange();
+    const int renames = inChild(0, [this] { write(); });
+    ASSERT_GT(renames, 0);
+    for (int killAt = 1; killAt <= renames; ++killAt) {
+        SCOPED_TRACE("killed at rename " + std::to_string(killAt) + " of " + std::to_string(renames));
+        arrange();
+        static_cast<void>(inChild(killAt, [this] { write(); }));
+
+        const std::string password = passwordInForce();
+        static_cast<void>(unlockLookUp(password));
+        EXPECT_EQ(temporariesBesideVault(), std::vector<std::string>{}) << "the unlock leaves no leftover";
+
+        // The user retires every key seen so far: a new one, confirmed.
+        const VaultMasterPasswordRotation::IssuedRecoveryKey fresh = [&] {
+            const VaultStore store(m_base, testRounds, 10, {m_clock, systemRandom()});
+            const VaultCryptoEngine::DocumentOpenResult opened = store.loadVaultWithSessionKey(m_vault, password);
+            VaultMasterPasswordRotation::IssuedRecoveryKey issued =
+                VaultMasterPasswordRotation(store, m_biometric).regenerateRecoveryKey(m_vault, password);
+            EXPECT_TRUE(VaultPendingRecoveryKey(store).confirm(m_vault, *opened.sessionKey, issued.key.view(),
+                                                               issued.keyslot));
+            opened.sessionKey->zeroize();
+            return issued;
+        }();
+        EXPECT_EQ(filesOpenedBy({m_oldRecoveryKey, keyMadeWith(firstKeyByte), keyMadeWith(issuedKeyByte)}),
+                  std::vector<std::string>{});
+        EXPECT_EQ(filesOpenedBy({std::string(fresh.key.view())}),
+                  std::vector<std::string>{keyslotPath().filename().string()});
+        EXPECT_EQ(temporariesBesideVault(), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRename, VaultRecoveryLeftoverTest,
+                         ::testing::ValuesIn(std::vector<LeftoverCase>{
+                             {Writer::rotate, false}, {Writer::recover, false}, {Writer::regenerate, false},
+                             {Writer::unlockCompletingAKeyslot, false}, {Writer::rotate, true},
+                             {Writer::recover, true}, {Writer::regenerate, true},
+                             {Writer::unlockCompletingAKeyslot, true}}),
+                         leftoverCaseName);
 
 class VaultRecoveryCommitFileTest : public VaultRecoveryFixture {};
 
