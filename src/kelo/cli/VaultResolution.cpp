@@ -152,7 +152,9 @@ VaultResolution::MasterPassword VaultResolution::readMasterPassword(bool fromStd
                                                                    const std::filesystem::path& vaultURL) const
 {
     MasterPassword result;
-    if (fromStdinFlag) {
+    // On a terminal the flag reads one hidden line as the prompt does: read to its end, the input would wait for
+    // Ctrl-D after Enter.
+    if (fromStdinFlag && !m_context.input.isTerminal()) {
         CLIStandardInput::ReadResult read = m_context.input.readToEnd(maximumPasswordBytes);
         if (read.status == CLIStandardInput::Status::tooLong) {
             result.tooLong = true;
@@ -168,7 +170,7 @@ VaultResolution::MasterPassword VaultResolution::readMasterPassword(bool fromStd
         return result;
     }
 
-    if (m_context.environmentPassword.has_value() && !m_context.environmentPassword->empty()) {
+    if (!fromStdinFlag && m_context.environmentPassword.has_value() && !m_context.environmentPassword->empty()) {
         result.password = m_context.environmentPassword->copy();
         return result;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "kelo/cli/CLIFileDescriptorInput.h"
@@ -48,6 +49,12 @@ int main(int argc, char** argv)
                    stderr);
     }
     KeloApplicationIdentity::install();
+    // A reader that went away makes a write fail with EPIPE, which is reported as one line with exit code 1,
+    // instead of ending the tool silently. A program started by `run` gets every signal back at its default.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     std::optional<VornSecureBuffer> environmentPassword = takeMasterPasswordFromEnvironment();
 
     std::vector<std::string> arguments;

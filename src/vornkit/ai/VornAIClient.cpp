@@ -2,6 +2,7 @@
 
 #include "vornkit/ai/VornAIStreamDecoder.h"
 #include "vornkit/ai/VornAIText.h"
+#include "vornkit/json/VornJson.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
@@ -79,7 +80,8 @@ VornHttpRequest VornAIClient::buildRequest(const std::string& systemPrompt, cons
     } else if (config.provider == VornAIProvider::ollamaLocal) {
         body["stream"] = false;
     }
-    request.body = body.dump();
+    // The strict dump: the library's own error would quote a byte of the prompt.
+    request.body = VornJson::dumpCompact(body);
     return request;
 }
 

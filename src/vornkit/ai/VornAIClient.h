@@ -12,7 +12,8 @@
 
 // The chat-completion client: one system and one user prompt to one provider, answered whole or in pieces.
 // It retries nothing and keeps nothing between calls; copies share the HTTP client and the credits account.
-// Transport failures come through as VornHttpError, everything the client detects as VornAIClientError.
+// Transport failures come through as VornHttpError, everything the client detects as VornAIClientError; a
+// prompt that is not UTF-8 is VornJson::Error (naming none of its bytes) before anything is sent.
 class VornAIClient {
 public:
     using BillingCallback = std::function<void(std::optional<double> availableUSD, std::optional<double> creditsAvailable)>;

@@ -201,7 +201,7 @@ VornDeviceSignInStart VornCreditsAccountManager::startDeviceSignIn(std::string_v
                                                                    const VornHttpCancellation* cancellation)
 {
     const VornJson::Json body = {{"client", std::string(clientName) + " Linux"}};
-    const Reply reply = exchange("POST", "/v1/device/code", 15s, nullptr, body.dump(), cancellation, false);
+    const Reply reply = exchange("POST", "/v1/device/code", 15s, nullptr, VornJson::dumpCompact(body), cancellation, false);
     if (!vornIsSuccessStatus(reply.status)) {
         throw VornCreditsError::serverError(reply.status, reply.text);
     }
@@ -212,7 +212,7 @@ VornDevicePollResult VornCreditsAccountManager::pollDeviceSignIn(std::string_vie
                                                                  const VornHttpCancellation* cancellation)
 {
     const VornJson::Json body = {{"device_code", std::string(deviceCode)}};
-    const Reply reply = exchange("POST", "/v1/device/token", 15s, nullptr, body.dump(), cancellation, false);
+    const Reply reply = exchange("POST", "/v1/device/token", 15s, nullptr, VornJson::dumpCompact(body), cancellation, false);
     const VornJson::Json object = objectOrEmpty(reply.text);
     if (vornIsSuccessStatus(reply.status)) {
         if (const auto token = nonEmptyString(object, "access_token")) {
@@ -243,7 +243,7 @@ VornDevicePollResult VornCreditsAccountManager::pollDeviceSignIn(std::string_vie
 VornSecureBuffer VornCreditsAccountManager::redeemConnectCode(std::string_view code, std::string_view codeVerifier)
 {
     const VornJson::Json body = {{"code", std::string(code)}, {"code_verifier", std::string(codeVerifier)}};
-    const Reply reply = exchange("POST", "/v1/connect/token", 15s, nullptr, body.dump(), nullptr, false);
+    const Reply reply = exchange("POST", "/v1/connect/token", 15s, nullptr, VornJson::dumpCompact(body), nullptr, false);
     if (vornIsSuccessStatus(reply.status)) {
         if (const auto token = nonEmptyString(objectOrEmpty(reply.text), "access_token")) {
             saveToken(*token);
@@ -278,7 +278,7 @@ std::optional<VornAppBudgetStatus> VornCreditsAccountManager::saveAppBudget(std:
     if (lowBalanceThresholdCredits) {
         body["low_balance_threshold_credits"] = capOrNull(lowBalanceThresholdCredits);
     }
-    const Reply reply = exchange("PUT", "/v1/app-budgets", 15s, &token, body.dump());
+    const Reply reply = exchange("PUT", "/v1/app-budgets", 15s, &token, VornJson::dumpCompact(body));
     requireAuthorizedSuccess(reply.status, reply.text);
     try {
         const auto json = VornJson::parse(reply.text);

@@ -293,6 +293,15 @@ void readAvailable(PendingConnection& connection)
     }
 }
 
+// Makes room for one more: the oldest connection that has sent nothing yet, else the oldest of all. A crowd of
+// idle connections so never pushes out a browser that has begun its request.
+void dropOneConnection(std::deque<PendingConnection>& connections)
+{
+    const auto idle = std::find_if(connections.begin(), connections.end(),
+                                   [](const PendingConnection& c) { return c.buffer.empty(); });
+    connections.erase(idle != connections.end() ? idle : connections.begin());
+}
+
 // The accepted callback's connection goes back to blocking writes under the send timeout.
 void makeBlocking(int fd)
 {
@@ -353,6 +362,24 @@ VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expect
                 readAvailable(connections[i]);
             }
         }
+        if ((fds[0].revents & POLLIN) != 0) {
+            for (;;) {
+                VornFileDescriptor client(::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+                if (!client.isOpen()) {
+                    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
+                        throw VornCreditsError::signInFailed("Loopback accept error (" + std::to_string(errno) + ").");
+                    }
+                    break;
+                }
+                if (connections.size() >= maximumOpenConnections) {
+                    dropOneConnection(connections);
+                }
+                connections.push_back({std::move(client), {}, Clock::now() + std::chrono::seconds(connectionTimeoutSeconds)});
+                // What the client already sent counts before the next one is accepted, so a request that has begun
+                // is never taken for an idle connection.
+                readAvailable(connections.back());
+            }
+        }
         for (auto it = connections.begin(); it != connections.end();) {
             if (!isRequestLineRead(*it)) {
                 ++it;
@@ -373,21 +400,6 @@ VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expect
             connection.fd.reset();
             if (decision.action == Decision::Action::answerAndFail) {
                 throw *decision.error;
-            }
-        }
-        if ((fds[0].revents & POLLIN) != 0) {
-            for (;;) {
-                VornFileDescriptor client(::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-                if (!client.isOpen()) {
-                    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
-                        throw VornCreditsError::signInFailed("Loopback accept error (" + std::to_string(errno) + ").");
-                    }
-                    break;
-                }
-                if (connections.size() >= maximumOpenConnections) {
-                    connections.pop_front(); // the oldest has had the longest to speak
-                }
-                connections.push_back({std::move(client), {}, Clock::now() + std::chrono::seconds(connectionTimeoutSeconds)});
             }
         }
         if (cancel.isCancelled()) {

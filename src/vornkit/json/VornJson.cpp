@@ -22,6 +22,21 @@ std::string typeName(const Json& value)
     throw Error(std::string(key), "expected " + std::string(expected) + ", found " + typeName(found));
 }
 
+// Every whole number of at most this size is exact in a double and read from the text as written; beyond it a
+// written 9007199254740993.0 would silently become ...992.
+constexpr double largestExactWholeDouble = 9007199254740991.0; // 2^53 - 1
+
+std::int64_t wholeNumberOf(double number, std::string_view key)
+{
+    if (!std::isfinite(number) || std::fabs(number) > largestExactWholeDouble) {
+        throw Error(std::string(key), "number out of range");
+    }
+    if (number != std::trunc(number)) {
+        throw Error(std::string(key), "expected a whole number, found a fraction");
+    }
+    return static_cast<std::int64_t>(number);
+}
+
 std::int64_t integerOf(const Json& value, std::string_view key)
 {
     if (value.is_number_integer()) {
@@ -32,7 +47,7 @@ std::int64_t integerOf(const Json& value, std::string_view key)
         return value.get<std::int64_t>();
     }
     if (value.is_number_float()) {
-        throw Error(std::string(key), "expected a whole number, found a fraction");
+        return wholeNumberOf(value.get<double>(), key);
     }
     wrongType(key, "number", value);
 }

@@ -15,7 +15,9 @@
 
 // Strict reading of JSON values. nlohmann converts silently (2.5 to 2, true to 1, -1 to a huge unsigned);
 // these helpers refuse every such case and name the key that was wrong. Areas translate the error into
-// their own. "Optional" readers treat a missing key and null alike.
+// their own. "Optional" readers treat a missing key and null alike. An integer reader takes a whole number
+// however it is written (3, 3.0, 3e0) up to 2^53 - 1 in size when written with a fraction or exponent, since
+// beyond that a double no longer holds every whole number exactly.
 namespace VornJson {
 
 class Error : public VornError {

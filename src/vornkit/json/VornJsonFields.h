@@ -79,9 +79,13 @@ struct Codec<std::uint64_t> {
     static std::uint64_t read(const Json& value, std::string_view key)
     {
         // Parsed text keeps every non-negative integer as unsigned; a value built in code may hold it signed. A
-        // float, a sign or another type is refused.
-        if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= 0) {
-            return static_cast<std::uint64_t>(value.get<std::int64_t>());
+        // whole float is read as the signed readers read it; a fraction, a sign or another type is refused.
+        if ((value.is_number_integer() && !value.is_number_unsigned()) || value.is_number_float()) {
+            const std::int64_t n = VornJson::asInt64(value, key);
+            if (n < 0) {
+                throw VornJson::Error(std::string(key), "expected an unsigned 64-bit integer");
+            }
+            return static_cast<std::uint64_t>(n);
         }
         if (!value.is_number_unsigned()) {
             throw VornJson::Error(std::string(key), "expected an unsigned 64-bit integer");

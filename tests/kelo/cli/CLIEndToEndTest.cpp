@@ -1,4 +1,5 @@
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sstream>
@@ -632,6 +633,19 @@ TEST_F(CLIEndToEndTest, RunLeavesNoMasterPasswordInTheToolsOwnProcessEnvironment
     ASSERT_TRUE(outcome.out.ends_with("\nEND\n")) << outcome.out;
     EXPECT_NE(outcome.out.find("\nHOME=" + home().string() + "\n"), std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.find(CLITestVault::password), std::string::npos) << outcome.out;
+}
+
+TEST_F(CLIEndToEndTest, RunStartsTheProgramWithNoSignalIgnored)
+{
+    // The tool ignores SIGPIPE (and, while a child runs, the keyboard's signals) for itself only: a program that
+    // inherited an ignored SIGPIPE would go on writing into a closed pipe.
+    const Outcome outcome = runUnlocked({"run", "-b", "api", "--", "/bin/grep", "^SigIgn:", "/proc/self/status"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    ASSERT_TRUE(outcome.out.starts_with("SigIgn:\t")) << outcome.out;
+    const unsigned long long ignored = std::stoull(outcome.out.substr(std::string_view("SigIgn:\t").size()), nullptr, 16);
+    // The classic signals 1 to 31 (the real-time ones above belong to the C library's threads).
+    EXPECT_EQ(ignored & 0x7FFFFFFFULL, 0ULL) << outcome.out;
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0ULL) << outcome.out;
 }
 
 TEST_F(CLIEndToEndTest, RunPassesWordsUnchangedAndNeverThroughAShell)

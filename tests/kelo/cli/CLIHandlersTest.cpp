@@ -315,8 +315,12 @@ TEST_F(CLIHandlersTest, MasterPasswordSources)
     };
     const std::string promptText = "Master password for default.vornvault: ";
     const std::vector<Case> cases = {
-        {"stdin wins over the variable", true, "from stdin\n", "from env", true, {}, "", "from stdin", ""},
-        {"empty stdin is final", true, "", "from env", true, {}, "typed", std::nullopt, ""},
+        {"stdin wins over the variable", true, "from stdin\n", "from env", false, {}, "", "from stdin", ""},
+        {"empty stdin is final", true, "", "from env", false, {}, "typed", std::nullopt, ""},
+        {"stdin on a terminal is one hidden line", true, "", "from env", true, CLIStandardInput::Status::complete,
+         "typed", "typed", promptText + "\n"},
+        {"an empty line on a terminal is final", true, "", "from env", true, CLIStandardInput::Status::complete, "",
+         std::nullopt, promptText + "\n"},
         {"stdin trimmed of line breaks only", true, "\r\n pw \u0085\n", std::nullopt, false, {}, "", " pw ", ""},
         {"variable as set", false, "", " spaced ", true, {}, "", " spaced ", ""},
         {"empty variable, terminal", false, "", "", true, CLIStandardInput::Status::complete, "typed", "typed",

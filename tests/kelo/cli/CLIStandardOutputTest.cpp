@@ -51,9 +51,13 @@ private:
     int m_fd;
 };
 
-// The built tool with its standard output on `outputFd`, standard input the null device and SIGPIPE ignored, as
-// a service manager or a script's parent can leave it (an ignored signal stays ignored across exec).
-Finished runWithStandardOutput(const std::vector<std::string>& arguments, int outputFd)
+// How the tool finds SIGPIPE when it starts: at its default, as a shell leaves it, or ignored, as a service
+// manager or a script's parent can leave it (an ignored signal stays ignored across exec).
+enum class PipeSignal { byDefault, ignored };
+
+// The built tool with its standard output on `outputFd` and standard input the null device.
+Finished runWithStandardOutput(const std::vector<std::string>& arguments, int outputFd,
+                               PipeSignal pipeSignal = PipeSignal::ignored)
 {
     const std::string binary = CLIProcessHarness::binaryPath().string();
     std::vector<std::string> argvText = {binary};
@@ -81,13 +85,13 @@ Finished runWithStandardOutput(const std::vector<std::string>& arguments, int ou
     Descriptor errorRead(errorPipe[0]);
     Descriptor errorWrite(errorPipe[1]);
     const Descriptor nullInput(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
+    struct sigaction disposition {};
+    disposition.sa_handler = pipeSignal == PipeSignal::ignored ? SIG_IGN : SIG_DFL;
 
     // After the fork only async-signal-safe calls.
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::sigaction(SIGPIPE, &ignore, nullptr);
+        ::sigaction(SIGPIPE, &disposition, nullptr);
         ::dup2(nullInput.get(), STDIN_FILENO);
         ::dup2(outputFd, STDOUT_FILENO);
         ::dup2(errorWrite.get(), STDERR_FILENO);
@@ -150,16 +154,20 @@ TEST_F(CLIStandardOutputTest, AFullDeviceFailsEveryCommandWithOneLine)
 
 TEST_F(CLIStandardOutputTest, AReaderThatWentAwayFailsEveryCommandWithOneLine)
 {
-    for (const std::vector<std::string>& arguments : everyPrintingCommand) {
-        SCOPED_TRACE(testing::PrintToString(arguments));
-        int ends[2] = {-1, -1};
-        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        ::close(ends[0]); // as `head -1` does once it has its line
-        const Descriptor writeEnd(ends[1]);
-        const Finished finished = runWithStandardOutput(arguments, writeEnd.get());
-        ASSERT_TRUE(WIFEXITED(finished.status)) << finished.status;
-        EXPECT_EQ(WEXITSTATUS(finished.status), 1);
-        EXPECT_EQ(finished.err, "vornkelo: Could not write to standard output: Broken pipe.\n");
+    // Whatever SIGPIPE's disposition at start: the signal would end the tool silently with status 141.
+    for (const PipeSignal pipeSignal : {PipeSignal::byDefault, PipeSignal::ignored}) {
+        for (const std::vector<std::string>& arguments : everyPrintingCommand) {
+            SCOPED_TRACE(testing::PrintToString(arguments) +
+                         (pipeSignal == PipeSignal::ignored ? " SIGPIPE ignored" : " SIGPIPE default"));
+            int ends[2] = {-1, -1};
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            ::close(ends[0]); // as `head -1` does once it has its line
+            const Descriptor writeEnd(ends[1]);
+            const Finished finished = runWithStandardOutput(arguments, writeEnd.get(), pipeSignal);
+            ASSERT_TRUE(WIFEXITED(finished.status)) << finished.status;
+            EXPECT_EQ(WEXITSTATUS(finished.status), 1);
+            EXPECT_EQ(finished.err, "vornkelo: Could not write to standard output: Broken pipe.\n");
+        }
     }
 }
 

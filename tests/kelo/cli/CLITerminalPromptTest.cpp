@@ -207,17 +207,18 @@ TEST_F(CLITerminalPromptTest, PromptsOnTheTerminalWithEchoOffAndRestoresIt)
     EXPECT_EQ(before, CLIProcessHarness::snapshot(root()));
 }
 
-TEST_F(CLITerminalPromptTest, PasswordFromAStandardInputThatIsATerminalIsNotEchoed)
+TEST_F(CLITerminalPromptTest, PasswordFromAStandardInputThatIsATerminalIsOneHiddenLine)
 {
     TerminalSession session({"get", "GitHub", "--field", "username", "--password-stdin"});
+    ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
     ASSERT_TRUE(session.waitForEcho(false)) << "echo stayed on while the password was read";
-    // The line, then the end of input (Ctrl-D at the start of a line).
-    session.type(std::string(CLITestVault::password) + "\n\x04");
+    // Enter ends the password; no end of input (Ctrl-D) is needed.
+    session.type(std::string(CLITestVault::password) + "\n");
     const int status = session.finish();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    // No prompt with the flag; the result alone, and the password never shows.
-    EXPECT_EQ(session.output(), "octo\n");
+    // As at the prompt: the prompt, the line feed after the hidden line, the result; the password never shows.
+    EXPECT_EQ(session.output(), prompt + "\nocto\n");
     EXPECT_TRUE(session.echoIsOn());
 }
 

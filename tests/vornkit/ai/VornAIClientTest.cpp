@@ -426,3 +426,22 @@ TEST_F(VornAIClientTest, AConsumerThatStopsReadsNoFurtherLine)
     EXPECT_EQ(pieces, std::vector<std::string>{"a"});
     EXPECT_TRUE(account.applied.empty());
 }
+
+TEST_F(VornAIClientTest, APromptThatIsNotUTF8IsAnErrorThatQuotesNoneOfItAndSendsNothing)
+{
+    fake.start();
+    VornAIClient client(http, account);
+    const std::string hostile = "my password is hunter\xff\xfe" "2";
+    for (const auto& [system, user] : {std::pair<std::string, std::string>{"s", hostile}, {hostile, "u"}}) {
+        try {
+            (void)client.complete(system, user, config(VornAIProvider::openAI), VornSecureBuffer(std::string_view("k")));
+            ADD_FAILURE() << "a prompt that is not UTF-8 was sent";
+        } catch (const VornJson::Error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.find("\xff"), std::string::npos);
+            EXPECT_EQ(message.find("hunter"), std::string::npos);
+            EXPECT_EQ(message.find("FF"), std::string::npos) << message;
+        }
+    }
+    EXPECT_EQ(seen.requests, 0);
+}

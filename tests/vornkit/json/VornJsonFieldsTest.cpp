@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -148,7 +149,7 @@ TEST(VornJsonFieldsTest, AMissingOrMistypedFieldIsAnErrorNamingItsKey)
         {"count", 9223372036854775808ULL, false, "number out of range"},
         {"small", 2147483648LL, false, "number out of range"},
         {"big", -1, false, "expected an unsigned 64-bit integer"},
-        {"big", 1.0, false, "expected an unsigned 64-bit integer"},
+        {"big", -1.0, false, "expected an unsigned 64-bit integer"},
         {"ratio", "0.1", false, "expected number, found string"},
         {"level", true, false, "expected number, found boolean"},
         {"when", "yesterday", false, "not an ISO 8601 date between 1678 and 2262"},
@@ -235,3 +236,87 @@ TEST(VornJsonFieldsTest, ANumberJsonCannotSpellIsNotWritten)
 }
 
 } // namespace
+
+TEST(VornJsonFieldsTest, IntegerReadersTakeWholeNumbersHoweverWrittenAndRefuseTheRest)
+{
+    // What each reader makes of one number as written in a document: the value, or the problem named.
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> whole; // int64, and the narrower readers when it fits them
+        const char* problem;
+    };
+    const char* const fraction = "expected a whole number, found a fraction";
+    const char* const range = "number out of range";
+    const Case cases[] = {
+        {"3", 3, nullptr},
+        {"3.0", 3, nullptr},
+        {"3e0", 3, nullptr},
+        {"1.25e7", 12500000, nullptr},
+        {"-4.0", -4, nullptr},
+        {"-0.0", 0, nullptr},
+        {"2.5", std::nullopt, fraction},
+        {"1e-1", std::nullopt, fraction},
+        {"-7.25", std::nullopt, fraction},
+        {"9007199254740991.0", 9007199254740991LL, nullptr},
+        {"-9007199254740991.0", -9007199254740991LL, nullptr},
+        // No double holds these exactly: 2^53 + 1 written with a fraction would be read as 2^53.
+        {"9007199254740993.0", std::nullopt, range},
+        {"9007199254740992.0", std::nullopt, range},
+        {"1e19", std::nullopt, range},
+        {"-9.3e18", std::nullopt, range},
+        {"1e300", std::nullopt, range},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max(), nullptr},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min(), nullptr},
+        {"9223372036854775808", std::nullopt, range},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json object = VornJson::parse(std::string(R"({"n":)") + c.text + "}");
+        const Json& value = object["n"];
+        if (c.whole) {
+            EXPECT_EQ(VornJson::requireInt64(object, "n"), *c.whole);
+            EXPECT_EQ(VornJsonFields::Codec<std::int64_t>::read(value, "n"), *c.whole);
+            const bool fitsInt = *c.whole >= std::numeric_limits<int>::min() && *c.whole <= std::numeric_limits<int>::max();
+            const bool fitsUInt32 = *c.whole >= 0 && *c.whole <= std::numeric_limits<std::uint32_t>::max();
+            if (fitsInt) {
+                EXPECT_EQ(VornJson::requireInt(object, "n"), *c.whole);
+            } else {
+                EXPECT_THROW((void)VornJson::requireInt(object, "n"), VornJson::Error);
+            }
+            if (fitsUInt32) {
+                EXPECT_EQ(VornJson::requireUInt32(object, "n"), static_cast<std::uint32_t>(*c.whole));
+            } else {
+                EXPECT_THROW((void)VornJson::requireUInt32(object, "n"), VornJson::Error);
+            }
+            if (*c.whole >= 0) {
+                EXPECT_EQ(VornJsonFields::Codec<std::uint64_t>::read(value, "n"), static_cast<std::uint64_t>(*c.whole));
+            } else {
+                EXPECT_THROW((void)VornJsonFields::Codec<std::uint64_t>::read(value, "n"), VornJson::Error);
+            }
+            continue;
+        }
+        const std::function<void()> readers[] = {
+            [&] { (void)VornJson::requireInt64(object, "n"); },
+            [&] { (void)VornJson::requireInt(object, "n"); },
+            [&] { (void)VornJson::requireUInt32(object, "n"); },
+            [&] { (void)VornJson::optionalInt64(object, "n"); },
+            [&] { (void)VornJson::asInt(value, "n"); },
+            [&] { (void)VornJsonFields::Codec<std::int32_t>::read(value, "n"); },
+            [&] { (void)VornJsonFields::Codec<std::uint32_t>::read(value, "n"); },
+        };
+        for (const auto& read : readers) {
+            try {
+                read();
+                ADD_FAILURE() << "read as a whole number";
+            } catch (const VornJson::Error& error) {
+                EXPECT_EQ(error.key(), "n");
+                EXPECT_EQ(error.problem(), c.problem);
+            }
+        }
+    }
+    // Values built in code, which no parser produced: not-a-number and the infinities are no whole number either.
+    for (const double odd : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW((void)VornJson::asInt64(Json(odd), "n"), VornJson::Error);
+        EXPECT_THROW((void)VornJsonFields::Codec<std::uint64_t>::read(Json(odd), "n"), VornJson::Error);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "kelo/core/services/SSHPublicKeyBlob.h"
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -24,8 +25,13 @@ std::optional<std::string> computeOpenSSHFingerprint(std::string_view publicKey)
     if (fields.size() < 2) {
         return std::nullopt;
     }
+    // Only a key is fingerprinted: a blob whose own type is the line's, with that type's fields and no more.
+    constexpr std::size_t maximumEncodedBytes = (SSHPublicKeyBlob::maximumBytes + 2) / 3 * 4;
+    if (fields[1].size() > maximumEncodedBytes) {
+        return std::nullopt;
+    }
     const std::optional<std::vector<std::uint8_t>> blob = VornBase64::decode(fields[1]);
-    if (!blob) {
+    if (!blob || !SSHPublicKeyBlob::isWellFormed(fields[0], *blob)) {
         return std::nullopt;
     }
     std::string encoded = VornBase64::encode(VornHash::sha256(*blob));
