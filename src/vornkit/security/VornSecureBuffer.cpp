@@ -36,6 +36,18 @@ void vornSecureWipe(void* data, std::size_t size) noexcept
     }
 }
 
+void vornSecureWipe(std::string& text) noexcept
+{
+    vornSecureWipe(text.data(), text.capacity());
+    text.clear();
+}
+
+void vornSecureWipe(std::vector<std::uint8_t>& bytes) noexcept
+{
+    vornSecureWipe(bytes.data(), bytes.capacity());
+    bytes.clear();
+}
+
 void* vornSecureMapBlock(std::size_t bytes)
 {
     void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -12,6 +13,11 @@
 // Overwrites the bytes with zeros in a way the optimiser may not remove. The one wiping function; secrets are
 // normally held in VornSecureBuffer, whose storage is wiped whenever it is freed.
 void vornSecureWipe(void* data, std::size_t size) noexcept;
+// Overwrites a text's whole storage, up to its capacity, wherever it lies (inline in the object for a short
+// text, else on the heap), then empties it. For decoded texts of a session that a lock must not leave behind.
+void vornSecureWipe(std::string& text) noexcept;
+// The same for bytes held in an ordinary vector.
+void vornSecureWipe(std::vector<std::uint8_t>& bytes) noexcept;
 
 namespace VornSecureWipeTesting {
 // Sees every block a wiping allocator frees, after the wipe and just before the free, so a test can prove the

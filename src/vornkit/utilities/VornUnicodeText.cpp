@@ -104,7 +104,8 @@ std::string trimmed(std::string_view text)
     return std::string(VornPlainText::trimWhitespaceAndNewlines(text));
 }
 
-bool isBlank(std::string_view text) { return trimmed(text).empty(); }
+// Without a copy: it is asked of secrets (one-time code URIs) on every list change, and a copy would be freed unwiped.
+bool isBlank(std::string_view text) { return VornPlainText::trimWhitespaceAndNewlines(text).empty(); }
 
 std::string nfc(std::string_view text)
 {

@@ -219,8 +219,9 @@ void QuickSearchHUDView::applyLockState(bool focus)
     m_content->setCurrentIndex(unlocked ? 0 : 1);
     if (unlocked) {
         m_selectedIndex = 0;
-        rebuildResults();
     }
+    // Locked, the results go with their rows (titles, user names, and the items their buttons copy from).
+    rebuildResults();
     if (focus) {
         if (unlocked)
             m_queryField->setFocus();

@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelo/app/viewmodels/KeloSortMode.h"
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/localization/VornNameOrder.h"
+#include "vornkit/security/VornSecureBuffer.h"
 
 // What the item list reads of every item on every keystroke, kept from one change of the document to the next:
 // each item's folded search text and the whole document's order per sort mode. Entry i belongs to the
@@ -46,7 +48,19 @@ public:
     [[nodiscard]] std::int64_t foldedItemCount() const noexcept { return m_foldedItemCount; }
 
 private:
+    // The search text holds the item's searched fields, notes included: it is wiped when the entry goes.
     struct Entry {
+        Entry(VornUUID id, std::string searchText, bool showsCode)
+            : id(id), searchText(std::move(searchText)), showsCode(showsCode)
+        {
+        }
+        Entry(const Entry&) = delete;
+        Entry(Entry&&) noexcept = default;
+        Entry& operator=(const Entry&) = delete;
+        // The old text goes to `other` and is wiped with it.
+        Entry& operator=(Entry&&) noexcept = default;
+        ~Entry() { vornSecureWipe(searchText); }
+
         VornUUID id;
         std::string searchText;
         bool showsCode = false;

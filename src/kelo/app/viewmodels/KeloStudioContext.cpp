@@ -85,6 +85,11 @@ KeloStudioContext::~KeloStudioContext()
 void KeloStudioContext::finishBackgroundWork()
 {
     m_toastTask.reset();
+    waitForBackgroundWork();
+}
+
+void KeloStudioContext::waitForBackgroundWork()
+{
     m_workers->waitForDone();
     m_settingsWriter->waitForDone();
 }

@@ -79,6 +79,9 @@ public:
     void runInBackground(std::function<void()> job);
     // Runs `job` on the one settings writer, after every job handed to it before.
     void runSettingsWrite(std::function<void()> job);
+    // Returns once every job handed to the pool and the settings writer so far has ended (tests and benchmarks:
+    // what the workers held is gone).
+    void waitForBackgroundWork();
     // Runs `body` on this object's thread later, unless this object is gone by then (the body is dropped).
     void postToSelf(std::function<void()> body);
     // Hands a worker's failure to `onResult` on this object's thread, described in the current language.

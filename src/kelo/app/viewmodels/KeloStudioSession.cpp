@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,13 @@ std::optional<std::pair<const VaultItem*, std::string>> firstUnencodableItem(con
         }
     }
     return std::nullopt;
+}
+
+// Hands the pages of what a session freed back to the system: without it the allocator keeps them for reuse, and
+// a locked process stays as large as an unlocked one.
+void releaseFreedMemory() noexcept
+{
+    ::malloc_trim(0);
 }
 
 bool isZeroizedKeyError(const std::exception_ptr& error)
@@ -381,8 +389,11 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
         m_context.runInBackground([coordinator = &m_context.persistenceCoordinator(), key]() {
             coordinator->waitForIdle();
             key->zeroize();
+            // The saves held the last copies of the document.
+            releaseFreedMemory();
         });
     }
+    releaseFreedMemory();
 }
 
 void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
@@ -392,6 +403,7 @@ void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
     // is wiped here, not in a task that might run after the machine woke up again.
     m_context.persistenceCoordinator().waitForIdle();
     retireKey(key);
+    releaseFreedMemory();
 }
 
 std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::optional<std::string>& reason)

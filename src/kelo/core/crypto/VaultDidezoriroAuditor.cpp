@@ -193,11 +193,34 @@ const T& remember(std::unordered_map<std::string, Memo<T>>& memos, const std::st
     return found->second.value;
 }
 
+// The keys are passwords, URLs and card expiries: each is overwritten before its node is freed. The node goes
+// at once, so its hash no longer matters.
+template <typename T>
+void wipeKey(const std::pair<const std::string, Memo<T>>& entry) noexcept
+{
+    vornSecureWipe(const_cast<std::string&>(entry.first));
+}
+
 // Forgets what no item of the last audit needed.
 template <typename T>
 void forgetUnused(std::unordered_map<std::string, Memo<T>>& memos, std::uint64_t audit)
 {
-    std::erase_if(memos, [audit](const auto& entry) { return entry.second.lastUse != audit; });
+    std::erase_if(memos, [audit](const auto& entry) {
+        if (entry.second.lastUse == audit) {
+            return false;
+        }
+        wipeKey(entry);
+        return true;
+    });
+}
+
+template <typename T>
+void forgetAll(std::unordered_map<std::string, Memo<T>>& memos) noexcept
+{
+    for (const auto& entry : memos) {
+        wipeKey(entry);
+    }
+    memos.clear();
 }
 
 } // namespace
@@ -224,6 +247,13 @@ struct Session::Remembered {
     std::unordered_map<std::string, Memo<PasswordStrengthResult>> strengths; // by password
     std::unordered_map<std::string, Memo<bool>> missing2FA;                  // by URL
     std::unordered_map<std::string, Memo<std::optional<TimePoint>>> expiries; // by card expiry text
+
+    ~Remembered()
+    {
+        forgetAll(strengths);
+        forgetAll(missing2FA);
+        forgetAll(expiries);
+    }
 };
 
 Session::Session() : m_remembered(std::make_unique<Remembered>()) {}
@@ -247,7 +277,7 @@ VaultDidezoriroReport Session::audit(const VaultDocument& document,
     // Read anew each time: the process's own zone may have changed since the last audit.
     std::unique_ptr<icu::TimeZone> zone = makeTimeZone(timeZoneID);
     if (!memory.zone || *memory.zone != *zone) {
-        memory.expiries.clear();
+        forgetAll(memory.expiries);
     }
     memory.zone = std::move(zone);
     using Seconds = std::chrono::duration<double>;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "kelo/core/models/VaultRecordCoding.h"
 #include "vornkit/core/VornISO8601.h"
@@ -124,6 +125,65 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 }
 
 } // namespace
+
+VaultItem& VaultItem::operator=(const VaultItem& other)
+{
+    if (this != &other) {
+        VaultItem copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+VaultItem& VaultItem::operator=(VaultItem&& other) noexcept
+{
+    if (this != &other) {
+        // Member-wise assignment would free the old nested records' storage unwiped; the destructor wipes it all.
+        this->~VaultItem();
+        ::new (static_cast<void*>(this)) VaultItem(std::move(other));
+    }
+    return *this;
+}
+
+void VaultItem::wipe() noexcept
+{
+    vornSecureWipe(title);
+    vornSecureWipe(username);
+    vornSecureWipe(password);
+    vornSecureWipe(url);
+    vornSecureWipe(totpURI);
+    for (EnvEntry& entry : envEntries) {
+        vornSecureWipe(entry.key);
+        vornSecureWipe(entry.value);
+        vornSecureWipe(entry.comment);
+    }
+    envEntries.clear();
+    ssh.wipe();
+    database.wipe();
+    card.wipe();
+    passkey.wipe();
+    vornSecureWipe(notes);
+    for (CustomSecretField& field : customFields) {
+        vornSecureWipe(field.label);
+        vornSecureWipe(field.value);
+    }
+    customFields.clear();
+    for (VaultAttachment& attachment : attachments) {
+        vornSecureWipe(attachment.filename);
+        vornSecureWipe(attachment.mimeType);
+        vornSecureWipe(attachment.sha256);
+        vornSecureWipe(attachment.data);
+    }
+    attachments.clear();
+    for (std::string& tag : tags) {
+        vornSecureWipe(tag);
+    }
+    tags.clear();
+    for (PasswordHistoryEntry& entry : passwordHistory) {
+        vornSecureWipe(entry.value);
+    }
+    passwordHistory.clear();
+}
 
 VaultItem VaultItem::makeNew(VaultItemKind kind, std::string title, SecretEnvironment environment,
                              const VornClock& clock, VornRandomSource& random)
@@ -290,12 +350,16 @@ bool VaultItem::matches(std::string_view query) const
     if (folded.empty()) {
         return true;
     }
-    return foldedTextMatches(foldedSearchText(), folded);
+    std::string text = foldedSearchText();
+    const bool found = foldedTextMatches(text, folded);
+    vornSecureWipe(text);
+    return found;
 }
 
 std::string VaultItem::foldedSearchText() const
 {
-    std::string text;
+    // Built in wiping storage: the text holds the notes, and each growth would leave the old block behind.
+    std::basic_string<char, std::char_traits<char>, VornWipingAllocator<char>> text;
     text.reserve(256);
     const auto addJoined = [&text](const auto& list, const auto& partOf) {
         bool first = true;
@@ -328,12 +392,10 @@ std::string VaultItem::foldedSearchText() const
     if (!ascii) {
         return VornUnicodeText::caseFolded(text);
     }
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
+    std::string folded(text.size(), '\0');
+    std::transform(text.begin(), text.end(), folded.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return folded;
 }
 
 std::string VaultItem::foldedSearchQuery(std::string_view query)

@@ -59,6 +59,18 @@ struct VaultItem {
     std::vector<PasswordHistoryEntry> passwordHistory; // newest first
     std::optional<Date> deletedAt;                     // set while the item is in the trash
 
+    VaultItem() = default;
+    VaultItem(const VaultItem&) = default;
+    VaultItem(VaultItem&&) noexcept = default;
+    // Assignments wipe what the item held before; the destructor wipes what it holds.
+    VaultItem& operator=(const VaultItem& other);
+    VaultItem& operator=(VaultItem&& other) noexcept;
+    ~VaultItem() { wipe(); }
+
+    // Overwrites every text and byte the item holds (its secrets, the texts a search reads, the attachments, the
+    // history) and empties them: a copy of an item never outlives its storage readable.
+    void wipe() noexcept;
+
     // A new item as every creator makes one: a fresh id, the field defaults, all three dates at the clock's
     // whole second, not trashed.
     [[nodiscard]] static VaultItem makeNew(VaultItemKind kind, std::string title, SecretEnvironment environment,

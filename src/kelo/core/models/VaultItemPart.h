@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "vornkit/security/VornSecureBuffer.h"
+
 // The fields only one kind of item fills, kept out of line: most items leave them all at their defaults, and
 // an item is copied and moved often. The groups compare byte for byte; an item compares its texts under
 // canonical equivalence.
@@ -18,6 +20,14 @@ struct SSHKeyDetails {
     std::string keyType{defaultKeyType};
 
     bool operator==(const SSHKeyDetails&) const = default;
+    // Overwrites every text of the group and empties it.
+    void wipe() noexcept
+    {
+        vornSecureWipe(privateKey);
+        vornSecureWipe(publicKey);
+        vornSecureWipe(fingerprint);
+        vornSecureWipe(keyType);
+    }
 };
 
 struct DatabaseDetails {
@@ -31,6 +41,13 @@ struct DatabaseDetails {
     std::string engine{defaultEngine};
 
     bool operator==(const DatabaseDetails&) const = default;
+    // Overwrites every text of the group and empties it.
+    void wipe() noexcept
+    {
+        vornSecureWipe(host);
+        vornSecureWipe(name);
+        vornSecureWipe(engine);
+    }
 };
 
 struct PaymentCardDetails {
@@ -40,6 +57,14 @@ struct PaymentCardDetails {
     std::string holder;
 
     bool operator==(const PaymentCardDetails&) const = default;
+    // Overwrites every text of the group and empties it.
+    void wipe() noexcept
+    {
+        vornSecureWipe(number);
+        vornSecureWipe(expiry);
+        vornSecureWipe(cvv);
+        vornSecureWipe(holder);
+    }
 };
 
 struct PasskeyDetails {
@@ -47,10 +72,17 @@ struct PasskeyDetails {
     std::string credentialID;
 
     bool operator==(const PasskeyDetails&) const = default;
+    // Overwrites every text of the group and empties it.
+    void wipe() noexcept
+    {
+        vornSecureWipe(rpID);
+        vornSecureWipe(credentialID);
+    }
 };
 
 // A group of fields held by value but stored on the heap only once written: an empty part reads as the
-// group's defaults and costs one pointer. Copies are deep, so the owner stays a plain value.
+// group's defaults and costs one pointer. Copies are deep, so the owner stays a plain value. A group the part lets
+// go of is wiped first, so a replaced or dropped card number or key leaves nothing behind.
 template <typename Group>
 class VaultItemPart {
 public:
@@ -62,12 +94,20 @@ public:
     VaultItemPart& operator=(const VaultItemPart& other)
     {
         if (this != &other) {
+            wipe();
             m_group = other.m_group ? std::make_unique<Group>(*other.m_group) : nullptr;
         }
         return *this;
     }
-    VaultItemPart& operator=(VaultItemPart&&) noexcept = default;
-    ~VaultItemPart() = default;
+    VaultItemPart& operator=(VaultItemPart&& other) noexcept
+    {
+        if (this != &other) {
+            wipe();
+            m_group = std::move(other.m_group);
+        }
+        return *this;
+    }
+    ~VaultItemPart() { wipe(); }
 
     [[nodiscard]] const Group& operator*() const noexcept { return m_group ? *m_group : defaults(); }
     [[nodiscard]] const Group* operator->() const noexcept { return &**this; }
@@ -82,13 +122,21 @@ public:
     // The whole group at once; a group of defaults leaves the part empty.
     void assign(Group group)
     {
-        if (group == defaults()) {
-            m_group.reset();
-        } else {
-            edit() = std::move(group);
+        wipe();
+        if (!(group == defaults())) {
+            m_group = std::make_unique<Group>(std::move(group));
         }
+        group.wipe();
     }
     [[nodiscard]] bool isStored() const noexcept { return m_group != nullptr; }
+    // Overwrites the stored group's texts and lets it go; the part reads as the defaults again.
+    void wipe() noexcept
+    {
+        if (m_group) {
+            m_group->wipe();
+            m_group.reset();
+        }
+    }
 
     [[nodiscard]] static const Group& defaults() noexcept
     {
