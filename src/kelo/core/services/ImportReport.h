@@ -25,8 +25,22 @@ struct ImportReport {
         bool operator==(const SkippedRecord&) const = default;
     };
 
+    // Something in the source the import went on past, that may have changed what it made.
+    enum class Warning {
+        unclosedQuote, // a CSV quote still open at the end of the text: every later row became part of one cell
+    };
+
+    struct Notice {
+        Warning warning = Warning::unclosedQuote;
+        // Where it stands: "line 3". Never a value from the input.
+        std::string location;
+
+        bool operator==(const Notice&) const = default;
+    };
+
     std::vector<VaultItem> items;
     std::vector<SkippedRecord> skipped;
+    std::vector<Notice> warnings;
 
     bool operator==(const ImportReport&) const = default;
 };
