@@ -32,8 +32,8 @@ struct ImportReport {
 
     struct Notice {
         Warning warning = Warning::unclosedQuote;
-        // Where it stands: "line 3". Never a value from the input.
-        std::string location;
+        // The line of the source where it stands, counted from 1.
+        std::size_t line = 0;
 
         bool operator==(const Notice&) const = default;
     };
