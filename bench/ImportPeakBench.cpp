@@ -1,6 +1,7 @@
-// Every importer on its largest inputs: 100k ordinary items, and empty records filling the input limit (21M of
-// them where three bytes make one), refused or imported. Each case runs in a child forked from this small process:
-// the child makes the input, sets its memory high-water mark back to what it holds then, imports, and reports.
+// Every importer on its largest inputs: 100k ordinary items (and one more than an import takes), one field filling
+// the input, and empty records filling the input limit (21M of them where three bytes make one), refused or
+// imported. Each case runs in a child forked from this small process: the child makes the input, sets its memory
+// high-water mark back to what it holds then, imports, and reports.
 // Reported: the import's wall time (the benchmark's time), `import_cpu_ms`, its processor time (the import runs on
 // one thread, so on a busy machine this is the steadier figure), `import_peak_mb`, the child's peak resident memory
 // while importing (the input included), `input_mb`, and `items` made (-1 when the import was refused).
@@ -248,6 +249,50 @@ void BM_DotEnvEmptyRecords(benchmark::State& state)
     measure(state, [] { return records("", "a=", "\n", "\n", fitting(maxDotEnv, "a=", "\n")); }, dotEnv);
 }
 
+// One entry past the item limit: refused, ideally before any item is made.
+void BM_KeePass100001Entries(benchmark::State& state)
+{
+    measure(state, [] { return records(keePassHead, keePassEntry, "", keePassTail, hundredThousand + 1); }, keePass);
+}
+
+// One field filling the input: an import should hold it about once beside the input, not once per copy made.
+std::string oneLongField(std::string_view head, std::string_view tail)
+{
+    std::string text(head);
+    text.append(maxInput - head.size() - tail.size(), 'x');
+    return text.append(tail);
+}
+void BM_BitwardenOneLongField(benchmark::State& state)
+{
+    measure(state,
+            [] { return oneLongField(R"({"items":[{"type":1,"name":"Long","login":{"password":")", R"("}}]})"); },
+            bitwarden);
+}
+void BM_OnePasswordOneLongField(benchmark::State& state)
+{
+    measure(state,
+            [] { return oneLongField(R"({"items":[{"overview":{"title":"Long"},"details":{"password":")", R"("}}]})"); },
+            onePassword);
+}
+void BM_KeePassOneLongField(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return oneLongField("<KeePassFile><Root><Group><Entry><String><Key>Password</Key><Value>",
+                                    "</Value></String></Entry></Group></Root></KeePassFile>");
+            },
+            keePass);
+}
+void BM_CSVOneLongField(benchmark::State& state)
+{
+    measure(state, [] { return oneLongField("name,password\nLong,\"", "\"\n"); }, csv);
+}
+// Lines that yield no entry, filling the import limit (the editor's paste takes that much).
+void BM_DotEnvEqualsLines(benchmark::State& state)
+{
+    measure(state, [] { return records("", "=", "\n", "\n", fitting(maxInput, "=", "\n")); }, dotEnv);
+}
+
 #define IMPORT_CASE(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
 IMPORT_CASE(BM_Bitwarden100k);
 IMPORT_CASE(BM_BitwardenEmptyRecords);
@@ -261,5 +306,11 @@ IMPORT_CASE(BM_CSV100k);
 IMPORT_CASE(BM_CSVEmptyRecords);
 IMPORT_CASE(BM_DotEnvFullFile);
 IMPORT_CASE(BM_DotEnvEmptyRecords);
+IMPORT_CASE(BM_KeePass100001Entries);
+IMPORT_CASE(BM_BitwardenOneLongField);
+IMPORT_CASE(BM_OnePasswordOneLongField);
+IMPORT_CASE(BM_KeePassOneLongField);
+IMPORT_CASE(BM_CSVOneLongField);
+IMPORT_CASE(BM_DotEnvEqualsLines);
 
 } // namespace

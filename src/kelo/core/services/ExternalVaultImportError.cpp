@@ -12,7 +12,7 @@ using ExternalImportRow = VornErrorCaseRow<ExternalImportCase>;
 
 // {message} is what the extraction reported. The message is filled in after the text is resolved, so the prefix
 // keeps its blank even for no message.
-constexpr std::array<ExternalImportRow, 3> externalVaultImportErrorRows {{
+constexpr std::array<ExternalImportRow, 4> externalVaultImportErrorRows {{
     {ExternalImportCase::failedToExtract1PUX, "failedToExtract1PUX", "failed to read the .1pux archive: {message}",
      "Failed to read .1pux archive: {message}", ".1pux arşivi okunamadı: {message}"},
     {ExternalImportCase::invalidKeePassXML, "invalidKeePassXML", "not a KeePassXC 2.x XML document",
@@ -20,6 +20,10 @@ constexpr std::array<ExternalImportRow, 3> externalVaultImportErrorRows {{
     {ExternalImportCase::invalidOnePasswordJSON, "invalidOnePasswordJSON",
      "not a 1Password JSON / export.data document", "Could not parse 1Password JSON / export.data structure.",
      "1Password JSON / export.data yapısı ayrıştırılamadı."},
+    {ExternalImportCase::passwordProtected1PUX, "passwordProtected1PUX",
+     "failed to read the .1pux archive: the archive is password-protected",
+     "Failed to read .1pux archive: the archive is password-protected.",
+     ".1pux arşivi okunamadı: arşiv parolayla korunuyor."},
 }};
 static_assert(vornErrorTableIsWhole(externalVaultImportErrorRows));
 
@@ -50,6 +54,11 @@ ExternalVaultImportError ExternalVaultImportError::invalidKeePassXML(std::string
 ExternalVaultImportError ExternalVaultImportError::invalidOnePasswordJSON(std::string location)
 {
     return ExternalVaultImportError(Case::invalidOnePasswordJSON, {}, std::move(location));
+}
+
+ExternalVaultImportError ExternalVaultImportError::passwordProtected1PUX()
+{
+    return ExternalVaultImportError(Case::passwordProtected1PUX, {}, {});
 }
 
 std::string ExternalVaultImportError::description() const

@@ -9,12 +9,15 @@
 // `location()` names where a document failed (line and column, or a key path); it is part of `what()`.
 class ExternalVaultImportError final : public VornError {
 public:
-    enum class Case { failedToExtract1PUX, invalidKeePassXML, invalidOnePasswordJSON };
+    enum class Case { failedToExtract1PUX, invalidKeePassXML, invalidOnePasswordJSON, passwordProtected1PUX };
 
     // `message` is what the extraction reported (unzip's own complaint, possibly empty).
     [[nodiscard]] static ExternalVaultImportError failedToExtract1PUX(std::string message);
     [[nodiscard]] static ExternalVaultImportError invalidKeePassXML(std::string location = {});
     [[nodiscard]] static ExternalVaultImportError invalidOnePasswordJSON(std::string location = {});
+    // The archive's export.data is encrypted: only 1Password can open it, so the user exports again without a
+    // password.
+    [[nodiscard]] static ExternalVaultImportError passwordProtected1PUX();
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }
     // The message of `failedToExtract1PUX`; empty for the other cases.

@@ -33,6 +33,12 @@ const Json* member(const Json& object, std::string_view key)
     return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
+Json* mutableMember(Json& object, std::string_view key)
+{
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
 const Json& requireObject(const Json& value, const std::string& path)
 {
     if (!value.is_object()) {
@@ -51,6 +57,19 @@ std::optional<std::string> optionalText(const Json& object, std::string_view key
         invalid(keyPath(path, key), "expected text");
     }
     return value->get<std::string>();
+}
+
+// As optionalText, moving the text out of a record that is dropped once read: a long value is never copied.
+std::optional<std::string> takenText(Json& object, std::string_view key, const std::string& path)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return std::nullopt;
+    }
+    if (!it->is_string()) {
+        invalid(keyPath(path, key), "expected text");
+    }
+    return std::move(it->get_ref<std::string&>());
 }
 
 std::string requireText(const Json& object, std::string_view key, const std::string& path)
@@ -112,10 +131,11 @@ std::int64_t requireInteger(const Json& object, std::string_view key, const std:
 }
 
 // An optional array of objects, each handed to `visit` with its path.
-template <typename Visit>
-void forEachObject(const Json& object, std::string_view key, const std::string& path, Visit&& visit)
+template <typename JsonValue, typename Visit>
+void forEachObject(JsonValue& object, std::string_view key, const std::string& path, Visit&& visit)
 {
-    const Json* value = member(object, key);
+    const auto found = object.find(key);
+    JsonValue* value = found == object.end() || found->is_null() ? nullptr : &*found;
     if (value == nullptr) {
         return;
     }
@@ -125,7 +145,9 @@ void forEachObject(const Json& object, std::string_view key, const std::string& 
     }
     for (std::size_t i = 0; i < value->size(); ++i) {
         const std::string elementPath = indexPath(arrayPath, i);
-        visit(requireObject((*value)[i], elementPath), elementPath);
+        JsonValue& element = (*value)[i];
+        requireObject(element, elementPath);
+        visit(element, elementPath);
     }
 }
 
@@ -148,20 +170,25 @@ std::string cardExpiry(const std::optional<std::string>& month, const std::optio
 }
 
 // The item of one record; its folder becomes a tag once the folders are known.
-VaultItem readItem(const Json& entry, const std::string& path, std::optional<std::string>& folderId,
+// The record's texts are moved into the item.
+VaultItem readItem(Json& entry, const std::string& path, std::optional<std::string>& folderId,
                    const VornClock& clock, VornRandomSource& random)
 {
     (void)optionalText(entry, "id", path); // not used, but still a text when present
-    folderId = optionalText(entry, "folderId", path);
+    folderId = takenText(entry, "folderId", path);
     const std::int64_t type = requireInteger(entry, "type", path);
-    std::string name = requireText(entry, "name", path);
-    std::string notes = optionalText(entry, "notes", path).value_or("");
+    std::optional<std::string> takenName = takenText(entry, "name", path);
+    if (!takenName) {
+        invalid(keyPath(path, "name"), "missing");
+    }
+    std::string name = std::move(*takenName);
+    std::string notes = takenText(entry, "notes", path).value_or("");
     const bool favorite = optionalBool(entry, "favorite", path).value_or(false);
 
     std::vector<CustomSecretField> fields;
-    forEachObject(entry, "fields", path, [&](const Json& field, const std::string& fieldPath) {
-        std::optional<std::string> label = optionalText(field, "name", fieldPath);
-        std::string value = optionalText(field, "value", fieldPath).value_or("");
+    forEachObject(entry, "fields", path, [&](Json& field, const std::string& fieldPath) {
+        std::optional<std::string> label = takenText(field, "name", fieldPath);
+        std::string value = takenText(field, "value", fieldPath).value_or("");
         const std::optional<std::int64_t> fieldType = optionalInteger(field, "type", fieldPath);
         if (label && !label->empty()) {
             fields.push_back({VornUUID::random(random), std::move(*label), std::move(value),
@@ -170,33 +197,33 @@ VaultItem readItem(const Json& entry, const std::string& path, std::optional<std
     });
 
     // Both sub-objects are decoded whatever the type, so a malformed one fails the import either way.
-    const Json* login = member(entry, "login");
+    Json* login = mutableMember(entry, "login");
     std::optional<std::string> username, password, totp, url;
     if (login != nullptr) {
         const std::string loginPath = keyPath(path, "login");
         requireObject(*login, loginPath);
-        username = optionalText(*login, "username", loginPath);
-        password = optionalText(*login, "password", loginPath);
-        totp = optionalText(*login, "totp", loginPath);
+        username = takenText(*login, "username", loginPath);
+        password = takenText(*login, "password", loginPath);
+        totp = takenText(*login, "totp", loginPath);
         bool first = true;
-        forEachObject(*login, "uris", loginPath, [&](const Json& uri, const std::string& uriPath) {
-            std::optional<std::string> text = optionalText(uri, "uri", uriPath);
+        forEachObject(*login, "uris", loginPath, [&](Json& uri, const std::string& uriPath) {
+            std::optional<std::string> text = takenText(uri, "uri", uriPath);
             if (first) {
                 url = std::move(text);
                 first = false;
             }
         });
     }
-    const Json* card = member(entry, "card");
+    Json* card = mutableMember(entry, "card");
     std::optional<std::string> holder, number, month, year, code;
     if (card != nullptr) {
         const std::string cardPath = keyPath(path, "card");
         requireObject(*card, cardPath);
-        holder = optionalText(*card, "cardholderName", cardPath);
-        number = optionalText(*card, "number", cardPath);
+        holder = takenText(*card, "cardholderName", cardPath);
+        number = takenText(*card, "number", cardPath);
         month = optionalText(*card, "expMonth", cardPath);
         year = optionalText(*card, "expYear", cardPath);
-        code = optionalText(*card, "code", cardPath);
+        code = takenText(*card, "code", cardPath);
     }
 
     // Every other type, the login included, is read as a login.
@@ -208,15 +235,15 @@ VaultItem readItem(const Json& entry, const std::string& path, std::optional<std
     item.isFavorite = favorite;
     item.customFields = std::move(fields);
     if (kind == VaultItemKind::paymentCard) {
-        item.card.edit().number = number.value_or("");
-        item.card.edit().holder = holder.value_or("");
-        item.card.edit().cvv = code.value_or("");
+        item.card.edit().number = std::move(number).value_or("");
+        item.card.edit().holder = std::move(holder).value_or("");
+        item.card.edit().cvv = std::move(code).value_or("");
         item.card.edit().expiry = cardExpiry(month, year);
     } else if (kind == VaultItemKind::login) {
-        item.username = username.value_or("");
-        item.password = password.value_or("");
-        item.totpURI = totp.value_or("");
-        item.url = url.value_or("");
+        item.username = std::move(username).value_or("");
+        item.password = std::move(password).value_or("");
+        item.totpURI = std::move(totp).value_or("");
+        item.url = std::move(url).value_or("");
     }
     return item;
 }
@@ -325,7 +352,8 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
         try {
             const std::string path = indexPath(itemsPath, index);
             std::optional<std::string> folderId;
-            items.push_back(readItem(requireObject(entry, path), path, folderId, clock, random));
+            requireObject(entry, path);
+            items.push_back(readItem(entry, path, folderId, clock, random));
             folderIds.push_back(std::move(folderId));
         } catch (const ImportExportError&) {
             recordFault = std::current_exception();

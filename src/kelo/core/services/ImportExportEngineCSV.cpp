@@ -8,6 +8,7 @@
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -96,6 +97,21 @@ private:
     std::array<std::size_t, roleCount> m_priority {};
 };
 
+// Past this size a cell is measured and given its whole room at once: growing by doubling would copy a long cell
+// and, for a moment, hold it twice over.
+constexpr std::size_t longCellBytes = std::size_t{1} << 20;
+
+// The cell trimmed as VornUnicodeText::trimmed does, in its own buffer: a long value is not copied.
+std::string trimmedInPlace(std::string& cell)
+{
+    const std::string_view kept = VornPlainText::trimWhitespaceAndNewlines(cell);
+    const auto start = static_cast<std::size_t>(kept.data() - cell.data());
+    const std::size_t length = kept.size();
+    cell.erase(start + length);
+    cell.erase(0, start);
+    return std::move(cell);
+}
+
 std::vector<std::string> splitTags(std::string_view cell)
 {
     std::vector<std::string> tags;
@@ -174,6 +190,20 @@ public:
         return next([&row](std::size_t, std::string& cell) { row.push_back(std::move(cell)); });
     }
 
+    // Where the quote opened that the text's end left open (so the rest of the text became one cell), if one did.
+    [[nodiscard]] std::optional<std::size_t> unclosedQuote() const { return m_unclosedQuote; }
+    // The line, counted from 1, of a position `unclosedQuote` gave; CR, LF and CRLF end lines as they end rows.
+    [[nodiscard]] std::size_t lineOf(std::size_t position) const
+    {
+        std::size_t line = 1;
+        for (std::size_t i = 0; i < position && i < m_text.size(); ++i) {
+            if (m_text[i] == '\n' || (m_text[i] == '\r' && (i + 1 >= m_text.size() || m_text[i + 1] != '\n'))) {
+                ++line;
+            }
+        }
+        return line;
+    }
+
     // How many rows `next` would still give, found without keeping any cell.
     [[nodiscard]] std::size_t countRemaining() const
     {
@@ -225,24 +255,26 @@ private:
         };
         m_cell.clear();
         bool inQuotes = false;
+        std::size_t quoteOpenedAt = 0;
         for (; m_at < m_text.size(); ++m_at) {
             const char c = m_text[m_at];
             if (inQuotes) {
                 if (c == '"') {
                     if (m_at + 1 < m_text.size() && m_text[m_at + 1] == '"') {
-                        m_cell.push_back('"');
+                        keep('"', true);
                         ++m_at;
                     } else {
                         inQuotes = false;
                     }
                 } else {
-                    m_cell.push_back(c);
+                    keep(c, true);
                 }
                 continue;
             }
             switch (c) {
             case '"':
                 inQuotes = true;
+                quoteOpenedAt = m_at;
                 break;
             case ',':
                 take(column++, m_cell);
@@ -258,15 +290,54 @@ private:
                 ++m_at;
                 return endRow();
             default:
-                m_cell.push_back(c);
+                keep(c, false);
                 break;
             }
+        }
+        if (inQuotes) {
+            m_unclosedQuote = quoteOpenedAt;
         }
         return endRow();
     }
 
+    // Adds the byte at m_at (or the quote it stands for) to the cell; a long cell is given its whole room once.
+    void keep(char c, bool inQuotes)
+    {
+        if (m_cell.size() == m_cell.capacity() && m_cell.size() >= longCellBytes) {
+            m_cell.reserve(m_cell.size() + restOfCell(inQuotes));
+        }
+        m_cell.push_back(c);
+    }
+
+    // The bytes the cell being read still gets from m_at on (that one included), counted without keeping them.
+    [[nodiscard]] std::size_t restOfCell(bool inQuotes) const
+    {
+        std::size_t count = 0;
+        for (std::size_t i = m_at; i < m_text.size(); ++i) {
+            const char c = m_text[i];
+            if (inQuotes) {
+                if (c != '"') {
+                    ++count;
+                } else if (i + 1 < m_text.size() && m_text[i + 1] == '"') {
+                    ++count;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else if (c == '"') {
+                inQuotes = true;
+            } else if (c == ',' || c == '\r' || c == '\n') {
+                break;
+            } else {
+                ++count;
+            }
+        }
+        return count;
+    }
+
     std::string_view m_text;
     std::size_t m_at = 0;
+    std::optional<std::size_t> m_unclosedQuote;
     // The cell being read; its buffer is reused from cell to cell.
     std::string m_cell;
 };
@@ -317,7 +388,7 @@ std::vector<std::vector<std::string>> parseCSVRows(std::string_view text)
     return rows;
 }
 
-std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, VornRandomSource& random)
+ImportReport importCSVReport(std::string_view text, const VornClock& clock, VornRandomSource& random)
 {
     if (text.size() > ImportExportError::maxInputBytes) {
         throw ImportExportError(ImportExportError::Case::inputTooLarge);
@@ -348,23 +419,33 @@ std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, 
         if (!reader.next(keep)) {
             break;
         }
-        std::string title = VornUnicodeText::trimmed(cells[CSVColumns::title]);
-        std::string url = VornUnicodeText::trimmed(cells[CSVColumns::url]);
-        std::string username = VornUnicodeText::trimmed(cells[CSVColumns::username]);
+        std::string title = trimmedInPlace(cells[CSVColumns::title]);
+        std::string url = trimmedInPlace(cells[CSVColumns::url]);
+        std::string username = trimmedInPlace(cells[CSVColumns::username]);
         if (title.empty()) {
             title = !url.empty() ? url : !username.empty() ? username : std::string(fallbackTitle);
         }
         VaultItem item = VaultItem::makeNew(VaultItemKind::login, std::move(title), SecretEnvironment::personal,
                                             clock, random);
         item.username = std::move(username);
-        item.password = VornUnicodeText::trimmed(cells[CSVColumns::password]);
+        item.password = trimmedInPlace(cells[CSVColumns::password]);
         item.url = std::move(url);
-        item.totpURI = VornUnicodeText::trimmed(cells[CSVColumns::otp]);
-        item.notes = VornUnicodeText::trimmed(cells[CSVColumns::notes]);
+        item.totpURI = trimmedInPlace(cells[CSVColumns::otp]);
+        item.notes = trimmedInPlace(cells[CSVColumns::notes]);
         item.tags = splitTags(VornUnicodeText::trimmed(cells[CSVColumns::tags]));
         items.push_back(std::move(item));
     }
-    return items;
+    ImportReport report;
+    report.items = std::move(items);
+    if (const std::optional<std::size_t> quote = reader.unclosedQuote()) {
+        report.warnings.push_back({ImportReport::Warning::unclosedQuote, reader.lineOf(*quote)});
+    }
+    return report;
+}
+
+std::vector<VaultItem> importCSV(std::string_view text, const VornClock& clock, VornRandomSource& random)
+{
+    return importCSVReport(text, clock, random).items;
 }
 
 } // namespace ImportExportEngine

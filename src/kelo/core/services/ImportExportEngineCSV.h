@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
+#include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/security/VornSecureBuffer.h"
@@ -31,6 +32,8 @@ void exportCSVFile(const std::vector<VaultItem>& items, const std::filesystem::p
 [[nodiscard]] std::vector<VaultItem> importCSV(std::string_view text,
                                                const VornClock& clock,
                                                VornRandomSource& random);
+// The same items, with a warning `unclosedQuote` naming the line of a quote that the text never closes.
+[[nodiscard]] ImportReport importCSVReport(std::string_view text, const VornClock& clock, VornRandomSource& random);
 
 // The rows of the text, each a list of raw (untrimmed) cells. A leading byte-order mark is dropped, quotes may
 // open anywhere in a cell, CR, LF and CRLF end rows, and rows of one empty cell are dropped. Cannot fail.

@@ -1,9 +1,11 @@
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -204,18 +206,27 @@ KeyForm keyForm(TextView key)
     return key.front() == U'#' || key.starts_with(U"export ") ? KeyForm::afterExport : KeyForm::plain;
 }
 
-std::vector<TextView> splitLines(TextView text)
+// Hands each line of the UTF-8 text to `visit` as scalars (invalid sequences as U+FFFD), split at every line-break
+// character. Only the current line is ever decoded, so the text costs the size of its longest line, not four bytes
+// per byte plus a record per line.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit&& visit)
 {
-    std::vector<TextView> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isLineBreak(text[i])) {
-            lines.push_back(text.substr(start, i - start));
-            start = i + 1;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int64_t>(text.size());
+    Text line;
+    for (std::int64_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        const char32_t scalar = c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+        if (isLineBreak(scalar)) {
+            visit(TextView(line));
+            line.clear();
+        } else {
+            line.push_back(scalar);
         }
     }
-    lines.push_back(text.substr(start));
-    return lines;
+    visit(TextView(line));
 }
 
 // Lines of a comment; CR LF counts as one break.
@@ -257,17 +268,16 @@ constexpr std::string_view secretWords[] = {"SECRET",     "KEY",     "TOKEN", "P
 
 std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skippedLines)
 {
-    const Text scalars = VornUnicodeText::scalars(text);
     std::vector<EnvEntry> entries;
     std::size_t skipped = 0;
     // Comment lines in a row make one comment, a line each, so a multi-line comment the writer split reads back.
     std::optional<Text> pendingComment;
-    for (TextView line : splitLines(scalars)) {
+    forEachLine(text, [&](TextView line) {
         const TextView untrimmed = line;
         line = trimBlanks(line);
         if (line.empty()) {
             pendingComment.reset();
-            continue;
+            return;
         }
         if (line.front() == U'#') {
             if (pendingComment) {
@@ -276,31 +286,31 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skipp
                 pendingComment.emplace();
             }
             pendingComment->append(commentText(untrimmed));
-            continue;
+            return;
         }
         if (line.starts_with(U"export ")) {
             line = trimBlanks(line.substr(7));
         }
         const std::size_t equals = line.find(U'=');
         if (equals == TextView::npos) {
-            continue;
+            return;
         }
         const TextView key = trimBlanks(line.substr(0, equals));
         if (key.empty()) {
-            continue;
+            return;
         }
         const Text value = unquoteEnvValue(trimBlanks(line.substr(equals + 1)));
         // A NUL cannot pass into a process environment intact, so such a line makes no entry.
         if (key.find(U'\0') != TextView::npos || value.find(U'\0') != Text::npos) {
             ++skipped;
-            continue;
+            return;
         }
-        const std::string keyText = VornUnicodeText::utf8(key);
-        entries.push_back(EnvEntry{VornUUID(), keyText, VornUnicodeText::utf8(value),
-                                   isLikelySecretEnvKey(keyText),
+        std::string keyText = VornUnicodeText::utf8(key);
+        const bool isSecret = isLikelySecretEnvKey(keyText);
+        entries.push_back(EnvEntry{VornUUID(), std::move(keyText), VornUnicodeText::utf8(value), isSecret,
                                    pendingComment ? VornUnicodeText::utf8(*pendingComment) : std::string()});
         pendingComment.reset();
-    }
+    });
     if (skippedLines != nullptr) {
         *skippedLines = skipped;
     }

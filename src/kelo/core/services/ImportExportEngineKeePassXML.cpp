@@ -26,6 +26,7 @@ constexpr std::int64_t maxElementDepth = 65536;
 struct ParseState {
     XML_Parser parser = nullptr;
     KeePassXMLParserDelegate* delegate = nullptr;
+    std::string_view document;
     std::exception_ptr failure;
     bool refusedDeclaration = false;
     XML_Size refusedLine = 0;
@@ -77,7 +78,13 @@ void XMLCALL endElement(void* userData, const XML_Char* name)
 void XMLCALL characterData(void* userData, const XML_Char* text, int length)
 {
     ParseState& state = stateOf(userData);
-    guarded(state, [&] { state.delegate->foundCharacters(std::string_view(text, static_cast<std::size_t>(length))); });
+    guarded(state, [&] {
+        const XML_Index at = XML_GetCurrentByteIndex(state.parser);
+        const std::string_view source =
+            at < 0 ? std::string_view()
+                   : state.document.substr(std::min(state.document.size(), static_cast<std::size_t>(at)));
+        state.delegate->foundCharacters(std::string_view(text, static_cast<std::size_t>(length)), source);
+    });
 }
 
 // A document type declaration is where entity expansion attacks and external entities live; a KeePass
@@ -121,6 +128,43 @@ std::size_t expectedItems(std::string_view document)
     return std::min({count("<Entry>"), count("<Value"), ImportExportError::maxImportItems});
 }
 
+// The entries outside any history, counted by a parse that builds nothing, so that a document holding more than
+// one import takes is refused before a single item is made. It stops at the first fault, which the building parse
+// then reports.
+struct EntryCount {
+    XML_Parser parser = nullptr;
+    std::size_t entries = 0;
+    std::int64_t historyDepth = 0;
+    std::int64_t elementDepth = 0;
+};
+
+void XMLCALL countStart(void* userData, const XML_Char* name, const XML_Char**)
+{
+    EntryCount& count = *static_cast<EntryCount*>(userData);
+    const std::string_view element(name);
+    if (++count.elementDepth > maxElementDepth) {
+        XML_StopParser(count.parser, XML_FALSE);
+    } else if (element == "History") {
+        ++count.historyDepth;
+    } else if (element == "Entry" && count.historyDepth == 0) {
+        ++count.entries;
+    }
+}
+
+void XMLCALL countEnd(void* userData, const XML_Char* name)
+{
+    EntryCount& count = *static_cast<EntryCount*>(userData);
+    --count.elementDepth;
+    if (std::string_view(name) == "History") {
+        count.historyDepth = std::max<std::int64_t>(0, count.historyDepth - 1);
+    }
+}
+
+void XMLCALL stopAtDeclaration(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    XML_StopParser(static_cast<EntryCount*>(userData)->parser, XML_FALSE);
+}
+
 struct ParserFree {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
@@ -154,6 +198,44 @@ XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> docume
     }
 }
 
+using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
+
+ParserHandle makeParser()
+{
+    ParserHandle parser(XML_ParserCreate(nullptr));
+    if (!parser) {
+        throw std::bad_alloc();
+    }
+    XML_SetExternalEntityRefHandler(parser.get(), refuseExternalEntity);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    return parser;
+}
+
+// Refuses a document with more entries than one import takes, before anything is built. Only a document whose text
+// holds that many "<Entry" tags is parsed for the count: every element named Entry starts with them.
+void refuseTooManyEntries(std::span<const std::uint8_t> document, std::size_t pieceBytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
+    constexpr std::string_view entryTag = "<Entry";
+    std::size_t tags = 0;
+    for (std::size_t at = text.find(entryTag); at != std::string_view::npos && tags <= ImportExportError::maxImportItems;
+         at = text.find(entryTag, at + entryTag.size())) {
+        ++tags;
+    }
+    if (tags <= ImportExportError::maxImportItems) {
+        return;
+    }
+    const ParserHandle parser = makeParser();
+    EntryCount count;
+    count.parser = parser.get();
+    XML_SetUserData(parser.get(), &count);
+    XML_SetElementHandler(parser.get(), countStart, countEnd);
+    XML_SetStartDoctypeDeclHandler(parser.get(), stopAtDeclaration);
+    std::size_t scanned = 0;
+    (void)parseInPieces(parser.get(), document, pieceBytes, scanned);
+    ImportExportError::requireImportableItemCount(count.entries);
+}
+
 } // namespace
 
 namespace ImportExportEngine::detail {
@@ -163,26 +245,25 @@ ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> docume
 {
     ImportExportError::requireImportableSize(document.size());
 
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate(nullptr));
-    if (!parser) {
-        throw std::bad_alloc();
-    }
+    pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+    refuseTooManyEntries(document, pieceBytes);
+
+    const ParserHandle parser = makeParser();
     KeePassXMLParserDelegate delegate(clock, random);
     delegate.reserveItems(
         expectedItems(std::string_view(reinterpret_cast<const char*>(document.data()), document.size())));
     ParseState state;
     state.parser = parser.get();
     state.delegate = &delegate;
+    state.document = std::string_view(reinterpret_cast<const char*>(document.data()), document.size());
     XML_SetUserData(parser.get(), &state);
     XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetCharacterDataHandler(parser.get(), characterData);
     XML_SetStartDoctypeDeclHandler(parser.get(), startDoctype);
     XML_SetEntityDeclHandler(parser.get(), entityDeclaration);
-    XML_SetExternalEntityRefHandler(parser.get(), refuseExternalEntity);
-    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
     std::size_t scanned = 0;
-    const XML_Status status = parseInPieces(parser.get(), document, std::max<std::size_t>(pieceBytes, 1), scanned);
+    const XML_Status status = parseInPieces(parser.get(), document, pieceBytes, scanned);
     if (scannedBytes != nullptr) {
         *scannedBytes = scanned;
     }

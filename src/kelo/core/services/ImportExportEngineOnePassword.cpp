@@ -229,7 +229,7 @@ private:
         }
     }
 
-    void completed(const Path& path, const Json& element)
+    void completed(const Path& path, Json& element)
     {
         if (path.size() == 2 && path[0].key == "items") {
             readEntry(element, m_flat, m_making == Making::flatItems, m_flatBroken, {},
@@ -246,7 +246,7 @@ private:
 
     // A list holding a non-object is dropped whole from `listStart` on.
     template <typename Location>
-    void readEntry(const Json& element, WorkList& into, bool make, bool& broken, const WorkList::Mark& listStart,
+    void readEntry(Json& element, WorkList& into, bool make, bool& broken, const WorkList::Mark& listStart,
                    Location&& location)
     {
         if (broken) {

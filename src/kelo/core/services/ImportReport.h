@@ -25,8 +25,22 @@ struct ImportReport {
         bool operator==(const SkippedRecord&) const = default;
     };
 
+    // Something in the source the import went on past, that may have changed what it made.
+    enum class Warning {
+        unclosedQuote, // a CSV quote still open at the end of the text: every later row became part of one cell
+    };
+
+    struct Notice {
+        Warning warning = Warning::unclosedQuote;
+        // The line of the source where it stands, counted from 1.
+        std::size_t line = 0;
+
+        bool operator==(const Notice&) const = default;
+    };
+
     std::vector<VaultItem> items;
     std::vector<SkippedRecord> skipped;
+    std::vector<Notice> warnings;
 
     bool operator==(const ImportReport&) const = default;
 };

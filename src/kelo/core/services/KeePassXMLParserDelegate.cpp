@@ -38,6 +38,22 @@ bool isProtectedValue(std::span<const KeePassXMLParserDelegate::Attribute> attri
     });
 }
 
+// Past this size a text node that needs more room gets what the source says it can still add: growing by doubling
+// would copy a long value and, for a moment, hold it twice over.
+constexpr std::size_t longNodeBytes = std::size_t{1} << 20;
+
+void appendPiece(std::string& into, std::string_view piece, std::string_view source)
+{
+    const std::size_t needed = into.size() + piece.size();
+    if (needed > into.capacity() && needed > longNodeBytes && !source.empty()) {
+        // Character data holds no "<" and decodes to at most its source's length (in UTF-8); a CDATA section or
+        // another encoding can still need more, so the room never grows by less than half.
+        const std::size_t bound = std::min(source.find('<'), source.size());
+        into.reserve(std::max({needed, into.size() + bound, into.capacity() + into.capacity() / 2}));
+    }
+    into.append(piece);
+}
+
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& words, std::string_view word)
 {
@@ -109,18 +125,18 @@ void KeePassXMLParserDelegate::didStartElement(std::string_view name, std::span<
     }
 }
 
-void KeePassXMLParserDelegate::foundCharacters(std::string_view text)
+void KeePassXMLParserDelegate::foundCharacters(std::string_view text, std::string_view source)
 {
     if (m_inGroupName) {
-        m_currentGroupName.append(text);
+        appendPiece(m_currentGroupName, text, source);
     } else if (m_inRecycleBinUUID || m_inGroupUUID) {
-        m_currentUUID.append(text);
+        appendPiece(m_currentUUID, text, source);
     } else if (m_inKeyNode) {
-        m_currentKey.append(text);
+        appendPiece(m_currentKey, text, source);
     } else if (m_inValueNode) {
-        m_currentValue.append(text);
+        appendPiece(m_currentValue, text, source);
     } else if (m_inTagsNode) {
-        m_currentEntryTags.append(text);
+        appendPiece(m_currentEntryTags, text, source);
     }
 }
 
@@ -166,8 +182,9 @@ void KeePassXMLParserDelegate::didEndElement(std::string_view name)
         if (m_inStringNode) {
             std::string key = VornUnicodeText::trimmed(m_currentKey);
             if (!key.empty()) {
-                m_currentEntryStrings.push_back({std::move(key), m_currentValue, m_currentValueProtected});
+                m_currentEntryStrings.push_back({std::move(key), std::move(m_currentValue), m_currentValueProtected});
             }
+            m_currentValue.clear();
             m_inStringNode = false;
         }
     } else if (name == "Tags") {
@@ -273,18 +290,19 @@ void KeePassXMLParserDelegate::finalizeEntry()
 
     std::string title, username, password, url, notes, otp;
     bool otpTaken = false;
-    std::vector<const EntryString*> customStrings;
-    for (const EntryString& string : m_currentEntryStrings) {
+    // The entry's strings are moved into the item, never copied: a value may be as long as the document.
+    std::vector<EntryString*> customStrings;
+    for (EntryString& string : m_currentEntryStrings) {
         if (string.key == "Title") {
-            title = string.value;
+            title = std::move(string.value);
         } else if (string.key == "UserName") {
-            username = string.value;
+            username = std::move(string.value);
         } else if (string.key == "Password") {
-            password = string.value;
+            password = std::move(string.value);
         } else if (string.key == "URL") {
-            url = string.value;
+            url = std::move(string.value);
         } else if (string.key == "Notes") {
-            notes = string.value;
+            notes = std::move(string.value);
         } else if (contains(otpKeys, string.key)) {
             if (!otpTaken) {
                 std::string value = VornUnicodeText::trimmed(string.value);
@@ -304,7 +322,7 @@ void KeePassXMLParserDelegate::finalizeEntry()
     }
 
     const bool isNote = password.empty() && username.empty() && url.empty() && !notes.empty();
-    std::string itemTitle = !title.empty() ? title : !url.empty() ? url : std::string(fallbackTitle);
+    std::string itemTitle = !title.empty() ? std::move(title) : !url.empty() ? url : std::string(fallbackTitle);
     VaultItem item = VaultItem::makeNew(isNote ? VaultItemKind::secureNote : VaultItemKind::login,
                                         std::move(itemTitle), SecretEnvironment::personal, m_clock, m_random);
     item.username = std::move(username);
@@ -312,9 +330,12 @@ void KeePassXMLParserDelegate::finalizeEntry()
     item.url = std::move(url);
     item.totpURI = std::move(otp);
     item.notes = std::move(notes);
-    for (const EntryString* string : customStrings) {
-        item.customFields.push_back({VornUUID::random(m_random), string->key, string->value, string->isProtected});
+    item.customFields.reserve(customStrings.size());
+    for (EntryString* string : customStrings) {
+        item.customFields.push_back(
+            {VornUUID::random(m_random), std::move(string->key), std::move(string->value), string->isProtected});
     }
+    m_currentEntryStrings.clear();
     item.tags = entryTags();
     m_items.push_back(std::move(item));
 }

@@ -23,8 +23,10 @@ public:
 
     // `line` is where the element starts; it only names skipped entries.
     void didStartElement(std::string_view name, std::span<const Attribute> attributes, std::uint64_t line);
-    // One piece of a text node; a node may arrive in several pieces.
-    void foundCharacters(std::string_view text);
+    // One piece of a text node; a node may arrive in several pieces. `source`, when given, is the document from
+    // where the piece starts: the text up to its next "<" bounds what the piece and its node's following ones can
+    // add, so a long node is given its room once instead of being copied as it grows.
+    void foundCharacters(std::string_view text, std::string_view source = {});
     void didEndElement(std::string_view name);
 
     // Room for the items expected, so the list is not moved while it grows.

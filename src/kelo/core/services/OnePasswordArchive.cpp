@@ -4,19 +4,29 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/VaultStore.h"
+#include "vornkit/logging/VornAppLogger.h"
+#include "vornkit/process/VornProcessCancellation.h"
+#include "vornkit/process/VornProcessError.h"
 #include "vornkit/process/VornProcessRunner.h"
+#include "vornkit/process/VornProcessWatchdog.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace OnePasswordArchive {
 namespace {
 
-constexpr std::string_view temporaryFolderPattern = "vornkelo-1pux-XXXXXX";
+// "vornkelo-1pux-<process id>-XXXXXX": the id tells a later import whether the folder's maker is gone.
+constexpr std::string_view temporaryFolderPrefix = "vornkelo-1pux-";
 constexpr std::string_view archiveLinkName = "archive.1pux";
 // Output beyond the member's limit that standard error may add before the run is stopped.
 constexpr std::size_t standardErrorAllowance = VornProcessRunner::tailLimitBytes;
@@ -44,6 +54,39 @@ std::string namedTemporaryFolder()
     return "/tmp";
 }
 
+// The process id a folder of ours was named after; nothing for any other name.
+std::optional<pid_t> makerOf(std::string_view name)
+{
+    if (!name.starts_with(temporaryFolderPrefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(temporaryFolderPrefix.size());
+    pid_t maker = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), maker);
+    if (error != std::errc() || maker <= 0 || end == name.data() + name.size() || *end != '-') {
+        return std::nullopt;
+    }
+    return maker;
+}
+
+// A program killed during an import (or its unzip stopped for good) left its folder behind; the folders of
+// processes that no longer run are removed, those of running ones (another import) are not touched.
+void removeStaleFolders(const std::filesystem::path& parent)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::optional<pid_t> maker = makerOf(it->path().filename().string());
+        if (!maker || *maker == ::getpid() || ::kill(*maker, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(it->path(), ignored);
+        }
+    }
+}
+
 // A folder only this user can enter (mkdtemp makes it 0700), removed with everything in it when it goes.
 class PrivateTemporaryFolder {
 public:
@@ -55,7 +98,9 @@ public:
         } catch (const std::filesystem::filesystem_error& error) {
             throw systemRefused("cannot use the temporary folder " + namedTemporaryFolder(), error.code());
         }
-        std::string pattern = (parent / temporaryFolderPattern).string();
+        removeStaleFolders(parent);
+        std::string pattern =
+            (parent / (std::string(temporaryFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw systemRefused("cannot create a temporary folder in " + parent.string(),
                                 std::error_code(errno, std::generic_category()));
@@ -88,9 +133,39 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
     }
 }
 
+// unzip's exit statuses (see its manual) for what the user is told in one line; its full text goes to the log.
+constexpr int unzipNotAZipFile = 9;
+constexpr int unzipNoMatchingMember = 11;
+constexpr int unzipBadPassword = 82;
+
+// unzip cannot ask for a password without a terminal and says so; with a wrong one it exits with its own status.
+bool isPasswordRefusal(int exitCode, std::string_view complaint)
+{
+    return exitCode == unzipBadPassword || complaint.find("unable to get password") != std::string_view::npos ||
+           complaint.find("incorrect password") != std::string_view::npos;
+}
+
+std::string oneLineReason(int exitCode, const std::filesystem::path& archive)
+{
+    switch (exitCode) {
+    case unzipNotAZipFile:
+        return archive.string() + " is not a zip archive";
+    case unzipNoMatchingMember:
+        return archive.string() + " holds no " + std::string(exportMember);
+    default:
+        return "unzip could not read " + archive.string() + " (exit status " + std::to_string(exitCode) + ")";
+    }
+}
+
+std::string seconds(std::chrono::milliseconds limit)
+{
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+}
+
 } // namespace
 
-std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, const std::filesystem::path& program)
+std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, const std::filesystem::path& program,
+                                         std::chrono::milliseconds timeLimit)
 {
     if (!isExecutableFile(program)) {
         throw ExternalVaultImportError::failedToExtract1PUX(program.string() + " not found");
@@ -119,7 +194,14 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     request.arguments = {"-p", link.string(), std::string(exportMember)};
     // unzip takes default options from these variables; none may change what -p writes.
     request.environmentRemove = {"UNZIP", "UNZIPOPT"};
+    // Without a session of its own unzip would open this program's terminal to ask for an encrypted archive's
+    // password, and be stopped there for good (a background job that reads its terminal); without a terminal it
+    // refuses the member at once.
+    request.grouping = VornProcessGrouping::newSession;
     request.captureFullStdout = true;
+    auto cancellation = std::make_shared<VornProcessCancellation>();
+    request.cancellation = cancellation;
+    request.terminationGracePeriod = std::chrono::milliseconds(500);
     std::size_t outputSeen = 0;
     request.onOutput = [&outputSeen](VornOutputStream, std::string_view text) {
         // Text is never shorter than the bytes it came from (an invalid byte becomes a longer U+FFFD), so this
@@ -131,25 +213,38 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     };
 
     VornProcessResult result;
-    try {
-        result = VornProcessRunner::run(request);
-    } catch (const OutputLimitExceeded&) {
-        throw ImportExportError(ImportExportError::Case::inputTooLarge, std::string(exportMember));
-    } catch (const std::system_error& error) {
-        throw systemRefused("cannot start " + program.string(), error.code());
+    {
+        VornProcessWatchdog watchdog(cancellation, timeLimit);
+        try {
+            result = VornProcessRunner::run(request);
+        } catch (const OutputLimitExceeded&) {
+            throw ImportExportError(ImportExportError::Case::inputTooLarge, std::string(exportMember));
+        } catch (const VornProcessError&) {
+            watchdog.stop();
+            throw ExternalVaultImportError::failedToExtract1PUX("unzip did not finish within " + seconds(timeLimit) +
+                                                                " seconds");
+        } catch (const std::system_error& error) {
+            throw systemRefused("cannot start " + program.string(), error.code());
+        }
     }
     if (result.standardOutput.size() > ImportExportError::maxInputBytes) {
         throw ImportExportError(ImportExportError::Case::inputTooLarge, std::string(exportMember));
     }
     if (result.exitCode != 0 || result.standardOutput.empty()) {
         // unzip names the archive it opened; the user knows it by their own path.
-        std::string message = VornUnicodeText::trimmed(result.stderrString());
-        replaceAll(message, link.string(), target.string());
-        if (message.empty()) {
-            message = result.exitCode == 0 ? std::string(exportMember) + " is empty"
-                                           : "unzip exited with status " + std::to_string(result.exitCode);
+        std::string complaint = VornUnicodeText::trimmed(result.stderrString());
+        replaceAll(complaint, link.string(), target.string());
+        if (!complaint.empty()) {
+            VornAppLogger::shared(std::string(VaultStore::applicationName))
+                ->warn("unzip -p " + target.string() + " (exit status " + std::to_string(result.exitCode) +
+                           "): " + complaint,
+                       "import");
         }
-        throw ExternalVaultImportError::failedToExtract1PUX(std::move(message));
+        if (isPasswordRefusal(result.exitCode, complaint)) {
+            throw ExternalVaultImportError::passwordProtected1PUX();
+        }
+        throw ExternalVaultImportError::failedToExtract1PUX(
+            result.exitCode == 0 ? std::string(exportMember) + " is empty" : oneLineReason(result.exitCode, target));
     }
     return std::move(result.standardOutput);
 }

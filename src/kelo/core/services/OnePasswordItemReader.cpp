@@ -40,9 +40,9 @@ VaultItemKind kindOfCategory(std::string_view category)
     return VaultItemKind::login;
 }
 
-std::optional<std::string> nonEmptyText(const Json& parent, std::string_view key)
+std::optional<std::string> nonEmptyText(Json& parent, std::string_view key)
 {
-    std::optional<std::string> value = text(parent, key);
+    std::optional<std::string> value = takenText(parent, key);
     if (value && value->empty()) {
         return std::nullopt;
     }
@@ -90,16 +90,16 @@ struct ItemValues {
     }
 };
 
-void readLoginFields(const Json& details, ItemValues& values)
+void readLoginFields(Json& details, ItemValues& values)
 {
-    const Json* fields = listOfObjects(details, "loginFields");
+    Json* fields = listOfObjects(details, "loginFields");
     if (fields == nullptr) {
         return;
     }
-    for (const Json& field : *fields) {
+    for (Json& field : *fields) {
         const std::string designation = VornUnicodeText::lowercased(text(field, "designation").value_or(""));
-        std::string value = text(field, "value").value_or("");
-        std::string name = text(field, "name").value_or("");
+        std::string value = takenText(field, "value").value_or("");
+        std::string name = takenText(field, "name").value_or("");
         const std::string lowerName = VornUnicodeText::lowercased(name);
         if (designation == "username") {
             values.username = std::move(value);
@@ -168,9 +168,9 @@ void applyString(ItemValues& values, const std::string& identifier, const std::s
     }
 }
 
-void readSectionField(const Json& field, ItemValues& values)
+void readSectionField(Json& field, ItemValues& values)
 {
-    const Json* value = object(field, "value");
+    Json* value = object(field, "value");
     if (value == nullptr) {
         return;
     }
@@ -190,7 +190,7 @@ void readSectionField(const Json& field, ItemValues& values)
         values.card.expiry = twoDigits(*monthYear % 100) + "/" + twoDigits(*monthYear / 100 % 100);
     } else if (std::optional<std::string> number = nonEmptyText(*value, "creditCardNumber")) {
         values.card.number = std::move(*number);
-    } else if (const Json* email = object(*value, "email")) {
+    } else if (Json* email = object(*value, "email")) {
         if (std::optional<std::string> address = nonEmptyText(*email, "email_address")) {
             if (values.username.empty()) {
                 values.username = std::move(*address);
@@ -203,25 +203,27 @@ void readSectionField(const Json& field, ItemValues& values)
 
 } // namespace
 
-VaultItem readItem(const nlohmann::json& item, const std::optional<std::string>& vaultName, const VornClock& clock,
+VaultItem readItem(nlohmann::json& item, const std::optional<std::string>& vaultName, const VornClock& clock,
                    VornRandomSource& random)
 {
     ItemValues values;
     values.random = &random;
     values.category = text(item, "categoryUuid").value_or(std::string(defaultCategory));
-    const Json* overviewObject = object(item, "overview");
-    const Json& overview = overviewObject != nullptr ? *overviewObject : emptyObject();
-    const Json* detailsObject = object(item, "details");
-    const Json& details = detailsObject != nullptr ? *detailsObject : emptyObject();
+    Json missingOverview = Json::object();
+    Json missingDetails = Json::object();
+    Json* overviewObject = object(item, "overview");
+    Json& overview = overviewObject != nullptr ? *overviewObject : missingOverview;
+    Json* detailsObject = object(item, "details");
+    Json& details = detailsObject != nullptr ? *detailsObject : missingDetails;
 
-    std::string title = VornUnicodeText::trimmed(text(overview, "title").value_or(""));
+    std::string title = VornUnicodeText::trimmed(takenText(overview, "title").value_or(""));
     if (title.empty()) {
         title = fallbackTitle;
     }
-    std::string url = text(overview, "url").value_or("");
+    std::string url = takenText(overview, "url").value_or("");
     if (url.empty()) {
-        if (const Json* urls = listOfObjects(overview, "urls"); urls != nullptr && !urls->empty()) {
-            url = text(urls->front(), "url").value_or("");
+        if (Json* urls = listOfObjects(overview, "urls"); urls != nullptr && !urls->empty()) {
+            url = takenText(urls->front(), "url").value_or("");
         }
     }
     std::vector<std::string> tags = listOfTexts(overview, "tags").value_or(std::vector<std::string>{});
@@ -231,14 +233,14 @@ VaultItem readItem(const nlohmann::json& item, const std::optional<std::string>&
 
     readLoginFields(details, values);
     if (values.password.empty()) {
-        if (std::optional<std::string> password = text(details, "password")) {
+        if (std::optional<std::string> password = takenText(details, "password")) {
             values.password = std::move(*password);
         }
     }
-    if (const Json* sections = listOfObjects(details, "sections")) {
-        for (const Json& section : *sections) {
-            if (const Json* fields = listOfObjects(section, "fields")) {
-                for (const Json& field : *fields) {
+    if (Json* sections = listOfObjects(details, "sections")) {
+        for (Json& section : *sections) {
+            if (Json* fields = listOfObjects(section, "fields")) {
+                for (Json& field : *fields) {
                     readSectionField(field, values);
                 }
             }
@@ -254,7 +256,7 @@ VaultItem readItem(const nlohmann::json& item, const std::optional<std::string>&
     result.ssh.assign(std::move(values.ssh));
     result.database.assign(std::move(values.database));
     result.card.assign(std::move(values.card));
-    result.notes = text(details, "notesPlain").value_or("");
+    result.notes = takenText(details, "notesPlain").value_or("");
     result.customFields = std::move(values.customFields);
     result.tags = std::move(tags);
     result.isFavorite = wholeNumber(item, "favIndex").value_or(0) > 0;

@@ -13,8 +13,9 @@
 // unexpected type count as absent and their defaults are used.
 namespace OnePasswordItemReader {
 
-// `vaultName` is the name of the vault the item came from (a tag), nothing for the flat form.
-[[nodiscard]] VaultItem readItem(const nlohmann::json& item, const std::optional<std::string>& vaultName,
+// `vaultName` is the name of the vault the item came from (a tag), nothing for the flat form. The item's texts are
+// moved out of `item`, which is left for dropping.
+[[nodiscard]] VaultItem readItem(nlohmann::json& item, const std::optional<std::string>& vaultName,
                                  const VornClock& clock, VornRandomSource& random);
 
 } // namespace OnePasswordItemReader

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace OnePasswordJSONValues {
 namespace {
@@ -91,6 +92,28 @@ std::optional<std::vector<std::string>> listOfTexts(const Json& parent, std::str
         texts.push_back(element.get<std::string>());
     }
     return texts;
+}
+
+Json* object(Json& parent, std::string_view key)
+{
+    return const_cast<Json*>(object(std::as_const(parent), key));
+}
+
+Json* listOfObjects(Json& parent, std::string_view key)
+{
+    return const_cast<Json*>(listOfObjects(std::as_const(parent), key));
+}
+
+std::optional<std::string> takenText(Json& parent, std::string_view key)
+{
+    if (!parent.is_object()) {
+        return std::nullopt;
+    }
+    const auto it = parent.find(key);
+    if (it == parent.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return std::move(it->get_ref<std::string&>());
 }
 
 } // namespace OnePasswordJSONValues

@@ -25,4 +25,10 @@ using Json = nlohmann::json;
 [[nodiscard]] const Json* listOfObjects(const Json& parent, std::string_view key);
 [[nodiscard]] std::optional<std::vector<std::string>> listOfTexts(const Json& parent, std::string_view key);
 
+// The same look-ups into a record that is dropped once read; `takenText` moves the text out, so a long value is
+// never copied.
+[[nodiscard]] Json* object(Json& parent, std::string_view key);
+[[nodiscard]] Json* listOfObjects(Json& parent, std::string_view key);
+[[nodiscard]] std::optional<std::string> takenText(Json& parent, std::string_view key);
+
 } // namespace OnePasswordJSONValues

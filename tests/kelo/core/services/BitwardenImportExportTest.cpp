@@ -514,5 +514,22 @@ TEST_F(BitwardenImportExportTest, MoreItemsThanOneImportTakesAreRefusedBeforeAny
     EXPECT_EQ(encrypted->errorCase(), ImportExportError::Case::encryptedExport);
 }
 
-} // namespace
+// A text as long as most of the document goes from the record to the item without a copy.
+TEST_F(BitwardenImportExportTest, OneLongTextIsNotCopiedIntoTheItem)
+{
+    constexpr std::size_t valueBytes = 8'000'000;
+    const std::string json = R"({"items":[{"type":1,"name":"Long","notes":")" + std::string(valueBytes / 4, 'n') +
+                             R"(","login":{"password":")" + std::string(valueBytes, 'x') + R"("}}]})";
+    std::vector<VaultItem> items;
+    const auto heap = VornHeapPeak::during([&] { items = import(json); });
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].password.size(), valueBytes);
+    EXPECT_EQ(items[0].notes.size(), valueBytes / 4);
+    if (heap) {
+        // The parser holds a long text twice while reading it (its token and the token's raw characters), and
+        // the record holds it until the item takes it.
+        EXPECT_LT(heap->peak, valueBytes * 3 + valueBytes / 4);
+    }
+}
 
+} // namespace

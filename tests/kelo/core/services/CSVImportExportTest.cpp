@@ -385,4 +385,43 @@ TEST(CSVImportTest, RowsOfMillionsOfCellsCostNoMoreThanTheirText)
     }
 }
 
+// A quote the text never closes folds every later row into one cell: the import says where it opened.
+TEST_F(CSVImportExportTest, AQuoteLeftOpenIsReportedWithItsLine)
+{
+    struct Case {
+        const char* text;
+        std::size_t items;
+        std::vector<ImportReport::Notice> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"name,password\nOne,p1\nTwo,\"p2\nThree,p3\nFour,p4\n", 2, {{ImportReport::Warning::unclosedQuote, 3}}},
+        {"name,password\r\nOne,p1\r\rTwo,\"p\"\"2\n", 2, {{ImportReport::Warning::unclosedQuote, 4}}},
+        // Quotes that close, line breaks inside them included, are no fault.
+        {"name,password\nOne,\"p\n1\"\nTwo,\"\"\n", 2, {}},
+        {"name,password\nOne,x\"y\"z\n", 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ImportReport report = ImportExportEngine::importCSVReport(c.text, m_clock, systemRandom());
+        EXPECT_EQ(report.items.size(), c.items);
+        EXPECT_EQ(report.warnings, c.warnings);
+    }
+}
+
+// Long cells are held about once: growing them by doubling and trimming them into copies held them three times.
+TEST(CSVImportTest, OneLongCellIsHeldAboutOnce)
+{
+    constexpr std::size_t cellBytes = 8'000'000;
+    const std::string text = "name,password,notes\nLong,\"" + std::string(cellBytes, 'x') + "\", " +
+                             std::string(cellBytes / 4, 'n') + " \n";
+    std::vector<VaultItem> items = ImportExportEngine::importCSV("name\nwarm-up\n", systemClock(), systemRandom());
+    const auto heap = VornHeapPeak::during([&] { items = ImportExportEngine::importCSV(text, systemClock(), systemRandom()); });
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].password, std::string(cellBytes, 'x'));
+    EXPECT_EQ(items[0].notes, std::string(cellBytes / 4, 'n'));
+    if (heap) {
+        EXPECT_LT(heap->peak, (cellBytes + cellBytes / 4) * 3 / 2);
+    }
+}
+
 } // namespace

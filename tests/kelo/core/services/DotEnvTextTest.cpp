@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeRandomSource.h"
+#include "VornHeapPeak.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/security/VornRandomSource.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -300,4 +301,32 @@ TEST(DotEnvTextTest, DiffStatusRawValues)
     EXPECT_EQ(rawValue(EnvDiffStatus::removed), "removed");
     EXPECT_EQ(EnvDiffStatuses::fromRaw("changed"), EnvDiffStatus::changed);
     EXPECT_EQ(EnvDiffStatuses::fromRaw("Changed"), std::nullopt);
+}
+
+// Lines that make no entry cost nothing to keep: the text is read a line at a time, never held as scalars whole or
+// as a list of its lines (which took twenty times its size).
+TEST(DotEnvTextTest, LinesThatMakeNoEntryAreNotKept)
+{
+    std::string text;
+    for (int i = 0; i < 1'000'000; ++i) {
+        text += "=\n";
+    }
+    text += "LAST=1";
+    std::vector<EnvEntry> entries;
+    const auto heap = VornHeapPeak::during([&] { entries = parseDotEnv(text, systemRandom()); });
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].key, "LAST");
+    if (heap) {
+        EXPECT_LT(heap->peak, text.size() / 4);
+    }
+}
+
+// A byte that starts no character stands for U+FFFD and never swallows the line break after it.
+TEST(DotEnvTextTest, InvalidBytesBesideLineBreaks)
+{
+    EXPECT_EQ(parsed("A=a\xE2\x80\nB=b\xE2\xC2\x85" "C=c\xE2\x80\xA8" "D=\xF0\x9F"),
+              (std::vector<Parsed>{{"A", "a\xEF\xBF\xBD", ""},
+                                   {"B", "b\xEF\xBF\xBD", ""},
+                                   {"C", "c", ""},
+                                   {"D", "\xEF\xBF\xBD", ""}}));
 }

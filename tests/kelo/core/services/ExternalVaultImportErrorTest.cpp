@@ -45,6 +45,10 @@ TEST_F(ExternalVaultImportErrorTest, EveryCaseHasItsNameLogLineAndTexts)
          "failedToExtract1PUX",
          {"failed to read the .1pux archive: {message}", "Failed to read .1pux archive: {message}",
           ".1pux arşivi okunamadı: {message}"}},
+        {"password-protected archive", ExternalVaultImportError::passwordProtected1PUX(), "passwordProtected1PUX",
+         {"failed to read the .1pux archive: the archive is password-protected",
+          "Failed to read .1pux archive: the archive is password-protected.",
+          ".1pux arşivi okunamadı: arşiv parolayla korunuyor."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

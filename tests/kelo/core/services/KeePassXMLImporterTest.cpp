@@ -470,12 +470,12 @@ TEST_F(KeePassXMLImporterTest, DeepPathsOfDistinctNamesGiveEachEntryABoundedShar
 TEST_F(KeePassXMLImporterTest, MoreEntriesThanOneImportTakesAreRefused)
 {
     // Entries left out count too: the bound is on what the file makes the import read.
-    const auto withEntries = [&](std::size_t count) {
+    const auto withEntries = [&](std::size_t count, const std::string& more = {}) {
         std::string content;
         for (std::size_t i = 0; i < count; ++i) {
             content += i % 2 == 0 ? entry(string("Title", "t")) : "<Entry/>";
         }
-        return document(content);
+        return document(content + more);
     };
     EXPECT_EQ(ImportExportEngine::importKeePassXMLReport(
                   bytesOf(withEntries(ImportExportError::maxImportItems)), m_clock, VornSystemRandomSource::shared())
@@ -484,6 +484,18 @@ TEST_F(KeePassXMLImporterTest, MoreEntriesThanOneImportTakesAreRefused)
     const auto error = thrown<ImportExportError>([&] { (void)import(withEntries(ImportExportError::maxImportItems + 1)); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooManyItems);
+
+    // The entries are counted before any is built: no item draws its id.
+    FakeRandomSource counting;
+    EXPECT_THROW((void)ImportExportEngine::importKeePassXMLReport(
+                     bytesOf(withEntries(ImportExportError::maxImportItems + 1)), m_clock, counting),
+                 ImportExportError);
+    EXPECT_EQ(counting.bytesDrawn(), 0U);
+
+    // Entries of a history are no entries of their own, however many "<Entry" tags the text holds.
+    const std::vector<VaultItem> items = import(withEntries(
+        ImportExportError::maxImportItems - 1, entry(string("Title", "last") + "<History><Entry/><Entry/></History>")));
+    EXPECT_EQ(items.size(), ImportExportError::maxImportItems / 2 + 1);
 }
 
 } // namespace

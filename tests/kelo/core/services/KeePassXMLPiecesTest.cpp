@@ -99,4 +99,22 @@ TEST_F(KeePassXMLPiecesTest, TheParserHoldsAPieceOfTheDocumentNotAllOfIt)
     }
 }
 
+// Long values are held about once while they are read and handed to the item without a copy: growing them by
+// doubling and copying them into the entry and the item held them three times.
+TEST_F(KeePassXMLPiecesTest, OneLongValueIsHeldAboutOnce)
+{
+    constexpr std::size_t valueBytes = 8'000'000;
+    const std::string xml = document(entry(string("Title", "long") + string("Password", std::string(valueBytes, 'x')) +
+                                           string("Custom", std::string(valueBytes / 4, 'c'))));
+    std::vector<VaultItem> items;
+    const auto heap = VornHeapPeak::during([&] { items = import(xml); });
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].password.size(), valueBytes);
+    ASSERT_EQ(items[0].customFields.size(), 1U);
+    EXPECT_EQ(items[0].customFields[0].value.size(), valueBytes / 4);
+    if (heap) {
+        EXPECT_LT(heap->peak, (valueBytes + valueBytes / 4) * 3 / 2);
+    }
+}
+
 } // namespace

@@ -2,6 +2,14 @@
 #include "kelo/core/services/OnePasswordArchive.h"
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -9,7 +17,10 @@
 #include "ImportTestSupport.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/VaultStore.h"
 #include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/process/VornProcessRunner.h"
 
 namespace {
@@ -83,6 +94,23 @@ protected:
         return archive;
     }
 
+    // The same, its members encrypted with `password` (zip -P).
+    [[nodiscard]] std::filesystem::path makeEncryptedArchive(const std::filesystem::path& archive,
+                                                             const std::string& password)
+    {
+        const std::filesystem::path staging = makeFolder("encrypted-" + std::to_string(m_archives++));
+        VornTestFiles::writeText(staging / "export.data", flatDocument("Sealed"));
+        VornProcessRequest request;
+        request.executable = zipProgram;
+        request.arguments = {"-q", "-X", "-P", password, (staging / "made.zip").string(), "export.data"};
+        request.workingDirectory = staging;
+        const VornProcessResult result = VornProcessRunner::run(request);
+        EXPECT_EQ(result.exitCode, 0) << result.stderrString();
+        std::filesystem::rename(staging / "made.zip", archive);
+        std::filesystem::remove_all(staging);
+        return archive;
+    }
+
     [[nodiscard]] std::filesystem::path makeExportArchive(const std::filesystem::path& archive,
                                                           const std::string& exportData)
     {
@@ -150,7 +178,7 @@ TEST_F(OnePassword1PUXTest, ArchiveWithoutExportDataCarriesUnzipsComplaint)
     const auto error = extractionError(archive);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), ExternalVaultImportError::Case::failedToExtract1PUX);
-    EXPECT_NE(error->message().find("export.data"), std::string::npos) << error->message();
+    EXPECT_EQ(error->message(), archive.string() + " holds no export.data");
     EXPECT_EQ(error->description(), "Failed to read .1pux archive: " + error->message());
 }
 
@@ -168,6 +196,20 @@ TEST_F(OnePassword1PUXTest, UnreadableArchivesNameTheUsersFile)
         EXPECT_NE(error->message().find(file.string()), std::string::npos) << error->message();
         EXPECT_EQ(error->message().find("archive.1pux"), std::string::npos) << error->message();
     }
+}
+
+TEST_F(OnePassword1PUXTest, UnzipsOwnTextGoesToTheLogAndOneLineToTheUser)
+{
+    const std::filesystem::path notZip = root() / "broken.1pux";
+    VornTestFiles::writeText(notZip, "this is not a zip archive at all");
+
+    const auto error = extractionError(notZip);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), notZip.string() + " is not a zip archive");
+
+    const auto logged = VornAppLogger::shared(std::string(VaultStore::applicationName))->exportPlainText(5, VornLogLevel::warn);
+    EXPECT_NE(logged.find("End-of-central-directory signature not found"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(notZip.string()), std::string::npos) << logged;
 }
 
 TEST_F(OnePassword1PUXTest, EmptyExportDataIsAnExtractionFailure)
@@ -249,4 +291,119 @@ TEST_F(OnePassword1PUXTest, OversizedExportDataIsStoppedAtTheLimit)
     EXPECT_EQ(error->errorCase(), ImportExportError::Case::inputTooLarge);
 }
 
+// Imports `archive` in a child process that leads a session whose controlling terminal is a pseudo-terminal, as
+// an app started from a shell has one. Gives the error's English description, or what went wrong instead; a child
+// that has not answered within `patience` is killed.
+std::string importUnderATerminal(const std::filesystem::path& archive, std::chrono::seconds patience)
+{
+    int reply[2];
+    if (::pipe(reply) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(reply[0]);
+        std::string answer = "no terminal";
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (::setsid() >= 0 && master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+            // The first terminal a session leader opens becomes its controlling terminal.
+            const int slave = ::open(::ptsname(master), O_RDWR);
+            if (slave >= 0 && ::ioctl(slave, TIOCSCTTY, 0) == 0 && ::tcgetpgrp(slave) == ::getpgrp()) {
+                try {
+                    ManualClock clock{importTime};
+                    (void)ImportExportEngine::importOnePassword1PUX(archive, clock, systemRandom());
+                    answer = "imported";
+                } catch (const VornError& error) {
+                    answer = error.description();
+                }
+            }
+        }
+        const bool written = ::write(reply[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(reply[1]);
+    std::string answer;
+    pollfd waiting {reply[0], POLLIN, 0};
+    if (child > 0 && ::poll(&waiting, 1, static_cast<int>(patience.count() * 1000)) == 1) {
+        char buffer[512];
+        for (ssize_t got; (got = ::read(reply[0], buffer, sizeof buffer)) > 0;) {
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+    } else {
+        answer = "no answer within " + std::to_string(patience.count()) + " seconds";
+    }
+    ::close(reply[0]);
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    return answer;
+}
+
 } // namespace
+
+TEST_F(OnePassword1PUXTest, PasswordProtectedArchiveFailsAtOnceUnderATerminal)
+{
+    const std::filesystem::path archive = makeEncryptedArchive(root() / "sealed.1pux", "correct horse");
+    VornLanguages::setCurrent(VornLanguage::en);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(importUnderATerminal(archive, std::chrono::seconds(30)),
+              "Failed to read .1pux archive: the archive is password-protected.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+    // Without a terminal too.
+    const auto error = extractionError(archive);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ExternalVaultImportError::Case::passwordProtected1PUX);
+}
+
+TEST_F(OnePassword1PUXTest, UnzipThatDoesNotFinishIsStopped)
+{
+    const std::filesystem::path archive = makeExportArchive(root() / "a.1pux", flatDocument("x"));
+    const std::filesystem::path program = root() / "slow-unzip";
+    VornTestFiles::writeText(program, "#!/bin/sh\nexec sleep 60\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto error = thrown<ExternalVaultImportError>(
+        [&] { (void)OnePasswordArchive::readExportData(archive, program, std::chrono::milliseconds(300)); });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ExternalVaultImportError::Case::failedToExtract1PUX);
+    EXPECT_EQ(error->message(), "unzip did not finish within 0 seconds");
+}
+
+TEST_F(OnePassword1PUXTest, FoldersLeftByAProcessThatIsGoneAreRemoved)
+{
+    // A process that has ended, and this one (an import running on another thread).
+    VornProcessRequest request;
+    request.executable = "/bin/true";
+    ASSERT_EQ(VornProcessRunner::run(request).exitCode, 0);
+    const pid_t gone = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
+    }();
+    const std::filesystem::path stale = m_temporaryFolder / ("vornkelo-1pux-" + std::to_string(gone) + "-AbC123");
+    const std::filesystem::path live = m_temporaryFolder / ("vornkelo-1pux-" + std::to_string(::getpid()) + "-XyZ789");
+    const std::filesystem::path other = m_temporaryFolder / "vornkelo-1pux-notes";
+    for (const std::filesystem::path& folder : {stale, live, other}) {
+        std::filesystem::create_directories(folder);
+        VornTestFiles::writeText(folder / "archive.1pux", "left");
+    }
+
+    EXPECT_EQ(titlesOf(import(makeExportArchive(root() / "a.1pux", flatDocument("x")))),
+              (std::vector<std::string>{"x"}));
+
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live / "archive.1pux"));
+    EXPECT_TRUE(std::filesystem::exists(other / "archive.1pux"));
+    std::filesystem::remove_all(live);
+    std::filesystem::remove_all(other);
+}

@@ -467,5 +467,23 @@ TEST_F(OnePasswordImporterTest, ListsJudgedOnlyAtTheirEndGiveWhatTheWholeDocumen
     }
 }
 
-} // namespace
+// A text as long as most of the document goes from the item object to the item without a copy.
+TEST_F(OnePasswordImporterTest, OneLongTextIsNotCopiedIntoTheItem)
+{
+    constexpr std::size_t valueBytes = 8'000'000;
+    const std::string json = R"({"items":[{"overview":{"title":"Long"},"details":{"notesPlain":")" +
+                             std::string(valueBytes / 4, 'n') + R"(","password":")" + std::string(valueBytes, 'x') +
+                             R"("}}]})";
+    std::vector<VaultItem> items;
+    const auto heap = VornHeapPeak::during([&] { items = import(json); });
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].password.size(), valueBytes);
+    EXPECT_EQ(items[0].notes.size(), valueBytes / 4);
+    if (heap) {
+        // The parser holds a long text twice while reading it (its token and the token's raw characters), and
+        // the record holds it until the item takes it.
+        EXPECT_LT(heap->peak, valueBytes * 3 + valueBytes / 4);
+    }
+}
 
+} // namespace

@@ -8,6 +8,7 @@
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 namespace Controls = VaultItemEditorControls;
@@ -44,8 +45,13 @@ VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state,
     m_pasteEditor = Controls::textEditor(QStringLiteral("editor.env.pasteText"), KeloStudioStyle::callout, 0.28,
                                          m_pasteBox);
     m_pasteEditor->setFixedHeight(pasteBoxHeight);
+    m_pasteError = KeloStudioStyle::plainLabel({}, KeloStudioStyle::font(KeloStudioStyle::caption2 + 1),
+                                               VornGlassTokens::danger(), m_pasteBox);
+    m_pasteError->setObjectName(QStringLiteral("editor.env.pasteError"));
+    m_pasteError->setWordWrap(true);
     m_parseButton = Controls::glassButton(QStringLiteral("editor.env.parse"), true, m_pasteBox);
     pasteLayout->addWidget(m_pasteEditor);
+    pasteLayout->addWidget(m_pasteError);
     pasteLayout->addWidget(m_parseButton, 0, Qt::AlignLeft);
     stack()->addWidget(m_pasteBox);
     stack()->addLayout(m_rows.layout());
@@ -73,6 +79,9 @@ void VaultItemEditorEnvBlock::refresh()
     Controls::setButtonText(m_parseButton, Controls::localized("Parse & Append Entries", "Ayrıştır ve Ekle", language));
     m_pasteEditor->setAccessibleName(m_pasteButton->accessibleName());
     m_pasteBox->setVisible(m_state.showBulkEnvBox());
+    const std::optional<std::string>& pasteError = m_state.bulkEnvPasteError();
+    m_pasteError->setVisible(pasteError.has_value());
+    m_pasteError->setText(Controls::qtext(pasteError.value_or(std::string())));
     Controls::setText(m_pasteEditor, m_state.bulkEnvPaste());
     m_rows.refresh(language);
 }

@@ -26,6 +26,7 @@ private:
     QPushButton* m_addButton;
     QWidget* m_pasteBox;
     QPlainTextEdit* m_pasteEditor;
+    QLabel* m_pasteError;
     QPushButton* m_parseButton;
     VaultItemEditorPairRows<EnvEntry> m_rows;
 };

@@ -7,6 +7,7 @@
 #include "kelo/app/viewmodels/KeloErrorText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
+#include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/QRCodeReaderProcess.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
@@ -101,6 +102,7 @@ void VaultItemEditorUIState::setBulkEnvPaste(std::string text)
 {
     wipeText(m_bulkEnvPaste);
     m_bulkEnvPaste = std::move(text);
+    m_bulkEnvPasteError.reset();
     emit changed();
 }
 
@@ -175,6 +177,12 @@ void VaultItemEditorUIState::removeEnvEntry(const VornUUID& id)
 
 void VaultItemEditorUIState::appendBulkEnvPaste()
 {
+    if (m_bulkEnvPaste.size() > ImportExportError::maxInputBytes) {
+        m_bulkEnvPasteError = ImportExportError(ImportExportError::Case::inputTooLarge).description();
+        emit changed();
+        return;
+    }
+    m_bulkEnvPasteError.reset();
     std::vector<EnvEntry> parsed = ImportExportEngine::parseDotEnv(m_bulkEnvPaste, m_random);
     wipeText(m_bulkEnvPaste);
     m_showBulkEnvBox = false;

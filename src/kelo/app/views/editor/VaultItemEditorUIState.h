@@ -50,6 +50,8 @@ public:
     void setTagsText(std::string text);
     [[nodiscard]] const std::string& bulkEnvPaste() const noexcept { return m_bulkEnvPaste; }
     void setBulkEnvPaste(std::string text);
+    // Why the last paste was not parsed (it was larger than an import takes); cleared when the paste changes.
+    [[nodiscard]] const std::optional<std::string>& bulkEnvPasteError() const noexcept { return m_bulkEnvPasteError; }
     [[nodiscard]] bool showBulkEnvBox() const noexcept { return m_showBulkEnvBox; }
     void setShowBulkEnvBox(bool value);
     [[nodiscard]] bool isGeneratingSSH() const noexcept { return m_isGeneratingSSH; }
@@ -71,7 +73,9 @@ public:
     // ---- Edits the sections make.
     void addEnvEntry();
     void removeEnvEntry(const VornUUID& id);
-    // Parses the paste box as .env text, appends what it yields, empties and closes the box.
+    // Parses the paste box as .env text, appends what it yields, empties and closes the box. A paste larger than
+    // a file import takes (ImportExportError::maxInputBytes) is not parsed: the box stays as it is and
+    // `bulkEnvPasteError` holds the import's "too large" text.
     void appendBulkEnvPaste();
     void addCustomField();
     void removeCustomField(const VornUUID& id);
@@ -126,6 +130,7 @@ private:
     VaultItem m_draft;
     std::string m_tagsText;
     std::string m_bulkEnvPaste;
+    std::optional<std::string> m_bulkEnvPasteError;
     bool m_showBulkEnvBox = false;
     bool m_isGeneratingSSH = false;
     std::optional<std::string> m_qrScanFeedback;

@@ -11,6 +11,7 @@
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 #include "vornkit/files/VornFileReadError.h"
 #include "vornkit/files/VornSecureFileReader.h"
+#include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace ImportExportFileWork {
@@ -34,9 +35,25 @@ std::string importedStatus(std::size_t count, std::string_view middle, const std
     return "Imported " + std::to_string(count) + std::string(middle) + file.filename().string() + ".";
 }
 
+std::string warningText(const ImportReport::Notice& notice, VornLanguage language)
+{
+    const std::string line = std::to_string(notice.line);
+    switch (notice.warning) {
+    case ImportReport::Warning::unclosedQuote:
+        return vornText("Warning: a quote opened on line " + line +
+                            " is never closed, so everything after it was read as one field. Check the file.",
+                        "Uyarı: " + line +
+                            ". satırda açılan tırnak hiç kapanmıyor; ondan sonraki her şey tek bir alan olarak okundu. "
+                            "Dosyayı kontrol edin.",
+                        language);
+    }
+    return {}; // unreachable
+}
+
 } // namespace
 
-Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random)
+Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random,
+                    VornLanguage language)
 {
     Imported result;
     switch (source) {
@@ -63,10 +80,15 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
     case Source::csv: {
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
         const auto view = bytes.bytes();
-        result.items = ImportExportEngine::importCSV(
+        ImportReport report = ImportExportEngine::importCSVReport(
             std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), clock, random);
+        result.items = std::move(report.items);
         result.sourceLabel = "CSV";
         result.status = importedStatus(result.items.size(), " logins from ", file);
+        for (const ImportReport::Notice& notice : report.warnings) {
+            result.status += " " + warningText(notice, language);
+            result.needsAttention = true;
+        }
         break;
     }
     }

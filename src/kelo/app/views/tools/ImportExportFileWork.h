@@ -6,6 +6,7 @@
 
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
+#include "vornkit/localization/VornLanguage.h"
 #include "vornkit/security/VornRandomSource.h"
 
 // The file work of the import and export sheet, free of widgets: reading a chosen file (regular files only, under
@@ -20,12 +21,14 @@ struct Imported {
     // The view model's source label and the sheet's status line.
     std::string sourceLabel;
     std::string status;
+    // The status holds a warning about the source: the sheet shows it as a fault.
+    bool needsAttention = false;
 };
 
 // Reads and parses `file` as `source`. A file that is not a regular file (a folder, a FIFO, a device) is refused
-// before anything reads it.
+// before anything reads it. Warnings about the source join the status in `language`.
 [[nodiscard]] Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock,
-                                  VornRandomSource& random);
+                                  VornRandomSource& random, VornLanguage language);
 
 // Reads a single .env file into one bundle item. No KEY=VALUE entry: status only, no item.
 [[nodiscard]] Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock,

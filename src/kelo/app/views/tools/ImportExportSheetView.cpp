@@ -250,7 +250,7 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
                 }
                 const bool nothingFound = imported->sourceLabel == ".env" && imported->items.empty();
                 guard->m_vaultFiles.importItems(imported->items, imported->sourceLabel);
-                guard->setStatus(std::move(imported->status), nothingFound);
+                guard->setStatus(std::move(imported->status), nothingFound || imported->needsAttention);
             });
     });
 }
@@ -258,8 +258,9 @@ void ImportExportSheetView::runImport(std::function<ImportExportFileWork::Import
 void ImportExportSheetView::importFileOf(Source source, std::vector<std::string> nameFilters)
 {
     if (auto file = chooseImportFile(std::move(nameFilters))) {
-        runImport([source, file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
-            return ImportExportFileWork::importFile(source, file, *clock, *random);
+        runImport([source, file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource(),
+                   language = m_settingsAndLinks.language()] {
+            return ImportExportFileWork::importFile(source, file, *clock, *random, language);
         });
     }
 }

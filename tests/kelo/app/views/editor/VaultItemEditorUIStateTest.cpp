@@ -8,6 +8,7 @@
 
 #include "FakeRandomSource.h"
 #include "ManualClock.h"
+#include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/QRCodeService.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 
@@ -265,6 +266,30 @@ TEST(VaultItemEditorUIStateTest, BulkPasteAppendsEntriesEmptiesAndClosesTheBox)
     EXPECT_NE(state.draft().envEntries[0].id, middle);
     EXPECT_NE(state.draft().envEntries[1].id, middle);
     EXPECT_TRUE(state.draft().envEntries[0].isSecret);
+}
+
+// A paste is held to the size a file import takes: beyond it nothing is parsed, the box stays, and the import's
+// "too large" text says why until the paste changes.
+TEST(VaultItemEditorUIStateTest, BulkPasteLargerThanAnImportTakesIsRefused)
+{
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, systemClock(), systemRandom());
+    state.setShowBulkEnvBox(true);
+    std::string paste = "API_KEY=one\n";
+    paste.append(ImportExportError::maxInputBytes + 1 - paste.size(), '#');
+    state.setBulkEnvPaste(paste);
+    state.appendBulkEnvPaste();
+    EXPECT_TRUE(state.draft().envEntries.empty());
+    EXPECT_TRUE(state.showBulkEnvBox());
+    EXPECT_EQ(state.bulkEnvPaste().size(), paste.size());
+    EXPECT_EQ(state.bulkEnvPasteError(), ImportExportError(ImportExportError::Case::inputTooLarge).description());
+
+    paste.resize(ImportExportError::maxInputBytes);
+    state.setBulkEnvPaste(paste);
+    EXPECT_FALSE(state.bulkEnvPasteError());
+    state.appendBulkEnvPaste();
+    EXPECT_EQ(editorStateKeys(state.draft()), (std::vector<std::string>{"API_KEY"}));
+    EXPECT_FALSE(state.bulkEnvPasteError());
+    EXPECT_FALSE(state.showBulkEnvBox());
 }
 
 TEST(VaultItemEditorUIStateTest, GeneratedKeyReplacesMaterialAndTitlesOnlyAnEmptyDraft)

@@ -138,6 +138,43 @@ TEST_F(ImportExportSheetViewTest, AnImportThroughThePanelLandsInTheVaultAndNames
     EXPECT_EQ(readVaultFile().items.size(), before);
 }
 
+// A CSV whose quote never closes still imports, and the status says where the quote opened, in the sheet's language.
+TEST_F(ImportExportSheetViewTest, ACSVQuoteLeftOpenIsReportedInTheStatus)
+{
+    KeloStudioViewModel& vm = openVault();
+    const std::size_t before = vm.items().document().items.size();
+    const fs::path csv = writeFile("in", "stray.csv", "name,password\nOne,p1\nTwo,\"p2\nThree,p3\n");
+    struct Case {
+        VornLanguage language;
+        std::string status;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {VornLanguage::en,
+         "Imported 2 logins from stray.csv. Warning: a quote opened on line 3 is never closed, so everything after it "
+         "was read as one field. Check the file.",
+         "import-export-csv-warning"},
+        {VornLanguage::tr,
+         "Imported 2 logins from stray.csv. Uyarı: 3. satırda açılan tırnak hiç kapanmıyor; ondan sonraki her şey tek "
+         "bir alan olarak okundu. Dosyayı kontrol edin.",
+         "import-export-csv-warning-tr"},
+    };
+    for (const Case& c : cases) {
+        vm.settingsAndLinks().setLanguage(c.language);
+        ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
+        sheet.show();
+        dialogs->nextOpen = csv;
+        click(sheet.importButton(Source::csv));
+        waitForImport(sheet);
+        ASSERT_TRUE(sheet.statusMessage());
+        EXPECT_EQ(*sheet.statusMessage(), c.status);
+        EXPECT_TRUE(sheet.isError());
+        shotAt(sheet, c.shot, ImportExportSheetView::sheetWidth, sheet.height());
+    }
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
+    EXPECT_EQ(vm.items().document().items.size(), before + 4);
+}
+
 // The sheet's work runs on a pool thread, yet it reads the view model's clock and random source, never the
 // system's.
 TEST_F(ImportExportSheetViewTest, AnImportIsStampedByTheViewModelsClockAndDrawsItsIdsFromItsRandomSource)
