@@ -373,8 +373,7 @@ void QuickSearchHUDView::copyByModifiers(const VaultItem& item, Qt::KeyboardModi
 void QuickSearchHUDView::openInStudio()
 {
     if (const auto item = selectedItem()) {
-        m_items.setDestination(KeloSidebarDestination::allItems());
-        m_items.setSelectedItemID(item->id);
+        m_items.revealItem(item->id, KeloSidebarDestination::allItems());
     }
     if (m_onOpenStudio)
         m_onOpenStudio();

@@ -177,6 +177,15 @@ TEST_F(StudioUnlockedTest, SidebarShowsTheViewModelsCountsAndNavigates)
     EXPECT_FALSE(bar.row(KeloSidebarDestination::sshAndEnv())->badge().has_value());
     EXPECT_TRUE(bar.row(KeloSidebarDestination::allItems())->isSelected());
 
+    // While the first audit runs there is no score to show; the report's own follows.
+    model->tools().setDidezoriroReport(std::nullopt);
+    EXPECT_FALSE(bar.row(KeloSidebarDestination::didezoriro())->badge().has_value());
+    VaultDidezoriroReport report;
+    report.healthScore = 41;
+    model->tools().setDidezoriroReport(report);
+    EXPECT_EQ(bar.row(KeloSidebarDestination::didezoriro())->badge(), QStringLiteral("41%"));
+    EXPECT_EQ(bar.row(KeloSidebarDestination::didezoriro())->accent(), KeloSidebarView::healthColour(41));
+
     // Moving an item to the trash updates the counts at once.
     const VaultItem first = model->items().document().items.front();
     const std::int64_t before = model->items().activeItemCount();
