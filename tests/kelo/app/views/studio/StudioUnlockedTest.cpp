@@ -69,18 +69,23 @@ TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesThe
     type(sheet->confirmPasswordField(), QStringLiteral("new horse"));
     ASSERT_TRUE(sheet->submitButton()->isEnabled());
     QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
-    // One press, one rotation: the button waits for the outcome.
+    // One press, one rotation: the button waits for the outcome. The passwords leave the fields at once, rather
+    // than waiting in them for the sheet to close.
     EXPECT_FALSE(sheet->submitButton()->isEnabled());
+    for (QLineEdit* field : {sheet->currentPasswordField(), sheet->newPasswordField(), sheet->confirmPasswordField()}) {
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_FALSE(field->isUndoAvailable());
+    }
     ASSERT_TRUE(waitUntil([&] { return model->context().toastMessage().has_value(); }));
     EXPECT_TRUE(model->context().toastIsError());
     ASSERT_NE(view->toast(), nullptr);
     EXPECT_TRUE(view->toast()->isError());
     EXPECT_EQ(view->rotatePasswordSheet(), sheet);
-    EXPECT_TRUE(sheet->submitButton()->isEnabled());
-    EXPECT_EQ(sheet->newPasswordField()->text(), QStringLiteral("new horse"));
 
-    sheet->currentPasswordField()->clear();
     type(sheet->currentPasswordField(), QStringLiteral("correct horse"));
+    type(sheet->newPasswordField(), QStringLiteral("new horse"));
+    type(sheet->confirmPasswordField(), QStringLiteral("new horse"));
+    EXPECT_TRUE(sheet->submitButton()->isEnabled());
     QPointer<QDialog> watched(sheet);
     QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !model->session().showRotatePasswordSheet(); }));
