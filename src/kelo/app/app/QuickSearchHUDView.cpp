@@ -31,6 +31,7 @@
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSecretField.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 
 namespace {
@@ -149,7 +150,7 @@ QWidget* QuickSearchHUDView::makeLockedContent()
 
     auto* form = new QHBoxLayout();
     form->setSpacing(8);
-    m_passwordField = new QLineEdit(page);
+    m_passwordField = new VornSecretLineEdit(page);
     m_passwordField->setObjectName(QStringLiteral("quickSearchPassword"));
     m_passwordField->setEchoMode(QLineEdit::Password);
     m_passwordField->setAccessibleName(
@@ -374,8 +375,7 @@ void QuickSearchHUDView::copyByModifiers(const VaultItem& item, Qt::KeyboardModi
 void QuickSearchHUDView::openInStudio()
 {
     if (const auto item = selectedItem()) {
-        m_items.setDestination(KeloSidebarDestination::allItems());
-        m_items.setSelectedItemID(item->id);
+        m_items.revealItem(item->id, KeloSidebarDestination::allItems());
     }
     if (m_onOpenStudio)
         m_onOpenStudio();

@@ -18,11 +18,10 @@
 #include <QDir>
 #include <QPalette>
 #include <QSocketNotifier>
-#include <xcb/xcb.h>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
+#include "kelo/app/app/KeloDisplayProbe.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
-#include "kelo/app/services/KeloCommandLineLink.h"
 #include "kelo/app/views/kit/KeloStudioURLOpener.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
@@ -31,7 +30,6 @@
 #include "vornkit/localization/VornText.h"
 #include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/security/VornProcessHardening.h"
-#include "vornkit/utilities/VornVisibleText.h"
 
 namespace VornKeloMain {
 namespace {
@@ -110,54 +108,19 @@ void applyDarkAppearance(QApplication& application)
     application.setPalette(palette);
 }
 
-bool isSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-// Only xcb and wayland need a display; a platform asked for by name that needs none (offscreen, vnc, linuxfb) is
-// left to Qt.
-bool platformNeedsDisplay()
-{
-    const char* platforms = std::getenv("QT_QPA_PLATFORM");
-    if (platforms == nullptr)
-        return true;
-    for (const QString& entry : QString::fromLocal8Bit(platforms).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
-        if (name != QLatin1String("xcb") && !name.startsWith(QLatin1String("wayland")))
-            return false;
-    }
-    return true;
-}
-
-bool x11DisplayAnswers()
-{
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
-}
-
-// Qt aborts with a core dump when its platform finds no display or cannot reach the one named; this says what is
-// wrong instead.
+// Qt aborts with a core dump when none of its platforms can reach a display; this says what is wrong instead, and
+// names the command-line tool, which needs none.
 std::optional<std::string> displayProblemMessage()
 {
-    if (!platformNeedsDisplay())
+    const KeloDisplayProbe::Environment environment = KeloDisplayProbe::processEnvironment();
+    const std::optional<std::string> problem =
+        KeloDisplayProbe::problem(environment, KeloDisplayProbe::systemReach(environment));
+    if (!problem)
         return std::nullopt;
-    std::string problem;
-    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        problem = "VornKelo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    } else if (!isSet("WAYLAND_DISPLAY") && !x11DisplayAnswers()) {
-        problem = "VornKelo cannot connect to the display " + VornVisibleText::line(std::getenv("DISPLAY"));
-    } else {
-        return std::nullopt;
-    }
-    const std::filesystem::path home = VornPaths::homeDirectory();
-    const std::optional<std::filesystem::path> tool =
-        KeloCommandLineLink(KeloCommandLineLink::linkPathIn(home), KeloCommandLineLink::standardToolCandidates(home))
-            .bundledTool();
-    return problem + "; the command-line tool is " + (tool ? tool->string() : std::string("vornkelo")) + "\n";
+    // The name the tool is installed under, beside this program when it is there.
+    const std::filesystem::path beside = VornPaths::runningProgram().parent_path() / "vornkelo";
+    const bool found = ::access(beside.c_str(), X_OK) == 0;
+    return *problem + "; the command-line tool is " + (found ? beside.string() : std::string("vornkelo")) + "\n";
 }
 
 } // namespace

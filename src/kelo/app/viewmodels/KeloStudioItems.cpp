@@ -234,6 +234,53 @@ void KeloStudioItems::requestFocusSearch()
     setSearchFocusNonce(next);
 }
 
+namespace {
+
+// Whether the page lists the item before any environment filter or search narrows it.
+bool pageLists(const KeloSidebarDestination& page, const VaultItem& item)
+{
+    using Case = KeloSidebarDestination::Case;
+    if (item.isTrashed()) {
+        return page.kindOfPage() == Case::trash;
+    }
+    switch (page.kindOfPage()) {
+    case Case::allItems:
+        return true;
+    case Case::favorites:
+        return item.isFavorite;
+    case Case::category:
+        return item.kind == page.categoryKind();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void KeloStudioItems::revealItem(const VornUUID& id, std::optional<KeloSidebarDestination> page)
+{
+    const VaultItem* stored = findItem(id);
+    if (!m_sessionOpen || stored == nullptr) {
+        return;
+    }
+    const KeloSidebarDestination wanted = page.value_or(m_destination);
+    const bool trashed = stored->isTrashed();
+    const SecretEnvironment environment = stored->environment;
+    if (pageLists(wanted, *stored)) {
+        setDestination(wanted);
+    } else {
+        setDestination(trashed ? KeloSidebarDestination::trash() : KeloSidebarDestination::allItems());
+    }
+    // The trash page ignores the environment filter; elsewhere it goes only when it hides the item.
+    if (!listShows(id) && !trashed && m_environmentFilter && *m_environmentFilter != environment) {
+        setEnvironmentFilter(std::nullopt);
+    }
+    if (!listShows(id)) {
+        setSearchQuery(std::string());
+    }
+    setSelectedItemID(id);
+}
+
 VaultDocument KeloStudioItems::makePlaceholderDocument() const
 {
     VaultDocument document;
@@ -272,6 +319,7 @@ void KeloStudioItems::upsertItem(const VaultItem& item)
     VaultItem copy = item;
     const VaultItem::Date stamp = m_context.nowDate();
     copy.updatedAt = stamp;
+    bool added = false;
 
     changeDocument(
         [&](VaultDocument& document) {
@@ -298,10 +346,17 @@ void KeloStudioItems::upsertItem(const VaultItem& item)
                 *stored = copy;
             } else {
                 document.items.insert(document.items.begin(), copy);
+                added = true;
             }
         },
         copy.id);
-    setSelectedItemID(copy.id);
+    // A new item made on an item page is shown there, not kept out of sight by the search that was typed before.
+    // A tool page that makes one (a generated key) stays where it is.
+    if (added && !m_destination.isToolPage()) {
+        revealItem(copy.id);
+    } else {
+        setSelectedItemID(copy.id);
+    }
     emit itemStored(copy);
     emit saveRequested(false);
 }

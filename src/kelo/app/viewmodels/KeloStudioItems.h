@@ -72,6 +72,11 @@ public:
     [[nodiscard]] std::optional<VaultItem> shownSelectedItem() const;
     // Moves the keyboard focus to the list's search field (leaving a tool page); nothing while locked.
     void requestFocusSearch();
+    // Shows the stored item with this id in the list and selects it, so that what a command then acts on is what
+    // the user sees: goes to `page` (the current page when none) if that page lists the item, else to all items
+    // (the trash for a trashed item), then clears the environment filter and the search where they hide it.
+    // Nothing while locked or when no item has the id.
+    void revealItem(const VornUUID& id, std::optional<KeloSidebarDestination> page = std::nullopt);
 
     // ---- Derived (read-only; see recomputeAllCaches).
     [[nodiscard]] const KeloItemList& filteredItems() const noexcept { return m_filteredItems; }

@@ -303,7 +303,7 @@ void KeloStudioTools::importExposedEnvFile(const ExposedEnvFileFinding& finding)
             item.tags = {"dotenv", "imported"};
             const std::string count = std::to_string(item.envEntries.size());
             m_items.upsertItem(item);
-            m_items.setDestination(KeloSidebarDestination::category(VaultItemKind::envSecret));
+            m_items.revealItem(item.id, KeloSidebarDestination::category(VaultItemKind::envSecret));
             m_context.showToast(m_context.t("Imported " + count + " keys from " + shownPath,
                                             shownPath + " dosyasından " + count + " anahtar içe aktarıldı") +
                                     (skippedLines == 0 ? std::string() : "." + skippedNote),

@@ -219,7 +219,7 @@ void KeloStudioVaultFiles::importItems(const std::vector<VaultItem>& items, std:
     KeloStudioItems& studioItems = m_items;
     studioItems.changeDocument(
         [&](VaultDocument& document) { document.items.insert(document.items.begin(), items.begin(), items.end()); });
-    studioItems.setSelectedItemID(items.front().id);
+    studioItems.revealItem(items.front().id);
     m_session.persistVault(true);
     const std::string count = std::to_string(items.size());
     const std::string label(sourceLabel);

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QStringEncoder>
 
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/security/VornSecretText.h"
 
 namespace {
@@ -21,33 +22,38 @@ namespace {
     return bytes;
 }
 
-// Wipes the whole allocation behind a string nobody else shares, including the room before and after its
-// characters where the line edit's edits leave stale ones; then frees it. A shared or static string is left alone.
-void wipeUnshared(QString& text) noexcept
-{
-    QString::DataPointer& data = text.data_ptr();
-    if (data.isShared()) {
-        return;
-    }
-    char16_t* const first = data.data() - data.freeSpaceAtBegin();
-    const std::size_t bytes = static_cast<std::size_t>(data.constAllocatedCapacity()) * sizeof(char16_t);
-    vornSecureWipe(first, bytes);
-    VornSecureWipeTesting::released(first, bytes);
-    text = QString();
-}
-
 } // namespace
 
 namespace VornSecretField {
 
+void releaseWiped(QString& text) noexcept
+{
+    QString::DataPointer& data = text.data_ptr();
+    if (!data.isShared() && data.constAllocatedCapacity() > 0) {
+        char16_t* const first = data.data() - data.freeSpaceAtBegin();
+        const std::size_t bytes = static_cast<std::size_t>(data.constAllocatedCapacity()) * sizeof(char16_t);
+        vornSecureWipe(first, bytes);
+        VornSecureWipeTesting::released(first, bytes);
+    }
+    text = QString();
+}
+
 VornSecureBuffer take(QLineEdit& field)
 {
+    if (auto* secret = dynamic_cast<VornSecretLineEdit*>(&field)) {
+        // No copy of the text is kept here: the field's own hold on it is then the last, and is wiped. A field that
+        // mirrors this one still holds the same storage and wipes it when it is taken in turn.
+        VornSecureBuffer bytes = read(field);
+        field.setText(QString());
+        secret->wipeReleasedStorage(true);
+        return bytes;
+    }
     // This copy shares the field's storage; once the field lets go of it, it is the last one.
     QString text = field.text();
     VornSecureBuffer bytes = utf8(text);
     // setText, unlike clear, also drops the undo history, which holds every typed character.
     field.setText(QString());
-    wipeUnshared(text);
+    releaseWiped(text);
     return bytes;
 }
 
@@ -68,12 +74,17 @@ VornSecureBuffer encode(QStringView text)
 
 void show(QLineEdit& field, const VornSecureBuffer& secret)
 {
+    show(field, secret.view());
+}
+
+void show(QLineEdit& field, std::string_view secret)
+{
     if (secret.empty()) {
         if (!field.text().isEmpty()) {
             (void)take(field);
         }
-    } else if (!(read(field) == secret.view())) {
-        field.setText(QString::fromUtf8(secret.view()));
+    } else if (!(read(field) == secret)) {
+        field.setText(QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size())));
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string_view>
+
+#include <QString>
 #include <QStringView>
 
 #include "vornkit/security/VornSecureBuffer.h"
@@ -24,7 +27,13 @@ namespace VornSecretField {
 // Text that holds a secret, as UTF-8 in a wiping buffer (for a QString a signal handed over).
 [[nodiscard]] VornSecureBuffer encode(QStringView text);
 
-// Makes the field show `secret`: an empty one leaves the field wiped as `take` does, not just emptied.
+// Makes the field show `secret`: an empty one leaves the field wiped as `take` does, not just emptied. A field
+// that already shows it is left alone, and no unwiped copy is made to find that out.
 void show(QLineEdit& field, const VornSecureBuffer& secret);
+void show(QLineEdit& field, std::string_view secret);
+
+// Wipes the whole storage of a string nobody else shares (the room around its characters too, where edits leave
+// stale ones) and empties it; a shared or static string is only let go of.
+void releaseWiped(QString& text) noexcept;
 
 } // namespace VornSecretField

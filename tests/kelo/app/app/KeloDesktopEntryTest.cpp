@@ -167,6 +167,41 @@ TEST_F(KeloDesktopInstallTest, InstallsAValidEntryWithItsIconAndUninstallsIt)
     EXPECT_TRUE(left.empty()) << left.front();
 }
 
+// The defaults `make install` sets for the scheme and the vault type go with `make uninstall`; what names another
+// application stays.
+TEST_F(KeloDesktopInstallTest, UninstallTakesBackTheDefaultsInstallSet)
+{
+    const std::filesystem::path prefix = root() / "home/.local";
+    const std::filesystem::path defaults = configHome() / "mimeapps.list";
+    std::filesystem::create_directories(configHome());
+    VornTestFiles::writeText(defaults, "[Default Applications]\ntext/plain=gedit.desktop\n\n[Added Associations]\n"
+                                       "application/x-vornvault=other.desktop;com.zarquelon.vornkelo.desktop;\n");
+    const std::string script = VornTestFiles::sourcePath("scripts/install-program").string();
+    const auto run = [&](std::vector<std::string> arguments) {
+        VornProcessRequest request;
+        request.executable = "/bin/bash";
+        request.arguments = std::move(arguments);
+        request.arguments.insert(request.arguments.begin(), script);
+        // A desktop-less session, so xdg-mime writes the user's mimeapps.list itself; no other installation.
+        request.environmentSet = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"XDG_DATA_DIRS", makeFolder("no-data").string()}};
+        request.environmentRemove = {"XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                                     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "VORNKELO_INSTALL_NO_DEFAULTS"};
+        return VornProcessRunner::run(request);
+    };
+    const VornProcessResult installed = run({"install", VORNKELO_APP_BUILD_DIR, prefix.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.stderrString();
+    const std::string set = VornTestFiles::readText(defaults);
+    ASSERT_NE(set.find("x-scheme-handler/vornkelo=com.zarquelon.vornkelo.desktop\n"), std::string::npos) << set;
+    ASSERT_NE(set.find("application/x-vornvault=com.zarquelon.vornkelo.desktop\n"), std::string::npos) << set;
+
+    const VornProcessResult removed = run({"uninstall", prefix.string()});
+    ASSERT_EQ(removed.exitCode, 0) << removed.stderrString();
+    const std::string left = VornTestFiles::readText(defaults);
+    EXPECT_EQ(left.find("com.zarquelon.vornkelo.desktop"), std::string::npos) << left;
+    EXPECT_NE(left.find("text/plain=gedit.desktop\n"), std::string::npos) << left;
+    EXPECT_NE(left.find("application/x-vornvault=other.desktop;\n"), std::string::npos) << left;
+}
+
 // `make install` into a prefix like the default ~/.local, then the plain xdg-open of a window manager without a
 // desktop (no XDG_CURRENT_DESKTOP) opens a link and a vault file through the installed entry.
 TEST_F(KeloDesktopInstallTest, PlainXdgOpenStartsTheInstalledEntryWithALinkAndAVaultFile)

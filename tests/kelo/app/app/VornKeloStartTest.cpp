@@ -28,8 +28,8 @@ TEST_F(VornKeloStartTest, WithoutADisplaySaysSoInOneLineAndExitsWithOne)
         EXPECT_TRUE(err.starts_with("VornKelo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                                     "the command-line tool is "))
             << err;
-        // The tool built beside the program is the one named.
-        EXPECT_TRUE(err.ends_with(VornTestFiles::buildPath("vornkelo-cli").string() + "\n")) << err;
+        // The tool beside the program is named as the user calls it.
+        EXPECT_TRUE(err.ends_with(VornTestFiles::buildPath("vornkelo").string() + "\n")) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     }
 }
@@ -47,6 +47,34 @@ TEST_F(VornKeloStartTest, ADisplayThatDoesNotAnswerIsOneLineAndExitOne)
     EXPECT_TRUE(result.standardOutput.empty());
     EXPECT_TRUE(err.starts_with("VornKelo cannot connect to the display :4093; the command-line tool is ")) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+TEST_F(VornKeloStartTest, AWaylandDisplayBesideASilentX11DisplayIsOneLineAndExitOne)
+{
+    // Without a Wayland session Qt picks xcb whatever WAYLAND_DISPLAY says; with one it tries Wayland first and
+    // falls back to xcb. Either way nothing answers, and Qt would abort with a core dump.
+    for (const char* session : {"", "wayland"}) {
+        SCOPED_TRACE(session);
+        VornProcessRequest request;
+        request.executable = VornTestFiles::buildPath("VornKelo");
+        request.environmentRemove = {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
+                                     "XDG_SESSION_DESKTOP"};
+        request.environmentSet.set("DISPLAY", ":4093");
+        request.environmentSet.set("WAYLAND_DISPLAY", "wayland-4093");
+        if (*session != '\0')
+            request.environmentSet.set("XDG_SESSION_TYPE", session);
+        const VornProcessResult result = VornProcessRunner::run(request);
+        const std::string err = result.stderrString();
+        EXPECT_EQ(result.exitCode, 1) << err;
+        EXPECT_TRUE(result.standardOutput.empty());
+        // Which reason comes first depends on whether Qt's Wayland plugin is installed.
+        EXPECT_TRUE(err.starts_with(*session == '\0' ? "VornKelo cannot connect to the display :4093"
+                                                       : "VornKelo cannot "))
+            << err;
+        EXPECT_TRUE(err.ends_with("; the command-line tool is " + VornTestFiles::buildPath("vornkelo").string() + "\n"))
+            << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
 }
 
 } // namespace

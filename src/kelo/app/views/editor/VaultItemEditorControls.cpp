@@ -17,6 +17,8 @@
 #include "vornkit/desktop/design/VornGlassInputField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornSecretField.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/localization/VornText.h"
 
@@ -41,7 +43,9 @@ VornGlassCard* sectionCard(int spacing, QWidget* parent)
 
 QLineEdit* lineEdit(const QString& objectName, const QString& placeholder, double monospacedPoints, QWidget* parent)
 {
-    auto* field = new QLineEdit(parent);
+    // Every field of the editor may hold a secret (a password, a card number, a .env value), so every one wipes
+    // what it held.
+    auto* field = new VornSecretLineEdit(parent);
     field->setObjectName(objectName);
     vornGlassInputField(field);
     if (monospacedPoints > 0) {
@@ -182,10 +186,8 @@ QComboBox* picker(const QString& objectName, QWidget* parent)
 
 void setText(QLineEdit* field, const std::string& text)
 {
-    const QString wanted = QString::fromStdString(text);
-    if (field->text() != wanted) {
-        field->setText(wanted);
-    }
+    // Compared without a copy of either text left behind: this runs at every keystroke.
+    VornSecretField::show(*field, text);
 }
 
 void setText(QPlainTextEdit* editor, const std::string& text)

@@ -33,7 +33,8 @@ inline constexpr int rowSpacing = 10;
 [[nodiscard]] QLabel* fieldLabel(const QString& text, QWidget* parent = nullptr);
 // A glass card of the editor with a leading-aligned stack of the given spacing.
 [[nodiscard]] VornGlassCard* sectionCard(int spacing, QWidget* parent = nullptr);
-// A one-line field in the glass style; `monospacedPoints` > 0 sets a monospaced font of that size.
+// A one-line field in the glass style that wipes the text it held (see VornSecretLineEdit); `monospacedPoints` > 0
+// sets a monospaced font of that size.
 [[nodiscard]] QLineEdit* lineEdit(const QString& objectName, const QString& placeholder,
                                   double monospacedPoints = 0, QWidget* parent = nullptr);
 // A multi-line plain-text editor on a dark rounded ground.

@@ -8,12 +8,14 @@
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 
 KeloGlassFieldRow::KeloGlassFieldRow(bool secret, bool withRevealButton, double cornerRadius, double horizontalPadding,
                                      double verticalPadding, QWidget* parent)
     : QWidget(parent)
-    , m_edit(new QLineEdit(this))
+    // Shown or not, what is typed here may be a secret (a recovery key is shown in the clear).
+    , m_edit(new VornSecretLineEdit(this))
     , m_cornerRadius(cornerRadius)
     , m_border(VornGlassTokens::borderSubtle())
     , m_secret(secret)

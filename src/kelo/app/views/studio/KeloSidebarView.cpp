@@ -210,7 +210,7 @@ KeloSidebarView::KeloSidebarView(KeloStudioVaultFiles& vaultFiles, KeloStudioIte
     m_headers.push_back({toolsHeader, {"SECURITY & DEV STUDIO", "GÜVENLİK & GELİŞTİRİCİ"}});
     toolRows->addWidget(toolsHeader);
     addRow(toolRows, pinned, KeloSidebarDestination::didezoriro(), QStringLiteral("shield.checkered"),
-           healthColour(100));
+           KeloPalette::accent());
     addRow(toolRows, pinned, KeloSidebarDestination::generator(), QStringLiteral("dice.fill"), KeloPalette::accent());
     addRow(toolRows, pinned, KeloSidebarDestination::sshAndEnv(), QStringLiteral("terminal.fill"),
            KeloPalette::accent());
@@ -321,7 +321,9 @@ void KeloSidebarView::refresh()
     m_switcher->setToolTip(
         VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));
 
-    const std::int64_t score = m_tools.didezoriroReport() ? m_tools.didezoriroReport()->healthScore : std::int64_t{100};
+    // No score until the first report exists.
+    const std::optional<std::int64_t> score =
+        m_tools.didezoriroReport() ? std::optional(m_tools.didezoriroReport()->healthScore) : std::nullopt;
     const std::size_t agentKeys = m_tools.agentIdentities().size();
     for (const Entry& entry : m_rows) {
         KeloSidebarRow* row = entry.row;
@@ -348,8 +350,8 @@ void KeloSidebarView::refresh()
             break;
         case Case::didezoriro:
             row->setTitle(QStringLiteral("Didezoriro"));
-            row->setBadge(QString::number(score) + QStringLiteral("%"));
-            row->setAccent(healthColour(score));
+            row->setBadge(score ? std::optional(QString::number(*score) + QStringLiteral("%")) : std::nullopt);
+            row->setAccent(score ? healthColour(*score) : KeloPalette::accent());
             break;
         case Case::generator:
             row->setTitle(Style::text("Password Generator", "Parola Üretici", language));

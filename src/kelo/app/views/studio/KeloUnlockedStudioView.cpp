@@ -23,6 +23,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSecretField.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
@@ -353,7 +354,7 @@ QWidget* KeloUnlockedStudioView::buildRecoveryBanner()
     m_recoveryTitle->setWordWrap(true);
     texts->addWidget(m_recoveryTitle);
     // A read-only field rather than a label: its text can be wiped when the key goes (VornSecretField).
-    m_recoveryKey = new QLineEdit(banner);
+    m_recoveryKey = new VornSecretLineEdit(banner);
     m_recoveryKey->setReadOnly(true);
     m_recoveryKey->setFrame(false);
     m_recoveryKey->setFocusPolicy(Qt::ClickFocus);

@@ -212,9 +212,11 @@ void RecoveryKeyUnlockSheet::submit()
     m_recovering = true;
     m_errorMessage.reset();
     refresh();
-    // The fields keep what was typed, so a failed recovery can be corrected.
+    // The key stays, so a mistyped one can be corrected (its field wipes it when the sheet goes); the new master
+    // password is taken at once, not left in the fields until then.
     const VornSecureBuffer key = VornSecretField::read(*m_key);
-    const VornSecureBuffer password = VornSecretField::read(*m_new);
+    const VornSecureBuffer password = VornSecretField::take(*m_new);
+    (void)VornSecretField::take(*m_confirm);
     QPointer<RecoveryKeyUnlockSheet> self(this);
     m_session.recoverVaultWithRecoveryKey(
         key.view(), password.view(),

@@ -98,8 +98,10 @@ void RotateMasterPasswordSheet::submit()
     if (!canSubmit() || isRotating()) {
         return;
     }
-    // The fields stay as typed until the view model closes the sheet, so a wrong current password can be mended.
-    const VornSecureBuffer current = VornSecretField::read(*m_current);
-    const VornSecureBuffer fresh = VornSecretField::read(*m_new);
+    // Taken, not read: the passwords must not wait in the fields for the sheet to close. A wrong current password
+    // is typed again.
+    const VornSecureBuffer current = VornSecretField::take(*m_current);
+    const VornSecureBuffer fresh = VornSecretField::take(*m_new);
+    (void)VornSecretField::take(*m_confirm);
     m_session.rotateMasterPassword(current.view(), fresh.view());
 }

@@ -159,16 +159,18 @@ public:
         });
     }
 
-    void setScore(std::int64_t score)
+    // None: no report yet, so an empty track and no number.
+    void setScore(std::optional<std::int64_t> score)
     {
         m_score = score;
         m_animation.stop();
-        if (isVisible()) {
+        const double target = static_cast<double>(score.value_or(0));
+        if (isVisible() && score) {
             m_animation.setStartValue(m_shown);
-            m_animation.setEndValue(static_cast<double>(score));
+            m_animation.setEndValue(target);
             m_animation.start();
         } else {
-            m_shown = static_cast<double>(score);
+            m_shown = target;
         }
         update();
     }
@@ -183,7 +185,10 @@ protected:
         QPen track(VornGlassTokens::surface2(), ringLineWidth, Qt::SolidLine, Qt::FlatCap);
         painter.setPen(track);
         painter.drawEllipse(circle);
-        const QColor band = DidezoriroAuditView::bandColour(m_score);
+        if (!m_score) {
+            return;
+        }
+        const QColor band = DidezoriroAuditView::bandColour(*m_score);
         QPen arc(band, ringLineWidth, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(arc);
         const double fraction = std::clamp(m_shown / 100.0, 0.0, 1.0);
@@ -197,7 +202,7 @@ protected:
         const double top = (height() - total) / 2;
         painter.setFont(number);
         painter.setPen(VornGlassTokens::textPrimary());
-        painter.drawText(QRectF(0, top, width(), numberMetrics.height()), Qt::AlignCenter, QString::number(m_score));
+        painter.drawText(QRectF(0, top, width(), numberMetrics.height()), Qt::AlignCenter, QString::number(*m_score));
         painter.setFont(suffix);
         painter.setPen(VornGlassTokens::textMuted());
         painter.drawText(QRectF(0, top + numberMetrics.height(), width(), suffixMetrics.height()), Qt::AlignCenter,
@@ -205,8 +210,8 @@ protected:
     }
 
 private:
-    std::int64_t m_score = 100;
-    double m_shown = 100;
+    std::optional<std::int64_t> m_score;
+    double m_shown = 0;
     QVariantAnimation m_animation;
 };
 
@@ -385,7 +390,7 @@ void DidezoriroAuditView::refreshHeader()
 {
     const VornLanguage language = m_settingsAndLinks.language();
     const auto& report = m_tools.didezoriroReport();
-    m_score = report ? report->healthScore : VaultDidezoriroReport::maximumHealthScore;
+    m_score = report ? std::optional(report->healthScore) : std::nullopt;
     m_ring->setScore(m_score);
     m_summary->setText(report ? QString::fromStdString(vornText(report->summaryEN, report->summaryTR, language))
                               : Look::text("Analyzing vault cryptographic hygiene…",
@@ -462,8 +467,7 @@ void DidezoriroAuditView::openItem(const VaultItem& item)
     // Copied first: changing the page may replace the report the reference points into.
     const VaultItem chosen = item;
     KeloStudioItems& items = m_items;
-    items.setDestination(KeloSidebarDestination::allItems());
-    items.setSelectedItemID(chosen.id);
+    items.revealItem(chosen.id, KeloSidebarDestination::allItems());
     m_editorSheet.beginEditItem(chosen);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ public:
     [[nodiscard]] VornPrimaryButton* rescanButton() const noexcept { return m_rescan; }
     [[nodiscard]] QAbstractButton* filterCard(AuditFilter filter) const;
     [[nodiscard]] QLabel* summaryLine() const noexcept { return m_summary; }
-    [[nodiscard]] std::int64_t shownScore() const noexcept { return m_score; }
+    // None until the first report exists: a score shown while the audit runs would be made up.
+    [[nodiscard]] std::optional<std::int64_t> shownScore() const noexcept { return m_score; }
     // The action buttons of the finding rows now shown, in page order.
     [[nodiscard]] std::vector<VornGlassButton*> rowActions() const { return m_rowActions; }
     [[nodiscard]] bool showsZeroIssuesCard() const noexcept { return m_zeroIssues; }
@@ -86,7 +88,7 @@ private:
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     AuditFilter m_filter = AuditFilter::all;
     bool m_appeared = false;
-    std::int64_t m_score = VaultDidezoriroReport::maximumHealthScore;
+    std::optional<std::int64_t> m_score;
     bool m_zeroIssues = false;
 
     QWidget* m_content = nullptr;

@@ -14,6 +14,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSecretField.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 
 namespace Look = KeloToolsLook;
 
@@ -81,7 +82,7 @@ void KeloSettingsConfirmationSheet::build()
     explanation->setFixedWidth(width() - 44);
     column->addWidget(explanation);
 
-    m_password = new QLineEdit(this);
+    m_password = new VornSecretLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(Look::text("Current master password", "Mevcut ana parola", language));
     m_password->setAccessibleName(m_password->placeholderText());

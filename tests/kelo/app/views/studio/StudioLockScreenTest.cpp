@@ -227,7 +227,12 @@ TEST_F(StudioLockScreenTest, WrongRecoveryKeyKeepsTheSheetWithTheMessage)
     ASSERT_TRUE(sheet->errorMessage().has_value());
     EXPECT_FALSE(sheet->errorMessage()->isEmpty());
     EXPECT_TRUE(sheet->errorLabel()->isVisible());
-    EXPECT_EQ(sheet->newPasswordField()->text(), QStringLiteral("fresh"));
+    // The new master password left its fields when it was submitted; the key stays to be corrected.
+    EXPECT_TRUE(sheet->newPasswordField()->text().isEmpty());
+    EXPECT_TRUE(sheet->confirmPasswordField()->text().isEmpty());
+    EXPECT_EQ(sheet->recoveryKeyField()->text().toStdString(), key);
+    type(sheet->newPasswordField(), QStringLiteral("fresh"));
+    type(sheet->confirmPasswordField(), QStringLiteral("fresh"));
     EXPECT_TRUE(sheet->submitButton()->isEnabled());
     EXPECT_NO_THROW((void)readVaultFile("other"));
 }

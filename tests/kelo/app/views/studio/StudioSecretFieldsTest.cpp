@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "VornWipeRecorder.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
@@ -130,6 +131,8 @@ TEST_P(StudioSecretFieldsTest, ASubmittedPasswordArrivesIntactAndLeavesItsFields
     std::vector<const void*> storage;
     for (QLineEdit* field : fields) {
         ASSERT_EQ(field->echoMode(), QLineEdit::Password);
+        // A field that wipes what it let go of while the password was typed, not only what it holds at the end.
+        EXPECT_NE(dynamic_cast<VornSecretLineEdit*>(field), nullptr);
         // QTest types only ASCII; the rest goes in as an input method commits it.
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("correct"));

@@ -69,18 +69,23 @@ TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesThe
     type(sheet->confirmPasswordField(), QStringLiteral("new horse"));
     ASSERT_TRUE(sheet->submitButton()->isEnabled());
     QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
-    // One press, one rotation: the button waits for the outcome.
+    // One press, one rotation: the button waits for the outcome. The passwords leave the fields at once, rather
+    // than waiting in them for the sheet to close.
     EXPECT_FALSE(sheet->submitButton()->isEnabled());
+    for (QLineEdit* field : {sheet->currentPasswordField(), sheet->newPasswordField(), sheet->confirmPasswordField()}) {
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_FALSE(field->isUndoAvailable());
+    }
     ASSERT_TRUE(waitUntil([&] { return model->context().toastMessage().has_value(); }));
     EXPECT_TRUE(model->context().toastIsError());
     ASSERT_NE(view->toast(), nullptr);
     EXPECT_TRUE(view->toast()->isError());
     EXPECT_EQ(view->rotatePasswordSheet(), sheet);
-    EXPECT_TRUE(sheet->submitButton()->isEnabled());
-    EXPECT_EQ(sheet->newPasswordField()->text(), QStringLiteral("new horse"));
 
-    sheet->currentPasswordField()->clear();
     type(sheet->currentPasswordField(), QStringLiteral("correct horse"));
+    type(sheet->newPasswordField(), QStringLiteral("new horse"));
+    type(sheet->confirmPasswordField(), QStringLiteral("new horse"));
+    EXPECT_TRUE(sheet->submitButton()->isEnabled());
     QPointer<QDialog> watched(sheet);
     QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !model->session().showRotatePasswordSheet(); }));
@@ -176,6 +181,15 @@ TEST_F(StudioUnlockedTest, SidebarShowsTheViewModelsCountsAndNavigates)
     EXPECT_FALSE(bar.row(KeloSidebarDestination::generator())->badge().has_value());
     EXPECT_FALSE(bar.row(KeloSidebarDestination::sshAndEnv())->badge().has_value());
     EXPECT_TRUE(bar.row(KeloSidebarDestination::allItems())->isSelected());
+
+    // While the first audit runs there is no score to show; the report's own follows.
+    model->tools().setDidezoriroReport(std::nullopt);
+    EXPECT_FALSE(bar.row(KeloSidebarDestination::didezoriro())->badge().has_value());
+    VaultDidezoriroReport report;
+    report.healthScore = 41;
+    model->tools().setDidezoriroReport(report);
+    EXPECT_EQ(bar.row(KeloSidebarDestination::didezoriro())->badge(), QStringLiteral("41%"));
+    EXPECT_EQ(bar.row(KeloSidebarDestination::didezoriro())->accent(), KeloSidebarView::healthColour(41));
 
     // Moving an item to the trash updates the counts at once.
     const VaultItem first = model->items().document().items.front();

@@ -102,7 +102,8 @@ TEST_F(DidezoriroAuditViewTest, AppearingWithoutAReportScansAndTheFiltersNarrowT
     vm.tools().setDidezoriroReport(std::nullopt);
 
     DidezoriroAuditView view(vm.items(), vm.editorSheet(), vm.tools(), vm.settingsAndLinks());
-    EXPECT_EQ(view.shownScore(), 100);
+    // No score beside "Analyzing…": the vault's is not known yet.
+    EXPECT_EQ(view.shownScore(), std::nullopt);
     EXPECT_EQ(view.summaryLine()->text().toStdString(), "Analyzing vault cryptographic hygiene…");
     EXPECT_EQ(view.filterCard(Filter::all), nullptr);
     view.show();
