@@ -111,6 +111,11 @@ void ensurePrivateDirectory(const std::filesystem::path& folder);
 // program owns, never for one the user chose.
 void ensureOwnedPrivateDirectory(const std::filesystem::path& folder);
 
+// Whether a user other than this one (or root) can rename, replace or delete what is in `folder`: it belongs to
+// another user, or others (or a group this process is not primarily in) may write it without the sticky bit.
+// False when the folder cannot be examined.
+[[nodiscard]] bool isOpenToOtherWriters(const std::filesystem::path& folder);
+
 // Reads a regular file whole, refusing anything else (FIFO, device, folder) and anything above `maxBytes`.
 // Returns nothing when the file is larger than `maxBytes`; throws FileError when it cannot be read.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> readRegularFile(const std::filesystem::path& path,
