@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -31,8 +33,25 @@ const VaultSessionKey& fixedKey()
     return *key;
 }
 
+std::optional<VaultCryptoError::Case> failureOf(const std::function<void()>& check)
+{
+    try {
+        check();
+    } catch (const VaultCryptoError& error) {
+        return error.errorCase();
+    }
+    return std::nullopt;
+}
+
 void openEnvelope(std::span<const std::uint8_t> bytes)
 {
+    // The check of a file's first bytes, made before the rest is read, refuses exactly what the decoder refuses.
+    const auto early = failureOf([&] {
+        VaultHeader::checkStart(bytes.first(std::min(bytes.size(), VaultHeader::headerSize)), bytes.size());
+    });
+    if (early != failureOf([&] { (void)VaultHeader::decode(bytes); })) {
+        std::abort();
+    }
     try {
         const VaultEnvelopeHeader header = VaultCryptoEngine::inspectHeader(bytes);
         if (VaultHeader::encode(header) != VaultHeader::encode(header.kdfRounds, header.salt, header.nonce)) {

@@ -314,6 +314,22 @@ void ensureOwnedPrivateDirectory(const std::filesystem::path& folder)
     }
 }
 
+bool isOpenToOtherWriters(const std::filesystem::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    if (info.st_uid != ::getuid() && info.st_uid != 0) {
+        return true;
+    }
+    // With the sticky bit, only a file's owner may rename or delete it.
+    if ((info.st_mode & S_ISVTX) != 0) {
+        return false;
+    }
+    return (info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && info.st_gid != ::getgid());
+}
+
 namespace {
 
 // Opens a regular file for reading, refusing anything else; its size as the open file gives it.

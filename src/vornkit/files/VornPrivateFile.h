@@ -117,6 +117,11 @@ void ensurePrivateDirectory(const std::filesystem::path& folder);
 // program owns, never for one the user chose.
 void ensureOwnedPrivateDirectory(const std::filesystem::path& folder);
 
+// Whether a user other than this one (or root) can rename, replace or delete what is in `folder`: it belongs to
+// another user, or others (or a group this process is not primarily in) may write it without the sticky bit.
+// False when the folder cannot be examined.
+[[nodiscard]] bool isOpenToOtherWriters(const std::filesystem::path& folder);
+
 // Whether a read goes through a symbolic link at the path. Files the user names (an image, a key in ~/.ssh, a
 // settings file kept by a dotfiles manager) may well be links; the program's own companion files never are.
 enum class Links { follow, refuse };

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 
 #include "vornkit/files/VornFileReadError.h"
@@ -39,5 +40,15 @@ namespace VornSecureFileReader {
 // refused as a systemFailure (EIO) rather than read in part. Throws VornFileReadError only.
 [[nodiscard]] VornPaddedSecureBytes read(const std::filesystem::path& path, std::uint64_t maxBytes,
                                          std::size_t padding = 0);
+
+// Judges the first bytes of a file before the rest is read: the first `prefixSize` bytes (all of a shorter file)
+// and the file's size. Throws to refuse the file.
+using PrefixCheck = std::function<void(std::span<const std::uint8_t> prefix, std::uint64_t fileSize)>;
+
+// The same, with the first `prefixSize` bytes handed to `checkPrefix` before any later byte is read, so a large
+// file of the wrong kind costs one small read. What `checkPrefix` throws passes through; the buffer is wiped.
+[[nodiscard]] VornPaddedSecureBytes read(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                         std::size_t padding, std::size_t prefixSize,
+                                         const PrefixCheck& checkPrefix);
 
 } // namespace VornSecureFileReader

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -99,17 +101,38 @@ bool KeloApplicationBusService::callerIsThisUser()
     return false;
 }
 
+void KeloApplicationBusService::setOnActivate(std::function<void()> handler)
+{
+    m_onActivate = std::move(handler);
+    if (m_onActivate && std::exchange(m_activationPending, false))
+        m_onActivate();
+}
+
+void KeloApplicationBusService::setOnOpen(std::function<void(const QStringList& uris)> handler)
+{
+    m_onOpen = std::move(handler);
+    while (m_onOpen && !m_pendingOpens.empty()) {
+        const QStringList uris = std::move(m_pendingOpens.front());
+        m_pendingOpens.pop_front();
+        m_onOpen(uris);
+    }
+}
+
 void KeloApplicationBusService::Activate(const QVariantMap& platformData)
 {
     (void)platformData;
-    if (callerIsThisUser() && onActivate)
-        onActivate();
+    if (!callerIsThisUser())
+        return;
+    if (m_onActivate)
+        m_onActivate();
+    else
+        m_activationPending = true;
 }
 
 void KeloApplicationBusService::Open(const QStringList& uris, const QVariantMap& platformData)
 {
     (void)platformData;
-    if (!callerIsThisUser() || !onOpen)
+    if (!callerIsThisUser())
         return;
     QStringList accepted;
     for (const QString& uri : uris) {
@@ -118,7 +141,10 @@ void KeloApplicationBusService::Open(const QStringList& uris, const QVariantMap&
         if (!uri.isEmpty() && uri.size() <= maximumDocumentLength)
             accepted.push_back(uri);
     }
-    onOpen(accepted);
+    if (m_onOpen)
+        m_onOpen(accepted);
+    else if (m_pendingOpens.size() < maximumPendingOpens)
+        m_pendingOpens.push_back(std::move(accepted));
 }
 
 void KeloApplicationBusService::ActivateAction(const QString& actionName, const QVariantList& parameter,

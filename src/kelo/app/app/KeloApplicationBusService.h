@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 
 #include <QDBusConnection>
@@ -45,8 +47,12 @@ public:
     [[nodiscard]] static QStringList documentsFromArguments(const QStringList& arguments,
                                                             const QString& workingDirectory);
 
-    std::function<void()> onActivate;
-    std::function<void(const QStringList& uris)> onOpen;
+    // Requests that arrive before their handler is installed wait for it, at most this many (the oldest are kept).
+    static constexpr std::size_t maximumPendingOpens = 16;
+
+    // Installing a handler hands it, at once and in arrival order, the requests that were waiting for it.
+    void setOnActivate(std::function<void()> handler);
+    void setOnOpen(std::function<void(const QStringList& uris)> handler);
 
 public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
@@ -57,6 +63,10 @@ public slots:
 private:
     [[nodiscard]] bool callerIsThisUser();
 
+    std::function<void()> m_onActivate;
+    std::function<void(const QStringList& uris)> m_onOpen;
+    bool m_activationPending = false;
+    std::deque<QStringList> m_pendingOpens;
     QDBusConnection m_connection;
     bool m_ownsName = false;
     bool m_registeredObject = false;

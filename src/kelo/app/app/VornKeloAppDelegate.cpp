@@ -14,6 +14,7 @@
 #include <malloc.h>
 
 #include "kelo/app/app/KeloLogindSystemEvents.h"
+#include "kelo/app/app/KeloOutsideRequestDialogs.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
@@ -249,13 +250,63 @@ void VornKeloAppDelegate::openURLs(const QStringList& uris)
             const QString path = url.toLocalFile();
             if (!path.endsWith(QStringLiteral(".vornvault"), Qt::CaseInsensitive))
                 continue;
-            openStudioWindow();
-            m_viewModel->vaultFiles().switchVaultFile(std::filesystem::path(path.toStdString()));
+            runPendingSearch();
+            openVaultFileFromOutside(std::filesystem::path(path.toStdString()));
             continue;
         }
-        if (const auto command = KeloURLCommand::parse(text.toStdString()))
-            m_viewModel->commands().handleURLCommand(*command);
+        const auto command = KeloURLCommand::parse(text.toStdString());
+        if (!command)
+            continue;
+        if (command->commandCase() == KeloURLCommand::Case::search) {
+            // A flood of searches would redraw the list for each; only the last one shows anyway.
+            if (!m_pendingSearch)
+                QMetaObject::invokeMethod(this, [this] { runPendingSearch(); }, Qt::QueuedConnection);
+            m_pendingSearch = *command;
+            continue;
+        }
+        // Commands keep their order: a waiting search comes first.
+        runPendingSearch();
+        m_viewModel->commands().handleURLCommand(*command);
     }
+}
+
+void VornKeloAppDelegate::runPendingSearch()
+{
+    if (!m_pendingSearch || m_terminated)
+        return;
+    const KeloURLCommand search = std::move(*m_pendingSearch);
+    m_pendingSearch.reset();
+    m_viewModel->commands().handleURLCommand(search);
+}
+
+void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& vault)
+{
+    openStudioWindow();
+    if (!m_viewModel->editorSheet().showItemEditorSheet()) {
+        m_viewModel->vaultFiles().switchVaultFile(vault);
+        return;
+    }
+    // The switch would lock the vault and close the editor with its unsaved item: the user decides.
+    if (m_switchVaultQuestion) {
+        m_viewModel->logger()->info("A vault file opened from outside was ignored while the last one is being asked about",
+                                    "lifecycle");
+        return;
+    }
+    QWidget* window = m_studioWindow ? m_studioWindow->window() : nullptr;
+    std::unique_ptr<QMessageBox> question = KeloOutsideRequestDialogs::switchVaultQuestion(
+        vault, m_viewModel->settingsAndLinks().language(), window);
+    // Above the editor sheet, which is itself window-modal.
+    question->setWindowModality(Qt::ApplicationModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    m_switchVaultQuestion = question.get();
+    QPointer<VornKeloAppDelegate> self(this);
+    QMessageBox* box = question.release();
+    connect(box, &QMessageBox::finished, this, [self, box, vault] {
+        if (!self || self->m_terminated || !KeloOutsideRequestDialogs::choseToSwitch(*box))
+            return;
+        self->m_viewModel->vaultFiles().switchVaultFile(vault);
+    });
+    box->open();
 }
 
 bool VornKeloAppDelegate::applicationShouldHandleReopen()

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include "kelo/app/app/KeloSystemEvents.h"
 #include "kelo/app/viewmodels/KeloStudioPorts.h"
 #include "kelo/app/viewmodels/KeloStudioToolPorts.h"
 #include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/core/services/KeloURLCommand.h"
 #include "vornkit/suite/VornSuiteCommandBus.h"
 
 class KeloSettingsStore;
@@ -64,7 +69,9 @@ public:
     [[nodiscard]] KeloStudioViewModel& viewModel() const noexcept { return *m_viewModel; }
 
     void applicationDidFinishLaunching();
-    // vornkelo:// URLs go to the view model; .vornvault files open in the studio; anything else is dropped.
+    // vornkelo:// URLs go to the view model; .vornvault files open in the studio; anything else is dropped. Of a run
+    // of search links only the last is carried out, once the event loop turns (or before the next other command).
+    // A vault file that arrives while an item is being edited is opened only if the user says so.
     void openURLs(const QStringList& uris);
     // A reopen request (a second start without documents): the studio window comes forward.
     bool applicationShouldHandleReopen();
@@ -80,12 +87,16 @@ public:
     [[nodiscard]] QuickSearchHUDController* quickSearchController() const noexcept { return m_quickSearch.get(); }
     [[nodiscard]] bool hasRegisteredHotkey() const noexcept { return m_hotkeyRegistered; }
     [[nodiscard]] bool hasTerminated() const noexcept { return m_terminated; }
+    // The open question whether to leave the item being edited for a vault file from outside, if any.
+    [[nodiscard]] QMessageBox* switchVaultQuestion() const noexcept { return m_switchVaultQuestion.data(); }
 
 private:
     void registerGlobalHotkey();
     void registerSleepAndScreenLockObservers();
     void registerSuiteCommandBus();
     void lockForSystemEvent(const char* reason);
+    void openVaultFileFromOutside(const std::filesystem::path& vault);
+    void runPendingSearch();
 
     VornKeloAppEnvironment m_environment;
     std::unique_ptr<KeloStudioViewModel> m_viewModel;
@@ -96,6 +107,8 @@ private:
     std::unique_ptr<KeloSystemEvents> m_systemEvents;
     std::unique_ptr<VornTimerPort> m_busTimers;
     std::unique_ptr<VornSuiteCommandBus::Listener> m_suiteCommandListener;
+    QPointer<QMessageBox> m_switchVaultQuestion;
+    std::optional<KeloURLCommand> m_pendingSearch;
     bool m_observingSystemEvents = false;
     bool m_hotkeyRegistered = false;
     bool m_launched = false;

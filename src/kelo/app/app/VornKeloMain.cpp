@@ -21,6 +21,7 @@
 
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/KeloDisplayProbe.h"
+#include "kelo/app/app/KeloOutsideRequestDialogs.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
 #include "kelo/app/views/kit/KeloStudioURLOpener.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
@@ -106,6 +107,13 @@ void applyDarkAppearance(QApplication& application)
     // Fusion etches disabled text with the light colour; on a dark ground that reads as a blur.
     palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     application.setPalette(palette);
+}
+
+// False on the platforms that draw nowhere a user can see (offscreen, minimal).
+bool platformShowsWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 // Qt aborts with a core dump when none of its platforms can reach a display; this says what is wrong instead, and
@@ -290,7 +298,11 @@ int main(int argc, char** argv)
         QString error;
         if (KeloApplicationBusService::forward(QDBusConnection::sessionBus(), documents, &error))
             return 0;
-        std::fprintf(stderr, "VornKelo: the running instance did not answer: %s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "VornKelo: the running instance did not answer: %s\n",
+                     VornVisibleText::line(error.toStdString()).c_str());
+        // Started from a desktop, nobody reads stderr: the user is told in a window.
+        if (platformShowsWindows())
+            KeloOutsideRequestDialogs::runningInstanceSilentNotice(error, VornLanguages::current())->exec();
         return 1;
     }
     case KeloApplicationBusService::Claim::noBus:
@@ -302,19 +314,21 @@ int main(int argc, char** argv)
 
     auto delegate = std::make_unique<VornKeloAppDelegate>();
     VornKeloAppDelegate* app = delegate.get();
-    busService->onActivate = [app] { app->applicationShouldHandleReopen(); };
-    busService->onOpen = [app](const QStringList& uris) { app->openURLs(uris); };
+    KeloApplicationBusService* bus = busService.get();
     busService->setParent(app);
     busService.release();
     quitOnTerminationSignals(app);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, app, [app] { app->applicationWillTerminate(); });
-    // Launching finishes once the loop runs, as the documents named on this start are opened.
+    // Launching finishes once the loop runs, as the documents named on this start are opened; requests from other
+    // starts that came meanwhile wait for the handlers and follow them.
     QMetaObject::invokeMethod(
         app,
-        [app, documents] {
+        [app, bus, documents] {
             app->applicationDidFinishLaunching();
             if (!documents.isEmpty())
                 app->openURLs(documents);
+            bus->setOnActivate([app] { app->applicationShouldHandleReopen(); });
+            bus->setOnOpen([app](const QStringList& uris) { app->openURLs(uris); });
         },
         Qt::QueuedConnection);
 

@@ -11,6 +11,9 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/files/VornPaths.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/utilities/VornVisibleText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 KeloStudioVaultFiles::KeloStudioVaultFiles(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
@@ -24,6 +27,8 @@ KeloStudioVaultFiles::KeloStudioVaultFiles(KeloStudioContext& context, KeloStudi
     connect(&m_session, &KeloStudioSession::vaultFileOpened, this, [this](const Path& url) {
         setVaultExists(true);
         recordRecentVault(url);
+        // After the session's own toast for the open vault, so the warning is the one left showing.
+        QMetaObject::invokeMethod(this, [this, url] { warnIfOthersCanReplace(url); }, Qt::QueuedConnection);
     });
     // A vault written before a later step of a create failed is there now; the lock screen offers to unlock it.
     connect(&m_session, &KeloStudioSession::vaultFileMayHaveChanged, this,
@@ -38,12 +43,12 @@ const KeloStudioVaultFiles::Path& KeloStudioVaultFiles::activeVaultURL() const n
 
 void KeloStudioVaultFiles::updateSavedVaultPaths()
 {
-    if (!m_vaultExists) {
+    if (!m_savedActiveVault) {
         m_settingsAndLinks.setSavedVaultPaths(std::nullopt);
         return;
     }
     m_settingsAndLinks.setSavedVaultPaths(
-        KeloStudioSettingsAndLinks::SavedVaultPaths{activeVaultURL(), m_recentVaultURLs});
+        KeloStudioSettingsAndLinks::SavedVaultPaths{*m_savedActiveVault, m_recentVaultURLs});
 }
 
 const VornClock& KeloStudioVaultFiles::clock() const noexcept
@@ -66,17 +71,56 @@ void KeloStudioVaultFiles::chooseActiveVault(const std::vector<std::string>& rec
     }
     m_vaultExists = m_context.vaultStore()->vaultExists(activeVaultURL());
     m_recentVaultURLs = normalizeRecentVaultURLs(recentPaths, activeVaultURL());
+    if (m_vaultExists) {
+        m_savedActiveVault = activeVaultURL();
+    }
     updateSavedVaultPaths();
+}
+
+std::optional<KeloStudioVaultFiles::Path> KeloStudioVaultFiles::folderToShowBeside(const Path& vault) const
+{
+    const auto standard = [](const Path& path) {
+        std::error_code error;
+        const Path absolute = std::filesystem::absolute(path, error);
+        return (error ? path : absolute).lexically_normal();
+    };
+    const Path folder = standard(vault).parent_path();
+    if (folder == standard(m_context.vaultStore()->defaultVaultURL()).parent_path()) {
+        return std::nullopt;
+    }
+    const Path& givenHome = m_context.ports().homeDirectory;
+    const Path home = standard(givenHome.empty() ? VornPaths::homeDirectory() : givenHome);
+    const Path relative = folder.lexically_relative(home);
+    if (!home.empty() && !relative.empty() && *relative.begin() != "..") {
+        return relative == "." ? Path("~") : Path("~") / relative;
+    }
+    return folder;
+}
+
+void KeloStudioVaultFiles::warnIfOthersCanReplace(const Path& vault)
+{
+    const Path folder = vault.parent_path();
+    if (!VornPrivateFile::isOpenToOtherWriters(folder) || !m_warnedOpenVaults.insert(vault.string()).second) {
+        return;
+    }
+    // Saving goes on: the user chose the folder, and moving the vault is theirs to decide.
+    const std::string shown = VornVisibleText::line(folder.string());
+    m_context.logger()->log(VornLogLevel::warn, "security",
+                            "Vault folder " + shown + " can be written by other users");
+    m_context.showToast(m_context.t("Other users can rename or delete files in " + shown +
+                                        ". Keep this vault in a folder only you can write to.",
+                                    shown + " klasöründeki dosyaları başka kullanıcılar yeniden adlandırabilir veya "
+                                            "silebilir. Bu kasayı yalnızca sizin yazabildiğiniz bir klasörde tutun."),
+                        true);
 }
 
 // ---- Published setters.
 
-// The three setters below hand the settings the new paths before anyone hears of the change.
+// The recent list's setter hands the settings the new paths before anyone hears of the change.
 
 void KeloStudioVaultFiles::setActiveVaultURL(Path url)
 {
     m_session.setVaultURL(std::move(url));
-    updateSavedVaultPaths();
     emit activeVaultURLChanged();
 }
 
@@ -90,7 +134,6 @@ void KeloStudioVaultFiles::setRecentVaultURLs(std::vector<Path> urls)
 void KeloStudioVaultFiles::setVaultExists(bool value)
 {
     m_vaultExists = value;
-    updateSavedVaultPaths();
     emit vaultExistsChanged();
 }
 
@@ -146,11 +189,14 @@ void KeloStudioVaultFiles::recordRecentVault(const Path& url)
         paths.push_back(recent.string());
     }
     std::vector<Path> normalized = normalizeRecentVaultURLs(paths, url);
+    m_savedActiveVault = normalized.empty() ? url : normalized.front();
     KeloStudioSettingsAndLinks& settings = m_settingsAndLinks;
-    // The saved active vault may lag behind the active file while that had no vault yet.
-    if (normalized != m_recentVaultURLs || settings.settings().activeVaultPath != url.string()) {
+    // The saved active vault lags behind the active file until that file's vault opens.
+    if (normalized != m_recentVaultURLs || settings.settings().activeVaultPath != m_savedActiveVault->string()) {
         setRecentVaultURLs(std::move(normalized));
         settings.persistSettings();
+    } else {
+        updateSavedVaultPaths();
     }
 }
 
@@ -162,12 +208,9 @@ void KeloStudioVaultFiles::switchVaultFile(const Path& url)
     setVaultExists(m_context.vaultStore()->vaultExists(url));
     session.setHasRecoveryKeyslot(VaultRecoveryKeyslot(*m_context.vaultStore()).hasRecoveryKeyslot(url));
     session.setTouchIDEnrolledForVault(false);
-    // A file with no vault yet (a path from the command line, a new file name) is remembered only once a vault is
-    // created there: until then the saved active vault and the recent list keep pointing at real vaults.
-    if (m_vaultExists) {
-        recordRecentVault(url);
-        m_settingsAndLinks.persistSettings();
-    }
+    // The file is remembered only once a vault opens there (vaultFileOpened): a file handed in from outside may be
+    // anything (a FIFO, a file of zeros), and until it proves to be a vault the saved active vault and the recent
+    // list keep pointing at real ones.
     session.refreshBiometricStatusAsync();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +48,19 @@ public:
     [[nodiscard]] bool showImportExportSheet() const noexcept { return m_showImportExportSheet; }
     void setShowImportExportSheet(bool value);
 
+    // The folder to name beside a vault file's name: none for a file in the default vault folder, else the file's
+    // folder, the home folder written as "~".
+    [[nodiscard]] std::optional<Path> folderToShowBeside(const Path& vault) const;
+
     // The active vault first, then the given paths in order; each standardised, duplicates and empty paths
     // dropped, at most eight.
     [[nodiscard]] static std::vector<Path> normalizeRecentVaultURLs(const std::vector<std::string>& paths,
                                                                     const Path& including);
-    // Puts `url` first in the recent list, saving the settings when the list or the saved active vault changed.
+    // Puts `url` first in the recent list and makes it the saved active vault, saving the settings when either
+    // changed. Called when a vault opens there (unlock, create or recovery).
     void recordRecentVault(const Path& url);
-    // Locks, then makes `url` the active vault file and probes it.
+    // Locks, then makes `url` the active vault file and probes it. The saved active vault and the recent list
+    // change only once a vault opens there.
     void switchVaultFile(const Path& url);
 
     // ---- Panels, import, export and backups.
@@ -76,12 +84,18 @@ private:
                            const std::optional<std::string>& savedActiveVault);
     // Hands the settings the paths their next save writes.
     void updateSavedVaultPaths();
+    // Once per vault file and run: an error toast and a log line when other users can rename or delete it.
+    void warnIfOthersCanReplace(const Path& vault);
 
     KeloStudioContext& m_context;
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     KeloStudioSession& m_session;
     KeloStudioItems& m_items;
     std::vector<Path> m_recentVaultURLs;
+    // The vault a settings save names as active: the last one that opened, or the one the program started on
+    // when a vault was there. None: a save keeps the stored one.
+    std::optional<Path> m_savedActiveVault;
+    std::set<std::string> m_warnedOpenVaults;
     bool m_vaultExists = false;
     bool m_showImportExportSheet = false;
 };

@@ -16,10 +16,12 @@
 
 namespace VaultHeader {
 
-VaultEnvelopeHeader decode(std::span<const std::uint8_t> envelope)
+namespace {
+
+std::uint32_t checkedFields(std::span<const std::uint8_t> envelope, std::uint64_t envelopeSize)
 {
     // Length first: a short file is damaged whatever its first bytes say.
-    if (envelope.size() < minimumEnvelopeSize) {
+    if (envelopeSize < minimumEnvelopeSize || envelope.size() < headerSize) {
         throw VaultCryptoError::corruptedPayload();
     }
     if (!std::equal(magicBytes.begin(), magicBytes.end(), envelope.begin())) {
@@ -35,6 +37,20 @@ VaultEnvelopeHeader decode(std::span<const std::uint8_t> envelope)
     if (rounds < minimumKDFRounds || rounds > maximumKDFRounds) {
         throw VaultCryptoError::invalidKDFRounds(rounds);
     }
+    return rounds;
+}
+
+} // namespace
+
+void checkStart(std::span<const std::uint8_t> start, std::uint64_t envelopeSize)
+{
+    (void)checkedFields(start, envelopeSize);
+}
+
+VaultEnvelopeHeader decode(std::span<const std::uint8_t> envelope)
+{
+    const std::uint32_t rounds = checkedFields(envelope, envelope.size());
+    const std::uint8_t version = envelope[versionOffset];
     VaultEnvelopeHeader header;
     header.magic = "VKV1";
     header.version = version;

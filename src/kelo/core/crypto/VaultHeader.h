@@ -14,6 +14,10 @@ namespace VaultHeader {
 // then returns the header. Offsets are relative to the start of `envelope`. Throws VaultCryptoError.
 [[nodiscard]] VaultEnvelopeHeader decode(std::span<const std::uint8_t> envelope);
 
+// The same checks on the first bytes of an envelope of `envelopeSize` bytes, before the rest is read: the size,
+// then (from the first `headerSize` bytes) the magic, the version and the round count. Throws VaultCryptoError.
+void checkStart(std::span<const std::uint8_t> start, std::uint64_t envelopeSize);
+
 // The 53 header bytes, the round count big-endian. Writes the magic and version of the format, whatever the
 // record's own fields say.
 [[nodiscard]] std::array<std::uint8_t, headerSize> encode(std::uint32_t kdfRounds,

@@ -11,10 +11,12 @@ using QRCodeCase = QRCodeError::Case;
 using QRCodeRow = VornErrorCaseRow<QRCodeCase>;
 
 // The macOS screenshot shortcut is left out of the clipboard text: desktops on Linux each have their own.
-constexpr std::array<QRCodeRow, 4> qrCodeErrorRows {{
+constexpr std::array<QRCodeRow, 5> qrCodeErrorRows {{
     {QRCodeCase::clipboardHasNoImage, "clipboardHasNoImage", "the clipboard holds no image",
      "Clipboard does not contain an image. Take a screenshot of the 2FA QR code first.",
      "Panoda görsel bulunamadı. Önce 2FA QR kodunun ekran görüntüsünü panoya kopyalayın."},
+    {QRCodeCase::clipboardImageUnreadable, "clipboardImageUnreadable", "the clipboard's image could not be decoded",
+     "The image on the clipboard could not be read.", "Panodaki görsel okunamadı."},
     {QRCodeCase::invalidImage, "invalidImage", "the image could not be decoded", "Could not decode the selected image.",
      "Seçilen görsel çözümlenemedi."},
     {QRCodeCase::noQRCodeFound, "noQRCodeFound", "no QR code was found in the image",

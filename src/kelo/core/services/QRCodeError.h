@@ -8,7 +8,9 @@
 // The error of reading QR codes from images and of picking a one-time-password payload from them.
 class QRCodeError final : public VornError {
 public:
-    enum class Case { clipboardHasNoImage, invalidImage, noQRCodeFound, noValidOTPPayload };
+    // clipboardHasNoImage: nothing on the clipboard is offered as an image; clipboardImageUnreadable: something is,
+    // but no offered image could be decoded (damaged, or beyond the decoder's limits).
+    enum class Case { clipboardHasNoImage, clipboardImageUnreadable, invalidImage, noQRCodeFound, noValidOTPPayload };
 
     explicit QRCodeError(Case errorCase);
 

@@ -64,7 +64,8 @@ std::vector<std::string> QRCodeReaderProcess::scanClipboardImages(
     if (images.empty()) {
         throw QRCodeError(QRCodeError::Case::clipboardHasNoImage);
     }
-    return scan(images, QRCodeError::Case::clipboardHasNoImage);
+    // Every image here was offered as one: one that does not decode is unreadable, not absent.
+    return scan(images, QRCodeError::Case::clipboardImageUnreadable);
 }
 
 std::vector<std::string> QRCodeReaderProcess::scan(std::span<const std::span<const std::uint8_t>> images,

@@ -30,7 +30,8 @@ public:
     // Payload texts as QRCodeService::scanQRCodes gives them. Throws QRCodeError (`invalidImage` for a file that
     // cannot be read, is too large or is no image; `noQRCodeFound`) or QRCodeReaderError.
     [[nodiscard]] std::vector<std::string> scanImageFile(const std::filesystem::path& file) const;
-    // The same for the encoded images a clipboard offers, tried in order; `clipboardHasNoImage` when none decodes.
+    // The same for the encoded images a clipboard offers, tried in order; `clipboardHasNoImage` when it offers
+    // none, `clipboardImageUnreadable` when none decodes.
     [[nodiscard]] std::vector<std::string> scanClipboardImages(
         const std::vector<std::vector<std::uint8_t>>& encodedImages) const;
 

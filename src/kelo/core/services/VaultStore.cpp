@@ -11,6 +11,7 @@
 
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultDocumentSeal.h"
+#include "kelo/core/crypto/VaultHeader.h"
 #include "kelo/core/services/FileNameTimestamp.h"
 #include "kelo/core/services/VaultStoreError.h"
 #include "kelo/core/services/VaultStoreFileErrors.h"
@@ -199,9 +200,11 @@ VornPaddedSecureBytes VaultStore::readVaultFile(const Path& vault) const
     if (!vaultExists(vault)) {
         throw VaultStoreError::vaultNotFound(vault);
     }
-    // Sized from the open file before any byte is read, so a huge file or a FIFO is refused at once; the
-    // padding lets the document be decoded where it is decrypted.
-    return VornSecureFileReader::read(vault, maximumVaultFileSize, VaultCryptoEngine::readPadding);
+    // Sized from the open file before any byte is read, so a huge file or a FIFO is refused at once; the header is
+    // judged before the rest is read, so a large file that is no vault costs one small read. The padding lets the
+    // document be decoded where it is decrypted.
+    return VornSecureFileReader::read(vault, maximumVaultFileSize, VaultCryptoEngine::readPadding,
+                                      VaultHeader::headerSize, &VaultHeader::checkStart);
 }
 
 VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::string_view masterPassword,

@@ -95,7 +95,8 @@ public:
         const std::optional<Path>& source, std::string_view masterPassword,
         const VaultItemVisitor* visitItem = nullptr) const;
     // The whole vault file with VaultCryptoEngine::readPadding zero bytes after it; vaultNotFound when nothing is
-    // there, VornFileReadError when it is not a regular file or is implausibly large.
+    // there, VornFileReadError when it is not a regular file or is implausibly large, VaultCryptoError when its
+    // header is no vault's (checked before the rest is read).
     [[nodiscard]] VornPaddedSecureBytes readVaultFile(const Path& vault) const;
 
     // Copies the file as it is on disk into the backups folder as "<name>-yyyyMMdd-HHmmss.vornvault" (local

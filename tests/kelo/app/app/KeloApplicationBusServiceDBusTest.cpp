@@ -26,8 +26,8 @@ TEST(KeloApplicationBusServiceDBusTest, SecondInstanceForwardsItsDocumentsToTheF
     KeloApplicationBusService first(QDBusConnection::sessionBus());
     QStringList opened;
     int activations = 0;
-    first.onOpen = [&](const QStringList& uris) { opened = uris; };
-    first.onActivate = [&] { ++activations; };
+    first.setOnOpen([&](const QStringList& uris) { opened = uris; });
+    first.setOnActivate([&] { ++activations; });
     ASSERT_EQ(first.claim(), KeloApplicationBusService::Claim::owned);
 
     // Another process, as far as the bus can tell: a connection of its own.
@@ -48,6 +48,43 @@ TEST(KeloApplicationBusServiceDBusTest, SecondInstanceForwardsItsDocumentsToTheF
     ASSERT_TRUE(busTestWait([&] { return activations == 1; }));
     EXPECT_TRUE(activated.get());
     QDBusConnection::disconnectFromBus(QStringLiteral("second-start"));
+}
+
+// Requests that come while the instance is still starting wait for its handlers, in order and only so many.
+TEST(KeloApplicationBusServiceDBusTest, RequestsBeforeTheHandlersAreInstalledAreHandedToThem)
+{
+    VornQtTestSupport::application();
+    KeloApplicationBusService first(QDBusConnection::sessionBus());
+    ASSERT_EQ(first.claim(), KeloApplicationBusService::Claim::owned);
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("early-start"));
+    const auto forwardAndWait = [&](QStringList uris) {
+        auto forwarded = std::async(std::launch::async, [other, uris] {
+            return KeloApplicationBusService::forward(other, uris);
+        });
+        EXPECT_TRUE(busTestWait([&] {
+            return forwarded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        EXPECT_TRUE(forwarded.get());
+    };
+    forwardAndWait({});
+    const std::size_t sent = KeloApplicationBusService::maximumPendingOpens + 4;
+    for (std::size_t i = 0; i < sent; ++i)
+        forwardAndWait({QStringLiteral("vornkelo://search?q=%1").arg(i)});
+
+    int activations = 0;
+    first.setOnActivate([&] { ++activations; });
+    EXPECT_EQ(activations, 1);
+    QStringList opened;
+    first.setOnOpen([&](const QStringList& uris) { opened += uris; });
+    ASSERT_EQ(static_cast<std::size_t>(opened.size()), KeloApplicationBusService::maximumPendingOpens);
+    EXPECT_EQ(opened.front(), QStringLiteral("vornkelo://search?q=0"));
+    EXPECT_EQ(opened.back(), QStringLiteral("vornkelo://search?q=%1").arg(KeloApplicationBusService::maximumPendingOpens - 1));
+
+    // Delivered once: a handler installed again finds nothing waiting.
+    opened.clear();
+    first.setOnOpen([&](const QStringList& uris) { opened += uris; });
+    EXPECT_TRUE(opened.isEmpty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("early-start"));
 }
 
 TEST(KeloApplicationBusServiceDBusTest, ForwardingWithoutARunningInstanceFails)

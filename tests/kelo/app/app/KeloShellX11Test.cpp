@@ -12,10 +12,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/MenuBarKeloController.h"
@@ -23,6 +26,7 @@
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
 #include "vornkit/desktop/menu/VornAppMenuController.h"
+#include "kelo/app/views/KeloStudioScreens.h"
 
 namespace {
 
@@ -151,6 +155,84 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_NE(runtimeLog().find("Vault locked (app termination)"), std::string::npos);
     EXPECT_FALSE(bus->isServiceRegistered(QString::fromLatin1(KeloApplicationBusService::busName)).value());
+}
+
+// A start that finds the bus name held by an instance that does not answer says so in a window, not only on stderr.
+TEST_F(KeloShellX11Test, ASecondStartThatGetsNoAnswerSaysSoInAWindow)
+{
+    VornQtTestSupport::application();
+    const QString program = programPath();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted());
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(x11Wait([&] {
+        return bus->isServiceRegistered(QString::fromLatin1(KeloApplicationBusService::busName)).value();
+    }));
+    // Holding the name, answering nothing.
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(program, {QStringLiteral("vornkelo://lock")});
+    ASSERT_TRUE(second.waitForStarted());
+    const QString pid = QString::number(second.processId());
+    const bool shown = x11Wait([&] {
+        return second.state() == QProcess::Running &&
+               QProcess::execute(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                                  QStringLiteral("--name"), QStringLiteral("^VornKelo$")}) == 0;
+    }, 90'000); // the bus waits ten seconds for an answer, and a loaded machine starts slowly
+    EXPECT_TRUE(shown);
+    x11ScreenShot("x11-running-instance-silent");
+    if (shown)
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    if (!second.waitForFinished(10'000))
+        second.kill();
+    second.waitForFinished();
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_NE(second.readAllStandardError().indexOf("the running instance did not answer"), -1);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(30'000));
+}
+
+// The question over the item editor, and the lock screen of a vault outside the default folder, as a user sees them.
+TEST_F(KeloShellX11Test, TheSwitchQuestionStandsOverTheEditorInEitherLanguage)
+{
+    screens = keloStudioScreens();
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    addLogin("GitHub", "ada@example.com");
+    const std::filesystem::path other = home() / "Downloads" / "default.vornvault";
+    const QString otherURL = QUrl::fromLocalFile(QString::fromStdString(other.string())).toString();
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        vm().settingsAndLinks().setLanguage(language);
+        vm().editorSheet().beginNewItem(VaultItemKind::login);
+        VornQtTestSupport::settle();
+        app.openURLs({otherURL});
+        QMessageBox* question = app.switchVaultQuestion();
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(x11Wait([&] { return question->isActiveWindow(); }, 5'000));
+        x11ScreenShot(language == VornLanguage::en ? "x11-switch-question-en" : "x11-switch-question-tr");
+        question->escapeButton()->click();
+        VornQtTestSupport::settle();
+        EXPECT_TRUE(vm().editorSheet().showItemEditorSheet());
+        vm().editorSheet().setShowItemEditorSheet(false);
+        VornQtTestSupport::settle();
+    }
+    app.openURLs({otherURL});
+    VornQtTestSupport::settle();
+    EXPECT_EQ(vm().vaultFiles().activeVaultURL(), other);
+    x11ScreenShot("x11-lock-screen-other-folder-tr");
+    vm().settingsAndLinks().setLanguage(VornLanguage::en);
+    x11ScreenShot("x11-lock-screen-other-folder-en");
 }
 
 } // namespace

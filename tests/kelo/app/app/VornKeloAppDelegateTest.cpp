@@ -1,6 +1,8 @@
 #include "KeloShellTestSupport.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QMessageBox>
 #include <QDir>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
@@ -11,6 +13,7 @@
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/core/services/KeloURLCommand.h"
 
 namespace {
 
@@ -187,6 +190,112 @@ TEST_F(VornKeloAppDelegateTest, OpenedURLsAndVaultFiles)
     app.openURLs({QUrl::fromLocalFile(QString::fromStdString(other.string())).toString()});
     EXPECT_EQ(vm().vaultFiles().activeVaultURL().filename(), "Work.VORNVAULT");
     EXPECT_TRUE(app.studioWindowController()->window()->isVisible());
+}
+
+// A vault file from outside (a second start's argument, the bus's Open, a double click) while an item is being
+// edited: the user is asked, and only a yes discards the draft.
+TEST_F(VornKeloAppDelegateTest, AVaultFileFromOutsideAsksBeforeDiscardingTheItemBeingEdited)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    const std::filesystem::path home = vm().vaultFiles().activeVaultURL();
+    const std::filesystem::path other = vaultFolder / "Downloads" / "default.vornvault";
+    const QString otherURL = QUrl::fromLocalFile(QString::fromStdString(other.string())).toString();
+
+    vm().editorSheet().beginNewItem(VaultItemKind::login);
+    VornQtTestSupport::settle();
+    app.openURLs({otherURL});
+    QMessageBox* question = app.switchVaultQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(question->text(), QStringLiteral("Switch to ") + QString::fromStdString(other.string()) + QStringLiteral("?"));
+    EXPECT_EQ(question->informativeText(), QStringLiteral("The item you are editing will be discarded."));
+    // One question at a time: a second file meanwhile is not switched to behind it.
+    app.openURLs({QUrl::fromLocalFile(QString::fromStdString((vaultFolder / "third.vornvault").string())).toString()});
+    EXPECT_EQ(app.switchVaultQuestion(), question);
+
+    question->escapeButton()->click();
+    VornQtTestSupport::settle();
+    EXPECT_EQ(app.switchVaultQuestion(), nullptr);
+    EXPECT_TRUE(vm().session().isUnlocked());
+    EXPECT_TRUE(vm().editorSheet().showItemEditorSheet());
+    EXPECT_EQ(vm().vaultFiles().activeVaultURL(), home);
+
+    app.openURLs({otherURL});
+    question = app.switchVaultQuestion();
+    ASSERT_NE(question, nullptr);
+    QAbstractButton* switchButton = nullptr;
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == QStringLiteral("Switch"))
+            switchButton = button;
+    }
+    ASSERT_NE(switchButton, nullptr);
+    switchButton->click();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(vm().session().isUnlocked());
+    EXPECT_FALSE(vm().editorSheet().showItemEditorSheet());
+    EXPECT_EQ(vm().vaultFiles().activeVaultURL(), other);
+
+    // Without an item being edited the switch happens at once.
+    app.openURLs({QUrl::fromLocalFile(QString::fromStdString(home.string())).toString()});
+    EXPECT_EQ(app.switchVaultQuestion(), nullptr);
+    EXPECT_EQ(vm().vaultFiles().activeVaultURL(), home);
+}
+
+// Every link but an explicit lock leaves the item being edited as it is.
+TEST_F(VornKeloAppDelegateTest, LinksOtherThanLockLeaveTheItemBeingEdited)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    addLogin("mail", "ada", "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP");
+    vm().editorSheet().beginNewItem(VaultItemKind::login);
+    VornQtTestSupport::settle();
+    for (const char* link : {"vornkelo://search?q=mail", "vornkelo://totp?id=mail", "vornkelo://totp?id=nothing",
+                             "vornkelo://new?kind=note", "vornkelo://unlock", "vornkelo://generator",
+                             "vornkelo://didezoriro", "vornkelo://ssh"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(KeloURLCommand::parse(link).has_value());
+        app.openURLs({QString::fromUtf8(link)});
+        VornQtTestSupport::settle();
+        EXPECT_TRUE(vm().session().isUnlocked());
+        EXPECT_TRUE(vm().editorSheet().showItemEditorSheet());
+    }
+    app.openURLs({QStringLiteral("vornkelo://lock")});
+    EXPECT_FALSE(vm().editorSheet().showItemEditorSheet());
+}
+
+// A flood of search links is one search: the last of the event loop's turn, or the last before another command.
+TEST_F(VornKeloAppDelegateTest, SearchLinksOfOneTurnAreCarriedOutOnce)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    int searches = 0;
+    const QObject counting;
+    QObject::connect(&vm().items(), &KeloStudioItems::searchQueryChanged, &counting, [&] { ++searches; });
+    for (int call = 0; call < 50; ++call) {
+        QStringList links;
+        for (int i = 0; i < 100; ++i)
+            links.push_back(QStringLiteral("vornkelo://search?q=s%1").arg(call * 100 + i));
+        app.openURLs(links);
+    }
+    EXPECT_EQ(searches, 0);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(vm().items().searchQuery(), "s4999");
+
+    // Order is kept around other commands: the search before a generator link is carried out before it.
+    searches = 0;
+    app.openURLs({QStringLiteral("vornkelo://search?q=first"), QStringLiteral("vornkelo://search?q=second"),
+                  QStringLiteral("vornkelo://generator"), QStringLiteral("vornkelo://search?q=third")});
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(vm().items().searchQuery(), "second");
+    EXPECT_EQ(vm().items().destination(), KeloSidebarDestination::generator());
+    VornQtTestSupport::settle();
+    EXPECT_EQ(searches, 2);
+    EXPECT_EQ(vm().items().searchQuery(), "third");
 }
 
 TEST_F(VornKeloAppDelegateTest, ReopenAndTheViewModelBringTheStudioBack)

@@ -176,7 +176,12 @@ TEST_F(QRCodeReaderProcessTest, ImagesWithoutACodeAndNonImagesGetTheScanErrors)
         {"folder", [&] { (void)reader.scanImageFile(root()); }, Case::invalidImage},
         {"oversized header", [&] { (void)reader.scanImageFile(VornTestFiles::dataPath("qr/huge-header.png")); },
          Case::invalidImage},
-        {"clipboard text", [&] { (void)reader.scanClipboardImages({text}); }, Case::clipboardHasNoImage},
+        // Offered as images but not decodable: a damaged image, or one past the decoder's limits.
+        {"clipboard image that is text", [&] { (void)reader.scanClipboardImages({text}); },
+         Case::clipboardImageUnreadable},
+        {"clipboard image with an oversized header",
+         [&] { (void)reader.scanClipboardImages({VornTestFiles::readBytes(VornTestFiles::dataPath("qr/huge-header.png"))}); },
+         Case::clipboardImageUnreadable},
         {"empty clipboard", [&] { (void)reader.scanClipboardImages({}); }, Case::clipboardHasNoImage},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,14 @@
 #include "KeloStudioViewModelFixture.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -136,10 +141,120 @@ TEST_F(KeloStudioVaultFilesTest, APathWithNoVaultIsRecordedOnlyOnceAVaultIsCreat
     createVault();
     expectOnDisk(missing, {missing.string(), first.string()});
 
-    // Switching back to an existing vault records it at once.
+    // Switching back to an existing vault records it once it unlocks.
     makeModel();
     model->vaultFiles().switchVaultFile(first);
+    model->settingsAndLinks().setLanguage(VornLanguage::en);
+    expectOnDisk(missing, {missing.string(), first.string()});
+    makeModel();
+    model->vaultFiles().switchVaultFile(first);
+    unlock();
     expectOnDisk(first, {first.string(), missing.string()});
+}
+
+// Files handed in from outside may be anything: only a vault that opens becomes the active vault of the next start
+// or enters the recent list, however many arrive.
+TEST_F(KeloStudioVaultFilesTest, FilesThatNeverUnlockAreNeitherSavedAsActiveNorRecent)
+{
+    const std::filesystem::path real = store->defaultVaultURL();
+    makeModel();
+    createVault();
+    model->session().lockVault(std::nullopt);
+
+    const std::filesystem::path fifo = vaultFolder / "fifo.vornvault";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path zeros = vaultFolder / "zeros.vornvault";
+    std::ofstream(zeros, std::ios::binary) << std::string(4096, '\0');
+    std::vector<std::filesystem::path> strangers{fifo, zeros};
+    for (int i = 0; i < 30; ++i) {
+        strangers.push_back(vaultFolder / ("copy" + std::to_string(i) + ".vornvault"));
+        std::filesystem::copy_file(zeros, strangers.back());
+    }
+    for (const std::filesystem::path& stranger : strangers) {
+        SCOPED_TRACE(stranger.filename().string());
+        model->vaultFiles().switchVaultFile(stranger);
+        EXPECT_TRUE(model->vaultFiles().vaultExists());
+        unlock();
+        EXPECT_FALSE(model->session().isUnlocked());
+        EXPECT_EQ(model->vaultFiles().recentVaultURLs(), std::vector<std::filesystem::path>{real});
+    }
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
+    model.reset(); // waits for the writer
+    const KeloSettings onDisk = settingsStore->load();
+    EXPECT_EQ(onDisk.activeVaultPath, real.string());
+    EXPECT_EQ(onDisk.recentVaultPaths, std::vector<std::string>{real.string()});
+    EXPECT_EQ(makeModel().vaultFiles().activeVaultURL(), real);
+}
+
+} // namespace
+
+namespace {
+
+class KeloStudioVaultFolderTest : public KeloStudioViewModelFixture {};
+
+// A vault in a folder where others may rename or delete it is still used and saved, with one warning per file.
+TEST_F(KeloStudioVaultFolderTest, AFolderOthersCanWriteIsWarnedAboutOncePerVault)
+{
+    const struct {
+        const char* folder;
+        std::filesystem::perms mode;
+        bool warns;
+    } cases[] = {
+        {"open", std::filesystem::perms(0777), true},
+        {"others write", std::filesystem::perms(0703), true},
+        {"sticky", std::filesystem::perms(01777), false},
+        {"private", std::filesystem::perms(0700), false},
+    };
+    makeModel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        // Outside the store's own folder, whose subfolders it makes private.
+        const std::filesystem::path folder = home() / "shared" / c.folder;
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, c.mode);
+        const std::filesystem::path vault = folder / "team.vornvault";
+        const std::size_t warningsBefore = logMessages("security").size();
+        model->vaultFiles().switchVaultFile(vault);
+        createVault();
+        QCoreApplication::processEvents();
+        const bool warned = model->context().toastIsError() &&
+                            model->context().toastMessage().value_or("").find("Other users can rename or delete") !=
+                                std::string::npos;
+        EXPECT_EQ(warned, c.warns) << model->context().toastMessage().value_or("");
+        model->session().lockVault(std::nullopt);
+        unlock();
+        ASSERT_TRUE(model->session().isUnlocked());
+        QCoreApplication::processEvents();
+        const std::vector<std::string> security = logMessages("security");
+        const auto warnings = std::count_if(security.begin() + static_cast<std::ptrdiff_t>(warningsBefore),
+                                            security.end(), [](const std::string& message) {
+                                                return message.find("can be written by other users") != std::string::npos;
+                                            });
+        EXPECT_EQ(warnings, c.warns ? 1 : 0);
+        // Saving goes on.
+        VaultItem item;
+        item.id = VornUUID::random();
+        item.kind = VaultItemKind::secureNote;
+        item.title = c.folder;
+        model->items().upsertItem(item);
+        flushSaves();
+        EXPECT_EQ(readVaultFile().items.size(), 1u);
+    }
+}
+
+// The folder is named beside a vault's file name everywhere but in the default vault folder.
+TEST_F(KeloStudioVaultFolderTest, TheFolderIsShownBesideVaultsOutsideTheDefaultFolder)
+{
+    makeModel();
+    const KeloStudioVaultFiles& files = model->vaultFiles();
+    const std::filesystem::path defaultVault = store->defaultVaultURL();
+    EXPECT_EQ(files.folderToShowBeside(defaultVault), std::nullopt);
+    EXPECT_EQ(files.folderToShowBeside(defaultVault.parent_path() / "work.vornvault"), std::nullopt);
+    EXPECT_EQ(files.folderToShowBeside(defaultVault.parent_path() / "." / "work.vornvault"), std::nullopt);
+    EXPECT_EQ(files.folderToShowBeside(home() / "Downloads" / defaultVault.filename()),
+              std::filesystem::path("~/Downloads"));
+    EXPECT_EQ(files.folderToShowBeside(home() / "default.vornvault"), std::filesystem::path("~"));
+    EXPECT_EQ(files.folderToShowBeside("/srv/shared/default.vornvault"), std::filesystem::path("/srv/shared"));
 }
 
 } // namespace

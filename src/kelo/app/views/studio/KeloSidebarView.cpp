@@ -315,7 +315,7 @@ void KeloSidebarView::refresh()
 
     const QString unlocked = Style::text("AES-256-GCM Unlocked", "AES-256-GCM Açık", language);
     m_switcherTitle->setText(unlocked);
-    const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles.activeVaultURL());
+    const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles, m_vaultFiles.activeVaultURL());
     m_switcherFile->setText(fileName);
     m_switcher->setAccessibleName(unlocked + QStringLiteral(", ") + fileName);
     m_switcher->setToolTip(

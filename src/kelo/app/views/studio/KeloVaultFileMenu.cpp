@@ -10,6 +10,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace KeloVaultFileMenu {
 
@@ -23,9 +24,13 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
     return standard(a) == standard(b);
 }
 
-QString fileName(const std::filesystem::path& path)
+QString fileName(const KeloStudioVaultFiles& vaultFiles, const std::filesystem::path& path)
 {
-    return QString::fromStdString(path.filename().string());
+    std::string shown = path.filename().string();
+    if (const std::optional<std::filesystem::path> folder = vaultFiles.folderToShowBeside(path)) {
+        shown += " — " + folder->string();
+    }
+    return QString::fromStdString(VornVisibleText::line(shown));
 }
 
 void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLinks& settingsAndLinks,
@@ -38,7 +43,7 @@ void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLi
     for (const std::filesystem::path& url : vaultFiles.recentVaultURLs()) {
         const bool active = isSameFile(url, vaultFiles.activeVaultURL());
         // Menu texts read "&" as a mnemonic; file names show as they are.
-        QAction* action = menu.addAction(Style::literalButtonText(fileName(url)));
+        QAction* action = menu.addAction(Style::literalButtonText(fileName(vaultFiles, url)));
         action->setCheckable(true);
         action->setChecked(active);
         action->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(url.string())));

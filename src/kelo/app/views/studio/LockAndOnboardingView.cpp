@@ -282,7 +282,7 @@ void LockAndOnboardingView::refresh()
     const bool exists = m_vaultFiles.vaultExists();
     m_cardTitle->setText(exists ? Style::text("Unlock Encrypted Vault", "Şifreli Kasayı Aç", language)
                                 : Style::text("Create Your Local Vault", "Yerel Kasanızı Oluşturun", language));
-    const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles.activeVaultURL());
+    const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles, m_vaultFiles.activeVaultURL());
     m_cardFileName->setText(fileName);
     m_cardFileName->setToolTip(
         VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));

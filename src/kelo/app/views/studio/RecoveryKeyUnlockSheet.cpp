@@ -16,6 +16,7 @@
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/app/views/kit/KeloSymbolGlassButton.h"
 #include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/studio/KeloVaultFileMenu.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSecretField.h"
@@ -68,7 +69,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloS
     column->addLayout(header);
 
     const QFont fieldLabel = Style::font(Style::caption2, QFont::DemiBold);
-    const std::string fileName = vaultFiles.activeVaultURL().filename().string();
+    const std::string fileName = KeloVaultFileMenu::fileName(vaultFiles, vaultFiles.activeVaultURL()).toStdString();
     if (session.hasRecoveryKeyslot()) {
         auto* intro = Style::plainLabel(
             tr("Paste your VORN-XXXX recovery key to unwrap the encrypted .vornrecovery keyslot, verify your vault, "

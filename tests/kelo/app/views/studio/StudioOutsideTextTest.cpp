@@ -170,7 +170,9 @@ TEST_F(StudioOutsideTextTest, LabelsAndToolTipsShowHostileTitlesAndPathsLiterall
     flushSaves();
 
     const QString path = q(vault.string());
-    const QString fileName = q(hostileFileName);
+    // Outside the default vault folder, the folder stands beside the name.
+    ASSERT_TRUE(model->vaultFiles().folderToShowBeside(vault).has_value());
+    const QString fileName = q(hostileFileName + " — " + model->vaultFiles().folderToShowBeside(vault)->string());
     model->session().lockVault(std::string("test"));
     view = std::make_unique<MainKeloStudioView>(*model, KeloStudioScreens{});
     view->resize(minimumWidth, minimumHeight);
