@@ -319,7 +319,7 @@ void KeloSidebarView::refresh()
     m_switcherFile->setText(fileName);
     m_switcher->setAccessibleName(unlocked + QStringLiteral(", ") + fileName);
     m_switcher->setToolTip(
-        VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));
+        KeloVaultFileMenu::pathToolTip(m_vaultFiles.activeVaultURL()));
 
     const std::int64_t score = m_tools.didezoriroReport() ? m_tools.didezoriroReport()->healthScore : std::int64_t{100};
     const std::size_t agentKeys = m_tools.agentIdentities().size();

@@ -25,7 +25,12 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 
 QString fileName(const std::filesystem::path& path)
 {
-    return QString::fromStdString(path.filename().string());
+    return VornWidgetText::itemText(path.filename().string());
+}
+
+QString pathToolTip(const std::filesystem::path& path)
+{
+    return VornWidgetText::plainToolTip(VornWidgetText::itemText(path.string()));
 }
 
 void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLinks& settingsAndLinks,
@@ -41,7 +46,7 @@ void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLi
         QAction* action = menu.addAction(Style::literalButtonText(fileName(url)));
         action->setCheckable(true);
         action->setChecked(active);
-        action->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(url.string())));
+        action->setToolTip(pathToolTip(url));
         action->setData(QString::fromStdString(url.string()));
         QObject::connect(action, &QAction::triggered, &menu, [&vaultFiles, url, active, switchToActive] {
             if (active && !switchToActive) {

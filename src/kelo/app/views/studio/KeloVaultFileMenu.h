@@ -14,8 +14,10 @@ namespace KeloVaultFileMenu {
 
 // Both paths standardised (made absolute, "." and ".." resolved as text) before they are compared.
 [[nodiscard]] bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
-// The last path component, shown as it is.
+// The last path component as the vault file is named on screen, its controls and overrides spelled out.
 [[nodiscard]] QString fileName(const std::filesystem::path& path);
+// The whole path as a tooltip, spelled out as `fileName` is.
+[[nodiscard]] QString pathToolTip(const std::filesystem::path& path);
 
 // Clears `menu` and fills it from the view model. `switchToActive` says whether choosing the active file
 // switches to it all the same (lock screen) or does nothing (sidebar).

@@ -16,10 +16,12 @@
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/app/views/kit/KeloSymbolGlassButton.h"
 #include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/studio/KeloVaultFileMenu.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -68,7 +70,8 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloS
     column->addLayout(header);
 
     const QFont fieldLabel = Style::font(Style::caption2, QFont::DemiBold);
-    const std::string fileName = vaultFiles.activeVaultURL().filename().string();
+    // The file name as every vault surface shows it, inside a translated sentence.
+    const std::string fileName = KeloVaultFileMenu::fileName(vaultFiles.activeVaultURL()).toStdString();
     if (session.hasRecoveryKeyslot()) {
         auto* intro = Style::plainLabel(
             tr("Paste your VORN-XXXX recovery key to unwrap the encrypted .vornrecovery keyslot, verify your vault, "
@@ -229,7 +232,7 @@ void RecoveryKeyUnlockSheet::submit()
                 self->accept();
                 return;
             }
-            self->m_errorMessage = QString::fromStdString(message.value_or(std::string()));
+            self->m_errorMessage = VornWidgetText::itemText(message.value_or(std::string()));
             self->refresh();
         });
 }
