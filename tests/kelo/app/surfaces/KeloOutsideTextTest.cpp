@@ -459,6 +459,15 @@ TEST_P(KeloOutsideTextTest, EverySurfaceSpellsOutOutsideText)
         dialog->reject();
     }
     VornQtTestSupport::settle();
+    // Without a recovery keyslot the sheet names the vault file instead.
+    vm().session().setHasRecoveryKeyslot(false);
+    studio->lockScreen()->openRecoverySheet();
+    expectSpelledOut("recovery sheet without a keyslot");
+    shot("recovery-without-keyslot");
+    for (QDialog* dialog : window->findChildren<QDialog*>()) {
+        dialog->reject();
+    }
+    VornQtTestSupport::settle();
 
     vm().session().unlockVault("correct horse");
     ASSERT_TRUE(waitUntil([&] { return !vm().session().isUnlocking(); }));
@@ -470,19 +479,30 @@ TEST_P(KeloOutsideTextTest, EverySurfaceSpellsOutOutsideText)
     VornQtTestSupport::settle();
 
     // Other programs' records: local and agent keys, a runner's output, an audit of every kind.
-    LocalSSHKeyFile key;
-    key.name = hostile("id_ed25519");
-    key.publicKeyURL = folder / "id.pub";
-    key.keyType = hostile("ssh-ed25519");
-    key.fingerprint = hostile("SHA256:def");
-    key.comment = hostile("laptop");
-    vm().tools().setLocalSSHKeys({key});
-    SSHAgentIdentity identity;
-    identity.bitLength = 256;
-    identity.fingerprint = hostile("SHA256:ghi");
-    identity.comment = hostile("agent");
-    identity.keyType = hostile("ED25519");
-    vm().tools().setAgentIdentities({identity});
+    // The SSH page scans ~/.ssh and the agent each time it shows: the hostile keys go in after that scan.
+    const auto showSSHPage = [&] {
+        const int before = scans;
+        vm().items().setDestination(KeloSidebarDestination::sshAndEnv());
+        VornQtTestSupport::settle();
+        EXPECT_TRUE(waitUntil([&] {
+            QCoreApplication::processEvents();
+            return scans > before;
+        }));
+        LocalSSHKeyFile key;
+        key.name = hostile("id_ed25519");
+        key.publicKeyURL = folder / "id.pub";
+        key.keyType = hostile("ssh-ed25519");
+        key.fingerprint = hostile("SHA256:def");
+        key.comment = hostile("laptop");
+        vm().tools().setLocalSSHKeys({key});
+        SSHAgentIdentity identity;
+        identity.bitLength = 256;
+        identity.fingerprint = hostile("SHA256:ghi");
+        identity.comment = hostile("agent");
+        identity.keyType = hostile("ED25519");
+        vm().tools().setAgentIdentities({identity});
+        VornQtTestSupport::settle();
+    };
     vm().tools().setEnvRunnerItemID(items[1].id);
     vm().tools().setEnvRunnerOutput(hostile("output"));
     VaultDidezoriroReport report;
@@ -511,13 +531,18 @@ TEST_P(KeloOutsideTextTest, EverySurfaceSpellsOutOutsideText)
         destinations.push_back(KeloSidebarDestination::category(kind));
     }
     for (const KeloSidebarDestination& destination : destinations) {
+        if (destination == KeloSidebarDestination::sshAndEnv()) {
+            showSSHPage();
+        }
         vm().items().setDestination(destination);
         VornQtTestSupport::settle();
         ASSERT_EQ(vm().tools().didezoriroReport()->summaryEN, report.summaryEN);
         expectSpelledOut("page " + std::to_string(static_cast<int>(destination.kindOfPage())) + "." + std::to_string(static_cast<int>(destination.categoryKind())));
     }
     shot("settings");
-    vm().items().setDestination(KeloSidebarDestination::sshAndEnv());
+    vm().items().setDestination(KeloSidebarDestination::settings());
+    VornQtTestSupport::settle();
+    showSSHPage();
     ASSERT_EQ(vm().tools().localSSHKeys().size(), 1U);
     ASSERT_EQ(vm().tools().agentIdentities().size(), 1U);
     shot("ssh-and-env");
