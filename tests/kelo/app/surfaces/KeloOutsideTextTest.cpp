@@ -45,7 +45,8 @@
 namespace {
 
 // Outside text as a hostile source writes it: an override that turns what follows around, a terminal escape, a
-// bell and a line break, at the start (an elided text keeps its start) and again further on.
+// bell and a line break, at the start (an elided text keeps its start) and again further on. It holds no
+// right-to-left letters, so no isolate the spelling-out helper adds around such text can show up as a finding.
 std::string hostile(const std::string& word)
 {
     return "\u202e" + word + "\x1b[1m\a\n" + word + "\u202e!";
