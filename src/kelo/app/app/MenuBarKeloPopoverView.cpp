@@ -376,7 +376,8 @@ void MenuBarKeloPopoverView::renderList()
             auto* button = new QPushButton(list);
             button->setFlat(true);
             button->setAccessibleName(
-                KeloShellDesign::qt(m_settingsAndLinks.t("Copy code of ", "Kodu kopyala: ") + item.title));
+                KeloShellDesign::qt(m_settingsAndLinks.t("Copy code of ", "Kodu kopyala: ")) +
+                VornWidgetText::itemText(item.title));
             button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
             auto* holder = new QVBoxLayout(button);
             holder->setContentsMargins(0, 0, 0, 0);

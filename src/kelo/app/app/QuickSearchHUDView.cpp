@@ -33,6 +33,7 @@
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ void QuickSearchHUDView::submitUnlock()
 void QuickSearchHUDView::renderLockError()
 {
     const auto& message = m_session.lockErrorMessage();
-    m_lockError->setText(message ? KeloShellDesign::qt(*message) : QString());
+    m_lockError->setText(message ? VornWidgetText::itemText(*message) : QString());
     m_lockError->setVisible(message.has_value());
 }
 

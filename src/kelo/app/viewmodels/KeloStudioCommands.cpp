@@ -5,6 +5,7 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/viewmodels/KeloStudioTools.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ void KeloStudioCommands::carryOut(const KeloCommandPlan& plan)
         m_items.setDestination(destinationFor(*plan.page));
     }
     if (plan.searchQuery) {
-        m_items.setSearchQuery(*plan.searchQuery);
+        // A query from a link or another program fills the search field: spelled out there, as outside text is.
+        m_items.setSearchQuery(VornVisibleText::line(*plan.searchQuery));
     }
     if (plan.toggleQuickSearch && m_settingsAndLinks.onToggleQuickSearchHUD()) {
         m_settingsAndLinks.onToggleQuickSearchHUD()();

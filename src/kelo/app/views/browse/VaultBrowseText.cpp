@@ -6,6 +6,7 @@
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace VaultBrowseText {
 
@@ -189,7 +190,17 @@ std::string listEmptyText(ListEmptyCase emptyCase, std::string_view query, VornL
     case ListEmptyCase::trash:
         return vornText("Trash is empty", "Çöp Kutusu boş", language);
     case ListEmptyCase::noMatch: {
-        const std::string shown(query);
+        // The query may come from a link: shown spelled out, as every outside text is, and cut short so one
+        // long word still fits the list's width (the search field above holds all of it).
+        std::vector<std::string> characters = VornUnicodeText::graphemes(VornVisibleText::line(query));
+        if (characters.size() > emptyTextQueryLength) {
+            characters.resize(emptyTextQueryLength - 1);
+            characters.emplace_back("…");
+        }
+        std::string shown;
+        for (const std::string& character : characters) {
+            shown += character;
+        }
         return vornText("No secrets match '" + shown + "'", "'" + shown + "' ile eşleşen sır yok", language);
     }
     case ListEmptyCase::emptyView:

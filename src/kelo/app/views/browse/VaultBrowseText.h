@@ -59,6 +59,8 @@ inline constexpr std::int64_t trashRetentionDays = 30;
                                         VornLanguage language);
 enum class ListEmptyCase { trash, noMatch, emptyView };
 [[nodiscard]] ListEmptyCase listEmptyCase(bool isTrash, std::string_view query);
+// The no-match text names the query, spelled out and cut to this many characters.
+inline constexpr std::size_t emptyTextQueryLength = 24;
 [[nodiscard]] std::string listEmptyText(ListEmptyCase emptyCase, std::string_view query, VornLanguage language);
 // The kind "Create Secret" opens the editor with: the category's kind, else a login.
 [[nodiscard]] VaultItemKind newItemKind(const KeloSidebarDestination& destination);

@@ -22,7 +22,7 @@ QVBoxLayout* captionedColumn(QHBoxLayout* row, const std::string& caption, int s
     auto* column = new QVBoxLayout();
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    column->addWidget(VaultBrowseLook::label(VaultBrowseLook::qt(caption), VaultBrowseLook::caption2, QFont::DemiBold,
+    column->addWidget(VaultBrowseLook::label(VornWidgetText::itemText(caption), VaultBrowseLook::caption2, QFont::DemiBold,
                                              VornGlassTokens::textMuted()));
     row->addLayout(column, 1);
     return column;
@@ -39,11 +39,11 @@ VaultFieldRow::VaultFieldRow(const std::string& label, const std::string& value,
     QVBoxLayout* column = captionedColumn(row, label, 3);
     m_value = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::fieldRowValue(value, concealed)),
                                                VaultBrowseLook::font(13.5, QFont::Normal, true), Qt::white, true, this);
-    m_value->setAccessibleName(VaultBrowseLook::qt(label));
+    m_value->setAccessibleName(VornWidgetText::itemText(label));
     column->addWidget(m_value);
     if (!value.empty()) {
         auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", QString(), false, this);
-        copy->setAccessibleName(VaultBrowseLook::qt("Copy " + label));
+        copy->setAccessibleName(QStringLiteral("Copy ") + VornWidgetText::itemText(label));
         QObject::connect(copy, &QPushButton::clicked, this, [onCopy = std::move(onCopy)] {
             if (onCopy) {
                 onCopy();
@@ -74,9 +74,9 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
     m_block->addLayout(row);
     QVBoxLayout* column = captionedColumn(row, label, 3);
     m_line = new VaultBrowseLook::WrappedText(
-        VaultBrowseLook::qt(VaultBrowseText::secretLine(secret, uiState.revealSecret())),
+        VornWidgetText::itemText(VaultBrowseText::secretLine(secret, uiState.revealSecret())),
         VaultBrowseLook::font(14, QFont::Medium, true), Qt::white, true, this);
-    m_line->setAccessibleName(VaultBrowseLook::qt(label));
+    m_line->setAccessibleName(VornWidgetText::itemText(label));
     // The mask says nothing past its first dots: it stays on one line and is cut at the edge, where a wrapped
     // second line of dots would only push the card down.
     if (!uiState.revealSecret()) {
@@ -101,7 +101,7 @@ VaultSecretPasswordBlock::VaultSecretPasswordBlock(const std::string& label, con
 
 void VaultSecretPasswordBlock::setSecret(const std::string& secret)
 {
-    m_line->setText(VaultBrowseLook::qt(VaultBrowseText::secretLine(secret, m_uiState.revealSecret())));
+    m_line->setText(VornWidgetText::itemText(VaultBrowseText::secretLine(secret, m_uiState.revealSecret())));
     takeSecret(secret);
 }
 

@@ -14,6 +14,7 @@
 #include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 VaultItemDetailAttachmentsCard::VaultItemDetailAttachmentsCard(const VaultItem& item, KeloStudioContext& context,
                                                                KeloStudioItems& items,
@@ -52,14 +53,14 @@ VaultItemDetailAttachmentsCard::VaultItemDetailAttachmentsCard(const VaultItem& 
     }
     for (const VaultAttachment& attachment : item.attachments) {
         auto* row = new VornGlassCard(9, 8, this);
-        row->setAccessibleName(qt(attachment.filename));
+        row->setAccessibleName(VornWidgetText::itemText(attachment.filename));
         auto* line = new QHBoxLayout();
         line->setSpacing(10);
         row->contentLayout()->addLayout(line);
         line->addWidget(new VaultBrowseLook::SymbolView("doc.fill", 16, VaultBrowseLook::accent(), row));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(VaultBrowseLook::elidedLabel(qt(attachment.filename), VaultBrowseLook::callout, QFont::Medium,
+        texts->addWidget(VaultBrowseLook::elidedLabel(VornWidgetText::itemText(attachment.filename), VaultBrowseLook::callout, QFont::Medium,
                                                       Qt::white, false, Qt::ElideMiddle, row));
         texts->addWidget(VaultBrowseLook::elidedLabel(
             qt(VaultBrowseText::attachmentFacts(attachment.sizeBytes, attachment.sha256)), VaultBrowseLook::caption2,

@@ -30,6 +30,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/files/VornFileReadError.h"
 #include "vornkit/utilities/VornUtf8.h"
@@ -63,7 +64,7 @@ QWidget* devInfoTile(const QString& title, const std::string& value, QWidget* pa
     stack->setSpacing(2);
     stack->addWidget(VaultBrowseLook::label(title, VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(),
                                             false, tile));
-    auto* shown = new VaultBrowseLook::WrappedText(qt(value), VaultBrowseLook::font(VaultBrowseLook::callout, QFont::DemiBold, true),
+    auto* shown = new VaultBrowseLook::WrappedText(VornWidgetText::itemText(value), VaultBrowseLook::font(VaultBrowseLook::callout, QFont::DemiBold, true),
                                                    Qt::white, true, tile);
     shown->setAccessibleName(title);
     stack->addWidget(shown);
@@ -105,7 +106,7 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     QVBoxLayout* column = contentLayout();
     column->setSpacing(12);
     auto* heading = new VaultBrowseLook::SymbolLabel("cylinder.split.1x2.fill",
-                                                     qt(VaultBrowseText::databaseHeader(item.database->engine)),
+                                                     VornWidgetText::itemText(VaultBrowseText::databaseHeader(item.database->engine)),
                                                      VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent());
     auto* open = new VaultBrowseLook::PrimaryButton(
         "arrow.up.forward.app.fill", qt(settingsAndLinks.t("Open in VornQuery", "VornQuery'de Aç")));
@@ -139,7 +140,7 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
     setAccessibleName(QStringLiteral("SSH Key"));
     QVBoxLayout* column = contentLayout();
     column->setSpacing(12);
-    column->addWidget(new VaultBrowseLook::SymbolLabel("key.horizontal.fill", qt(VaultBrowseText::sshHeader(item.ssh->keyType)),
+    column->addWidget(new VaultBrowseLook::SymbolLabel("key.horizontal.fill", VornWidgetText::itemText(VaultBrowseText::sshHeader(item.ssh->keyType)),
                                                        VaultBrowseLook::headline, QFont::DemiBold, VaultBrowseLook::accent(),
                                                        this));
 
@@ -174,7 +175,7 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
         block->addWidget(VaultBrowseLook::label(
             qt(settingsAndLinks.t("Public Key (OpenSSH)", "Açık Anahtar (OpenSSH)")),
             VaultBrowseLook::caption2, QFont::DemiBold, VornGlassTokens::textMuted(), false, this));
-        block->addWidget(devTextBlock(qt(item.ssh->publicKey), VaultBrowseLook::font(11, QFont::Normal, true),
+        block->addWidget(devTextBlock(VornWidgetText::itemText(item.ssh->publicKey), VaultBrowseLook::font(11, QFont::Normal, true),
                                       VornGlassTokens::textPrimary(), VornGlassTokens::surface1(), true, this));
         column->addLayout(block);
     }
@@ -204,7 +205,7 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
         header->addWidget(copy);
         block->addLayout(header);
         if (revealed) {
-            block->addWidget(devTextBlock(qt(item.ssh->privateKey), VaultBrowseLook::font(10.5, QFont::Normal, true),
+            block->addWidget(devTextBlock(VornWidgetText::itemLines(item.ssh->privateKey), VaultBrowseLook::font(10.5, QFont::Normal, true),
                                           VornGlassTokens::warning(), VaultBrowseLook::withOpacity(Qt::black, 0.28), true,
                                           this));
         } else {
@@ -286,17 +287,17 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 7, 10, 7);
         line->setSpacing(8);
-        QLabel* key = VaultBrowseLook::label(qt(entry.key), 12, QFont::Bold, VaultBrowseLook::accent(), true, row);
+        QLabel* key = VaultBrowseLook::label(VornWidgetText::itemText(entry.key), 12, QFont::Bold, VaultBrowseLook::accent(), true, row);
         key->setMinimumWidth(140);
         key->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         line->addWidget(key);
-        auto* value = VaultBrowseLook::elidedLabel(qt(VaultBrowseText::envShownValue(entry, revealed)), 12, QFont::Normal,
+        auto* value = VaultBrowseLook::elidedLabel(VornWidgetText::itemText(VaultBrowseText::envShownValue(entry, revealed)), 12, QFont::Normal,
                                                    VornGlassTokens::textPrimary(), true, Qt::ElideMiddle, row);
-        value->setAccessibleName(qt(entry.key));
+        value->setAccessibleName(VornWidgetText::itemText(entry.key));
         line->addWidget(value, 1);
         auto* copyValue = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption,
                                                            VornGlassTokens::textSecondary(), row);
-        copyValue->setAccessibleName(qt("Copy " + entry.key));
+        copyValue->setAccessibleName(QStringLiteral("Copy ") + VornWidgetText::itemText(entry.key));
         connect(copyValue, &QPushButton::clicked, &context, [&context, entry] {
             if (entry.isSecret) {
                 context.copySecret(entry.value, entry.key);

@@ -105,7 +105,7 @@ VaultItemDetailHeaderCard::VaultItemDetailHeaderCard(const VaultItem& item, Kelo
                                                    VaultBrowseLook::font(VaultBrowseLook::title3, QFont::Bold), Qt::white,
                                                    titleMaximumLines, this);
     title->setObjectName(QStringLiteral("detail-title"));
-    title->setAccessibleName(qt(item.title));
+    title->setAccessibleName(VornWidgetText::itemText(item.title));
     titleRow->addWidget(title, 1);
     titleRow->addWidget(VaultDesignBridge::environmentPill(item.environment, this), 0, Qt::AlignVCenter);
     texts->addLayout(titleRow);
@@ -186,7 +186,7 @@ VaultItemDetailHeaderCard::VaultItemDetailHeaderCard(const VaultItem& item, Kelo
         auto* tags = new QWidget(this);
         auto* flow = new VornRiverLayout(tags, 6, 6);
         for (const std::string& tag : item.tags) {
-            flow->addWidget(new DetailTagChip(qt("#" + tag), tags));
+            flow->addWidget(new DetailTagChip(QStringLiteral("#") + VornWidgetText::itemText(tag), tags));
         }
         contentLayout()->addWidget(tags);
     }

@@ -358,7 +358,7 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
     for (const PasswordHistoryEntry& entry : item.passwordHistory) {
         auto* row = new QHBoxLayout();
         row->setContentsMargins(0, 4, 0, 0);
-        row->addWidget(VaultBrowseLook::label(qt(VaultBrowseText::historyValue(entry.value, m_uiState->revealSecret())),
+        row->addWidget(VaultBrowseLook::label(VornWidgetText::itemText(VaultBrowseText::historyValue(entry.value, m_uiState->revealSecret())),
                                               VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(),
                                               true, card),
                        1);

@@ -30,6 +30,7 @@
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -100,10 +101,10 @@ QVariant VaultItemListModel::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        return VaultBrowseLook::qt(shown->title);
+        return VornWidgetText::itemText(shown->title);
     }
     if (role == Qt::AccessibleDescriptionRole) {
-        return VaultBrowseLook::qt(shown->primarySubtitle());
+        return VornWidgetText::itemPreview(shown->primarySubtitle());
     }
     return {};
 }

@@ -19,6 +19,7 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ QWidget* captionedValue(const char* caption, const std::string& value, const QFo
     stack->setSpacing(2);
     stack->addWidget(VaultBrowseLook::label(QString::fromLatin1(caption), 9, QFont::Bold, VornGlassTokens::textMuted(),
                                             true, column));
-    QLabel* shown = VaultBrowseLook::label(qt(value), valueFont.pointSizeF(), QFont::Normal, colour, false, column);
+    QLabel* shown = VaultBrowseLook::label(VornWidgetText::itemText(value), valueFont.pointSizeF(), QFont::Normal, colour, false, column);
     shown->setFont(valueFont);
     shown->setAccessibleName(QString::fromLatin1(caption));
     stack->addWidget(shown);
@@ -92,7 +93,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
         uiState.revealSecret() ? item.card->number : VaultBrowseText::maskedCardNumber(item.card->number);
     QFont numberFont = VaultBrowseLook::font(20, QFont::Bold, true);
     numberFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto* numberLine = new VaultBrowseLook::WrappedText(qt(number), numberFont, Qt::white, uiState.revealSecret(), face);
+    auto* numberLine = new VaultBrowseLook::WrappedText(VornWidgetText::itemText(number), numberFont, Qt::white, uiState.revealSecret(), face);
     numberLine->setAccessibleName(QStringLiteral("Card Number"));
     content->addWidget(numberLine);
     content->addStretch(1);
@@ -107,7 +108,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     holderStack->setSpacing(2);
     holderStack->addWidget(VaultBrowseLook::label(QStringLiteral("CARDHOLDER"), 9, QFont::Bold, VornGlassTokens::textMuted(),
                                                   true, holder));
-    auto* holderName = VaultBrowseLook::elidedLabel(qt(VaultBrowseText::orDash(item.card->holder)), VaultBrowseLook::callout,
+    auto* holderName = VaultBrowseLook::elidedLabel(VornWidgetText::itemText(VaultBrowseText::orDash(item.card->holder)), VaultBrowseLook::callout,
                                                     QFont::DemiBold, Qt::white, false, Qt::ElideRight, holder);
     holderName->setAccessibleName(QStringLiteral("CARDHOLDER"));
     holderStack->addWidget(holderName);

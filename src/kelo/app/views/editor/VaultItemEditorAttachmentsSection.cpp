@@ -17,6 +17,7 @@
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 #include "vornkit/utilities/VornPlainText.h"
@@ -107,7 +108,7 @@ void VaultItemEditorAttachmentsSection::rebuildRows()
         auto* icon = new QLabel(row);
         icon->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("doc.fill"), 12, KeloPalette::accent(),
                                                devicePixelRatioF()));
-        auto* name = new KeloElidedLabel(Controls::qtext(attachment.filename),
+        auto* name = new KeloElidedLabel(VornWidgetText::itemText(attachment.filename),
                                          KeloStudioStyle::font(KeloStudioStyle::caption, QFont::Medium),
                                          VornGlassTokens::textPrimary(), Qt::ElideMiddle, row);
         name->setObjectName(QStringLiteral("editor.attachments.name"));
@@ -119,7 +120,7 @@ void VaultItemEditorAttachmentsSection::rebuildRows()
                                                      QStringLiteral("minus.circle.fill"), VornGlassTokens::danger(), 16,
                                                      row);
         remove->setAccessibleName(Controls::localized("Remove", "Kaldır", m_settingsAndLinks.language()) +
-                                  QStringLiteral(" ") + Controls::qtext(attachment.filename));
+                                  QStringLiteral(" ") + VornWidgetText::itemText(attachment.filename));
         layout->addWidget(icon);
         layout->addWidget(name, 1);
         layout->addWidget(size);

@@ -13,6 +13,7 @@
 #include "kelo/core/services/QRCodeService.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/images/VornQImageConversion.h"
 
 namespace {
@@ -65,11 +66,11 @@ QRCodePopoverView::QRCodePopoverView(const std::string& title, const std::string
 
     auto* heading = new QVBoxLayout();
     heading->setSpacing(2);
-    auto* titleLabel = new KeloElidedLabel(Style::qtext(title), Style::font(Style::callout, QFont::Bold), Qt::white, Qt::ElideRight, this);
+    auto* titleLabel = new KeloElidedLabel(VornWidgetText::itemText(title), Style::font(Style::callout, QFont::Bold), Qt::white, Qt::ElideRight, this);
     titleLabel->setAlignment(Qt::AlignCenter);
     heading->addWidget(titleLabel);
     if (!subtitle.empty()) {
-        auto* subtitleLabel = new KeloElidedLabel(Style::qtext(subtitle), Style::font(Style::caption2, QFont::Normal, true),
+        auto* subtitleLabel = new KeloElidedLabel(VornWidgetText::itemText(subtitle), Style::font(Style::caption2, QFont::Normal, true),
                                                   VornGlassTokens::textSecondary(), Qt::ElideMiddle, this);
         subtitleLabel->setAlignment(Qt::AlignCenter);
         heading->addWidget(subtitleLabel);
@@ -86,7 +87,7 @@ QRCodePopoverView::QRCodePopoverView(const std::string& title, const std::string
         shadow->setBlurRadius(20);
         shadow->setOffset(0, 4);
         tile->setGraphicsEffect(shadow);
-        tile->setAccessibleName(Style::qtext(title));
+        tile->setAccessibleName(VornWidgetText::itemText(title));
         column->addWidget(tile, 1);
     } else {
         auto* failure = Style::plainLabel(Style::text("Could not render QR code.", "QR kodu oluşturulamadı.", language),

@@ -319,7 +319,7 @@ void KeloSidebarView::refresh()
     m_switcherFile->setText(fileName);
     m_switcher->setAccessibleName(unlocked + QStringLiteral(", ") + fileName);
     m_switcher->setToolTip(
-        VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));
+        KeloVaultFileMenu::pathToolTip(m_vaultFiles.activeVaultURL()));
 
     // No score until the first report exists.
     const std::optional<std::int64_t> score =

@@ -25,6 +25,7 @@
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
 
@@ -135,7 +136,7 @@ KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, c
     QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
                      [this] { retranslate(); });
     QObject::connect(&viewModel.items(), &KeloStudioItems::documentChanged, this, [this] {
-        m_vaultName->setText(QString::fromStdString(m_viewModel.items().document().vaultName));
+        m_vaultName->setText(VornWidgetText::itemText(m_viewModel.items().document().vaultName));
     });
     QObject::connect(&viewModel.session(), &KeloStudioSession::demoPasswordBannerChanged, this,
                      [this] { refreshBanners(); });
@@ -247,7 +248,7 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);
     titles->addWidget(Style::plainLabel(QStringLiteral("VornKelo"), Style::font(13.5, QFont::Bold), Qt::white, bar));
-    m_vaultName = new KeloElidedLabel(QString::fromStdString(m_viewModel.items().document().vaultName),
+    m_vaultName = new KeloElidedLabel(VornWidgetText::itemText(m_viewModel.items().document().vaultName),
                                       Style::font(10.5), VornGlassTokens::textSecondary(), Qt::ElideRight, bar);
     m_vaultName->setMaximumWidth(260);
     titles->addWidget(m_vaultName);

@@ -30,7 +30,12 @@ QString fileName(const KeloStudioVaultFiles& vaultFiles, const std::filesystem::
     if (const std::optional<std::filesystem::path> folder = vaultFiles.folderToShowBeside(path)) {
         shown += " — " + folder->string();
     }
-    return QString::fromStdString(VornVisibleText::line(shown));
+    return VornWidgetText::itemText(shown);
+}
+
+QString pathToolTip(const std::filesystem::path& path)
+{
+    return VornWidgetText::plainToolTip(VornWidgetText::itemText(path.string()));
 }
 
 void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLinks& settingsAndLinks,
@@ -46,7 +51,7 @@ void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLi
         QAction* action = menu.addAction(Style::literalButtonText(fileName(vaultFiles, url)));
         action->setCheckable(true);
         action->setChecked(active);
-        action->setToolTip(VornWidgetText::plainToolTip(QString::fromStdString(url.string())));
+        action->setToolTip(pathToolTip(url));
         action->setData(QString::fromStdString(url.string()));
         QObject::connect(action, &QAction::triggered, &menu, [&vaultFiles, url, active, switchToActive] {
             if (active && !switchToActive) {

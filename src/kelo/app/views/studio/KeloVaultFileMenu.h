@@ -15,8 +15,11 @@ namespace KeloVaultFileMenu {
 // Both paths standardised (made absolute, "." and ".." resolved as text) before they are compared.
 [[nodiscard]] bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // How a vault file is named on every screen: its file name, and beside it its folder when that is not the default
-// vault folder, so a vault of the same name elsewhere cannot pass for the user's own. Spelled out for showing.
+// vault folder, so a vault of the same name elsewhere cannot pass for the user's own. Controls and overrides are
+// spelled out.
 [[nodiscard]] QString fileName(const KeloStudioVaultFiles& vaultFiles, const std::filesystem::path& path);
+// The whole path as a tooltip, spelled out as `fileName` is.
+[[nodiscard]] QString pathToolTip(const std::filesystem::path& path);
 
 // Clears `menu` and fills it from the view model. `switchToActive` says whether choosing the active file
 // switches to it all the same (lock screen) or does nothing (sidebar).

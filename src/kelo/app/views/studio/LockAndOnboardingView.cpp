@@ -285,13 +285,13 @@ void LockAndOnboardingView::refresh()
     const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles, m_vaultFiles.activeVaultURL());
     m_cardFileName->setText(fileName);
     m_cardFileName->setToolTip(
-        VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));
+        KeloVaultFileMenu::pathToolTip(m_vaultFiles.activeVaultURL()));
     // A long file name is cut in the middle, so the top bar keeps its other controls.
     const QString shownName = QFontMetrics(m_vaultSwitcher->font()).elidedText(fileName, Qt::ElideMiddle,
                                                                               vaultSwitcherTextWidth);
     m_vaultSwitcher->setText(Style::literalButtonText(shownName));
     m_vaultSwitcher->setToolTip(
-        VornWidgetText::plainToolTip(QString::fromStdString(m_vaultFiles.activeVaultURL().string())));
+        KeloVaultFileMenu::pathToolTip(m_vaultFiles.activeVaultURL()));
     m_vaultSwitcher->setAccessibleName(fileName);
     m_languageButton->setLanguage(language);
     m_unlockForm->setVisible(exists);
@@ -299,7 +299,7 @@ void LockAndOnboardingView::refresh()
 
     const auto& message = m_session.lockErrorMessage();
     m_errorRow->setVisible(message.has_value());
-    m_errorLabel->setText(message ? QString::fromStdString(*message) : QString());
+    m_errorLabel->setText(message ? VornWidgetText::itemText(*message) : QString());
 
     const bool busy = m_session.isUnlocking();
     m_unlockButton->setBusy(busy);

@@ -21,6 +21,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloS
     column->addLayout(header);
 
     const QFont fieldLabel = Style::font(Style::caption2, QFont::DemiBold);
+    // The file name as every vault surface shows it, inside a translated sentence.
     const std::string fileName = KeloVaultFileMenu::fileName(vaultFiles, vaultFiles.activeVaultURL()).toStdString();
     if (session.hasRecoveryKeyslot()) {
         auto* intro = Style::plainLabel(
@@ -232,7 +234,7 @@ void RecoveryKeyUnlockSheet::submit()
                 self->accept();
                 return;
             }
-            self->m_errorMessage = QString::fromStdString(message.value_or(std::string()));
+            self->m_errorMessage = VornWidgetText::itemText(message.value_or(std::string()));
             self->refresh();
         });
 }

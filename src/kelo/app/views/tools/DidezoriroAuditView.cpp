@@ -392,7 +392,7 @@ void DidezoriroAuditView::refreshHeader()
     const auto& report = m_tools.didezoriroReport();
     m_score = report ? std::optional(report->healthScore) : std::nullopt;
     m_ring->setScore(m_score);
-    m_summary->setText(report ? QString::fromStdString(vornText(report->summaryEN, report->summaryTR, language))
+    m_summary->setText(report ? VornWidgetText::itemText(vornText(report->summaryEN, report->summaryTR, language))
                               : Look::text("Analyzing vault cryptographic hygiene…",
                                            "Kasa güvenlik durumu analiz ediliyor…", language));
     const bool scanning = m_tools.isScanningDidezoriro();

@@ -216,7 +216,8 @@ void EnvRunnerTabView::refreshRunState()
 void EnvRunnerTabView::refreshOutput()
 {
     const std::string shown = consoleText(m_tools.envRunnerOutput());
-    const QString text = QString::fromStdString(shown);
+    // Another program's output: its lines stay, its escapes and overrides are spelled out.
+    const QString text = VornWidgetText::itemLines(shown);
     if (m_console->toPlainText() != text) {
         m_console->setPlainText(text);
         m_console->moveCursor(QTextCursor::End);

@@ -21,6 +21,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornRiverLayout.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/localization/VornText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -175,7 +176,8 @@ void ImportExportSheetView::setStatus(std::string message, bool isError)
 {
     m_statusMessage = std::move(message);
     m_isError = isError;
-    m_status->setText(QString::fromStdString(*m_statusMessage));
+    // The message names imported files and items: spelled out, as every outside text is.
+    m_status->setText(VornWidgetText::itemText(*m_statusMessage));
     Look::setTextColour(m_status, isError ? VornGlassTokens::danger() : VornGlassTokens::success());
     m_status->setVisible(true);
     fitHeight();

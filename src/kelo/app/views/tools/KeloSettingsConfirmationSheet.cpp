@@ -15,6 +15,7 @@
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
 namespace Look = KeloToolsLook;
 
@@ -126,7 +127,7 @@ void KeloSettingsConfirmationSheet::refresh()
     }
     const std::optional<std::string>& error =
         m_kind == Kind::touchIDEnroll ? m_state->enrollError : m_state->recoveryError;
-    m_error->setText(error ? QString::fromStdString(*error) : QString());
+    m_error->setText(error ? VornWidgetText::itemText(*error) : QString());
     m_error->setVisible(error.has_value());
     const bool busy = isBusy();
     m_spinner->setVisible(busy);

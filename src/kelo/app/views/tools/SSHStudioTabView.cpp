@@ -189,13 +189,13 @@ void SSHStudioTabView::rebuildVaultKeys()
                                           box),
                         1);
         VornGlassButton* copy = Look::glassButton(Look::text("Copy .pub", ".pub Kopyala", language), false, box);
-        copy->setAccessibleName(copy->text() + QStringLiteral(": ") + QString::fromStdString(item.title));
+        copy->setAccessibleName(copy->text() + QStringLiteral(": ") + VornWidgetText::itemText(item.title));
         connect(copy, &QPushButton::clicked, this,
                 [this, publicKey = item.ssh->publicKey] { m_context.copyPlain(publicKey, "Public Key"); });
         VornPrimaryButton* load = Look::primaryButton(
             Look::withSymbol("bolt.fill", Look::text("Load into ssh-agent", "ssh-agent'a Yükle", language)), box);
         load->setAccessibleName(Look::withoutSymbol(load->text()) + QStringLiteral(": ") +
-                                QString::fromStdString(item.title));
+                                VornWidgetText::itemText(item.title));
         connect(load, &QPushButton::clicked, this,
                 [this, item] { m_tools.loadSSHKeyIntoAgent(item, agentLifetimeSeconds); });
         line->addWidget(copy);
@@ -222,14 +222,14 @@ void SSHStudioTabView::rebuildAgent()
         auto* box = new Look::FilledBox(VornGlassTokens::surface1(), 8, owner);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(8, 8, 8, 8);
-        line->addWidget(new Look::CapsuleBadge(QString::fromStdString(identity.keyType),
+        line->addWidget(new Look::CapsuleBadge(VornWidgetText::itemText(identity.keyType),
                                                Look::font(Look::caption2, QFont::Bold, true), Look::accent(), 7, 3,
                                                0.16, box));
-        QLabel* fingerprint = Look::label(QString::fromStdString(identity.fingerprint),
+        QLabel* fingerprint = Look::label(VornWidgetText::itemText(identity.fingerprint),
                                           Look::font(Look::caption, QFont::Normal, true), VornGlassTokens::textPrimary(), box);
         fingerprint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(fingerprint, 1);
-        line->addWidget(Look::label(QString::fromStdString(identity.comment), Look::font(Look::caption),
+        line->addWidget(Look::label(VornWidgetText::itemText(identity.comment), Look::font(Look::caption),
                                     VornGlassTokens::textSecondary(), box));
         m_agentRows->addWidget(box);
     }
@@ -255,7 +255,7 @@ void SSHStudioTabView::rebuildLocalKeys()
         VornGlassButton* import = Look::glassButton(
             Look::withSymbol("square.and.arrow.down", Look::text("Import to Vault", "Kasaya Aktar", language)), true, box);
         import->setAccessibleName(Look::withoutSymbol(import->text()) + QStringLiteral(": ") +
-                                  QString::fromStdString(key.name));
+                                  VornWidgetText::itemText(key.name));
         connect(import, &QPushButton::clicked, this, [this, key] { m_tools.importLocalSSHKey(key); });
         line->addWidget(import);
         m_importButtons.push_back(import);

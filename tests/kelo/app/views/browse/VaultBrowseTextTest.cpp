@@ -234,6 +234,13 @@ TEST(VaultBrowseTextTest, ListTitlesAndEmptyStates)
     EXPECT_EQ(VaultBrowseText::listEmptyCase(false, ""), ListEmptyCase::emptyView);
     EXPECT_EQ(VaultBrowseText::listEmptyText(ListEmptyCase::noMatch, "  ", VornLanguage::en), "No secrets match '  '");
     EXPECT_EQ(VaultBrowseText::listEmptyText(ListEmptyCase::noMatch, "x", VornLanguage::tr), "'x' ile eşleşen sır yok");
+    // A query from a link is spelled out, and one long word is cut so it fits the list.
+    EXPECT_EQ(VaultBrowseText::listEmptyText(ListEmptyCase::noMatch, "\u202eexe\x1b\n", VornLanguage::en),
+              "No secrets match '\\u202eexe\\x1b\\x0a'");
+    EXPECT_EQ(VaultBrowseText::listEmptyText(ListEmptyCase::noMatch, std::string(30, 'a'), VornLanguage::en),
+              "No secrets match '" + std::string(23, 'a') + "…'");
+    EXPECT_EQ(VaultBrowseText::listEmptyText(ListEmptyCase::noMatch, std::string(24, 'a'), VornLanguage::en),
+              "No secrets match '" + std::string(24, 'a') + "'");
 
     EXPECT_EQ(VaultBrowseText::newItemKind(KeloSidebarDestination::category(VaultItemKind::sshKey)),
               VaultItemKind::sshKey);
