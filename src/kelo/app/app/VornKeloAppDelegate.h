@@ -9,7 +9,7 @@
 #include "kelo/app/app/KeloSystemEvents.h"
 #include "kelo/app/viewmodels/KeloStudioPorts.h"
 #include "kelo/app/viewmodels/KeloStudioToolPorts.h"
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/kit/KeloStudioScreens.h"
 #include "vornkit/suite/VornSuiteCommandBus.h"
 
 class KeloSettingsStore;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 VaultDidezoriroReport::VaultDidezoriroReport(TimePoint generatedAt, std::int64_t healthScore, std::int64_t totalItems,
                                              std::vector<WeakPasswordFinding> weakItems,

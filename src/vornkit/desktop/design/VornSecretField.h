@@ -2,7 +2,7 @@
 
 #include <QStringView>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 class QLineEdit;
 

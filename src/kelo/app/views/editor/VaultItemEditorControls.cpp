@@ -18,7 +18,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace VaultItemEditorControls {
 

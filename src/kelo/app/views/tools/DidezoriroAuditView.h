@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "kelo/core/models/VaultDidezoriroReport.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class KeloStudioItems;
 class KeloStudioEditorSheet;
