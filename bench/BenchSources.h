@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // The clock and random source every benchmark program runs with, chosen here once: the real ones.
 namespace BenchSources {

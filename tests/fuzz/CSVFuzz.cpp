@@ -6,7 +6,7 @@
 #include "kelo/core/services/ImportExportEngineCSV.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,7 +7,7 @@
 
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/SSHAndEnvError.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 

@@ -11,7 +11,7 @@
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/ImportExportEngineKeePassXML.h"
 #include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 #include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzScratch.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/resources/VornReleaseLogReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -13,7 +13,7 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultHeader.h"
 #include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // Hands out a fixed byte sequence, repeating it; or fails every call, to prove callers never fall back.
 class FakeRandomSource final : public VornRandomSource {

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // An error's log line and its user texts in English and Turkish. Reading them switches the interface language,
 // which is stored, so tests that use this run under a temporary home (VornTempHomeTest).

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Records every block handed to the wiping release hook while it lives: where it was, how long, and whether it
 // held only zeros by then. One at a time; releases from worker threads are recorded too.

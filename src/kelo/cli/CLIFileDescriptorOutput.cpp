@@ -5,7 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 CLIFileDescriptorOutput::CLIFileDescriptorOutput(int fd) : m_fd(fd)
 {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Where the master password is read from: the tool's standard input, either to its end (--password-stdin) or
 // one line from a terminal with echo off. Tests substitute their own source.

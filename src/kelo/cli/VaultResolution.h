@@ -8,7 +8,7 @@
 
 #include "kelo/cli/VornKeloCLIContext.h"
 #include "kelo/core/models/VaultDocument.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 class VaultStore;
 

@@ -8,8 +8,8 @@
 #include "kelo/cli/CLIProcessLauncher.h"
 #include "kelo/cli/CLIStandardInput.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // What one invocation works with: its output streams, its standard input, the master password that `main`
 // took out of the environment, the child launcher of `run`, the clock, the random source and whether standard

@@ -19,8 +19,8 @@
 #include "kelo/core/services/KeloApplicationIdentity.h"
 #include "vornkit/core/VornSystemClock.h"
 #include "vornkit/security/VornProcessHardening.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 namespace {
 

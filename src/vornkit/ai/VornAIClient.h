@@ -8,7 +8,7 @@
 #include "vornkit/ai/VornAICreditsAccess.h"
 #include "vornkit/ai/VornAIReplies.h"
 #include "vornkit/net/http/VornHttpClient.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The chat-completion client: one system and one user prompt to one provider, answered whole or in pieces.
 // It retries nothing and keeps nothing between calls; copies share the HTTP client and the credits account.

@@ -5,9 +5,9 @@
 #include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/core/VornErrorTable.h"
-#include "vornkit/credits/VornCreditsError.h"
 #include "vornkit/localization/VornGraphemeText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
+#include "vornkit/utilities/VornPlainText.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ VornAIClientError::VornAIClientError(Kind kind, std::optional<std::string> app, 
 std::string VornAIClientError::boundedServerText(std::string_view text)
 {
     // Bytes first: one character may carry any number of combining marks.
-    const std::string plain = vornCreditsPlainText(text, maximumMessageBytes);
+    const std::string plain = VornPlainText::shownServerText(text, maximumMessageBytes);
     return std::string(VornGraphemeText(plain).first(maximumMessageCharacters));
 }
 

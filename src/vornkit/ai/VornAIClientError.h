@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "vornkit/core/VornError.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Every failure of a chat request that the chat client itself detects. Transport failures stay VornHttpError.
 class VornAIClientError : public VornError {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // What the chat client needs of the credits account: the saved token, the gateway address, the app header
 // and the live balance hand-over. The credits account implements it; tests pass their own.

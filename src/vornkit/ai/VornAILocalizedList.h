@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // A list of catalog texts in both languages; the two sides are independent.
 struct VornAILocalizedList {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // A catalog text in Turkish and English. Turkish interfaces read the Turkish side, every other language the
 // English side; an empty preferred side falls back to the other one, unchanged.

@@ -3,7 +3,7 @@
 #include "vornkit/ai/VornAICreditsGateway.h"
 #include "vornkit/core/VornEnumFromRaw.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace VornAIProviders {
 

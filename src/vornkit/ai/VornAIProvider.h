@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The three kinds of chat-completion service the chat client speaks to.
 enum class VornAIProvider { ollamaLocal, openAI, zarquelOnCredits };

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Trimming as the AI subsystem applies it to keys, tokens, names and texts: Unicode white space and line
 // breaks at both ends.

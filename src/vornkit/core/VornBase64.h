@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Base64 with the standard alphabet of RFC 4648 ("+" and "/") and "=" padding.
 namespace VornBase64 {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The system clipboard as the core sees it: one item of several typed representations, and a change count
 // that grows with every write by any program, this one included. Main thread only.

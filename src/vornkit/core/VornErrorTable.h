@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/localization/VornLanguage.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornLanguage.h"
+#include "vornkit/language/VornText.h"
 
 // One row per case of an area's error: its raw name, the fixed English line for the log, and the English and
 // Turkish texts the user reads. An error class keeps one such table instead of a switch per text.

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace VornISO8601 {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornSystemClock.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The account token file "account.json": one JSON object of strings, one bearer token per gateway under the key
 // "account-token <gateway base URL>". Members this code does not know survive every change, because a change

@@ -8,13 +8,13 @@
 #include "vornkit/credits/VornLoopbackHTTP.h"
 #include "vornkit/credits/VornPKCECrypto.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/net/VornPercent.h"
 #include "vornkit/net/http/VornCurlHttpClient.h"
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 #include "vornkit/system/VornURLOpener.h"
 
 namespace {

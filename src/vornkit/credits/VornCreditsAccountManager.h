@@ -14,7 +14,7 @@
 #include "vornkit/credits/VornDeviceSignInStart.h"
 #include "vornkit/credits/VornGatewayAIModelsResponse.h"
 #include "vornkit/net/http/VornHttpClient.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 class VornLoopbackCancelSignal;
 class VornRandomSource;

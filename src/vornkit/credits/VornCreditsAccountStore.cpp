@@ -9,7 +9,7 @@
 #include "vornkit/credits/VornCreditsAccountManager.h"
 #include "vornkit/credits/VornCreditsError.h"
 #include "vornkit/credits/VornCreditsPortal.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/system/VornURLOpener.h"
 

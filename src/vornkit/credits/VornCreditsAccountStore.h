@@ -21,7 +21,7 @@
 #include "vornkit/credits/VornDeviceSignInStart.h"
 #include "vornkit/credits/VornGatewayAIProvider.h"
 #include "vornkit/credits/VornLoopbackHTTP.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class VornCreditsAccountManager;
 

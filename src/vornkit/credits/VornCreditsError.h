@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vornkit/core/VornError.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Every failure of the credits account that is not a transport error (VornHttpError) or a reply that does not
 // decode (VornJson::Error).
@@ -54,7 +54,6 @@ private:
     std::optional<std::int64_t> m_availableMicros;
 };
 
-// A server or callback text made fit to show: control characters (C0, DEL, C1) become blanks, invalid UTF-8 is dropped, and
-// the text is cut to `maximumBytes` on a character boundary.
+// A server or callback text made fit to show (`VornPlainText::shownServerText`), a message's length by default.
 [[nodiscard]] std::string vornCreditsPlainText(std::string_view text,
                                                std::size_t maximumBytes = VornCreditsError::maximumMessageBytes);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Addresses of the account portal: its default base and the pages the credits views open.
 namespace VornCreditsPortal {

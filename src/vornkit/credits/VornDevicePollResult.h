@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The outcome of one device poll. `token` is set only for `approved` (the token is already saved).
 struct VornDevicePollResult {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "vornkit/ai/VornAIText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/net/VornURL.h"
 
 namespace VornLoopbackHTTP {

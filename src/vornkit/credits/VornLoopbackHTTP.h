@@ -11,7 +11,7 @@
 #include "vornkit/credits/VornLoopbackCallbackHit.h"
 #include "vornkit/credits/VornLoopbackCancelSignal.h"
 #include "vornkit/files/VornFileDescriptor.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The one-shot HTTP server on 127.0.0.1 that receives the browser's return from the portal.
 namespace VornLoopbackHTTP {

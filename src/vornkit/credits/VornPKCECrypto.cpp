@@ -4,7 +4,7 @@
 
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/security/VornHash.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 namespace VornPKCECrypto {
 

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "vornkit/core/VornErrorTable.h"
-#include "vornkit/feedback/VornFeedbackService.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ std::string VornFeedbackError::localizedDescription(VornLanguage language) const
 {
     return vornErrorText(feedbackErrorRow(m_kind), language,
                          {{"number", std::to_string(m_number)},
-                          {"host", VornFeedbackService::defaultHost},
+                          {"host", serviceHost},
                           {"detail", m_detail}});
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "vornkit/core/VornError.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Every failure of a feedback submission: the form's checks, the transport, and a reply the service refused.
 class VornFeedbackError : public VornError {
 public:
+    // The feedback site the texts name (the service's default host).
+    static constexpr std::string_view serviceHost = "zarquelon.com";
+
     enum class Kind {
         tooManyScreenshots, // number: the allowed count
         screenshotTooLarge, // number: the allowed size in MB

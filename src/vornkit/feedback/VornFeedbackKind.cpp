@@ -1,7 +1,7 @@
 #include "vornkit/feedback/VornFeedbackKind.h"
 
 #include "vornkit/core/VornEnumFromRaw.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 std::string_view rawValue(VornFeedbackKind kind) noexcept
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // What a piece of feedback is about. The raw values are the service's "type" field and the web page's "type"
 // query item.

@@ -14,7 +14,7 @@
 #include "vornkit/defaults/VornUserDefaults.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/localization/VornGraphemeText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/net/VornPercent.h"
 #include "vornkit/net/http/VornHttpClient.h"

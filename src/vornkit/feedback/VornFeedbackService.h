@@ -14,7 +14,7 @@
 #include "vornkit/feedback/VornFeedbackReceipt.h"
 #include "vornkit/feedback/VornFeedbackScreenshot.h"
 #include "vornkit/feedback/VornFeedbackSubmission.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/version/VornAppVersion.h"
 
 class VornHttpClient;
@@ -27,7 +27,7 @@ class VornURLOpener;
 namespace VornFeedbackService {
 
 inline constexpr std::string_view defaultBaseURL = "https://zarquelon.com";
-inline constexpr std::string_view defaultHost = "zarquelon.com";
+inline constexpr std::string_view defaultHost = VornFeedbackError::serviceHost;
 inline constexpr std::string_view baseURLDefaultsKey = "com.zarquelon.feedbackBaseURL";
 inline constexpr std::string_view baseURLEnvironmentVariable = "ZARQUELON_FEEDBACK_BASE_URL";
 inline constexpr std::string_view submissionPath = "/api/v1/feedback";

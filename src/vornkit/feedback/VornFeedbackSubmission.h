@@ -6,7 +6,7 @@
 
 #include "vornkit/feedback/VornFeedbackKind.h"
 #include "vornkit/feedback/VornFeedbackScreenshot.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/version/VornAppVersion.h"
 
 // One filled-in feedback form, as the in-app sheet hands it over. Values are as typed; `submit` trims them.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vornkit/core/VornError.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Why a file could not be read whole: it is not a regular file, it is larger than the reader accepts, or the
 // system refused (with its errno). Names the path, never the contents.

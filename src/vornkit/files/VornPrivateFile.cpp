@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "vornkit/files/VornFileDescriptor.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/security/VornHash.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 namespace VornPrivateFile {
 namespace {

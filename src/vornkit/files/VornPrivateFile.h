@@ -14,7 +14,7 @@
 
 #include "vornkit/core/VornError.h"
 #include "vornkit/files/VornFileDescriptor.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Private files: written whole or not at all, readable by the owner only.
 namespace VornPrivateFile {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "vornkit/files/VornFileReadError.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // A file's bytes in one wiping buffer, followed by `padding` zero bytes a parser may read past the end
 // (the vault decoder reads whole blocks). The buffer is sized once and never grows.

@@ -6,7 +6,7 @@
 
 #include "vornkit/json/VornJsonSax.h"
 #include "vornkit/json/VornJsonStream.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace VornJson {

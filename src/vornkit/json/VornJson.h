@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vornkit/core/VornError.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Strict reading of JSON values. nlohmann converts silently (2.5 to 2, true to 1, -1 to a huge unsigned);
 // these helpers refuse every such case and name the key that was wrong. Areas translate the error into

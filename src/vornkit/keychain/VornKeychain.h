@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // One secret text per (service, account) in the user's keyring. The real store is the Secret Service;
 // tests and machines without one use the in-memory store.

@@ -1,6 +1,6 @@
 #include "vornkit/keychain/VornKeychainError.h"
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 VornKeychainError::VornKeychainError(int status, std::string detail)
     : VornError("keyring operation failed with status " + std::to_string(status) + ": " + detail),

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The framework's keyring operations on the session's Secret Service. Types that need a keyring take a
 // `VornKeychain&` so tests can hand them an in-memory one; these functions are for the programs' wiring.

@@ -1,6 +1,6 @@
 #include "vornkit/keychain/VornMemoryKeychain.h"
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The language choice as pickers show it: an explicit language, or following the system.
 class VornLanguageSelection {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vornkit/localization/LoadedLanguageCatalog.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Resolves texts written at their call sites in English and Turkish: a custom override first, then the built-in
 // English or Turkish text, then the language's pack catalog, then its fallback parent's catalog, then English.

@@ -1,4 +1,4 @@
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 #include "vornkit/localization/VornLocalizationStore.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Variables laid over a child's inherited environment. Values are held in wiping storage: they are often
 // injected secrets.

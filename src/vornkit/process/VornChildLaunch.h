@@ -9,7 +9,7 @@
 
 #include "vornkit/process/VornProcessRequest.h"
 #include "vornkit/process/VornSpawnSettings.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // One child's start as every start in this system makes it, checked and laid out for posix_spawn: the program as
 // an absolute path, its arguments, its environment (composed by VornChildEnvironment, so the withheld variables

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "vornkit/core/VornErrorTable.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 namespace {

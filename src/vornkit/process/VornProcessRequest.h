@@ -13,7 +13,7 @@
 
 #include "vornkit/process/VornChildEnvironment.h"
 #include "vornkit/process/VornTerminalAnswers.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 class VornProcessCancellation;
 

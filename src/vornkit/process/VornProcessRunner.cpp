@@ -23,7 +23,7 @@
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
 #include "vornkit/process/VornWaitStatus.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace VornProcessRunner {

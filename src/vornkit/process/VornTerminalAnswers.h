@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // A private pseudo-terminal as the child's controlling terminal and standard input; each of the first `count`
 // prompts (terminal output ending in ": ") is answered with `answer` and a line feed, and a further prompt

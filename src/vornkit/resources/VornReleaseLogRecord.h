@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // One entry of the release log ("release-log.jsonl"): one release step of one app of the suite. Every key is
 // optional when read (absent or null takes the default below); a present key of the wrong type fails the

@@ -9,7 +9,7 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 namespace {
 

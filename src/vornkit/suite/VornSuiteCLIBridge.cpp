@@ -9,7 +9,7 @@
 
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/process/VornBinaryLocator.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"

@@ -1,7 +1,7 @@
 #include "vornkit/suite/VornSuiteCommandSender.h"
 
 #include "vornkit/core/VornClock.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/suite/VornSuiteAppRuntime.h"
 #include "vornkit/suite/VornSuiteCLIBridge.h"
 

@@ -4,7 +4,7 @@
 
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornUUID.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/suite/VornSuiteAppRuntime.h"
 #include "vornkit/suite/VornSuiteCommandBus.h"
 #include "vornkit/suite/VornSuiteQuickActions.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/suite/VornSuiteCommandKind.h"
 #include "vornkit/suite/VornSuiteCommandResult.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/suite/VornSuiteAppRuntime.h"
 
 namespace VornSuiteQuickActions {

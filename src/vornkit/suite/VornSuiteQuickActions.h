@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/suite/VornSuiteQuickAction.h"
 

@@ -10,7 +10,7 @@
 #include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 namespace VornSuiteSharedFolder {
 

@@ -6,6 +6,45 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace {
+
+// Length of the UTF-8 sequence starting at `text[i]`, or 0 when it is not a valid one.
+std::size_t sequenceLength(std::string_view text, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t minimum = 0;
+    std::uint32_t cp = 0;
+    if (lead < 0x80) {
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+} // namespace
+
 namespace VornPlainText {
 namespace {
 
@@ -108,6 +147,31 @@ std::string removing(std::string_view text, std::string_view bytes)
         if (bytes.find(c) == std::string_view::npos) {
             out.push_back(c);
         }
+    }
+    return out;
+}
+
+std::string shownServerText(std::string_view text, std::size_t maximumBytes)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = sequenceLength(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (out.size() + length > maximumBytes) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1Control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if ((length == 1 && (c < 0x20 || c == 0x7F)) || c1Control) {
+            out.push_back(' ');
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ namespace VornPlainText {
 [[nodiscard]] bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) noexcept;
 // `text` without every occurrence of the given bytes.
 [[nodiscard]] std::string removing(std::string_view text, std::string_view bytes);
+// A server's or another program's text made fit to show: control characters (C0, DEL, C1) become blanks, invalid
+// UTF-8 is dropped, and the text is cut to `maximumBytes` on a character boundary.
+[[nodiscard]] std::string shownServerText(std::string_view text, std::size_t maximumBytes);
 
 // An integer in decimal digits, independent of the locale.
 template <std::integral Integer>

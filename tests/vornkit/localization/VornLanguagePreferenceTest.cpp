@@ -1,4 +1,4 @@
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 #include "vornkit/localization/VornLanguagePersistenceGuard.h"
 #include "vornkit/localization/VornLanguageSelection.h"
 #include "vornkit/localization/VornSystemLanguages.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
 
 namespace {

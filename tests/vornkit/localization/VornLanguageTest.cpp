@@ -1,4 +1,4 @@
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 #include <string>
 #include <unordered_set>

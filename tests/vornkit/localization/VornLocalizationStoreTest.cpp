@@ -11,7 +11,7 @@
 #include "VornTestEnvironment.h"
 #include "vornkit/compression/VornLZFSEError.h"
 #include "vornkit/json/VornJson.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/logging/VornAppLogger.h"
 
 namespace {

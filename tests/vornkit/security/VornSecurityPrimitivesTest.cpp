@@ -1,6 +1,6 @@
 #include "vornkit/security/VornHash.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 #include <algorithm>
 #include <functional>

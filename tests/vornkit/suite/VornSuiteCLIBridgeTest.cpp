@@ -9,7 +9,7 @@
 #include "ManualClock.h"
 #include "ScopedEnvironmentVariable.h"
 #include "VornTestEnvironment.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/suite/VornSuiteAppRuntime.h"
 #include "vornkit/suite/VornSuiteCommandSender.h"
 #include "vornkit/suite/VornSuiteLocalNotifier.h"

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
 namespace KeloOutsideRequestDialogs {

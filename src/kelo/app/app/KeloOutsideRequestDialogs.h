@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The questions and notices of requests from outside the window: a vault file opened while an item is being
 // edited, and a start that found the application's bus name held by a process that does not answer. Outside text

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 namespace KeloQuickAccessRules {

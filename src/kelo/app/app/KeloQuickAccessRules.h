@@ -10,7 +10,7 @@
 #include "kelo/core/crypto/PasswordGeneratorOptions.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // What the quick-access surfaces (the quick-search panel, the tray popover and the tray icon) show and do,
 // as plain functions of the view model's state, so the widgets stay thin and the rules are tested alone.

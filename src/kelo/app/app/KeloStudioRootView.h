@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/kit/KeloStudioScreens.h"
 
 class KeloStudioViewModel;
 class QWidget;

@@ -10,7 +10,7 @@
 #include <QSize>
 #include <QTimer>
 
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/kit/KeloStudioScreens.h"
 
 class KeloStudioViewModel;
 

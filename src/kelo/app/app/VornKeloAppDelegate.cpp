@@ -15,6 +15,7 @@
 
 #include "kelo/app/app/KeloLogindSystemEvents.h"
 #include "kelo/app/app/KeloOutsideRequestDialogs.h"
+#include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
@@ -34,7 +35,7 @@
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 #include "vornkit/keychain/VornSecretServiceKeychain.h"
 #include "vornkit/presence/VornFprintdPresenceCheck.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/version/VornAppVersion.h"
 

@@ -13,7 +13,7 @@
 #include "kelo/app/app/KeloSystemEvents.h"
 #include "kelo/app/viewmodels/KeloStudioPorts.h"
 #include "kelo/app/viewmodels/KeloStudioToolPorts.h"
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/kit/KeloStudioScreens.h"
 #include "kelo/core/services/KeloURLCommand.h"
 #include "vornkit/suite/VornSuiteCommandBus.h"
 

@@ -28,7 +28,7 @@
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornPaths.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/security/VornProcessHardening.h"
 

@@ -8,7 +8,7 @@
 
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/files/VornPaths.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

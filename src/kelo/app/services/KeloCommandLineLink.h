@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The link ~/.local/bin/vornkelo to the command-line tool that ships beside the application. Only a link this
 // application made (a symbolic link to a program named vornkelo-cli, working or not) is ever replaced; a file,

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The text a screen shows for a failure: the area's own description in the given language where it has one,
 // else the error's English text. Never throws.

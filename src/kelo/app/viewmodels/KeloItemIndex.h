@@ -12,7 +12,7 @@
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/localization/VornNameOrder.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // What the item list reads of every item on every keystroke, kept from one change of the document to the next:
 // each item's folded search text and the whole document's order per sort mode. Entry i belongs to the

@@ -1,6 +1,6 @@
 #include "kelo/app/viewmodels/KeloSortMode.h"
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace KeloSortModes {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The order of the studio's item list. The raw value (also its id) is the case name.
 enum class KeloSortMode { updatedNewest, titleAscending, category };

@@ -16,7 +16,7 @@
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/keychain/VornMemoryKeychain.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

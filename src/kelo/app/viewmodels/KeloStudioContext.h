@@ -20,7 +20,7 @@
 #include "kelo/core/services/VaultBiometricUnlock.h"
 #include "kelo/core/services/VaultPersistenceCoordinator.h"
 #include "kelo/core/services/VaultStore.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QThreadPool>

@@ -18,7 +18,7 @@
 #include "vornkit/logging/VornAppLogger.h"
 #pragma pop_macro("emit")
 #include "vornkit/presence/VornPresenceCheck.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 #include "vornkit/suite/VornSuiteTelemetryBus.h"
 #include "vornkit/system/VornFileDialogs.h"
 #include "vornkit/system/VornURLOpener.h"

@@ -15,7 +15,7 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 #include <QtCore/QObject>
 

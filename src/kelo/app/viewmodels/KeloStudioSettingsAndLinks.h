@@ -10,7 +10,7 @@
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioToolsSupport.h"
 #include "kelo/core/models/KeloSettings.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/system/VornFileDialogs.h"
 
 #include <QtCore/QObject>

@@ -4,7 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "kelo/core/crypto/OTPEngine.h"
+#include "kelo/core/crypto/OTPBase32.h"
+#include "kelo/core/crypto/OTPError.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/net/VornPercent.h"
 #include "vornkit/utilities/VornPlainText.h"
@@ -133,7 +134,7 @@ OTPConfiguration parse(std::string_view text)
     if (!secret || secret->empty()) {
         throw OTPError::invalidBase32();
     }
-    (void)OTPEngine::decodeBase32(*secret);
+    (void)OTPBase32::decode(*secret);
 
     // Some writers escape the label twice; decode once more when that is well-formed.
     std::string label(VornPlainText::trimByte(url->path, '/'));
@@ -164,7 +165,7 @@ OTPConfiguration parse(std::string_view text)
     std::int64_t digits = defaultDigits;
     if (const auto raw = parameter("digits")) {
         if (const auto value = readInteger<std::int64_t>(*raw)) {
-            if (*value < OTPEngine::minimumDigits || *value > OTPEngine::maximumDigits) {
+            if (*value < OTPConfiguration::minimumDigits || *value > OTPConfiguration::maximumDigits) {
                 throw OTPError::unsupportedDigits(*value);
             }
             digits = *value;
@@ -173,7 +174,7 @@ OTPConfiguration parse(std::string_view text)
     std::int64_t period = defaultPeriodSeconds;
     if (const auto raw = parameter("period")) {
         if (const auto value = readInteger<std::int64_t>(*raw)) {
-            if (*value < OTPEngine::minimumPeriodSeconds || *value > OTPEngine::maximumPeriodSeconds) {
+            if (*value < OTPConfiguration::minimumPeriodSeconds || *value > OTPConfiguration::maximumPeriodSeconds) {
                 throw OTPError::unsupportedPeriod(*value);
             }
             period = *value;
@@ -197,7 +198,7 @@ OTPConfiguration parseOrSecret(std::string_view text)
     if (VornPlainText::asciiLower(trimmed).starts_with(schemePrefix)) {
         return parse(trimmed);
     }
-    (void)OTPEngine::decodeBase32(trimmed);
+    (void)OTPBase32::decode(trimmed);
     return OTPConfiguration{VornPlainText::removing(VornPlainText::asciiUpper(trimmed), " -"), "", "", OTPAlgorithm::sha1,
                             defaultDigits, defaultPeriodSeconds, false, 0};
 }

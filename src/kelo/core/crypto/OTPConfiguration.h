@@ -10,6 +10,12 @@
 // One parsed one-time-password setup. It validates nothing: codes check digits, period and secret when
 // they are computed.
 struct OTPConfiguration {
+    // The digits and TOTP periods a code can be computed with.
+    static constexpr std::int64_t minimumDigits = 6;
+    static constexpr std::int64_t maximumDigits = 8;
+    static constexpr std::int64_t minimumPeriodSeconds = 1;
+    static constexpr std::int64_t maximumPeriodSeconds = 300;
+
     std::string secretBase32;
     std::string issuer;
     std::string accountName;

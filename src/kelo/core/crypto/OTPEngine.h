@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "kelo/core/crypto/OTPAlgorithm.h"
+#include "kelo/core/crypto/OTPBase32.h"
 #include "kelo/core/crypto/OTPCodeSnapshot.h"
 #include "kelo/core/crypto/OTPConfiguration.h"
 #include "kelo/core/crypto/OTPError.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // HOTP (RFC 4226) and TOTP (RFC 6238) over HMAC-SHA-1/256/512, RFC 4648 Base32, and the otpauth:// text form.
 // Pure functions without shared mutable state; every failure is an OTPError.
@@ -21,16 +22,14 @@ namespace OTPEngine {
 // nanosecond system clock cannot hold; system_clock::now() converts implicitly.
 using Instant = std::chrono::time_point<std::chrono::system_clock, std::chrono::duration<double>>;
 
-inline constexpr std::int64_t minimumDigits = 6;
-inline constexpr std::int64_t maximumDigits = 8;
-inline constexpr std::int64_t minimumPeriodSeconds = 1;
-inline constexpr std::int64_t maximumPeriodSeconds = 300;
+inline constexpr std::int64_t minimumDigits = OTPConfiguration::minimumDigits;
+inline constexpr std::int64_t maximumDigits = OTPConfiguration::maximumDigits;
+inline constexpr std::int64_t minimumPeriodSeconds = OTPConfiguration::minimumPeriodSeconds;
+inline constexpr std::int64_t maximumPeriodSeconds = OTPConfiguration::maximumPeriodSeconds;
 
-// Ignores case, spaces, '-', CR, LF and '='; anything else outside A-Z2-7 is invalidBase32, as is a text that
-// yields no byte. Leftover bits are dropped. The key bytes go into a wiping buffer.
-[[nodiscard]] VornSecureBuffer decodeBase32(std::string_view text);
-// Without '=' padding.
-[[nodiscard]] std::string encodeBase32(std::span<const std::uint8_t> bytes);
+// Base32 secrets (`OTPBase32`): lenient reading into a wiping buffer, writing without padding.
+[[nodiscard]] inline VornSecureBuffer decodeBase32(std::string_view text) { return OTPBase32::decode(text); }
+[[nodiscard]] inline std::string encodeBase32(std::span<const std::uint8_t> bytes) { return OTPBase32::encode(bytes); }
 
 // Digits are checked first (unsupportedDigits), then the secret must not be empty (invalidBase32).
 [[nodiscard]] std::string generateHOTP(std::span<const std::uint8_t> secret, std::uint64_t counter, std::int64_t digits,

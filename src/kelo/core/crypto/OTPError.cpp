@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "vornkit/core/VornErrorTable.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 namespace {

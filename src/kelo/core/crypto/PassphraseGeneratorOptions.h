@@ -5,7 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The settings of one generated passphrase. The constructor clamps the word count into 3...10; a decoded record
 // keeps its count as stored and the generator clamps again. Only Turkish has its own word list.

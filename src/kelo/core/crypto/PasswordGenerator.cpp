@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kelo/core/crypto/PassphraseWordlists.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 namespace {
 

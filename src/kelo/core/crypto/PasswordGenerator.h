@@ -6,8 +6,8 @@
 
 #include "kelo/core/crypto/PassphraseGeneratorOptions.h"
 #include "kelo/core/crypto/PasswordGeneratorOptions.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Random passwords from up to four character sets, and passphrases from a 128-word list. Every random choice
 // comes from the given cryptographic source; when it fails, VornRandomFailure reaches the caller and nothing is

@@ -16,7 +16,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/utilities/VornCharacterBreaks.h"
 
 namespace {

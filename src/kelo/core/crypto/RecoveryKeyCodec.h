@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Recovery keys ("VORN-" and eight groups of four Crockford Base32 characters: 18 random bytes and the first
 // two bytes of their SHA-256), the keyslot that seals a master password under a recovery key, and the short

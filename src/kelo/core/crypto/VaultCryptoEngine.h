@@ -16,8 +16,8 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "vornkit/files/VornSecureFileReader.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The vault envelope: PBKDF2-HMAC-SHA256 key derivation and AES-256-GCM sealing with the 53 header bytes as
 // associated data. Stateless; every failure is a VaultCryptoError. Passwords are taken as their exact UTF-8

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "vornkit/core/VornError.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The one error of the vault envelope, key derivation and the recovery-key codec. Payloads are a format
 // version, a round count or a library status: never a password, key or plaintext.

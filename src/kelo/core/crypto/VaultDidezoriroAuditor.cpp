@@ -16,7 +16,7 @@
 #include "kelo/core/crypto/PasswordStrengthAnalyzer.h"
 #include "vornkit/localization/VornNameOrder.h"
 #include "vornkit/security/VornHash.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 

@@ -16,7 +16,7 @@
 #include "kelo/core/models/VaultDidezoriroReport.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // The Didezoriro audit: turns one unlocked vault into a health report (weak, reused and stale passwords, logins
 // for well-known services without TOTP, expired and expiring cards, plaintext .env files found by the caller),

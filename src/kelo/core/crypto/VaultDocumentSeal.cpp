@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "kelo/core/models/VaultJsonWriter.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 VaultDocumentSeal::VaultDocumentSeal(const VaultDocument& document, const VaultSessionKey& key,
                                      VornRandomSource& random)

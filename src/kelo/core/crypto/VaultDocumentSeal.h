@@ -5,7 +5,7 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // A document sealed into a sink piece by piece, so neither its text nor its envelope is ever whole in memory.
 // Made before any byte goes out: the document is counted (VaultEncodingError) and the sealer made (a cleared key,

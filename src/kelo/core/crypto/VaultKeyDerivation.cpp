@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "kelo/core/crypto/VaultCryptoError.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 namespace VaultCryptoEngine::detail {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "kelo/core/crypto/VaultHeader.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // PBKDF2-HMAC-SHA256, the vault's key derivation. Our own loop exists for speed: with the HMAC key's inner and
 // outer SHA-256 states computed once, each round is two compressions instead of OpenSSL's four plus the HMAC

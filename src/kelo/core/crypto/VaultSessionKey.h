@@ -8,7 +8,7 @@
 
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultHeader.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The derived AES-256 key of an unlocked vault with the salt and round count it came from, so saving never
 // derives again. Shared (std::shared_ptr) between the open session and pending saves. The key bytes are never

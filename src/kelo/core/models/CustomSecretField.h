@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultField.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornUUID.h"
 
@@ -24,3 +26,15 @@ struct CustomSecretField {
 
 void to_json(nlohmann::json& json, const CustomSecretField& field);
 void from_json(const nlohmann::json& json, CustomSecretField& field);
+
+// The stored keys, in the order decoding checks them (see VaultRecordFields in VaultField.h).
+template <>
+struct VaultRecordFields<CustomSecretField> {
+    static constexpr bool lenient = false;
+    static constexpr std::tuple fields{
+        vaultField("id", &CustomSecretField::id),
+        vaultField("label", &CustomSecretField::label),
+        vaultField("value", &CustomSecretField::value),
+        vaultField("isConcealed", &CustomSecretField::isConcealed),
+    };
+};

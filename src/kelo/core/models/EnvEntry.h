@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultField.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornUUID.h"
 
@@ -25,3 +27,14 @@ struct EnvEntry {
 
 void to_json(nlohmann::json& json, const EnvEntry& entry);
 void from_json(const nlohmann::json& json, EnvEntry& entry);
+
+// The stored keys, in the order decoding checks them (see VaultRecordFields in VaultField.h).
+template <>
+struct VaultRecordFields<EnvEntry> {
+    static constexpr bool lenient = false;
+    static constexpr std::tuple fields{
+        vaultField("id", &EnvEntry::id),           vaultField("key", &EnvEntry::key),
+        vaultField("value", &EnvEntry::value),     vaultField("isSecret", &EnvEntry::isSecret),
+        vaultField("comment", &EnvEntry::comment),
+    };
+};

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The application's persisted preferences ("settings.json"). A default-constructed record is the default
 // record, with the interface language current at that moment. `clamped` makes one from named fields

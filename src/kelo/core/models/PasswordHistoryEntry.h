@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <string>
+#include <tuple>
 
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultField.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornUUID.h"
 
@@ -24,3 +26,14 @@ struct PasswordHistoryEntry {
 
 void to_json(nlohmann::json& json, const PasswordHistoryEntry& entry);
 void from_json(const nlohmann::json& json, PasswordHistoryEntry& entry);
+
+// The stored keys, in the order decoding checks them (see VaultRecordFields in VaultField.h).
+template <>
+struct VaultRecordFields<PasswordHistoryEntry> {
+    static constexpr bool lenient = false;
+    static constexpr std::tuple fields{
+        vaultField("id", &PasswordHistoryEntry::id),
+        vaultField("value", &PasswordHistoryEntry::value),
+        vaultField("changedAt", &PasswordHistoryEntry::changedAt),
+    };
+};

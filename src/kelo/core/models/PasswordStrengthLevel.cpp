@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vornkit/json/VornJson.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The five steps of a strength rating, lowest first; `<` follows this order.
 enum class PasswordStrengthLevel { critical, weak, fair, strong, fortress };

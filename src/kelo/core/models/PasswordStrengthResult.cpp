@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "vornkit/json/VornJsonFields.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 PasswordStrengthResult::PasswordStrengthResult(std::int64_t score, double entropyBits, PasswordStrengthLevel level,
                                                std::string estimatedCrackTimeEN, std::string estimatedCrackTimeTR,

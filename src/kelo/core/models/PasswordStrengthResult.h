@@ -7,7 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "kelo/core/models/PasswordStrengthLevel.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The rating of one password, with its texts in English and Turkish side by side. The constructor keeps the
 // score within 0...100 and the entropy non-negative; a decoded record keeps what it read.

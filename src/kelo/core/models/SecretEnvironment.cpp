@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kelo/core/models/VaultDecodingError.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The deployment environment an item belongs to. Stored by its raw text; declared order is `allCases`.
 enum class SecretEnvironment { personal, development, staging, production };

@@ -7,14 +7,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "kelo/core/models/VaultAttachmentError.h"
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultField.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornUUID.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // One file held inline in an item, content included. Decoding requires all seven keys and applies none of
 // the size or digest rules: what is stored is kept as stored.
@@ -61,3 +63,18 @@ struct VaultAttachment {
 
 void to_json(nlohmann::json& json, const VaultAttachment& attachment);
 void from_json(const nlohmann::json& json, VaultAttachment& attachment);
+
+// The stored keys, in the order decoding checks them (see VaultRecordFields in VaultField.h).
+template <>
+struct VaultRecordFields<VaultAttachment> {
+    static constexpr bool lenient = false;
+    static constexpr std::tuple fields{
+        vaultField("id", &VaultAttachment::id),
+        vaultField("filename", &VaultAttachment::filename),
+        vaultField("mimeType", &VaultAttachment::mimeType),
+        vaultField("sizeBytes", &VaultAttachment::sizeBytes),
+        vaultField("sha256", &VaultAttachment::sha256),
+        vaultField("data", &VaultAttachment::data),
+        vaultField("addedAt", &VaultAttachment::addedAt),
+    };
+};

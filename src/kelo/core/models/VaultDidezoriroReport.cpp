@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 VaultDidezoriroReport VaultDidezoriroReport::clamped(VaultDidezoriroReport report)
 {

@@ -10,7 +10,7 @@
 #include "kelo/core/models/ReusedPasswordGroup.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/models/WeakPasswordFinding.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The result of one Didezoriro audit: a health score from 0 to 100, the findings of each kind in their display
 // order, and a one-line summary in English and Turkish. Never changed once made; in memory only.

@@ -5,14 +5,16 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultField.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Takes each item of a document as it is decoded, with its place in the list, instead of the document keeping
 // it: a reader that needs a little of each item (a listing) never holds every secret at once. A decoding that
@@ -71,3 +73,17 @@ struct VaultDocument {
 };
 
 void to_json(nlohmann::json& json, const VaultDocument& document);
+
+// The stored keys, in the order decoding checks them (see VaultRecordFields in VaultField.h).
+template <>
+struct VaultRecordFields<VaultDocument> {
+    static constexpr bool lenient = false;
+    static constexpr std::tuple fields{
+        vaultField("schemaVersion", &VaultDocument::schemaVersion),
+        vaultField("vaultName", &VaultDocument::vaultName),
+        vaultField("createdAt", &VaultDocument::createdAt),
+        vaultField("updatedAt", &VaultDocument::updatedAt),
+        vaultField("items", &VaultDocument::items),
+        vaultField("folders", &VaultDocument::folders),
+    };
+};

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 VaultEncodingError::VaultEncodingError(std::string path)
     : VornError("vault data: the text at " + path + " is not valid UTF-8"), m_path(std::move(path))

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "vornkit/core/VornError.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // A record that cannot be written as the vault's JSON: a text that is not valid UTF-8. `path` names the value
 // ("items[2].password"); neither the text nor the message ever holds a byte of it.

@@ -68,3 +68,11 @@ constexpr VaultPartField<Record, Part, Member> vaultField(std::string_view key, 
 {
     return {key, part, member, VaultFieldFallback::none};
 }
+
+// The stored keys of each vault record, in one list per record that the tree encoding, the streaming writer, the
+// tree decoding and the one-pass decoding all follow; each record's header specialises it beside the record.
+// `fields` is a tuple of VaultField in the record's declared order, which is the order the tree decoding checks
+// them in (the writers use the keys' ascending order, derived in VaultRecordKeys.h); `lenient` is true when absent
+// or null keys take their fallback, false when every key is required.
+template <typename Record>
+struct VaultRecordFields;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "kelo/core/models/CustomSecretField.h"
@@ -13,12 +14,13 @@
 #include "kelo/core/models/SecretEnvironment.h"
 #include "kelo/core/models/VaultAttachment.h"
 #include "kelo/core/models/VaultCoding.h"
+#include "kelo/core/models/VaultField.h"
 #include "kelo/core/models/VaultItemKind.h"
 #include "kelo/core/models/VaultItemPart.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornUUID.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // One secret of any kind: a record with a field for everything any kind needs; the kind says which fields
 // carry content. The fields of one kind only sit in a part (VaultItemPart) that reads as its defaults until
@@ -120,3 +122,45 @@ struct VaultItem {
 };
 
 void to_json(nlohmann::json& json, const VaultItem& item);
+
+// The stored keys, in the order decoding checks them (see VaultRecordFields in VaultField.h).
+template <>
+struct VaultRecordFields<VaultItem> {
+    static constexpr bool lenient = true;
+    static constexpr std::tuple fields{
+        vaultField("id", &VaultItem::id, VaultFieldFallback::randomUUID),
+        vaultField("title", &VaultItem::title),
+        vaultField("kind", &VaultItem::kind),
+        vaultField("username", &VaultItem::username),
+        vaultField("password", &VaultItem::password),
+        vaultField("url", &VaultItem::url),
+        vaultField("totpURI", &VaultItem::totpURI),
+        vaultField("envEntries", &VaultItem::envEntries),
+        vaultField("sshPrivateKey", &VaultItem::ssh, &SSHKeyDetails::privateKey),
+        vaultField("sshPublicKey", &VaultItem::ssh, &SSHKeyDetails::publicKey),
+        vaultField("sshFingerprint", &VaultItem::ssh, &SSHKeyDetails::fingerprint),
+        vaultField("sshKeyType", &VaultItem::ssh, &SSHKeyDetails::keyType),
+        vaultField("dbHost", &VaultItem::database, &DatabaseDetails::host),
+        vaultField("dbPort", &VaultItem::database, &DatabaseDetails::port),
+        vaultField("dbName", &VaultItem::database, &DatabaseDetails::name),
+        vaultField("dbEngine", &VaultItem::database, &DatabaseDetails::engine),
+        vaultField("cardNumber", &VaultItem::card, &PaymentCardDetails::number),
+        vaultField("cardExpiry", &VaultItem::card, &PaymentCardDetails::expiry),
+        vaultField("cardCVV", &VaultItem::card, &PaymentCardDetails::cvv),
+        vaultField("cardHolder", &VaultItem::card, &PaymentCardDetails::holder),
+        vaultField("passkeyRPID", &VaultItem::passkey, &PasskeyDetails::rpID),
+        vaultField("passkeyCredentialID", &VaultItem::passkey, &PasskeyDetails::credentialID),
+        vaultField("notes", &VaultItem::notes),
+        vaultField("customFields", &VaultItem::customFields),
+        vaultField("attachments", &VaultItem::attachments),
+        vaultField("tags", &VaultItem::tags),
+        vaultField("environment", &VaultItem::environment),
+        vaultField("isFavorite", &VaultItem::isFavorite),
+        vaultField("createdAt", &VaultItem::createdAt, VaultFieldFallback::now),
+        vaultField("updatedAt", &VaultItem::updatedAt, VaultFieldFallback::now),
+        vaultField("passwordChangedAt", &VaultItem::passwordChangedAt, VaultFieldFallback::now),
+        vaultField("passwordHistory", &VaultItem::passwordHistory),
+        // Written only when set.
+        vaultField("deletedAt", &VaultItem::deletedAt),
+    };
+};

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // What sort of secret an item is. Stored by its raw text; declared order is the order of `allCases`.
 enum class VaultItemKind { login, envSecret, sshKey, database, apiToken, secureNote, paymentCard, passkey };

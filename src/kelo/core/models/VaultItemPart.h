@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The fields only one kind of item fills, kept out of line: most items leave them all at their defaults, and
 // an item is copied and moved often. The groups compare byte for byte; an item compares its texts under

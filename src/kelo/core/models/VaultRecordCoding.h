@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "kelo/core/models/SecretEnvironment.h"
+#include "kelo/core/models/VaultItemKind.h"
 #include "kelo/core/models/VaultRecordKeys.h"
 #include "vornkit/core/VornBase64.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornISO8601.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The tree encoding, the streaming writer and the tree decoding of every vault record, each following the
 // record's field list (VaultRecordFields). Only the record files and the document's decoding include this.

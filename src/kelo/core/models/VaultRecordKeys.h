@@ -6,7 +6,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "kelo/core/models/VaultRecordFields.h"
+#include "kelo/core/models/VaultField.h"
 
 // The derived views of a record's list: its size, its keys in ascending byte order, for each of those the
 // field's place in the list, and the way back.

@@ -12,7 +12,7 @@
 #include <limits>
 #include <string_view>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // A strict reader of JSON text that decodes values where they lie: a string without escapes is a view of the
 // text itself, so nothing but the records is built. It accepts only what the tree parser accepts; for forms it

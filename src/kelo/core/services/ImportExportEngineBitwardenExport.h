@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Export in the unencrypted JSON format of the Bitwarden password manager.
 namespace ImportExportEngine {

@@ -7,7 +7,7 @@
 
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // Import of the unencrypted JSON export of the Bitwarden password manager.
 namespace ImportExportEngine {

@@ -8,8 +8,8 @@
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // CSV exchange: an export for spreadsheets and other password managers, and an import that recognises
 // columns by their header words.

@@ -7,7 +7,7 @@
 
 #include "kelo/core/models/EnvEntry.h"
 #include "kelo/core/services/EnvDiffEntry.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // The one text form of an env bundle's entries, and its comparison with a .env file on disk.
 // None of these operations fails: lines that form no entry are skipped.

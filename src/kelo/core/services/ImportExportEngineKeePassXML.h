@@ -9,7 +9,7 @@
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // Import of the unencrypted XML export of a KeePassXC 2.x database (root element "KeePassFile").
 namespace ImportExportEngine {

@@ -9,7 +9,7 @@
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // Import of 1Password exports: a .1pux archive, its export.data document, or a flat document whose root holds
 // an `items` list.

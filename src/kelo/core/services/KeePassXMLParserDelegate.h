@@ -10,7 +10,7 @@
 
 #include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // The event side of one KeePass 2 XML import: a small nesting automaton over element starts, character data and
 // element ends that collects the current (non-history) entries with their group path. It never fails on

@@ -7,7 +7,7 @@
 
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // Turns one item object of a 1Password export into a new vault item. Nothing in the object fails: values of an
 // unexpected type count as absent and their defaults are used.

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "vornkit/core/VornErrorTable.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "kelo/core/services/SSHKeyLineFields.h"
 #include "kelo/core/services/SSHToolProcess.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 

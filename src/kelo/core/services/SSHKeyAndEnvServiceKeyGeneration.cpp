@@ -15,7 +15,7 @@
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/process/VornProcessRunner.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"

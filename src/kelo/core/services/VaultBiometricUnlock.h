@@ -6,7 +6,7 @@
 
 #include "vornkit/keychain/VornKeychain.h"
 #include "vornkit/presence/VornPresenceCheck.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The fingerprint unlock item of a vault: one keyring secret per vault file holding its master password, handed
 // out only after a presence check has verified the user. The account is a hash of the vault's path, so the item

@@ -4,7 +4,7 @@
 
 #include "kelo/core/models/VaultDocument.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // A ready-made vault of fake but realistic developer data: every item kind, live TOTP logins, a .env bundle,
 // a database, an SSH key, and one login the audit flags. Fresh identifiers and generated passwords come from

@@ -8,7 +8,7 @@
 
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 namespace {
 

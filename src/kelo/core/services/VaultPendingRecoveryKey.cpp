@@ -16,7 +16,7 @@
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 namespace {
 

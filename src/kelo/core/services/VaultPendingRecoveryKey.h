@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kelo/core/crypto/VaultSessionKey.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 class VaultStore;
 

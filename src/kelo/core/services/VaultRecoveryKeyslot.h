@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kelo/core/services/VaultStore.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The recovery keyslot beside a vault file ("work.vornvault" -> "work.vornrecovery"): the master password sealed
 // in a vault envelope under a key derived from the recovery key. The keyslot file is that one envelope and

@@ -15,8 +15,8 @@
 #include "kelo/core/services/VaultStorePorts.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/security/VornRandomSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The one way both programs reach vault files: where they live (the data folder, default.vornvault and
 // Backups/ in it), the round count for every new key, and how many backups stay. Its fields never change after

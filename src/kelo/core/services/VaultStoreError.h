@@ -4,7 +4,7 @@
 #include <string>
 
 #include "vornkit/core/VornError.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The one error of the vault store. A file the store cannot read or write is `fileAccessFailed`, with the
 // system's reason kept in `detail` for the log.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vornkit/core/VornClock.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // What the vault store reaches outside the file system: the clock that stamps backups and the source of salts
 // and nonces, both given by whoever builds the store. The fingerprint unlock item is not the store's: see

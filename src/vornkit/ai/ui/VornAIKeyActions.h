@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // What the host does with the user's own API key. `save` and `clear` report whether the system keyring did it.
 struct VornAIKeyActions {

@@ -1,7 +1,7 @@
 #include "vornkit/ai/ui/VornAIModelFilterCategory.h"
 
 #include "vornkit/core/VornEnumFromRaw.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace VornAIModelFilterCategories {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The filter chips of the settings card's model list.
 enum class VornAIModelFilterCategory { all, zarquelOn, cloud, local, installed, reasoning, vision };

@@ -11,7 +11,7 @@
 #include "vornkit/ai/ui/VornUnifiedCatalogBuilder.h"
 #include "vornkit/credits/ui/VornCreditsUIFormatter.h"
 #include "vornkit/credits/ui/VornCreditsWalletText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/net/http/VornHttpError.h"
 #include "vornkit/net/http/VornHttpPolicy.h"
 #include "vornkit/utilities/VornPlainText.h"

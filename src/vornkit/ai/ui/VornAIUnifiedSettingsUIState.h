@@ -6,7 +6,7 @@
 #include "vornkit/ai/VornAIConfig.h"
 #include "vornkit/ai/ui/VornAIModelFilterCategory.h"
 #include "vornkit/credits/ui/VornLanguageAwareUIState.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The AI settings card's editing state: search, chip, key input and its feedback, the open panels, and a
 // model choice that waits for the user to accept a new server for the own API key.

@@ -13,7 +13,7 @@
 
 #include "vornkit/ai/VornAIText.h"
 #include "vornkit/ai/VornHostPhysicalMemory.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornSaturatingAdd.h"
 
 namespace {

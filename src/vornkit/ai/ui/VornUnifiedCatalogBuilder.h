@@ -6,7 +6,7 @@
 #include "vornkit/ai/VornAIDiscoveredLocalModel.h"
 #include "vornkit/ai/VornAIModelCatalogDocument.h"
 #include "vornkit/ai/ui/VornUnifiedModelRowItem.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Builds the settings card's one sorted model list: the managed credits models first, then local models the
 // catalog does not describe, installed catalog models, cloud models and local catalog models not installed.

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "vornkit/credits/ui/VornCreditsUIFormatter.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace VornAppBudgetSummaryText {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "vornkit/credits/VornCreditAccountProfile.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // Which of the three signal colours a budget element is drawn in.
 enum class VornBudgetTint { success, warning, danger };

@@ -1,7 +1,7 @@
 #include "vornkit/credits/ui/VornBudgetEditorUIState.h"
 
 #include "vornkit/credits/ui/VornCreditsUIFormatter.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 void VornBudgetEditorUIState::hydrate(const std::optional<VornAppBudgetStatus>& budget)
 {

@@ -6,7 +6,7 @@
 
 #include "vornkit/credits/VornCreditAccountProfile.h"
 #include "vornkit/credits/ui/VornBudgetEditorSource.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The caps a save sends: absent means no cap.
 using VornBudgetCaps = std::pair<std::optional<double>, std::optional<double>>;

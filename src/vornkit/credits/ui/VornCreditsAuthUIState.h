@@ -6,7 +6,7 @@
 #include "vornkit/credits/VornDeviceSignInStart.h"
 #include "vornkit/credits/ui/VornCreditsAuthLayout.h"
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The sign-in block's own state: its three disclosures, the pasted connection code and whether the device code
 // was copied. Every sign-in step belongs to the account; this holds only what the user is doing in the block.

@@ -11,8 +11,8 @@
 #include "vornkit/credits/ui/VornBudgetEditorUIState.h"
 #include "vornkit/credits/ui/VornCreditsCardSnapshot.h"
 
-#include "vornkit/localization/VornLanguage.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/language/VornLanguage.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // The credits account as the settings views see it: state and the actions they may start. The views never
 // reach the gateway, the account file or the browser themselves; the account does, and reports back through

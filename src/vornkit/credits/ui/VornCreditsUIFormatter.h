@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // What a budget-limit field holds: rejected input (`valid` false), no limit (`valid` with no value) or a limit.
 struct VornLimitInput {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The texts and marks of the credits pill and wallet, in the language handed in. A store that is signed in but
 // has no profile yet counts as signed out everywhere here.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 VornLanguageAwareUIState::VornLanguageAwareUIState(Dispatcher dispatcher, VornNotificationCenter& center)
     : m_center(&center), m_self(std::make_shared<VornLanguageAwareUIState*>(this))

@@ -8,16 +8,16 @@
 #include <QVBoxLayout>
 
 #include "vornkit/ai/ui/VornAIUnifiedSettingsModel.h"
-#include "vornkit/desktop/ai/VornAIClickableBox.h"
-#include "vornkit/desktop/ai/VornAIFlowLayout.h"
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAIClickableBox.h"
+#include "vornkit/desktop/settingscard/VornAIFlowLayout.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornAppBudgetSummaryBlock.h"
 #include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
 #include "vornkit/desktop/credits/VornCreditsHealthColors.h"
 #include "vornkit/desktop/credits/VornMiniSpinner.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 
 using namespace VornAISettingsStyle;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class VornAIUnifiedSettingsModel;
 class QVBoxLayout;

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "vornkit/desktop/ai/VornAIClickableBox.h"
-#include "vornkit/desktop/ai/VornAIFlowLayout.h"
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAIClickableBox.h"
+#include "vornkit/desktop/settingscard/VornAIFlowLayout.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"

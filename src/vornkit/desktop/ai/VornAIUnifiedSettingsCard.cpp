@@ -13,11 +13,11 @@
 #include <utility>
 
 #include "vornkit/ai/VornAICreditsGateway.h"
-#include "vornkit/desktop/ai/VornAIClickableBox.h"
+#include "vornkit/desktop/settingscard/VornAIClickableBox.h"
 #include "vornkit/desktop/ai/VornAICreditsSection.h"
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
 #include "vornkit/desktop/ai/VornAIModelBrowser.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"

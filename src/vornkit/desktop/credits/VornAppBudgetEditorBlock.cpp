@@ -10,17 +10,17 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-#include "vornkit/desktop/ai/VornAIClickableBox.h"
-#include "vornkit/desktop/ai/VornAIFlowLayout.h"
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAIClickableBox.h"
+#include "vornkit/desktop/settingscard/VornAIFlowLayout.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornMiniSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "vornkit/credits/ui/VornBudgetEditorUIState.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QLabel;
 class QLineEdit;

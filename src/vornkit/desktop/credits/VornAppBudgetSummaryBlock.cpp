@@ -8,12 +8,12 @@
 #include <QLayoutItem>
 #include <QVBoxLayout>
 
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornCompactProgressBar.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

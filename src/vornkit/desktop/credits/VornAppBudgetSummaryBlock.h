@@ -9,7 +9,7 @@
 
 #include "vornkit/credits/VornCreditAccountProfile.h"
 #include "vornkit/credits/ui/VornAppBudgetSummaryText.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QVBoxLayout;
 

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "vornkit/ai/VornAICreditsGateway.h"
-#include "vornkit/desktop/ai/VornAIClickableBox.h"
-#include "vornkit/desktop/ai/VornAIFlowLayout.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAIClickableBox.h"
+#include "vornkit/desktop/settingscard/VornAIFlowLayout.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornMiniSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassInputField.h"
@@ -27,7 +27,7 @@
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 // The primary browser button: the browser symbol before its text, or a small turning arc in the same place while
 // the browser sign-in runs.

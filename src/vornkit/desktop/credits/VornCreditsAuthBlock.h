@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "vornkit/credits/ui/VornCreditsAuthUIState.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QLabel;
 class QLineEdit;

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "vornkit/credits/ui/VornCreditsWalletText.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornCreditsHealthColors.h"
 #include "vornkit/desktop/credits/VornCreditsWalletPopover.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"

@@ -8,7 +8,7 @@
 
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
 #include "vornkit/credits/ui/VornCreditsHeaderPillUIState.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class VornCreditsWalletPopover;
 class VornURLOpener;

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "vornkit/credits/ui/VornCreditsWalletText.h"
-#include "vornkit/desktop/ai/VornAIFlowLayout.h"
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAIFlowLayout.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornAppBudgetSummaryBlock.h"
 #include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
@@ -24,7 +24,7 @@
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "vornkit/credits/ui/VornCreditsCardSource.h"
 #include "vornkit/credits/ui/VornCreditsWalletPopoverUIState.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QLabel;
 class QPushButton;

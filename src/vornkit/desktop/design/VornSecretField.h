@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 class QLineEdit;
 

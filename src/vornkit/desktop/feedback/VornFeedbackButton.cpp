@@ -9,7 +9,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/feedback/VornFeedbackService.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "vornkit/feedback/VornFeedbackKind.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/version/VornAppVersion.h"
 
 class VornURLOpener;

@@ -5,7 +5,7 @@
 
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace VornFeedbackLook {
 

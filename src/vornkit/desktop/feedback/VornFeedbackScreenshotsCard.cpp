@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/feedback/VornFeedbackLook.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookGlassButton.h"
@@ -22,7 +22,7 @@
 #include "vornkit/desktop/feedback/VornFeedbackPasteboard.h"
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornSecureFileReader.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornPlainText.h"
 
 namespace Look = VornFeedbackLook;

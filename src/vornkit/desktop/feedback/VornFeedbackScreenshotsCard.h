@@ -8,7 +8,7 @@
 
 #include "vornkit/desktop/feedback/VornFeedbackLookCard.h"
 #include "vornkit/desktop/feedback/VornFeedbackSheetState.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QBoxLayout;
 class QLabel;

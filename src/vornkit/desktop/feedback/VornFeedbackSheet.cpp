@@ -14,7 +14,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornProductPalette.h"
@@ -25,7 +25,7 @@
 #include "vornkit/desktop/feedback/VornFeedbackLookProminentButton.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
 #include "vornkit/desktop/feedback/VornFeedbackScreenshotsCard.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/net/http/VornCurlHttpClient.h"
 
 namespace Look = VornFeedbackLook;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // A two-way link to a language the owner keeps (typically in its settings): the controls read the owner's
 // value through `get` and write the user's choice through `set`.

@@ -1,7 +1,7 @@
 #include "vornkit/desktop/language/VornLanguageChoice.h"
 
 #include "vornkit/desktop/language/VornLanguagePickerState.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace VornLanguageChoice {
 

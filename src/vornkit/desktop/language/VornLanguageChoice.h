@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class VornLanguagePickerState;
 

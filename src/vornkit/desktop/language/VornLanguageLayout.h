@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <Qt>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QWidget;
 

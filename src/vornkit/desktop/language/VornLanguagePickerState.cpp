@@ -1,6 +1,6 @@
 #include "vornkit/desktop/language/VornLanguagePickerState.h"
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 VornLanguagePickerState::VornLanguagePickerState(QObject* parent)
     : QObject(parent), m_isFollowingSystem(VornLanguages::isFollowingSystem())

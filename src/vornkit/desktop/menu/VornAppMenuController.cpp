@@ -14,7 +14,7 @@
 #include <QTextEdit>
 
 #include "vornkit/desktop/design/VornWidgetText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

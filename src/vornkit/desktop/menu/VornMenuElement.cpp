@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 VornMenuElement::VornMenuElement(std::variant<Item, Divider, Submenu> value)
     : m_value(std::move(value))

@@ -7,7 +7,7 @@
 
 #include <Qt>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // One entry of an application menu, described rather than built: the menu controller turns it into a QAction,
 // keeps its closures and asks them again whenever the menu opens, so titles follow the interface language and

@@ -16,7 +16,7 @@
 #include "vornkit/desktop/status/VornStatusSpinner.h"
 #include "vornkit/desktop/status/VornStatusSymbol.h"
 #include "vornkit/desktop/status/VornStatusText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

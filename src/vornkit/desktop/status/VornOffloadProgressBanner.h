@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/suite/VornHeapLiveStatus.h"
 
 class QAbstractButton;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 
 namespace VornStatusGeometry {

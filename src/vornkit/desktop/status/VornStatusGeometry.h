@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/suite/VornHeapLiveStatus.h"
 #include "vornkit/suite/VornVirtualMemorySummary.h"
 

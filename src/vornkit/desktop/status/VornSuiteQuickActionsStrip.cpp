@@ -8,7 +8,7 @@
 #include "vornkit/desktop/status/VornStatusChip.h"
 #include "vornkit/desktop/status/VornStatusColors.h"
 #include "vornkit/desktop/status/VornStatusParts.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/suite/VornReapLiveStatus.h"
 #include "vornkit/suite/VornSuiteQuickActions.h"
 #include "vornkit/suite/VornSuiteQuickActionDispatcher.h"

@@ -14,7 +14,7 @@
 #include "vornkit/desktop/status/VornStatusGrid.h"
 #include "vornkit/desktop/status/VornVirtualMemoryGauge.h"
 #include "vornkit/desktop/status/VornVirtualMemoryStatPill.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/suite/VornSuiteApp.h"
 #include "vornkit/suite/VornVirtualMemorySummary.h"
 

@@ -3,7 +3,7 @@
 #include "vornkit/desktop/status/VornStatusColors.h"
 #include "vornkit/desktop/status/VornStatusGeometry.h"
 #include "vornkit/desktop/status/VornStatusParts.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/suite/VornSuiteAppRuntime.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QColor>
 
 #include "vornkit/desktop/status/VornStatusChip.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/suite/VornVirtualMemorySummary.h"
 
 class VornSuiteAppRuntime;

@@ -12,7 +12,7 @@
 
 #include "vornkit/desktop/design/VornProductPalette.h"
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/logging/VornLogEntry.h"
 #include "vornkit/logging/VornLogLevel.h"
 #include "vornkit/resources/VornReleaseLogRecord.h"

@@ -8,7 +8,7 @@
 #include "vornkit/desktop/feedback/VornFeedbackButton.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
 #include "vornkit/desktop/version/VornVersionBadge.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 // The log sink has a member function named emit, which Qt's keyword macro of that name would erase.
 #undef emit
 #include "vornkit/logging/VornAppLogger.h"

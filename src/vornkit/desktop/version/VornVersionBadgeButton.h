@@ -10,7 +10,7 @@
 
 #include "vornkit/desktop/design/VornProductPalette.h"
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/version/VornAppVersion.h"
 
 class QPushButton;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Header list in the order given; names compare without regard to letter case.
 struct VornHttpHeaders {

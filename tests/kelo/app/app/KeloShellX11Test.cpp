@@ -26,7 +26,7 @@
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
 #include "vornkit/desktop/menu/VornAppMenuController.h"
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/kit/KeloStudioScreens.h"
 
 namespace {
 

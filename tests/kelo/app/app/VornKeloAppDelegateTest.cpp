@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
+#include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/QuickSearchHUDController.h"

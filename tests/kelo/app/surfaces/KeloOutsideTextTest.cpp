@@ -26,7 +26,7 @@
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/kit/KeloStudioScreens.h"
 #include "kelo/app/views/browse/VaultBrowseLookClampedText.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"

@@ -13,7 +13,7 @@
 #include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 namespace {
 

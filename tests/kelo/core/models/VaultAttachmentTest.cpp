@@ -5,7 +5,7 @@
 
 #include "ModelTestSupport.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 using namespace ModelTest;
 using namespace std::chrono_literals;

@@ -11,7 +11,7 @@
 #include "VornHeapPeak.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 

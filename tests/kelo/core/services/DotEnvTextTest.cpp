@@ -6,7 +6,7 @@
 #include "FakeRandomSource.h"
 #include "VornHeapPeak.h"
 #include "kelo/core/services/SSHAndEnvError.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 using ImportExportEngine::diffDotEnv;

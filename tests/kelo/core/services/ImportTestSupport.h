@@ -17,7 +17,7 @@
 #include "ManualClock.h"
 #include "VornTestEnvironment.h"
 #include "kelo/core/models/VaultItem.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 // Shared pieces of the import and export tests: a fixed import time, fixture access and checks that every
 // imported item is a fresh, untouched record.

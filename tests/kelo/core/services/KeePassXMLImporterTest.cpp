@@ -8,8 +8,8 @@
 #include "KeePassXMLImportFixture.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
-#include "vornkit/localization/VornText.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/language/VornText.h"
+#include "vornkit/core/VornRandomSource.h"
 
 namespace {
 

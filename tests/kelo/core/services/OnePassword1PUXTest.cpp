@@ -19,7 +19,7 @@
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/files/VornPrivateFile.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/process/VornProcessRunner.h"
 

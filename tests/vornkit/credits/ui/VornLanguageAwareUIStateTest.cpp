@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "vornkit/credits/ui/VornLanguageAwareUIState.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
 
 namespace {

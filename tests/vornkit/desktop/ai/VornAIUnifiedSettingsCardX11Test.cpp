@@ -17,14 +17,14 @@
 
 #include "../../ai/ui/FakeCatalogSource.h"
 #include "VornTestEnvironment.h"
-#include "vornkit/desktop/ai/VornAIClickableBox.h"
+#include "vornkit/desktop/settingscard/VornAIClickableBox.h"
 #include "vornkit/desktop/ai/VornAIModelBrowser.h"
-#include "vornkit/desktop/ai/VornAISettingsStyle.h"
+#include "vornkit/desktop/settingscard/VornAISettingsStyle.h"
 #include "vornkit/desktop/ai/VornAIUnifiedSettingsCard.h"
 #include "vornkit/desktop/credits/VornAppBudgetEditorBlock.h"
 #include "vornkit/desktop/credits/VornCreditsAuthBlock.h"
 #include "vornkit/desktop/status/VornStatusText.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "VornTestEnvironment.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "kelo/app/views/kit/LiveTOTPRingBadge.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 DetailTOTPLiveCard::DetailTOTPLiveCard(VaultItem item, VornLanguage language, const VornClock& clock,
                                        std::function<void()> onShowQR, std::function<void()> onCopyCode,

@@ -7,7 +7,7 @@
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class LiveTOTPRingBadge;
 class QLabel;

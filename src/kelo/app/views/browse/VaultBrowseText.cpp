@@ -4,7 +4,7 @@
 
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/utilities/VornUnicodeText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 #include "vornkit/utilities/VornVisibleText.h"
 

@@ -10,7 +10,7 @@
 #include "kelo/core/models/EnvEntry.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/EnvDiffEntry.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // What the item list and the detail pane write on screen, free of widgets: masks, fallbacks, titles and the
 // choices that depend only on an item. Masks never depend on a secret's content beyond the clamped length

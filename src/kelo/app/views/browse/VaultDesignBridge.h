@@ -3,7 +3,7 @@
 #include <string>
 
 #include "kelo/core/models/SecretEnvironment.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QWidget;
 

@@ -18,7 +18,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornByteFormatter.h"
 #include "vornkit/utilities/VornPlainText.h"
 

@@ -20,7 +20,7 @@
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace VaultItemEditorControls {
 

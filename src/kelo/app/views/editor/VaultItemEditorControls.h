@@ -6,7 +6,7 @@
 
 #include <QtCore/QString>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QCheckBox;
 class QComboBox;

@@ -15,7 +15,7 @@
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornUUID.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The rows a card of the editor lists for entries of the draft, one row an entry, in a stack of their own.
 // The rows are made again only when the entries (their ids, in order) or the language change.

@@ -30,7 +30,7 @@
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace Controls = VaultItemEditorControls;
 

@@ -14,8 +14,8 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "vornkit/core/VornISO8601.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
-#include "vornkit/localization/VornText.h"
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/language/VornText.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "kelo/core/services/GeneratedSSHKeyPair.h"
 #include "kelo/core/services/SSHKeyType.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/localization/VornLanguage.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/language/VornLanguage.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // The editor's working copy of one item and the little form state around it. The sheet's sections edit it; the
 // vault sees nothing until Save hands `cleanedForSave()` to the view model. Every change emits `changed()`.

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class StrengthMeterBar;
 

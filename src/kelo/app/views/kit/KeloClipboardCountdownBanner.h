@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class ClipboardBannerState;
 class QLabel;

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 
 #include "vornkit/desktop/design/VornWidgetText.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace KeloStudioStyle {
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QLabel;
 class QWidget;

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // A 270 × 310 card that shows a text as a QR code to scan with a phone: the title, an optional subtitle cut in
 // the middle, the code drawn with sharp modules in a rounded 210-point square, and a hint. A payload that gives

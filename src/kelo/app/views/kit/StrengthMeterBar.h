@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "kelo/core/models/PasswordStrengthResult.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 // A password's strength: its level and "<bits> bits · <crack time>" over a 6-point bar in the level's colour,
 // filled by the score (never thinner than 4 points). Score changes ease out over 0.2 s.

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "kelo/app/viewmodels/KeloSidebarDestination.h"
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/kit/KeloStudioScreens.h"
 
 class KeloElidedLabel;
 class KeloSidebarView;

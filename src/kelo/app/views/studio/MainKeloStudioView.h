@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/views/kit/KeloStudioScreens.h"
 
 class ClipboardShieldBannerOverlay;
 class KeloStudioViewModel;

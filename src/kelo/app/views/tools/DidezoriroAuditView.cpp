@@ -27,7 +27,7 @@
 #include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 namespace Look = KeloToolsLook;
 using AuditFilter = DidezoriroAuditView::AuditFilter;

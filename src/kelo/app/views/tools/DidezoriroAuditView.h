@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "kelo/core/models/VaultDidezoriroReport.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class KeloStudioItems;
 class KeloStudioEditorSheet;

@@ -11,7 +11,7 @@
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 #include "vornkit/files/VornFileReadError.h"
 #include "vornkit/files/VornSecureFileReader.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
 namespace ImportExportFileWork {

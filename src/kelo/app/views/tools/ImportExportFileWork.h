@@ -6,8 +6,8 @@
 
 #include "kelo/core/models/VaultItem.h"
 #include "vornkit/core/VornClock.h"
-#include "vornkit/localization/VornLanguage.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
+#include "vornkit/language/VornLanguage.h"
 
 // The file work of the import and export sheet, free of widgets: reading a chosen file (regular files only, under
 // the importers' size cap), parsing it, and building the .env bundle item. Blocks; the sheet runs it off the GUI

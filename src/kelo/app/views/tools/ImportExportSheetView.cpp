@@ -23,7 +23,7 @@
 #include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 namespace Look = KeloToolsLook;

@@ -11,7 +11,7 @@
 
 #include "kelo/app/views/tools/ImportExportFileWork.h"
 #include "kelo/core/models/VaultItem.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class KeloStudioSession;
 class KeloStudioVaultFiles;

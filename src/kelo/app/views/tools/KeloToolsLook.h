@@ -10,7 +10,7 @@
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
 class QBoxLayout;
 class QCheckBox;

@@ -6,7 +6,7 @@
 
 #include "kelo/core/crypto/PassphraseGeneratorOptions.h"
 #include "kelo/core/crypto/PasswordGeneratorOptions.h"
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 // The generator page's form state: the mode, both option records, the value on display and the values it
 // replaced (newest first, at most `maxHistory`, never empty, never two equal neighbours). In memory only.

@@ -37,7 +37,7 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "vornkit/desktop/images/VornQImageConversion.h"
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 // The editor against the real view model and real vault files: what is typed through the sheet is what the
 // reopened vault holds.

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QTextEdit>
 
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/views/browse/VaultItemDetailUIState.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"

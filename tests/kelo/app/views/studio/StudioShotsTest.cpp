@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"

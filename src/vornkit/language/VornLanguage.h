@@ -11,6 +11,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+// The language and text types every error table and text of the framework names, in a folder that needs nothing
+// else of the framework. What reads the user's stored choice, the system's languages and the language packs
+// (`VornLanguages::current` and the other choices, reading a language from JSON) is defined by the localization
+// folder, in VornLanguages.cpp, which builds on the files, user defaults and notifications that name these types.
+
 // The 37 interface languages, in declared order.
 enum class VornLanguage : std::uint8_t {
     ar, az, bg, ca, cs, da, de, el, en, es, fa, fi, fr, he, hi, hr, hu, id, it, ja, ko, ms, nb, nl, pl,

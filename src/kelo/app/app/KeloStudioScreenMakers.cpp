@@ -1,4 +1,4 @@
-#include "kelo/app/views/KeloStudioScreens.h"
+#include "kelo/app/app/KeloStudioScreenMakers.h"
 
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 

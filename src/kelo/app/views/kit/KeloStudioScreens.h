@@ -11,7 +11,8 @@ class QWidget;
 class KeloStudioViewModel;
 
 // The studio's pages and sheets, each made by its own folder. The root view asks for them here, so it builds
-// without knowing every page; a maker left empty shows a placeholder. Pages live as long as their parent; a
+// without knowing every page; a maker left empty shows a placeholder. The shell fills them
+// (`keloStudioScreens` in kelo/app/app/KeloStudioScreenMakers.h). Pages live as long as their parent; a
 // sheet is a window-modal dialog the root view opens while its flag is set and deletes when it closes.
 struct KeloStudioScreens {
     using PageMaker = std::function<QWidget*(KeloStudioViewModel&, QWidget* parent)>;
@@ -28,6 +29,3 @@ struct KeloStudioScreens {
     EditorMaker itemEditor;
     SheetMaker importExport;
 };
-
-// Every page and sheet the application has.
-[[nodiscard]] KeloStudioScreens keloStudioScreens();

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "vornkit/localization/VornLanguage.h"
+#include "vornkit/language/VornLanguage.h"
 
-// Resolves one user-visible text, written at the call site in English and Turkish, in `language`.
+// Resolves one user-visible text, written at the call site in English and Turkish, in `language`, through the
+// localization store (defined in the localization folder, VornText.cpp).
 [[nodiscard]] std::string vornText(std::string_view en, std::string_view tr, std::optional<std::string_view> key,
                                    VornLanguage language);
 

@@ -1,4 +1,4 @@
-#include "vornkit/security/VornSecureBuffer.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 #include <openssl/crypto.h>
 #include <string.h>

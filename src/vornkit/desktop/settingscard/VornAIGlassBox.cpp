@@ -1,4 +1,4 @@
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
 
 #include <QPainter>
 #include <QPainterPath>

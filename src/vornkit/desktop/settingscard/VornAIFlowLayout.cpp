@@ -1,4 +1,4 @@
-#include "vornkit/desktop/ai/VornAIFlowLayout.h"
+#include "vornkit/desktop/settingscard/VornAIFlowLayout.h"
 
 #include <QWidget>
 

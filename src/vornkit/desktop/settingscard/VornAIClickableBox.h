@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-#include "vornkit/desktop/ai/VornAIGlassBox.h"
+#include "vornkit/desktop/settingscard/VornAIGlassBox.h"
 
 // A glass box that acts as one button: click, Space or Return emit `clicked`.
 class VornAIClickableBox : public VornAIGlassBox {

@@ -1,11 +1,11 @@
-#include "vornkit/security/VornRandomSource.h"
+#include "vornkit/core/VornRandomSource.h"
 
 #include <openssl/rand.h>
 
 #include <limits>
 #include <stdexcept>
 
-#include "vornkit/localization/VornText.h"
+#include "vornkit/language/VornText.h"
 
 std::uint32_t VornRandomSource::uniform(std::uint32_t upperBound)
 {

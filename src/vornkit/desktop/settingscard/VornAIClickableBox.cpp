@@ -1,4 +1,4 @@
-#include "vornkit/desktop/ai/VornAIClickableBox.h"
+#include "vornkit/desktop/settingscard/VornAIClickableBox.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
