@@ -586,8 +586,17 @@ TEST_F(VaultItemEditorSheetTest, GeneratesARealSSHKeyInlineAndReportsAFailure)
     EXPECT_EQ(sheet->headerTitle().toStdString(), "New SSH Key");
     EXPECT_EQ(sheet->uiState().draft().ssh->keyType, "ed25519");
     type("editor.ssh.keyType", "rsa");
+    // The real generator, held until the busy state has been seen: a fast ssh-keygen would otherwise finish while
+    // the click's events are still being handled.
+    std::atomic<bool> released {false};
+    sheet->uiState().setSSHKeyMaker([&released](SSHKeyType type, const std::string& comment) {
+        while (!released.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return SSHKeyAndEnvService::generateSSHKeyPair(type, comment, "");
+    });
     click("editor.ssh.generate");
     EXPECT_FALSE(sheet->kindSection()->sshBlock()->generateButton()->isEnabled());
+    released = true;
     ASSERT_TRUE(waitUntil([&] { return !sheet->uiState().isGeneratingSSH(); }));
     VornQtTestSupport::settle();
     const VaultItem first = sheet->uiState().draft();
