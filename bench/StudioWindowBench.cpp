@@ -44,6 +44,7 @@ constexpr const char* typedQuery = "cloudflare prod";
 constexpr int windowWidth = 1280;
 constexpr int windowHeight = 820;
 constexpr int savesBeforeMemory = 10;
+constexpr int lockCyclesBeforeMemory = 3;
 
 using BenchClocks::processCPUMilliseconds;
 using BenchClocks::statusMegabytes;
@@ -139,6 +140,7 @@ public:
         window().resize(windowWidth, windowHeight);
         QObject::connect(&model().tools(), &KeloStudioTools::didezoriroReportChanged, [this] { ++m_reports; });
         processUntilIdle();
+        m_startRSSmb = statusMegabytes("VmRSS");
         unlock();
     }
 
@@ -197,6 +199,9 @@ public:
         processUntilIdle();
     }
 
+    // The process's resident memory with the window shown on the lock screen, before the first unlock.
+    double startRSSmb() const { return m_startRSSmb; }
+
     // The GUI thread's CPU clock when the last unlock's key had been derived.
     double keyDerivedAtGUIms() const { return m_keyDerivedAtGUIms; }
 
@@ -230,6 +235,7 @@ private:
     std::unique_ptr<VornKeloAppDelegate> m_delegate;
     int m_reports = 0;
     double m_keyDerivedAtGUIms = 0;
+    double m_startRSSmb = 0;
 };
 
 StudioApp& studio()
@@ -246,21 +252,33 @@ void sendKey(QWidget* target, int key, const QString& text)
     QApplication::sendEvent(target, &release);
 }
 
-// This process as the application: unlocked with the 10,000-item vault, then ten edited items saved. It runs
-// first, so the figure holds what a user's session of that length leaves, not what the other figures did.
+// This process as the application: unlocked with the 10,000-item vault, ten edited items saved, then locked and
+// unlocked three times. It runs first, so the figure holds what a user's session of that length leaves, not what
+// the other figures did. `locked_rss_mb` is the process locked once more: what a lock leaves of the sessions.
 void BM_StudioResidentMemory(benchmark::State& state)
 {
     // Made on first use: the window shown and the vault unlocked.
     StudioApp& app = studio();
+    double locked = 0;
     for (auto _ : state) {
         for (int i = 0; i < savesBeforeMemory; ++i) {
             app.selectItem(i * 101);
             app.saveSelectedEdited();
         }
+        for (int i = 0; i < lockCyclesBeforeMemory; ++i) {
+            app.lock();
+            app.unlock();
+            app.selectItem(i * 37);
+        }
+        state.counters["app_rss_mb"] = statusMegabytes("VmRSS");
+        state.counters["app_rss_anon_mb"] = statusMegabytes("RssAnon");
+        state.counters["app_rss_file_mb"] = statusMegabytes("RssFile");
+        app.lock();
+        locked = statusMegabytes("VmRSS");
+        app.unlock();
     }
-    state.counters["app_rss_mb"] = statusMegabytes("VmRSS");
-    state.counters["app_rss_anon_mb"] = statusMegabytes("RssAnon");
-    state.counters["app_rss_file_mb"] = statusMegabytes("RssFile");
+    state.counters["start_rss_mb"] = app.startRSSmb();
+    state.counters["locked_rss_mb"] = locked;
 }
 BENCHMARK(BM_StudioResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-// Each case plants a secret given in two halves, lets the item (or what was made from it) go, and the process's
+// Each case plants a secret given in two halves (pushed, never through an initializer list, whose copies would be
+// the test's own leftovers), lets the item (or what was made from it) go, and the process's
 // memory must no longer hold the secret whole.
 struct WipeCase {
     const char* name;
@@ -23,7 +24,10 @@ struct WipeCase {
 
 std::string wipeCaseSecret(const WipeCase& c)
 {
-    std::string text = c.first;
+    // Past the first bytes of its block, which the address sanitizer's allocator overwrites itself on a free.
+    std::string text(32, '.');
+    text.reserve(96);
+    text += c.first;
     text += c.second;
     return text;
 }
@@ -50,15 +54,15 @@ const std::vector<WipeCase>& wipeCases()
          [](const std::string& secret) {
              VaultItem item = wipeTestLogin(secret);
              item.notes = secret;
-             item.passwordHistory = {PasswordHistoryEntry{VornUUID(), secret, {}}};
+             item.passwordHistory.push_back(PasswordHistoryEntry{VornUUID(), secret, {}});
              const VaultItem other = wipeTestLogin("other");
              item = other;
          }},
         {"an item move-assigned over", "kwipe-moveassign-", "q2w6e8r1",
          [](const std::string& secret) {
              VaultItem item = wipeTestLogin("x");
-             item.envEntries = {EnvEntry{VornUUID(), "K", secret, true, ""}};
-             item.customFields = {CustomSecretField{VornUUID(), "label", secret, true}};
+             item.envEntries.push_back(EnvEntry{VornUUID(), "K", secret, true, ""});
+             item.customFields.push_back(CustomSecretField{VornUUID(), "label", secret, true});
              item = wipeTestLogin("other");
          }},
         {"a card group replaced", "4929111", "222233334444",
