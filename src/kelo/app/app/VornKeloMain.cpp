@@ -31,6 +31,7 @@
 #include "vornkit/language/VornText.h"
 #include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/security/VornProcessHardening.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace VornKeloMain {
 namespace {

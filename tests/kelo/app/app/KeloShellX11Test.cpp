@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
+#include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/VornKeloMain.h"
 #include "kelo/app/app/QuickSearchHUDController.h"

@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
