@@ -56,7 +56,8 @@ std::filesystem::path temporarySibling(const std::filesystem::path& target)
 {
     std::uint8_t suffix[temporarySuffixBytes];
     VornSystemRandomSource::shared().fill(suffix);
-    return folderOf(target) / ("." + target.filename().string() + "." + VornHash::hex(suffix) + ".tmp");
+    return folderOf(target) /
+           ("." + target.filename().string() + "." + VornHash::hex(suffix) + std::string(temporaryExtension));
 }
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
@@ -86,20 +87,32 @@ int lockRetryingInterrupts(int fd, int operation) noexcept
     return result;
 }
 
-// Leftovers of writers that died between staging and renaming. Only called under the folder's exclusive lock.
-void removeStaleTemporaries(const std::filesystem::path& folder) noexcept
+// Leftovers of writers that died between staging and renaming: those for `targetNames` only, or every one when
+// the list is empty. Regular files only; a link is never followed. Only called under the folder's exclusive lock.
+void removeStaleTemporaries(const std::filesystem::path& folder, std::span<const std::string> targetNames) noexcept
 {
-    std::error_code error;
-    std::filesystem::directory_iterator iterator(folder, error);
-    for (; !error && iterator != std::filesystem::directory_iterator(); iterator.increment(error)) {
-        const std::filesystem::path& path = iterator->path();
-        if (!isTemporaryFileName(path.filename().native())) {
-            continue;
+    try {
+        constexpr std::size_t tailLength = 1 + 2 * temporarySuffixBytes + temporaryExtension.size();
+        std::error_code error;
+        std::filesystem::directory_iterator iterator(folder, error);
+        for (; !error && iterator != std::filesystem::directory_iterator(); iterator.increment(error)) {
+            const std::filesystem::path& path = iterator->path();
+            const std::string name = path.filename().string();
+            if (!isTemporaryFileName(name)) {
+                continue;
+            }
+            const std::string_view target = std::string_view(name).substr(1, name.size() - 1 - tailLength);
+            if (!targetNames.empty() &&
+                std::find(targetNames.begin(), targetNames.end(), target) == targetNames.end()) {
+                continue;
+            }
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+                static_cast<void>(::unlink(path.c_str()));
+            }
         }
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            static_cast<void>(::unlink(path.c_str()));
-        }
+    } catch (...) {
+        // What cannot be listed now is looked at again by the next clean-up.
     }
 }
 
@@ -114,7 +127,7 @@ VornFileDescriptor lockFolderForStaging(const std::filesystem::path& folder, Fol
         return lock;
     }
     if (owner == FolderOwner::program && lockRetryingInterrupts(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-        removeStaleTemporaries(folder);
+        removeStaleTemporaries(folder, {});
     }
     // Converting the exclusive lock (or taking a new one) waits only for another writer's clean-up.
     static_cast<void>(lockRetryingInterrupts(lock.get(), LOCK_SH));
@@ -164,32 +177,15 @@ bool isTemporaryFileName(std::string_view name) noexcept
 
 void removeTemporariesOf(const std::filesystem::path& folder, std::span<const std::string> targetNames) noexcept
 {
-    try {
-        const VornFileDescriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!lock.isOpen() || lockRetryingInterrupts(lock.get(), LOCK_EX) != 0) {
-            return;
-        }
-        constexpr std::size_t tailLength = 1 + 2 * temporarySuffixBytes + temporaryExtension.size();
-        std::error_code error;
-        std::filesystem::directory_iterator iterator(folder, error);
-        for (; !error && iterator != std::filesystem::directory_iterator(); iterator.increment(error)) {
-            const std::filesystem::path& path = iterator->path();
-            const std::string name = path.filename().string();
-            if (!isTemporaryFileName(name)) {
-                continue;
-            }
-            const std::string_view target = std::string_view(name).substr(1, name.size() - 1 - tailLength);
-            if (std::find(targetNames.begin(), targetNames.end(), target) == targetNames.end()) {
-                continue;
-            }
-            struct stat info {};
-            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-                static_cast<void>(::unlink(path.c_str()));
-            }
-        }
-    } catch (...) {
-        // What cannot be listed now is looked at again by the next call.
+    // No names means no temporaries here, never all of them.
+    if (targetNames.empty()) {
+        return;
     }
+    const VornFileDescriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!lock.isOpen() || lockRetryingInterrupts(lock.get(), LOCK_EX) != 0) {
+        return;
+    }
+    removeStaleTemporaries(folder, targetNames);
 }
 
 StagedFile::StagedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode,
