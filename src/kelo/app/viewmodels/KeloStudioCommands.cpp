@@ -73,8 +73,8 @@ void KeloStudioCommands::carryOut(const KeloCommandPlan& plan)
         m_settingsAndLinks.onToggleQuickSearchHUD()();
     }
     if (plan.copyTOTPItemID) {
-        if (const VaultItem* item = m_items.findItem(*plan.copyTOTPItemID)) {
-            m_context.copyTOTP(VaultItem(*item));
+        if (const std::optional<VaultItem> item = m_items.storedItem(*plan.copyTOTPItemID)) {
+            m_context.copyTOTP(*item);
         }
     }
     if (plan.beginNewItemKind) {

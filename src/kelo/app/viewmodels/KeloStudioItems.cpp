@@ -299,7 +299,7 @@ void KeloStudioItems::stampDocument()
     emit documentChanged();
 }
 
-VaultItem* KeloStudioItems::findItem(const VornUUID& id)
+const VaultItem* KeloStudioItems::findItem(const VornUUID& id) const
 {
     const std::optional<std::size_t> at = itemPosition(id);
     return at ? &m_document->items[*at] : nullptr;
@@ -458,9 +458,11 @@ void KeloStudioItems::emptyTrash()
     if (removed < 1) {
         return;
     }
-    changeDocument([&](VaultDocument& document) {
-        std::erase_if(document.items, [](const VaultItem& candidate) { return candidate.isTrashed(); });
-    });
+    changeDocument(
+        [&](VaultDocument& document) {
+            std::erase_if(document.items, [](const VaultItem& candidate) { return candidate.isTrashed(); });
+        },
+        std::nullopt);
     if (m_destination == KeloSidebarDestination::trash()) {
         setSelectedItemID(std::nullopt);
     }

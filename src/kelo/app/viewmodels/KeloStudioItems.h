@@ -13,6 +13,7 @@
 #include "kelo/app/viewmodels/KeloItemList.h"
 #include "kelo/app/viewmodels/KeloSidebarDestination.h"
 #include "kelo/app/viewmodels/KeloSortMode.h"
+#include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/core/models/SecretEnvironment.h"
 #include "kelo/core/models/VaultAttachment.h"
@@ -31,8 +32,9 @@
 // really changes. Derived fields are assigned only by the list recomputation.
 //
 // Calls no other part. The session hands it each session's document and says whether one is open; every change
-// of items asks for a save through `saveRequested`, which the session answers.
-class KeloStudioItems final : public QObject {
+// of items asks for a save through `saveRequested`, which the session answers. The parts that open, save, import
+// and audit the document reach it through `documentAccess`, and through nothing else that is not public here.
+class KeloStudioItems final : public QObject, private KeloStudioDocumentAccess {
     Q_OBJECT
 
 public:
@@ -42,6 +44,9 @@ public:
     static constexpr std::int64_t trashRetentionDays = 30;
 
     explicit KeloStudioItems(KeloStudioContext& context, QObject* parent = nullptr);
+
+    // For the view model to hand to the session, the vault files and the tools; never to a screen.
+    [[nodiscard]] KeloStudioDocumentAccess& documentAccess() noexcept { return *this; }
 
     // ---- Published: the document, the list's inputs and the selection.
     [[nodiscard]] const VaultDocument& document() const noexcept { return *m_document; }
@@ -77,6 +82,8 @@ public:
     // (the trash for a trashed item), then clears the environment filter and the search where they hide it.
     // Nothing while locked or when no item has the id.
     void revealItem(const VornUUID& id, std::optional<KeloSidebarDestination> page = std::nullopt);
+    // Selects the item list's first item (none when the list is empty).
+    void selectFirstFilteredItem();
 
     // ---- Derived (read-only; see recomputeAllCaches).
     [[nodiscard]] const KeloItemList& filteredItems() const noexcept { return m_filteredItems; }
@@ -135,40 +142,27 @@ signals:
     void itemStored(const VaultItem& item);
 
 private:
-    // The parts above change and share the document in place through the members below.
-    friend class KeloStudioCommands;
-    friend class KeloStudioSession;
-    friend class KeloStudioTools;
-    friend class KeloStudioVaultFiles;
-
-    // Whether the document is an unlocked session's; set by the session just before it publishes `isUnlocked`.
-    // While none is open the derived lists stay empty.
-    void setSessionOpen(bool open) noexcept { m_sessionOpen = open; }
-    // The open document lent to a save or an audit that reads it on a worker; it stays unchanged until the last
-    // copy of the pointer returned is gone (see writableDocument).
-    [[nodiscard]] std::shared_ptr<const VaultDocument> sharedDocument() const;
-    // Changes the open document where it lies (a vault of many items is never copied for one edit), announces
-    // it like an assignment, and recomputes the derived lists. `onlyItem`: the one item the change touched
-    // (changed, added or removed); the lists of other items stay as they are. None: any item may have changed.
+    // ---- KeloStudioDocumentAccess (documented there).
+    void setSessionOpen(bool open) noexcept override { m_sessionOpen = open; }
+    // See writableDocument for how a loan keeps the document unchanged.
+    [[nodiscard]] std::shared_ptr<const VaultDocument> sharedDocument() const override;
     void changeDocument(const std::function<void(VaultDocument&)>& change,
-                        const std::optional<VornUUID>& onlyItem = std::nullopt);
+                        const std::optional<VornUUID>& onlyItem) override;
+    void stampDocument() override;
+    [[nodiscard]] const VaultItem* findItem(const VornUUID& id) const override;
+    [[nodiscard]] VaultDocument makePlaceholderDocument() const override;
+
     // The open document to change in place. Copied first only while a save or an audit still holds it: the
     // workers' release of their loans, not the pointer's use count (a relaxed read that orders nothing), tells
     // that their reads are over.
     [[nodiscard]] VaultDocument& writableDocument();
-    // Stamps the open document as updated now, announced like an assignment.
-    void stampDocument();
     // Changes the stored item with this id (as changeDocument does) and stamps it as updated now.
     void changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change);
-    // The first stored item with this id, or null.
-    [[nodiscard]] VaultItem* findItem(const VornUUID& id);
     // Where in the document the first item with this id is, if any.
     [[nodiscard]] std::optional<std::size_t> itemPosition(const VornUUID& id) const;
-    void selectFirstFilteredItem();
     // Clears the selection when the item list no longer holds it (none on a tool page, which shows no list).
     void dropSelectionTheListHides();
     [[nodiscard]] bool listShows(const VornUUID& id) const;
-    [[nodiscard]] VaultDocument makePlaceholderDocument() const;
 
     void setFilteredItems(KeloItemList items);
     // The derived lists after a change of `onlyItem` (none: of any item); all are made again, as they point into

@@ -12,6 +12,7 @@
 
 #include <QtCore/QPointer>
 
+#include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
@@ -93,11 +94,13 @@ bool isZeroizedKeyError(const std::exception_ptr& error)
 } // namespace
 
 KeloStudioSession::KeloStudioSession(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
-                                     KeloStudioItems& items, QObject* parent)
+                                     KeloStudioItems& items, KeloStudioDocumentAccess& documentAccess,
+                                     QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_settingsAndLinks(settingsAndLinks)
     , m_items(items)
+    , m_documentAccess(documentAccess)
     , m_demoVaultPassword(defaultDemoVaultPassword())
 {
     connect(&m_items, &KeloStudioItems::saveRequested, this, &KeloStudioSession::persistVault);
@@ -149,7 +152,7 @@ void KeloStudioSession::setHasRecoveryKeyslot(bool value)
 
 void KeloStudioSession::setIsUnlocked(bool value)
 {
-    m_items.setSessionOpen(value);
+    m_documentAccess.setSessionOpen(value);
     publish(m_isUnlocked, value, &KeloStudioSession::isUnlockedChanged);
 }
 
@@ -303,7 +306,7 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
     if (loadDemoItems) {
         document = VaultDemoFactory::makeDemoDocument(m_context.now(), *m_context.clock(), *m_context.random());
     } else {
-        document = m_items.makePlaceholderDocument();
+        document = m_documentAccess.makePlaceholderDocument();
     }
     if (!name.empty()) {
         document.vaultName = name;
@@ -419,7 +422,7 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
     m_sessionKey.reset();
 
-    m_items.setDocument(m_items.makePlaceholderDocument());
+    m_items.setDocument(m_documentAccess.makePlaceholderDocument());
     setIsUnlocked(false);
     setIsUnlocking(false);
     m_items.setSelectedItemID(std::nullopt);
@@ -464,13 +467,11 @@ void KeloStudioSession::persistVault(bool createBackup)
         return;
     }
     // Stamped where it lies and shared with the save worker, never copied for it.
-    KeloStudioItems& items = m_items;
-    items.stampDocument();
+    m_documentAccess.stampDocument();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
     auto pending = std::make_shared<std::future<void>>(m_context.persistenceCoordinator().save(
-        std::shared_ptr<const VaultDocument>(items.sharedDocument()), key, m_vaultURL,
-        m_context.vaultStore(), createBackup));
+        m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup));
     m_context.runInBackground([this, pending]() {
         try {
             pending->get();

@@ -19,6 +19,7 @@
 
 #include <QtCore/QObject>
 
+class KeloStudioDocumentAccess;
 class KeloStudioItems;
 class KeloStudioSettingsAndLinks;
 
@@ -40,7 +41,7 @@ public:
     static constexpr std::chrono::milliseconds autoLockCheckInterval{15'000};
 
     KeloStudioSession(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
-                      KeloStudioItems& items, QObject* parent = nullptr);
+                      KeloStudioItems& items, KeloStudioDocumentAccess& documentAccess, QObject* parent = nullptr);
     ~KeloStudioSession() override;
 
     // The session's random source, for a passphrase suggested on the create form.
@@ -190,6 +191,7 @@ private:
     KeloStudioContext& m_context;
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     KeloStudioItems& m_items;
+    KeloStudioDocumentAccess& m_documentAccess;
     Path m_vaultURL;
     std::uint64_t m_sessionGeneration = 0;
     bool m_isUnlocked = false;

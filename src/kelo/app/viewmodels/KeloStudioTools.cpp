@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kelo/app/services/KeloUserFiles.h"
+#include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
@@ -34,11 +35,12 @@ std::string removingAll(std::string text, std::string_view part)
 } // namespace
 
 KeloStudioTools::KeloStudioTools(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
-                                 QObject* parent)
+                                 KeloStudioDocumentAccess& documentAccess, QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_session(session)
     , m_items(items)
+    , m_documentAccess(documentAccess)
 {
     m_envRunnerWorkingDir = m_context.ports().homeDirectory.string();
     connect(&m_session, &KeloStudioSession::unlocked, this, &KeloStudioTools::beginSession);
@@ -204,9 +206,9 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
     if (!m_auditSession) {
         m_auditSession = std::make_shared<VaultDidezoriroAuditor::Session>();
     }
-    // The document is shared, not copied: a change made meanwhile copies it first (see writableDocument).
+    // The document is lent, not copied: a change made meanwhile copies it first.
     m_context.runInBackground([this, task, generation, revision, scanWorkspaceEnv,
-                               document = std::shared_ptr<const VaultDocument>(m_items.sharedDocument()),
+                               document = m_documentAccess.sharedDocument(),
                                session = m_auditSession, previous = std::move(previous),
                                roots = m_context.toolPorts().workspaceRoots, clock = m_context.clock(),
                                random = m_context.random()]() mutable {
@@ -450,7 +452,7 @@ void KeloStudioTools::runSecretEnvCommand()
         return;
     }
     m_context.touchActivity();
-    const VaultItem* bundle = m_envRunnerItemID ? m_items.findItem(*m_envRunnerItemID) : nullptr;
+    const VaultItem* bundle = m_envRunnerItemID ? m_documentAccess.findItem(*m_envRunnerItemID) : nullptr;
     if (bundle == nullptr) {
         m_context.showToast(m_context.t("Select a .env Secret Bundle first.", "Önce bir .env Sır Paketi seçin."), true);
         return;

@@ -18,6 +18,7 @@
 
 #include <QtCore/QObject>
 
+class KeloStudioDocumentAccess;
 class KeloStudioItems;
 class KeloStudioSession;
 
@@ -29,7 +30,7 @@ class KeloStudioTools final : public QObject {
 
 public:
     KeloStudioTools(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
-                    QObject* parent = nullptr);
+                    KeloStudioDocumentAccess& documentAccess, QObject* parent = nullptr);
     ~KeloStudioTools() override;
 
     // ---- Published fields.
@@ -111,6 +112,7 @@ private:
     KeloStudioContext& m_context;
     KeloStudioSession& m_session;
     KeloStudioItems& m_items;
+    KeloStudioDocumentAccess& m_documentAccess;
     std::optional<VaultDidezoriroReport> m_didezoriroReport;
     bool m_isScanningDidezoriro = false;
     std::vector<SSHAgentIdentity> m_agentIdentities;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kelo/app/services/KeloUserFiles.h"
+#include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
@@ -17,12 +18,14 @@
 #include "vornkit/utilities/VornUnicodeText.h"
 
 KeloStudioVaultFiles::KeloStudioVaultFiles(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
-                                           KeloStudioSession& session, KeloStudioItems& items, QObject* parent)
+                                           KeloStudioSession& session, KeloStudioItems& items,
+                                           KeloStudioDocumentAccess& documentAccess, QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_settingsAndLinks(settingsAndLinks)
     , m_session(session)
     , m_items(items)
+    , m_documentAccess(documentAccess)
 {
     connect(&m_session, &KeloStudioSession::vaultFileOpened, this, [this](const Path& url) {
         setVaultExists(true);
@@ -259,10 +262,10 @@ void KeloStudioVaultFiles::importItems(const std::vector<VaultItem>& items, std:
         return;
     }
     m_context.touchActivity();
-    KeloStudioItems& studioItems = m_items;
-    studioItems.changeDocument(
-        [&](VaultDocument& document) { document.items.insert(document.items.begin(), items.begin(), items.end()); });
-    studioItems.revealItem(items.front().id);
+    m_documentAccess.changeDocument(
+        [&](VaultDocument& document) { document.items.insert(document.items.begin(), items.begin(), items.end()); },
+        std::nullopt);
+    m_items.revealItem(items.front().id);
     m_session.persistVault(true);
     const std::string count = std::to_string(items.size());
     const std::string label(sourceLabel);

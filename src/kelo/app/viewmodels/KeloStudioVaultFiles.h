@@ -12,6 +12,7 @@
 
 #include <QtCore/QObject>
 
+class KeloStudioDocumentAccess;
 class KeloStudioItems;
 class KeloStudioSession;
 class KeloStudioSettingsAndLinks;
@@ -32,7 +33,8 @@ public:
     static constexpr std::size_t maximumRecentVaults = 8;
 
     KeloStudioVaultFiles(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
-                         KeloStudioSession& session, KeloStudioItems& items, QObject* parent = nullptr);
+                         KeloStudioSession& session, KeloStudioItems& items, KeloStudioDocumentAccess& documentAccess,
+                         QObject* parent = nullptr);
 
     // The program's clock and random source, which an import stamps its items with.
     [[nodiscard]] const VornClock& clock() const noexcept;
@@ -91,6 +93,7 @@ private:
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     KeloStudioSession& m_session;
     KeloStudioItems& m_items;
+    KeloStudioDocumentAccess& m_documentAccess;
     std::vector<Path> m_recentVaultURLs;
     // The vault a settings save names as active: the last one that opened, or the one the program started on
     // when a vault was there. None: a save keeps the stored one.

@@ -12,9 +12,11 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     , m_settingsAndLinks(std::make_unique<KeloStudioSettingsAndLinks>(*m_context))
     , m_editorSheet(std::make_unique<KeloStudioEditorSheet>(*m_context))
     , m_items(std::make_unique<KeloStudioItems>(*m_context))
-    , m_session(std::make_unique<KeloStudioSession>(*m_context, *m_settingsAndLinks, *m_items))
-    , m_vaultFiles(std::make_unique<KeloStudioVaultFiles>(*m_context, *m_settingsAndLinks, *m_session, *m_items))
-    , m_tools(std::make_unique<KeloStudioTools>(*m_context, *m_session, *m_items))
+    , m_session(std::make_unique<KeloStudioSession>(*m_context, *m_settingsAndLinks, *m_items,
+                                                    m_items->documentAccess()))
+    , m_vaultFiles(std::make_unique<KeloStudioVaultFiles>(*m_context, *m_settingsAndLinks, *m_session, *m_items,
+                                                          m_items->documentAccess()))
+    , m_tools(std::make_unique<KeloStudioTools>(*m_context, *m_session, *m_items, m_items->documentAccess()))
     , m_commands(std::make_unique<KeloStudioCommands>(*m_context, *m_settingsAndLinks, *m_session, *m_items,
                                                       *m_editorSheet, *m_tools))
 {

@@ -22,6 +22,8 @@
 // The parts are made in that order and each gets, by constructor, only the parts made before it that it calls:
 // the items call no part; the session calls the items and the settings; the vault files and the tools call the
 // session and the items and listen to the session's announcements; the commands call the parts they route to.
+// The session, the vault files and the tools also get the items' document access, the one way besides the items'
+// public operations to lend, change or stamp the open document.
 //
 // Published fields: every assignment, also of an unchanged value, stores the value and then emits the field's
 // own `<field>Changed()` from its part. The view model never throws towards a screen: failures become toasts,
