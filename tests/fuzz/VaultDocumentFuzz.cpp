@@ -11,6 +11,7 @@
 
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentDecoding.h"
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/core/VornSecureBuffer.h"
@@ -77,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         CountingRandom random;
-        const VaultDocument document = VaultDocument::decode(std::span<const std::uint8_t>(data, size), clock, random);
+        const VaultDocument document = VaultDocumentDecoding::decode(std::span<const std::uint8_t>(data, size), clock, random);
         const VornSecureBuffer encoded = VaultDocument::encode(document);
-        const VaultDocument again = VaultDocument::decode(encoded.bytes(), clock, random);
+        const VaultDocument again = VaultDocumentDecoding::decode(encoded.bytes(), clock, random);
         if (!(again == document)) {
             std::abort();
         }

@@ -14,7 +14,7 @@
 #include "kelo/core/crypto/VaultKeyDerivation.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
-#include "kelo/core/models/VaultDocumentFastDecoder.h"
+#include "kelo/core/models/VaultDocumentDecoding.h"
 #include "vornkit/files/VornSecureFileReader.h"
 #include "vornkit/core/VornRandomSource.h"
 #include "vornkit/core/VornSecureBuffer.h"
@@ -28,7 +28,7 @@ inline constexpr std::uint32_t defaultKDFRounds = VaultHeader::defaultKDFRounds;
 inline constexpr std::uint32_t minimumKDFRounds = VaultHeader::minimumKDFRounds;
 inline constexpr std::uint32_t maximumKDFRounds = VaultHeader::maximumKDFRounds;
 // Zero bytes to read after a vault file, so its plaintext can be decoded where it is opened.
-inline constexpr std::size_t readPadding = VaultDocumentFastDecoder::padding;
+inline constexpr std::size_t readPadding = VaultDocumentDecoding::padding;
 
 struct RawOpenResult {
     VornSecureBuffer plaintext;

@@ -7,6 +7,7 @@
 
 #include "kelo/core/crypto/VaultDocumentSeal.h"
 #include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultDocumentDecoding.h"
 #include "vornkit/json/VornJson.h"
 
 namespace VaultCryptoEngine {
@@ -76,7 +77,7 @@ DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data, std
     RawOpenResult opened = decryptRawWithSessionKey(data, masterPassword);
     try {
         VaultDocument document =
-            decodeOpened([&] { return VaultDocument::decode(opened.plaintext.bytes(), clock, random); });
+            decodeOpened([&] { return VaultDocumentDecoding::decode(opened.plaintext.bytes(), clock, random); });
         opened.plaintext.wipe();
         return DocumentOpenResult{std::move(document), std::move(opened.sessionKey)};
     } catch (...) {
@@ -100,7 +101,7 @@ DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
                                                                          data.size() - VaultHeader::headerSize - VaultHeader::tagSize);
             const std::size_t readable = plaintext.size() + VaultHeader::tagSize + envelope.padding();
             VaultDocument document = decodeOpened(
-                [&] { return VaultDocument::decodePadded(plaintext, readable, visitItem, clock, random); });
+                [&] { return VaultDocumentDecoding::decodePadded(plaintext, readable, visitItem, clock, random); });
             envelope.wipe();
             return DocumentOpenResult{std::move(document), std::move(key)};
         } catch (...) {

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <stdexcept>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "kelo/core/models/VaultDecodingError.h"
-#include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "kelo/core/models/VaultRecordCoding.h"
-#include "vornkit/json/VornJson.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 
 using VaultCoding::Json;
@@ -97,59 +92,6 @@ void VaultDocument::encodeInto(const VaultDocument& document, std::span<std::uin
         // Never hand on bytes the writer did not set.
         throw std::logic_error("JSON writer: fewer bytes than the counting pass gave");
     }
-}
-
-VaultDocument VaultDocument::decode(std::span<const std::uint8_t> bytes, const VornClock& clock,
-                                    VornRandomSource& random)
-{
-    // The parser reads past the end of the text: a padded copy, wiped like the text itself.
-    VornSecureBuffer padded(bytes.size() + VaultDocumentFastDecoder::padding);
-    std::copy(bytes.begin(), bytes.end(), padded.data());
-    return decodePadded(padded.bytes().first(bytes.size()), padded.size(), clock, random);
-}
-
-namespace {
-
-VaultDocument decodeTree(std::span<const std::uint8_t> bytes, const VornClock& clock, VornRandomSource& random)
-{
-    VaultCoding::Json json;
-    try {
-        json = VornJson::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    } catch (const VornJson::Error& e) {
-        throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", e.problem());
-    } catch (const nlohmann::json::exception& e) {
-        // A number no double holds (1e770) escapes the parser as the library's own error, whose text quotes it.
-        throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", "JSON library error " + std::to_string(e.id));
-    }
-    return VaultDocument::fromJson(json, clock, random);
-}
-
-} // namespace
-
-VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
-                                          const VornClock& clock, VornRandomSource& random)
-{
-    return decodePadded(bytes, readable, nullptr, clock, random);
-}
-
-VaultDocument VaultDocument::decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
-                                          const VaultItemVisitor* visitItem, const VornClock& clock,
-                                          VornRandomSource& random)
-{
-    if (std::optional<VaultDocument> fast =
-            VaultDocumentFastDecoder::decode(bytes.data(), bytes.size(), readable, clock, random, visitItem)) {
-        return std::move(*fast);
-    }
-    // Text the one-pass decoding does not accept: the tree decoding gives the exact error (or, for the rare
-    // forms it leaves to it, the document).
-    VaultDocument document = decodeTree(bytes, clock, random);
-    if (visitItem != nullptr) {
-        for (std::size_t index = 0; index < document.items.size(); ++index) {
-            (*visitItem)(index, std::move(document.items[index]));
-        }
-        document.items.clear();
-    }
-    return document;
 }
 
 void to_json(nlohmann::json& json, const VaultDocument& document) { json = document.toJson(); }

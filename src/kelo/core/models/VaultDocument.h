@@ -22,7 +22,8 @@
 using VaultItemVisitor = std::function<void(std::size_t index, VaultItem&& item)>;
 
 // The whole content of one vault: the plaintext of a vault file. Decoding requires all six keys (items inside
-// decode leniently); unknown keys are ignored. Encoding writes compact JSON with sorted keys.
+// decode leniently); unknown keys are ignored. Encoding writes compact JSON with sorted keys; decoding the text is
+// VaultDocumentDecoding's, which tries the one-pass decoder before the JSON tree.
 struct VaultDocument {
     using TimePoint = std::chrono::system_clock::time_point;
     using Date = VaultCoding::Date;
@@ -56,20 +57,6 @@ struct VaultDocument {
     [[nodiscard]] static std::size_t encodedSize(const VaultDocument& document);
     // Writes that text into `out`, which holds exactly the size encodedSize gave.
     static void encodeInto(const VaultDocument& document, std::span<std::uint8_t> out);
-    // Throws VaultDecodingError (notJSON for bytes that are not JSON) and nothing else for bad content.
-    [[nodiscard]] static VaultDocument decode(std::span<const std::uint8_t> bytes,
-                                              const VornClock& clock,
-                                              VornRandomSource& random);
-    // The same for text followed by readable bytes up to `readable` past its start, at least 64 more than the
-    // text (a file read with padding): decoded where it lies, without a copy.
-    [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
-                                                    const VornClock& clock,
-                                                    VornRandomSource& random);
-    // The same, handing each item to `visitItem` if one is given; the returned document then has no items.
-    [[nodiscard]] static VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t readable,
-                                                    const VaultItemVisitor* visitItem,
-                                                    const VornClock& clock,
-                                                    VornRandomSource& random);
 };
 
 void to_json(nlohmann::json& json, const VaultDocument& document);

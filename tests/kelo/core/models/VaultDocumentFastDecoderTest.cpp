@@ -11,6 +11,7 @@
 #include "FakeRandomSource.h"
 #include "ManualClock.h"
 #include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultDocumentDecoding.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "vornkit/json/VornJson.h"
 
@@ -59,7 +60,7 @@ Outcome decode(const std::string& text)
 {
     FakeRandomSource random({7});
     try {
-        return {VaultDocument::decode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        return {VaultDocumentDecoding::decode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                       fixedClock, random),
                 ""};
     } catch (const VaultDecodingError& error) {
@@ -194,7 +195,7 @@ TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheTre
             titles.resize(index);
             titles.push_back(std::move(item.title));
         };
-        const VaultDocument document = VaultDocument::decodePadded(padded.bytes().first(c.text.size()), padded.size(),
+        const VaultDocument document = VaultDocumentDecoding::decodePadded(padded.bytes().first(c.text.size()), padded.size(),
                                                                    &keepTitle, fixedClock, random);
         EXPECT_EQ(places, c.places);
         EXPECT_EQ(titles, (std::vector<std::string>{"first", "second"}));

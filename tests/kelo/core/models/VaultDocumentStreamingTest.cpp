@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "kelo/core/models/VaultDocumentDecoding.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornISO8601.h"
@@ -24,7 +25,7 @@ namespace {
 VaultDocument decodeStreamedText(const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()), systemClock(), systemRandom());
+    return VaultDocumentDecoding::decode(std::span<const std::uint8_t>(bytes, text.size()), systemClock(), systemRandom());
 }
 
 VaultDocument richDocument()
@@ -183,7 +184,7 @@ TEST(VaultDocumentStreamingTest, DecodingTheEncodedTextGivesTheDocumentBack)
 {
     const VaultDocument document = richDocument();
     const VornSecureBuffer text = VaultDocument::encode(document);
-    EXPECT_EQ(VaultDocument::decode(text.bytes(), systemClock(), systemRandom()), document);
+    EXPECT_EQ(VaultDocumentDecoding::decode(text.bytes(), systemClock(), systemRandom()), document);
 }
 
 TEST(VaultDocumentStreamingTest, UnusualDocumentsDecodeAsTheTreeDecoderDecides)

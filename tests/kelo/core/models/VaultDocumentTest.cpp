@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "ModelTestSupport.h"
+#include "kelo/core/models/VaultDocumentDecoding.h"
 
 using namespace ModelTest;
 using namespace std::chrono_literals;
@@ -17,7 +18,7 @@ namespace {
 VaultDocument decodeText(const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return VaultDocument::decode(std::span<const std::uint8_t>(bytes, text.size()), systemClock(), systemRandom());
+    return VaultDocumentDecoding::decode(std::span<const std::uint8_t>(bytes, text.size()), systemClock(), systemRandom());
 }
 
 std::string plaintext(const std::string& name)
@@ -135,7 +136,7 @@ TEST(VaultDocumentTest, IndependentFilesDecodeAsTheirCommentsSay)
     const std::string lenientText = plaintext("lenient-item");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(lenientText.data());
     const VaultDocument lenient =
-        VaultDocument::decode(std::span<const std::uint8_t>(bytes, lenientText.size()), clock, random);
+        VaultDocumentDecoding::decode(std::span<const std::uint8_t>(bytes, lenientText.size()), clock, random);
     const VaultItem& bare = lenient.items.front();
     EXPECT_EQ(bare.title, "bare");
     EXPECT_EQ(bare.id.string(), "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE");
@@ -238,7 +239,7 @@ TEST(VaultDocumentTest, FullItemRoundTripsThroughEncoding)
                                                      systemClock(), systemRandom())};
     document.folders = {"A", "\u00C5"};
     const VornSecureBuffer bytes = VaultDocument::encode(document);
-    EXPECT_EQ(VaultDocument::decode(bytes.bytes(), systemClock(), systemRandom()), document);
+    EXPECT_EQ(VaultDocumentDecoding::decode(bytes.bytes(), systemClock(), systemRandom()), document);
 }
 
 TEST(VaultDocumentTest, ItemOrderMattersForEquality)

@@ -3,6 +3,7 @@
 
 #include "ModelTestSupport.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentDecoding.h"
 
 using namespace ModelTest;
 
@@ -75,7 +76,7 @@ TEST(VaultItemPartTest, DecodingStoresOnlyPartsThatDifferFromTheDefaults)
     // The one-pass document decoding keeps to the same rule.
     VaultDocument document;
     document.items = {VaultItem(), database};
-    const VaultDocument back = VaultDocument::decode(VaultDocument::encode(document).bytes(), systemClock(), systemRandom());
+    const VaultDocument back = VaultDocumentDecoding::decode(VaultDocument::encode(document).bytes(), systemClock(), systemRandom());
     ASSERT_EQ(back.items.size(), 2u);
     EXPECT_FALSE(back.items[0].database.isStored() || back.items[0].ssh.isStored());
     EXPECT_TRUE(back.items[1].database.isStored());

@@ -9,6 +9,7 @@
 
 #include "VornHeapScan.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentDecoding.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ const std::vector<WipeCase>& wipeCases()
              document.items.back().username = secret;
              VornSecureBuffer bytes = VaultDocument::encode(document);
              document.items.clear();
-             const VaultDocument decoded = VaultDocument::decode(bytes.bytes(), systemClock(), systemRandom());
+             const VaultDocument decoded = VaultDocumentDecoding::decode(bytes.bytes(), systemClock(), systemRandom());
              ASSERT_EQ(decoded.items.size(), 1U);
          }},
     };
