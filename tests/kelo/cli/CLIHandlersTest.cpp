@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -348,6 +349,27 @@ TEST_F(CLIHandlersTest, MasterPasswordSources)
             EXPECT_EQ(password.password->view(), *c.expected);
         }
         EXPECT_EQ(m_err.str(), c.expectedErr);
+    }
+}
+
+TEST_F(CLIHandlersTest, ThePromptNamesAVaultGivenAsAFolderPathOrTheRoot)
+{
+    const std::pair<fs::path, std::string> cases[] = {
+        {"/home/user/vaults/work.vornvault", "work.vornvault"},
+        {"/home/user/vaults/work.vornvault/", "work.vornvault"},
+        {"/home/user/vaults/work.vornvault//", "work.vornvault"},
+        {"/", "/"},
+    };
+    for (const auto& [vault, named] : cases) {
+        SCOPED_TRACE(vault.string());
+        m_err.str("");
+        m_input = FakeInput{};
+        m_input.terminal = true;
+        m_input.hiddenStatus = CLIStandardInput::Status::complete;
+        m_input.hiddenLine = "typed";
+        const VornKeloCLIContext made = context(std::nullopt);
+        (void)VaultResolution(made).readMasterPassword(false, vault);
+        EXPECT_EQ(m_err.str(), "Master password for " + named + ": \n");
     }
 }
 
