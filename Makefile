@@ -13,11 +13,16 @@ TEST_DIR := build/test
 BENCH_DIR := build/bench
 TSAN_DIR := build/tsan
 # The test programs the ThreadSanitizer build runs, where the workers are: the core, the view model, the views that
-# start workers of their own, the status menu's command runner, and the network and AI clients with their local
-# HTTP fakes.
+# start workers of their own, the application's services (the runner, the tile publisher, the QR reader), the
+# framework's threads and the screens they answer (feedback, the desktop opener, credits, AI settings, hotkeys, the
+# status menu's command runner, the process watchdog, the suite's command sender), and the network and AI clients
+# with their local HTTP fakes.
 TSAN_TESTS := test_kelo_core_crypto test_kelo_core_models test_kelo_core_services test_kelo_app_viewmodels \
-	test_kelo_app_views_browse test_kelo_app_views_editor test_kelo_app_views_tools test_vornkit_desktop_status \
-	test_vornkit_net test_vornkit_net_http test_vornkit_ai test_vornkit_ai_ui
+	test_kelo_app_views_browse test_kelo_app_views_editor test_kelo_app_views_tools test_kelo_app_services \
+	test_vornkit_desktop_status test_vornkit_desktop_system test_vornkit_desktop_feedback \
+	test_vornkit_desktop_feedback_x11 test_vornkit_desktop_credits_x11 test_vornkit_desktop_ai_x11 \
+	test_vornkit_desktop_hotkeys_x11 test_vornkit_credits test_vornkit_credits_ui test_vornkit_process \
+	test_vornkit_suite test_vornkit_net test_vornkit_net_http test_vornkit_ai test_vornkit_ai_ui
 
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for; `make fuzz FUZZ_SECONDS=600` for a long run.

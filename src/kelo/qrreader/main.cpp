@@ -29,16 +29,18 @@ namespace {
 constexpr rlim_t addressSpaceBytes = 3ULL * 1024 * 1024 * 1024;
 constexpr rlim_t cpuSeconds = 15;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSanitizer = true;
+// AddressSanitizer and ThreadSanitizer reserve terabytes of shadow address space: their builds run without the
+// address bound.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool shadowSanitizer = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool shadowSanitizer = true;
 #else
-constexpr bool addressSanitizer = false;
+constexpr bool shadowSanitizer = false;
 #endif
 #else
-constexpr bool addressSanitizer = false;
+constexpr bool shadowSanitizer = false;
 #endif
 
 bool limit(int resource, rlim_t value)
@@ -50,8 +52,7 @@ bool limit(int resource, rlim_t value)
 // Set before the first byte of input is read. No core file for an abort, and the images read stay private.
 bool limitResources()
 {
-    // AddressSanitizer reserves terabytes of shadow address space; its builds run without the address bound.
-    const bool memory = addressSanitizer || limit(RLIMIT_AS, addressSpaceBytes);
+    const bool memory = shadowSanitizer || limit(RLIMIT_AS, addressSpaceBytes);
     return memory && limit(RLIMIT_CPU, cpuSeconds) && VornProcessHardening::forbidCoreDumpsAndTracing();
 }
 

@@ -32,6 +32,7 @@
 #include "vornkit/desktop/suite/VornSuiteDBusNotifier.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
 #include "vornkit/desktop/system/VornQtFileDialogs.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 #include "vornkit/keychain/VornSecretServiceKeychain.h"
 #include "vornkit/presence/VornFprintdPresenceCheck.h"
@@ -261,7 +262,7 @@ void VornKeloAppDelegate::openURLs(const QStringList& uris)
         if (command->commandCase() == KeloURLCommand::Case::search) {
             // A flood of searches would redraw the list for each; only the last one shows anyway.
             if (!m_pendingSearch)
-                QMetaObject::invokeMethod(this, [this] { runPendingSearch(); }, Qt::QueuedConnection);
+                vornPostQueued(this, [this] { runPendingSearch(); });
             m_pendingSearch = *command;
             continue;
         }

@@ -26,6 +26,7 @@
 #include "kelo/app/views/kit/KeloStudioURLOpener.h"
 #include "kelo/core/services/KeloApplicationIdentity.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/language/VornText.h"
@@ -322,16 +323,13 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QCoreApplication::aboutToQuit, app, [app] { app->applicationWillTerminate(); });
     // Launching finishes once the loop runs, as the documents named on this start are opened; requests from other
     // starts that came meanwhile wait for the handlers and follow them.
-    QMetaObject::invokeMethod(
-        app,
-        [app, bus, documents] {
-            app->applicationDidFinishLaunching();
-            if (!documents.isEmpty())
-                app->openURLs(documents);
-            bus->setOnActivate([app] { app->applicationShouldHandleReopen(); });
-            bus->setOnOpen([app](const QStringList& uris) { app->openURLs(uris); });
-        },
-        Qt::QueuedConnection);
+    vornPostQueued(app, [app, bus, documents] {
+        app->applicationDidFinishLaunching();
+        if (!documents.isEmpty())
+            app->openURLs(documents);
+        bus->setOnActivate([app] { app->applicationShouldHandleReopen(); });
+        bus->setOnOpen([app](const QStringList& uris) { app->openURLs(uris); });
+    });
 
     VornAppMenuConfiguration configuration = menuConfiguration(*app);
     return VornAppKitLauncher::run(application, std::move(delegate), std::move(configuration));

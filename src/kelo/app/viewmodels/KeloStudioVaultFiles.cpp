@@ -12,6 +12,7 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/utilities/VornVisibleText.h"
@@ -31,7 +32,7 @@ KeloStudioVaultFiles::KeloStudioVaultFiles(KeloStudioContext& context, KeloStudi
         setVaultExists(true);
         recordRecentVault(url);
         // After the session's own toast for the open vault, so the warning is the one left showing.
-        QMetaObject::invokeMethod(this, [this, url] { warnIfOthersCanReplace(url); }, Qt::QueuedConnection);
+        vornPostQueued(this, [this, url] { warnIfOthersCanReplace(url); });
     });
     // A vault written before a later step of a create failed is there now; the lock screen offers to unlock it.
     connect(&m_session, &KeloStudioSession::vaultFileMayHaveChanged, this,

@@ -22,6 +22,7 @@
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 
 using namespace VornAISettingsStyle;
 using namespace VornGlassTokens;
@@ -52,15 +53,11 @@ VornAIUnifiedSettingsCard::VornAIUnifiedSettingsCard(VornAIUnifiedSettingsModel:
     m_model = std::make_unique<VornAIUnifiedSettingsModel>(std::move(inputs));
     m_model->uiState().setOnLanguageRevisionChanged([this] { refresh(); });
     m_model->catalog().setObserver([self = QPointer<VornAIUnifiedSettingsCard>(this)] {
-        if (self) {
-            QMetaObject::invokeMethod(self, [self] { if (self) self->scheduleRefresh(); }, Qt::QueuedConnection);
-        }
+        vornPostToApplication([self] { if (self) self->scheduleRefresh(); });
     });
     if (auto* credits = m_model->credits()) {
         m_creditsObserver = credits->addObserver([self = QPointer<VornAIUnifiedSettingsCard>(this)] {
-            if (self) {
-                QMetaObject::invokeMethod(self, [self] { if (self) self->scheduleRefresh(); }, Qt::QueuedConnection);
-            }
+            vornPostToApplication([self] { if (self) self->scheduleRefresh(); });
         });
     }
 
@@ -215,7 +212,7 @@ void VornAIUnifiedSettingsCard::scheduleRefresh()
         return;
     }
     m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    vornPostQueued(this, [this] { refresh(); });
 }
 
 VornAIUnifiedSettingsCard::Disclosure

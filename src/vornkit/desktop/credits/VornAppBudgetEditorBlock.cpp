@@ -20,6 +20,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/language/VornText.h"
 
 namespace {
@@ -156,15 +157,12 @@ VornBudgetEditorSource::Completion VornAppBudgetEditorBlock::onUIThread(void (Vo
     // The answer may come from the source's worker thread and after this block is gone.
     QPointer<VornAppBudgetEditorBlock> self(this);
     return [self, finish](bool succeeded) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, finish, succeeded] {
-                if (!self)
-                    return;
-                (self->m_state.*finish)(succeeded, self->m_language);
-                self->refresh();
-            },
-            Qt::QueuedConnection);
+        vornPostToApplication([self, finish, succeeded] {
+            if (!self)
+                return;
+            (self->m_state.*finish)(succeeded, self->m_language);
+            self->refresh();
+        });
     };
 }
 

@@ -27,6 +27,7 @@
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/language/VornText.h"
 
 // The primary browser button: the browser symbol before its text, or a small turning arc in the same place while
@@ -325,15 +326,12 @@ void VornCreditsAuthBlock::saveToken()
     // The answer may come from the account's worker thread and after this block is gone.
     QPointer<VornCreditsAuthBlock> self(this);
     m_source.saveManualToken(m_state.manualTokenInput.copy(), [self](bool signedIn) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, signedIn] {
-                if (!self)
-                    return;
-                self->m_state.finishManualSave(signedIn);
-                self->refresh();
-            },
-            Qt::QueuedConnection);
+        vornPostToApplication([self, signedIn] {
+            if (!self)
+                return;
+            self->m_state.finishManualSave(signedIn);
+            self->refresh();
+        });
     });
 }
 

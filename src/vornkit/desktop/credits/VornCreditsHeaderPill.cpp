@@ -21,6 +21,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ VornCreditsHeaderPill::VornCreditsHeaderPill(VornCreditsCardSource& source, QCol
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_uiState.setOnLanguageRevisionChanged([this] { refresh(); });
     m_observer = m_source.addObserver([self = QPointer<VornCreditsHeaderPill>(this)] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self] { if (self) self->refresh(); }, Qt::QueuedConnection);
+        vornPostToApplication([self] { if (self) self->refresh(); });
     });
     connect(this, &QAbstractButton::clicked, this, &VornCreditsHeaderPill::togglePopover);
     refresh();

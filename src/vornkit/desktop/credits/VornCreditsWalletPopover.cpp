@@ -24,6 +24,7 @@
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/language/VornText.h"
 
 namespace {
@@ -68,8 +69,7 @@ VornCreditsWalletPopover::VornCreditsWalletPopover(VornCreditsCardSource& source
     setFixedWidth(contentWidth);
     m_uiState.setOnLanguageRevisionChanged([this] { refresh(); });
     m_observer = m_source.addObserver([self = QPointer<VornCreditsWalletPopover>(this)] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self] { if (self) self->scheduleRefresh(); }, Qt::QueuedConnection);
+        vornPostToApplication([self] { if (self) self->scheduleRefresh(); });
     });
 
     m_layout = new QVBoxLayout(this);
@@ -125,13 +125,10 @@ void VornCreditsWalletPopover::scheduleRefresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    vornPostQueued(this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
 }
 
 void VornCreditsWalletPopover::showEvent(QShowEvent* event)

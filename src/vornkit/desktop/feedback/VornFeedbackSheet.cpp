@@ -25,6 +25,7 @@
 #include "vornkit/desktop/feedback/VornFeedbackLookProminentButton.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
 #include "vornkit/desktop/feedback/VornFeedbackScreenshotsCard.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/language/VornText.h"
 #include "vornkit/net/http/VornCurlHttpClient.h"
 
@@ -354,14 +355,11 @@ void VornFeedbackSheet::submitFeedback()
         } catch (const std::exception& failure) {
             error = failure.what();
         }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, receipt = std::move(receipt), error = std::move(error)]() mutable {
-                if (self) {
-                    self->finishSubmission(std::move(receipt), std::move(error));
-                }
-            },
-            Qt::QueuedConnection);
+        vornPostToApplication([self, receipt = std::move(receipt), error = std::move(error)]() mutable {
+            if (self) {
+                self->finishSubmission(std::move(receipt), std::move(error));
+            }
+        });
     }).detach();
 }
 

@@ -1,17 +1,13 @@
 #include "vornkit/desktop/hotkeys/VornDesktopHotkeys.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "vornkit/desktop/hotkeys/VornX11HotkeyBackend.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 
 namespace VornDesktopHotkeys {
 
 VornGlobalHotkeyManager::MainThreadScheduler mainThreadScheduler()
 {
-    return [](std::function<void()> task) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-    };
+    return [](std::function<void()> task) { vornPostToApplication(std::move(task)); };
 }
 
 std::unique_ptr<VornGlobalHotkeyManager> makeGlobalHotkeyManager()

@@ -10,6 +10,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include "vornkit/desktop/hotkeys/VornX11KeyMap.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/system/VornDisplaySession.h"
 
 namespace {
@@ -273,7 +274,7 @@ void VornX11HotkeyBackend::synchronize()
 void VornX11HotkeyBackend::scheduleRead()
 {
     if (m_notifier) {
-        QMetaObject::invokeMethod(m_notifier.get(), [this] { readEvents(); }, Qt::QueuedConnection);
+        vornPostQueued(m_notifier.get(), [this] { readEvents(); });
     }
 }
 

@@ -44,7 +44,7 @@ QString menuText(const std::string& text)
 void sendToFocusWidget(const char* slot)
 {
     if (QWidget* focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, slot);
+        QMetaObject::invokeMethod(focus, slot, Qt::DirectConnection);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 
 namespace VornAISettingsStyle {
 
@@ -153,7 +154,7 @@ VornLanguageAwareUIState::Dispatcher uiThreadDispatcher()
 {
     return [app = QPointer<QObject>(QCoreApplication::instance())](std::function<void()> task) {
         if (app)
-            QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+            vornPostQueued(app, std::move(task));
     };
 }
 

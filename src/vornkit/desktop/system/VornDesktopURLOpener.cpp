@@ -7,10 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
-#include "vornkit/core/VornThreadHandOff.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/process/VornBinaryLocator.h"
 #include "vornkit/process/VornProcessRunner.h"
 
@@ -80,12 +77,7 @@ void VornDesktopURLOpener::launch(const std::string& address, Completion complet
     // (whose threads the application waits for when it quits).
     std::thread([address, opener, completion = std::move(completion)]() mutable {
         const bool opened = opener.has_value() && runOpener(*opener, address);
-        QCoreApplication* application = QCoreApplication::instance();
-        if (application == nullptr)
-            return;
-        QMetaObject::invokeMethod(
-            application, vornHandedOff([completion = std::move(completion), opened] { completion(opened); }),
-            Qt::QueuedConnection);
+        vornPostToApplication([completion = std::move(completion), opened] { completion(opened); });
     }).detach();
 }
 

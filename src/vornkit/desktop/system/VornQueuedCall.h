@@ -5,6 +5,7 @@
 
 #include "vornkit/core/VornThreadHandOff.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +22,15 @@ inline void vornPostQueued(QObject* receiver, std::function<void()> body)
                                   }
                               }),
                               Qt::QueuedConnection);
+}
+
+// Runs `body` later on the main thread, from its event loop; dropped when the application is gone. Results of
+// plain threads come back this way, or through vornPostQueued to the object they are for.
+inline void vornPostToApplication(std::function<void()> body)
+{
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        vornPostQueued(application, std::move(body));
+    }
 }
 
 // Runs `work` on one of `pool`'s threads, seen by ThreadSanitizer to follow everything this thread did before: the

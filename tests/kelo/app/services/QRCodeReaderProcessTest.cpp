@@ -43,10 +43,11 @@ const fs::path readerProgram = VORNKELO_QR_READER_PATH;
 
 extern "C" char** environ;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSanitizer = true;
+// Builds whose sanitizer reserves terabytes of shadow address space run the reader without the address bound.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool shadowSanitizer = true;
 #else
-constexpr bool addressSanitizer = false;
+constexpr bool shadowSanitizer = false;
 #endif
 
 // One limit of a process as /proc/<pid>/limits gives it: soft and hard value, nothing for "unlimited".
@@ -256,7 +257,7 @@ TEST_F(QRCodeReaderProcessTest, TheReaderRunsUnderItsCPUMemoryAndCoreLimitsBefor
     // Spent before the parent's own time limit stops it, so a spinning decoder ends on the CPU limit.
     EXPECT_LT(*cpu.hard, timeLimitSeconds);
     EXPECT_EQ(limits["Max core file size"].hard, 0U);
-    if (!addressSanitizer) {
+    if (!shadowSanitizer) {
         const Limit memory = limits["Max address space"];
         ASSERT_TRUE(memory.soft && memory.hard) << "the reader runs without a memory limit";
         EXPECT_LE(*memory.hard, 4ULL << 30);

@@ -40,6 +40,7 @@
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ void VaultItemDetailView::scheduleRebuild()
     }
     m_rebuildPending = true;
     // Later, never inside the click of a button that the rebuild replaces.
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    vornPostQueued(this, [this] { rebuild(); });
 }
 
 void VaultItemDetailView::rebuildNow() { rebuild(); }
