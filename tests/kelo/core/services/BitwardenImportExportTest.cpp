@@ -526,9 +526,9 @@ TEST_F(BitwardenImportExportTest, OneLongTextIsNotCopiedIntoTheItem)
     EXPECT_EQ(items[0].password.size(), valueBytes);
     EXPECT_EQ(items[0].notes.size(), valueBytes / 4);
     if (heap) {
-        // The parser holds a long text twice while reading it (its token and the token's raw characters), and
-        // the record holds it until the item takes it.
-        EXPECT_LT(heap->peak, valueBytes * 3 + valueBytes / 4);
+        // Each text is held about once: the parser decodes it into a buffer of its size, which passes on to the
+        // item; neither a buffer grown past it nor a copy beside it.
+        EXPECT_LT(heap->peak, (valueBytes + valueBytes / 4) * 9 / 8);
     }
 }
 
