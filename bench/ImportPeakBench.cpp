@@ -274,6 +274,48 @@ void BM_OnePasswordOneLongField(benchmark::State& state)
             [] { return oneLongField(R"({"items":[{"overview":{"title":"Long"},"details":{"password":")", R"("}}]})"); },
             onePassword);
 }
+// The long text as a key the import does not know, and as a field written in escapes.
+void BM_BitwardenOneLongKey(benchmark::State& state)
+{
+    measure(state,
+            [] { return oneLongField(R"({"items":[{"type":1,"name":"Long","login":{")", R"(":""}}]})"); },
+            bitwarden);
+}
+void BM_OnePasswordOneLongEscapedField(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                constexpr std::string_view head = R"({"items":[{"overview":{"title":"Long"},"details":{"password":")";
+                constexpr std::string_view tail = R"("}}]})";
+                constexpr std::string_view escape = R"(\u00e9)";
+                std::string text(head);
+                while (text.size() + escape.size() + tail.size() <= maxInput) {
+                    text += escape;
+                }
+                return text.append(tail);
+            },
+            onePassword);
+}
+// A long section field identifier: matched against the names it may have, case aside.
+void BM_OnePasswordOneLongSectionId(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return oneLongField(R"({"items":[{"overview":{"title":"Long"},"details":{"sections":[{"fields":[{"id":")",
+                                    R"(","value":{"string":"v"}}]}]}}]})");
+            },
+            onePassword);
+}
+// A long card month: the expiry is built from its characters.
+void BM_BitwardenOneLongCardMonth(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return oneLongField(R"({"items":[{"type":3,"name":"Long","card":{"expYear":"2027","expMonth":")",
+                                    R"("}}]})");
+            },
+            bitwarden);
+}
 void BM_KeePassOneLongField(benchmark::State& state)
 {
     measure(state,
@@ -309,6 +351,10 @@ IMPORT_CASE(BM_DotEnvEmptyRecords);
 IMPORT_CASE(BM_KeePass100001Entries);
 IMPORT_CASE(BM_BitwardenOneLongField);
 IMPORT_CASE(BM_OnePasswordOneLongField);
+IMPORT_CASE(BM_BitwardenOneLongKey);
+IMPORT_CASE(BM_OnePasswordOneLongEscapedField);
+IMPORT_CASE(BM_BitwardenOneLongCardMonth);
+IMPORT_CASE(BM_OnePasswordOneLongSectionId);
 IMPORT_CASE(BM_KeePassOneLongField);
 IMPORT_CASE(BM_CSVOneLongField);
 IMPORT_CASE(BM_DotEnvEqualsLines);

@@ -1,6 +1,6 @@
 // Strict JSON reading: any input either parses or gives VornJson::Error, never another exception. Streaming the
 // top-level "items" array gives the same value, or the same error, as parsing it whole. A syntax error is found
-// where the library's own parse finds it. Every number the integer readers take is the number as parsed, and
+// where the library's own parse finds it, and a text the library reads gives the library's own tree. Every number the integer readers take is the number as parsed, and
 // they refuse the rest with VornJson::Error.
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const VornJson::Json library = VornJson::Json::parse(text.begin(), text.end(), nullptr, true);
         if (library.is_discarded() || whole.starts_with("error: not valid JSON")) {
+            std::abort();
+        }
+        if (whole != "error: nested too deeply" && whole != VornJson::dumpCompact(library)) {
             std::abort();
         }
     } catch (const nlohmann::json::parse_error& error) {

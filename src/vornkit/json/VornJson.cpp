@@ -52,12 +52,12 @@ std::int64_t integerOf(const Json& value, std::string_view key)
     wrongType(key, "number", value);
 }
 
-// The library's own tree builder with a depth count in front of it. A parse callback would do the same check, but
+// The tree builder with a depth count in front of it. A parse callback would do the same check, but
 // it switches the library to its callback parser, which scans the parent container after every closed value:
 // quadratic in the length of an array of objects.
 class DepthLimitedBuilder {
 public:
-    explicit DepthLimitedBuilder(Json& result) : m_tree(result, true) {}
+    explicit DepthLimitedBuilder(Json& result) : m_tree(result) {}
 
     bool null() { return m_tree.null(); }
     bool boolean(bool value) { return m_tree.boolean(value); }
@@ -105,7 +105,7 @@ private:
         ++m_depth;
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> m_tree;
+    detail::TreeBuilder m_tree;
     std::size_t m_depth = 0;
 };
 

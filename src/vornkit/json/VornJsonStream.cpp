@@ -8,14 +8,14 @@
 namespace VornJson {
 namespace {
 
-// The library's tree builder, one per value being built: the document's own tree, and one for each streamed element
+// A tree builder, one per value being built: the document's own tree, and one for each streamed element
 // still open (an element may hold streamed arrays of its own). Members the handler does not keep become null and
 // nothing inside them is built.
 class StreamingBuilder {
 public:
-    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+    using Builder = detail::TreeBuilder;
 
-    StreamingBuilder(Json& result, const StreamedValues& handler) : m_root(result, true), m_handler(handler) {}
+    StreamingBuilder(Json& result, const StreamedValues& handler) : m_root(result), m_handler(handler) {}
 
     bool null()
     {
@@ -50,10 +50,12 @@ public:
         if (m_skipDepth > 0) {
             return true;
         }
+        const bool result = current().key(value);
+        // The path names the key where the tree keeps it, so a long key is not held twice.
         PathStep& step = m_path.back();
-        step.key.assign(value);
+        step.key = current().lastKey();
         step.inArray = false;
-        return current().key(value);
+        return result;
     }
     bool start_object(std::size_t elements)
     {
@@ -123,7 +125,7 @@ private:
         }
         Element& element = *m_elements[m_openElements++];
         element.value = Json();
-        element.builder.emplace(element.value, true);
+        element.builder.emplace(element.value);
     }
 
     void closeElement()

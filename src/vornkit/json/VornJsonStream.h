@@ -12,9 +12,10 @@
 // parts the reader never looks at are not built at all, so a large or hostile document costs about its own size.
 namespace VornJson {
 
-// One step from a container to a value in it: the key of an object member or the index of an array element.
+// One step from a container to a value in it: the key of an object member or the index of an array element. The
+// key is the one in the tree being built, valid while the step is on the path.
 struct PathStep {
-    std::string key;
+    std::string_view key;
     std::size_t index = 0;
     bool inArray = false;
 

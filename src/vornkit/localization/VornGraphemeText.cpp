@@ -5,6 +5,37 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Runs `walk` with this thread's character break iterator set on `text`, or gives `fallback` when the text is
+// ASCII without CR (every byte one character) or ICU cannot serve.
+template <typename Walk, typename Fallback>
+auto withBreaks(std::string_view text, Walk&& walk, Fallback&& fallback)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '\r';
+    });
+    icu::BreakIterator* iterator = ascii ? nullptr : vornCharacterBreaks();
+    if (iterator == nullptr) {
+        return fallback();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        utext_close(utext);
+        return fallback();
+    }
+    iterator->setText(utext, status);
+    const auto result = walk(*iterator);
+    // Detach the iterator from the text before it goes away.
+    iterator->setText(icu::UnicodeString());
+    utext_close(utext);
+    return result;
+}
+
+} // namespace
 
 VornGraphemeText::VornGraphemeText(std::string_view text) : m_text(text)
 {
@@ -89,4 +120,33 @@ std::size_t VornGraphemeText::find(std::string_view needle, std::size_t from, st
 std::size_t VornGraphemeText::countOf(std::string_view text)
 {
     return VornGraphemeText(text).count();
+}
+
+std::size_t VornGraphemeText::countOf(std::string_view text, std::size_t limit)
+{
+    return withBreaks(
+        text,
+        [limit](icu::BreakIterator& iterator) {
+            std::size_t count = 0;
+            while (count < limit && iterator.next() != icu::BreakIterator::DONE) {
+                ++count;
+            }
+            return count;
+        },
+        [&] { return std::min(text.size(), limit); });
+}
+
+std::string_view VornGraphemeText::lastOf(std::string_view text, std::size_t n)
+{
+    const std::size_t start = withBreaks(
+        text,
+        [n](icu::BreakIterator& iterator) {
+            std::int32_t at = iterator.last();
+            for (std::size_t i = 0; i < n && at > 0; ++i) {
+                at = iterator.previous();
+            }
+            return at > 0 ? static_cast<std::size_t>(at) : std::size_t {0};
+        },
+        [&] { return text.size() - std::min(text.size(), n); });
+    return text.substr(start);
 }

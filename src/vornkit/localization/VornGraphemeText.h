@@ -25,6 +25,10 @@ public:
 
     // Number of characters of a text.
     [[nodiscard]] static std::size_t countOf(std::string_view text);
+    // The same, but counting no further than `limit`; a long text is not split whole.
+    [[nodiscard]] static std::size_t countOf(std::string_view text, std::size_t limit);
+    // The last `n` characters of a text (all of it when it has fewer), found from its end.
+    [[nodiscard]] static std::string_view lastOf(std::string_view text, std::size_t n);
 
 private:
     std::string_view m_text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ std::string spelled(const Path& path)
 {
     std::string text;
     for (const VornJson::PathStep& step : path) {
-        text += step.inArray ? "[" + std::to_string(step.index) + "]" : "." + step.key;
+        text += step.inArray ? "[" + std::to_string(step.index) + "]" : "." + std::string(step.key);
     }
     return text;
 }
@@ -167,6 +168,74 @@ TEST(VornJsonStreamTest, ARunOfBracketsCommasAndSpacesCostsLittleBesideTheText)
         EXPECT_EQ(handed, &text == &texts[0] ? 200'000U : &text == &texts[1] ? 0U : 1U);
         if (heap) {
             EXPECT_LT(heap->peak, text.size() / 10);
+        }
+    }
+}
+
+// One long string in each way JSON spells characters, as a value and as a key, wherever a reading puts it: the
+// reading holds it about once, neither in a buffer grown past it nor beside a copy of it.
+TEST(VornJsonStreamTest, ALongStringIsHeldAboutOnceWhereverItStands)
+{
+    constexpr std::size_t decodedSize = std::size_t {1} << 18;
+    struct Spelling {
+        std::string written;
+        std::string decoded;
+    };
+    const std::vector<Spelling> spellings = {
+        {"x", "x"},
+        {R"(\u00e9)", "\xC3\xA9"},
+        {R"(\u20AC\n)", "\xE2\x82\xAC\n"},
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {"\xC3\xA9\\\"", "\xC3\xA9\""},
+    };
+    // Where the string stands, how the text is read (giving the tree or the streamed element), and where in that
+    // the string is.
+    struct Shape {
+        std::string head;
+        std::string tail;
+        std::function<Json(const std::string& text)> read;
+        std::function<std::string(const Json& value)> found;
+    };
+    const auto whole = [](const std::string& text) { return VornJson::parse(text); };
+    const auto streamed = [](const std::string& text) { return VornJson::parseStreaming(text, {}); };
+    const auto element = [](const std::string& text) {
+        Json taken;
+        VornJson::StreamedArray handler;
+        handler.onElement = [&](Json& value, std::size_t) { taken = std::move(value); };
+        (void)VornJson::parseStreamingArray(text, "items", handler);
+        return taken;
+    };
+    const auto member = [](const char* key) {
+        return [key](const Json& value) { return value.at(key).get<std::string>(); };
+    };
+    const auto itself = [](const Json& value) { return value.get<std::string>(); };
+    const auto firstKey = [](const Json& value) { return value.begin().key(); };
+    const std::vector<Shape> shapes = {
+        {R"({"a": ")", R"("})", whole, member("a")},
+        {R"([")", R"("])", whole, [](const Json& value) { return value.at(0).get<std::string>(); }},
+        {R"({")", R"(": 1})", whole, firstKey},
+        {R"({"a": ")", R"("})", streamed, member("a")},
+        {R"({")", R"(": 1})", streamed, firstKey},
+        {R"({"items": [{"p": ")", R"("}]})", element, member("p")},
+        {R"({"items": [")", R"("]})", element, itself},
+        {R"({"items": [{")", R"(": 1}]})", element, firstKey},
+    };
+    for (const Spelling& spelling : spellings) {
+        std::string written;
+        std::string decoded;
+        while (decoded.size() < decodedSize) {
+            written += spelling.written;
+            decoded += spelling.decoded;
+        }
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(shape.head + spelling.written);
+            const std::string text = shape.head + written + shape.tail;
+            Json read;
+            const auto heap = VornHeapPeak::during([&] { read = shape.read(text); });
+            EXPECT_TRUE(shape.found(read) == decoded);
+            if (heap) {
+                EXPECT_LT(heap->peak, decoded.size() + decoded.size() / 8);
+            }
         }
     }
 }

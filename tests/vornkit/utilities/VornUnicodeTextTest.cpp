@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vornkit/localization/VornGraphemeText.h"
 
 // "é" composed (U+00E9) and decomposed (e + U+0301).
@@ -81,6 +83,23 @@ TEST(VornUnicodeTextTest, SplitsDoNotLeakIntoEachOther)
     std::thread other(splitAll);
     splitAll();
     other.join();
+}
+
+// Counting up to a limit and taking the last characters from the end agree with splitting the whole text.
+TEST(VornUnicodeTextTest, BoundedCountsAndLastCharactersAgreeWithTheWholeSplit)
+{
+    const std::vector<std::string> texts = {
+        "", "a", "2027", "a\r\nb", "\r\n", decomposedE, composedE, "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7x",
+        "e\xCC\x81\xCC\x81", "\xED\x95\x9C\xEA\xB8\x80", "x\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const VornGraphemeText whole(text);
+        for (std::size_t n = 0; n <= 5; ++n) {
+            EXPECT_EQ(VornGraphemeText::countOf(text, n), std::min(whole.count(), n));
+            EXPECT_EQ(VornGraphemeText::lastOf(text, n), whole.last(n));
+        }
+    }
 }
 
 TEST(VornUnicodeTextTest, NumbersWhiteSpaceAndInvalidBytes)

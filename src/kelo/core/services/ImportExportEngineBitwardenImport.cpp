@@ -12,7 +12,7 @@
 #include "kelo/core/services/ImportExportError.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/json/VornJsonStream.h"
-#include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/localization/VornGraphemeText.h"
 
 namespace {
 
@@ -152,20 +152,22 @@ void forEachObject(JsonValue& object, std::string_view key, const std::string& p
 }
 
 // "03/27" from month "3" and year "2027": the month padded to two characters when it has one, the last two
-// characters of the year. Characters are user-perceived ones.
+// characters of the year. Characters are user-perceived ones; a long month or year is not split whole.
 std::string cardExpiry(const std::optional<std::string>& month, const std::optional<std::string>& year)
 {
     if (!month || !year || month->empty() || year->empty()) {
         return {};
     }
-    const std::vector<std::string> monthCharacters = VornUnicodeText::graphemes(*month);
-    const std::vector<std::string> yearCharacters = VornUnicodeText::graphemes(*year);
-    std::string expiry = monthCharacters.size() == 1 ? "0" + *month : *month;
-    expiry += '/';
-    const std::size_t firstYearCharacter = yearCharacters.size() > 2 ? yearCharacters.size() - 2 : 0;
-    for (std::size_t i = firstYearCharacter; i < yearCharacters.size(); ++i) {
-        expiry += yearCharacters[i];
+    const bool padded = VornGraphemeText::countOf(*month, 2) == 1;
+    const std::string_view yearEnd = VornGraphemeText::lastOf(*year, 2);
+    std::string expiry;
+    expiry.reserve((padded ? 1 : 0) + month->size() + 1 + yearEnd.size());
+    if (padded) {
+        expiry += '0';
     }
+    expiry += *month;
+    expiry += '/';
+    expiry += yearEnd;
     return expiry;
 }
 
@@ -174,7 +176,7 @@ std::string cardExpiry(const std::optional<std::string>& month, const std::optio
 VaultItem readItem(Json& entry, const std::string& path, std::optional<std::string>& folderId,
                    const VornClock& clock, VornRandomSource& random)
 {
-    (void)optionalText(entry, "id", path); // not used, but still a text when present
+    (void)takenText(entry, "id", path); // not used, but still a text when present
     folderId = takenText(entry, "folderId", path);
     const std::int64_t type = requireInteger(entry, "type", path);
     std::optional<std::string> takenName = takenText(entry, "name", path);
@@ -221,8 +223,8 @@ VaultItem readItem(Json& entry, const std::string& path, std::optional<std::stri
         requireObject(*card, cardPath);
         holder = takenText(*card, "cardholderName", cardPath);
         number = takenText(*card, "number", cardPath);
-        month = optionalText(*card, "expMonth", cardPath);
-        year = optionalText(*card, "expYear", cardPath);
+        month = takenText(*card, "expMonth", cardPath);
+        year = takenText(*card, "expYear", cardPath);
         code = takenText(*card, "code", cardPath);
     }
 

@@ -46,7 +46,7 @@ bool isItemsOfVault(const Path& path)
 // and the items whole. Every other member stands as null (it still counts as a key of its object).
 bool isRead(const Path& path)
 {
-    const std::string& top = path[0].key;
+    const std::string_view top = path[0].key;
     if (path[0].inArray || (top != "items" && top != "accounts")) {
         return false;
     }

@@ -116,7 +116,7 @@ void readLoginFields(Json& details, ItemValues& values)
     }
 }
 
-void applyConcealed(ItemValues& values, const std::string& identifier, const std::string& label, std::string value)
+void applyConcealed(ItemValues& values, const std::string& identifier, std::string label, std::string value)
 {
     const std::string lowerLabel = VornUnicodeText::lowercased(label);
     if (identifier == "cvv") {
@@ -130,11 +130,11 @@ void applyConcealed(ItemValues& values, const std::string& identifier, const std
                 lowerLabel.find("token") != std::string::npos || lowerLabel.find("secret") != std::string::npos)) {
         values.password = std::move(value);
     } else {
-        values.addField(label.empty() ? std::string(fallbackConcealedLabel) : label, std::move(value), true);
+        values.addField(label.empty() ? std::string(fallbackConcealedLabel) : std::move(label), std::move(value), true);
     }
 }
 
-void applyString(ItemValues& values, const std::string& identifier, const std::string& label, std::string value)
+void applyString(ItemValues& values, const std::string& identifier, std::string label, std::string value)
 {
     if (identifier == "cardholder") {
         values.card.holder = std::move(value);
@@ -164,7 +164,7 @@ void applyString(ItemValues& values, const std::string& identifier, const std::s
             values.database.engine = VornUnicodeText::lowercased(value);
         }
     } else if (!label.empty()) {
-        values.addField(label, std::move(value), false);
+        values.addField(std::move(label), std::move(value), false);
     }
 }
 
@@ -174,17 +174,18 @@ void readSectionField(Json& field, ItemValues& values)
     if (value == nullptr) {
         return;
     }
-    const std::optional<std::string> title = text(field, "title");
-    const std::optional<std::string> id = text(field, "id");
-    const std::string label = title ? *title : id.value_or("");
-    const std::string identifier = VornUnicodeText::lowercased(id.value_or(""));
+    // The field's texts move out of its object, which is read once: a long one is not copied.
+    std::optional<std::string> title = takenText(field, "title");
+    std::optional<std::string> id = takenText(field, "id");
+    const std::string identifier = id ? VornUnicodeText::lowercased(*id) : std::string();
+    std::string label = title ? std::move(*title) : std::move(id).value_or("");
 
     if (std::optional<std::string> totp = nonEmptyText(*value, "totp")) {
         values.totp = std::move(*totp);
     } else if (std::optional<std::string> concealed = nonEmptyText(*value, "concealed")) {
-        applyConcealed(values, identifier, label, std::move(*concealed));
+        applyConcealed(values, identifier, std::move(label), std::move(*concealed));
     } else if (std::optional<std::string> string = nonEmptyText(*value, "string")) {
-        applyString(values, identifier, label, std::move(*string));
+        applyString(values, identifier, std::move(label), std::move(*string));
     } else if (const std::optional<std::int64_t> monthYear = wholeNumber(*value, "monthYear");
                monthYear && *monthYear >= smallestMonthYear) {
         values.card.expiry = twoDigits(*monthYear % 100) + "/" + twoDigits(*monthYear / 100 % 100);
@@ -195,7 +196,7 @@ void readSectionField(Json& field, ItemValues& values)
             if (values.username.empty()) {
                 values.username = std::move(*address);
             } else if (!label.empty()) {
-                values.addField(label, std::move(*address), false);
+                values.addField(std::move(label), std::move(*address), false);
             }
         }
     }

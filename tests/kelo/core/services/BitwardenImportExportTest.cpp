@@ -526,9 +526,42 @@ TEST_F(BitwardenImportExportTest, OneLongTextIsNotCopiedIntoTheItem)
     EXPECT_EQ(items[0].password.size(), valueBytes);
     EXPECT_EQ(items[0].notes.size(), valueBytes / 4);
     if (heap) {
-        // The parser holds a long text twice while reading it (its token and the token's raw characters), and
-        // the record holds it until the item takes it.
-        EXPECT_LT(heap->peak, valueBytes * 3 + valueBytes / 4);
+        // Each text is held about once: the parser decodes it into a buffer of its size, which passes on to the
+        // item; neither a buffer grown past it nor a copy beside it.
+        EXPECT_LT(heap->peak, (valueBytes + valueBytes / 4) * 9 / 8);
+    }
+}
+
+// The expiry is built from the month's and year's characters without splitting a long one whole: a character
+// each held as its own text cost some thirty times the month.
+TEST_F(BitwardenImportExportTest, ALongCardMonthOrYearIsHeldAboutOnce)
+{
+    constexpr std::size_t valueBytes = 2'000'000;
+    std::string accented;
+    while (accented.size() < valueBytes) {
+        accented += "\xC3\xA9";
+    }
+    const struct {
+        std::string month;
+        std::string year;
+        std::string expiry;
+    } cases[] = {
+        {std::string(valueBytes, '1'), "2027", std::string(valueBytes, '1') + "/27"},
+        {accented, "27", accented + "/27"},
+        {"3", std::string(valueBytes, '2') + "27", "03/27"},
+        {"3", accented + "2027", "03/27"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expiry.substr(0, 4));
+        const std::string json = R"({"items":[{"type":3,"name":"Card","card":{"expMonth":")" + c.month +
+                                 R"(","expYear":")" + c.year + R"("}}]})";
+        std::vector<VaultItem> items;
+        const auto heap = VornHeapPeak::during([&] { items = import(json); });
+        ASSERT_EQ(items.size(), 1U);
+        EXPECT_TRUE(items[0].card->expiry == c.expiry);
+        if (heap) {
+            EXPECT_LT(heap->peak, (c.month.size() + c.year.size()) * 5 / 2);
+        }
     }
 }
 

@@ -480,9 +480,41 @@ TEST_F(OnePasswordImporterTest, OneLongTextIsNotCopiedIntoTheItem)
     EXPECT_EQ(items[0].password.size(), valueBytes);
     EXPECT_EQ(items[0].notes.size(), valueBytes / 4);
     if (heap) {
-        // The parser holds a long text twice while reading it (its token and the token's raw characters), and
-        // the record holds it until the item takes it.
-        EXPECT_LT(heap->peak, valueBytes * 3 + valueBytes / 4);
+        // Each text is held about once: the parser decodes it into a buffer of its size, which passes on to the
+        // item; neither a buffer grown past it nor a copy beside it.
+        EXPECT_LT(heap->peak, (valueBytes + valueBytes / 4) * 9 / 8);
+    }
+}
+
+// A long section field title or identifier becomes the custom field's label without copies along the way; only
+// the identifier's lower-case form, which the field is matched by, is a text of its own.
+TEST_F(OnePasswordImporterTest, ALongSectionFieldLabelIsNotCopiedIntoTheItem)
+{
+    constexpr std::size_t labelBytes = 4'000'000;
+    const std::string label(labelBytes, 'L');
+    const struct {
+        std::string field;
+        bool concealed;
+    } cases[] = {
+        {R"({"title":")" + label + R"(","id":"x","value":{"string":"v"}})", false},
+        {R"({"id":")" + label + R"(","value":{"string":"v"}})", false},
+        {R"({"title":")" + label + R"(","value":{"concealed":"v"}})", true},
+        {R"({"id":")" + label + R"(","value":{"email":{"email_address":"a@b.example"}}})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.substr(0, 12));
+        const std::string json = R"({"items":[{"overview":{"title":"T"},"details":{"loginFields":[)"
+                                 R"({"designation":"username","value":"u"}],"sections":[{"fields":[)" +
+                                 c.field + "]}]}}]}";
+        std::vector<VaultItem> items;
+        const auto heap = VornHeapPeak::during([&] { items = import(json); });
+        ASSERT_EQ(items.size(), 1U);
+        ASSERT_EQ(items[0].customFields.size(), 1U);
+        EXPECT_TRUE(items[0].customFields[0].label == label);
+        EXPECT_EQ(items[0].customFields[0].isConcealed, c.concealed);
+        if (heap) {
+            EXPECT_LT(heap->peak, labelBytes * 9 / 4);
+        }
     }
 }
 
