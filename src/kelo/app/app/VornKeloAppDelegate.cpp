@@ -53,11 +53,13 @@ std::shared_ptr<T> unownedShared(T& object)
 }
 
 // Set before the view model starts its workers. Left alone, every thread that allocates gets an arena of its own
-// that keeps what the thread freed, long after its work is done. With two arenas the workers share one, and each
-// task reuses what the last one freed.
+// that keeps what the thread freed, long after its work is done. With a few arenas the workers share them, and
+// each task reuses what the last one freed. With only two, two workers at once (the unlock's decoding, the audit)
+// push one of them into the main arena: the vault's items end up between the windows' long-lived objects there,
+// and a lock cannot give those pages back.
 void limitAllocatorArenas()
 {
-    constexpr int arenas = 2;
+    constexpr int arenas = 4;
     (void)::mallopt(M_ARENA_MAX, arenas);
 }
 

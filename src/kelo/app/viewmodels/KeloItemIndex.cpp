@@ -25,11 +25,13 @@ bool KeloItemIndex::showsLiveCode(const VaultItem& item)
 
 void KeloItemIndex::rebuild(const std::vector<VaultItem>& items)
 {
-    m_entries.clear();
-    m_entries.reserve(items.size());
+    // Made in storage of its own size: the empty index of a lock must not keep the storage of the vault before.
+    std::vector<Entry> entries;
+    entries.reserve(items.size());
     for (const VaultItem& item : items) {
-        m_entries.push_back(makeEntry(item));
+        entries.push_back(makeEntry(item));
     }
+    m_entries = std::move(entries);
     collectShowsCode();
     m_orders = {};
 }
@@ -46,9 +48,10 @@ std::optional<std::size_t> KeloItemIndex::find(const VornUUID& id) const noexcep
 
 void KeloItemIndex::collectShowsCode()
 {
-    m_showsCode.resize(m_entries.size());
-    std::transform(m_entries.begin(), m_entries.end(), m_showsCode.begin(),
+    std::vector<std::uint8_t> showsCode(m_entries.size());
+    std::transform(m_entries.begin(), m_entries.end(), showsCode.begin(),
                    [](const Entry& entry) { return static_cast<std::uint8_t>(entry.showsCode); });
+    m_showsCode = std::move(showsCode);
 }
 
 void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& changed)
