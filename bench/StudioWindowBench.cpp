@@ -248,6 +248,8 @@ private:
 // What one save through the editor sheet cost, from the click on Save until all of it was done.
 struct SaveFigures {
     double gui = 0;
+    // The click's own handling: the draft checked and stored, the sheet closed.
+    double click = 0;
     double cpu = 0;
     double wall = 0;
     // From the click until the new file had replaced the old.
@@ -437,6 +439,7 @@ public:
         const double cpuStart = processCPUMilliseconds();
         const double wallStart = wallMilliseconds();
         click(save);
+        figures.click = threadCPUMilliseconds() - guiStart;
         processUntilIdle();
         waitForAuditAfter(seen);
         if (model().persistenceCoordinator().totalSavedCount() <= savedBefore)
@@ -582,6 +585,7 @@ void BM_StudioSave(benchmark::State& state)
     double cpu = 0;
     double wall = 0;
     double fileWall = 0;
+    double clickGui = 0;
     double paints = 0;
     int next = 0;
     for (auto _ : state) {
@@ -597,6 +601,7 @@ void BM_StudioSave(benchmark::State& state)
         cpu += figures.cpu;
         wall += figures.wall;
         fileWall += figures.fileWall;
+        clickGui += figures.click;
         paints += figures.detailPaints;
     }
     const auto n = static_cast<double>(state.iterations());
@@ -604,6 +609,7 @@ void BM_StudioSave(benchmark::State& state)
     state.counters["save_cpu_ms"] = cpu / n;
     state.counters["save_wall_ms"] = wall / n;
     state.counters["save_file_wall_ms"] = fileWall / n;
+    state.counters["save_click_gui_ms"] = clickGui / n;
     state.counters["save_detail_paints"] = paints / n;
 }
 BENCHMARK(BM_StudioSave)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -5,11 +5,14 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QPushButton>
 
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
 #include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/kit/KeloEnvironmentChip.h"
@@ -277,6 +280,93 @@ TEST_F(StudioUnlockedTest, SheetsFollowTheirFlagsBothWays)
     EXPECT_TRUE(importExport.isNull());
     EXPECT_EQ(view->itemEditorSheet(), nullptr);
     EXPECT_NE(view->lockScreen(), nullptr);
+}
+
+TEST_F(StudioUnlockedTest, ASavedEditorSheetClosesOnceAsAccepted)
+{
+    screens.itemEditor = [](KeloStudioViewModel& vm, std::optional<VaultItem> item, VaultItemKind kind,
+                            QWidget* parent) {
+        return new VaultItemEditorSheet(vm.context(), vm.items(), vm.editorSheet(), vm.settingsAndLinks(),
+                                        std::move(item), kind, parent);
+    };
+    openStudio();
+    QTest::mouseClick(view->unlockedStudio()->newItemButton(), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    auto* sheet = dynamic_cast<VaultItemEditorSheet*>(view->itemEditorSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* title = sheet->findChild<QLineEdit*>(QStringLiteral("editor.title"));
+    ASSERT_NE(title, nullptr);
+    type(title, QStringLiteral("Deploy key"));
+    ASSERT_TRUE(sheet->saveButton()->isEnabled());
+    QSignalSpy finished(sheet, &QDialog::finished);
+
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Accepted);
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+    EXPECT_EQ(view->itemEditorSheet(), nullptr);
+    ASSERT_EQ(model->items().filteredItems().size(), 1u);
+    EXPECT_EQ(model->items().filteredItems().front().title, "Deploy key");
+}
+
+TEST_F(StudioUnlockedTest, AClosedSheetIsTornDownOnlyAfterTheStudioHasPaintedItsOutcome)
+{
+    screens.itemEditor = [](KeloStudioViewModel&, std::optional<VaultItem>, VaultItemKind, QWidget* parent) {
+        return new QDialog(parent);
+    };
+    openStudio();
+    QTest::mouseClick(view->unlockedStudio()->newItemButton(), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    QPointer<QDialog> sheet = view->itemEditorSheet();
+    ASSERT_FALSE(sheet.isNull());
+
+    // Notes whether the sheet still existed when the studio first painted after the sheet closed.
+    class FirstPaint final : public QObject {
+    public:
+        FirstPaint(QWidget& studio, const QPointer<QDialog>& sheet) : m_studio(studio), m_sheet(sheet) {}
+        std::optional<bool> sheetAlive;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!sheetAlive && event->type() == QEvent::Paint && watched->isWidgetType() &&
+                (watched == &m_studio || m_studio.isAncestorOf(static_cast<QWidget*>(watched)))) {
+                sheetAlive = !m_sheet.isNull();
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QWidget& m_studio;
+        const QPointer<QDialog>& m_sheet;
+    } firstPaint(*view, sheet);
+    qApp->installEventFilter(&firstPaint);
+    // Closed from inside the running loop, as a click on Save is, with something for the studio to paint.
+    QEventLoop loop;
+    QTimer::singleShot(0, view.get(), [&] {
+        sheet->accept();
+        EXPECT_FALSE(sheet->isVisible());
+        view->update();
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (sheet.isNull() && firstPaint.sheetAlive) {
+            loop.quit();
+        }
+    });
+    poll.start(10);
+    loop.exec();
+    qApp->removeEventFilter(&firstPaint);
+
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+    EXPECT_EQ(view->itemEditorSheet(), nullptr);
+    ASSERT_TRUE(firstPaint.sheetAlive.has_value()) << "the studio never painted";
+    EXPECT_TRUE(*firstPaint.sheetAlive) << "the sheet was torn down before the studio showed the outcome";
+    EXPECT_TRUE(sheet.isNull()) << "the sheet was never torn down";
 }
 
 TEST_F(StudioUnlockedTest, SpotlightCallsTheCallbackWhenSet)
