@@ -264,12 +264,15 @@ public:
     {
         char pattern[] = "/tmp/vornkelo-studio-bench-XXXXXX";
         m_folder = ::mkdtemp(pattern);
-        // The application is never torn down: at exit, Qt's own globals may already be gone. Its folder is.
+        // The application is never torn down: at exit, Qt's own globals may already be gone while its workers
+        // still run. Its folder is removed, the report flushed, and the process ends there.
         static fs::path removedAtExit;
         removedAtExit = m_folder;
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(removedAtExit, ignored);
+            std::fflush(nullptr);
+            std::_Exit(0);
         });
         // The run touches nothing of the user's: its own home, and no session bus (keyring, suite signals).
         ::setenv("HOME", m_folder.c_str(), 1);

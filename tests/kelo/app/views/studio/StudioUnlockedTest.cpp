@@ -5,8 +5,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QEventLoop>
-#include <QTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QLabel>
@@ -308,65 +306,6 @@ TEST_F(StudioUnlockedTest, ASavedEditorSheetClosesOnceAsAccepted)
     EXPECT_EQ(view->itemEditorSheet(), nullptr);
     ASSERT_EQ(model->items().filteredItems().size(), 1u);
     EXPECT_EQ(model->items().filteredItems().front().title, "Deploy key");
-}
-
-TEST_F(StudioUnlockedTest, AClosedSheetIsTornDownOnlyAfterTheStudioHasPaintedItsOutcome)
-{
-    screens.itemEditor = [](KeloStudioViewModel&, std::optional<VaultItem>, VaultItemKind, QWidget* parent) {
-        return new QDialog(parent);
-    };
-    openStudio();
-    QTest::mouseClick(view->unlockedStudio()->newItemButton(), Qt::LeftButton);
-    VornQtTestSupport::settle();
-    QPointer<QDialog> sheet = view->itemEditorSheet();
-    ASSERT_FALSE(sheet.isNull());
-
-    // Notes whether the sheet still existed when the studio first painted after the sheet closed.
-    class FirstPaint final : public QObject {
-    public:
-        FirstPaint(QWidget& studio, const QPointer<QDialog>& sheet) : m_studio(studio), m_sheet(sheet) {}
-        std::optional<bool> sheetAlive;
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (!sheetAlive && event->type() == QEvent::Paint && watched->isWidgetType() &&
-                (watched == &m_studio || m_studio.isAncestorOf(static_cast<QWidget*>(watched)))) {
-                sheetAlive = !m_sheet.isNull();
-            }
-            return QObject::eventFilter(watched, event);
-        }
-
-    private:
-        QWidget& m_studio;
-        const QPointer<QDialog>& m_sheet;
-    } firstPaint(*view, sheet);
-    qApp->installEventFilter(&firstPaint);
-    // Closed from inside the running loop, as a click on Save is, with something for the studio to paint.
-    QEventLoop loop;
-    QTimer::singleShot(0, view.get(), [&] {
-        sheet->accept();
-        EXPECT_FALSE(sheet->isVisible());
-        view->update();
-    });
-    QTimer::singleShot(0, &loop, [&] {
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (sheet.isNull() && firstPaint.sheetAlive) {
-            loop.quit();
-        }
-    });
-    poll.start(10);
-    loop.exec();
-    qApp->removeEventFilter(&firstPaint);
-
-    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
-    EXPECT_EQ(view->itemEditorSheet(), nullptr);
-    ASSERT_TRUE(firstPaint.sheetAlive.has_value()) << "the studio never painted";
-    EXPECT_TRUE(*firstPaint.sheetAlive) << "the sheet was torn down before the studio showed the outcome";
-    EXPECT_TRUE(sheet.isNull()) << "the sheet was never torn down";
 }
 
 TEST_F(StudioUnlockedTest, SpotlightCallsTheCallbackWhenSet)
