@@ -1,11 +1,20 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +22,16 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
 #include "BenchClocks.h"
@@ -26,14 +41,22 @@
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/KeloSystemEvents.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
+#include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
+#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/studio/LockAndOnboardingView.h"
+#include "kelo/app/views/studio/MainKeloStudioView.h"
+#include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 
+extern char** environ;
+
 // The application as the user meets it, in this process: the delegate with its desktop environment, the studio
-// window with sidebar, list and detail pane shown on the offscreen platform at 1280×820, over a 10,000-item vault
-// in a temporary home. Every figure runs from the user's action until the window is idle again (events processed,
-// workers' results taken, the window painted); the GUI thread's share is its own CPU time.
+// window with sidebar, list and detail pane shown at 1280×820, over a 10,000-item vault in a temporary home, on
+// the offscreen platform (or the X server of DISPLAY when VORNKELO_BENCH_X11=1). Every figure runs from the
+// user's action (a click, a key) until the window is idle again (events processed, workers' results taken, the
+// window painted); the GUI thread's share is its own CPU time.
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,28 +64,47 @@ namespace fs = std::filesystem;
 using BenchVaultItems::itemCount;
 constexpr const char* masterPassword = "bench master password";
 constexpr const char* typedQuery = "cloudflare prod";
+constexpr const char* typedNote = " edited";
 constexpr int windowWidth = 1280;
 constexpr int windowHeight = 820;
 constexpr int savesBeforeMemory = 10;
 constexpr int lockCyclesBeforeMemory = 3;
+// Long enough for the list's one-second ticker to fire and for caches to cool as between a user's actions.
+constexpr double idlePauseMs = 1'600;
+// The user's hand moving from the edited field to the Save button.
+constexpr double beforeSaveClickMs = 400;
+constexpr int firstUnlockSamples = 5;
+// Set in the child process a first-unlock sample runs in: the file its figures go to.
+constexpr const char* firstUnlockReportVariable = "VORNKELO_BENCH_FIRST_UNLOCK_REPORT";
 
 using BenchClocks::processCPUMilliseconds;
 using BenchClocks::statusMegabytes;
 using BenchClocks::threadCPUMilliseconds;
 using BenchClocks::wallMilliseconds;
 
-// Counts the paints of one widget, so a figure can say the list was really drawn.
+// Counts the paints of one widget and everything inside it, so a figure can say it was really drawn.
 class PaintCounter final : public QObject {
 public:
+    explicit PaintCounter(QWidget* watched) : m_watched(watched) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
     int paints = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == QEvent::Paint && !m_watched.isNull() && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == m_watched || m_watched->isAncestorOf(widget))
+                ++paints;
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QPointer<QWidget> m_watched;
 };
 
 // Writes the vault from a child process, so the items built for it never count in this process's memory.
@@ -94,18 +136,143 @@ void writeVault()
     }
 }
 
+// The offscreen platform unless a run on a real X server was asked for and one is there.
+bool onXServer()
+{
+    const char* asked = std::getenv("VORNKELO_BENCH_X11");
+    const char* display = std::getenv("DISPLAY");
+    return asked != nullptr && std::string_view(asked) == "1" && display != nullptr && *display != '\0';
+}
+
+void sendKey(QWidget* target, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+int keyOf(QChar character)
+{
+    if (character == QLatin1Char(' '))
+        return Qt::Key_Space;
+    return Qt::Key_A + (character.toLower().unicode() - 'a');
+}
+
+// A left click in the middle of the button, as the window system delivers it.
+void click(QWidget* button)
+{
+    const QPointF local = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+}
+
+template <typename T>
+T* findWidget(QWidget* root)
+{
+    // The application's views have no meta-object of their own, so they are found by type.
+    if (root == nullptr)
+        return nullptr;
+    if (auto* found = dynamic_cast<T*>(root))
+        return found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<T*>(widget))
+            return found;
+    }
+    return nullptr;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Notes the wall time at which a file is next renamed into place in a folder, from a thread of its own, so
+// the moment the save's file is complete is known however busy the GUI thread is.
+class FileReplacementWatch {
+public:
+    explicit FileReplacementWatch(const fs::path& file) : m_name(file.filename().string())
+    {
+        m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO) >= 0)
+            m_thread = std::thread([this] { watch(); });
+    }
+    ~FileReplacementWatch()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileReplacementWatch(const FileReplacementWatch&) = delete;
+    FileReplacementWatch& operator=(const FileReplacementWatch&) = delete;
+
+    // Wall time of the rename, or a negative number when none was seen.
+    double replacedAtMs() const { return m_replacedAt.load(); }
+
+private:
+    void watch()
+    {
+        alignas(inotify_event) char buffer[4096];
+        while (!m_stop.load()) {
+            pollfd ready {m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0)
+                continue;
+            const double now = wallMilliseconds();
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; got > 0 && at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && m_name == event->name &&
+                    m_replacedAt.load() < 0)
+                    m_replacedAt = now;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    std::string m_name;
+    int m_fd = -1;
+    std::atomic<bool> m_stop {false};
+    std::atomic<double> m_replacedAt {-1};
+    std::thread m_thread;
+};
+
+// What one save through the editor sheet cost, from the click on Save until all of it was done.
+struct SaveFigures {
+    double gui = 0;
+    // The click's own handling: the draft checked and stored, the sheet closed.
+    double click = 0;
+    double cpu = 0;
+    double wall = 0;
+    // From the click until the new file had replaced the old.
+    double fileWall = 0;
+    int detailPaints = 0;
+    bool complete = false;
+};
+
 class StudioApp {
 public:
-    StudioApp()
+    explicit StudioApp(bool unlockAtStart = true)
     {
         char pattern[] = "/tmp/vornkelo-studio-bench-XXXXXX";
         m_folder = ::mkdtemp(pattern);
-        // The application is never torn down: at exit, Qt's own globals may already be gone. Its folder is.
+        // The application is never torn down: at exit, Qt's own globals may already be gone while its workers
+        // still run. Its folder is removed, the report flushed, and the process ends there.
         static fs::path removedAtExit;
         removedAtExit = m_folder;
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(removedAtExit, ignored);
+            std::fflush(nullptr);
+            std::_Exit(0);
         });
         // The run touches nothing of the user's: its own home, and no session bus (keyring, suite signals).
         ::setenv("HOME", m_folder.c_str(), 1);
@@ -113,7 +280,10 @@ public:
         ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (m_folder / "cache").c_str(), 1);
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_folder / "no-bus").string()).c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (onXServer())
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        else
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::unsetenv("VORNKELO_MASTER_PASSWORD");
         writeVault();
 
@@ -141,21 +311,15 @@ public:
         QObject::connect(&model().tools(), &KeloStudioTools::didezoriroReportChanged, [this] { ++m_reports; });
         processUntilIdle();
         m_startRSSmb = statusMegabytes("VmRSS");
-        unlock();
+        if (unlockAtStart)
+            unlock();
     }
-
 
     KeloStudioViewModel& model() const { return m_delegate->viewModel(); }
     QMainWindow& window() const { return *m_delegate->studioWindowController()->window(); }
-    // The column has no meta-object of its own, so it is found by type among the window's widgets.
-    VaultItemListView* list() const
-    {
-        for (QWidget* widget : window().findChildren<QWidget*>()) {
-            if (auto* list = dynamic_cast<VaultItemListView*>(widget))
-                return list;
-        }
-        return nullptr;
-    }
+    MainKeloStudioView* rootView() const { return findWidget<MainKeloStudioView>(window().centralWidget()); }
+    VaultItemListView* list() const { return findWidget<VaultItemListView>(window().centralWidget()); }
+    VaultItemDetailView* detail() const { return findWidget<VaultItemDetailView>(window().centralWidget()); }
 
     // Runs the event loop until a few passes in a row find nothing to do. Widgets handed to deleteLater go too, as
     // the application's own loop deletes them when it gets control back; no loop runs here to do it.
@@ -174,6 +338,19 @@ public:
     // would poll without sleeping and charge the wait to this thread.
     static void waitForEvents() { QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents); }
 
+    // The application left alone for this long, its event loop asleep between the timers that wake it, as
+    // between two actions of a user.
+    static void pauseIdle(double milliseconds)
+    {
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(static_cast<int>(milliseconds));
+        const double end = wallMilliseconds() + milliseconds;
+        while (wallMilliseconds() < end)
+            waitForEvents();
+        processUntilIdle();
+    }
+
     // Waits (without spending this thread's time) for the audit report newer than the `seen`-th.
     void waitForAuditAfter(int seen) const
     {
@@ -182,11 +359,22 @@ public:
             waitForEvents();
     }
 
-    // From the master password entered to the studio painted with its list and the audit's report shown.
+    // The master password typed into the lock screen and its Unlock button clicked; then until the studio is
+    // painted with its list and the audit's report is taken.
     void unlock()
     {
         const int seen = m_reports;
-        model().session().unlockVault(masterPassword);
+        MainKeloStudioView* root = rootView();
+        LockAndOnboardingView* lockScreen = root != nullptr ? root->lockScreen() : nullptr;
+        if (lockScreen == nullptr) {
+            std::fprintf(stderr, "bench_StudioWindow: no lock screen to unlock from\n");
+            std::exit(1);
+        }
+        QLineEdit* field = lockScreen->unlockPasswordField();
+        field->setFocus(Qt::OtherFocusReason);
+        field->setText(QString::fromUtf8(masterPassword));
+        processUntilIdle();
+        click(lockScreen->unlockButton());
         const double deadline = wallMilliseconds() + 60'000;
         while (!model().session().isUnlocked() && wallMilliseconds() < deadline)
             waitForEvents();
@@ -212,21 +400,66 @@ public:
         processUntilIdle();
     }
 
-    // Selects the `n`-th listed item, as a click would, and saves it edited, as the editor sheet does.
+    // Selects the `n`-th listed item, as a click would.
     void selectItem(int n)
     {
         const auto& listed = model().items().filteredItems();
         model().items().setSelectedItemID(listed[static_cast<std::size_t>(n) % listed.size()].id);
         processUntilIdle();
     }
-    void saveSelectedEdited()
+
+    // The selected item edited as the user does it: the editor opened as the Edit button opens it, a note typed
+    // key by key, and the sheet's Save button clicked. Timed from the click until the sheet is gone, the detail
+    // pane repainted, the file written, the audit's report taken and the window idle.
+    SaveFigures saveSelectedThroughSheet()
     {
-        const VaultItem edited = BenchVaultItems::edited(*model().items().selectedItem());
-        const int seen = m_reports;
-        model().items().upsertItem(edited);
-        model().persistenceCoordinator().waitForIdle();
-        waitForAuditAfter(seen);
+        SaveFigures figures;
+        const std::optional<VornUUID> selected = model().items().selectedItemID();
+        const std::optional<VaultItem> stored = selected ? model().items().storedItem(*selected) : std::nullopt;
+        MainKeloStudioView* root = rootView();
+        if (!stored || root == nullptr)
+            return figures;
+        model().editorSheet().beginEditItem(*stored);
         processUntilIdle();
+        QPointer<QDialog> sheet = root->itemEditorSheet();
+        auto* notes = sheet.isNull() ? nullptr : sheet->findChild<QPlainTextEdit*>(QStringLiteral("editor.notes"));
+        auto* save = sheet.isNull() ? nullptr : sheet->findChild<QPushButton*>(QStringLiteral("editor.save"));
+        if (notes == nullptr || save == nullptr)
+            return figures;
+        notes->setFocus(Qt::OtherFocusReason);
+        notes->moveCursor(QTextCursor::End);
+        for (const QChar character : QString::fromUtf8(typedNote)) {
+            sendKey(notes, keyOf(character), QString(character));
+            processUntilIdle();
+        }
+        pauseIdle(beforeSaveClickMs);
+
+        const std::int64_t savedBefore = model().persistenceCoordinator().totalSavedCount();
+        const int seen = m_reports;
+        PaintCounter detailPaints(detail());
+        const FileReplacementWatch fileWatch(model().vaultFiles().activeVaultURL());
+        const double guiStart = threadCPUMilliseconds();
+        const double cpuStart = processCPUMilliseconds();
+        const double wallStart = wallMilliseconds();
+        click(save);
+        figures.click = threadCPUMilliseconds() - guiStart;
+        processUntilIdle();
+        waitForAuditAfter(seen);
+        if (model().persistenceCoordinator().totalSavedCount() <= savedBefore)
+            model().persistenceCoordinator().waitForIdle();
+        processUntilIdle();
+        figures.wall = wallMilliseconds() - wallStart;
+        figures.gui = threadCPUMilliseconds() - guiStart;
+        figures.cpu = processCPUMilliseconds() - cpuStart;
+        figures.detailPaints = detailPaints.paints;
+        figures.fileWall = fileWatch.replacedAtMs() - wallStart;
+
+        const std::optional<VaultItem> saved = model().items().storedItem(stored->id);
+        figures.complete = sheet.isNull() && root->itemEditorSheet() == nullptr && figures.detailPaints > 0 &&
+                           model().persistenceCoordinator().totalSavedCount() > savedBefore && m_reports > seen &&
+                           fileWatch.replacedAtMs() >= wallStart &&
+                           saved && saved->notes == stored->notes + typedNote;
+        return figures;
     }
 
 private:
@@ -244,17 +477,10 @@ StudioApp& studio()
     return *instance;
 }
 
-void sendKey(QWidget* target, int key, const QString& text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-// This process as the application: unlocked with the 10,000-item vault, ten edited items saved, then locked and
-// unlocked three times. It runs first, so the figure holds what a user's session of that length leaves, not what
-// the other figures did. `locked_rss_mb` is the process locked once more: what a lock leaves of the sessions.
+// This process as the application: unlocked with the 10,000-item vault, ten items edited and saved through the
+// editor sheet, then locked and unlocked three times. It runs first, so the figure holds what a user's session of
+// that length leaves, not what the other figures did. `locked_rss_mb` is the process locked once more: what a
+// lock leaves of the sessions.
 void BM_StudioResidentMemory(benchmark::State& state)
 {
     // Made on first use: the window shown and the vault unlocked.
@@ -263,7 +489,10 @@ void BM_StudioResidentMemory(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < savesBeforeMemory; ++i) {
             app.selectItem(i * 101);
-            app.saveSelectedEdited();
+            if (!app.saveSelectedThroughSheet().complete) {
+                state.SkipWithError("a save through the editor sheet did not finish");
+                return;
+            }
         }
         for (int i = 0; i < lockCyclesBeforeMemory; ++i) {
             app.lock();
@@ -282,8 +511,9 @@ void BM_StudioResidentMemory(benchmark::State& state)
 }
 BENCHMARK(BM_StudioResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Types the query into the search field one key at a time, then erases it key by key; each key is timed until
-// the window is idle again with the list repainted.
+// Keys typed into the search field, each timed until the window is idle again with the list repainted. In a
+// burst: the query typed key by key, then erased key by key, back to back with warm caches. After a pause: single
+// keys, each after the application sat idle as between a user's actions. `keystroke_ms` is the worse of the two.
 void BM_StudioKeystroke(benchmark::State& state)
 {
     StudioApp& app = studio();
@@ -294,75 +524,103 @@ void BM_StudioKeystroke(benchmark::State& state)
     }
     QLineEdit* search = list->searchField();
     search->setFocus(Qt::OtherFocusReason);
-    PaintCounter painted;
-    list->rowList()->viewport()->installEventFilter(&painted);
+    PaintCounter painted(list->rowList()->viewport());
     StudioApp::processUntilIdle();
     const QString query = QString::fromUtf8(typedQuery);
-    double gui = 0;
-    double wall = 0;
-    std::int64_t keys = 0;
-    std::int64_t repainted = 0;
-    const auto timeKey = [&](int key, const QString& text) {
+    struct Keys {
+        double gui = 0;
+        double wall = 0;
+        std::int64_t count = 0;
+        std::int64_t repainted = 0;
+    };
+    Keys burst;
+    Keys afterPause;
+    const auto timeKey = [&](Keys& into, int key, const QString& text) {
         const int paintsBefore = painted.paints;
         const double guiStart = threadCPUMilliseconds();
         const double wallStart = wallMilliseconds();
         sendKey(search, key, text);
         StudioApp::processUntilIdle();
-        wall += wallMilliseconds() - wallStart;
-        gui += threadCPUMilliseconds() - guiStart;
-        ++keys;
-        repainted += painted.paints > paintsBefore ? 1 : 0;
+        into.wall += wallMilliseconds() - wallStart;
+        into.gui += threadCPUMilliseconds() - guiStart;
+        ++into.count;
+        into.repainted += painted.paints > paintsBefore ? 1 : 0;
     };
+    constexpr int pausedKeys = 3;
     for (auto _ : state) {
         for (const QChar character : query)
-            timeKey(character == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A + (character.unicode() - 'a'),
-                    QString(character));
+            timeKey(burst, keyOf(character), QString(character));
         for (qsizetype i = 0; i < query.size(); ++i)
-            timeKey(Qt::Key_Backspace, QString());
+            timeKey(burst, Qt::Key_Backspace, QString());
+        for (int i = 0; i < pausedKeys; ++i) {
+            StudioApp::pauseIdle(idlePauseMs);
+            timeKey(afterPause, keyOf(query[i]), QString(query[i]));
+        }
+        for (int i = 0; i < pausedKeys; ++i) {
+            StudioApp::pauseIdle(idlePauseMs);
+            timeKey(afterPause, Qt::Key_Backspace, QString());
+        }
     }
-    list->rowList()->viewport()->removeEventFilter(&painted);
-    if (repainted != keys || !search->text().isEmpty()) {
+    if (burst.repainted != burst.count || afterPause.repainted != afterPause.count || !search->text().isEmpty()) {
         state.SkipWithError("a key left the list unpainted or the field not cleared");
         return;
     }
-    state.SetItemsProcessed(keys);
-    state.counters["keystroke_ms"] = gui / static_cast<double>(keys);
-    state.counters["keystroke_wall_ms"] = wall / static_cast<double>(keys);
+    state.SetItemsProcessed(burst.count + afterPause.count);
+    const double burstMs = burst.gui / static_cast<double>(burst.count);
+    const double afterPauseMs = afterPause.gui / static_cast<double>(afterPause.count);
+    state.counters["keystroke_burst_ms"] = burstMs;
+    state.counters["keystroke_after_pause_ms"] = afterPauseMs;
+    state.counters["keystroke_ms"] = std::max(burstMs, afterPauseMs);
+    state.counters["keystroke_burst_wall_ms"] = burst.wall / static_cast<double>(burst.count);
+    state.counters["keystroke_after_pause_wall_ms"] = afterPause.wall / static_cast<double>(afterPause.count);
 }
 // Repeated, with the median shown: on a shared machine one run can land in another program's burst.
-BENCHMARK(BM_StudioKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StudioKeystroke)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// The selected item edited and saved: the GUI thread's work (lists, detail pane, painting, taking the audit's
-// report) and the whole process's CPU time until the file is written, the audit has reported and the window is
-// idle.
+// The selected item edited in the editor sheet and saved with its Save button: the GUI thread's work (the
+// sheet's close and teardown, lists, detail pane, painting, taking the audit's report) and the whole process's
+// CPU time from the click until the sheet is gone, the pane repainted, the file written, the audit has reported
+// and the window is idle.
 void BM_StudioSave(benchmark::State& state)
 {
     StudioApp& app = studio();
     double gui = 0;
     double cpu = 0;
     double wall = 0;
+    double fileWall = 0;
+    double clickGui = 0;
+    double paints = 0;
     int next = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         app.selectItem(next++ * 37);
-        const double guiStart = threadCPUMilliseconds();
-        const double cpuStart = processCPUMilliseconds();
-        const double wallStart = wallMilliseconds();
-        app.saveSelectedEdited();
-        wall += wallMilliseconds() - wallStart;
-        gui += threadCPUMilliseconds() - guiStart;
-        cpu += processCPUMilliseconds() - cpuStart;
+        state.ResumeTiming();
+        const SaveFigures figures = app.saveSelectedThroughSheet();
+        if (!figures.complete) {
+            state.SkipWithError("a save through the editor sheet did not finish");
+            return;
+        }
+        gui += figures.gui;
+        cpu += figures.cpu;
+        wall += figures.wall;
+        fileWall += figures.fileWall;
+        clickGui += figures.click;
+        paints += figures.detailPaints;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["save_gui_ms"] = gui / n;
     state.counters["save_cpu_ms"] = cpu / n;
     state.counters["save_wall_ms"] = wall / n;
+    state.counters["save_file_wall_ms"] = fileWall / n;
+    state.counters["save_click_gui_ms"] = clickGui / n;
+    state.counters["save_detail_paints"] = paints / n;
 }
 BENCHMARK(BM_StudioSave)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Lock, then unlock with the master password: the GUI thread's time from the key derivation's result to the
-// studio painted with its list and the audit's report taken (the derivation itself runs on a worker, and what the
-// lock screen draws meanwhile is not counted).
-void BM_StudioUnlock(benchmark::State& state)
+// Lock, then unlock through the lock screen: the GUI thread's time from the key derivation's result to the studio
+// painted with its list and the audit's report taken (the derivation itself runs on a worker, and what the lock
+// screen draws meanwhile is not counted). These later unlocks find the studio's screens already made.
+void BM_StudioUnlockAgain(benchmark::State& state)
 {
     StudioApp& app = studio();
     double gui = 0;
@@ -379,11 +637,103 @@ void BM_StudioUnlock(benchmark::State& state)
         }
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["unlock_gui_ms"] = gui / n;
+    state.counters["unlock_again_gui_ms"] = gui / n;
     // Includes the key derivation on the worker.
-    state.counters["unlock_wall_ms"] = wall / n;
+    state.counters["unlock_again_wall_ms"] = wall / n;
 }
-BENCHMARK(BM_StudioUnlock)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StudioUnlockAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
+// One first unlock, in a process of its own (started by BM_StudioFirstUnlock): the application started on the
+// lock screen and left idle, then the master password entered. Its figures go to the file the parent named.
+void BM_StudioFirstUnlockSample(benchmark::State& state)
+{
+    const char* report = std::getenv(firstUnlockReportVariable);
+    double gui = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        // Never torn down, as in the main process.
+        StudioApp& app = *new StudioApp(false);
+        StudioApp::pauseIdle(idlePauseMs);
+        const double wallStart = wallMilliseconds();
+        app.unlock();
+        wall = wallMilliseconds() - wallStart;
+        gui = threadCPUMilliseconds() - app.keyDerivedAtGUIms();
+        if (app.list() == nullptr || !app.list()->isVisible() || app.detail() == nullptr) {
+            state.SkipWithError("the unlocked studio shows no list");
+            return;
+        }
+    }
+    {
+        std::ofstream out(report);
+        out << gui << ' ' << wall << '\n';
+    }
+    // The application is left as it is: tearing it down is no part of the figure, and its workers may still run.
+    std::_Exit(0);
+}
+
+// The first unlock after start, which builds the unlocked studio: each sample a fresh process of this program,
+// the median shown. The GUI thread's time from the derived key to the studio built, shown and painted with its
+// list and the audit's report taken.
+void BM_StudioFirstUnlock(benchmark::State& state)
+{
+    std::vector<double> gui;
+    std::vector<double> wall;
+    const fs::path report = fs::temp_directory_path() / ("vornkelo-first-unlock-" + std::to_string(::getpid()));
+    for (auto _ : state) {
+        for (int sample = 0; sample < firstUnlockSamples; ++sample) {
+            std::error_code ignored;
+            fs::remove(report, ignored);
+            std::vector<std::string> environment;
+            for (char** variable = environ; *variable != nullptr; ++variable) {
+                if (!std::string_view(*variable).starts_with(firstUnlockReportVariable))
+                    environment.emplace_back(*variable);
+            }
+            environment.push_back(std::string(firstUnlockReportVariable) + "=" + report.string());
+            std::string program = fs::read_symlink("/proc/self/exe").string();
+            std::string filter = "--benchmark_filter=^BM_StudioFirstUnlockSample/";
+            std::string format = "--benchmark_format=json";
+            std::vector<char*> arguments {program.data(), filter.data(), format.data(), nullptr};
+            std::vector<char*> variables;
+            for (std::string& variable : environment)
+                variables.push_back(variable.data());
+            variables.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            pid_t child = 0;
+            int status = -1;
+            const bool ran = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(),
+                                         variables.data()) == 0 &&
+                             ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                             WEXITSTATUS(status) == 0;
+            posix_spawn_file_actions_destroy(&actions);
+            double sampleGui = 0;
+            double sampleWall = 0;
+            std::ifstream figures(report);
+            if (!ran || !(figures >> sampleGui >> sampleWall)) {
+                state.SkipWithError("a first-unlock sample did not finish");
+                return;
+            }
+            gui.push_back(sampleGui);
+            wall.push_back(sampleWall);
+        }
+    }
+    std::error_code ignored;
+    fs::remove(report, ignored);
+    state.counters["unlock_gui_ms"] = median(gui);
+    // Includes the key derivation on the worker.
+    state.counters["unlock_wall_ms"] = median(wall);
+    state.counters["unlock_gui_max_ms"] = *std::max_element(gui.begin(), gui.end());
+}
+BENCHMARK(BM_StudioFirstUnlock)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Only in a sample's own process.
+[[maybe_unused]] const bool firstUnlockSampleRegistered = [] {
+    if (std::getenv(firstUnlockReportVariable) != nullptr)
+        benchmark::RegisterBenchmark("BM_StudioFirstUnlockSample", BM_StudioFirstUnlockSample)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();
 
 } // namespace

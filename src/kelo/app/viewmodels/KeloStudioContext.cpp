@@ -90,6 +90,8 @@ void KeloStudioContext::finishBackgroundWork()
 
 void KeloStudioContext::waitForBackgroundWork()
 {
+    // Saves report their failures from the save worker, not from a pool thread, so they are waited for here.
+    m_persistenceCoordinator->waitForIdle();
     m_workers->waitForDone();
     m_settingsWriter->waitForDone();
 }

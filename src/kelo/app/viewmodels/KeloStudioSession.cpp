@@ -470,13 +470,13 @@ void KeloStudioSession::persistVault(bool createBackup)
     m_documentAccess.stampDocument();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
-    auto pending = std::make_shared<std::future<void>>(m_context.persistenceCoordinator().save(
-        m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup));
-    m_context.runInBackground([this, pending]() {
-        try {
-            pending->get();
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
+    // The worker reports only a failure, and only through the event loop: no thread waits on the save.
+    m_context.persistenceCoordinator().save(
+        m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(),
+        createBackup, [this](const std::exception_ptr& error) {
+            if (!error) {
+                return;
+            }
             m_context.postToSelf([this, error]() {
                 // Only a rotation or recovery wipes a key while saves under it may still be queued; the rotation
                 // saves the document again with the new key, also when a lock takes its outcome in.
@@ -485,8 +485,7 @@ void KeloStudioSession::persistVault(bool createBackup)
                 }
                 m_context.showToast(describeSaveFailure(error), true);
             });
-        }
-    });
+        });
 
     emit saved();
 }

@@ -70,26 +70,46 @@ std::future<void> VaultPersistenceCoordinator::save(VaultDocument document,
 }
 
 std::future<void> VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> document,
-                                                                         std::shared_ptr<const VaultSessionKey> sessionKey,
-                                                                         std::filesystem::path target,
-                                                                         std::shared_ptr<const VaultStore> store,
-                                                                         bool createBackupSnapshot)
+                                                    std::shared_ptr<const VaultSessionKey> sessionKey,
+                                                    std::filesystem::path target,
+                                                    std::shared_ptr<const VaultStore> store,
+                                                    bool createBackupSnapshot)
 {
     auto result = std::make_shared<std::promise<void>>();
     std::future<void> future = result->get_future();
-    enqueue([this, result, savedDocument = std::move(document), sessionKey = std::move(sessionKey),
-             target = std::move(target), store = std::move(store), createBackupSnapshot]() mutable {
+    save(std::move(document), std::move(sessionKey), std::move(target), std::move(store), createBackupSnapshot,
+         [result](const std::exception_ptr& error) {
+             if (error) {
+                 // Handed to the caller through the future, unchanged.
+                 result->set_exception(error);
+             } else {
+                 result->set_value();
+             }
+         });
+    return future;
+}
+
+void VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> document,
+                                       std::shared_ptr<const VaultSessionKey> sessionKey, std::filesystem::path target,
+                                       std::shared_ptr<const VaultStore> store, bool createBackupSnapshot,
+                                       Completion finished)
+{
+    enqueue([this, finished = std::move(finished), savedDocument = std::move(document),
+             sessionKey = std::move(sessionKey), target = std::move(target), store = std::move(store),
+             createBackupSnapshot]() mutable {
+        std::exception_ptr error;
         try {
             store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot);
-            savedDocument.reset();
             m_completedSaveCount.fetch_add(1);
-            result->set_value();
         } catch (...) {
-            // Handed to the caller through the future, unchanged.
-            result->set_exception(std::current_exception());
+            error = std::current_exception();
+        }
+        // Let go of before anyone hears of the outcome: the owner may then change the document in place.
+        savedDocument.reset();
+        if (finished) {
+            finished(error);
         }
     });
-    return future;
 }
 
 std::int64_t VaultPersistenceCoordinator::totalSavedCount() const noexcept

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -57,6 +58,15 @@ public:
     [[nodiscard]] std::future<void> save(std::shared_ptr<const VaultDocument> document,
                                          std::shared_ptr<const VaultSessionKey> sessionKey, std::filesystem::path target,
                                          std::shared_ptr<const VaultStore> store, bool createBackupSnapshot);
+
+    // Called on the save worker once a save has ended: with no error once the file is written, else with the
+    // step's error. It must be quick and must not queue saves or wait for the coordinator.
+    using Completion = std::function<void(std::exception_ptr)>;
+    // The same as the shared-document save, for a caller that only acts on the outcome: no thread of the caller's
+    // has to wait on a future for it.
+    void save(std::shared_ptr<const VaultDocument> document, std::shared_ptr<const VaultSessionKey> sessionKey,
+              std::filesystem::path target, std::shared_ptr<const VaultStore> store, bool createBackupSnapshot,
+              Completion finished);
 
     // Saves whose write succeeded since creation.
     [[nodiscard]] std::int64_t totalSavedCount() const noexcept;

@@ -2,6 +2,10 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,4 +132,51 @@ TEST_F(VaultPersistenceCoordinatorTest, DestructionRunsTheSavesStillQueued)
     }
     EXPECT_NO_THROW(last.get());
     EXPECT_EQ(m_store->loadVault(std::nullopt, password).vaultName, "Queued 2");
+}
+
+TEST_F(VaultPersistenceCoordinatorTest, CompletionHearsEachOutcomeOnTheWorkerAfterTheDocumentIsReleased)
+{
+    VaultPersistenceCoordinator coordinator;
+    struct Outcome {
+        std::string name;
+        bool failed = false;
+        bool documentReleased = false;
+        std::string onDisk;
+        bool onWorker = false;
+    };
+    std::mutex mutex;
+    std::vector<Outcome> outcomes;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto save = [&](const std::string& name, const fs::path& target) {
+        auto document = std::make_shared<const VaultDocument>(VaultTestDocuments::sample(name));
+        const std::weak_ptr<const VaultDocument> watched = document;
+        coordinator.save(std::move(document), m_key, target, m_store, false,
+                         [&, name, watched](const std::exception_ptr& error) {
+                             Outcome outcome{name, error != nullptr, watched.expired(), {},
+                                             std::this_thread::get_id() != caller};
+                             outcome.onDisk = m_store->loadVault(std::nullopt, password).vaultName;
+                             const std::lock_guard lock(mutex);
+                             outcomes.push_back(std::move(outcome));
+                         });
+    };
+    save("First", m_store->defaultVaultURL());
+    // A target whose folder cannot be made: a regular file stands where the folder belongs.
+    VornTestFiles::writeText(root() / "blocker", "x");
+    save("Refused", root() / "blocker" / "v.vornvault");
+    save("Second", m_store->defaultVaultURL());
+    coordinator.waitForIdle();
+
+    ASSERT_EQ(outcomes.size(), 3u);
+    const std::vector<std::tuple<std::string, bool, std::string>> expected = {
+        {"First", false, "First"}, {"Refused", true, "First"}, {"Second", false, "Second"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [name, failed, onDisk] = expected[i];
+        EXPECT_EQ(outcomes[i].name, name);
+        EXPECT_EQ(outcomes[i].failed, failed) << name;
+        // Heard only once the file is in place (or, on a failure, left as it was).
+        EXPECT_EQ(outcomes[i].onDisk, onDisk) << name;
+        EXPECT_TRUE(outcomes[i].documentReleased) << name;
+        EXPECT_TRUE(outcomes[i].onWorker) << name;
+    }
+    EXPECT_EQ(coordinator.totalSavedCount(), 2);
 }

@@ -272,8 +272,10 @@ void VaultItemEditorSheet::done(int result)
         m_state->wipeDraftSecrets();
         refresh();
     }
+    // Closed first: the studio that shows the sheet lowers the flag as it closes, and a flag lowered while the
+    // sheet still shows would have the studio close it a second time, as rejected.
+    QDialog::done(result);
     if (m_editorSheet.showItemEditorSheet()) {
         m_editorSheet.setShowItemEditorSheet(false);
     }
-    QDialog::done(result);
 }

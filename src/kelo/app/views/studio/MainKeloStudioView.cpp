@@ -2,12 +2,16 @@
 
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 
+#include <utility>
+
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QVariantAnimation>
+#include <QApplication>
 
 #include "kelo/app/views/kit/ClipboardShieldBannerOverlay.h"
 #include "kelo/app/views/kit/KeloStudioStyle.h"
@@ -144,21 +148,53 @@ void MainKeloStudioView::syncSheet(QPointer<QDialog>& slot, bool flag, const She
 {
     if (flag && slot.isNull()) {
         QDialog* sheet = make();
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         slot = sheet;
-        // Closed by the user (Esc, close button, Cancel): the flag goes down with it.
-        QObject::connect(sheet, &QDialog::finished, this, [sheet, &slot, clearFlag] {
+        // Closed by the user (Esc, close button, Cancel, Save): the flag goes down with it.
+        QObject::connect(sheet, &QDialog::finished, this, [this, sheet, &slot, clearFlag] {
             if (slot.data() == sheet) {
                 slot = nullptr;
                 clearFlag();
             }
+            retireSheet(sheet);
         });
         sheet->open();
     } else if (!flag && !slot.isNull()) {
         QDialog* sheet = slot.data();
         slot = nullptr;
         sheet->close();
+        retireSheet(sheet);
+    }
+}
+
+void MainKeloStudioView::retireSheet(QDialog* sheet)
+{
+    sheet->hide();
+    if (m_retiringSheets.contains(sheet)) {
+        return;
+    }
+    // Its many widgets are torn down once the studio has painted what the sheet's outcome changed (the detail
+    // pane of a saved item), so the user does not wait for the teardown to see the result. A studio that is not
+    // shown lets it go at once, and one with nothing to paint soon after.
+    m_retiringSheets.push_back(sheet);
+    if (!window()->isVisible()) {
+        deleteRetiredSheets();
+        return;
+    }
+    if (m_retiringSheets.size() == 1) {
+        // Only while a sheet waits: every paint of the application passes here then.
+        qApp->installEventFilter(this);
+        QTimer::singleShot(sheetTeardownFallbackMs, this, [this] { deleteRetiredSheets(); });
+    }
+}
+
+void MainKeloStudioView::deleteRetiredSheets()
+{
+    qApp->removeEventFilter(this);
+    for (const QPointer<QDialog>& sheet : std::exchange(m_retiringSheets, {})) {
+        if (!sheet.isNull()) {
+            sheet->deleteLater();
+        }
     }
 }
 
@@ -245,6 +281,11 @@ bool MainKeloStudioView::event(QEvent* event)
 
 bool MainKeloStudioView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint && !m_retiringSheets.isEmpty() && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window()) {
+        // The studio paints all it has to in this one pass; the deletion waits for the event loop, after it.
+        deleteRetiredSheets();
+    }
     // The countdown banner shows, hides and changes its width by itself; keep it centred above the toast.
     if (watched == m_clipboardOverlay &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::LayoutRequest)) {

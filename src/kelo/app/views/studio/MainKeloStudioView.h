@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QList>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +30,8 @@ public:
     static constexpr int toastAnimationMs = 180;
     static constexpr double titlebarFullscreenLeading = 16;
     static constexpr double titlebarTrafficLightGap = 14;
+    // A closed sheet is torn down after the studio's next paint, or after this long when nothing is painted.
+    static constexpr int sheetTeardownFallbackMs = 250;
 
     MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudioScreens screens, QWidget* parent = nullptr);
     ~MainKeloStudioView() override;
@@ -55,6 +59,9 @@ private:
     void syncSheet(QPointer<QDialog>& slot, bool flag, const SheetFactory& make,
                    const std::function<void()>& clearFlag);
     void syncSheets();
+    // Hides a closed sheet now and deletes it after the studio's next paint.
+    void retireSheet(QDialog* sheet);
+    void deleteRetiredSheets();
     void refreshToast();
     void placeOverlays();
     // Header bars start where the window's own buttons leave room (on Linux: the full-screen margin).
@@ -74,5 +81,6 @@ private:
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_importExportSheet;
     QPointer<QDialog> m_rotateSheet;
+    QList<QPointer<QDialog>> m_retiringSheets;
     bool m_titlebarObserved = false;
 };

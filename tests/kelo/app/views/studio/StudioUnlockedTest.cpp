@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
 #include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/kit/KeloEnvironmentChip.h"
@@ -277,6 +278,34 @@ TEST_F(StudioUnlockedTest, SheetsFollowTheirFlagsBothWays)
     EXPECT_TRUE(importExport.isNull());
     EXPECT_EQ(view->itemEditorSheet(), nullptr);
     EXPECT_NE(view->lockScreen(), nullptr);
+}
+
+TEST_F(StudioUnlockedTest, ASavedEditorSheetClosesOnceAsAccepted)
+{
+    screens.itemEditor = [](KeloStudioViewModel& vm, std::optional<VaultItem> item, VaultItemKind kind,
+                            QWidget* parent) {
+        return new VaultItemEditorSheet(vm.context(), vm.items(), vm.editorSheet(), vm.settingsAndLinks(),
+                                        std::move(item), kind, parent);
+    };
+    openStudio();
+    QTest::mouseClick(view->unlockedStudio()->newItemButton(), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    auto* sheet = dynamic_cast<VaultItemEditorSheet*>(view->itemEditorSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* title = sheet->findChild<QLineEdit*>(QStringLiteral("editor.title"));
+    ASSERT_NE(title, nullptr);
+    type(title, QStringLiteral("Deploy key"));
+    ASSERT_TRUE(sheet->saveButton()->isEnabled());
+    QSignalSpy finished(sheet, &QDialog::finished);
+
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Accepted);
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+    EXPECT_EQ(view->itemEditorSheet(), nullptr);
+    ASSERT_EQ(model->items().filteredItems().size(), 1u);
+    EXPECT_EQ(model->items().filteredItems().front().title, "Deploy key");
 }
 
 TEST_F(StudioUnlockedTest, SpotlightCallsTheCallbackWhenSet)
