@@ -218,7 +218,9 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
                                                                                     workspaceScanMaxFindings)
                              : previous;
         if (!task->isCancelled()) {
-            report = session->audit(*document, findings, clock->now(), staleThresholdDays, {}, *random);
+            // A lock calls the task off: the audit stops between items and lets go of the vault at once.
+            report = session->auditUnlessCancelled(*document, findings, clock->now(), staleThresholdDays, {}, *random,
+                                                   [&task] { return task->isCancelled(); });
         }
         // Let go before the report is taken, so the next edit finds the document unshared.
         document.reset();

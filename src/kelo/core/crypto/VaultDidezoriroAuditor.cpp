@@ -271,6 +271,14 @@ VaultDidezoriroReport Session::audit(const VaultDocument& document,
                                      std::int64_t staleThresholdDays, std::string_view timeZoneID,
                                      VornRandomSource& random)
 {
+    return *auditUnlessCancelled(document, exposedEnvFiles, now, staleThresholdDays, timeZoneID, random, {});
+}
+
+std::optional<VaultDidezoriroReport>
+Session::auditUnlessCancelled(const VaultDocument& document, const std::vector<ExposedEnvFileFinding>& exposedEnvFiles,
+                              TimePoint now, std::int64_t staleThresholdDays, std::string_view timeZoneID,
+                              VornRandomSource& random, const std::function<bool()>& cancelled)
+{
     const std::lock_guard lock(m_mutex);
     Remembered& memory = *m_remembered;
     const std::uint64_t thisAudit = ++memory.audits;
@@ -292,6 +300,11 @@ VaultDidezoriroReport Session::audit(const VaultDocument& document,
     std::vector<ExpiringCardFinding> cards;
 
     for (const VaultItem& item : document.items) {
+        if (cancelled && cancelled()) {
+            // The copies made so far are wiped as they go; the memos keep only values of the last whole audit's
+            // items and are forgotten with the session.
+            return std::nullopt;
+        }
         if (item.isTrashed()) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,13 @@ public:
                                               const std::vector<ExposedEnvFileFinding>& exposedEnvFiles, TimePoint now,
                                               std::int64_t staleThresholdDays, std::string_view timeZoneID,
                                               VornRandomSource& random);
+
+    // The same, called off when `cancelled` turns true: it is asked between items, and nothing is built or kept
+    // after it says so (a lock must not wait for a whole audit to let go of the vault).
+    [[nodiscard]] std::optional<VaultDidezoriroReport>
+    auditUnlessCancelled(const VaultDocument& document, const std::vector<ExposedEnvFileFinding>& exposedEnvFiles,
+                         TimePoint now, std::int64_t staleThresholdDays, std::string_view timeZoneID,
+                         VornRandomSource& random, const std::function<bool()>& cancelled);
 
     // Values remembered from the last audit (tests).
     [[nodiscard]] std::size_t rememberedPasswordCount() const;

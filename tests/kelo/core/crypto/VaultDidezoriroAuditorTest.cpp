@@ -525,3 +525,31 @@ TEST_F(VaultDidezoriroAuditorTest, SessionReportsEqualWholeAuditsThroughEdits)
     compare(now);
     EXPECT_EQ(session.rememberedPasswordCount(), 0u);
 }
+
+// A lock calls a running audit off: it stops at the next item, builds no report, and the session's next audit is
+// still the whole audit's.
+TEST_F(VaultDidezoriroAuditorTest, ACalledOffSessionAuditStopsAtTheNextItem)
+{
+    std::vector<VaultItem> items;
+    for (int i = 0; i < 50; ++i) {
+        items.push_back(item(VaultItemKind::login, "Item " + std::to_string(i), i % 2 == 0 ? "hunter22" : strong,
+                             "https://github.com/" + std::to_string(i)));
+    }
+    const VaultDocument document = documentOf(items);
+    Auditor::Session session;
+    for (const int stopAfter : {0, 1, 7, 49}) {
+        SCOPED_TRACE("called off after " + std::to_string(stopAfter) + " items");
+        int asked = 0;
+        FakeRandomSource random({7, 1, 9});
+        const std::optional<VaultDidezoriroReport> report = session.auditUnlessCancelled(
+            document, envFiles(1), now, 180, "UTC", random, [&] { return asked++ >= stopAfter; });
+        EXPECT_FALSE(report.has_value());
+        EXPECT_EQ(asked, stopAfter + 1);
+    }
+    FakeRandomSource forSession({7, 1, 9});
+    FakeRandomSource forWhole({7, 1, 9});
+    const std::optional<VaultDidezoriroReport> whole = session.auditUnlessCancelled(
+        document, envFiles(1), now, 180, "UTC", forSession, [] { return false; });
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, Auditor::audit(document, envFiles(1), now, 180, "UTC", forWhole));
+}
