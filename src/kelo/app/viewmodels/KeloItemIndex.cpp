@@ -1,6 +1,8 @@
 #include "kelo/app/viewmodels/KeloItemIndex.h"
 
 #include <algorithm>
+#include <bit>
+#include <string_view>
 #include <numeric>
 #include <unordered_map>
 
@@ -23,8 +25,95 @@ bool KeloItemIndex::showsLiveCode(const VaultItem& item)
     return (first > ' ' && first < 0x7F) || item.hasTOTP();
 }
 
+namespace {
+
+constexpr std::size_t keptMatchesLimit = 16;
+
+// The query's terms: the texts between its spaces, empty ones left out, as VaultItem::foldedTextMatches reads them.
+std::vector<std::string_view> termsOf(std::string_view query)
+{
+    std::vector<std::string_view> terms;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find(' ', start);
+        if (end == std::string_view::npos) {
+            end = query.size();
+        }
+        if (end > start) {
+            terms.push_back(query.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return terms;
+}
+
+// Whether every text matching `query` also matches `wider`: each term of `wider` lies within a term of `query`.
+bool narrows(std::string_view query, std::string_view wider)
+{
+    const std::vector<std::string_view> terms = termsOf(query);
+    for (const std::string_view term : termsOf(wider)) {
+        if (std::none_of(terms.begin(), terms.end(),
+                         [&](std::string_view narrower) { return narrower.find(term) != std::string_view::npos; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void KeloItemIndex::forgetMatches() noexcept
+{
+    m_keptMatches.clear();
+}
+
+const KeloItemIndex::Matches& KeloItemIndex::matching(const std::string& foldedQuery)
+{
+    const auto kept = std::find_if(m_keptMatches.begin(), m_keptMatches.end(),
+                                   [&](const KeptMatches& entry) { return entry.query == foldedQuery; });
+    if (kept != m_keptMatches.end()) {
+        // The newest goes last, so the oldest is the first to go.
+        std::rotate(kept, kept + 1, m_keptMatches.end());
+        return m_keptMatches.back().matches;
+    }
+    // The kept answer with the fewest matches among those this query narrows, if any.
+    const KeptMatches* base = nullptr;
+    for (const KeptMatches& entry : m_keptMatches) {
+        if ((base == nullptr || entry.count < base->count) && narrows(foldedQuery, entry.query)) {
+            base = &entry;
+        }
+    }
+    Matches matches((m_entries.size() + 63) / 64, 0);
+    std::size_t count = 0;
+    const auto test = [&](std::size_t index) {
+        ++m_searchedTextCount;
+        if (VaultItem::foldedTextMatches(m_entries[index].searchText, foldedQuery)) {
+            matches[index / 64] |= std::uint64_t{1} << (index % 64);
+            ++count;
+        }
+    };
+    if (base != nullptr) {
+        for (std::size_t word = 0; word < base->matches.size(); ++word) {
+            for (std::uint64_t bits = base->matches[word]; bits != 0; bits &= bits - 1) {
+                test(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            }
+        }
+    } else {
+        for (std::size_t index = 0; index < m_entries.size(); ++index) {
+            test(index);
+        }
+    }
+    if (m_keptMatches.size() >= keptMatchesLimit) {
+        m_keptMatches.erase(m_keptMatches.begin());
+    }
+    KeptMatches& added = m_keptMatches.emplace_back(foldedQuery, std::move(matches));
+    added.count = count;
+    return added.matches;
+}
+
 void KeloItemIndex::rebuild(const std::vector<VaultItem>& items)
 {
+    forgetMatches();
     // Made in storage of its own size: the empty index of a lock must not keep the storage of the vault before.
     std::vector<Entry> entries;
     entries.reserve(items.size());
@@ -56,6 +145,7 @@ void KeloItemIndex::collectShowsCode()
 
 void KeloItemIndex::update(const std::vector<VaultItem>& items, const VornUUID& changed)
 {
+    forgetMatches();
     if (updateInPlace(items, changed)) {
         return;
     }

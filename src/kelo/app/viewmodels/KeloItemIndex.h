@@ -44,6 +44,18 @@ public:
     // walk along it is already in order. `items` are the ones the entries were made for.
     [[nodiscard]] const std::vector<std::uint32_t>& order(const std::vector<VaultItem>& items, KeloSortMode mode);
 
+    // One bit per entry: whether its search text holds every term of `foldedQuery` (as VaultItem::foldedTextMatches
+    // tells). The answers to the last few queries are kept until the entries change: a key typed after a query
+    // tests only that query's matches, and a key erased finds its query's answer kept.
+    using Matches = std::vector<std::uint64_t>;
+    [[nodiscard]] const Matches& matching(const std::string& foldedQuery);
+    [[nodiscard]] static bool holds(const Matches& matches, std::size_t index) noexcept
+    {
+        return (matches[index / 64] >> (index % 64) & 1U) != 0;
+    }
+    // Search texts read by `matching` since the index was created (tests).
+    [[nodiscard]] std::int64_t searchedTextCount() const noexcept { return m_searchedTextCount; }
+
     // Items whose search text was made since the index was created (tests).
     [[nodiscard]] std::int64_t foldedItemCount() const noexcept { return m_foldedItemCount; }
 
@@ -66,7 +78,22 @@ private:
         bool showsCode = false;
     };
 
+    // A kept answer; its query is what the user typed, wiped when it goes.
+    struct KeptMatches {
+        KeptMatches(std::string query, Matches matches) : query(std::move(query)), matches(std::move(matches)) {}
+        KeptMatches(const KeptMatches&) = delete;
+        KeptMatches(KeptMatches&&) noexcept = default;
+        KeptMatches& operator=(const KeptMatches&) = delete;
+        KeptMatches& operator=(KeptMatches&&) noexcept = default;
+        ~KeptMatches() { vornSecureWipe(query); }
+
+        std::string query;
+        Matches matches;
+        std::size_t count = 0;
+    };
+
     [[nodiscard]] Entry makeEntry(const VaultItem& item);
+    void forgetMatches() noexcept;
     // update's quick way when the changed item kept its place and every other item is where it was; false
     // (nothing done) otherwise.
     [[nodiscard]] bool updateInPlace(const std::vector<VaultItem>& items, const VornUUID& changed);
@@ -86,4 +113,7 @@ private:
     std::string m_nameOrderLocale;
     std::array<std::optional<std::vector<std::uint32_t>>, 3> m_orders;
     std::int64_t m_foldedItemCount = 0;
+    // Newest last.
+    std::vector<KeptMatches> m_keptMatches;
+    std::int64_t m_searchedTextCount = 0;
 };

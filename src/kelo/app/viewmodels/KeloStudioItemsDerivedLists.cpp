@@ -104,10 +104,13 @@ void KeloStudioItems::recomputeFilteredItems()
     if (!m_itemIndex.covers(items)) {
         m_itemIndex.rebuild(items);
     }
-    // Folded once per keystroke; each item's folded text is kept from the document's last change.
-    const std::string query = VaultItem::foldedSearchQuery(m_searchQuery);
+    // Folded once per keystroke; the index answers from each item's folded text kept since the document's last
+    // change, and from the answers to the queries typed before.
+    std::string query = VaultItem::foldedSearchQuery(m_searchQuery);
+    const KeloItemIndex::Matches* matched = query.empty() ? nullptr : &m_itemIndex.matching(query);
+    vornSecureWipe(query);
     const auto matches = [&](std::size_t index) {
-        return query.empty() || VaultItem::foldedTextMatches(m_itemIndex.searchText(index), query);
+        return matched == nullptr || KeloItemIndex::holds(*matched, index);
     };
     KeloItemList result;
 

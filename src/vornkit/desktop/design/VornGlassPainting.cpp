@@ -1,14 +1,44 @@
 #include "vornkit/desktop/design/VornGlassPainting.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetricsF>
-
-#include <algorithm>
-
+#include <QPaintDevice>
 #include <QPen>
+#include <QPixmap>
 
 namespace VornGlassPainting {
+
+namespace {
+
+// The rows of one band in points: below the engine's 96 device rows at the painter's pixel ratio.
+int bandRows(const QPainter& painter)
+{
+    const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    return std::max(1, static_cast<int>(std::floor(64 / std::max(1.0, ratio))));
+}
+
+} // namespace
+
+void fillRectInBands(QPainter& painter, const QRect& rect, const QBrush& brush)
+{
+    const int rows = bandRows(painter);
+    for (int top = rect.top(); top <= rect.bottom(); top += rows)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top)), brush);
+}
+
+void drawPixmapInBands(QPainter& painter, const QRect& target, const QPixmap& pixmap, const QPoint& source)
+{
+    const int rows = bandRows(painter);
+    const double ratio = pixmap.devicePixelRatio();
+    for (int offset = 0; offset < target.height(); offset += rows) {
+        const int height = std::min(rows, target.height() - offset);
+        painter.drawPixmap(QRectF(target.left(), target.top() + offset, target.width(), height), pixmap,
+                           QRectF(source.x() * ratio, (source.y() + offset) * ratio, target.width() * ratio,
+                                  height * ratio));
+    }
+}
 
 QPainterPath roundedRect(const QRectF& rect, double cornerRadius)
 {

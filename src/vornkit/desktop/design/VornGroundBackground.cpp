@@ -9,6 +9,8 @@
 #include <QRadialGradient>
 #include <QRegion>
 
+#include "vornkit/desktop/design/VornGlassPainting.h"
+
 namespace {
 
 QLinearGradient groundGradient(const QRectF& rect, VornProductPalette palette)
@@ -101,9 +103,9 @@ void VornGroundBackground::paintEvent(QPaintEvent* event)
     for (const QRect& area : event->region()) {
         const QRect lit = area & box;
         if (!lit.isEmpty())
-            painter.drawPixmap(QRectF(lit), m_glowDrawn, QRectF(QPointF(lit.topLeft()) * ratio, QSizeF(lit.size()) * ratio));
+            VornGlassPainting::drawPixmapInBands(painter, lit, m_glowDrawn, lit.topLeft());
         for (const QRect& unlit : QRegion(area).subtracted(box))
-            painter.fillRect(unlit, ground);
+            VornGlassPainting::fillRectInBands(painter, unlit, ground);
     }
 }
 

@@ -40,8 +40,28 @@ QSvgRenderer* rendererFor(const QString& name)
     return renderer != nullptr && renderer->isValid() ? renderer : nullptr;
 }
 
-// The symbol rendered at a pixel size in a colour. Rendering the SVG costs far more than drawing the image, and
-// every rebuilt card and repainted button asks for the same few again.
+// The symbol rendered white at a pixel size: its coverage. Rendering the SVG costs far more than anything else
+// here, so each name is rendered once per size, whatever colours it is then shown in.
+const QImage& coverageImage(QSvgRenderer& renderer, const QString& name, int width, int height)
+{
+    using Key = std::tuple<QString, int, int>;
+    static std::map<Key, QImage> images;
+    Key key {name, width, height};
+    if (const auto found = images.find(key); found != images.end())
+        return found->second;
+    if (images.size() >= maximumCachedImages)
+        images.clear();
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&imagePainter, QRectF(0, 0, width, height));
+    }
+    return images.emplace(std::move(key), std::move(image)).first->second;
+}
+
+// The symbol at a pixel size in a colour: every rebuilt card and repainted button asks for the same few again.
 const QImage& renderedImage(QSvgRenderer& renderer, const QString& name, int width, int height, const QColor& colour)
 {
     using Key = std::tuple<QString, int, int, QRgb>;
@@ -51,13 +71,10 @@ const QImage& renderedImage(QSvgRenderer& renderer, const QString& name, int wid
         return found->second;
     if (images.size() >= maximumCachedImages)
         images.clear();
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    // The colour where the symbol has coverage.
+    QImage image = coverageImage(renderer, name, width, height).copy();
     {
-        // Render white, then keep only the colour where the symbol has coverage.
         QPainter imagePainter(&image);
-        imagePainter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&imagePainter, QRectF(0, 0, width, height));
         imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         imagePainter.fillRect(image.rect(), colour);
     }

@@ -124,3 +124,68 @@ TEST(KeloItemIndexTest, AfterEachKindOfChangeOfOneItemTheIndexIsWhatMakingItAnew
 }
 
 } // namespace
+
+// What `matching` answers is what testing every search text gives, whatever queries came before it and whatever
+// changed since: a query typed on narrows the kept answer, an erased key takes its query's answer back, and a
+// change of an item drops every kept answer.
+TEST(KeloItemIndexTest, MatchesAreWhatTestingEverySearchTextGivesAfterAnyQueriesAndChanges)
+{
+    std::vector<VaultItem> items = someItems();
+    KeloItemIndex index;
+    index.rebuild(items);
+    const auto expectEveryTextTested = [&](const std::string& query, const std::string& step) {
+        const KeloItemIndex::Matches& matches = index.matching(VaultItem::foldedSearchQuery(query));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(KeloItemIndex::holds(matches, i), items[i].matches(query))
+                << step << ": \"" << query << "\", item " << i << " (" << items[i].title << ")";
+        }
+    };
+    const std::vector<std::string> typed = {"a", "al", "alp", "alp ", "alp m", "alp", "al", "a", "z", "ze", "m",
+                                            "ma", "ma b", "b ma", "çar", "STRASSE", "a"};
+    for (const std::string& query : typed) {
+        expectEveryTextTested(query, "typed");
+    }
+
+    // An edit where the item lies, an item added and an item removed: none of the answers kept may stand.
+    items[1].title = "Zebra";
+    index.update(items, items[1].id);
+    for (const std::string& query : typed) {
+        expectEveryTextTested(query, "after an edit");
+    }
+    ManualClock clock;
+    items.push_back(VaultItem::makeNew(VaultItemKind::login, "alpine", SecretEnvironment::personal, clock, systemRandom()));
+    index.update(items, items.back().id);
+    for (const std::string& query : typed) {
+        expectEveryTextTested(query, "after an addition");
+    }
+    const VornUUID removed = items.front().id;
+    items.erase(items.begin());
+    index.update(items, removed);
+    for (const std::string& query : typed) {
+        expectEveryTextTested(query, "after a removal");
+    }
+    items[0].title = "alphabet";
+    index.rebuild(items);
+    for (const std::string& query : typed) {
+        expectEveryTextTested(query, "after a rebuild");
+    }
+}
+
+// A key typed on reads only the texts the query before it matched, and a query seen before reads none.
+TEST(KeloItemIndexTest, AQueryTypedOnReadsOnlyTheMatchesOfTheQueryBefore)
+{
+    std::vector<VaultItem> items;
+    ManualClock clock;
+    for (int i = 0; i < 200; ++i) {
+        const std::string title = (i % 10 == 0 ? "cloud " : "other ") + std::to_string(i);
+        items.push_back(VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, clock, systemRandom()));
+    }
+    KeloItemIndex index;
+    index.rebuild(items);
+    (void)index.matching("clo");
+    EXPECT_EQ(index.searchedTextCount(), 200);
+    (void)index.matching("clou");
+    EXPECT_EQ(index.searchedTextCount(), 200 + 20);
+    (void)index.matching("clo");
+    EXPECT_EQ(index.searchedTextCount(), 220);
+}

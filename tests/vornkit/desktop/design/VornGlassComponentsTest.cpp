@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -394,6 +395,30 @@ TEST_F(VornGlassComponentsTest, SymbolsDrawTheirShapeInTheGivenColourAndUnknownN
             painted += qAlpha(placeholder.pixel(x, y)) > 0 ? 1 : 0;
     EXPECT_GT(painted, 40);
     EXPECT_EQ(qAlpha(placeholder.pixel(24, 24)), 0); // an outline, never a solid block
+}
+
+// A symbol is rendered once per size and kept, then coloured for each colour asked: every colour and size shows
+// its own, in any order, with the same shape.
+TEST_F(VornGlassComponentsTest, KeptSymbolsKeepEachSizeAndColourApart)
+{
+    const QString name = QStringLiteral("checkmark.circle.fill");
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    const QImage redLarge = VornSymbolIcon::pixmap(name, 48, red).toImage();
+    const QImage blueLarge = VornSymbolIcon::pixmap(name, 48, blue).toImage();
+    const QImage blueSmall = VornSymbolIcon::pixmap(name, 24, blue).toImage();
+    const QImage redSmall = VornSymbolIcon::pixmap(name, 24, red).toImage();
+    ASSERT_EQ(redLarge.size(), QSize(48, 48));
+    ASSERT_EQ(blueSmall.size(), QSize(24, 24));
+    EXPECT_EQ(redLarge.pixelColor(10, 24), red);
+    EXPECT_EQ(blueLarge.pixelColor(10, 24), blue);
+    EXPECT_EQ(blueSmall.pixelColor(5, 12), blue);
+    EXPECT_EQ(redSmall.pixelColor(5, 12), red);
+    for (const auto& [one, other] : {std::pair(&redLarge, &blueLarge), std::pair(&redSmall, &blueSmall)}) {
+        for (int y = 0; y < one->height(); ++y)
+            for (int x = 0; x < one->width(); ++x)
+                ASSERT_EQ(qAlpha(one->pixel(x, y)), qAlpha(other->pixel(x, y))) << x << "," << y;
+    }
 }
 
 // Writes a gallery of every component when VORNKELO_SHOTS_DIR is set, for a person to look at.

@@ -296,7 +296,8 @@ void VaultItemListView::buildRows(QVBoxLayout& column)
     column.addWidget(m_body, 1);
     m_list = new QListView(this);
     m_list->setModel(&m_model);
-    m_list->setItemDelegate(new VaultItemRowDelegate(m_context, m_items, m_model, *this));
+    m_rowDelegate = new VaultItemRowDelegate(m_context, m_items, m_model, *this);
+    m_list->setItemDelegate(m_rowDelegate);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -344,6 +345,8 @@ void VaultItemListView::followTheViewModel()
     });
 
     connect(&m_items, &KeloStudioItems::filteredItemsChanged, this, [this] { refreshChrome(); });
+    // What the rows drew of the items goes with the document they came from, at a lock as at any change.
+    connect(&m_items, &KeloStudioItems::documentChanged, this, [this] { m_rowDelegate->forgetItemDrawings(); });
     connect(&m_items, &KeloStudioItems::destinationChanged, this, [this] { refreshChrome(); });
     connect(&m_items, &KeloStudioItems::searchQueryChanged, this, [this] {
         const QString query = VaultBrowseLook::qt(m_items.searchQuery());
@@ -374,7 +377,9 @@ void VaultItemListView::followTheViewModel()
 
 void VaultItemListView::paintEvent(QPaintEvent* event)
 {
-    QPainter(this).fillRect(event->rect(), VaultBrowseLook::withOpacity(Qt::black, 0.10));
+    QPainter painter(this);
+    for (const QRect& area : event->region())
+        VornGlassPainting::fillRectInBands(painter, area, VaultBrowseLook::withOpacity(Qt::black, 0.10));
 }
 
 void VaultItemListView::selectRow(int row)

@@ -52,6 +52,7 @@ public:
                      const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    void forgetItemDrawings() const { m_renderer.forgetItemDrawings(); }
 
 private:
     KeloStudioContext& m_context;
@@ -110,5 +111,6 @@ private:
     QWidget* m_listFrame = nullptr;
     QWidget* m_empty = nullptr;
     QTimer* m_liveCodeTicker = nullptr;
+    VaultItemRowDelegate* m_rowDelegate = nullptr;
     bool m_followingSelection = false;
 };

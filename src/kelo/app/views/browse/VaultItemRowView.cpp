@@ -30,6 +30,7 @@ constexpr double badgeTopPadding = 1;
 constexpr double pillPoints = 9.5;
 // Row sizes come and go with the column's width; a handful of each kind of drawing is all a list shows at once.
 constexpr qsizetype maximumDecorations = 96;
+constexpr qsizetype maximumBadges = 32;
 
 const QFont& titleFont()
 {
@@ -116,6 +117,15 @@ const QPixmap& Renderer::decoration(const QString& key, const QSizeF& size, doub
         draw(painter);
     }
     return *m_decorations.insert(fullKey, std::move(pixmap));
+}
+
+void Renderer::forgetItemDrawings() const
+{
+    for (QString key : m_badges.keys()) {
+        m_badges.remove(key);
+        // The key held the code; overwritten once no other copy shares it.
+        key.fill(QChar(0));
+    }
 }
 
 double Renderer::height(const VaultItem& item) const { return height(KeloItemIndex::showsLiveCode(item)); }
@@ -247,8 +257,29 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
 
     if (liveCodeShown) {
         if (const std::optional<OTPCodeSnapshot> snapshot = liveCode(item, state.now)) {
+            // Drawn once per code, ring and colour; the widget's own painting through `render` is costly, and its
+            // ring alone is enough spans for Qt to hand it to its thread pool.
             m_badge->setSnapshot(*snapshot);
-            paintWidget(painter, *m_badge, QPointF(left, y + textSpacing + badgeTopPadding));
+            const QString key = QString::fromStdString(snapshot->formattedCode()) + QLatin1Char(':')
+                + QString::number(std::lround(std::clamp(snapshot->progress, 0.0, 1.0) * 360 * 16)) + QLatin1Char(':')
+                + QString::number(m_badge->isWarning() ? 1 : 0) + QLatin1Char('@') + QString::number(ratio);
+            auto found = m_badges.constFind(key);
+            if (found == m_badges.cend()) {
+                if (m_badges.size() >= maximumBadges) {
+                    forgetItemDrawings();
+                }
+                const QSize size = m_badge->sizeHint();
+                QPixmap drawn(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                                    static_cast<int>(std::ceil(size.height() * ratio))));
+                drawn.setDevicePixelRatio(ratio);
+                drawn.fill(Qt::transparent);
+                {
+                    QPainter badgePainter(&drawn);
+                    paintWidget(badgePainter, *m_badge, QPointF());
+                }
+                found = m_badges.insert(key, std::move(drawn));
+            }
+            painter.drawPixmap(QPointF(left, y + textSpacing + badgeTopPadding), *found);
         }
     }
 

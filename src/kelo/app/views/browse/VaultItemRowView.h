@@ -62,6 +62,9 @@ public:
     // The same, told whether the row shows a live code.
     [[nodiscard]] double height(bool liveCode) const;
     void paint(QPainter& painter, const QRectF& bounds, const VaultItem& item, const State& state) const;
+    // Lets go of the drawings that show an item's values (the live codes); the list calls it when the document
+    // changes, a lock included.
+    void forgetItemDrawings() const;
 
 private:
     // The drawing made by `draw` on a transparent pixmap of `size` points, kept under `key`.
@@ -70,6 +73,8 @@ private:
 
     std::unique_ptr<LiveTOTPRingBadge> m_badge;
     mutable QHash<QString, QPixmap> m_decorations;
+    // The live-code badges drawn, by code and ring: every row with the same seed shows the same one.
+    mutable QHash<QString, QPixmap> m_badges;
     std::array<std::unique_ptr<EnvironmentBadgePill>, SecretEnvironments::allCases.size()> m_pills;
     double m_titleHeight = 0;
     double m_subtitleHeight = 0;

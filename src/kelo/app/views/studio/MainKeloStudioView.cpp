@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -82,6 +83,12 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     QObject::connect(m_overlaySlide, &QVariantAnimation::valueChanged, this, [this] { placeOverlays(); });
 
     QObject::connect(&viewModel.session(), &KeloStudioSession::isUnlockedChanged, this, [this] { showStateScreen(); });
+    // The first unlock builds the studio while the key is being derived on a worker, not after it.
+    QObject::connect(&viewModel.session(), &KeloStudioSession::isUnlockingChanged, this, [this] {
+        if (m_viewModel.session().isUnlocking()) {
+            QTimer::singleShot(0, this, [this] { buildStudioAhead(); });
+        }
+    });
     QObject::connect(&viewModel.editorSheet(), &KeloStudioEditorSheet::showItemEditorSheetChanged, this, [this] { syncSheets(); });
     QObject::connect(&viewModel.vaultFiles(), &KeloStudioVaultFiles::showImportExportSheetChanged, this,
                      [this] { syncSheets(); });
@@ -102,6 +109,17 @@ MainKeloStudioView::~MainKeloStudioView()
     for (QPointer<QDialog>* slot : {&m_editorSheet, &m_importExportSheet, &m_rotateSheet}) {
         delete slot->data();
     }
+}
+
+void MainKeloStudioView::buildStudioAhead()
+{
+    if (m_keptStudio != nullptr || m_viewModel.session().isUnlocked() || !m_viewModel.session().isUnlocking()) {
+        return;
+    }
+    // Built hidden and emptied like a studio kept from a session; the unlock opens it.
+    m_keptStudio = new KeloUnlockedStudioView(m_viewModel, m_screens, this);
+    m_keptStudio->hide();
+    m_keptStudio->closeSession();
 }
 
 void MainKeloStudioView::showStateScreen()

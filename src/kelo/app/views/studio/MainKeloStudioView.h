@@ -56,6 +56,8 @@ private:
     using SheetFactory = std::function<QDialog*()>;
 
     void showStateScreen();
+    // Builds the unlocked studio, hidden, while an unlock derives its key (once: it is kept from then on).
+    void buildStudioAhead();
     void syncSheet(QPointer<QDialog>& slot, bool flag, const SheetFactory& make,
                    const std::function<void()>& clearFlag);
     void syncSheets();
