@@ -322,8 +322,9 @@ void KeloSidebarView::refresh()
         KeloVaultFileMenu::pathToolTip(m_vaultFiles.activeVaultURL()));
 
     // No score until the first report exists.
-    const std::optional<std::int64_t> score =
-        m_tools.didezoriroReport() ? std::optional(m_tools.didezoriroReport()->healthScore) : std::nullopt;
+    // Held as a flag and a number: g++ 12 optimising cannot follow an optional's flag into the switch below.
+    const bool hasScore = static_cast<bool>(m_tools.didezoriroReport());
+    const std::int64_t score = hasScore ? m_tools.didezoriroReport()->healthScore : 0;
     const std::size_t agentKeys = m_tools.agentIdentities().size();
     for (const Entry& entry : m_rows) {
         KeloSidebarRow* row = entry.row;
@@ -350,8 +351,8 @@ void KeloSidebarView::refresh()
             break;
         case Case::didezoriro:
             row->setTitle(QStringLiteral("Didezoriro"));
-            row->setBadge(score ? std::optional(QString::number(*score) + QStringLiteral("%")) : std::nullopt);
-            row->setAccent(score ? healthColour(*score) : KeloPalette::accent());
+            row->setBadge(hasScore ? std::optional(QString::number(score) + QStringLiteral("%")) : std::nullopt);
+            row->setAccent(hasScore ? healthColour(score) : KeloPalette::accent());
             break;
         case Case::generator:
             row->setTitle(Style::text("Password Generator", "Parola Üretici", language));
