@@ -29,35 +29,14 @@ namespace {
 
 constexpr std::size_t keptMatchesLimit = 16;
 
-// The query's terms: the texts between its spaces, empty ones left out, as VaultItem::foldedTextMatches reads them.
-std::vector<std::string_view> termsOf(std::string_view query)
-{
-    std::vector<std::string_view> terms;
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find(' ', start);
-        if (end == std::string_view::npos) {
-            end = query.size();
-        }
-        if (end > start) {
-            terms.push_back(query.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return terms;
-}
-
 // Whether every text matching `query` also matches `wider`: each term of `wider` lies within a term of `query`.
 bool narrows(std::string_view query, std::string_view wider)
 {
-    const std::vector<std::string_view> terms = termsOf(query);
-    for (const std::string_view term : termsOf(wider)) {
-        if (std::none_of(terms.begin(), terms.end(),
-                         [&](std::string_view narrower) { return narrower.find(term) != std::string_view::npos; })) {
-            return false;
-        }
-    }
-    return true;
+    return VaultItem::everyFoldedTerm(wider, [query](std::string_view term) {
+        // Some term of `query` holds `term`: not every term of it lacks it.
+        return !VaultItem::everyFoldedTerm(
+            query, [term](std::string_view narrower) { return narrower.find(term) == std::string_view::npos; });
+    });
 }
 
 } // namespace

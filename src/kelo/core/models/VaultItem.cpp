@@ -405,19 +405,8 @@ std::string VaultItem::foldedSearchQuery(std::string_view query)
 
 bool VaultItem::foldedTextMatches(std::string_view foldedText, std::string_view foldedQuery)
 {
-    std::size_t start = 0;
-    while (start <= foldedQuery.size()) {
-        std::size_t end = foldedQuery.find(' ', start);
-        if (end == std::string_view::npos) {
-            end = foldedQuery.size();
-        }
-        const std::string_view term = foldedQuery.substr(start, end - start);
-        if (!term.empty() && foldedText.find(term) == std::string_view::npos) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    return everyFoldedTerm(foldedQuery,
+                           [foldedText](std::string_view term) { return foldedText.find(term) != std::string_view::npos; });
 }
 
 Json VaultItem::toJson() const

@@ -110,6 +110,24 @@ struct VaultItem {
     [[nodiscard]] static std::string foldedSearchQuery(std::string_view query);
     // `matches` on texts already folded: every non-empty space-separated term of `foldedQuery` is in `foldedText`.
     [[nodiscard]] static bool foldedTextMatches(std::string_view foldedText, std::string_view foldedQuery);
+    // Whether `holds` is true of every non-empty space-separated term of `foldedQuery`, in order, stopping at the
+    // first that is not. The one reading of a query's terms; it allocates nothing.
+    template <typename Predicate>
+    [[nodiscard]] static bool everyFoldedTerm(std::string_view foldedQuery, Predicate&& holds)
+    {
+        std::size_t start = 0;
+        while (start <= foldedQuery.size()) {
+            std::size_t end = foldedQuery.find(' ', start);
+            if (end == std::string_view::npos) {
+                end = foldedQuery.size();
+            }
+            if (end > start && !holds(foldedQuery.substr(start, end - start))) {
+                return false;
+            }
+            start = end + 1;
+        }
+        return true;
+    }
 
     // Encoding writes every key but `deletedAt`, which is written only when set.
     [[nodiscard]] VaultCoding::Json toJson() const;
