@@ -52,15 +52,24 @@ std::shared_ptr<T> unownedShared(T& object)
     return std::shared_ptr<T>(&object, [](T*) {});
 }
 
-// Set before the view model starts its workers. Left alone, every thread that allocates gets an arena of its own
-// that keeps what the thread freed, long after its work is done. With a few arenas the workers share them, and
-// each task reuses what the last one freed. With only two, two workers at once (the unlock's decoding, the audit)
-// push one of them into the main arena: the vault's items end up between the windows' long-lived objects there,
-// and a lock cannot give those pages back.
-void limitAllocatorArenas()
+// Set before the view model starts its workers.
+// - Arenas: left alone, every thread that allocates gets an arena of its own that keeps what the thread freed,
+//   long after its work is done. With a few arenas the workers share them, and each task reuses what the last
+//   one freed. With only two, two workers at once (the unlock's decoding, the audit) push one of them into the
+//   main arena: the vault's items end up between the windows' long-lived objects there, and a lock cannot give
+//   those pages back.
+// - Thresholds: by default the allocator raises its mmap threshold to the largest block freed so far (the
+//   window's 4 MB backing store, on the first resize), after which every list and buffer of a session comes from
+//   the heap and is kept there. Fixed thresholds keep large blocks in mappings of their own, returned whole when
+//   freed, and let the heap give back its free top.
+void tuneAllocator()
 {
     constexpr int arenas = 4;
+    constexpr int ownMappingFrom = 128 * 1024;
+    constexpr int trimFreeTopAbove = 128 * 1024;
     (void)::mallopt(M_ARENA_MAX, arenas);
+    (void)::mallopt(M_MMAP_THRESHOLD, ownMappingFrom);
+    (void)::mallopt(M_TRIM_THRESHOLD, trimFreeTopAbove);
 }
 
 } // namespace
@@ -95,7 +104,7 @@ VornKeloAppDelegate::VornKeloAppDelegate(VornKeloAppEnvironment environment, QOb
     : QObject(parent)
     , m_environment(std::move(environment))
 {
-    limitAllocatorArenas();
+    tuneAllocator();
     const KeloStudioPorts& ports = m_environment.studioPorts;
     if (!ports.clock || !ports.random)
         throw std::invalid_argument("VornKeloAppDelegate: the environment names no clock or random source");

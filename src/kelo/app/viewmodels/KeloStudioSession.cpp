@@ -22,6 +22,7 @@
 #include "kelo/core/services/VaultDemoFactory.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -397,6 +398,9 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
         });
     }
     releaseFreedMemory();
+    // Once more when the screens have let go of what they showed: what they hand to the event loop to delete goes
+    // only after this returns.
+    vornPostQueued(this, [] { releaseFreedMemory(); });
 }
 
 void KeloStudioSession::lockVaultBeforeSleep(std::string reason)

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
+#include "vornkit/desktop/design/VornKeptDrawing.h"
 #include "vornkit/files/VornPaths.h"
 
 namespace VornSymbolIcon {
@@ -22,6 +23,21 @@ namespace {
 constexpr int maximumPixelSize = 1024;
 // Rendered symbols kept for reuse; a screen uses a few dozen name, size and colour combinations.
 constexpr std::size_t maximumCachedImages = 512;
+
+// What was drawn, kept for reuse until forgotten.
+struct KeptImages {
+    // The symbol rendered white at a pixel size, by name and size.
+    std::map<std::tuple<QString, int, int>, QImage> coverage;
+    // The symbol at a pixel size in a colour.
+    std::map<std::tuple<QString, int, int, QRgb>, QImage> coloured;
+    std::map<std::pair<QString, QRgb>, QIcon> icons;
+};
+
+KeptImages& kept()
+{
+    static KeptImages images;
+    return images;
+}
 
 // One renderer per name for the life of the process; an invalid entry remembers a missing or broken file.
 QSvgRenderer* rendererFor(const QString& name)
@@ -45,19 +61,16 @@ QSvgRenderer* rendererFor(const QString& name)
 const QImage& coverageImage(QSvgRenderer& renderer, const QString& name, int width, int height)
 {
     using Key = std::tuple<QString, int, int>;
-    static std::map<Key, QImage> images;
+    std::map<Key, QImage>& images = kept().coverage;
     Key key {name, width, height};
     if (const auto found = images.find(key); found != images.end())
         return found->second;
     if (images.size() >= maximumCachedImages)
         images.clear();
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter imagePainter(&image);
+    QImage image = VornKeptDrawing::image(QSize(width, height), 1.0, [&](QPainter& imagePainter) {
         imagePainter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&imagePainter, QRectF(0, 0, width, height));
-    }
+    });
     return images.emplace(std::move(key), std::move(image)).first->second;
 }
 
@@ -65,19 +78,18 @@ const QImage& coverageImage(QSvgRenderer& renderer, const QString& name, int wid
 const QImage& renderedImage(QSvgRenderer& renderer, const QString& name, int width, int height, const QColor& colour)
 {
     using Key = std::tuple<QString, int, int, QRgb>;
-    static std::map<Key, QImage> images;
+    std::map<Key, QImage>& images = kept().coloured;
     Key key {name, width, height, colour.rgba()};
     if (const auto found = images.find(key); found != images.end())
         return found->second;
     if (images.size() >= maximumCachedImages)
         images.clear();
     // The colour where the symbol has coverage.
-    QImage image = coverageImage(renderer, name, width, height).copy();
-    {
-        QPainter imagePainter(&image);
+    QImage image = VornKeptDrawing::image(QSize(width, height), 1.0, [&](QPainter& imagePainter) {
+        imagePainter.drawImage(0, 0, coverageImage(renderer, name, width, height));
         imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        imagePainter.fillRect(image.rect(), colour);
-    }
+        imagePainter.fillRect(QRect(0, 0, width, height), colour);
+    });
     return images.emplace(std::move(key), std::move(image)).first->second;
 }
 
@@ -129,18 +141,20 @@ QPixmap pixmap(const QString& name, int size, const QColor& colour, double devic
 {
     const int side = std::clamp(size, 1, maximumPixelSize);
     const double ratio = std::isfinite(devicePixelRatio) ? std::clamp(devicePixelRatio, 1.0, 4.0) : 1.0;
-    QPixmap result(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio)));
-    result.setDevicePixelRatio(ratio);
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
-    paint(painter, QRectF(0, 0, side, side), name, colour);
-    return result;
+    const int pixels = static_cast<int>(std::ceil(side * ratio));
+    return VornKeptDrawing::pixmap(QSize(pixels, pixels), ratio,
+                                   [&](QPainter& painter) { paint(painter, QRectF(0, 0, side, side), name, colour); });
+}
+
+void forgetDrawings()
+{
+    kept() = KeptImages();
 }
 
 QIcon icon(const QString& name, const QColor& colour)
 {
     // Icons share their pixmaps: one per name and colour serves every button that shows it.
-    static std::map<std::pair<QString, QRgb>, QIcon> icons;
+    std::map<std::pair<QString, QRgb>, QIcon>& icons = kept().icons;
     std::pair<QString, QRgb> key {name, colour.rgba()};
     if (const auto found = icons.find(key); found != icons.end())
         return found->second;

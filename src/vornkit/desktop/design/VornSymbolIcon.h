@@ -19,5 +19,8 @@ namespace VornSymbolIcon {
 void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& colour);
 [[nodiscard]] QPixmap pixmap(const QString& name, int size, const QColor& colour, double devicePixelRatio = 1.0);
 [[nodiscard]] QIcon icon(const QString& name, const QColor& colour);
+// Lets go of the symbols drawn so far; they are drawn again when next asked for. Icons already handed out keep
+// their own pixmaps.
+void forgetDrawings();
 
 } // namespace VornSymbolIcon

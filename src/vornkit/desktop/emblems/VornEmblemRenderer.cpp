@@ -13,6 +13,7 @@
 #include "vornkit/desktop/emblems/VornEmblemArtworkProductivity.h"
 #include "vornkit/desktop/emblems/VornEmblemArtworkSystemNet.h"
 #include "vornkit/desktop/emblems/VornEmblemShapes.h"
+#include "vornkit/desktop/design/VornKeptDrawing.h"
 #include "vornkit/desktop/emblems/VornFlatDraw.h"
 
 namespace S = VornEmblemShapes;
@@ -116,7 +117,7 @@ QImage makeBitmap(VornAppIdentity identity, int pixelSize)
         QPainter painter(&bitmap);
         painter.drawImage(0, 0, layer);
     }
-    return bitmap;
+    return VornKeptDrawing::detached(bitmap);
 }
 
 double clampedPointSize(double pointSize)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "DesignTestSupport.h"
+#include "VornHeapPeak.h"
 #include "vornkit/desktop/design/VornArcSpinner.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
@@ -419,6 +421,35 @@ TEST_F(VornGlassComponentsTest, KeptSymbolsKeepEachSizeAndColourApart)
             for (int x = 0; x < one->width(); ++x)
                 ASSERT_EQ(qAlpha(one->pixel(x, y)), qAlpha(other->pixel(x, y))) << x << "," << y;
     }
+}
+
+// Kept symbols hold their pixels and nothing more: an image painted on keeps its paint engine, several kilobytes
+// apiece, unless the drawing is kept apart from it. Forgetting them gives every byte back.
+TEST_F(VornGlassComponentsTest, KeptSymbolsHoldOnlyTheirPixelsUntilForgotten)
+{
+    const QString name = QStringLiteral("checkmark.circle.fill");
+    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    VornSymbolIcon::paint(painter, QRectF(0, 0, 8, 8), name, Qt::white); // the renderer, loaded once
+    VornSymbolIcon::forgetDrawings();
+
+    constexpr int sides = 40;
+    std::int64_t pixelBytes = 0;
+    const auto kept = VornHeapPeak::during([&] {
+        for (int side = 10; side < 10 + sides; ++side) {
+            VornSymbolIcon::paint(painter, QRectF(0, 0, side, side), name, Qt::red);
+            pixelBytes += 2 * std::int64_t {side} * side * 4; // its shape, and the shape in red
+        }
+    });
+    if (!kept)
+        GTEST_SKIP() << "no heap hooks in this build";
+    // A map entry, a key and an image header per drawing.
+    constexpr std::int64_t bookkeepingPerImage = 1024;
+    EXPECT_GE(kept->end, pixelBytes);
+    EXPECT_LE(kept->end, pixelBytes + 2 * sides * bookkeepingPerImage);
+
+    const auto forgotten = VornHeapPeak::during([] { VornSymbolIcon::forgetDrawings(); });
+    EXPECT_LE(forgotten->end, -pixelBytes);
 }
 
 // Writes a gallery of every component when VORNKELO_SHOTS_DIR is set, for a person to look at.

@@ -345,8 +345,14 @@ void VaultItemListView::followTheViewModel()
     });
 
     connect(&m_items, &KeloStudioItems::filteredItemsChanged, this, [this] { refreshChrome(); });
-    // What the rows drew of the items goes with the document they came from, at a lock as at any change.
-    connect(&m_items, &KeloStudioItems::documentChanged, this, [this] { m_rowDelegate->forgetItemDrawings(); });
+    // What the rows drew of the items goes with the document they came from, at a lock as at any change; with no
+    // item left (a lock) no row is drawn, and every drawing goes.
+    connect(&m_items, &KeloStudioItems::documentChanged, this, [this] {
+        if (m_items.document().items.empty())
+            m_rowDelegate->forgetDrawings();
+        else
+            m_rowDelegate->forgetItemDrawings();
+    });
     connect(&m_items, &KeloStudioItems::destinationChanged, this, [this] { refreshChrome(); });
     connect(&m_items, &KeloStudioItems::searchQueryChanged, this, [this] {
         const QString query = VaultBrowseLook::qt(m_items.searchQuery());

@@ -53,6 +53,7 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     void forgetItemDrawings() const { m_renderer.forgetItemDrawings(); }
+    void forgetDrawings() const { m_renderer.forgetDrawings(); }
 
 private:
     KeloStudioContext& m_context;

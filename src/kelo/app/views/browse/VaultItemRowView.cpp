@@ -14,6 +14,7 @@
 #include "kelo/core/crypto/OTPEngine.h"
 #include "vornkit/desktop/design/VornGlassPainting.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornKeptDrawing.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 
@@ -31,6 +32,12 @@ constexpr double pillPoints = 9.5;
 // Row sizes come and go with the column's width; a handful of each kind of drawing is all a list shows at once.
 constexpr qsizetype maximumDecorations = 96;
 constexpr qsizetype maximumBadges = 32;
+
+// The device pixels a drawing of `size` covers at `ratio`, whole pixels rounded up.
+QSize pixelSize(QSizeF size, double ratio)
+{
+    return {static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))};
+}
 
 const QFont& titleFont()
 {
@@ -106,17 +113,18 @@ const QPixmap& Renderer::decoration(const QString& key, const QSizeF& size, doub
     if (m_decorations.size() >= maximumDecorations) {
         m_decorations.clear();
     }
-    QPixmap pixmap(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
-                         static_cast<int>(std::ceil(size.height() * ratio))));
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
+    QPixmap pixmap = VornKeptDrawing::pixmap(pixelSize(size, ratio), ratio, [&](QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         draw(painter);
-    }
+    });
     return *m_decorations.insert(fullKey, std::move(pixmap));
+}
+
+void Renderer::forgetDrawings() const
+{
+    forgetItemDrawings();
+    m_decorations = {};
 }
 
 void Renderer::forgetItemDrawings() const
@@ -268,15 +276,10 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
                 if (m_badges.size() >= maximumBadges) {
                     forgetItemDrawings();
                 }
-                const QSize size = m_badge->sizeHint();
-                QPixmap drawn(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
-                                    static_cast<int>(std::ceil(size.height() * ratio))));
-                drawn.setDevicePixelRatio(ratio);
-                drawn.fill(Qt::transparent);
-                {
-                    QPainter badgePainter(&drawn);
-                    paintWidget(badgePainter, *m_badge, QPointF());
-                }
+                QPixmap drawn = VornKeptDrawing::pixmap(pixelSize(m_badge->sizeHint(), ratio), ratio,
+                                                        [&](QPainter& badgePainter) {
+                                                            paintWidget(badgePainter, *m_badge, QPointF());
+                                                        });
                 found = m_badges.insert(key, std::move(drawn));
             }
             painter.drawPixmap(QPointF(left, y + textSpacing + badgeTopPadding), *found);

@@ -65,6 +65,8 @@ public:
     // Lets go of the drawings that show an item's values (the live codes); the list calls it when the document
     // changes, a lock included.
     void forgetItemDrawings() const;
+    // Lets go of every drawing, for when no row is left to show them (a lock).
+    void forgetDrawings() const;
 
 private:
     // The drawing made by `draw` on a transparent pixmap of `size` points, kept under `key`.

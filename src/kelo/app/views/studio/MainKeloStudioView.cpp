@@ -26,6 +26,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
 
 namespace {
@@ -150,6 +151,8 @@ void MainKeloStudioView::showStateScreen()
         m_unlocked = m_keptStudio;
         m_content = m_unlocked;
     } else {
+        // What the session's screens drew goes with it; the lock screen draws its own few symbols again.
+        VornSymbolIcon::forgetDrawings();
         m_lockScreen = new LockAndOnboardingView(m_viewModel.session(), m_viewModel.vaultFiles(),
                                                  m_viewModel.settingsAndLinks(), this);
         m_content = m_lockScreen;
