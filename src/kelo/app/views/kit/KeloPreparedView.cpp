@@ -1,9 +1,29 @@
 #include "kelo/app/views/kit/KeloPreparedView.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 namespace KeloPrepared {
+
+namespace {
+
+class Sketch final : public QWidget {
+public:
+    Sketch(const std::function<void(QPainter&)>& draw, QWidget* parent) : QWidget(parent), m_draw(draw) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_draw(painter);
+    }
+
+private:
+    const std::function<void(QPainter&)>& m_draw;
+};
+
+} // namespace
 
 void drawOffscreen(QWidget& widget)
 {
@@ -15,6 +35,15 @@ void drawOffscreen(QWidget& widget)
     QImage scratch(size, QImage::Format_ARGB32_Premultiplied);
     scratch.setDevicePixelRatio(ratio);
     widget.render(&scratch);
+}
+
+void drawOffscreen(QWidget& parent, const QSize& size, const std::function<void(QPainter&)>& draw)
+{
+    auto* sketch = new Sketch(draw, &parent);
+    sketch->hide();
+    sketch->resize(size);
+    drawOffscreen(*sketch);
+    delete sketch;
 }
 
 void prepareViewsIn(QWidget& root)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QPainter;
+class QSize;
 class QWidget;
 
 // A view that can load ahead, off screen, what its first real content will need (fonts, glyphs, symbols at
@@ -21,6 +25,10 @@ namespace KeloPrepared {
 // Draws `widget` and everything shown inside it once into a scratch image at its present size, which is then
 // dropped; hidden widgets too.
 void drawOffscreen(QWidget& widget);
+
+// Paints with `draw` once off screen, as a hidden widget of `size` inside `parent` paints (its palette, its
+// font, the glyphs a widget draws with), then drops that widget.
+void drawOffscreen(QWidget& parent, const QSize& size, const std::function<void(QPainter&)>& draw);
 
 // Asks every prepared view inside `root` to prepare ahead.
 void prepareViewsIn(QWidget& root);
