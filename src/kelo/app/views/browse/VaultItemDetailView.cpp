@@ -230,7 +230,6 @@ void VaultItemDetailView::prepareAhead()
     sample.notes = "Sample";
     // A page of its own, never shown, beside the pane's: nothing the pane holds or shows changes.
     const QPointer<DetailTOTPLiveCard> liveCard = m_liveCard;
-    const std::array<QPointer<QWidget>, cardCount> cards = m_cards;
     auto* page = new QWidget(m_scroll->viewport());
     page->hide();
     auto* column = new QVBoxLayout(page);
@@ -249,7 +248,6 @@ void VaultItemDetailView::prepareAhead()
     KeloPrepared::drawOffscreen(*page);
     delete page;
     m_liveCard = liveCard;
-    m_cards = cards;
 }
 
 void VaultItemDetailView::dropPage()
