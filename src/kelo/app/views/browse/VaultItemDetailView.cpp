@@ -215,6 +215,41 @@ void VaultItemDetailView::rebuild()
     syncPopover();
 }
 
+void VaultItemDetailView::prepareAhead()
+{
+    if (m_page) {
+        return;
+    }
+    VaultItem sample;
+    sample.kind = VaultItemKind::login;
+    sample.title = "Sample";
+    sample.username = "user@example.com";
+    sample.password = "sample";
+    sample.url = "https://example.com";
+    sample.tags = {"sample"};
+    sample.notes = "Sample";
+    // A page of its own, never shown, beside the pane's: nothing the pane holds or shows changes.
+    const QPointer<DetailTOTPLiveCard> liveCard = m_liveCard;
+    auto* page = new QWidget(m_scroll->viewport());
+    page->hide();
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(16);
+    for (std::size_t i = 0; i < cardCount; ++i) {
+        const auto card = static_cast<Card>(i);
+        if (cardShows(card, sample)) {
+            column->addWidget(makeCard(card, sample, page));
+        }
+    }
+    column->addStretch(1);
+    const int width = m_scroll->viewport()->width();
+    page->resize(width, column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->sizeHint().height());
+    layOutNow(*page);
+    KeloPrepared::drawOffscreen(*page);
+    delete page;
+    m_liveCard = liveCard;
+}
+
 void VaultItemDetailView::dropPage()
 {
     m_liveCard.clear();

@@ -9,6 +9,7 @@
 
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/app/views/browse/DetailTOTPLiveCard.h"
+#include "kelo/app/views/kit/KeloPreparedView.h"
 #include "vornkit/core/VornUUID.h"
 
 class QScrollArea;
@@ -27,7 +28,7 @@ class DetailTOTPLiveCard;
 // dates), or the empty inspector when nothing is selected. It owns the display flags of the cards and clears
 // them whenever the selection changes, so a newly selected item always opens masked. A new version of the item
 // shown keeps the page and the cards whose content did not change; only the others are made again.
-class VaultItemDetailView final : public QWidget {
+class VaultItemDetailView final : public QWidget, public KeloPreparedView {
 public:
     VaultItemDetailView(KeloStudioContext& context, KeloStudioVaultFiles& vaultFiles, KeloStudioItems& items,
                         KeloStudioEditorSheet& editorSheet, KeloStudioTools& tools,
@@ -43,6 +44,9 @@ public:
     [[nodiscard]] QWidget* qrPopover() const { return m_popover.data(); }
     // Runs a pending rebuild now (tests; the view itself rebuilds on the next turn of the event loop).
     void rebuildNow();
+    // While no item is shown: the cards of a sample login made, laid out at the pane's width, drawn off screen
+    // and dropped, so the first item shown finds the cards' fonts, glyphs and symbols loaded.
+    void prepareAhead() override;
 
 private:
     enum class Popover { none, totp, url, ssh };

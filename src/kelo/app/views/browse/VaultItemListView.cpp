@@ -134,6 +134,28 @@ void VaultItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     m_renderer.paint(*painter, QRectF(option.rect), *item, state);
 }
 
+void VaultItemRowDelegate::prepareAhead() const
+{
+    QWidget& viewport = *m_list.rowList()->viewport();
+    const double width = viewport.width();
+    const double height = m_renderer.height(false);
+    const auto now = m_context.now();
+    KeloPrepared::drawOffscreen(viewport, QSize(static_cast<int>(width), static_cast<int>(height)), [&](QPainter& painter) {
+        for (std::size_t i = 0; i < VaultItemKinds::allCases.size(); ++i) {
+            VaultItem sample;
+            sample.kind = VaultItemKinds::allCases[i];
+            sample.title = "Sample";
+            sample.username = "sample";
+            sample.environment = SecretEnvironments::allCases[i % SecretEnvironments::allCases.size()];
+            sample.isFavorite = i % 2 == 0;
+            VaultItemRowView::State state;
+            state.isSelected = i == 0;
+            state.now = now;
+            m_renderer.paint(painter, QRectF(0, 0, width, height), sample, state);
+        }
+    });
+}
+
 QSize VaultItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const VaultItem* item = m_model.item(index);
@@ -386,6 +408,13 @@ void VaultItemListView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     for (const QRect& area : event->region())
         VornGlassPainting::fillRectInBands(painter, area, VaultBrowseLook::withOpacity(Qt::black, 0.10));
+}
+
+void VaultItemListView::prepareAhead()
+{
+    if (m_model.rowCount() == 0) {
+        m_rowDelegate->prepareAhead();
+    }
 }
 
 void VaultItemListView::selectRow(int row)

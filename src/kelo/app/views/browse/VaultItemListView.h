@@ -7,6 +7,7 @@
 
 #include "kelo/app/views/browse/VaultItemRowView.h"
 #include "kelo/app/views/browse/VaultItemSearchField.h"
+#include "kelo/app/views/kit/KeloPreparedView.h"
 
 namespace VaultBrowseLook {
 class GlassButton;
@@ -54,6 +55,9 @@ public:
                    const QModelIndex& index) override;
     void forgetItemDrawings() const { m_renderer.forgetItemDrawings(); }
     void forgetDrawings() const { m_renderer.forgetDrawings(); }
+    // Draws a sample row of every kind off screen, at the width of the list's rows, so the rows first shown find
+    // their fonts, glyphs, symbols and shared drawings made.
+    void prepareAhead() const;
 
 private:
     KeloStudioContext& m_context;
@@ -66,7 +70,7 @@ private:
 // The left-hand column of the unlocked studio: search field, title with count and sort menu, the trash banner,
 // and the rows of the view model's filtered list, or an empty state. Filtering and sorting are the view
 // model's; the column edits the query and the sort mode, selects on a click and runs the row's quick action.
-class VaultItemListView final : public QWidget {
+class VaultItemListView final : public QWidget, public KeloPreparedView {
 public:
     VaultItemListView(KeloStudioContext& context, KeloStudioItems& items, KeloStudioEditorSheet& editorSheet,
                       KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
@@ -78,6 +82,8 @@ public:
     [[nodiscard]] VaultItemSearchField* searchField() const noexcept { return m_search; }
     [[nodiscard]] QListView* rowList() const noexcept { return m_list; }
     [[nodiscard]] VaultItemListModel& model() noexcept { return m_model; }
+    // While the list is empty: its rows prepared ahead (VaultItemRowDelegate::prepareAhead).
+    void prepareAhead() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

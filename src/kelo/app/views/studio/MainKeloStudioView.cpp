@@ -19,6 +19,7 @@
 #include "kelo/app/views/kit/KeloSymbolGlassButton.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/kit/KeloFocusRing.h"
+#include "kelo/app/views/kit/KeloPreparedView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
@@ -121,6 +122,13 @@ void MainKeloStudioView::buildStudioAhead()
     m_keptStudio = new KeloUnlockedStudioView(m_viewModel, m_screens, this);
     m_keptStudio->hide();
     m_keptStudio->closeSession();
+    // Laid out at the size it opens at and drawn once off screen, with its views' first content prepared, so the
+    // fonts, glyphs and symbols they show are loaded now, while the GUI thread waits for the key, rather than
+    // when the user waits for the studio.
+    m_keptStudio->setGeometry(rect());
+    applyTitlebarMetrics();
+    KeloPrepared::drawOffscreen(*m_keptStudio);
+    KeloPrepared::prepareViewsIn(*m_keptStudio);
 }
 
 void MainKeloStudioView::showStateScreen()

@@ -128,3 +128,47 @@ TEST_F(StudioKeptAcrossLocksTest, ALockLeavesNoItemOrToolPageInTheKeptStudioAndT
     EXPECT_EQ(view->unlockedStudio(), studio);
     EXPECT_NE(find<PasswordGeneratorView>(), nullptr);
 }
+
+TEST_F(StudioKeptAcrossLocksTest, TheStudioIsLaidOutAndDrawnAheadWhileTheKeyIsDerivedAndKeepsNothingOfItsSamples)
+{
+    makeModel();
+    createVault();
+    VaultItem login = VaultItem::makeNew(VaultItemKind::login, "Harbour Gate", SecretEnvironment::personal, *clock,
+                                         systemRandom());
+    model->items().upsertItem(login);
+    flushSaves();
+    model->session().lockVault(std::nullopt);
+    view = std::make_unique<MainKeloStudioView>(*model, keloStudioScreens());
+    view->resize(minimumWidth, minimumHeight);
+    view->show();
+    VornQtTestSupport::settle();
+    ASSERT_EQ(find<KeloUnlockedStudioView>(), nullptr);
+
+    holdNextOpens();
+    model->session().unlockVault("correct horse");
+    ASSERT_TRUE(waitUntil([&] { return openCalls.load() == 1; }));
+    VornQtTestSupport::settle();
+    auto* studio = find<KeloUnlockedStudioView>();
+    ASSERT_NE(studio, nullptr);
+    EXPECT_FALSE(studio->isVisible());
+    // At the size it opens at, so opening it lays nothing out again.
+    EXPECT_EQ(studio->geometry(), view->rect());
+    auto* detail = find<VaultItemDetailView>();
+    auto* list = find<VaultItemListView>();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(detail->showsEmptyInspector());
+    EXPECT_EQ(detail->content(), nullptr);
+    EXPECT_EQ(list->rowList()->model()->rowCount(), 0);
+    EXPECT_FALSE(anyTextContains(QStringLiteral("Sample")));
+
+    letOpensGo();
+    ASSERT_TRUE(waitUntil([&] { return model->session().isUnlocked() && view->unlockedStudio() != nullptr; }));
+    VornQtTestSupport::settle();
+    EXPECT_EQ(view->unlockedStudio(), studio);
+    model->items().setSelectedItemID(login.id);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(list->rowList()->model()->rowCount(), 1);
+    EXPECT_TRUE(anyTextContains(QStringLiteral("Harbour Gate")));
+    EXPECT_FALSE(anyTextContains(QStringLiteral("Sample")));
+}
