@@ -668,7 +668,8 @@ void BM_StudioFirstUnlockSample(benchmark::State& state)
         out << gui << ' ' << wall << '\n';
     }
     // The application is left as it is: tearing it down is no part of the figure, and its workers may still run.
-    std::_Exit(0);
+    // The exit handler removes its folder and ends the process there.
+    std::exit(0);
 }
 
 // The first unlock after start, which builds the unlocked studio: each sample a fresh process of this program,
