@@ -256,6 +256,18 @@ struct SaveFigures {
     double fileWall = 0;
     int detailPaints = 0;
     bool complete = false;
+
+    // The figures of several saves, summed.
+    SaveFigures& operator+=(const SaveFigures& other)
+    {
+        gui += other.gui;
+        click += other.click;
+        cpu += other.cpu;
+        wall += other.wall;
+        fileWall += other.fileWall;
+        detailPaints += other.detailPaints;
+        return *this;
+    }
 };
 
 class StudioApp {
@@ -584,12 +596,7 @@ BENCHMARK(BM_StudioKeystroke)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 void BM_StudioSave(benchmark::State& state)
 {
     StudioApp& app = studio();
-    double gui = 0;
-    double cpu = 0;
-    double wall = 0;
-    double fileWall = 0;
-    double clickGui = 0;
-    double paints = 0;
+    SaveFigures total;
     int next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -600,20 +607,15 @@ void BM_StudioSave(benchmark::State& state)
             state.SkipWithError("a save through the editor sheet did not finish");
             return;
         }
-        gui += figures.gui;
-        cpu += figures.cpu;
-        wall += figures.wall;
-        fileWall += figures.fileWall;
-        clickGui += figures.click;
-        paints += figures.detailPaints;
+        total += figures;
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["save_gui_ms"] = gui / n;
-    state.counters["save_cpu_ms"] = cpu / n;
-    state.counters["save_wall_ms"] = wall / n;
-    state.counters["save_file_wall_ms"] = fileWall / n;
-    state.counters["save_click_gui_ms"] = clickGui / n;
-    state.counters["save_detail_paints"] = paints / n;
+    state.counters["save_gui_ms"] = total.gui / n;
+    state.counters["save_cpu_ms"] = total.cpu / n;
+    state.counters["save_wall_ms"] = total.wall / n;
+    state.counters["save_file_wall_ms"] = total.fileWall / n;
+    state.counters["save_click_gui_ms"] = total.click / n;
+    state.counters["save_detail_paints"] = total.detailPaints / n;
 }
 BENCHMARK(BM_StudioSave)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 

@@ -4,15 +4,14 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QTimer>
 #include <QVariantAnimation>
-#include <QApplication>
 
 #include "kelo/app/views/kit/ClipboardShieldBannerOverlay.h"
 #include "kelo/app/views/kit/KeloStudioStyle.h"
