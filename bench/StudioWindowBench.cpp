@@ -82,6 +82,25 @@ using BenchClocks::statusMegabytes;
 using BenchClocks::threadCPUMilliseconds;
 using BenchClocks::wallMilliseconds;
 
+// The studio's folder, once it is made.
+fs::path& studioFolder()
+{
+    static fs::path folder;
+    return folder;
+}
+
+// Every way out of this program once a studio may run. The application is never torn down, and its workers may
+// still run: the libraries' exit handlers (OpenSSL's, Qt's globals) would take their state from under them. So the
+// folder is removed, the report flushed, and the process ends here with its status, before any of them.
+[[noreturn]] void endProcess(int status)
+{
+    std::error_code ignored;
+    if (!studioFolder().empty())
+        fs::remove_all(studioFolder(), ignored);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 // Counts the paints of one widget and everything inside it, so a figure can say it was really drawn.
 class PaintCounter final : public QObject {
 public:
@@ -132,7 +151,7 @@ void writeVault()
     int status = -1;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "bench_StudioWindow: no vault to open\n");
-        std::exit(1);
+        endProcess(1);
     }
 }
 
@@ -276,16 +295,7 @@ public:
     {
         char pattern[] = "/tmp/vornkelo-studio-bench-XXXXXX";
         m_folder = ::mkdtemp(pattern);
-        // The application is never torn down: at exit, Qt's own globals may already be gone while its workers
-        // still run. Its folder is removed, the report flushed, and the process ends there.
-        static fs::path removedAtExit;
-        removedAtExit = m_folder;
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(removedAtExit, ignored);
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
+        studioFolder() = m_folder;
         // The run touches nothing of the user's: its own home, and no session bus (keyring, suite signals).
         ::setenv("HOME", m_folder.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
@@ -380,7 +390,7 @@ public:
         LockAndOnboardingView* lockScreen = root != nullptr ? root->lockScreen() : nullptr;
         if (lockScreen == nullptr) {
             std::fprintf(stderr, "bench_StudioWindow: no lock screen to unlock from\n");
-            std::exit(1);
+            endProcess(1);
         }
         QLineEdit* field = lockScreen->unlockPasswordField();
         field->setFocus(Qt::OtherFocusReason);
@@ -392,7 +402,7 @@ public:
             waitForEvents();
         if (!model().session().isUnlocked()) {
             std::fprintf(stderr, "bench_StudioWindow: the vault did not open\n");
-            std::exit(1);
+            endProcess(1);
         }
         processUntilIdle();
         waitForAuditAfter(seen);
@@ -669,9 +679,8 @@ void BM_StudioFirstUnlockSample(benchmark::State& state)
         std::ofstream out(report);
         out << gui << ' ' << wall << '\n';
     }
-    // The application is left as it is: tearing it down is no part of the figure, and its workers may still run.
-    // The exit handler removes its folder and ends the process there.
-    std::exit(0);
+    // The application is left as it is: tearing it down is no part of the figure.
+    endProcess(0);
 }
 
 // The first unlock after start, which builds the unlocked studio: each sample a fresh process of this program,
@@ -740,3 +749,13 @@ BENCHMARK(BM_StudioFirstUnlock)->Unit(benchmark::kMillisecond)->Iterations(1);
 }();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    endProcess(0);
+}
