@@ -56,9 +56,21 @@ VornGroundBackground::VornGroundBackground(VornProductPalette palette, QWidget* 
 void VornGroundBackground::setPalette(VornProductPalette palette)
 {
     m_palette = palette;
+    forgetGlowDrawing();
+    update();
+}
+
+void VornGroundBackground::setKeepsGlowDrawing(bool keeps)
+{
+    m_keepsGlowDrawing = keeps;
+    if (!keeps)
+        forgetGlowDrawing();
+}
+
+void VornGroundBackground::forgetGlowDrawing()
+{
     m_glowDrawn = QPixmap();
     m_glowDrawnFor = QSize();
-    update();
 }
 
 bool VornGroundBackground::eventFilter(QObject* watched, QEvent* event)
@@ -89,6 +101,18 @@ void VornGroundBackground::paintEvent(QPaintEvent* event)
 {
     const QRectF whole(rect());
     const QRect box = glowBox();
+    const QLinearGradient ground = groundGradient(whole, m_palette);
+    if (!m_keepsGlowDrawing) {
+        QPainter painter(this);
+        const QRadialGradient glow = glowGradient(whole);
+        for (const QRect& area : event->region()) {
+            VornGlassPainting::fillRectInBands(painter, area, ground);
+            const QRect lit = area & box;
+            if (!lit.isEmpty())
+                VornGlassPainting::fillRectInBands(painter, lit, glow);
+        }
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     if (m_glowDrawnFor != size() || m_glowDrawn.devicePixelRatio() != ratio) {
         m_glowDrawn = QPixmap((QSizeF(box.size()) * ratio).toSize());
@@ -99,7 +123,6 @@ void VornGroundBackground::paintEvent(QPaintEvent* event)
     }
     // The glow, the costly part, is copied from the drawing of its box; elsewhere the ground is the gradient alone.
     QPainter painter(this);
-    const QLinearGradient ground = groundGradient(whole, m_palette);
     for (const QRect& area : event->region()) {
         const QRect lit = area & box;
         if (!lit.isEmpty())
@@ -112,7 +135,6 @@ void VornGroundBackground::paintEvent(QPaintEvent* event)
 void VornGroundBackground::hideEvent(QHideEvent* event)
 {
     // A hidden ground keeps no drawing in memory.
-    m_glowDrawn = QPixmap();
-    m_glowDrawnFor = QSize();
+    forgetGlowDrawing();
     QWidget::hideEvent(event);
 }

@@ -55,31 +55,35 @@ QPoint firstWrongPixel(const QImage& repainted, const QImage& whole, const QRegi
 }
 
 // The widget repaints only what was exposed and, there, the very pixels of the whole ground: over the glow, across
-// its edge, away from it and in several areas at once. One widget per palette goes through every size, so a drawing
-// kept from the size before would show.
+// its edge, away from it and in several areas at once; from its kept drawing of the glow or drawing the glow each
+// time. One widget per palette and way goes through every size, so a drawing kept from the size before would show.
 TEST_F(VornGroundBackgroundTest, RepaintOfAnyAreaMatchesTheWholeGround)
 {
     for (const VornProductPalette palette : VornProductPalettes::allCases) {
-        VornGroundBackground ground(palette);
-        for (const QSize size : {QSize(150, 110), QSize(1280, 820), QSize(1300, 830), QSize(1920, 1200)}) {
-            const QRect all(QPoint(), size);
-            const QRect middle(size.width() / 3, size.height() / 3, size.width() / 4, size.height() / 5);
-            const QRect acrossGlowEdge = QRect(430, 250, 180, 160) & all;
-            const QRegion scattered = QRegion(0, 0, size.width(), 7) + QRegion(size.width() - 40, size.height() - 30, 40, 30)
-                + QRegion(60, 12, 30, 50);
-            std::vector<QRegion> areas{QRegion(all), QRegion(middle), scattered};
-            if (!acrossGlowEdge.isEmpty())
-                areas.emplace_back(acrossGlowEdge);
-            const QImage whole = wholeGround(size, palette);
-            ground.resize(size);
-            for (const QRegion& exposed : areas) {
-                QImage repainted(size, QImage::Format_ARGB32_Premultiplied);
-                repainted.fill(untouched);
-                // The exposed area lands where it is in the widget, not at the image's corner.
-                ground.render(&repainted, exposed.boundingRect().topLeft(), exposed, QWidget::DrawChildren);
-                EXPECT_EQ(firstWrongPixel(repainted, whole, exposed), QPoint(-1, -1))
-                    << size.width() << "x" << size.height() << " " << VornProductPalettes::rawValue(palette) << " "
-                    << exposed.boundingRect().x() << "," << exposed.boundingRect().y();
+        for (const bool keepsGlow : {true, false}) {
+            VornGroundBackground ground(palette);
+            ground.setKeepsGlowDrawing(keepsGlow);
+            for (const QSize size : {QSize(150, 110), QSize(1280, 820), QSize(1300, 830), QSize(1920, 1200)}) {
+                const QRect all(QPoint(), size);
+                const QRect middle(size.width() / 3, size.height() / 3, size.width() / 4, size.height() / 5);
+                const QRect acrossGlowEdge = QRect(430, 250, 180, 160) & all;
+                const QRegion scattered = QRegion(0, 0, size.width(), 7)
+                    + QRegion(size.width() - 40, size.height() - 30, 40, 30) + QRegion(60, 12, 30, 50);
+                std::vector<QRegion> areas{QRegion(all), QRegion(middle), scattered};
+                if (!acrossGlowEdge.isEmpty())
+                    areas.emplace_back(acrossGlowEdge);
+                const QImage whole = wholeGround(size, palette);
+                ground.resize(size);
+                for (const QRegion& exposed : areas) {
+                    QImage repainted(size, QImage::Format_ARGB32_Premultiplied);
+                    repainted.fill(untouched);
+                    // The exposed area lands where it is in the widget, not at the image's corner.
+                    ground.render(&repainted, exposed.boundingRect().topLeft(), exposed, QWidget::DrawChildren);
+                    EXPECT_EQ(firstWrongPixel(repainted, whole, exposed), QPoint(-1, -1))
+                        << size.width() << "x" << size.height() << " " << VornProductPalettes::rawValue(palette) << " "
+                        << exposed.boundingRect().x() << "," << exposed.boundingRect().y()
+                        << (keepsGlow ? " kept" : " drawn");
+                }
             }
         }
     }

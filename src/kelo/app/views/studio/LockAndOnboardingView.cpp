@@ -66,7 +66,9 @@ LockAndOnboardingView::LockAndOnboardingView(KeloStudioSession& session, KeloStu
     , m_vaultFiles(vaultFiles)
     , m_settingsAndLinks(settingsAndLinks)
 {
-    new VornGroundBackground(VornProductPalette::deepEmerald, this);
+    // The lock screen stays up for hours and repaints little: its ground keeps no drawing of the glow.
+    auto* ground = new VornGroundBackground(VornProductPalette::deepEmerald, this);
+    ground->setKeepsGlowDrawing(false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
