@@ -53,18 +53,20 @@ std::shared_ptr<T> unownedShared(T& object)
 }
 
 // Set before the view model starts its workers.
-// - Arenas: left alone, every thread that allocates gets an arena of its own that keeps what the thread freed,
-//   long after its work is done. With a few arenas the workers share them, and each task reuses what the last
-//   one freed. With only two, two workers at once (the unlock's decoding, the audit) push one of them into the
-//   main arena: the vault's items end up between the windows' long-lived objects there, and a lock cannot give
-//   those pages back.
+// - Arenas: once there are as many arenas as the cap, a thread that allocates for the first time shares one, and
+//   the first one shared is the main arena. A worker placed there (the unlock's decoding, the audit) puts the
+//   vault's items between the windows' long-lived objects, and a lock cannot give those pages back: 3-4 MB more
+//   after every lock. The process runs about twenty threads that allocate (Qt's, GLib's, D-Bus's, the X
+//   connection's reader, our workers); a cap of four pushed a worker into the main arena in one run of five on
+//   X11. The cap stays above that count, so no thread shares the main arena; unused arenas cost nothing, and a
+//   lock trims them all.
 // - Thresholds: by default the allocator raises its mmap threshold to the largest block freed so far (the
 //   window's 4 MB backing store, on the first resize), after which every list and buffer of a session comes from
 //   the heap and is kept there. Fixed thresholds keep large blocks in mappings of their own, returned whole when
 //   freed, and let the heap give back its free top.
 void tuneAllocator()
 {
-    constexpr int arenas = 4;
+    constexpr int arenas = 32;
     constexpr int ownMappingFrom = 128 * 1024;
     constexpr int trimFreeTopAbove = 128 * 1024;
     (void)::mallopt(M_ARENA_MAX, arenas);
