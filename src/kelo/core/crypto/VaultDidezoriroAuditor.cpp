@@ -223,6 +223,19 @@ void forgetAll(std::unordered_map<std::string, Memo<T>>& memos) noexcept
     memos.clear();
 }
 
+// A password's rating when it makes the password weak, and nothing otherwise: a vault of strong passwords keeps a
+// pointer per password for the session, not each rating's texts in two languages.
+using WeakRating = std::unique_ptr<const PasswordStrengthResult>;
+
+WeakRating rateIfWeak(const std::string& password)
+{
+    PasswordStrengthResult result = PasswordStrengthAnalyzer::analyze(password);
+    if (result.score > weakScoreLimit) {
+        return nullptr;
+    }
+    return std::make_unique<const PasswordStrengthResult>(std::move(result));
+}
+
 } // namespace
 
 bool supports2FA(std::string_view domain)
@@ -244,7 +257,7 @@ std::optional<TimePoint> parseCardExpiryEndOfMonth(std::string_view expiry, std:
 struct Session::Remembered {
     std::uint64_t audits = 0;
     std::unique_ptr<icu::TimeZone> zone;
-    std::unordered_map<std::string, Memo<PasswordStrengthResult>> strengths; // by password
+    std::unordered_map<std::string, Memo<WeakRating>> strengths; // by password
     std::unordered_map<std::string, Memo<bool>> missing2FA;                  // by URL
     std::unordered_map<std::string, Memo<std::optional<TimePoint>>> expiries; // by card expiry text
 
@@ -311,11 +324,10 @@ Session::auditUnlessCancelled(const VaultDocument& document, const std::vector<E
         ++totalItems;
         if (isPasswordBearing(item.kind) && !VornUnicodeText::isBlank(item.password)) {
             // Rated and grouped exactly as stored: a trailing space makes a different password.
-            const PasswordStrengthResult& strength = remember(memory.strengths, item.password, thisAudit, [&item] {
-                return PasswordStrengthAnalyzer::analyze(item.password);
-            });
-            if (strength.score <= weakScoreLimit) {
-                weak.push_back({item, strength});
+            const WeakRating& rating =
+                remember(memory.strengths, item.password, thisAudit, [&item] { return rateIfWeak(item.password); });
+            if (rating) {
+                weak.push_back({item, *rating});
             }
             reuse.add(item);
             if (item.passwordChangedAt < staleCutoff) {
