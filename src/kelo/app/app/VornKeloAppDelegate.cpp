@@ -25,6 +25,7 @@
 #include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/chrome/VornAppActivationDelegate.h"
 #include "vornkit/desktop/chrome/VornLaunchLog.h"
+#include "vornkit/desktop/clipboard/VornPrimarySelectionGuard.h"
 #include "vornkit/desktop/clipboard/VornQtClipboard.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/hotkeys/VornDesktopHotkeys.h"
@@ -146,6 +147,9 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
                                                                   version.buildNumber, system));
     // A Linux desktop has no dock icon to hide and asks no permission for notifications: nothing to do for
     // either here or when the setting changes.
+
+    // Before any window: text selected in them never reaches the primary selection.
+    m_primarySelectionGuard = std::make_unique<VornPrimarySelectionGuard>();
 
     QPointer<VornKeloAppDelegate> self(this);
     m_studioWindow = std::make_unique<KeloStudioWindowController>(*m_viewModel, m_environment.screens);

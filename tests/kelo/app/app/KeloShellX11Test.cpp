@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <QMenuBar>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -26,6 +29,7 @@
 #include "kelo/app/app/VornKeloMain.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/menu/VornAppMenuController.h"
 #include "kelo/app/views/kit/KeloStudioScreens.h"
 
@@ -261,4 +265,123 @@ TEST_F(KeloShellX11Test, EditShortcutWorksFromTheSearchField)
     vm().editorSheet().setShowItemEditorSheet(false);
     window.close();
     menus.reset();
+}
+
+namespace {
+
+// What another program reads from the primary selection now; this process answers while it waits.
+QByteArray primarySelectionSeenOutside()
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "primary", "-o"});
+    EXPECT_TRUE(xclip.waitForStarted(5000));
+    EXPECT_TRUE(x11Wait([&] { return xclip.state() == QProcess::NotRunning; }, 10'000));
+    if (xclip.state() != QProcess::NotRunning) {
+        xclip.kill();
+        xclip.waitForFinished(2000);
+    }
+    return xclip.readAllStandardOutput();
+}
+
+struct SelectingField {
+    const char* name;
+    std::function<QWidget*(const QString&)> make;
+    std::function<void(QWidget*)> select;
+};
+
+void selectAllByKeys(QWidget* field)
+{
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier);
+}
+
+// The ways a secret shows as selectable text: a revealed secret field, a multi-line secret editor, a read-only view
+// of a value; selected with the keyboard and with the mouse.
+std::vector<SelectingField> selectingFields()
+{
+    return {
+        {"revealed secret field",
+         [](const QString& text) {
+             auto* field = new VornSecretLineEdit;
+             field->setText(text);
+             return field;
+         },
+         selectAllByKeys},
+        {"secret field selected by double click",
+         [](const QString& text) {
+             auto* field = new VornSecretLineEdit;
+             field->setText(text);
+             return field;
+         },
+         [](QWidget* field) { QTest::mouseDClick(field, Qt::LeftButton, {}, QPoint(20, field->height() / 2)); }},
+        {"multi-line editor",
+         [](const QString& text) {
+             auto* editor = new QPlainTextEdit;
+             editor->setPlainText(text);
+             return editor;
+         },
+         selectAllByKeys},
+        {"read-only text",
+         [](const QString& text) {
+             auto* view = new QTextEdit;
+             view->setPlainText(text);
+             view->setReadOnly(true);
+             view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+             return view;
+         },
+         selectAllByKeys},
+    };
+}
+
+// Shows the field in a window of its own, selects its text as a user would and returns what another program then
+// reads from the primary selection.
+QByteArray primaryAfterSelecting(const SelectingField& kind, const QString& text)
+{
+    QMainWindow window;
+    QWidget* field = kind.make(text);
+    window.setCentralWidget(field);
+    window.resize(420, 160);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    kind.select(field);
+    VornQtTestSupport::settle();
+    return primarySelectionSeenOutside();
+}
+
+} // namespace
+
+TEST_F(KeloShellX11Test, TextSelectedInTheApplicationNeverReachesThePrimarySelection)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const QString secret = QStringLiteral("Zq7selectedsecret");
+    // Before the application starts, selecting does offer the text there: the check below can fail.
+    EXPECT_EQ(primaryAfterSelecting(selectingFields().front(), secret), secret.toUtf8());
+
+    makeDelegate().applicationDidFinishLaunching();
+    // What this process offered before it started is withdrawn too.
+    EXPECT_TRUE(primarySelectionSeenOutside().isEmpty());
+    for (const SelectingField& kind : selectingFields()) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_FALSE(primaryAfterSelecting(kind, secret).contains("secret"));
+        EXPECT_FALSE(QGuiApplication::clipboard()->ownsSelection());
+    }
+}
+
+TEST_F(KeloShellX11Test, AnotherProgramsPrimarySelectionStaysAndStillPastes)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    makeDelegate().applicationDidFinishLaunching();
+    QProcess outside;
+    outside.start("xclip", {"-quiet", "-i", "-selection", "primary"});
+    ASSERT_TRUE(outside.waitForStarted(5000));
+    outside.write("text from elsewhere");
+    outside.closeWriteChannel();
+    EXPECT_TRUE(x11Wait([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == "text from elsewhere"; },
+                        10'000));
+    EXPECT_EQ(primarySelectionSeenOutside(), "text from elsewhere");
+    outside.kill();
+    outside.waitForFinished(5000);
 }
