@@ -295,24 +295,20 @@ void selectAllByKeys(QWidget* field)
     QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier);
 }
 
+QWidget* revealedSecretField(const QString& text)
+{
+    auto* field = new VornSecretLineEdit;
+    field->setText(text);
+    return field;
+}
+
 // The ways a secret shows as selectable text: a revealed secret field, a multi-line secret editor, a read-only view
 // of a value; selected with the keyboard and with the mouse.
 std::vector<SelectingField> selectingFields()
 {
     return {
-        {"revealed secret field",
-         [](const QString& text) {
-             auto* field = new VornSecretLineEdit;
-             field->setText(text);
-             return field;
-         },
-         selectAllByKeys},
-        {"secret field selected by double click",
-         [](const QString& text) {
-             auto* field = new VornSecretLineEdit;
-             field->setText(text);
-             return field;
-         },
+        {"revealed secret field", revealedSecretField, selectAllByKeys},
+        {"secret field selected by double click", revealedSecretField,
          [](QWidget* field) { QTest::mouseDClick(field, Qt::LeftButton, {}, QPoint(20, field->height() / 2)); }},
         {"multi-line editor",
          [](const QString& text) {
