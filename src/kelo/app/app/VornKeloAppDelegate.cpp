@@ -58,7 +58,7 @@ std::shared_ptr<T> unownedShared(T& object)
 //   the first one shared is the main arena. A worker placed there (the unlock's decoding, the audit) puts the
 //   vault's items between the windows' long-lived objects, and a lock cannot give those pages back: 3-4 MB more
 //   after every lock. The process runs about twenty threads that allocate (Qt's, GLib's, D-Bus's, the X
-//   connection's reader, our workers); a cap of four pushed a worker into the main arena in one run of five on
+//   connection's reader, our workers); a cap of four pushed a worker into the main arena in three runs of nine on
 //   X11. The cap stays above that count, so no thread shares the main arena; unused arenas cost nothing, and a
 //   lock trims them all.
 // - Thresholds: by default the allocator raises its mmap threshold to the largest block freed so far (the
