@@ -231,17 +231,49 @@ StagedFile::~StagedFile()
     }
 }
 
-void StagedFile::commit()
+void StagedFile::renameOverTarget()
 {
-    if (m_committed) {
-        return;
-    }
     const detail::FileRename rename = fileRenameOverride.load();
     if ((rename != nullptr ? rename(m_temporary.c_str(), m_target.c_str())
                            : ::rename(m_temporary.c_str(), m_target.c_str())) != 0) {
         throw FileError(m_target, "rename", errno);
     }
     m_committed = true;
+}
+
+void StagedFile::commit()
+{
+    if (m_committed) {
+        return;
+    }
+    renameOverTarget();
+    m_folderLock.reset();
+}
+
+void StagedFile::commit(const ReplaceCheck& check)
+{
+    if (m_committed) {
+        return;
+    }
+    const bool locked = m_folderLock.isOpen() && lockRetryingInterrupts(m_folderLock.get(), LOCK_EX) == 0;
+    try {
+        if (check.beforeReplacing) {
+            check.beforeReplacing();
+        }
+        renameOverTarget();
+    } catch (...) {
+        // Back to sharing the folder: the caller may write other files there before this one is dropped.
+        if (locked) {
+            static_cast<void>(lockRetryingInterrupts(m_folderLock.get(), LOCK_SH));
+        }
+        throw;
+    }
+    try {
+        if (check.afterReplacing) {
+            check.afterReplacing();
+        }
+    } catch (...) {
+    }
     m_folderLock.reset();
 }
 
@@ -263,18 +295,37 @@ void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8
     atomicWrite(target, [bytes](const ByteSink& sink) { sink(bytes); }, mode, owner);
 }
 
-void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner)
+namespace {
+
+void syncAfterWrite(const std::filesystem::path& target)
 {
-    {
-        StagedFile staged(target, write, mode, owner);
-        staged.commit();
-    }
     try {
         syncFolder(folderOf(target));
     } catch (const FileError& error) {
         // The new file is in place and readable; only its survival of a power cut is in doubt.
         warn(std::string("wrote ") + target.string() + " but could not make it durable: " + error.what());
     }
+}
+
+} // namespace
+
+void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner)
+{
+    {
+        StagedFile staged(target, write, mode, owner);
+        staged.commit();
+    }
+    syncAfterWrite(target);
+}
+
+void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner,
+                 const ReplaceCheck& check)
+{
+    {
+        StagedFile staged(target, write, mode, owner);
+        staged.commit(check);
+    }
+    syncAfterWrite(target);
 }
 
 void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode, FolderOwner owner)

@@ -52,6 +52,14 @@ using ByteSink = std::function<void(std::span<const std::uint8_t> bytes)>;
 // abandons the write.
 using ContentWriter = std::function<void(const ByteSink& sink)>;
 
+// Runs under an exclusive lock on the target's folder, which every writer of the program staging there waits
+// for: `beforeReplacing` right before the rename (what it throws leaves the target as it is and the file
+// staged), `afterReplacing` once the new file is in place (what it throws is ignored).
+struct ReplaceCheck {
+    std::function<void()> beforeReplacing;
+    std::function<void()> afterReplacing;
+};
+
 // The complete new content of `target`, written and synced in a hidden ".<name>.<16 hex digits>.tmp" beside it
 // (created O_EXCL|O_NOFOLLOW with `mode`), waiting for `commit()` to rename it over the target. Dropped
 // uncommitted, the temporary file is removed. In a folder the program owns, staging first removes the leftovers
@@ -70,11 +78,16 @@ public:
 
     // Renames the temporary over the target; the folder is not synced. On failure the file stays staged.
     void commit();
+    // The same with `check` around the rename, under the folder's exclusive lock. The caller must hold no other
+    // staged file in this folder.
+    void commit(const ReplaceCheck& check);
 
     [[nodiscard]] const std::filesystem::path& temporaryPath() const noexcept { return m_temporary; }
     [[nodiscard]] bool isCommitted() const noexcept { return m_committed; }
 
 private:
+    void renameOverTarget();
+
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     VornFileDescriptor m_folderLock;
@@ -104,6 +117,9 @@ void atomicWrite(const std::filesystem::path& target, std::string_view text, uns
 // The same for content written in pieces, never held whole: what `write` throws leaves the target as it was.
 void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode = 0600,
                  FolderOwner owner = FolderOwner::user);
+// The same, replacing the target only when `check` lets it (StagedFile::commit).
+void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner,
+                 const ReplaceCheck& check);
 
 // Copies a regular file as atomicWrite writes, in pieces. Returns false, writing nothing, when `source` is larger
 // than `maxBytes`; refuses anything but a regular file and throws FileError when either file cannot be used.

@@ -121,6 +121,10 @@ using PlaintextWriter = std::function<void(std::span<std::uint8_t> plaintext)>;
                                                        VornRandomSource& random);
 [[nodiscard]] VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword,
                                     const VornClock& clock, VornRandomSource& random);
+// Opens an envelope sealed under this key (decryptRaw with a key) and decodes it: authenticationFailed when the
+// file is no longer sealed under it (its password changed), the key untouched either way.
+[[nodiscard]] VaultDocument decryptWithKey(std::span<const std::uint8_t> data, const VaultSessionKey& key,
+                                           const VornClock& clock, VornRandomSource& random);
 // The same for an envelope read with padding (VornSecureFileReader::read with readPadding): the box
 // is opened where it lies and the document decoded from the plaintext there, so the vault's bytes are never
 // copied. The buffer holds plaintext afterwards only until this returns: it is wiped on every path.

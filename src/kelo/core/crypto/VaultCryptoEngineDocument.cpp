@@ -114,6 +114,21 @@ DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
     }
 }
 
+VaultDocument decryptWithKey(std::span<const std::uint8_t> data, const VaultSessionKey& key, const VornClock& clock,
+                            VornRandomSource& random)
+{
+    VornSecureBuffer plaintext = decryptRaw(data, key);
+    try {
+        VaultDocument document =
+            decodeOpened([&] { return VaultDocumentDecoding::decode(plaintext.bytes(), clock, random); });
+        plaintext.wipe();
+        return document;
+    } catch (...) {
+        plaintext.wipe();
+        throw;
+    }
+}
+
 VaultDocument decrypt(std::span<const std::uint8_t> data, std::string_view masterPassword, const VornClock& clock,
                       VornRandomSource& random)
 {

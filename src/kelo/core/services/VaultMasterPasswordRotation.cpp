@@ -8,6 +8,8 @@
 
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/security/VornHash.h"
 #include "vornkit/core/VornSecureBuffer.h"
 
 namespace {
@@ -129,6 +131,12 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::changePa
         newKey = makeNewKey(vault, newPassword, *key);
         change.keyslot = VaultRecoveryCommit::NewKeyslot{newKey->keyslot, newKey->entry};
     }
+    change.checkVault = checkStillAsOpened(vault);
+    change.vaultReplaced = [this, &vault, &sealed] {
+        m_store.rememberStamp(vault, VaultFileStamp::withDigest(vault, VornHash::sha256(sealed)));
+    };
+    // Checked before the backup too, so a refused change leaves no copy behind.
+    change.checkVault();
     prepareReplacement(vault);
     const bool keyslotWritten = VaultRecoveryCommit::commit(vault, change, m_commitHook);
     wipeOnFailure.release();
@@ -142,12 +150,42 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::changePa
     return resealed;
 }
 
+VaultCryptoEngine::DocumentOpenResult VaultMasterPasswordRotation::openForChange(const Path& vault,
+                                                                                 std::string_view password,
+                                                                                 bool sessionOpen) const
+{
+    if (!sessionOpen) {
+        return m_store.loadVaultWithSessionKey(vault, password);
+    }
+    const std::optional<VaultFileStamp> held = m_store.rememberedStamp(vault);
+    m_store.checkUnchanged(vault);
+    VaultCryptoEngine::DocumentOpenResult opened = m_store.loadVaultWithSessionKey(vault, password);
+    const std::optional<VaultFileStamp> read = m_store.rememberedStamp(vault);
+    if (held.has_value() && read.has_value() && held->digest != read->digest) {
+        // Replaced between the check and the read: the session still holds what it held.
+        opened.sessionKey->zeroize();
+        m_store.rememberStamp(vault, held);
+        throw VaultStoreError::vaultChangedOnDisk(vault);
+    }
+    return opened;
+}
+
+std::function<void()> VaultMasterPasswordRotation::checkStillAsOpened(const Path& vault) const
+{
+    return [vault, opened = m_store.rememberedStamp(vault)] {
+        if (opened.has_value() && !opened->stillDescribes(vault)) {
+            throw VaultStoreError::vaultChangedOnDisk(vault);
+        }
+    };
+}
+
 VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
     const Path& vault, std::string_view currentPassword, std::string_view newPassword, bool withNewRecoveryKey,
     bool updateBiometricKeychain, const PendingSaves& pendingSaves) const
 {
     SaveBarrier barrier(pendingSaves);
-    VaultCryptoEngine::DocumentOpenResult opened = m_store.loadVaultWithSessionKey(vault, currentPassword);
+    VaultCryptoEngine::DocumentOpenResult opened =
+        openForChange(vault, currentPassword, pendingSaves.retiringKey != nullptr);
     const VaultSessionKey::Salt currentSalt = opened.sessionKey->salt();
     opened.sessionKey->zeroize();
     ResealedVault resealed =
@@ -200,7 +238,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
 
     VaultCryptoEngine::DocumentOpenResult opened = [&] {
         const VornSecureBuffer oldPassword = m_keyslots.unwrapMasterPasswordFromRecoveryKeyslot(recoveryKey, path);
-        return m_store.loadVaultWithSessionKey(path, oldPassword.view());
+        return openForChange(path, oldPassword.view(), pendingSaves.retiringKey != nullptr);
     }();
     const VaultSessionKey::Salt currentSalt = opened.sessionKey->salt();
     opened.sessionKey->zeroize();
@@ -217,12 +255,13 @@ VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::rege
 {
     const Path path = m_store.resolve(vault);
     // Opened to prove the password and for the key the pending entry is sealed under; the document is dropped.
-    const VaultCryptoEngine::DocumentOpenResult opened = m_store.loadVaultWithSessionKey(path, currentMasterPassword);
+    // Offered only inside a session: the pending entry is sealed under the key of the file that session holds.
+    const VaultCryptoEngine::DocumentOpenResult opened = openForChange(path, currentMasterPassword, true);
     const KeyWiper wipeKey(opened.sessionKey);
     NewKeyParts newKey = makeNewKey(path, currentMasterPassword, *opened.sessionKey);
     const VaultRecoveryCommit::Change change{std::nullopt,
                                              VaultRecoveryCommit::NewKeyslot{newKey.keyslot, newKey.entry},
-                                             opened.sessionKey->salt()};
+                                             opened.sessionKey->salt(), checkStillAsOpened(path)};
     static_cast<void>(VaultRecoveryCommit::commit(path, change, m_commitHook));
     return IssuedRecoveryKey{std::move(newKey.key), VaultPendingRecoveryKey::digest(newKey.keyslot)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <optional>
@@ -106,6 +107,12 @@ private:
     [[nodiscard]] ResealedVault changePassword(const Path& vault, VaultDocument document,
                                                const VaultSessionKey::Salt& currentSalt, std::string_view newPassword,
                                                bool withNewRecoveryKey) const;
+    // Opens the vault for a change. With `sessionOpen`, the file must still be what the session holds: a change
+    // never takes in what another program wrote while the session's own edits wait unsaved.
+    [[nodiscard]] VaultCryptoEngine::DocumentOpenResult openForChange(const Path& vault, std::string_view password,
+                                                                      bool sessionOpen) const;
+    // Throws vaultChangedOnDisk once the vault is no longer the file the change opened.
+    [[nodiscard]] std::function<void()> checkStillAsOpened(const Path& vault) const;
     [[nodiscard]] ResealedVault rotate(const Path& vault, std::string_view currentPassword,
                                        std::string_view newPassword, bool withNewRecoveryKey,
                                        bool updateBiometricKeychain, const PendingSaves& pendingSaves) const;

@@ -103,6 +103,10 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
     // An earlier change killed before a rename may have left the password of its day under the key it issued:
     // gone before this change issues another, and before anything of this change is staged.
     VaultPendingRecoveryKey::removeLeftovers(vault);
+    if (change.checkVault) {
+        change.checkVault();
+    }
+    const VornPrivateFile::ReplaceCheck replaceCheck{change.checkVault, {}};
 
     std::optional<StagedFile> stagedVault;
     if (change.vaultBytes.has_value()) {
@@ -121,7 +125,7 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
     if (stagedVault.has_value()) {
         try {
             notify(hook, Step::beforeReplacingVault);
-            stagedVault->commit();
+            stagedVault->commit({change.checkVault, change.vaultReplaced});
         } catch (...) {
             restorePendingFile(vault, pendingBefore);
             syncFolderQuietly(folder);
@@ -137,7 +141,12 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
         try {
             notify(hook, Step::beforeReplacingKeyslot);
             StagedFile stagedKeyslot(keyslotPath, change.keyslot->bytes, privateFileMode);
-            stagedKeyslot.commit();
+            if (stagedVault.has_value()) {
+                stagedKeyslot.commit();
+            } else {
+                // A new key alone seals its pending entry under the vault's key as it was read.
+                stagedKeyslot.commit(replaceCheck);
+            }
             keyslotReplaced = true;
         } catch (...) {
             if (!stagedVault.has_value()) {

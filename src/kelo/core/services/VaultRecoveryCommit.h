@@ -49,6 +49,12 @@ struct Change {
     std::optional<NewKeyslot> keyslot;
     // The salt of the vault as it is: its pending entries are kept until the change has happened.
     VaultSessionKey::Salt currentVaultSalt{};
+    // Throws when the vault is no longer the file the change was made from (another program replaced it): called
+    // before anything is written, and again right before the vault (for a new key alone, the keyslot) is
+    // replaced, under the folder's exclusive lock. None checks nothing.
+    std::function<void()> checkVault = {};
+    // Called with the new vault in place, still under that lock.
+    std::function<void()> vaultReplaced = {};
 };
 
 // Whether the keyslot was replaced. After the vault was replaced nothing fails any more (a keyslot that could

@@ -18,6 +18,7 @@
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/logging/VornAppLogger.h"
+#include "vornkit/security/VornHash.h"
 
 namespace {
 
@@ -151,12 +152,16 @@ void VaultStore::ensureFolderFor(const Path& target) const
 }
 
 void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey, const Path& target,
-                              bool createBackupSnapshot) const
+                              bool createBackupSnapshot, bool checkUnchanged) const
 {
     ensureFolderFor(target);
     // Every check of the seal (the document's text, a cleared key) runs here, before the backup and before any
     // file changes, so a save that cannot seal leaves both alone.
     VaultDocumentSeal seal(document, sessionKey, m_random);
+    if (checkUnchanged) {
+        // Early, so a save that will be refused neither seals the whole file nor adds a backup.
+        this->checkUnchanged(target);
+    }
     if (createBackupSnapshot && vaultExists(target)) {
         try {
             writeBackupSnapshot(target);
@@ -164,35 +169,98 @@ void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionK
             // A failed backup never stops the save: the new content matters more than one more copy of the old.
         }
     }
+    VornHash::Sha256 hash;
+    VaultFileStamp::Digest written{};
+    VornPrivateFile::ReplaceCheck check;
+    if (checkUnchanged) {
+        check.beforeReplacing = [this, &target] { this->checkUnchanged(target); };
+    }
+    check.afterReplacing = [this, &target, &written] {
+        rememberStamp(target, VaultFileStamp::withDigest(target, written));
+    };
     VaultStoreFileErrors::translated([&] {
         VornPrivateFile::atomicWrite(
-            target, [&seal](const VornPrivateFile::ByteSink& sink) { seal.writeTo(sink); }, 0600,
-            folderOwner(target));
+            target,
+            [&seal, &hash, &written](const VornPrivateFile::ByteSink& sink) {
+                seal.writeTo([&sink, &hash](std::span<const std::uint8_t> bytes) {
+                    hash.update(bytes);
+                    sink(bytes);
+                });
+                written = hash.finish();
+            },
+            0600, folderOwner(target), check);
     });
 }
 
 void VaultStore::saveVault(const VaultDocument& document, std::string_view masterPassword,
                            const std::optional<Path>& target, bool createBackupSnapshot) const
 {
-    const CreatedVault created = createAndSaveVault(document, masterPassword, target, createBackupSnapshot);
+    const CreatedVault created = deriveSealAndWrite(document, masterPassword, resolve(target), createBackupSnapshot, true);
     created.sessionKey->zeroize();
 }
 
 void VaultStore::saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
                            const std::optional<Path>& target, bool createBackupSnapshot) const
 {
-    sealAndWrite(document, sessionKey, resolve(target), createBackupSnapshot);
+    sealAndWrite(document, sessionKey, resolve(target), createBackupSnapshot, true);
 }
 
 VaultStore::CreatedVault VaultStore::createAndSaveVault(const VaultDocument& document, std::string_view masterPassword,
                                                         const std::optional<Path>& target,
                                                         bool createBackupSnapshot) const
 {
+    // A new vault: whatever this store knew of an earlier file at that path is no basis for it.
+    return deriveSealAndWrite(document, masterPassword, resolve(target), createBackupSnapshot, false);
+}
+
+VaultStore::CreatedVault VaultStore::deriveSealAndWrite(const VaultDocument& document, std::string_view masterPassword,
+                                                        const Path& target, bool createBackupSnapshot,
+                                                        bool checkUnchanged) const
+{
     // Derived before anything on disk changes; on a later failure the key is destroyed, which zeroises it.
     std::shared_ptr<VaultSessionKey> key =
         VaultCryptoEngine::deriveSessionKey(masterPassword, std::nullopt, m_kdfRounds, m_random);
-    sealAndWrite(document, *key, resolve(target), createBackupSnapshot);
+    sealAndWrite(document, *key, target, createBackupSnapshot, checkUnchanged);
     return CreatedVault{std::move(key)};
+}
+
+namespace {
+
+[[nodiscard]] std::string memoryKey(const std::filesystem::path& vault)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(vault, error);
+    return (error ? vault : absolute).lexically_normal().string();
+}
+
+} // namespace
+
+std::optional<VaultFileStamp> VaultStore::rememberedStamp(const Path& vault) const
+{
+    const std::lock_guard lock(m_memory->mutex);
+    const auto found = m_memory->stamps.find(memoryKey(vault));
+    if (found == m_memory->stamps.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void VaultStore::rememberStamp(const Path& vault, std::optional<VaultFileStamp> stamp) const
+{
+    const std::lock_guard lock(m_memory->mutex);
+    if (stamp.has_value()) {
+        m_memory->stamps.insert_or_assign(memoryKey(vault), *stamp);
+    } else {
+        m_memory->stamps.erase(memoryKey(vault));
+    }
+}
+
+void VaultStore::checkUnchanged(const Path& vault) const
+{
+    const std::optional<VaultFileStamp> known = rememberedStamp(vault);
+    if (known.has_value() && !known->stillDescribes(vault)) {
+        throw VaultStoreError::vaultChangedOnDisk(vault);
+    }
 }
 
 VornPaddedSecureBytes VaultStore::readVaultFile(const Path& vault) const
@@ -210,7 +278,8 @@ VornPaddedSecureBytes VaultStore::readVaultFile(const Path& vault) const
 VaultDocument VaultStore::loadVault(const std::optional<Path>& source, std::string_view masterPassword,
                                     const VaultItemVisitor* visitItem) const
 {
-    VaultCryptoEngine::DocumentOpenResult opened = loadVaultWithSessionKey(source, masterPassword, visitItem);
+    // A look (the command-line tool, a password check) is no session's basis: nothing is remembered.
+    VaultCryptoEngine::DocumentOpenResult opened = open(resolve(source), masterPassword, visitItem, false);
     opened.sessionKey->zeroize();
     return std::move(opened.document);
 }
@@ -219,8 +288,48 @@ VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const 
                                                                           std::string_view masterPassword,
                                                                           const VaultItemVisitor* visitItem) const
 {
-    VornPaddedSecureBytes data = readVaultFile(resolve(source));
-    return VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword, m_clock, m_random, visitItem);
+    return open(resolve(source), masterPassword, visitItem, true);
+}
+
+VaultCryptoEngine::DocumentOpenResult VaultStore::open(const Path& source, std::string_view masterPassword,
+                                                       const VaultItemVisitor* visitItem, bool rememberFile) const
+{
+    // Where the file is, taken before its bytes: should it be replaced in between, the digest of what was read
+    // still decides.
+    std::optional<VaultFileStamp> stamp = rememberFile ? VaultFileStamp::withDigest(source, {}) : std::nullopt;
+    VornPaddedSecureBytes data = readVaultFile(source);
+    if (stamp.has_value()) {
+        stamp->digest = VornHash::sha256(data.bytes());
+    }
+    VaultCryptoEngine::DocumentOpenResult opened =
+        VaultCryptoEngine::decryptInPlaceWithSessionKey(data, masterPassword, m_clock, m_random, visitItem);
+    if (stamp.has_value()) {
+        rememberStamp(source, stamp);
+    }
+    return opened;
+}
+
+VaultStore::ReadBack VaultStore::readVaultWithKey(const Path& vault, const VaultSessionKey& sessionKey) const
+{
+    std::optional<VaultFileStamp> stamp = VaultFileStamp::withDigest(vault, {});
+    VornPaddedSecureBytes data = readVaultFile(vault);
+    VaultDocument document = VaultCryptoEngine::decryptWithKey(data.bytes(), sessionKey, m_clock, m_random);
+    if (stamp.has_value()) {
+        stamp->digest = VornHash::sha256(data.bytes());
+    }
+    return ReadBack{std::move(document), stamp};
+}
+
+bool VaultStore::isSealedUnder(const Path& vault, const VaultSessionKey& sessionKey) const
+{
+    try {
+        const VornPaddedSecureBytes data = readVaultFile(vault);
+        VornSecureBuffer plaintext = VaultCryptoEngine::decryptRaw(data.bytes(), sessionKey);
+        plaintext.wipe();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string VaultStore::backupFileName(const Path& vault) const

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/services/VaultFileStamp.h"
 #include "kelo/core/services/VaultStorePorts.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -20,7 +23,12 @@
 
 // The one way both programs reach vault files: where they live (the data folder, default.vornvault and
 // Backups/ in it), the round count for every new key, and how many backups stay. Its fields never change after
-// construction and it holds no lock, so any thread may call it. Every write goes through `atomicWritePrivate`.
+// construction; any thread may call it. Every write goes through `atomicWritePrivate`.
+//
+// The vault file is not the program's alone: another instance, a sync tool or a restored backup may replace it.
+// So the store remembers what it last opened with a session key or wrote of each vault file, and a save
+// replaces the file only while it still is that (checked under the folder's exclusive lock right before the
+// rename); otherwise it fails with VaultStoreError::vaultChangedOnDisk and leaves the file as it is.
 class VaultStore {
 public:
     using Path = std::filesystem::path;
@@ -94,6 +102,17 @@ public:
     [[nodiscard]] VaultCryptoEngine::DocumentOpenResult loadVaultWithSessionKey(
         const std::optional<Path>& source, std::string_view masterPassword,
         const VaultItemVisitor* visitItem = nullptr) const;
+    struct ReadBack {
+        VaultDocument document;
+        // What was read; `rememberStamp` with it makes the file the session's again.
+        std::optional<VaultFileStamp> stamp;
+    };
+    // Opens the file as it is now with a session's key, without taking it as the session's file yet:
+    // VaultCryptoError::authenticationFailed when it is no longer sealed under that key (its password changed),
+    // vaultNotFound when it is gone.
+    [[nodiscard]] ReadBack readVaultWithKey(const Path& vault, const VaultSessionKey& sessionKey) const;
+    // Whether the file as it is now opens with the key; false when it does not, is gone or cannot be read.
+    [[nodiscard]] bool isSealedUnder(const Path& vault, const VaultSessionKey& sessionKey) const;
     // The whole vault file with VaultCryptoEngine::readPadding zero bytes after it; vaultNotFound when nothing is
     // there, VornFileReadError when it is not a regular file or is implausibly large, VaultCryptoError when its
     // header is no vault's (checked before the rest is read).
@@ -109,10 +128,25 @@ public:
     // Whether a file name has the form of a backup this store writes.
     [[nodiscard]] static bool isBackupFileName(std::string_view name);
 
+    // What this store last opened with a session key or wrote at `vault`; none when it has not, or forgot.
+    [[nodiscard]] std::optional<VaultFileStamp> rememberedStamp(const Path& vault) const;
+    // Takes `stamp` as what the session holds of `vault` (none forgets it).
+    void rememberStamp(const Path& vault, std::optional<VaultFileStamp> stamp) const;
+    // Throws vaultChangedOnDisk when the file at `vault` is no longer what the store remembers of it. A file this
+    // store never opened or wrote, and a file that is gone, pass.
+    void checkUnchanged(const Path& vault) const;
+
 private:
-    // Folder, seal, backup, write: the steps every save shares.
+    // Folder, seal, backup, write: the steps every save shares. With `checkUnchanged`, the target is replaced only
+    // while it is what this store remembers of it.
     void sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey, const Path& target,
-                      bool createBackupSnapshot) const;
+                      bool createBackupSnapshot, bool checkUnchanged) const;
+    [[nodiscard]] CreatedVault deriveSealAndWrite(const VaultDocument& document, std::string_view masterPassword,
+                                                  const Path& target, bool createBackupSnapshot,
+                                                  bool checkUnchanged) const;
+    [[nodiscard]] VaultCryptoEngine::DocumentOpenResult open(const Path& source, std::string_view masterPassword,
+                                                             const VaultItemVisitor* visitItem,
+                                                             bool rememberFile) const;
     void writeBackupSnapshotFile(const Path& vault) const;
 
     Path m_baseDirectory;
@@ -122,4 +156,10 @@ private:
     int m_maxBackups;
     const VornClock& m_clock;
     VornRandomSource& m_random;
+
+    struct Memory {
+        std::mutex mutex;
+        std::map<std::string, VaultFileStamp> stamps;
+    };
+    std::unique_ptr<Memory> m_memory = std::make_unique<Memory>();
 };

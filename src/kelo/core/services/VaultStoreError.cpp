@@ -13,7 +13,7 @@ using StoreErrorRow = VornErrorCaseRow<StoreErrorCase>;
 
 // {path} is the file's full path, {name} its last component, {detail} the system's or keyring's reason. The log
 // line is the English text.
-constexpr std::array<StoreErrorRow, 8> vaultStoreErrorRows {{
+constexpr std::array<StoreErrorRow, 9> vaultStoreErrorRows {{
     {StoreErrorCase::vaultNotFound, "vaultNotFound", "", "Vault file not found at {path}.",
      "Kasa dosyası bulunamadı: {path}."},
     {StoreErrorCase::recoveryKeyslotNotFound, "recoveryKeyslotNotFound", "",
@@ -33,6 +33,9 @@ constexpr std::array<StoreErrorRow, 8> vaultStoreErrorRows {{
      "Anahtarlık okunamadı: {detail}"},
     {StoreErrorCase::fileAccessFailed, "fileAccessFailed", "", "The file {path} could not be used: {detail}.",
      "{path} dosyası kullanılamadı: {detail}."},
+    {StoreErrorCase::vaultChangedOnDisk, "vaultChangedOnDisk", "",
+     "{name} was changed by another program since it was opened",
+     "{name}, açıldıktan sonra başka bir program tarafından değiştirildi"},
 }};
 static_assert(vornErrorTableIsWhole(vaultStoreErrorRows));
 

@@ -19,6 +19,7 @@ public:
         biometricNotEnrolledForVault,
         keychainReadFailed,
         fileAccessFailed,
+        vaultChangedOnDisk,
     };
 
     // The vault file's path.
@@ -54,6 +55,12 @@ public:
     [[nodiscard]] static VaultStoreError fileAccessFailed(const std::filesystem::path& file, std::string reason)
     {
         return {Case::fileAccessFailed, file, std::move(reason)};
+    }
+
+    // The vault file's path: it is no longer what this program last read or wrote, and was left as it is.
+    [[nodiscard]] static VaultStoreError vaultChangedOnDisk(const std::filesystem::path& vault)
+    {
+        return {Case::vaultChangedOnDisk, vault, {}};
     }
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }

@@ -206,7 +206,9 @@ TEST_F(VaultMasterPasswordRotationTest, AKeyslotThatCannotBeWrittenLeavesTheVaul
 TEST_F(VaultMasterPasswordRotationTest, RotationWaitsForQueuedSavesAndRetiresTheOldKey)
 {
     createVault();
-    auto store = std::make_shared<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock, systemRandom()});
+    // The session, its saves and the rotation share one store, as in the application: a save through another
+    // store is another program's, which a rotation of this session refuses to take in.
+    const std::shared_ptr<const VaultStore> store(m_store.get(), [](const VaultStore*) {});
     VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
     VaultPersistenceCoordinator saves;
 

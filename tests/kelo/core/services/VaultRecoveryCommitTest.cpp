@@ -705,25 +705,6 @@ protected:
         return found;
     }
 
-    // The files in the vault's folder that one of the keys opens, as a keyslot or any other envelope.
-    [[nodiscard]] std::vector<std::string> filesOpenedBy(const std::vector<std::string>& keys) const
-    {
-        std::vector<std::string> opened;
-        for (const auto& entry : fs::directory_iterator(m_vault.parent_path())) {
-            if (!entry.is_regular_file()) {
-                continue;
-            }
-            const Bytes bytes = VornTestFiles::readBytes(entry.path());
-            for (const std::string& key : keys) {
-                try {
-                    static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(bytes, key));
-                    opened.push_back(entry.path().filename().string());
-                } catch (const std::exception&) {
-                }
-            }
-        }
-        return opened;
-    }
 };
 
 TEST_P(VaultRecoveryLeftoverTest, AKillAtAnyRenameLeavesNothingARetiredKeyOpens)

@@ -131,6 +131,35 @@ protected:
         return hidden;
     }
 
+    // The files in the vault's folder that one of the recovery keys opens as a keyslot, or one of the passwords
+    // opens as a vault: every regular file is tried with every secret, whatever its name.
+    [[nodiscard]] std::vector<std::string> filesOpenedBy(const std::vector<std::string>& keys,
+                                                         const std::vector<std::string>& passwords = {}) const
+    {
+        std::vector<std::string> opened;
+        for (const auto& entry : std::filesystem::directory_iterator(m_vault.parent_path())) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            const Bytes bytes = VornTestFiles::readBytes(entry.path());
+            for (const std::string& key : keys) {
+                try {
+                    static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(bytes, key));
+                    opened.push_back(entry.path().filename().string());
+                } catch (const std::exception&) {
+                }
+            }
+            for (const std::string& password : passwords) {
+                try {
+                    static_cast<void>(VaultCryptoEngine::decrypt(bytes, password, m_clock, systemRandom()));
+                    opened.push_back(entry.path().filename().string());
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        return opened;
+    }
+
     // Later than the sample documents' own dates, so a stamped `updatedAt` moves forward.
     ManualClock m_clock{ManualClock::TimePoint(std::chrono::seconds(1'790'000'000))};
     VornMemoryKeychain m_keychain;

@@ -1,0 +1,272 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VaultRecoveryTestSupport.h"
+#include "kelo/core/services/VaultPersistenceCoordinator.h"
+#include "kelo/core/services/VaultStoreError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The vault file is shared with other instances of the program, sync tools and restored backups: a store never
+// replaces a file that is no longer what it opened or wrote.
+class VaultStoreOtherWriterTest : public VaultRecoveryFixture {
+protected:
+    [[nodiscard]] std::shared_ptr<VaultStore> anotherStore() const
+    {
+        return std::make_shared<VaultStore>(m_base, testRounds, 10, VaultStore::Ports{m_clock, systemRandom()});
+    }
+
+    [[nodiscard]] static VaultDocument withItem(VaultDocument document, const std::string& title)
+    {
+        VaultItem item = document.items.front();
+        item.id = VornUUID::random(systemRandom());
+        item.title = title;
+        document.items.push_back(std::move(item));
+        return document;
+    }
+
+    [[nodiscard]] static std::vector<std::string> titles(const VaultDocument& document)
+    {
+        std::vector<std::string> found;
+        for (const VaultItem& item : document.items) {
+            found.push_back(item.title);
+        }
+        return found;
+    }
+
+    [[nodiscard]] static bool holdsTitle(const VaultDocument& document, const std::string& title)
+    {
+        const std::vector<std::string> all = titles(document);
+        return std::find(all.begin(), all.end(), title) != all.end();
+    }
+
+    [[nodiscard]] std::vector<std::string> backups() const
+    {
+        std::vector<std::string> names;
+        for (const fs::path& backup : m_store->listBackups()) {
+            names.push_back(backup.filename().string());
+        }
+        return names;
+    }
+};
+
+VaultStoreError::Case storeErrorOf(const std::function<void()>& body)
+{
+    return caseThrownBy<VaultStoreError>(body);
+}
+
+} // namespace
+
+// Two instances of the program save one file in turn. The one whose file was replaced by the other is refused
+// and told so, its document untouched; once it has read the file again and applied its change again, nothing
+// either of them saved is lost.
+TEST_F(VaultStoreOtherWriterTest, TwoStoresSavingOneFileInTurnLoseNoEdit)
+{
+    createVault(false);
+    const std::shared_ptr<VaultStore> first = anotherStore();
+    const std::shared_ptr<VaultStore> second = anotherStore();
+    VaultCryptoEngine::DocumentOpenResult a = first->loadVaultWithSessionKey(m_vault, oldPassword);
+    VaultCryptoEngine::DocumentOpenResult b = second->loadVaultWithSessionKey(m_vault, oldPassword);
+    VaultPersistenceCoordinator saves;
+
+    std::vector<std::string> expected = titles(a.document);
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& [session, store, name] :
+             {std::tuple{&a, first, std::string("A")}, std::tuple{&b, second, std::string("B")}}) {
+            const std::string title = name + " edit " + std::to_string(round);
+            const VaultDocument edited = withItem(session->document, title);
+            const Bytes onDisk = VornTestFiles::readBytes(m_vault);
+            try {
+                saves.save(edited, session->sessionKey, m_vault, store, false).get();
+                session->document = edited;
+            } catch (const VaultStoreError& error) {
+                EXPECT_EQ(error.errorCase(), VaultStoreError::Case::vaultChangedOnDisk);
+                EXPECT_EQ(error.description(VornLanguage::en),
+                          "work.vornvault was changed by another program since it was opened");
+                EXPECT_EQ(VornTestFiles::readBytes(m_vault), onDisk) << "the other's save stays";
+                // The user reloads and applies the change again.
+                session->sessionKey->zeroize();
+                *session = store->loadVaultWithSessionKey(m_vault, oldPassword);
+                session->document = withItem(session->document, title);
+                saves.save(session->document, session->sessionKey, m_vault, store, false).get();
+            }
+            expected.push_back(title);
+        }
+    }
+    EXPECT_EQ(titles(m_store->loadVault(m_vault, oldPassword)), expected);
+    EXPECT_EQ(saves.totalSavedCount(), 10);
+}
+
+// An older copy put back under a running store (a sync tool, a backup restored by hand) is never overwritten,
+// and no backup is taken for a save that does not happen. A file only touched still holds what the store wrote
+// and is saved over as usual.
+TEST_F(VaultStoreOtherWriterTest, AnOlderCopyPutBackIsNeverOverwritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Path& olderCopy)> putBack;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"renamed over the vault", [&](const Path& older) { fs::rename(older, m_vault); }, true},
+        {"copied into the vault in place, its old time restored",
+         [&](const Path& older) {
+             struct stat info {};
+             ASSERT_EQ(::stat(older.c_str(), &info), 0);
+             fs::copy_file(older, m_vault, fs::copy_options::overwrite_existing);
+             const struct timespec times[2] = {info.st_atim, info.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, m_vault.c_str(), times, 0), 0);
+         },
+         true},
+        {"only touched", [&](const Path&) { fs::last_write_time(m_vault, fs::file_time_type::clock::now()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_base);
+        createVault(false);
+        const Path older = m_base / "older-copy";
+        fs::copy_file(m_vault, older);
+        VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+        session.document = withItem(session.document, "first edit");
+        m_store->saveVault(session.document, *session.sessionKey, m_vault);
+
+        c.putBack(older);
+        const Bytes putBack = VornTestFiles::readBytes(m_vault);
+        session.document = withItem(session.document, "second edit");
+        if (c.refused) {
+            EXPECT_EQ(storeErrorOf([&] { m_store->saveVault(session.document, *session.sessionKey, m_vault, true); }),
+                      VaultStoreError::Case::vaultChangedOnDisk);
+            EXPECT_EQ(VornTestFiles::readBytes(m_vault), putBack);
+            EXPECT_EQ(backups(), std::vector<std::string>{});
+            // Refused again at the next save: nothing has been settled.
+            EXPECT_THROW(m_store->saveVault(session.document, *session.sessionKey, m_vault), VaultStoreError);
+        } else {
+            EXPECT_NO_THROW(m_store->saveVault(session.document, *session.sessionKey, m_vault));
+            EXPECT_TRUE(holdsTitle(m_store->loadVault(m_vault, oldPassword), "second edit"));
+        }
+        session.sessionKey->zeroize();
+    }
+}
+
+// Instance B was unlocked before instance A rotated the master password (and with it the recovery key). Whatever B
+// then does with what it holds, nothing in the folder ever opens again with the retired password or key: its
+// save, its own rotation, a new recovery key and a reset with the retired key are all refused.
+TEST_F(VaultStoreOtherWriterTest, ASessionOpenedBeforeAnotherInstancesRotationNeverResealsUnderTheRetiredPassword)
+{
+    createVault();
+    const std::shared_ptr<VaultStore> instanceB = anotherStore();
+    VaultCryptoEngine::DocumentOpenResult b = instanceB->loadVaultWithSessionKey(m_vault, oldPassword);
+    VaultPersistenceCoordinator bSaves;
+
+    const VaultMasterPasswordRotation::ResealedVault rotated =
+        rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false);
+    ASSERT_TRUE(rotated.newRecoveryKey.has_value());
+    const std::string currentKey(rotated.newRecoveryKey->view());
+
+    const VaultMasterPasswordRotation bChanges(*instanceB, m_biometric);
+    const std::vector<std::pair<const char*, std::function<void()>>> attempts = {
+        {"save", [&] { bSaves.save(withItem(b.document, "B's edit"), b.sessionKey, m_vault, instanceB, false).get(); }},
+        {"save with a backup",
+         [&] { bSaves.save(withItem(b.document, "B's edit"), b.sessionKey, m_vault, instanceB, true).get(); }},
+        {"rotation",
+         [&] {
+             static_cast<void>(bChanges.rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, "third pässword",
+                                                                           false, {&bSaves, b.sessionKey}));
+         }},
+        {"new recovery key", [&] { static_cast<void>(bChanges.regenerateRecoveryKey(m_vault, oldPassword)); }},
+        {"reset with the retired key",
+         [&] {
+             static_cast<void>(bChanges.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, "third pässword",
+                                                                           true, {&bSaves, b.sessionKey}));
+         }},
+    };
+    for (const auto& [name, attempt] : attempts) {
+        SCOPED_TRACE(name);
+        EXPECT_ANY_THROW(attempt());
+    }
+    EXPECT_EQ(storeErrorOf([&] { instanceB->saveVault(b.document, *b.sessionKey, m_vault); }),
+              VaultStoreError::Case::vaultChangedOnDisk);
+
+    EXPECT_EQ(filesOpenedBy({m_oldRecoveryKey}, {std::string(oldPassword)}), std::vector<std::string>{});
+    EXPECT_TRUE(vaultOpensWith(newPassword));
+    EXPECT_EQ(keyslotPassword(currentKey), std::string(newPassword));
+    b.sessionKey->zeroize();
+}
+
+// Rotation, a reset inside a session and a new recovery key check the file as saves do: before they read it (it
+// must still be what the session holds) and under the folder's lock right before they replace a file (it must
+// still be what they read). Another writer at either point leaves every file as that writer left it.
+TEST_F(VaultStoreOtherWriterTest, PasswordChangesRefuseAVaultAnotherProgramReplaced)
+{
+    using Step = VaultRecoveryCommit::Step;
+    enum class Change { rotate, reset, regenerate };
+    struct Case {
+        const char* name;
+        Change change;
+        // None: the other program writes before the change begins.
+        std::optional<Step> writesAt;
+    };
+    const std::vector<Case> cases = {
+        {"rotation of a session whose file changed", Change::rotate, std::nullopt},
+        {"reset in a session whose file changed", Change::reset, std::nullopt},
+        {"new key in a session whose file changed", Change::regenerate, std::nullopt},
+        {"rotation, another writer before the vault is replaced", Change::rotate, Step::beforeReplacingVault},
+        {"reset, another writer before the vault is replaced", Change::reset, Step::beforeReplacingVault},
+        {"new key, another writer before the keyslot is replaced", Change::regenerate, Step::beforeReplacingKeyslot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_base);
+        createVault();
+        VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+        VaultPersistenceCoordinator saves;
+        // What a sync tool puts there: a vault another instance saved, renamed into place without asking anyone.
+        const Path theirsPath = m_base / "theirs.vornvault";
+        anotherStore()->saveVault(withItem(session.document, "the other's edit"), oldPassword, theirsPath);
+        const Bytes theirs = VornTestFiles::readBytes(theirsPath);
+        const auto otherWrites = [&] { fs::rename(theirsPath, m_vault); };
+        if (!c.writesAt.has_value()) {
+            otherWrites();
+        }
+        const Bytes keyslotBefore = VornTestFiles::readBytes(keyslotPath());
+        const VaultMasterPasswordRotation changes(*m_store, m_biometric, [&](Step step) {
+            if (c.writesAt == step) {
+                otherWrites();
+            }
+        });
+        EXPECT_EQ(storeErrorOf([&] {
+                      switch (c.change) {
+                      case Change::rotate:
+                          static_cast<void>(changes.rotateMasterPasswordAndRecoveryKey(
+                              m_vault, oldPassword, newPassword, false, {&saves, session.sessionKey}));
+                          break;
+                      case Change::reset:
+                          static_cast<void>(changes.recoverVaultAndResetMasterPassword(
+                              m_vault, m_oldRecoveryKey, newPassword, true, {&saves, session.sessionKey}));
+                          break;
+                      case Change::regenerate:
+                          static_cast<void>(changes.regenerateRecoveryKey(m_vault, oldPassword));
+                          break;
+                      }
+                  }),
+                  VaultStoreError::Case::vaultChangedOnDisk);
+        EXPECT_EQ(VornTestFiles::readBytes(m_vault), theirs) << "the other writer's vault stays";
+        EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore);
+        EXPECT_FALSE(fs::exists(pendingPath()));
+        EXPECT_FALSE(session.sessionKey->isZeroized()) << "the session keeps its key";
+        EXPECT_EQ(hiddenFilesBesideVault(), std::vector<std::string>{});
+        EXPECT_TRUE(holdsTitle(m_store->loadVault(m_vault, oldPassword), "the other's edit"));
+        EXPECT_EQ(keyslotPassword(m_oldRecoveryKey), std::string(oldPassword));
+        session.sessionKey->zeroize();
+    }
+}
