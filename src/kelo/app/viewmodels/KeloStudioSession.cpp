@@ -81,17 +81,6 @@ void releaseFreedMemory() noexcept
     ::malloc_trim(0);
 }
 
-bool isZeroizedKeyError(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VaultCryptoError& e) {
-        return e.errorCase() == VaultCryptoError::Case::sessionKeyZeroized;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 KeloStudioSession::KeloStudioSession(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
@@ -280,6 +269,9 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
 
     m_context.touchActivity();
     syncAutoLockTimerState();
+    m_hasUnsavedChange = false;
+    setVaultConflict(std::nullopt);
+    startDiskCheck();
     emit unlocked();
 
     if (purged > 0) {
@@ -420,8 +412,11 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
         finishRotation();
     }
     m_autoLockTimer.reset();
+    m_diskCheckTimer.reset();
     // Every result still on its way belongs to the session that ends here.
     beginSessionGeneration();
+    m_hasUnsavedChange = false;
+    setVaultConflict(std::nullopt);
 
     std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
     m_sessionKey.reset();
@@ -474,21 +469,12 @@ void KeloStudioSession::persistVault(bool createBackup)
     m_documentAccess.stampDocument();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
-    // The worker reports only a failure, and only through the event loop: no thread waits on the save.
+    ++m_savesInFlight;
+    // The worker reports through the event loop: no thread waits on the save.
     m_context.persistenceCoordinator().save(
-        m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(),
-        createBackup, [this](const std::exception_ptr& error) {
-            if (!error) {
-                return;
-            }
-            m_context.postToSelf([this, error]() {
-                // Only a rotation or recovery wipes a key while saves under it may still be queued; the rotation
-                // saves the document again with the new key, also when a lock takes its outcome in.
-                if (isZeroizedKeyError(error)) {
-                    return;
-                }
-                m_context.showToast(describeSaveFailure(error), true);
-            });
+        m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup,
+        [this, generation = m_sessionGeneration](const std::exception_ptr& error) {
+            m_context.postToSelf([this, error, generation]() { saveFinished(error, generation); });
         });
 
     emit saved();

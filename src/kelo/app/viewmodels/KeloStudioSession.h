@@ -124,6 +124,31 @@ public:
     // Probes in the background whether fingerprint unlock and a recovery keyslot exist for the active vault.
     void refreshBiometricStatusAsync();
 
+    // ---- Another program's change to the vault file.
+    // How often an open session looks whether the file changed on disk.
+    static constexpr std::chrono::milliseconds diskCheckInterval{5'000};
+    // A save was refused because another program changed the vault file since it was opened; the change waits
+    // in memory for the user's choice.
+    struct VaultConflict {
+        // "<vault> was changed by another program since it was opened", in the current language.
+        std::string message;
+        // The file on disk still opens with the session's key, so the user's version may be kept beside it. When
+        // it does not, its password was changed elsewhere: the user unlocks with the current one first.
+        bool canKeepCopy = false;
+    };
+    [[nodiscard]] const std::optional<VaultConflict>& vaultConflict() const noexcept { return m_vaultConflict; }
+    // Takes in the file as it is on disk and drops the change waiting in memory; when the file no longer opens with
+    // the session's key, locks so that the user unlocks with its current password.
+    void reloadVaultFromDisk();
+    // Writes the document as it is in memory to a new file beside the vault (never over an existing one), then
+    // takes in the vault as it is on disk. Only while the file still opens with the session's key.
+    void keepVersionAsCopy();
+    // Closes the question; the change stays in memory and the next save asks again.
+    void dismissVaultConflict();
+    // Takes in a change another program made to the vault file while nothing waits unsaved here (or locks when
+    // the file no longer opens with the session's key). Run by the session's disk timer.
+    void checkVaultFileOnDisk();
+
     // ---- The idle lock.
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
     void syncAutoLockTimerState();
@@ -139,6 +164,7 @@ signals:
     void demoPasswordBannerChanged();
     void showRotatePasswordSheetChanged();
     void isRotatingMasterPasswordChanged();
+    void vaultConflictChanged();
 
     // ---- The session's announcements.
     // A vault was opened, created or recovered at `url`, just before its document is handed to the items.
@@ -187,6 +213,19 @@ private:
     [[nodiscard]] std::shared_ptr<VaultSessionKey> closeSession(const std::optional<std::string>& reason);
     // Takes in the outcome of the rotation under way, waiting for it when it is still running.
     void finishRotation();
+    // The end of a save of session `generation`, on this object's thread.
+    void saveFinished(const std::exception_ptr& error, std::uint64_t generation);
+    void setVaultConflict(std::optional<VaultConflict> conflict);
+    // Asks in the background whether the file still opens with the key, then publishes the conflict.
+    void raiseVaultConflict(std::uint64_t generation);
+    // Publishes the document read back from disk as the session's: as the user asked, or unasked only when
+    // nothing changed here since `revision`.
+    void takeInFileOnDisk(VaultStore::ReadBack readBack, std::uint64_t generation, bool asked, std::uint64_t revision,
+                          std::optional<std::string> toast);
+    // The session's file no longer opens with its key: lock, asking for the current password.
+    void lockForChangedPassword();
+    [[nodiscard]] std::string vaultChangedMessage() const;
+    void startDiskCheck();
 
     KeloStudioContext& m_context;
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
@@ -208,6 +247,13 @@ private:
     // Present exactly while unlocked.
     std::shared_ptr<VaultSessionKey> m_sessionKey;
     std::unique_ptr<VornTimerPort::Timer> m_autoLockTimer;
+    std::unique_ptr<VornTimerPort::Timer> m_diskCheckTimer;
+    std::optional<VaultConflict> m_vaultConflict;
+    // Saves handed to the writer and not yet finished, and whether the document holds a change another
+    // program's file kept from reaching the disk: while either holds, a change on disk is not taken in.
+    int m_savesInFlight = 0;
+    bool m_hasUnsavedChange = false;
+    bool m_isCheckingDisk = false;
     bool m_isRotatingMasterPassword = false;
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
     struct RotationInFlight;

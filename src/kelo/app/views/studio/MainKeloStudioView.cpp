@@ -21,6 +21,7 @@
 #include "kelo/app/views/kit/KeloPreparedView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
+#include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
 #include "vornkit/desktop/chrome/VornTitlebarMetricsObserver.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -95,6 +96,7 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
                      [this] { syncSheets(); });
     QObject::connect(&viewModel.session(), &KeloStudioSession::showRotatePasswordSheetChanged, this,
                      [this] { syncSheets(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::vaultConflictChanged, this, [this] { syncSheets(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { refreshToast(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastIsErrorChanged, this, [this] { refreshToast(); });
     QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
@@ -107,7 +109,7 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
 MainKeloStudioView::~MainKeloStudioView()
 {
     // Sheets are windows of their own; they go with the view.
-    for (QPointer<QDialog>* slot : {&m_editorSheet, &m_importExportSheet, &m_rotateSheet}) {
+    for (QPointer<QDialog>* slot : {&m_editorSheet, &m_importExportSheet, &m_rotateSheet, &m_conflictSheet}) {
         delete slot->data();
     }
 }
@@ -265,6 +267,14 @@ void MainKeloStudioView::syncSheets()
         [&vm] {
             if (vm.session().showRotatePasswordSheet()) {
                 vm.session().setShowRotatePasswordSheet(false);
+            }
+        });
+    syncSheet(
+        m_conflictSheet, vm.session().vaultConflict().has_value(),
+        [this, &vm]() -> QDialog* { return new VaultChangedOnDiskSheet(vm.session(), vm.settingsAndLinks(), this); },
+        [&vm] {
+            if (vm.session().vaultConflict().has_value()) {
+                vm.session().dismissVaultConflict();
             }
         });
 }

@@ -19,7 +19,7 @@ class VornToastBanner;
 
 // The whole content of the studio window: the lock and onboarding screen while the vault is locked, the
 // unlocked studio while it is open, and over both the clipboard countdown and the toast. It opens the editor,
-// import and export, and rotate-password sheets window-modal while their view-model flags are set, clears a
+// import and export, rotate-password and vault-changed-on-disk sheets window-modal while their view-model flags are set, clears a
 // flag when the user closes its sheet, and closes a sheet when the view model clears its flag. The lock screen
 // is made anew at every lock, so it keeps no typed password; the unlocked studio is made once and kept hidden
 // while locked, emptied of the session's items, secrets and tool pages.
@@ -45,6 +45,8 @@ public:
     [[nodiscard]] QDialog* itemEditorSheet() const noexcept { return m_editorSheet; }
     [[nodiscard]] QDialog* importExportSheet() const noexcept { return m_importExportSheet; }
     [[nodiscard]] QDialog* rotatePasswordSheet() const noexcept { return m_rotateSheet; }
+    // Present while the view model asks what to do with a change another program's file refused.
+    [[nodiscard]] QDialog* vaultChangedSheet() const noexcept { return m_conflictSheet; }
 
 protected:
     bool event(QEvent* event) override;
@@ -83,6 +85,7 @@ private:
     QPointer<QDialog> m_editorSheet;
     QPointer<QDialog> m_importExportSheet;
     QPointer<QDialog> m_rotateSheet;
+    QPointer<QDialog> m_conflictSheet;
     QList<QPointer<QDialog>> m_retiringSheets;
     bool m_titlebarObserved = false;
 };

@@ -29,6 +29,7 @@
 #include "kelo/app/views/tools/PasswordGeneratorView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
 
 // Pictures of the studio's screens at the window's smallest size, in English and Turkish, saved only when
 // VORNKELO_SHOTS_DIR names a folder. They also prove each screen builds and lays out at that size.
@@ -127,6 +128,39 @@ TEST_P(StudioShotsTest, RotateSheet)
     ASSERT_NE(view->rotatePasswordSheet(), nullptr);
     QDialog& sheet = *view->rotatePasswordSheet();
     save(sheet, "rotate-sheet");
+}
+
+// The question after a save another program's file refused: with a copy offered, and after a password change
+// elsewhere, when only the lock is.
+TEST_P(StudioShotsTest, VaultChangedSheet)
+{
+    for (const bool passwordChanged : {false, true}) {
+        SCOPED_TRACE(passwordChanged);
+        std::filesystem::remove_all(vaultFolder);
+        std::filesystem::create_directories(vaultFolder);
+        makeModel();
+        createVault();
+        flushSaves();
+        showStudio();
+        const VaultStore other(vaultFolder, testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+        const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+        if (passwordChanged) {
+            const VaultBiometricUnlock biometric(*keychain, *presence);
+            static_cast<void>(VaultMasterPasswordRotation(other, biometric)
+                                  .rotateMasterPasswordAndRecoveryKey(vault, "correct horse", "new horse", false));
+        } else {
+            const VaultCryptoEngine::DocumentOpenResult opened = other.loadVaultWithSessionKey(vault, "correct horse");
+            other.saveVault(opened.document, *opened.sessionKey, vault);
+            opened.sessionKey->zeroize();
+        }
+        model->items().upsertItem(VaultItem::makeNew(VaultItemKind::login, "Mine", SecretEnvironment::personal,
+                                                     *clock, systemRandom()));
+        ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
+        VornQtTestSupport::settle();
+        save(*view->vaultChangedSheet(), passwordChanged ? "vault-changed-password-sheet" : "vault-changed-sheet");
+        view.reset();
+        VornQtTestSupport::settle();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StudioShotsTest, ::testing::Values(VornLanguage::en, VornLanguage::tr),

@@ -19,6 +19,7 @@
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
+#include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
@@ -51,6 +52,46 @@ protected:
     KeloStudioScreens screens;
     std::unique_ptr<MainKeloStudioView> view;
 };
+
+// A save another program's file refused opens the question; keeping a copy writes it beside the vault, closes the
+// sheet and shows the vault as it is on disk. Closing the sheet instead leaves the change on screen.
+TEST_F(StudioUnlockedTest, ARefusedSaveAsksAndKeepsTheUsersVersionAsACopy)
+{
+    openStudio();
+    flushSaves();
+    const VaultStore other(vaultFolder, testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+    const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+    const VaultCryptoEngine::DocumentOpenResult opened = other.loadVaultWithSessionKey(vault, "correct horse");
+    other.saveVault(opened.document, *opened.sessionKey, vault);
+    opened.sessionKey->zeroize();
+    const auto mine = [&](const std::string& title) {
+        model->items().upsertItem(
+            VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock, systemRandom()));
+    };
+
+    mine("Mine");
+    ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
+    auto* sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->messageLabel()->text(),
+              QStringLiteral("default.vornvault was changed by another program since it was opened."));
+    ASSERT_NE(sheet->keepCopyButton(), nullptr);
+    QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+    VornQtTestSupport::settle();
+    EXPECT_EQ(view->vaultChangedSheet(), nullptr);
+    EXPECT_EQ(model->items().document().items.size(), 1u) << "the change stays on screen";
+
+    mine("Mine again");
+    ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
+    sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->keepCopyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->items().document().items.empty(); }));
+    VornQtTestSupport::settle();
+    EXPECT_EQ(view->vaultChangedSheet(), nullptr);
+    EXPECT_EQ(store->loadVault(vault.parent_path() / "default (my version).vornvault", "correct horse").items.size(),
+              2u);
+}
 
 TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesTheSheet)
 {

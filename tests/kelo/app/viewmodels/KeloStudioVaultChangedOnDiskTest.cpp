@@ -1,0 +1,226 @@
+#include "KeloStudioViewModelFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SystemSources.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* changedText = "default.vornvault was changed by another program since it was opened";
+
+// Another instance of the program over the same vault file, with its own store.
+class KeloStudioVaultChangedOnDiskTest : public KeloStudioCreatedVaultFixture {
+protected:
+    void SetUp() override
+    {
+        KeloStudioCreatedVaultFixture::SetUp();
+        flushSaves();
+        other = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
+                                             VaultStore::Ports{systemClock(), systemRandom()});
+    }
+
+    [[nodiscard]] fs::path vault() const { return model->vaultFiles().activeVaultURL(); }
+
+    // The other instance opens the file, adds an item and saves.
+    void otherInstanceAdds(const std::string& title, const std::string& password = "correct horse")
+    {
+        VaultCryptoEngine::DocumentOpenResult opened = other->loadVaultWithSessionKey(vault(), password);
+        opened.document.items.push_back(item(VaultItemKind::login, title));
+        other->saveVault(opened.document, *opened.sessionKey, vault());
+        opened.sessionKey->zeroize();
+    }
+
+    void otherInstanceRotates()
+    {
+        const VaultBiometricUnlock biometric(*keychain, *presence);
+        static_cast<void>(VaultMasterPasswordRotation(*other, biometric)
+                              .rotateMasterPasswordAndRecoveryKey(vault(), "correct horse", "new horse", false));
+    }
+
+    [[nodiscard]] static bool holds(const VaultDocument& document, const std::string& title)
+    {
+        return std::any_of(document.items.begin(), document.items.end(),
+                           [&](const VaultItem& entry) { return entry.title == title; });
+    }
+
+    [[nodiscard]] bool shows(const std::string& title) const { return holds(model->items().document(), title); }
+
+    // The user's edit, refused because the file changed: waits until the view model asks what to do.
+    void editIntoAConflict(const std::string& title)
+    {
+        model->items().upsertItem(item(VaultItemKind::login, title));
+        ASSERT_TRUE(waitUntil([&] { return model->session().vaultConflict().has_value(); }));
+    }
+
+    [[nodiscard]] std::vector<std::string> vaultFolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(vault().parent_path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::shared_ptr<VaultStore> other;
+};
+
+} // namespace
+
+// The other instance saved first: the studio's edit is refused, stays on screen, and the user is told in plain
+// words. Reloading shows the other's item; the edit made again then saves beside it.
+TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveKeepsTheChangeAndReloadTakesInTheFile)
+{
+    otherInstanceAdds("From the other instance");
+    const Bytes theirs = VornTestFiles::readBytes(vault());
+    editIntoAConflict("Mine");
+
+    EXPECT_EQ(model->context().toastMessage(), changedText);
+    EXPECT_TRUE(model->context().toastIsError());
+    EXPECT_EQ(model->session().vaultConflict()->message, changedText);
+    EXPECT_TRUE(model->session().vaultConflict()->canKeepCopy);
+    EXPECT_TRUE(shows("Mine")) << "the change stays in memory";
+    EXPECT_EQ(VornTestFiles::readBytes(vault()), theirs);
+
+    // A look at the disk while the change waits takes nothing in.
+    timers->fire(KeloStudioSession::diskCheckInterval);
+    flushSaves();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows("Mine"));
+
+    model->session().reloadVaultFromDisk();
+    ASSERT_TRUE(waitUntil([&] { return shows("From the other instance"); }));
+    EXPECT_FALSE(model->session().vaultConflict().has_value());
+    EXPECT_FALSE(shows("Mine"));
+    EXPECT_EQ(model->context().toastMessage(), "Reloaded default.vornvault as it is on disk. Apply your change again.");
+
+    model->items().upsertItem(item(VaultItemKind::login, "Mine"));
+    flushSaves();
+    const VaultDocument onDisk = readVaultFile();
+    EXPECT_TRUE(holds(onDisk, "From the other instance"));
+    EXPECT_TRUE(holds(onDisk, "Mine"));
+    EXPECT_FALSE(model->session().vaultConflict().has_value());
+}
+
+// Keeping a copy writes the studio's version to a plain new name beside the vault, never over a file that is
+// there, and leaves the vault as the other instance wrote it; the studio then shows the vault as it is.
+TEST_F(KeloStudioVaultChangedOnDiskTest, KeepingACopyWritesANewFileAndLeavesTheVaultAlone)
+{
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
+    const fs::path occupied = vault().parent_path() / "default (benim sürümüm).vornvault";
+    VornTestFiles::writeText(occupied, "someone else's file");
+    otherInstanceAdds("From the other instance");
+    const Bytes theirs = VornTestFiles::readBytes(vault());
+    editIntoAConflict("Mine");
+    EXPECT_EQ(model->session().vaultConflict()->message,
+              "default.vornvault, açıldıktan sonra başka bir program tarafından değiştirildi");
+
+    model->session().keepVersionAsCopy();
+    ASSERT_TRUE(waitUntil([&] { return !model->session().vaultConflict().has_value(); }));
+    const fs::path copy = vault().parent_path() / "default (benim sürümüm) 2.vornvault";
+    EXPECT_EQ(model->context().toastMessage(),
+              "Sizin sürümünüz default (benim sürümüm) 2.vornvault olarak kaydedildi. default.vornvault artık diskteki "
+              "hâlini gösteriyor.");
+    EXPECT_EQ(VornTestFiles::readBytes(vault()), theirs);
+    EXPECT_EQ(VornTestFiles::readText(occupied), "someone else's file");
+    const VaultDocument kept = store->loadVault(copy, "correct horse");
+    EXPECT_TRUE(holds(kept, "Mine"));
+    EXPECT_FALSE(holds(kept, "From the other instance"));
+    EXPECT_TRUE(shows("From the other instance"));
+    EXPECT_FALSE(shows("Mine"));
+    EXPECT_EQ(VornTestFiles::readBytes(vault()), theirs);
+}
+
+// The other instance changed the master password: nothing is ever sealed under the retired one. No copy is
+// offered, keeping one writes nothing, and reloading locks with the reason on the lock screen; the current
+// password then opens the vault.
+TEST_F(KeloStudioVaultChangedOnDiskTest, APasswordChangedElsewhereOffersNoCopyAndAsksForTheCurrentPassword)
+{
+    otherInstanceRotates();
+    const Bytes theirs = VornTestFiles::readBytes(vault());
+    const std::vector<std::string> namesBefore = vaultFolderNames();
+    editIntoAConflict("Mine");
+    EXPECT_FALSE(model->session().vaultConflict()->canKeepCopy);
+
+    model->session().keepVersionAsCopy();
+    flushSaves();
+    model->context().waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vaultFolderNames(), namesBefore);
+
+    model->session().reloadVaultFromDisk();
+    EXPECT_FALSE(model->session().isUnlocked());
+    EXPECT_EQ(model->session().lockErrorMessage().value_or(""),
+              std::string(changedText) + ". Its master password has changed: unlock it with the current one.");
+    EXPECT_EQ(VornTestFiles::readBytes(vault()), theirs);
+    for (const std::string& name : vaultFolderNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_ANY_THROW(static_cast<void>(store->loadVault(vault().parent_path() / name, "correct horse")));
+    }
+    unlock("new horse");
+    EXPECT_TRUE(model->session().isUnlocked());
+}
+
+// While nothing waits unsaved, a change on disk is taken in at the next look: another instance's edit is shown,
+// a file the password no longer opens locks the session with the reason, a file only touched changes nothing.
+TEST_F(KeloStudioVaultChangedOnDiskTest, AChangeOnDiskIsTakenInWhileNothingWaitsUnsaved)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> expect;
+    };
+    const std::vector<Case> cases = {
+        {"another instance's edit", [&] { otherInstanceAdds("From the other instance"); },
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return shows("From the other instance"); }));
+             EXPECT_TRUE(model->session().isUnlocked());
+             EXPECT_EQ(model->context().toastMessage(),
+                       "default.vornvault was changed by another program and has been reloaded.");
+             // Saved on top of it from then on.
+             model->items().upsertItem(item(VaultItemKind::login, "Mine"));
+             flushSaves();
+             EXPECT_TRUE(holds(readVaultFile(), "From the other instance"));
+             EXPECT_TRUE(holds(readVaultFile(), "Mine"));
+         }},
+        {"a rotation elsewhere", [&] { otherInstanceRotates(); },
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocked(); }));
+             EXPECT_EQ(model->session().lockErrorMessage().value_or(""),
+                       std::string(changedText) + ". Its master password has changed: unlock it with the current one.");
+         }},
+        {"touched only", [&] { fs::last_write_time(vault(), fs::file_time_type::clock::now()); },
+         [&] {
+             model->context().waitForBackgroundWork();
+             QCoreApplication::processEvents();
+             EXPECT_TRUE(model->session().isUnlocked());
+             EXPECT_FALSE(model->session().vaultConflict().has_value());
+             EXPECT_NE(model->context().toastMessage().value_or(""),
+                       "default.vornvault was changed by another program and has been reloaded.");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!model->session().isUnlocked()) {
+            fs::remove_all(vaultFolder);
+            fs::create_directories(vaultFolder);
+            makeModel();
+            createVault();
+            flushSaves();
+        }
+        model->context().setToastMessage(std::nullopt);
+        c.change();
+        timers->fire(KeloStudioSession::diskCheckInterval);
+        c.expect();
+    }
+}
