@@ -20,37 +20,33 @@
 
 namespace {
 
-[[nodiscard]] bool isZeroizedKeyError(const std::exception_ptr& error)
+// Whether the error is this case of this error enumeration.
+template <typename Error>
+[[nodiscard]] bool isCase(const std::exception_ptr& error, typename Error::Case wanted)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const VaultCryptoError& e) {
-        return e.errorCase() == VaultCryptoError::Case::sessionKeyZeroized;
+    } catch (const Error& e) {
+        return e.errorCase() == wanted;
     } catch (...) {
         return false;
     }
+}
+
+[[nodiscard]] bool isZeroizedKeyError(const std::exception_ptr& error)
+{
+    return isCase<VaultCryptoError>(error, VaultCryptoError::Case::sessionKeyZeroized);
 }
 
 [[nodiscard]] bool isVaultChangedError(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VaultStoreError& e) {
-        return e.errorCase() == VaultStoreError::Case::vaultChangedOnDisk;
-    } catch (...) {
-        return false;
-    }
+    return isCase<VaultStoreError>(error, VaultStoreError::Case::vaultChangedOnDisk);
 }
 
+// The file is no longer sealed under the session's key: its password changed.
 [[nodiscard]] bool isWrongKeyError(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VaultCryptoError& e) {
-        return e.errorCase() == VaultCryptoError::Case::authenticationFailed;
-    } catch (...) {
-        return false;
-    }
+    return isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
 }
 
 // "<vault name><suffix>.vornvault", then "<vault name><suffix> 2.vornvault" and on: a plain new name beside the
