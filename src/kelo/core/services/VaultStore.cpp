@@ -165,9 +165,10 @@ void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionK
         }
     }
     VaultStoreFileErrors::translated([&] {
+        // A vault kept elsewhere through a link is updated where it lies; the link stays.
+        const Path file = VornPrivateFile::followLinks(target);
         VornPrivateFile::atomicWrite(
-            target, [&seal](const VornPrivateFile::ByteSink& sink) { seal.writeTo(sink); }, 0600,
-            folderOwner(target));
+            file, [&seal](const VornPrivateFile::ByteSink& sink) { seal.writeTo(sink); }, 0600, folderOwner(file));
     });
 }
 
