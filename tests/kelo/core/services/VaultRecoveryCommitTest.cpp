@@ -771,6 +771,10 @@ TEST_P(VaultRecoveryLeftoverTest, AKillAtAnyRenameLeavesNothingARetiredKeyOpens)
         EXPECT_EQ(filesOpenedBy({std::string(fresh.key.view())}),
                   std::vector<std::string>{keyslotPath().filename().string()});
         EXPECT_EQ(temporariesBesideVault(), std::vector<std::string>{});
+        if (GetParam().linked) {
+            EXPECT_TRUE(fs::is_symlink(m_vault));
+            EXPECT_TRUE(fs::is_symlink(keyslotPath()));
+        }
     }
 }
 
