@@ -133,10 +133,21 @@ void ensurePrivateDirectory(const std::filesystem::path& folder);
 // program owns, never for one the user chose.
 void ensureOwnedPrivateDirectory(const std::filesystem::path& folder);
 
-// Whether a user other than this one (or root) can rename, replace or delete what is in `folder`: it belongs to
-// another user, or others (or a group this process is not primarily in) may write it without the sticky bit.
-// False when the folder cannot be examined.
+// The first folder, from the root down, in which a user other than this one (or root) can rename, replace or
+// delete the entry that leads to `path`: it belongs to another user, or others (or a group this process is not
+// primarily in) may write it without the sticky bit. Every folder on the way counts, through every link (the
+// folders holding the links too), and `path` itself when it is a folder: whoever can move one of them away can
+// put their own in its place. None when all are closed or what is left cannot be examined.
+[[nodiscard]] std::optional<std::filesystem::path> folderOpenToOtherWriters(const std::filesystem::path& path);
+// Whether `folderOpenToOtherWriters(folder)` finds one.
 [[nodiscard]] bool isOpenToOtherWriters(const std::filesystem::path& folder);
+
+// The file a write to `path` replaces: `path` itself when it is no symbolic link (or nothing is there yet), else
+// the end of its chain of links, a relative link taken from the folder that holds it. Throws FileError naming the
+// missing file when the chain ends at nothing, and ELOOP for more links than the system follows in one path.
+// For files the user chose (a vault kept in a synced folder through a link): writing a new file beside the link
+// and renaming it over the link would replace the link and leave its target behind, never updated again.
+[[nodiscard]] std::filesystem::path followLinks(const std::filesystem::path& path);
 
 // Whether a read goes through a symbolic link at the path. Files the user names (an image, a key in ~/.ssh, a
 // settings file kept by a dotfiles manager) may well be links; the program's own companion files never are.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -384,4 +386,125 @@ TEST_F(VornPrivateFileTest, TemporariesOfTheNamedTargetsAloneAreRemoved)
     EXPECT_TRUE(fs::is_symlink(folder / ".vault.bin.1111111111111111.tmp"));
     EXPECT_EQ(VornTestFiles::readText(outside), "theirs");
     EXPECT_TRUE(fs::is_directory(folder / ".vault.bin.2222222222222222.tmp" / "inside"));
+}
+
+namespace {
+
+int refusedRename(const char*, const char*)
+{
+    errno = EPERM;
+    return -1;
+}
+
+ssize_t fullDiskWrite(int, const void*, std::size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+} // namespace
+
+// The user knows the file they asked for, not the hidden temporary beside it: whichever step of a write fails, the
+// error names the target.
+TEST_F(VornPrivateFileTest, EveryFailureOfAWriteNamesItsTargetNotItsTemporary)
+{
+    const fs::path folder = makeFolder("out");
+    struct Case {
+        const char* name;
+        fs::path target;
+        std::function<void()> arrange;
+        int reason;
+    };
+    const std::vector<Case> cases = {
+        {"the folder is gone", root() / "gone" / "vault.bin", [] {}, ENOENT},
+        {"the disk is full", folder / "vault.bin",
+         [] { VornPrivateFile::detail::setFileWriteForTesting(fullDiskWrite); }, ENOSPC},
+        {"the rename is refused", folder / "vault.bin",
+         [] { VornPrivateFile::detail::setFileRenameForTesting(refusedRename); }, EPERM},
+        {"a folder is in the target's place", folder / "occupied", [&] { fs::create_directories(folder / "occupied" / "x"); },
+         EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        try {
+            VornPrivateFile::atomicWrite(c.target, std::string_view("new"));
+            ADD_FAILURE() << "written";
+        } catch (const VornPrivateFile::FileError& error) {
+            EXPECT_EQ(error.path(), c.target);
+            EXPECT_EQ(error.errnoValue(), c.reason);
+            for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+                const std::string text = error.description(language);
+                EXPECT_NE(text.find(c.target.string()), std::string::npos) << text;
+                EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
+            }
+            EXPECT_EQ(std::string(error.what()).find(".tmp"), std::string::npos) << error.what();
+        }
+        VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+        VornPrivateFile::detail::setFileRenameForTesting(nullptr);
+        EXPECT_TRUE(temporariesIn(folder).empty());
+    }
+}
+
+// Whoever can rename an entry in any folder on the way to a file can move the folder below away and put their own
+// in its place: every folder from the root down counts, through links too; a sticky folder like /tmp does not.
+TEST_F(VornPrivateFileTest, AFolderOthersCanWriteAnywhereOnTheWayOpensWhatIsBelowIt)
+{
+    constexpr uid_t anotherUser = 54321;
+    struct Level {
+        const char* name;
+        fs::perms mode;
+        bool othersOwnIt = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Level> chain; // from the top down; the file sits in the last one
+        std::optional<std::size_t> openLevel;
+    };
+    const fs::perms privateMode = fs::perms(0700);
+    const std::vector<Case> cases = {
+        {"all private", {{"a", privateMode}, {"b", privateMode}}, std::nullopt},
+        {"open above a private folder", {{"ww", fs::perms(0777)}, {"sub", privateMode}}, 0},
+        {"open two above", {{"ww", fs::perms(0703)}, {"mid", privateMode}, {"sub", privateMode}}, 0},
+        {"sticky above a private folder", {{"tmp", fs::perms(01777)}, {"sub", privateMode}}, std::nullopt},
+        {"the file's own folder open", {{"a", privateMode}, {"ww", fs::perms(0777)}}, 1},
+        {"another user's folder above", {{"theirs", fs::perms(0755), true}, {"sub", privateMode}}, 0},
+        {"a group's folder above", {{"group", fs::perms(0770)}, {"sub", privateMode}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = makeFolder(std::string("chain-") + c.name);
+        std::vector<fs::path> levels;
+        for (const Level& level : c.chain) {
+            folder /= level.name;
+            fs::create_directories(folder);
+            levels.push_back(folder);
+        }
+        for (std::size_t index = 0; index < c.chain.size(); ++index) {
+            fs::permissions(levels[index], c.chain[index].mode);
+            if (c.chain[index].othersOwnIt) {
+                ASSERT_EQ(::chown(levels[index].c_str(), anotherUser, static_cast<gid_t>(-1)), 0);
+            }
+            if (c.chain[index].name == std::string("group")) {
+                ASSERT_EQ(::chown(levels[index].c_str(), static_cast<uid_t>(-1), ::getgid() + 1), 0);
+            }
+        }
+        const fs::path file = folder / "vault.bin";
+        VornTestFiles::writeText(file, "x");
+        const std::optional<fs::path> expected =
+            c.openLevel.has_value() ? std::optional<fs::path>(levels[*c.openLevel]) : std::nullopt;
+        EXPECT_EQ(VornPrivateFile::isOpenToOtherWriters(folder), expected.has_value());
+        EXPECT_EQ(VornPrivateFile::folderOpenToOtherWriters(file), expected);
+
+        // Reached through a link kept in a private folder, the same folders count; so does the folder holding
+        // the link.
+        const fs::path privateLinks = makeFolder(std::string("links-") + c.name);
+        fs::create_symlink(file, privateLinks / "vault.bin");
+        EXPECT_EQ(VornPrivateFile::folderOpenToOtherWriters(privateLinks / "vault.bin"), expected);
+        const fs::path openLinks = makeFolder(std::string("open-links-") + c.name);
+        fs::permissions(openLinks, fs::perms(0777));
+        fs::create_symlink(fs::relative(folder, openLinks), openLinks / "folder");
+        EXPECT_EQ(VornPrivateFile::folderOpenToOtherWriters(openLinks / "folder" / "vault.bin"), openLinks);
+        EXPECT_TRUE(VornPrivateFile::isOpenToOtherWriters(openLinks / "folder"));
+    }
 }

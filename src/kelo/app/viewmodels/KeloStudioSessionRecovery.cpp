@@ -27,6 +27,11 @@ void KeloStudioSession::showPendingRecoveryKey(VaultPendingRecoveryKey::Lookup& 
     if (lookup.removedUnreadable) {
         m_context.logger()->warn("Removed an unreadable pending recovery key file", "security");
     }
+    if (lookup.keptForNextUnlock) {
+        m_context.logger()->warn("Kept a pending recovery key file that could not be updated; it is checked again at "
+                                 "the next unlock",
+                                 "security");
+    }
     if (lookup.completedKeyslot) {
         m_context.logger()->info("Completed the recovery keyslot of an interrupted change", "security");
     }

@@ -103,10 +103,13 @@ std::optional<KeloStudioVaultFiles::Path> KeloStudioVaultFiles::folderToShowBesi
 
 void KeloStudioVaultFiles::warnIfOthersCanReplace(const Path& vault)
 {
-    const Path folder = vault.parent_path();
-    if (!VornPrivateFile::isOpenToOtherWriters(folder) || !m_warnedOpenVaults.insert(vault.string()).second) {
+    // Any folder on the way to the file, through a link to a vault kept elsewhere too: whoever can move one of
+    // them away can put their own file in the vault's place.
+    const std::optional<Path> open = VornPrivateFile::folderOpenToOtherWriters(vault);
+    if (!open.has_value() || !m_warnedOpenVaults.insert(vault.string()).second) {
         return;
     }
+    const Path& folder = *open;
     // Saving goes on: the user chose the folder, and moving the vault is theirs to decide.
     const std::string shown = VornVisibleText::line(folder.string());
     m_context.logger()->log(VornLogLevel::warn, "security",

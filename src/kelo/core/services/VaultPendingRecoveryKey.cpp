@@ -1,8 +1,10 @@
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <string>
@@ -116,25 +118,36 @@ private:
     }
 }
 
+// Whether nothing is at `path`, not following a link.
+[[nodiscard]] bool nothingAt(const Path& path) noexcept
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 // Removes whatever is at `path` without following a link: a file, a link, a FIFO, a folder with its content.
-void removeWhateverIsAt(const Path& path) noexcept
+// Whether it is gone.
+bool removeWhateverIsAt(const Path& path) noexcept
 {
     std::error_code error;
     static_cast<void>(std::filesystem::remove_all(path, error));
+    return nothingAt(path);
 }
 
-// Writes what is left of the file, or removes it when nothing is; failures are ignored (a leftover is checked
-// again at the next unlock).
-void rewriteQuietly(const Path& vault, const std::vector<Entry>& entries) noexcept
+// Writes what is left of the file, or removes it when nothing is. Whether that happened: a failure (a full disk)
+// leaves the file as it was, checked again at the next unlock.
+[[nodiscard]] bool rewriteQuietly(const Path& vault, const std::vector<Entry>& entries) noexcept
 {
     try {
         if (entries.empty()) {
             VaultPendingRecoveryKey::drop(vault);
-            return;
+            return nothingAt(VaultPendingRecoveryKey::pendingURL(vault));
         }
         VornPrivateFile::atomicWrite(VaultPendingRecoveryKey::pendingURL(vault), VaultPendingRecoveryKey::encode(entries),
                                      privateFileMode);
+        return true;
     } catch (...) {
+        return false;
     }
 }
 
@@ -204,14 +217,15 @@ VaultPendingRecoveryKey::Path VaultPendingRecoveryKey::legacyURL(const Path& vau
     return hiddenBesideKeyslot(vault, legacySuffix);
 }
 
-std::optional<std::vector<std::uint8_t>> VaultPendingRecoveryKey::readQuietly(const Path& file) noexcept
+std::optional<std::vector<std::uint8_t>> VaultPendingRecoveryKey::readQuietly(const Path& file,
+                                                                                VornPrivateFile::Links links) noexcept
 {
     try {
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
             return std::nullopt;
         }
-        return VornPrivateFile::readRegularFile(file, maximumFileSize, VornPrivateFile::Links::refuse);
+        return VornPrivateFile::readRegularFile(file, maximumFileSize, links);
     } catch (...) {
         return std::nullopt;
     }
@@ -226,8 +240,7 @@ std::optional<std::vector<std::uint8_t>> VaultPendingRecoveryKey::readPendingFil
     }
     std::optional<std::vector<std::uint8_t>> bytes = readQuietly(path);
     if (!bytes.has_value()) {
-        removeWhateverIsAt(path);
-        removed = true;
+        removed = removeWhateverIsAt(path);
     }
     return bytes;
 }
@@ -241,6 +254,19 @@ void VaultPendingRecoveryKey::removeLeftovers(const Path& vault) noexcept
                                                legacyURL(vault).filename().string()};
         const Path folder = vault.parent_path().empty() ? Path(".") : vault.parent_path();
         VornPrivateFile::removeTemporariesOf(folder, ours);
+        // A vault or keyslot kept elsewhere through a link is staged beside its target.
+        for (const Path& chosen : {vault, keyslot}) {
+            try {
+                const Path target = VornPrivateFile::followLinks(chosen);
+                if (target != chosen) {
+                    const std::vector<std::string> name = {target.filename().string()};
+                    VornPrivateFile::removeTemporariesOf(target.parent_path().empty() ? Path(".") : target.parent_path(),
+                                                         name);
+                }
+            } catch (const VornPrivateFile::FileError&) {
+                // A link that leads nowhere has nothing staged beside its target.
+            }
+        }
     } catch (...) {
         // Looked at again at the next unlock or change.
     }
@@ -275,7 +301,7 @@ VaultPendingRecoveryKey::Lookup VaultPendingRecoveryKey::lookUp(const Path& vaul
         }
         const std::optional<std::vector<Entry>> entries = decode(*bytes);
         const Path keyslotPath = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
-        const std::optional<std::vector<std::uint8_t>> keyslot = readQuietly(keyslotPath);
+        const std::optional<std::vector<std::uint8_t>> keyslot = readQuietly(keyslotPath, VornPrivateFile::Links::follow);
         const std::optional<Digest> keyslotDigest =
             keyslot.has_value() ? std::optional<Digest>(digest(*keyslot)) : std::nullopt;
         std::optional<Entry> winner;
@@ -305,7 +331,7 @@ VaultPendingRecoveryKey::Lookup VaultPendingRecoveryKey::lookUp(const Path& vaul
                 if (hook) {
                     hook();
                 }
-                VornPrivateFile::atomicWrite(keyslotPath, written, privateFileMode);
+                VornPrivateFile::atomicWrite(VornPrivateFile::followLinks(keyslotPath), written, privateFileMode);
                 result.completedKeyslot = true;
                 result.pending = CheckedKey{std::move(key), digest(written)};
                 winner = entry;
@@ -313,12 +339,15 @@ VaultPendingRecoveryKey::Lookup VaultPendingRecoveryKey::lookUp(const Path& vaul
             }
         }
         if (!winner.has_value() || entries->size() > 1) {
-            result.droppedStale = true;
-            rewriteQuietly(vault, winner.has_value() ? std::vector<Entry>{*winner} : std::vector<Entry>{});
+            result.droppedStale =
+                rewriteQuietly(vault, winner.has_value() ? std::vector<Entry>{*winner} : std::vector<Entry>{});
+            result.keptForNextUnlock = !result.droppedStale;
         }
     } catch (...) {
+        // Nothing was dropped: the file stays as it was for the next unlock (a keyslot that could not be completed
+        // on a full disk is completed then).
         result.pending.reset();
-        result.droppedStale = true;
+        result.keptForNextUnlock = true;
     }
     return result;
 }
@@ -352,8 +381,8 @@ bool VaultPendingRecoveryKey::confirm(const Path& vault, const VaultSessionKey& 
             }
         }
         const std::optional<std::vector<std::uint8_t>> keyslot =
-            readQuietly(VaultRecoveryKeyslot::recoveryKeyslotURL(vault));
-        rewriteQuietly(vault, rest);
+            readQuietly(VaultRecoveryKeyslot::recoveryKeyslotURL(vault), VornPrivateFile::Links::follow);
+        static_cast<void>(rewriteQuietly(vault, rest));
         if (!found || !keyslot.has_value()) {
             return false;
         }

@@ -12,6 +12,7 @@
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "vornkit/core/VornRandomSource.h"
 #include "vornkit/core/VornSecureBuffer.h"
+#include "vornkit/files/VornPrivateFile.h"
 
 class VaultStore;
 
@@ -53,9 +54,11 @@ public:
     [[nodiscard]] static Path pendingURL(const Path& vault);
     [[nodiscard]] static Path legacyURL(const Path& vault);
     [[nodiscard]] static Digest digest(std::span<const std::uint8_t> bytes);
-    // The bytes of the pending file or the keyslot: a regular file (a link is not followed) of at most
-    // maximumFileSize. None when it is missing or cannot be read.
-    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readQuietly(const Path& file) noexcept;
+    // The bytes of the pending file or the keyslot: a regular file of at most maximumFileSize, a link followed
+    // only when `links` says so (the keyslot the user may keep elsewhere, never the pending file). None when it is
+    // missing or cannot be read.
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readQuietly(
+        const Path& file, VornPrivateFile::Links links = VornPrivateFile::Links::refuse) noexcept;
     // Removes what writers of this vault's own files (vault, keyslot, pending file) left staged when they were
     // killed before their rename: a keyslot's holds the password under the key being issued, a vault's the
     // vault under the attempted password. Only those names, in whichever folder the vault lives; a link is never
@@ -79,6 +82,9 @@ public:
         bool completedKeyslot = false;
         // Something that is not a readable pending file (too large, a FIFO, a folder, a link) was removed.
         bool removedUnreadable = false;
+        // The file could not be brought up to date now (a full disk: a keyslot not completed, stale entries not
+        // dropped) and stays as it was, looked at again at the next unlock.
+        bool keptForNextUnlock = false;
     };
     // Called before the keyslot is completed at unlock (for tests).
     using CompletionHook = std::function<void()>;
@@ -88,7 +94,8 @@ public:
     // At unlock, with the password that opened the vault and its key: the newest entry of this vault whose key
     // opens the keyslot in place and yields `password`. An entry whose change was cut off before its keyslot was
     // written (the keyslot still the one it replaces) gets its keyslot written now. Everything else in the file
-    // is dropped. Never throws: what cannot be read or written is treated as stale.
+    // is dropped. Never throws: what cannot be read is treated as stale; what cannot be written leaves the file as
+    // it was, and the lookup says so.
     [[nodiscard]] Lookup lookUp(const Path& vault, const VaultSessionKey& vaultKey, std::string_view password,
                                 const CompletionHook& hook = {}) const noexcept;
 

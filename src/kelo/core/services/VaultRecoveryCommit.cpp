@@ -100,6 +100,10 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
     const Path folder = folderOf(vault);
     const Path keyslotPath = VaultRecoveryKeyslot::recoveryKeyslotURL(vault);
     const Path pendingPath = VaultPendingRecoveryKey::pendingURL(vault);
+    // Vault and keyslot kept elsewhere through links are replaced where they lie; a link that leads nowhere
+    // fails the change before anything is written.
+    const Path vaultFile = change.vaultBytes.has_value() ? VornPrivateFile::followLinks(vault) : vault;
+    const Path keyslotFile = change.keyslot.has_value() ? VornPrivateFile::followLinks(keyslotPath) : keyslotPath;
     // An earlier change killed before a rename may have left the password of its day under the key it issued:
     // gone before this change issues another, and before anything of this change is staged.
     VaultPendingRecoveryKey::removeLeftovers(vault);
@@ -110,7 +114,7 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
 
     std::optional<StagedFile> stagedVault;
     if (change.vaultBytes.has_value()) {
-        stagedVault.emplace(vault, *change.vaultBytes, privateFileMode);
+        stagedVault.emplace(vaultFile, *change.vaultBytes, privateFileMode);
     }
     const std::optional<std::vector<std::uint8_t>> pendingBefore = VaultPendingRecoveryKey::readQuietly(pendingPath);
     if (change.keyslot.has_value()) {
@@ -131,7 +135,7 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
             syncFolderQuietly(folder);
             throw;
         }
-        syncFolderQuietly(folder);
+        syncFolderQuietly(folderOf(vaultFile));
         // The old password opens nothing current any more: neither do its entries stay.
         settlePendingFile(vault, change, hook);
     }
@@ -140,7 +144,7 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
     if (change.keyslot.has_value()) {
         try {
             notify(hook, Step::beforeReplacingKeyslot);
-            StagedFile stagedKeyslot(keyslotPath, change.keyslot->bytes, privateFileMode);
+            StagedFile stagedKeyslot(keyslotFile, change.keyslot->bytes, privateFileMode);
             if (stagedVault.has_value()) {
                 stagedKeyslot.commit();
             } else {
@@ -157,7 +161,7 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
             }
             // The vault has its new password; the next unlock with it writes the keyslot.
         }
-        syncFolderQuietly(folder);
+        syncFolderQuietly(folderOf(keyslotFile));
     }
     if (!stagedVault.has_value()) {
         settlePendingFile(vault, change, hook);

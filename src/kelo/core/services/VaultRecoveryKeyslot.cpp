@@ -30,8 +30,11 @@ using Path = std::filesystem::path;
 
 [[nodiscard]] std::vector<std::uint8_t> readKeyslotFile(const Path& path)
 {
-    std::optional<std::vector<std::uint8_t>> bytes = VaultStoreFileErrors::translated(
-        [&] { return VornPrivateFile::readRegularFile(path, VaultRecoveryKeyslot::maximumKeyslotFileSize); });
+    // Through a link the user made, naming the missing file when it leads nowhere.
+    std::optional<std::vector<std::uint8_t>> bytes = VaultStoreFileErrors::translated([&] {
+        return VornPrivateFile::readRegularFile(VornPrivateFile::followLinks(path),
+                                                VaultRecoveryKeyslot::maximumKeyslotFileSize);
+    });
     if (!bytes.has_value()) {
         throw VaultCryptoError::corruptedPayload();
     }
@@ -72,8 +75,9 @@ VaultRecoveryKeyslot::Path VaultRecoveryKeyslot::saveRecoveryKeyslot(std::string
     const Path keyslot = recoveryKeyslotURL(vault);
     const std::vector<std::uint8_t> bytes =
         RecoveryKeyCodec::wrapMasterPassword(masterPassword, recoveryKey, m_store.kdfRounds(), m_store.randomSource());
-    VaultStoreFileErrors::translated(
-        [&] { VaultStore::atomicWritePrivate(bytes, keyslot, VornPrivateFile::FolderOwner::program); });
+    VaultStoreFileErrors::translated([&] {
+        VaultStore::atomicWritePrivate(bytes, VornPrivateFile::followLinks(keyslot), VornPrivateFile::FolderOwner::program);
+    });
     return keyslot;
 }
 

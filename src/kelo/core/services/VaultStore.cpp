@@ -179,8 +179,10 @@ void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionK
         rememberStamp(target, VaultFileStamp::withDigest(target, written));
     };
     VaultStoreFileErrors::translated([&] {
+        // A vault kept elsewhere through a link is updated where it lies; the link stays.
+        const Path file = VornPrivateFile::followLinks(target);
         VornPrivateFile::atomicWrite(
-            target,
+            file,
             [&seal, &hash, &written](const VornPrivateFile::ByteSink& sink) {
                 seal.writeTo([&sink, &hash](std::span<const std::uint8_t> bytes) {
                     hash.update(bytes);
@@ -188,7 +190,7 @@ void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionK
                 });
                 written = hash.finish();
             },
-            0600, folderOwner(target), check);
+            0600, folderOwner(file), check);
     });
 }
 

@@ -242,6 +242,74 @@ TEST_F(KeloStudioVaultFolderTest, AFolderOthersCanWriteIsWarnedAboutOncePerVault
     }
 }
 
+// A private folder inside one others can write is no safer: they can move it away and put their own in its place.
+// The warning names the folder that is open, above the vault's own or holding the link to it.
+TEST_F(KeloStudioVaultFolderTest, AFolderOthersCanWriteAboveTheVaultIsTheOneNamed)
+{
+    makeModel();
+    const std::filesystem::path openAbove = home() / "above" / "ww";
+    const std::filesystem::path openLinks = home() / "links";
+    const std::filesystem::path privateTarget = home() / "private" / "team.vornvault";
+    std::filesystem::create_directories(openAbove / "sub");
+    std::filesystem::create_directories(openLinks);
+    std::filesystem::create_directories(privateTarget.parent_path());
+    std::filesystem::permissions(openAbove, std::filesystem::perms(0777));
+    std::filesystem::permissions(openAbove / "sub", std::filesystem::perms(0700));
+    std::filesystem::permissions(openLinks, std::filesystem::perms(0777));
+    const struct {
+        const char* name;
+        std::filesystem::path vault;
+        std::filesystem::path named;
+        bool throughALink;
+    } cases[] = {
+        {"a private folder in an open one", openAbove / "sub" / "team.vornvault", openAbove, false},
+        {"a link kept in an open folder", openLinks / "team.vornvault", openLinks, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.throughALink) {
+            store->saveVault(VaultDocument{}, "correct horse", privateTarget);
+            std::filesystem::create_symlink(privateTarget, c.vault);
+            model->vaultFiles().switchVaultFile(c.vault);
+            unlock();
+        } else {
+            model->vaultFiles().switchVaultFile(c.vault);
+            createVault();
+        }
+        ASSERT_TRUE(model->session().isUnlocked());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(model->context().toastIsError());
+        EXPECT_EQ(model->context().toastMessage().value_or(""),
+                  "Other users can rename or delete files in " + c.named.string() +
+                      ". Keep this vault in a folder only you can write to.");
+        model->session().lockVault(std::nullopt);
+    }
+}
+
+// A vault the user keeps elsewhere through a link is saved where it lies: the link stays, its target gets the edit.
+TEST_F(KeloStudioVaultFolderTest, ALinkedVaultIsSavedWhereItLies)
+{
+    makeModel();
+    const std::filesystem::path target = home() / "Sync" / "team.vornvault";
+    const std::filesystem::path link = home() / "team.vornvault";
+    std::filesystem::create_directories(target.parent_path());
+    store->saveVault(VaultDocument{}, "correct horse", target);
+    std::filesystem::create_symlink(target, link);
+    model->vaultFiles().switchVaultFile(link);
+    unlock();
+    ASSERT_TRUE(model->session().isUnlocked());
+    const std::size_t itemsBefore = model->items().document().items.size();
+    VaultItem item;
+    item.id = VornUUID::random();
+    item.kind = VaultItemKind::secureNote;
+    item.title = "Edited through the link";
+    model->items().upsertItem(item);
+    flushSaves();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    EXPECT_EQ(store->loadVault(target, "correct horse").items.size(), itemsBefore + 1);
+}
+
 // The folder is named beside a vault's file name everywhere but in the default vault folder.
 TEST_F(KeloStudioVaultFolderTest, TheFolderIsShownBesideVaultsOutsideTheDefaultFolder)
 {

@@ -99,6 +99,41 @@ std::string keyMadeWith(std::uint8_t randomByte)
     return std::string(RecoveryKeyCodec::generate(fixed).view());
 }
 
+// Every secret the given ones lead to through the regular files in the folders, each whole file and each pending
+// entry tried as an envelope, until nothing new turns up.
+std::set<std::string> secretsReachedFrom(std::set<std::string> secrets, const std::vector<fs::path>& folders)
+{
+    std::vector<Bytes> blobs;
+    for (const fs::path& folder : folders) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            Bytes bytes = VornTestFiles::readBytes(entry.path());
+            if (const auto pending = VaultPendingRecoveryKey::decode(bytes)) {
+                for (const VaultPendingRecoveryKey::Entry& sealed : *pending) {
+                    blobs.push_back(sealed.sealedKey);
+                }
+            }
+            blobs.push_back(std::move(bytes));
+        }
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        const std::set<std::string> known = secrets;
+        for (const Bytes& blob : blobs) {
+            for (const std::string& secret : known) {
+                try {
+                    const VornSecureBuffer opened = VaultCryptoEngine::decryptRaw(blob, secret);
+                    grew = secrets.insert(std::string(opened.view())).second || grew;
+                } catch (const std::exception&) {
+                }
+            }
+        }
+    }
+    return secrets;
+}
+
 class VaultRecoveryChangeTest : public VaultRecoveryFixture, public ::testing::WithParamInterface<ChangeCase> {
 protected:
     void SetUp() override
@@ -187,38 +222,13 @@ protected:
     };
     [[nodiscard]] Reach reachFromOldSecrets() const
     {
-        std::vector<Bytes> blobs;
-        for (const auto& entry : fs::directory_iterator(m_base)) {
-            if (!entry.is_regular_file()) {
-                continue;
-            }
-            Bytes bytes = VornTestFiles::readBytes(entry.path());
-            if (const auto pending = VaultPendingRecoveryKey::decode(bytes)) {
-                for (const VaultPendingRecoveryKey::Entry& sealed : *pending) {
-                    blobs.push_back(sealed.sealedKey);
-                }
-            }
-            blobs.push_back(std::move(bytes));
-        }
         Reach reach;
         // A new key alone changes no password: only the old key is a revoked secret then.
-        reach.secrets = {m_oldRecoveryKey};
+        std::set<std::string> retired = {m_oldRecoveryKey};
         if (GetParam().operation != Operation::regenerate) {
-            reach.secrets.insert(std::string(oldPassword));
+            retired.insert(std::string(oldPassword));
         }
-        for (bool grew = true; grew;) {
-            grew = false;
-            const std::set<std::string> known = reach.secrets;
-            for (const Bytes& blob : blobs) {
-                for (const std::string& secret : known) {
-                    try {
-                        const VornSecureBuffer opened = VaultCryptoEngine::decryptRaw(blob, secret);
-                        grew = reach.secrets.insert(std::string(opened.view())).second || grew;
-                    } catch (const std::exception&) {
-                    }
-                }
-            }
-        }
+        reach.secrets = secretsReachedFrom(std::move(retired), {m_base});
         if (GetParam().operation != Operation::regenerate) {
             for (const std::string& secret : reach.secrets) {
                 reach.opensVault = reach.opensVault || vaultOpensWith(secret);
@@ -307,31 +317,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, VaultRecoveryChangeTest, ::testing::ValuesIn
 // A regeneration killed at each step, twice in a row, before the first key was ever confirmed: the next unlock
 // shows a key that opens the vault, the newest one that reached the disk.
 class TwoKilledRegenerationsTest : public VaultRecoveryFixture,
-                                   public ::testing::WithParamInterface<std::pair<Step, Step>> {
-protected:
-    void regenerateAndKillAt(Step step, std::uint8_t randomByte) const
-    {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            FakeRandomSource fixed({randomByte});
-            const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
-            try {
-                static_cast<void>(VaultMasterPasswordRotation(store, m_biometric, [step](Step reached) {
-                                      if (reached == step) {
-                                          ::raise(SIGKILL);
-                                      }
-                                  }).regenerateRecoveryKey(m_vault, oldPassword));
-            } catch (...) {
-                ::_exit(3);
-            }
-            ::_exit(2);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-    }
-};
+                                   public ::testing::WithParamInterface<std::pair<Step, Step>> {};
 
 TEST_P(TwoKilledRegenerationsTest, TheKeyShownAtTheNextUnlockOpensTheVault)
 {
@@ -571,6 +557,8 @@ enum class Writer { rotate, recover, regenerate, unlockCompletingAKeyslot };
 struct LeftoverCase {
     Writer writer;
     bool chosenFolder;
+    // Vault and keyslot are links in the data folder to files in another folder.
+    bool linked = false;
 };
 
 std::string leftoverCaseName(const ::testing::TestParamInfo<LeftoverCase>& info)
@@ -579,12 +567,14 @@ std::string leftoverCaseName(const ::testing::TestParamInfo<LeftoverCase>& info)
                          : info.param.writer == Writer::recover    ? "recover"
                          : info.param.writer == Writer::regenerate ? "regenerate"
                                                                    : "unlockCompletingAKeyslot";
-    return std::string(writer) + (info.param.chosenFolder ? "_inAChosenFolder" : "_inTheDataFolder");
+    return std::string(writer) + (info.param.chosenFolder ? "_inAChosenFolder" : "_inTheDataFolder") +
+           (info.param.linked ? "_throughLinks" : "");
 }
 
 void PrintTo(const LeftoverCase& c, std::ostream* out)
 {
-    *out << static_cast<int>(c.writer) << (c.chosenFolder ? " in a chosen folder" : " in the data folder");
+    *out << static_cast<int>(c.writer) << (c.chosenFolder ? " in a chosen folder" : " in the data folder")
+         << (c.linked ? " through links" : "");
 }
 
 // The rename to strike in a forked writer (0: none) and how many it reached.
@@ -653,6 +643,14 @@ protected:
         fs::remove_all(m_base);
         fs::remove_all(m_vault.parent_path());
         fs::create_directories(m_vault.parent_path());
+        if (GetParam().linked) {
+            fs::remove_all(linkTargets());
+            fs::create_directories(linkTargets());
+            for (const Path& file : {m_vault, keyslotPath()}) {
+                VornTestFiles::writeText(linkTargets() / file.filename(), "placeholder");
+                fs::create_symlink(linkTargets() / file.filename(), file);
+            }
+        }
         createVault();
         if (GetParam().writer == Writer::unlockCompletingAKeyslot) {
             // A key shown but not confirmed, then a new key alone killed before its keyslot: the unlock writes the
@@ -694,17 +692,53 @@ protected:
         return std::string(vaultOpensWith(newPassword) ? newPassword : oldPassword);
     }
 
+    [[nodiscard]] Path linkTargets() const { return root() / "Sync"; }
+
+    // The vault's folder, and the folder its links lead to.
+    [[nodiscard]] std::vector<Path> foldersOfTheVault() const
+    {
+        std::vector<Path> folders{m_vault.parent_path()};
+        if (GetParam().linked) {
+            folders.push_back(linkTargets());
+        }
+        return folders;
+    }
+
     [[nodiscard]] std::vector<std::string> temporariesBesideVault() const
     {
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(m_vault.parent_path())) {
-            if (VornPrivateFile::isTemporaryFileName(entry.path().filename().string())) {
-                found.push_back(entry.path().filename().string());
+        for (const Path& folder : foldersOfTheVault()) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (VornPrivateFile::isTemporaryFileName(entry.path().filename().string())) {
+                    found.push_back(entry.path().filename().string());
+                }
             }
         }
         return found;
     }
 
+    // The files in the vault's folders that one of the keys opens, as a keyslot or any other envelope (a link and
+    // its target count once, as the target).
+    [[nodiscard]] std::vector<std::string> filesOpenedBy(const std::vector<std::string>& keys) const
+    {
+        std::vector<std::string> opened;
+        for (const Path& folder : foldersOfTheVault()) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (!entry.is_regular_file() || entry.is_symlink()) {
+                    continue;
+                }
+                const Bytes bytes = VornTestFiles::readBytes(entry.path());
+                for (const std::string& key : keys) {
+                    try {
+                        static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(bytes, key));
+                        opened.push_back(entry.path().filename().string());
+                    } catch (const std::exception&) {
+                    }
+                }
+            }
+        }
+        return opened;
+    }
 };
 
 TEST_P(VaultRecoveryLeftoverTest, AKillAtAnyRenameLeavesNothingARetiredKeyOpens)
@@ -737,6 +771,10 @@ TEST_P(VaultRecoveryLeftoverTest, AKillAtAnyRenameLeavesNothingARetiredKeyOpens)
         EXPECT_EQ(filesOpenedBy({std::string(fresh.key.view())}),
                   std::vector<std::string>{keyslotPath().filename().string()});
         EXPECT_EQ(temporariesBesideVault(), std::vector<std::string>{});
+        if (GetParam().linked) {
+            EXPECT_TRUE(fs::is_symlink(m_vault));
+            EXPECT_TRUE(fs::is_symlink(keyslotPath()));
+        }
     }
 }
 
@@ -745,7 +783,9 @@ INSTANTIATE_TEST_SUITE_P(EveryRename, VaultRecoveryLeftoverTest,
                              {Writer::rotate, false}, {Writer::recover, false}, {Writer::regenerate, false},
                              {Writer::unlockCompletingAKeyslot, false}, {Writer::rotate, true},
                              {Writer::recover, true}, {Writer::regenerate, true},
-                             {Writer::unlockCompletingAKeyslot, true}}),
+                             {Writer::unlockCompletingAKeyslot, true}, {Writer::rotate, false, true},
+                             {Writer::recover, false, true}, {Writer::regenerate, false, true},
+                             {Writer::unlockCompletingAKeyslot, false, true}}),
                          leftoverCaseName);
 
 class VaultRecoveryCommitFileTest : public VaultRecoveryFixture {};
@@ -814,6 +854,281 @@ TEST_F(VaultRecoveryCommitFileTest, RefusedFilesAreTheStoresErrorWithTheSystemsR
         if (!vaultBefore.empty()) {
             EXPECT_EQ(VornTestFiles::readBytes(m_vault), vaultBefore);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A vault and a keyslot the user keeps in a synced folder, reached through links beside the default vault (the
+// keyslot through a chain of two, the first relative).
+class VaultLinkedFilesTest : public VaultRecoveryFixture {
+protected:
+    void SetUp() override
+    {
+        VaultRecoveryFixture::SetUp();
+        m_sync = root() / "Sync";
+        fs::create_directories(m_sync / "keys");
+        fs::create_directories(m_base);
+        m_vaultTarget = m_sync / "work.vornvault";
+        m_keyslotTarget = m_sync / "keys" / "work-recovery.vornrecovery";
+        fs::create_symlink(m_vaultTarget, m_vault);
+        fs::create_symlink(fs::path("..") / ".." / ".." / "Sync" / "keyslot-link", keyslotPath());
+        fs::create_symlink(m_keyslotTarget, m_sync / "keyslot-link");
+    }
+
+    // Both links still in place and pointing where they did; the targets hold what the secrets in force open.
+    void expectLinksKeptAndTargetsCurrent(std::string_view password, std::string_view recoveryKey) const
+    {
+        EXPECT_TRUE(fs::is_symlink(m_vault));
+        EXPECT_EQ(fs::read_symlink(m_vault), m_vaultTarget);
+        EXPECT_TRUE(fs::is_symlink(keyslotPath()));
+        EXPECT_TRUE(fs::is_symlink(m_sync / "keyslot-link"));
+        EXPECT_EQ(fs::read_symlink(m_sync / "keyslot-link"), m_keyslotTarget);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_vaultTarget)));
+        EXPECT_EQ(VornTestFiles::modeOf(m_vaultTarget), 0600u);
+        EXPECT_NO_THROW(static_cast<void>(m_store->loadVault(m_vaultTarget, password)));
+        try {
+            const VornSecureBuffer held =
+                RecoveryKeyCodec::unwrapMasterPassword(VornTestFiles::readBytes(m_keyslotTarget), recoveryKey);
+            EXPECT_EQ(held.view(), password);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the keyslot's target does not open with the key in force: " << error.what();
+        }
+        for (const fs::path& folder : {m_sync, m_sync / "keys"}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+            }
+        }
+    }
+
+    // No file beside the links or their targets answers to a retired secret with one in force, and no retired
+    // secret (or anything it leads to) opens the vault.
+    void expectRetiredSecretsReachNothingCurrent(const std::set<std::string>& retired, std::string_view password,
+                                                 std::string_view recoveryKey) const
+    {
+        const std::set<std::string> reached = secretsReachedFrom(retired, {m_base, m_sync, m_sync / "keys"});
+        EXPECT_EQ(reached.count(std::string(password)), 0u) << "the password in force";
+        EXPECT_EQ(reached.count(std::string(recoveryKey)), 0u) << "the recovery key in force";
+        for (const std::string& secret : reached) {
+            EXPECT_FALSE(vaultOpensWith(secret));
+        }
+    }
+
+    void confirm(std::string_view password, std::string_view recoveryKey, const VaultPendingRecoveryKey::Digest& keyslot) const
+    {
+        const VaultCryptoEngine::DocumentOpenResult opened = m_store->loadVaultWithSessionKey(m_vault, password);
+        EXPECT_TRUE(VaultPendingRecoveryKey(*m_store).confirm(m_vault, *opened.sessionKey, recoveryKey, keyslot));
+        opened.sessionKey->zeroize();
+        EXPECT_FALSE(fs::exists(pendingPath()));
+    }
+
+    Path m_sync;
+    Path m_vaultTarget;
+    Path m_keyslotTarget;
+};
+
+// Save, a save with a backup, rotation, a new key, a reset and an unlock completing an interrupted new key all
+// write through the links: the links stay, their targets are updated, and nothing in either folder is left under
+// a retired secret.
+TEST_F(VaultLinkedFilesTest, EveryWriteOfVaultAndKeyslotGoesThroughTheLinksToTheirTargets)
+{
+    // The user's files exist in the synced folder before the links to them are made.
+    VornTestFiles::writeText(m_vaultTarget, "placeholder");
+    VornTestFiles::writeText(m_keyslotTarget, "placeholder");
+    std::set<std::string> retired;
+
+    static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vault));
+    const std::string firstKey(RecoveryKeyCodec::generate(systemRandom()).view());
+    static_cast<void>(VaultRecoveryKeyslot(*m_store).saveRecoveryKeyslot(oldPassword, firstKey, m_vault));
+    expectLinksKeptAndTargetsCurrent(oldPassword, firstKey);
+
+    {
+        SCOPED_TRACE("a save with the session key and a backup");
+        const Bytes before = VornTestFiles::readBytes(m_vaultTarget);
+        VaultCryptoEngine::DocumentOpenResult opened = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+        opened.document.vaultName = "Edited";
+        m_store->saveVault(opened.document, *opened.sessionKey, m_vault, true);
+        opened.sessionKey->zeroize();
+        EXPECT_EQ(m_store->loadVault(m_vaultTarget, oldPassword).vaultName, "Edited");
+        // Backups stay in the data folder, named after the vault the user opened, holding the previous content.
+        const std::vector<Path> backups = m_store->listBackups();
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_TRUE(backups[0].filename().string().starts_with("work-")) << backups[0];
+        EXPECT_EQ(VornTestFiles::readBytes(backups[0]), before);
+        expectLinksKeptAndTargetsCurrent(oldPassword, firstKey);
+    }
+
+    std::string recoveryKey;
+    {
+        SCOPED_TRACE("rotation");
+        const VaultMasterPasswordRotation::ResealedVault rotated =
+            rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false);
+        ASSERT_TRUE(rotated.newRecoveryKey.has_value());
+        recoveryKey = std::string(rotated.newRecoveryKey->view());
+        confirm(newPassword, recoveryKey, rotated.newKeyslot.value());
+        retired = {std::string(oldPassword), firstKey};
+        expectLinksKeptAndTargetsCurrent(newPassword, recoveryKey);
+        expectRetiredSecretsReachNothingCurrent(retired, newPassword, recoveryKey);
+    }
+    {
+        SCOPED_TRACE("a new recovery key");
+        const VaultMasterPasswordRotation::IssuedRecoveryKey issued = rotation().regenerateRecoveryKey(m_vault, newPassword);
+        retired.insert(recoveryKey);
+        recoveryKey = std::string(issued.key.view());
+        confirm(newPassword, recoveryKey, issued.keyslot);
+        expectLinksKeptAndTargetsCurrent(newPassword, recoveryKey);
+        expectRetiredSecretsReachNothingCurrent(retired, newPassword, recoveryKey);
+    }
+    const std::string resetPassword = "reset pässword 3";
+    {
+        SCOPED_TRACE("a reset with the recovery key");
+        const VaultMasterPasswordRotation::ResealedVault reset =
+            rotation().recoverVaultAndResetMasterPassword(m_vault, recoveryKey, resetPassword, true);
+        ASSERT_TRUE(reset.newRecoveryKey.has_value());
+        retired.insert(recoveryKey);
+        retired.insert(std::string(newPassword));
+        recoveryKey = std::string(reset.newRecoveryKey->view());
+        confirm(resetPassword, recoveryKey, reset.newKeyslot.value());
+        expectLinksKeptAndTargetsCurrent(resetPassword, recoveryKey);
+        expectRetiredSecretsReachNothingCurrent(retired, resetPassword, recoveryKey);
+    }
+    {
+        SCOPED_TRACE("an unlock completing a new key killed before its keyslot");
+        regenerateAndKillAt(Step::beforeReplacingKeyslot, fixedRandomByte, resetPassword);
+        ASSERT_FALSE(HasFatalFailure());
+        const VaultPendingRecoveryKey::Lookup lookup = unlockLookUp(resetPassword);
+        EXPECT_TRUE(lookup.completedKeyslot);
+        ASSERT_TRUE(lookup.pending.has_value());
+        EXPECT_EQ(lookup.pending->key.view(), keyMadeWith(fixedRandomByte));
+        retired.insert(recoveryKey);
+        recoveryKey = keyMadeWith(fixedRandomByte);
+        confirm(resetPassword, recoveryKey, lookup.pending->keyslot);
+        expectLinksKeptAndTargetsCurrent(resetPassword, recoveryKey);
+        expectRetiredSecretsReachNothingCurrent(retired, resetPassword, recoveryKey);
+    }
+}
+
+// A link that leads nowhere, or round in a loop, fails the save or the change with the store's error naming what is
+// missing; the link stays and nothing is written anywhere.
+TEST_F(VaultLinkedFilesTest, ALinkLeadingNowhereOrInALoopIsAClearErrorAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> act;
+        Path named;
+        int reason;
+    };
+    const Path loopA = m_sync / "loop-a";
+    const Path loopB = m_sync / "loop-b";
+    const std::vector<Case> cases = {
+        {"a save, the vault's target is gone", [] {},
+         [&] { static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vault)); },
+         m_vaultTarget, ENOENT},
+        {"a save, the vault's link goes round",
+         [&] {
+             fs::remove(m_vault);
+             fs::create_symlink(loopA, m_vault);
+             fs::create_symlink(loopB, loopA);
+             fs::create_symlink(loopA, loopB);
+         },
+         [&] { static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vault)); }, m_vault,
+         ELOOP},
+        {"a rotation, the keyslot's target is gone",
+         [&] { static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vaultTarget)); },
+         [&] { static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false)); },
+         m_keyslotTarget, ENOENT},
+        {"a new key, the keyslot's target is gone",
+         [&] { static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vaultTarget)); },
+         [&] { static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword)); }, m_keyslotTarget, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const Bytes vaultBefore = fs::exists(m_vaultTarget) ? VornTestFiles::readBytes(m_vaultTarget) : Bytes{};
+        try {
+            c.act();
+            ADD_FAILURE() << "no error";
+        } catch (const VaultStoreError& error) {
+            EXPECT_EQ(error.errorCase(), VaultStoreError::Case::fileAccessFailed);
+            EXPECT_EQ(error.path(), c.named);
+            EXPECT_EQ(error.detail(), std::system_category().message(c.reason));
+        }
+        EXPECT_TRUE(fs::is_symlink(m_vault));
+        EXPECT_TRUE(fs::is_symlink(keyslotPath()));
+        EXPECT_FALSE(fs::exists(m_keyslotTarget));
+        if (!vaultBefore.empty()) {
+            EXPECT_EQ(VornTestFiles::readBytes(m_vaultTarget), vaultBefore);
+            EXPECT_TRUE(vaultOpensWith(oldPassword));
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(pendingPath())));
+        for (const fs::path& folder : {m_base, m_sync}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                EXPECT_FALSE(VornPrivateFile::isTemporaryFileName(entry.path().filename().string())) << entry.path();
+            }
+        }
+        fs::remove(m_vaultTarget);
+        fs::remove(loopA);
+        fs::remove(loopB);
+        fs::remove(m_vault);
+        fs::create_symlink(m_vaultTarget, m_vault);
+    }
+}
+
+// At a full disk an unlock cannot complete a keyslot nor trim the pending file: it says the file was kept, never
+// that it dropped an entry, and the key still comes at the next unlock with room on the disk.
+ssize_t fullDiskWrite(int, const void*, std::size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(VaultPendingRecoveryKeyTest, AFullDiskAtUnlockKeepsThePendingKeyAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool shownOnTheFullDisk;
+    };
+    const std::vector<Case> cases = {
+        // The unlock would write the keyslot for the key.
+        {"a new key killed before its keyslot",
+         [&] { regenerateAndKillAt(Step::beforeReplacingKeyslot, fixedRandomByte); }, false},
+        // The unlock would drop the older key's entry.
+        {"a new key killed before the pending file was trimmed",
+         [&] {
+             static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword));
+             regenerateAndKillAt(Step::beforeSettlingPendingKey, fixedRandomByte);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_base);
+        createVault();
+        c.arrange();
+        ASSERT_FALSE(HasFatalFailure());
+        const Bytes pendingBefore = VornTestFiles::readBytes(pendingPath());
+        const Bytes keyslotBefore = VornTestFiles::readBytes(keyslotPath());
+
+        VornPrivateFile::detail::setFileWriteForTesting(fullDiskWrite);
+        const VaultPendingRecoveryKey::Lookup full = unlockLookUp(oldPassword);
+        VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+        EXPECT_FALSE(full.droppedStale) << "nothing was dropped";
+        EXPECT_FALSE(full.completedKeyslot);
+        EXPECT_TRUE(full.keptForNextUnlock);
+        EXPECT_EQ(full.pending.has_value(), c.shownOnTheFullDisk);
+        EXPECT_EQ(VornTestFiles::readBytes(pendingPath()), pendingBefore);
+        EXPECT_EQ(VornTestFiles::readBytes(keyslotPath()), keyslotBefore);
+        EXPECT_EQ(hiddenFilesBesideVault(), std::vector<std::string>{pendingPath().filename().string()});
+
+        const VaultPendingRecoveryKey::Lookup roomy = unlockLookUp(oldPassword);
+        ASSERT_TRUE(roomy.pending.has_value()) << "the key still comes at the next unlock";
+        EXPECT_EQ(roomy.pending->key.view(), keyMadeWith(fixedRandomByte));
+        EXPECT_FALSE(roomy.keptForNextUnlock);
+        EXPECT_TRUE(keyResetsVault(keyMadeWith(fixedRandomByte)));
     }
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "FakePresenceCheck.h"
+#include "FakeRandomSource.h"
 #include "ManualClock.h"
 #include "SystemSources.h"
 #include "VornTestEnvironment.h"
@@ -53,6 +58,31 @@ protected:
     [[nodiscard]] VaultMasterPasswordRotation rotation(VaultRecoveryCommit::StepHook hook = {}) const
     {
         return VaultMasterPasswordRotation(*m_store, m_biometric, std::move(hook));
+    }
+
+    // A new recovery key made with a source that repeats `randomByte`, by a process killed at `step`.
+    void regenerateAndKillAt(VaultRecoveryCommit::Step step, std::uint8_t randomByte,
+                             std::string_view password = oldPassword) const
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FakeRandomSource fixed({randomByte});
+            const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
+            try {
+                static_cast<void>(VaultMasterPasswordRotation(store, m_biometric, [step](VaultRecoveryCommit::Step reached) {
+                                      if (reached == step) {
+                                          ::raise(SIGKILL);
+                                      }
+                                  }).regenerateRecoveryKey(m_vault, password));
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
     }
 
     [[nodiscard]] Path keyslotPath() const { return VaultRecoveryKeyslot::recoveryKeyslotURL(m_vault); }
