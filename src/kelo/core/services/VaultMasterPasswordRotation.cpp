@@ -219,10 +219,15 @@ VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::rege
     // Opened to prove the password and for the key the pending entry is sealed under; the document is dropped.
     const VaultCryptoEngine::DocumentOpenResult opened = m_store.loadVaultWithSessionKey(path, currentMasterPassword);
     const KeyWiper wipeKey(opened.sessionKey);
-    NewKeyParts newKey = makeNewKey(path, currentMasterPassword, *opened.sessionKey);
-    const VaultRecoveryCommit::Change change{std::nullopt,
-                                             VaultRecoveryCommit::NewKeyslot{newKey.keyslot, newKey.entry},
-                                             opened.sessionKey->salt()};
-    static_cast<void>(VaultRecoveryCommit::commit(path, change, m_commitHook));
+    return issueRecoveryKey(path, currentMasterPassword, *opened.sessionKey);
+}
+
+VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::issueRecoveryKey(
+    const Path& vault, std::string_view password, const VaultSessionKey& vaultKey) const
+{
+    NewKeyParts newKey = makeNewKey(vault, password, vaultKey);
+    const VaultRecoveryCommit::Change change{std::nullopt, VaultRecoveryCommit::NewKeyslot{newKey.keyslot, newKey.entry},
+                                             vaultKey.salt()};
+    static_cast<void>(VaultRecoveryCommit::commit(vault, change, m_commitHook));
     return IssuedRecoveryKey{std::move(newKey.key), VaultPendingRecoveryKey::digest(newKey.keyslot)};
 }

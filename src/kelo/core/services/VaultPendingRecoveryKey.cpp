@@ -1,8 +1,10 @@
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <string>
@@ -12,8 +14,10 @@
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/crypto/VaultHeader.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/core/VornSecureBuffer.h"
@@ -266,6 +270,10 @@ VaultPendingRecoveryKey::Lookup VaultPendingRecoveryKey::lookUp(const Path& vaul
                                                                 const CompletionHook& hook) const noexcept
 {
     Lookup result;
+    if (!isSealedUnder(vault, vaultKey)) {
+        result.staleSession = true;
+        return result;
+    }
     try {
         removeLeftovers(vault);
         static_cast<void>(::unlink(legacyURL(vault).c_str()));
@@ -367,6 +375,29 @@ bool VaultPendingRecoveryKey::confirm(const Path& vault, const VaultSessionKey& 
         } catch (...) {
             return false;
         }
+    } catch (...) {
+        return false;
+    }
+}
+
+bool VaultPendingRecoveryKey::isSealedUnder(const Path& vault, const VaultSessionKey& vaultKey) noexcept
+{
+    const VornFileDescriptor file(::open(vault.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    std::array<std::uint8_t, VaultHeader::minimumEnvelopeSize> start{};
+    std::size_t filled = 0;
+    while (file.isOpen() && filled < start.size()) {
+        const ssize_t got = ::read(file.get(), start.data() + filled, start.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    try {
+        const VaultEnvelopeHeader header = VaultHeader::decode(std::span<const std::uint8_t>(start.data(), filled));
+        return header.salt == vaultKey.salt() && header.kdfRounds == vaultKey.kdfRounds();
     } catch (...) {
         return false;
     }

@@ -79,6 +79,9 @@ public:
         bool completedKeyslot = false;
         // Something that is not a readable pending file (too large, a FIFO, a folder, a link) was removed.
         bool removedUnreadable = false;
+        // The vault on disk is no longer sealed under the key given (changed since it was opened): nothing was
+        // shown, written or dropped. The vault must be opened again.
+        bool staleSession = false;
     };
     // Called before the keyslot is completed at unlock (for tests).
     using CompletionHook = std::function<void()>;
@@ -88,7 +91,8 @@ public:
     // At unlock, with the password that opened the vault and its key: the newest entry of this vault whose key
     // opens the keyslot in place and yields `password`. An entry whose change was cut off before its keyslot was
     // written (the keyslot still the one it replaces) gets its keyslot written now. Everything else in the file
-    // is dropped. Never throws: what cannot be read or written is treated as stale.
+    // is dropped. Never throws: what cannot be read or written is treated as stale. A key that no longer seals
+    // the vault on disk decides nothing: its entries may be those of the change that replaced it.
     [[nodiscard]] Lookup lookUp(const Path& vault, const VaultSessionKey& vaultKey, std::string_view password,
                                 const CompletionHook& hook = {}) const noexcept;
 
@@ -98,6 +102,10 @@ public:
     // key was stale, and its entry is gone all the same.
     bool confirm(const Path& vault, const VaultSessionKey& vaultKey, std::string_view recoveryKey,
                  const Digest& checkedKeyslot) const noexcept;
+
+    // Whether the vault file on disk is sealed under the salt and rounds of `vaultKey`; false when it cannot be
+    // read. The header alone is read, through a link.
+    [[nodiscard]] static bool isSealedUnder(const Path& vault, const VaultSessionKey& vaultKey) noexcept;
 
     // Removes the file (and the legacy companion); failures are ignored.
     static void drop(const Path& vault) noexcept;
