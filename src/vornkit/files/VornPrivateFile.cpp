@@ -12,7 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "vornkit/files/VornFileDescriptor.h"
@@ -108,9 +107,9 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
     if (scope != nullptr) {
         scope->reportWaiting(folder);
     }
-    constexpr std::chrono::milliseconds pollInterval{20};
+    constexpr useconds_t pollMicroseconds = 20'000;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(pollInterval);
+        static_cast<void>(::usleep(pollMicroseconds));
         if (lockRetryingInterrupts(fd, operation | LOCK_NB) == 0) {
             return true;
         }
