@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -88,6 +89,39 @@ int lockRetryingInterrupts(int fd, int operation) noexcept
     return result;
 }
 
+// The wait scope of this thread, if any.
+thread_local FolderWaitScope* currentWaitScope = nullptr;
+
+// Takes the lock, waiting for other writers in the folder at most as long as the thread's wait scope allows (the
+// default outside one) and telling the scope once that it waits. False when the bound passed or the lock failed.
+bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& folder) noexcept
+{
+    if (lockRetryingInterrupts(fd, operation | LOCK_NB) == 0) {
+        return true;
+    }
+    if (errno != EWOULDBLOCK) {
+        return false;
+    }
+    FolderWaitScope* scope = currentWaitScope;
+    const auto limit = scope != nullptr ? scope->limit() : defaultFolderWait;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (scope != nullptr) {
+        scope->reportWaiting(folder);
+    }
+    constexpr useconds_t pollMicroseconds = 20'000;
+    while (std::chrono::steady_clock::now() < deadline) {
+        static_cast<void>(::usleep(pollMicroseconds));
+        if (lockRetryingInterrupts(fd, operation | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno != EWOULDBLOCK) {
+            return false;
+        }
+    }
+    errno = EWOULDBLOCK;
+    return false;
+}
+
 // Leftovers of writers that died between staging and renaming: those for `targetNames` only, or every one when
 // the list is empty. Regular files only; a link is never followed. Only called under the folder's exclusive lock.
 void removeStaleTemporaries(const std::filesystem::path& folder, std::span<const std::string> targetNames) noexcept
@@ -130,8 +164,14 @@ VornFileDescriptor lockFolderForStaging(const std::filesystem::path& folder, Fol
     if (owner == FolderOwner::program && lockRetryingInterrupts(lock.get(), LOCK_EX | LOCK_NB) == 0) {
         removeStaleTemporaries(folder, {});
     }
-    // Converting the exclusive lock (or taking a new one) waits only for another writer's clean-up.
-    static_cast<void>(lockRetryingInterrupts(lock.get(), LOCK_SH));
+    // Converting the exclusive lock (or taking a new one) waits only for another writer's clean-up, and not
+    // for ever: a writer stopped in the middle of one keeps the folder from every other.
+    if (!lockWaitingBounded(lock.get(), LOCK_SH, folder) && errno == EWOULDBLOCK) {
+        if (currentWaitScope != nullptr) {
+            currentWaitScope->reportTimedOut();
+        }
+        throw FileError(folder, "wait for the other writer in", EWOULDBLOCK);
+    }
     return lock;
 }
 
@@ -154,6 +194,30 @@ std::string FileError::description(VornLanguage language) const
     const std::string reason = std::system_category().message(m_errno);
     return vornText("The file " + m_path.string() + " could not be used: " + reason + ".",
                     m_path.string() + " dosyası kullanılamadı: " + reason + ".", language);
+}
+
+FolderWaitScope::FolderWaitScope(std::chrono::milliseconds limit, Observer onWaiting)
+    : m_limit(limit), m_onWaiting(std::move(onWaiting)), m_outer(currentWaitScope)
+{
+    currentWaitScope = this;
+}
+
+FolderWaitScope::~FolderWaitScope()
+{
+    currentWaitScope = m_outer;
+}
+
+void FolderWaitScope::reportWaiting(const std::filesystem::path& folder) noexcept
+{
+    if (m_reported || !m_onWaiting) {
+        return;
+    }
+    m_reported = true;
+    try {
+        m_onWaiting(folder);
+    } catch (...) {
+        // Only news: the wait goes on either way.
+    }
 }
 
 void setWarningHandler(WarningHandler handler)
@@ -183,7 +247,8 @@ void removeTemporariesOf(const std::filesystem::path& folder, std::span<const st
         return;
     }
     const VornFileDescriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!lock.isOpen() || lockRetryingInterrupts(lock.get(), LOCK_EX) != 0) {
+    // A writer staging there holds the folder: past the bound the leftovers wait for the next clean-up.
+    if (!lock.isOpen() || !lockWaitingBounded(lock.get(), LOCK_EX, folder)) {
         return;
     }
     removeStaleTemporaries(folder, targetNames);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,36 @@ private:
 // contents). The last handler set wins; without one such warnings are dropped.
 using WarningHandler = std::function<void(const std::string& message)>;
 void setWarningHandler(WarningHandler handler);
+
+// Writers of the program lock the folder they write in (see StagedFile). A writer of another process stopped in
+// the middle (suspended, in a debugger) holds that lock as long as it is stopped: every wait for it is bounded.
+// Outside a FolderWaitScope the bound is this.
+inline constexpr std::chrono::milliseconds defaultFolderWait{10'000};
+
+// Sets, for the calls of this thread while it lives, how long a wait for another writer in the folder may last,
+// and who hears once that one had to wait (with the folder). Past the bound a clean-up of leftovers is skipped and
+// a write fails with FileError (EWOULDBLOCK), its target as it was; `timedOut()` says a write failed so. Scopes
+// nest.
+class FolderWaitScope {
+public:
+    using Observer = std::function<void(const std::filesystem::path& folder)>;
+    FolderWaitScope(std::chrono::milliseconds limit, Observer onWaiting);
+    ~FolderWaitScope();
+    FolderWaitScope(const FolderWaitScope&) = delete;
+    FolderWaitScope& operator=(const FolderWaitScope&) = delete;
+
+    [[nodiscard]] std::chrono::milliseconds limit() const noexcept { return m_limit; }
+    [[nodiscard]] bool timedOut() const noexcept { return m_timedOut; }
+    void reportWaiting(const std::filesystem::path& folder) noexcept;
+    void reportTimedOut() noexcept { m_timedOut = true; }
+
+private:
+    std::chrono::milliseconds m_limit;
+    Observer m_onWaiting;
+    FolderWaitScope* m_outer;
+    bool m_reported = false;
+    bool m_timedOut = false;
+};
 
 // Whose folder a file is written into. A writer killed between staging and renaming leaves its temporary file
 // behind; only in the program's own folders (its data folder, the vault's folder, Backups/) are such leftovers

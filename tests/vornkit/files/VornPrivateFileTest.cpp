@@ -1,10 +1,13 @@
 #include "vornkit/files/VornPrivateFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -506,5 +509,59 @@ TEST_F(VornPrivateFileTest, AFolderOthersCanWriteAnywhereOnTheWayOpensWhatIsBelo
         fs::create_symlink(fs::relative(folder, openLinks), openLinks / "folder");
         EXPECT_EQ(VornPrivateFile::folderOpenToOtherWriters(openLinks / "folder" / "vault.bin"), openLinks);
         EXPECT_TRUE(VornPrivateFile::isOpenToOtherWriters(openLinks / "folder"));
+    }
+}
+
+// Another process stopped while it holds the folder: in the middle of a write (a shared lock) or of a clean-up
+// (the exclusive one). A clean-up waits for it only up to the bound and is skipped; a write fails past the bound,
+// its target as it was; whoever set the bound hears once, with the folder, that something waits.
+TEST_F(VornPrivateFileTest, AWaitForAStoppedWriterInTheFolderIsBounded)
+{
+    const fs::path folder = makeFolder("shared");
+    const fs::path target = folder / "vault.bin";
+    VornPrivateFile::atomicWrite(target, std::string_view("before"));
+    for (const int operation : {LOCK_SH, LOCK_EX}) {
+        SCOPED_TRACE(operation == LOCK_SH ? "stopped mid-write" : "stopped mid-clean-up");
+        int locked[2];
+        ASSERT_EQ(::pipe(locked), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            char byte = 'l';
+            if (fd >= 0 && ::flock(fd, operation) == 0 && ::write(locked[1], &byte, 1) == 1) {
+                ::raise(SIGSTOP);
+            }
+            ::_exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+
+        std::vector<fs::path> heard;
+        {
+            VornPrivateFile::FolderWaitScope scope(std::chrono::milliseconds(200),
+                                                   [&heard](const fs::path& waitedFor) { heard.push_back(waitedFor); });
+            const std::vector<std::string> names{"vault.bin"};
+            VornPrivateFile::removeTemporariesOf(folder, names);
+            EXPECT_FALSE(scope.timedOut()) << "a skipped clean-up is no failure";
+            if (operation == LOCK_EX) {
+                EXPECT_THROW(VornPrivateFile::atomicWrite(target, std::string_view("after")), VornPrivateFile::FileError);
+                EXPECT_TRUE(scope.timedOut());
+                EXPECT_EQ(VornTestFiles::readText(target), "before");
+            } else {
+                VornPrivateFile::atomicWrite(target, std::string_view("after"));
+                EXPECT_FALSE(scope.timedOut());
+                EXPECT_EQ(VornTestFiles::readText(target), "after");
+            }
+        }
+        EXPECT_EQ(heard, std::vector<fs::path>{folder}) << "told once";
+
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        VornPrivateFile::atomicWrite(target, std::string_view("before"));
+        EXPECT_EQ(VornTestFiles::readText(target), "before");
+        ::close(locked[0]);
+        ::close(locked[1]);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +58,9 @@ struct KeloStudioPorts {
     // Called between the steps of a password change that replace vault and keyslot, on the worker. Empty:
     // nothing. Tests hold a rotation there to race edits and locks against it.
     VaultRecoveryCommit::StepHook passwordChangeStep;
+    // How long an unlock, a new recovery key or "I Saved It" waits for another process of the program writing in
+    // the vault's folder before it gives up.
+    std::chrono::milliseconds folderWait = VornPrivateFile::defaultFolderWait;
     // The home folder: the runner's first working folder, where "~" leads and the command-line link goes.
     // Empty: the user's.
     std::filesystem::path homeDirectory;

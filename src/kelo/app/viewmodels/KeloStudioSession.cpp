@@ -15,7 +15,6 @@
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
-#include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/models/VaultJsonWriter.h"
@@ -50,6 +49,15 @@ void reserveNewVaultFile(const std::filesystem::path& vault)
     }
     ::close(descriptor);
 }
+
+// Thrown by an unlock whose vault was replaced under it at every attempt.
+class VaultKeptChangingError final : public std::runtime_error {
+public:
+    VaultKeptChangingError()
+        : std::runtime_error("The vault file kept changing while it was opened")
+    {
+    }
+};
 
 // Removes the reservation of a create that failed, only while it is still the empty file it made.
 void releaseNewVaultFile(const std::filesystem::path& vault) noexcept
@@ -121,14 +129,29 @@ bool KeloStudioSession::offersTouchIDUnlock() const noexcept
 
 // ---- Published setters.
 
-void KeloStudioSession::postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine)
+void KeloStudioSession::postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine,
+                                          std::shared_ptr<VornSecureBuffer> retryPassword)
 {
-    m_context.postToSelf([this, error = std::move(error), generation, logLine = std::move(logLine)]() {
+    m_context.postToSelf([this, error = std::move(error), generation, logLine = std::move(logLine),
+                          retryPassword = std::move(retryPassword)]() {
+        endFolderWait();
         if (generation != m_sessionGeneration) {
             return;
         }
+        if (retryPassword && m_recoveryInFlight) {
+            // The reset under way may change what this password opens: it is tried again once the reset is done.
+            m_unlockAfterRecovery = retryPassword;
+            return;
+        }
         setIsUnlocking(false);
-        setLockErrorMessage(m_context.describe(error));
+        try {
+            std::rethrow_exception(error);
+        } catch (const VaultKeptChangingError&) {
+            setLockErrorMessage(m_context.t("The vault file was replaced again while it was being opened. Try again.",
+                                            "Kasa dosyası açılırken yeniden değiştirildi. Yeniden deneyin."));
+        } catch (...) {
+            setLockErrorMessage(m_context.describe(error));
+        }
         if (!logLine.empty()) {
             m_context.logger()->warn(logLine, "vault");
         }
@@ -183,6 +206,45 @@ void KeloStudioSession::setShowRotatePasswordSheet(bool value)
     publish(m_showRotatePasswordSheet, value, &KeloStudioSession::showRotatePasswordSheetChanged);
 }
 
+void KeloStudioSession::setFolderWaitMessage(std::optional<std::string> message)
+{
+    publish(m_folderWaitMessage, std::move(message), &KeloStudioSession::folderWaitMessageChanged);
+}
+
+VornPrivateFile::FolderWaitScope KeloStudioSession::boundFolderWaits(std::uint64_t generation)
+{
+    return VornPrivateFile::FolderWaitScope(m_context.ports().folderWait, [this, generation](const Path& folder) {
+        m_context.postToSelf([this, generation, folder]() {
+            if (generation != m_sessionGeneration) {
+                return;
+            }
+            const std::string name = folder.string();
+            setFolderWaitMessage(m_context.t("Waiting for another VornKelo process writing in “" + name + "”…",
+                                             "“" + name + "” klasöründe yazan başka bir VornKelo işlemi bekleniyor…"));
+            if (m_isUnlocked) {
+                m_context.showToast(*m_folderWaitMessage, false);
+            }
+        });
+    });
+}
+
+void KeloStudioSession::endFolderWait()
+{
+    if (m_folderWaitMessage.has_value()) {
+        setFolderWaitMessage(std::nullopt);
+    }
+}
+
+std::string KeloStudioSession::folderBusyMessage() const
+{
+    const Path folder = m_vaultURL.parent_path();
+    return m_context.t("Another VornKelo process is still writing in “" + folder.string() +
+                           "”. Nothing was changed; try again when it has finished.",
+                       "“" + folder.string() +
+                           "” klasöründe başka bir VornKelo işlemi hâlâ yazıyor. Hiçbir şey değiştirilmedi; o işlem "
+                           "bitince yeniden deneyin.");
+}
+
 void KeloStudioSession::retireKey(const std::shared_ptr<VaultSessionKey>& key) noexcept
 {
     if (key) {
@@ -197,6 +259,16 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::currentSessionKey() const
 
 // ---- Unlock.
 
+std::uint64_t KeloStudioSession::beginUnlockGeneration() noexcept
+{
+    const std::uint64_t generation = beginSessionGeneration();
+    // An unlock does not end a reset under way: the reset's outcome still opens the vault when it comes.
+    if (m_recoveryInFlight) {
+        m_recoveryInFlight->generation = generation;
+    }
+    return generation;
+}
+
 void KeloStudioSession::unlockVault(std::string_view masterPassword)
 {
     if (masterPassword.empty()) {
@@ -205,30 +277,57 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
     }
     setLockErrorMessage(std::nullopt);
     setIsUnlocking(true);
+    startUnlock(std::make_shared<VornSecureBuffer>(masterPassword), beginUnlockGeneration());
+}
+
+void KeloStudioSession::startUnlock(std::shared_ptr<VornSecureBuffer> password, std::uint64_t generation)
+{
     const Path url = m_vaultURL;
-    const std::uint64_t generation = beginSessionGeneration();
     // The demo password is published: a vault it opens is flagged every time, as long as it is the password.
-    const bool demoPassword = isDemoPassword(masterPassword);
-    auto password = std::make_shared<VornSecureBuffer>(masterPassword);
+    const bool demoPassword = isDemoPassword(password->view());
     const KeloSortMode sortMode = m_items.sortMode();
     m_context.runInBackground([this, store = m_context.vaultStore(), opener = m_context.ports().openVault, url,
                                password, generation, demoPassword, sortMode]() {
+        // The look-up cleans and rewrites files beside the vault: another writer there is waited for, not for ever.
+        VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
-            auto opened =
-                std::make_shared<VaultCryptoEngine::DocumentOpenResult>(opener(*store, url, password->view()));
-            // A new recovery key not yet confirmed is shown again, once it is known to open the keyslot.
-            auto pending = std::make_shared<VaultPendingRecoveryKey::Lookup>([&] {
+            std::shared_ptr<VaultCryptoEngine::DocumentOpenResult> opened;
+            std::shared_ptr<VaultPendingRecoveryKey::Lookup> pending;
+            {
+                // No password change of this process replaces the vault between the open and the look-up.
                 const std::lock_guard changes(m_recoveryFilesMutex);
-                return VaultPendingRecoveryKey(*store).lookUp(url, *opened->sessionKey, password->view());
-            }());
+                for (int attempt = 1;; ++attempt) {
+                    opened = std::make_shared<VaultCryptoEngine::DocumentOpenResult>(
+                        opener(*store, url, password->view()));
+                    // A new recovery key not yet confirmed is shown again, once it is known to open the keyslot.
+                    pending = std::make_shared<VaultPendingRecoveryKey::Lookup>(
+                        VaultPendingRecoveryKey(*store).lookUp(url, *opened->sessionKey, password->view()));
+                    if (!pending->staleSession) {
+                        break;
+                    }
+                    // Replaced since it was opened (another process changed its password): opened again, with
+                    // the same password, which may no longer open it.
+                    retireKey(opened->sessionKey);
+                    if (attempt == maximumOpenAttempts) {
+                        throw VaultKeptChangingError();
+                    }
+                }
+            }
             // The list's search texts are folded here, off the GUI thread, and its items put in the list's order.
             auto index = std::make_shared<KeloItemIndex>();
             index->rebuild(opened->document.items);
             (void)index->order(opened->document.items, sortMode);
-            m_context.postToSelf([this, opened, pending, index, url, generation, demoPassword]() {
+            m_context.postToSelf([this, opened, pending, index, url, generation, demoPassword, password]() {
+                endFolderWait();
                 if (generation != m_sessionGeneration) {
                     // Locked, switched or superseded meanwhile: this key never becomes the session's.
                     retireKey(opened->sessionKey);
+                    return;
+                }
+                if (m_recoveryInFlight) {
+                    // A reset under way replaces the vault this key opened: opened again once the reset is done.
+                    retireKey(opened->sessionKey);
+                    m_unlockAfterRecovery = password;
                     return;
                 }
                 const std::size_t itemCount = opened->document.items.size();
@@ -241,7 +340,7 @@ void KeloStudioSession::unlockVault(std::string_view masterPassword)
                 m_context.logger()->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
             });
         } catch (...) {
-            postUnlockFailure(std::current_exception(), generation, "Vault unlock failed");
+            postUnlockFailure(std::current_exception(), generation, "Vault unlock failed", password);
         }
     });
 }
@@ -308,8 +407,9 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
     const std::uint64_t generation = beginSessionGeneration();
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
     auto payload = std::make_shared<VaultDocument>(std::move(document));
-    m_context.runInBackground([this, store = m_context.vaultStore(), random = m_context.random(), url, password,
-                               payload, generation, loadDemoItems, hint = std::move(shownPasswordHint)]() {
+    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
+                               hook = m_context.ports().passwordChangeStep, url, password, payload, generation,
+                               loadDemoItems, hint = std::move(shownPasswordHint)]() {
         std::shared_ptr<VaultSessionKey> key;
         bool reserved = false;
         try {
@@ -319,9 +419,14 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
             VaultStore::CreatedVault created = store->createAndSaveVault(*payload, password->view(), url, false);
             reserved = false;
             key = created.sessionKey;
-            auto recoveryKey = std::make_shared<VornSecureBuffer>(RecoveryKeyCodec::generate(*random));
-            VaultRecoveryKeyslot(*store).saveRecoveryKeyslot(password->view(), recoveryKey->view(), url);
-            m_context.postToSelf([this, payload, key, recoveryKey, url, generation, loadDemoItems, hint]() {
+            // Pending like every other new key: a lock or a quit before "I Saved It" shows it again at the next
+            // unlock.
+            auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>([&] {
+                const std::lock_guard changes(m_recoveryFilesMutex);
+                return VaultMasterPasswordRotation(*store, *biometric, hook)
+                    .issueRecoveryKey(url, password->view(), *key);
+            }());
+            m_context.postToSelf([this, payload, key, issued, url, generation, loadDemoItems, hint]() {
                 if (generation != m_sessionGeneration) {
                     retireKey(key);
                     emit vaultFileMayHaveChanged();
@@ -329,8 +434,7 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
                 }
                 emit vaultFileOpened(url);
                 finishUnlock(std::move(*payload), key);
-                setHasRecoveryKeyslot(true);
-                setGeneratedRecoveryKey(std::move(*recoveryKey));
+                showRecoveryKey(std::move(issued->key), issued->keyslot);
                 setDemoPasswordBanner(hint);
                 m_context.showToast(loadDemoItems ? m_context.t("Demo Vault created & encrypted (AES-256-GCM)",
                                                                 "Demo Kasa oluşturuldu ve şifrelendi (AES-256-GCM)")
@@ -417,6 +521,8 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     beginSessionGeneration();
     m_hasUnsavedChange = false;
     setVaultConflict(std::nullopt);
+    m_unlockAfterRecovery.reset();
+    endFolderWait();
 
     std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
     m_sessionKey.reset();

@@ -80,6 +80,10 @@ public:
     void setDemoPasswordBanner(std::optional<std::string> banner);
     [[nodiscard]] bool showRotatePasswordSheet() const noexcept { return m_showRotatePasswordSheet; }
     void setShowRotatePasswordSheet(bool value);
+    // Says what an unlock, a new recovery key or "I Saved It" waits for: another process of the program writing
+    // in the vault's folder. None when nothing waits.
+    [[nodiscard]] const std::optional<std::string>& folderWaitMessage() const noexcept { return m_folderWaitMessage; }
+    void setFolderWaitMessage(std::optional<std::string> message);
 
     // The master password of the instant demo vault, also shown once as its banner hint. A setting of this
     // object: the application may set its own; the default is the built-in demo password.
@@ -163,6 +167,7 @@ signals:
     void generatedRecoveryKeyChanged();
     void demoPasswordBannerChanged();
     void showRotatePasswordSheetChanged();
+    void folderWaitMessageChanged();
     void isRotatingMasterPasswordChanged();
     void vaultConflictChanged();
 
@@ -190,8 +195,15 @@ private:
     }
 
     // Shows why the unlock of session `generation` failed, unless another session began meanwhile; a non-empty
-    // `logLine` goes to the log as a warning.
-    void postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine);
+    // `logLine` goes to the log as a warning. With `retryPassword`, a failure while a reset runs is not shown:
+    // the unlock is tried again with that password once the reset is done.
+    void postUnlockFailure(std::exception_ptr error, std::uint64_t generation, std::string logLine,
+                           std::shared_ptr<VornSecureBuffer> retryPassword = nullptr);
+    // A new session generation for an unlock; a reset under way stays current through it.
+    std::uint64_t beginUnlockGeneration() noexcept;
+    // Opens the vault with `password` in the background for session `generation`. The open and the look-up of
+    // the pending key run under the recovery-change lock; an open whose vault was replaced meanwhile is retried.
+    void startUnlock(std::shared_ptr<VornSecureBuffer> password, std::uint64_t generation);
     void wipeGeneratedRecoveryKey();
     // Shows a key checked to open the keyslot with this digest, so that "I Saved It" can see it still does.
     void showRecoveryKey(VornSecureBuffer key, const VaultPendingRecoveryKey::Digest& keyslot);
@@ -226,6 +238,13 @@ private:
     void lockForChangedPassword();
     [[nodiscard]] std::string vaultChangedMessage() const;
     void startDiskCheck();
+    // Bounds, on the calling worker, every wait for another writer in the vault's folder; a wait is shown as
+    // `folderWaitMessage` unless session `generation` has ended.
+    [[nodiscard]] VornPrivateFile::FolderWaitScope boundFolderWaits(std::uint64_t generation);
+    // The end of a worker's bounded waits: the wait message goes.
+    void endFolderWait();
+    // What the user is told when another writer kept the folder past the bound.
+    [[nodiscard]] std::string folderBusyMessage() const;
 
     KeloStudioContext& m_context;
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
@@ -240,10 +259,11 @@ private:
     bool m_touchIDAvailable = false;
     bool m_touchIDEnrolledForVault = false;
     std::optional<VornSecureBuffer> m_generatedRecoveryKey;
-    // The keyslot the shown key was checked against; none for a key not kept pending (a new vault's).
+    // The keyslot the shown key was checked against; none for a key not kept pending.
     std::optional<VaultPendingRecoveryKey::Digest> m_generatedRecoveryKeyslot;
     std::optional<std::string> m_demoPasswordBanner;
     bool m_showRotatePasswordSheet = false;
+    std::optional<std::string> m_folderWaitMessage;
     // Present exactly while unlocked.
     std::shared_ptr<VaultSessionKey> m_sessionKey;
     std::unique_ptr<VornTimerPort::Timer> m_autoLockTimer;
@@ -258,9 +278,21 @@ private:
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
     struct RotationInFlight;
     std::shared_ptr<RotationInFlight> m_rotationInFlight;
-    // Held by a rotation, recovery or new recovery key while it writes, and by an unlock's look-up of the pending
-    // key: an unlock waits for the keyslot a running change writes, so it never writes one of its own for the
-    // same key, nor reads the pending file half-way through a change.
+    // The reset through the recovery key under way, taken in once by its own continuation. Its `generation` is
+    // the session it opens: a lock or switch makes it stale, an unlock started meanwhile does not.
+    struct RecoveryInFlight {
+        std::uint64_t generation = 0;
+    };
+    std::shared_ptr<RecoveryInFlight> m_recoveryInFlight;
+    // Whether `recovery` was the reset under way; it is not any more.
+    bool finishRecoveryInFlight(const std::shared_ptr<RecoveryInFlight>& recovery) noexcept;
+    // The password of an unlock whose outcome came while a reset ran: tried again when the reset failed.
+    std::shared_ptr<VornSecureBuffer> m_unlockAfterRecovery;
+    // An unlock whose vault is replaced under it at every attempt gives up after this many.
+    static constexpr int maximumOpenAttempts = 3;
+    // Held by a rotation, recovery or new recovery key while it writes, and by an unlock for its whole open and
+    // look-up of the pending key: an unlock never opens a vault a change is replacing, waits for the keyslot a
+    // running change writes, and never reads the pending file half-way through a change.
     std::mutex m_recoveryFilesMutex;
     std::string m_demoVaultPassword;
 };

@@ -60,14 +60,17 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
         return;
     }
     const Path url = m_vaultURL;
-    const std::uint64_t generation = beginSessionGeneration();
+    // Unlocks started while it runs are not taken in before it ends: they may have opened the vault it replaces.
+    auto recovery = std::make_shared<RecoveryInFlight>();
+    recovery->generation = m_sessionGeneration;
+    m_recoveryInFlight = recovery;
     // An open session's saves wait while the file is re-sealed; its key is retired with the old password.
     VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
     auto key = std::make_shared<VornSecureBuffer>(recoveryKey);
     auto password = std::make_shared<VornSecureBuffer>(newMasterPassword);
     const bool demoPassword = isDemoPassword(newMasterPassword);
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
-                               hook = m_context.ports().passwordChangeStep, url, key, password, pending, generation,
+                               hook = m_context.ports().passwordChangeStep, url, key, password, pending, recovery,
                                demoPassword, onResult]() {
         try {
             std::unique_lock changes(m_recoveryFilesMutex);
@@ -75,9 +78,17 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                 VaultMasterPasswordRotation(*store, *biometric, hook)
                     .recoverVaultAndResetMasterPassword(url, key->view(), password->view(), true, pending));
             changes.unlock();
-            m_context.postToSelf([this, resealed, url, generation, demoPassword, onResult]() {
-                if (generation != m_sessionGeneration) {
+            m_context.postToSelf([this, resealed, url, recovery, demoPassword, onResult]() {
+                const bool wasInFlight = finishRecoveryInFlight(recovery);
+                std::shared_ptr<VornSecureBuffer> waitingUnlock =
+                    wasInFlight ? std::exchange(m_unlockAfterRecovery, nullptr) : nullptr;
+                if (!wasInFlight || recovery->generation != m_sessionGeneration) {
                     retireKey(resealed->sessionKey);
+                    if (waitingUnlock) {
+                        // Asked for after the lock that ended this reset's session: it opens the vault as the
+                        // reset left it.
+                        startUnlock(std::move(waitingUnlock), m_sessionGeneration);
+                    }
                     onResult(false, m_context.t(
                                         "The vault was locked before recovery finished. Its master password is now the "
                                         "new one: unlock with it to see the new recovery key.",
@@ -85,6 +96,8 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                                         "anahtarını görmek için onunla kilidi açın."));
                     return;
                 }
+                // Every unlock still under way opened the vault as it was before the reset.
+                beginSessionGeneration();
                 emit vaultFileOpened(url);
                 finishUnlock(std::move(resealed->document), resealed->sessionKey);
                 setHasRecoveryKeyslot(true);
@@ -108,9 +121,24 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                 onResult(true, std::nullopt);
             });
         } catch (...) {
-            m_context.postFailure(std::current_exception(), onResult);
+            m_context.postToSelf([this, error = std::current_exception(), recovery, onResult]() {
+                if (finishRecoveryInFlight(recovery) && m_unlockAfterRecovery) {
+                    // Nothing changed on disk: the unlock that waited for the reset is tried now.
+                    startUnlock(std::exchange(m_unlockAfterRecovery, nullptr), m_sessionGeneration);
+                }
+                onResult(false, m_context.describe(error));
+            });
         }
     });
+}
+
+bool KeloStudioSession::finishRecoveryInFlight(const std::shared_ptr<RecoveryInFlight>& recovery) noexcept
+{
+    if (m_recoveryInFlight != recovery) {
+        return false;
+    }
+    m_recoveryInFlight.reset();
+    return true;
 }
 
 void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPassword, ResultCallback onResult)
@@ -124,12 +152,14 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
     auto password = std::make_shared<VornSecureBuffer>(currentMasterPassword);
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
                                hook = m_context.ports().passwordChangeStep, url, password, generation, onResult]() {
+        VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
             std::unique_lock changes(m_recoveryFilesMutex);
             auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
                 VaultMasterPasswordRotation(*store, *biometric, hook).regenerateRecoveryKey(url, password->view()));
             changes.unlock();
             m_context.postToSelf([this, issued, generation, onResult]() {
+                endFolderWait();
                 if (generation != m_sessionGeneration) {
                     // The key is shown only inside a session; it waits, pending, for the next unlock.
                     onResult(false, m_context.t("The vault was locked before the new recovery key could be shown. "
@@ -146,7 +176,10 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
                 onResult(true, std::nullopt);
             });
         } catch (...) {
-            m_context.postFailure(std::current_exception(), onResult);
+            m_context.postToSelf([this, error = std::current_exception(), busy = folderWaits.timedOut(), onResult]() {
+                endFolderWait();
+                onResult(false, busy ? folderBusyMessage() : m_context.describe(error));
+            });
         }
     });
 }
@@ -281,21 +314,43 @@ bool KeloStudioSession::isDemoPassword(std::string_view password) const
 void KeloStudioSession::confirmRecoveryKeySaved()
 {
     m_context.touchActivity();
-    // While a change runs the pending key file belongs to it; its entries are settled by the change.
-    std::unique_lock changes(m_recoveryFilesMutex, std::try_to_lock);
-    if (m_generatedRecoveryKey && m_generatedRecoveryKeyslot && m_sessionKey && !m_rotationInFlight &&
-        changes.owns_lock()) {
-        const bool confirmed = VaultPendingRecoveryKey(*m_context.vaultStore())
-                                   .confirm(m_vaultURL, *m_sessionKey,
-                                            m_generatedRecoveryKey->view(), *m_generatedRecoveryKeyslot);
-        if (!confirmed) {
-            m_context.logger()->warn("Dropped a pending recovery key whose keyslot has changed", "security");
-            m_context.showToast(m_context.t("This recovery key no longer opens the vault. Make a new recovery key in "
-                                            "Settings.",
-                                            "Bu kurtarma anahtarı kasayı artık açmıyor. Ayarlar'dan yeni bir kurtarma "
-                                            "anahtarı üretin."),
-                                true);
-        }
+    if (m_generatedRecoveryKey && m_generatedRecoveryKeyslot && m_sessionKey && !m_rotationInFlight) {
+        // The pending file is rewritten under the folder's lock, which another process may hold: never here.
+        auto key = std::make_shared<VornSecureBuffer>(m_generatedRecoveryKey->view());
+        m_context.runInBackground([this, store = m_context.vaultStore(), url = m_vaultURL, vaultKey = m_sessionKey,
+                                   keyslot = *m_generatedRecoveryKeyslot, generation = m_sessionGeneration, key]() {
+            // While a change runs the pending key file belongs to it; its entries are settled by the change.
+            std::unique_lock changes(m_recoveryFilesMutex, std::try_to_lock);
+            if (!changes.owns_lock()) {
+                return;
+            }
+            VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
+            const bool confirmed = VaultPendingRecoveryKey(*store).confirm(url, *vaultKey, key->view(), keyslot);
+            changes.unlock();
+            m_context.postToSelf([this, generation, confirmed, busy = folderWaits.timedOut()]() {
+                endFolderWait();
+                if (generation != m_sessionGeneration) {
+                    return;
+                }
+                if (busy) {
+                    m_context.showToast(
+                        m_context.t("Another VornKelo process kept the vault's folder busy, so the recovery key is "
+                                    "still kept as not saved. It is shown again when you next unlock the vault.",
+                                    "Başka bir VornKelo işlemi kasanın klasörünü meşgul tuttu; kurtarma anahtarı "
+                                    "henüz kaydedilmemiş sayılıyor. Kasanın kilidini bir sonraki açışınızda yeniden "
+                                    "gösterilir."),
+                        true);
+                } else if (!confirmed) {
+                    m_context.logger()->warn("Dropped a pending recovery key whose keyslot has changed", "security");
+                    m_context.showToast(
+                        m_context.t("This recovery key no longer opens the vault. Make a new recovery key in "
+                                    "Settings.",
+                                    "Bu kurtarma anahtarı kasayı artık açmıyor. Ayarlar'dan yeni bir kurtarma "
+                                    "anahtarı üretin."),
+                        true);
+                }
+            });
+        });
     }
     wipeGeneratedRecoveryKey();
 }
@@ -314,7 +369,7 @@ void KeloStudioSession::unlockWithTouchID()
     const Path url = m_vaultURL;
     const std::string reason =
         m_context.t("Unlock your VornKelo encrypted vault", "Şifreli VornKelo kasanızın kilidini açın");
-    const std::uint64_t generation = beginSessionGeneration();
+    const std::uint64_t generation = beginUnlockGeneration();
     // The check blocks until the user answers, so it never runs on this thread.
     m_context.runInBackground([this, biometric = m_context.biometric(), url, reason, generation]() {
         try {

@@ -258,10 +258,15 @@ VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::rege
     // Offered only inside a session: the pending entry is sealed under the key of the file that session holds.
     const VaultCryptoEngine::DocumentOpenResult opened = openForChange(path, currentMasterPassword, true);
     const KeyWiper wipeKey(opened.sessionKey);
-    NewKeyParts newKey = makeNewKey(path, currentMasterPassword, *opened.sessionKey);
-    const VaultRecoveryCommit::Change change{std::nullopt,
-                                             VaultRecoveryCommit::NewKeyslot{newKey.keyslot, newKey.entry},
-                                             opened.sessionKey->salt(), checkStillAsOpened(path)};
-    static_cast<void>(VaultRecoveryCommit::commit(path, change, m_commitHook));
+    return issueRecoveryKey(path, currentMasterPassword, *opened.sessionKey);
+}
+
+VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::issueRecoveryKey(
+    const Path& vault, std::string_view password, const VaultSessionKey& vaultKey) const
+{
+    NewKeyParts newKey = makeNewKey(vault, password, vaultKey);
+    const VaultRecoveryCommit::Change change{std::nullopt, VaultRecoveryCommit::NewKeyslot{newKey.keyslot, newKey.entry},
+                                             vaultKey.salt(), checkStillAsOpened(vault)};
+    static_cast<void>(VaultRecoveryCommit::commit(vault, change, m_commitHook));
     return IssuedRecoveryKey{std::move(newKey.key), VaultPendingRecoveryKey::digest(newKey.keyslot)};
 }

@@ -92,6 +92,10 @@ public:
     // keyslot and key valid.
     [[nodiscard]] IssuedRecoveryKey regenerateRecoveryKey(const std::optional<Path>& vault,
                                                           std::string_view currentMasterPassword) const;
+    // The same for a vault just written under `vaultKey` with `password` (a new vault's first key): no second
+    // derivation proves the password.
+    [[nodiscard]] IssuedRecoveryKey issueRecoveryKey(const Path& vault, std::string_view password,
+                                                     const VaultSessionKey& vaultKey) const;
 
 private:
     // A new key, the keyslot bytes for `password` under it (checked to yield it) and its pending entry sealed

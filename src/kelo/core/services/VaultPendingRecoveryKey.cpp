@@ -1,6 +1,7 @@
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/crypto/VaultHeader.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/core/VornSecureBuffer.h"
@@ -292,6 +295,10 @@ VaultPendingRecoveryKey::Lookup VaultPendingRecoveryKey::lookUp(const Path& vaul
                                                                 const CompletionHook& hook) const noexcept
 {
     Lookup result;
+    if (!isSealedUnder(vault, vaultKey)) {
+        result.staleSession = true;
+        return result;
+    }
     try {
         removeLeftovers(vault);
         static_cast<void>(::unlink(legacyURL(vault).c_str()));
@@ -396,6 +403,29 @@ bool VaultPendingRecoveryKey::confirm(const Path& vault, const VaultSessionKey& 
         } catch (...) {
             return false;
         }
+    } catch (...) {
+        return false;
+    }
+}
+
+bool VaultPendingRecoveryKey::isSealedUnder(const Path& vault, const VaultSessionKey& vaultKey) noexcept
+{
+    const VornFileDescriptor file(::open(vault.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    std::array<std::uint8_t, VaultHeader::minimumEnvelopeSize> start{};
+    std::size_t filled = 0;
+    while (file.isOpen() && filled < start.size()) {
+        const ssize_t got = ::read(file.get(), start.data() + filled, start.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    try {
+        const VaultEnvelopeHeader header = VaultHeader::decode(std::span<const std::uint8_t>(start.data(), filled));
+        return header.salt == vaultKey.salt() && header.kdfRounds == vaultKey.kdfRounds();
     } catch (...) {
         return false;
     }

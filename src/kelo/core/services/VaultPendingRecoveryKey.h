@@ -85,6 +85,9 @@ public:
         // The file could not be brought up to date now (a full disk: a keyslot not completed, stale entries not
         // dropped) and stays as it was, looked at again at the next unlock.
         bool keptForNextUnlock = false;
+        // The vault on disk is no longer sealed under the key given (changed since it was opened): nothing was
+        // shown, written or dropped. The vault must be opened again.
+        bool staleSession = false;
     };
     // Called before the keyslot is completed at unlock (for tests).
     using CompletionHook = std::function<void()>;
@@ -95,7 +98,8 @@ public:
     // opens the keyslot in place and yields `password`. An entry whose change was cut off before its keyslot was
     // written (the keyslot still the one it replaces) gets its keyslot written now. Everything else in the file
     // is dropped. Never throws: what cannot be read is treated as stale; what cannot be written leaves the file as
-    // it was, and the lookup says so.
+    // it was, and the lookup says so. A key that no longer seals the vault on disk decides nothing: its entries may
+    // be those of the change that replaced it.
     [[nodiscard]] Lookup lookUp(const Path& vault, const VaultSessionKey& vaultKey, std::string_view password,
                                 const CompletionHook& hook = {}) const noexcept;
 
@@ -105,6 +109,10 @@ public:
     // key was stale, and its entry is gone all the same.
     bool confirm(const Path& vault, const VaultSessionKey& vaultKey, std::string_view recoveryKey,
                  const Digest& checkedKeyslot) const noexcept;
+
+    // Whether the vault file on disk is sealed under the salt and rounds of `vaultKey`; false when it cannot be
+    // read. The header alone is read, through a link.
+    [[nodiscard]] static bool isSealedUnder(const Path& vault, const VaultSessionKey& vaultKey) noexcept;
 
     // Removes the file (and the legacy companion); failures are ignored.
     static void drop(const Path& vault) noexcept;

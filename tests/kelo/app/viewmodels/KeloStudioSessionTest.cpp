@@ -1,13 +1,19 @@
 #include "KeloStudioViewModelFixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "SystemSources.h"
@@ -20,6 +26,46 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Another process's writer stopped in the middle of a write in a folder: it holds the folder's lock until
+// released, and at the latest after a few seconds, so a window that blocks on it cannot hang the test for ever.
+class FolderLockHolder {
+public:
+    explicit FolderLockHolder(const std::filesystem::path& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        held = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+        m_releaser = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_releaseNow; });
+            ::close(m_fd);
+        });
+    }
+    FolderLockHolder(const FolderLockHolder&) = delete;
+    FolderLockHolder& operator=(const FolderLockHolder&) = delete;
+    ~FolderLockHolder() { release(); }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_releaseNow = true;
+        }
+        m_changed.notify_all();
+        if (m_releaser.joinable()) {
+            m_releaser.join();
+        }
+    }
+
+    bool held = false;
+
+private:
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_releaseNow = false;
+    std::thread m_releaser;
+};
 
 class KeloStudioSessionTest : public KeloStudioViewModelFixture {
 protected:
@@ -59,6 +105,14 @@ protected:
         } catch (const std::exception&) {
             return false;
         }
+    }
+
+    // "I Saved It", its worker done and its outcome taken in.
+    static void confirmKeySaved(KeloStudioViewModel& vm)
+    {
+        vm.session().confirmRecoveryKeySaved();
+        vm.context().waitForBackgroundWork();
+        QCoreApplication::processEvents();
     }
 
     // Makes every unlock wait at the gate, remembering the keys it hands out.
@@ -463,7 +517,7 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
         ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value());
         EXPECT_EQ(std::string(vm.session().generatedRecoveryKey()->view()), newKey);
 
-        vm.session().confirmRecoveryKeySaved();
+        confirmKeySaved(vm);
         EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
         EXPECT_FALSE(keyResetsVaultCopy(heldKey));
         EXPECT_TRUE(keyResetsVaultCopy(newKey));
@@ -669,7 +723,7 @@ TEST_F(KeloStudioSessionTest, ALockAtAnyStepOfANewRecoveryKeyLeavesAKeyShownAtTh
                                                              (sleep ? "s" : "l") + ".vornvault"));
             createVault();
             const std::string createdKey(vm.session().generatedRecoveryKey()->view());
-            vm.session().confirmRecoveryKeySaved();
+            confirmKeySaved(vm);
             std::optional<std::pair<bool, std::optional<std::string>>> answer;
             holding = true;
             vm.session().regenerateRecoveryKey("correct horse", [&](bool ok, std::optional<std::string> message) {
@@ -693,11 +747,279 @@ TEST_F(KeloStudioSessionTest, ALockAtAnyStepOfANewRecoveryKeyLeavesAKeyShownAtTh
             EXPECT_NE(shown, createdKey);
             EXPECT_TRUE(keyResetsVaultCopy(shown));
             EXPECT_FALSE(keyResetsVaultCopy(createdKey));
-            vm.session().confirmRecoveryKeySaved();
+            confirmKeySaved(vm);
             EXPECT_FALSE(std::filesystem::exists(VaultPendingRecoveryKey::pendingURL(vm.vaultFiles().activeVaultURL())));
             EXPECT_FALSE(vm.context().toastIsError());
             model.reset();
         }
+    }
+}
+
+// A reset through the recovery key against an unlock with the old password, typed or read from the keyring by a
+// fingerprint unlock: the unlock opening the vault just before the reset starts, or the reset held at each of its
+// steps while the unlock runs, and then finishing or failing there. The reset's session is the one that opens, the
+// key it shows resets the vault, and the old password never opens it again, not even after an edit. A reset that
+// failed before replacing the vault leaves the unlock to open it with the old password.
+TEST_F(KeloStudioSessionTest, AnUnlockWithTheOldPasswordDuringAResetNeverUndoesIt)
+{
+    using Step = VaultRecoveryCommit::Step;
+    enum class Route { typed, fingerprint };
+    enum class Outcome { finishes, fails };
+    struct Case {
+        std::optional<Step> holdAt; // none: the unlock has opened the vault when the reset starts
+        Outcome outcome;
+    };
+    std::vector<Case> cases{{std::nullopt, Outcome::finishes}};
+    for (const Step step : {Step::beforeWritingPendingKey, Step::beforeReplacingVault, Step::beforeSettlingPendingKey,
+                            Step::beforeReplacingKeyslot, Step::afterCommit}) {
+        cases.push_back({step, Outcome::finishes});
+        cases.push_back({step, Outcome::fails});
+    }
+    const std::string resetPassword = "reset pw";
+    int counter = 0;
+    for (const Case& c : cases) {
+        for (const Route route : {Route::typed, Route::fingerprint}) {
+            const std::string name = (c.holdAt ? std::string(VaultRecoveryCommit::rawValue(*c.holdAt)) : "openedFirst") +
+                                     (c.outcome == Outcome::fails ? " fails" : "") +
+                                     (route == Route::fingerprint ? " fingerprint" : " typed");
+            SCOPED_TRACE(name);
+            Gate resetGate;
+            Gate openGate;
+            std::atomic<bool> armed{false};
+            passwordChangeStep = [&resetGate, &armed, c](Step step) {
+                if (armed && c.holdAt == step) {
+                    resetGate.wait();
+                    if (c.outcome == Outcome::fails) {
+                        throw std::runtime_error("No space left on device");
+                    }
+                }
+            };
+            opener = [&openGate, &armed, c](const VaultStore& vaultStore, const std::filesystem::path& vault,
+                                            std::string_view password) {
+                auto opened = vaultStore.loadVaultWithSessionKey(vault, password);
+                if (armed && !c.holdAt) {
+                    openGate.wait();
+                }
+                return opened;
+            };
+            KeloStudioViewModel& vm = makeModel();
+            vm.vaultFiles().setActiveVaultURL(vaultFolder / ("race" + std::to_string(counter++) + ".vornvault"));
+            createVault();
+            const std::string heldKey(vm.session().generatedRecoveryKey()->view());
+            confirmKeySaved(vm);
+            if (route == Route::fingerprint) {
+                std::optional<bool> enrolled;
+                vm.session().enrollTouchID("correct horse", [&](bool ok, std::optional<std::string>) { enrolled = ok; });
+                ASSERT_TRUE(waitUntil([&] { return enrolled.has_value(); }));
+                ASSERT_TRUE(*enrolled);
+            }
+            vm.session().lockVault(std::nullopt);
+            if (route == Route::fingerprint) {
+                vm.session().refreshBiometricStatusAsync();
+                ASSERT_TRUE(waitUntil([&] { return vm.session().offersTouchIDUnlock(); }));
+            }
+            const auto unlockWithOldPassword = [&] {
+                if (route == Route::typed) {
+                    vm.session().unlockVault("correct horse");
+                } else {
+                    vm.session().unlockWithTouchID();
+                }
+            };
+            std::optional<std::pair<bool, std::optional<std::string>>> answer;
+            const auto record = [&](bool ok, std::optional<std::string> message) { answer.emplace(ok, message); };
+
+            armed = true;
+            if (c.holdAt) {
+                vm.session().recoverVaultWithRecoveryKey(heldKey, resetPassword, record);
+                ASSERT_TRUE(waitUntil([&] { return resetGate.waitingCount() == 1; }));
+                unlockWithOldPassword();
+                // Time for the unlock to do whatever it does while the reset is held.
+                static_cast<void>(waitUntil([] { return false; }, std::chrono::milliseconds(300)));
+                resetGate.open();
+            } else {
+                unlockWithOldPassword();
+                ASSERT_TRUE(waitUntil([&] { return openGate.waitingCount() == 1; }));
+                vm.session().recoverVaultWithRecoveryKey(heldKey, resetPassword, record);
+                static_cast<void>(waitUntil([] { return false; }, std::chrono::milliseconds(100)));
+                openGate.open();
+            }
+            ASSERT_TRUE(waitUntil([&] { return answer.has_value() && !vm.session().isUnlocking(); }));
+            static_cast<void>(waitUntil([] { return false; }, std::chrono::milliseconds(100)));
+            armed = false;
+
+            const bool resetHappened =
+                c.outcome == Outcome::finishes ||
+                (c.holdAt != Step::beforeWritingPendingKey && c.holdAt != Step::beforeReplacingVault);
+            EXPECT_EQ(answer->first, resetHappened) << answer->second.value_or("");
+            ASSERT_TRUE(vm.session().isUnlocked()) << vm.session().lockErrorMessage().value_or("");
+            const std::string passwordInForce = resetHappened ? resetPassword : "correct horse";
+            const std::string retiredPassword = resetHappened ? "correct horse" : resetPassword;
+            std::optional<std::string> shown;
+            if (vm.session().generatedRecoveryKey().has_value()) {
+                shown = std::string(vm.session().generatedRecoveryKey()->view());
+            }
+            // (A keyslot the reset could not write once the vault was replaced comes with the next unlock.)
+            const bool keyDeferred = c.outcome == Outcome::fails && c.holdAt == Step::beforeReplacingKeyslot;
+            EXPECT_EQ(shown.has_value(), resetHappened && !keyDeferred) << "the reset's new key is shown";
+
+            // The session is the vault as it is on disk: an edit is saved under the password in force.
+            vm.items().upsertItem(makeLogin("After the race"));
+            flushSaves();
+            EXPECT_TRUE(fileHasItem(passwordInForce, "After the race"));
+            EXPECT_THROW((void)readVaultFile(retiredPassword), VaultCryptoError);
+
+            // The old password gets the ordinary wrong-password answer; the password in force brings back the key
+            // not yet confirmed, which resets the vault.
+            vm.session().lockVault(std::nullopt);
+            unlock(retiredPassword);
+            EXPECT_FALSE(vm.session().isUnlocked());
+            EXPECT_EQ(vm.session().lockErrorMessage(),
+                      VaultCryptoError::authenticationFailed().description(vm.settingsAndLinks().language()));
+            unlock(passwordInForce);
+            ASSERT_TRUE(vm.session().isUnlocked());
+            ASSERT_EQ(vm.session().generatedRecoveryKey().has_value(), resetHappened);
+            std::string keyInForce = heldKey;
+            if (resetHappened) {
+                keyInForce = std::string(vm.session().generatedRecoveryKey()->view());
+                EXPECT_EQ(keyInForce, shown.value_or(keyInForce));
+                EXPECT_FALSE(keyResetsVaultCopy(heldKey)) << "the key the reset used";
+            }
+            EXPECT_TRUE(keyResetsVaultCopy(keyInForce)) << "the key the user sees";
+            model.reset();
+        }
+    }
+}
+
+// Another process of the program stopped in the middle of a write in the vault's folder holds the folder's lock
+// while the window unlocks, makes a new recovery key or confirms "I Saved It": the window's event loop keeps
+// turning, it says what it waits for, and the operation completes once the writer lets go, or ends with a clear
+// message when the wait's bound passes first.
+TEST_F(KeloStudioSessionTest, AWriterStoppedInTheVaultsFolderNeverHangsTheWindow)
+{
+    enum class Operation { unlock, regenerate, confirm };
+    int counter = 0;
+    for (const bool released : {true, false}) {
+        for (const Operation operation : {Operation::unlock, Operation::regenerate, Operation::confirm}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(operation)) + (released ? " released" : " bound passes"));
+            folderWait = released ? std::chrono::milliseconds(30'000) : std::chrono::milliseconds(400);
+            KeloStudioViewModel& vm = makeModel();
+            const std::filesystem::path vault = vaultFolder / ("busy" + std::to_string(counter++) + ".vornvault");
+            vm.vaultFiles().setActiveVaultURL(vault);
+            createVault();
+            const std::string createdKey(vm.session().generatedRecoveryKey()->view());
+            if (operation == Operation::regenerate) {
+                confirmKeySaved(vm);
+            }
+            if (operation == Operation::unlock) {
+                vm.session().lockVault(std::nullopt);
+            }
+            int ticks = 0;
+            QTimer timer;
+            timer.setInterval(10);
+            QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+            timer.start();
+            std::optional<std::pair<bool, std::optional<std::string>>> answer;
+
+            FolderLockHolder writer(vault.parent_path());
+            ASSERT_TRUE(writer.held);
+            switch (operation) {
+            case Operation::unlock: vm.session().unlockVault("correct horse"); break;
+            case Operation::regenerate:
+                vm.session().regenerateRecoveryKey("correct horse", [&](bool ok, std::optional<std::string> message) {
+                    answer.emplace(ok, std::move(message));
+                });
+                break;
+            case Operation::confirm: vm.session().confirmRecoveryKeySaved(); break;
+            }
+            ASSERT_TRUE(waitUntil([&] { return vm.session().folderWaitMessage().has_value(); }, std::chrono::seconds(2)))
+                << "what the window waits for is shown";
+            EXPECT_EQ(*vm.session().folderWaitMessage(),
+                      "Waiting for another VornKelo process writing in \u201c" + vault.parent_path().string() +
+                          "\u201d\u2026");
+            const int waitingFrom = ticks;
+            static_cast<void>(waitUntil([] { return false; }, std::chrono::milliseconds(150)));
+            EXPECT_GE(ticks, waitingFrom + 5) << "the event loop keeps turning";
+            if (released) {
+                writer.release();
+            }
+            ASSERT_TRUE(waitUntil([&] {
+                return !vm.session().folderWaitMessage().has_value() && !vm.session().isUnlocking() &&
+                       (operation != Operation::regenerate || answer.has_value());
+            }));
+            vm.context().waitForBackgroundWork();
+            QCoreApplication::processEvents();
+
+            const std::filesystem::path pending = VaultPendingRecoveryKey::pendingURL(vault);
+            const std::string busy = "Another VornKelo process is still writing in \u201c" +
+                                     vault.parent_path().string() +
+                                     "\u201d. Nothing was changed; try again when it has finished.";
+            switch (operation) {
+            case Operation::unlock:
+                // Only the clean-up of leftovers waits for the writer, and is left for later past the bound.
+                ASSERT_TRUE(vm.session().isUnlocked());
+                ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value());
+                EXPECT_EQ(std::string(vm.session().generatedRecoveryKey()->view()), createdKey);
+                break;
+            case Operation::regenerate:
+                if (released) {
+                    EXPECT_TRUE(answer->first) << answer->second.value_or("");
+                    ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value());
+                    EXPECT_TRUE(keyResetsVaultCopy(std::string(vm.session().generatedRecoveryKey()->view())));
+                } else {
+                    EXPECT_EQ(*answer, std::make_pair(false, std::optional<std::string>(busy)));
+                    EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
+                    EXPECT_TRUE(keyResetsVaultCopy(createdKey)) << "the key in force stays";
+                }
+                break;
+            case Operation::confirm:
+                // The last entry goes without a write; only the clean-up of leftovers waits for the writer.
+                EXPECT_FALSE(std::filesystem::exists(pending));
+                EXPECT_FALSE(vm.context().toastIsError()) << vm.context().toastMessage().value_or("");
+                writer.release();
+                vm.session().lockVault(std::nullopt);
+                unlock();
+                EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
+                break;
+            }
+            writer.release();
+            model.reset();
+        }
+    }
+}
+
+// A new vault's recovery key, like every later one, comes back at each unlock until "I Saved It", whether the
+// session ended by a lock, a sleep or a quit.
+TEST_F(KeloStudioSessionTest, ANewVaultsRecoveryKeyIsShownAgainUntilItIsSaved)
+{
+    enum class End { lock, sleep, quit };
+    for (const End end : {End::lock, End::sleep, End::quit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        KeloStudioViewModel& first = makeModel();
+        const auto vault = vaultFolder / ("new" + std::to_string(static_cast<int>(end)) + ".vornvault");
+        first.vaultFiles().setActiveVaultURL(vault);
+        createVault();
+        const std::string createdKey(first.session().generatedRecoveryKey()->view());
+        switch (end) {
+        case End::lock: first.session().lockVault(std::nullopt); break;
+        case End::sleep: first.session().lockVaultBeforeSleep("system sleep"); break;
+        case End::quit: model.reset(); break;
+        }
+        KeloStudioViewModel& vm = model ? *model : makeModel();
+        vm.vaultFiles().setActiveVaultURL(vault);
+        unlock();
+        ASSERT_TRUE(vm.session().isUnlocked());
+        ASSERT_TRUE(vm.session().generatedRecoveryKey().has_value()) << "the key is shown again";
+        EXPECT_EQ(std::string(vm.session().generatedRecoveryKey()->view()), createdKey);
+        EXPECT_TRUE(keyResetsVaultCopy(createdKey));
+
+        confirmKeySaved(vm);
+        EXPECT_FALSE(vm.context().toastIsError()) << vm.context().toastMessage().value_or("");
+        EXPECT_FALSE(std::filesystem::exists(VaultPendingRecoveryKey::pendingURL(vault)));
+        vm.session().lockVault(std::nullopt);
+        unlock();
+        EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
+        EXPECT_TRUE(keyResetsVaultCopy(createdKey));
+        model.reset();
     }
 }
 
@@ -720,7 +1042,7 @@ TEST_F(KeloStudioSessionTest, AnUnlockWaitsForARunningNewRecoveryKeyAndShowsIt)
                                                          ".vornvault"));
         createVault();
         const std::string createdKey(vm.session().generatedRecoveryKey()->view());
-        vm.session().confirmRecoveryKeySaved();
+        confirmKeySaved(vm);
         std::optional<bool> answer;
         holding = true;
         vm.session().regenerateRecoveryKey("correct horse", [&](bool ok, std::optional<std::string>) { answer = ok; });
@@ -741,7 +1063,7 @@ TEST_F(KeloStudioSessionTest, AnUnlockWaitsForARunningNewRecoveryKeyAndShowsIt)
         EXPECT_NE(shown, createdKey);
         EXPECT_TRUE(keyResetsVaultCopy(shown));
         EXPECT_FALSE(keyResetsVaultCopy(createdKey));
-        vm.session().confirmRecoveryKeySaved();
+        confirmKeySaved(vm);
         EXPECT_FALSE(vm.context().toastIsError()) << vm.context().toastMessage().value_or("");
         EXPECT_FALSE(std::filesystem::exists(VaultPendingRecoveryKey::pendingURL(vm.vaultFiles().activeVaultURL())));
         vm.session().lockVault(std::nullopt);
@@ -756,7 +1078,7 @@ TEST_F(KeloStudioSessionTest, AnUnlockWaitsForARunningNewRecoveryKeyAndShowsIt)
 // new one comes from, and the next unlock shows it.
 TEST_F(KeloStudioSessionTest, ARotationWhoseKeyslotFailsSaysTheNewKeyComesAtTheNextUnlock)
 {
-    std::atomic<bool> failKeyslot{true};
+    std::atomic<bool> failKeyslot{false};
     passwordChangeStep = [&failKeyslot](VaultRecoveryCommit::Step step) {
         if (step == VaultRecoveryCommit::Step::beforeReplacingKeyslot && failKeyslot.exchange(false)) {
             throw std::runtime_error("No space left on device");
@@ -764,8 +1086,9 @@ TEST_F(KeloStudioSessionTest, ARotationWhoseKeyslotFailsSaysTheNewKeyComesAtTheN
     };
     KeloStudioViewModel& vm = makeModel();
     createVault();
+    failKeyslot = true;
     const std::string createdKey(vm.session().generatedRecoveryKey()->view());
-    vm.session().confirmRecoveryKeySaved();
+    confirmKeySaved(vm);
     vm.session().rotateMasterPassword("correct horse", "battery staple");
     ASSERT_TRUE(waitUntil([&] { return !vm.session().isRotatingMasterPassword(); }));
     EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
@@ -787,7 +1110,7 @@ TEST_F(KeloStudioSessionTest, AnUnreadablePendingKeyPathIsRemovedAndLogged)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    vm.session().confirmRecoveryKeySaved();
+    confirmKeySaved(vm);
     const std::filesystem::path pending = VaultPendingRecoveryKey::pendingURL(vm.vaultFiles().activeVaultURL());
     std::filesystem::create_directories(pending / "inside");
     vm.session().lockVault(std::nullopt);
@@ -809,7 +1132,7 @@ TEST_F(KeloStudioSessionTest, ARestoredOlderPendingKeyIsDroppedAndLogged)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
-    vm.session().confirmRecoveryKeySaved();
+    confirmKeySaved(vm);
     const std::filesystem::path pending = VaultPendingRecoveryKey::pendingURL(vm.vaultFiles().activeVaultURL());
     std::optional<bool> answer;
     const auto record = [&](bool ok, std::optional<std::string>) { answer = ok; };
@@ -817,11 +1140,11 @@ TEST_F(KeloStudioSessionTest, ARestoredOlderPendingKeyIsDroppedAndLogged)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     const std::string older(vm.session().generatedRecoveryKey()->view());
     const auto olderFile = VornTestFiles::readBytes(pending);
-    vm.session().confirmRecoveryKeySaved();
+    confirmKeySaved(vm);
     answer.reset();
     vm.session().regenerateRecoveryKey("correct horse", record);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-    vm.session().confirmRecoveryKeySaved();
+    confirmKeySaved(vm);
 
     VornTestFiles::writeBytes(pending, olderFile);
     vm.session().lockVault(std::nullopt);

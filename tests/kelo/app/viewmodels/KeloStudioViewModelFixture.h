@@ -69,6 +69,7 @@ protected:
         p.homeDirectory = home();
         p.openVault = opener;
         p.passwordChangeStep = passwordChangeStep;
+        p.folderWait = folderWait;
         return p;
     }
 
@@ -130,6 +131,7 @@ protected:
     std::shared_ptr<VornAppLogger> logger;
     KeloStudioPorts::VaultOpener opener;
     VaultRecoveryCommit::StepHook passwordChangeStep;
+    std::chrono::milliseconds folderWait = VornPrivateFile::defaultFolderWait;
     std::filesystem::path vaultFolder;
     std::unique_ptr<KeloStudioViewModel> model;
 

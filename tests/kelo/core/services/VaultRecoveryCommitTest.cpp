@@ -314,6 +314,63 @@ TEST_P(VaultRecoveryChangeTest, OldSecretsReachNothingNewAndThePasswordSetLastOp
 INSTANTIATE_TEST_SUITE_P(EveryStep, VaultRecoveryChangeTest, ::testing::ValuesIn(everyChangeCase()),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return caseName(info.param); });
 
+// A session opened before a password change looks up the pending key while the change stands at each of its
+// steps: once the vault is replaced it is stale and decides nothing (nothing shown, written or dropped), and the
+// next unlock with the password set last shows the change's new key.
+class StaleSessionLookUpTest : public VaultRecoveryFixture, public ::testing::WithParamInterface<Operation> {};
+
+TEST_P(StaleSessionLookUpTest, AStaleSessionNeverDropsTheChangesPendingKey)
+{
+    const Operation operation = GetParam();
+    for (const Step step : stepsOf(operation)) {
+        SCOPED_TRACE(std::string(VaultRecoveryCommit::rawValue(step)));
+        fs::remove_all(m_base);
+        createVault();
+        const VaultCryptoEngine::DocumentOpenResult stale = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+        std::optional<VaultPendingRecoveryKey::Lookup> lookup;
+        std::optional<Bytes> pendingBefore;
+        std::optional<Bytes> pendingAfter;
+        const auto readPending = [this]() -> std::optional<Bytes> {
+            return fs::exists(pendingPath()) ? std::optional<Bytes>(VornTestFiles::readBytes(pendingPath())) : std::nullopt;
+        };
+        const VaultRecoveryCommit::StepHook hook = [&](Step reached) {
+            if (reached == step) {
+                pendingBefore = readPending();
+                lookup = VaultPendingRecoveryKey(*m_store).lookUp(m_vault, *stale.sessionKey, oldPassword);
+                pendingAfter = readPending();
+            }
+        };
+        FakeRandomSource fixed({fixedRandomByte});
+        const VaultStore store(m_base, testRounds, 10, {m_clock, fixed});
+        const VaultMasterPasswordRotation change(store, m_biometric, hook);
+        if (operation == Operation::rotate) {
+            static_cast<void>(change.rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false));
+        } else {
+            static_cast<void>(change.recoverVaultAndResetMasterPassword(m_vault, m_oldRecoveryKey, newPassword, true));
+        }
+        ASSERT_TRUE(lookup.has_value());
+        if (takesEffectBefore(operation, step)) {
+            EXPECT_TRUE(lookup->staleSession);
+            EXPECT_FALSE(lookup->pending.has_value());
+            EXPECT_FALSE(lookup->droppedStale);
+            EXPECT_FALSE(lookup->completedKeyslot);
+            EXPECT_EQ(pendingAfter, pendingBefore) << "the pending file is left as the change has it";
+        }
+        const VaultPendingRecoveryKey::Lookup next = unlockLookUp(newPassword);
+        EXPECT_FALSE(next.staleSession);
+        ASSERT_TRUE(next.pending.has_value()) << "the change's key is shown at the next unlock";
+        EXPECT_EQ(next.pending->key.view(), keyMadeWith(fixedRandomByte));
+        EXPECT_TRUE(keyResetsVault(keyMadeWith(fixedRandomByte)));
+        stale.sessionKey->zeroize();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RotateAndRecover, StaleSessionLookUpTest,
+                         ::testing::Values(Operation::rotate, Operation::recover),
+                         [](const ::testing::TestParamInfo<Operation>& info) {
+                             return info.param == Operation::rotate ? std::string("rotate") : std::string("recover");
+                         });
+
 // A regeneration killed at each step, twice in a row, before the first key was ever confirmed: the next unlock
 // shows a key that opens the vault, the newest one that reached the disk.
 class TwoKilledRegenerationsTest : public VaultRecoveryFixture,

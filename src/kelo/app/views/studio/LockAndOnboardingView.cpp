@@ -100,7 +100,7 @@ LockAndOnboardingView::LockAndOnboardingView(KeloStudioSession& session, KeloStu
     }
     for (auto signal : {&KeloStudioSession::lockErrorMessageChanged, &KeloStudioSession::isUnlockingChanged,
                         &KeloStudioSession::touchIDAvailableChanged, &KeloStudioSession::touchIDEnrolledForVaultChanged,
-                        &KeloStudioSession::hasRecoveryKeyslotChanged}) {
+                        &KeloStudioSession::hasRecoveryKeyslotChanged, &KeloStudioSession::folderWaitMessageChanged}) {
         QObject::connect(&session, signal, this, onChange);
     }
     QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::settingsChanged, this, onChange);
@@ -225,6 +225,10 @@ QWidget* LockAndOnboardingView::buildCard()
     errorLayout->addWidget(m_errorLabel, 1);
     m_errorRow = errorRow;
     column->addWidget(m_errorRow);
+    // What an unlock waits for, while it waits: not an error, so plain text.
+    m_folderWaitLabel = Style::plainLabel(QString(), captionFont, VornGlassTokens::textSecondary(), card);
+    m_folderWaitLabel->setWordWrap(true);
+    column->addWidget(m_folderWaitLabel);
     return card;
 }
 
@@ -302,6 +306,10 @@ void LockAndOnboardingView::refresh()
     const auto& message = m_session.lockErrorMessage();
     m_errorRow->setVisible(message.has_value());
     m_errorLabel->setText(message ? VornWidgetText::itemText(*message) : QString());
+
+    const auto& waiting = m_session.folderWaitMessage();
+    m_folderWaitLabel->setVisible(waiting.has_value());
+    m_folderWaitLabel->setText(waiting ? VornWidgetText::itemText(*waiting) : QString());
 
     const bool busy = m_session.isUnlocking();
     m_unlockButton->setBusy(busy);

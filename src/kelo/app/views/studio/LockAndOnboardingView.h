@@ -64,6 +64,7 @@ public:
     [[nodiscard]] KeloSymbolPrimaryButton* createButton() const noexcept { return m_createButton; }
     [[nodiscard]] KeloSymbolGlassButton* instantDemoButton() const noexcept { return m_instantDemoButton; }
     [[nodiscard]] QWidget* errorRow() const noexcept { return m_errorRow; }
+    [[nodiscard]] QLabel* folderWaitLabel() const noexcept { return m_folderWaitLabel; }
     [[nodiscard]] QLabel* errorLabel() const noexcept { return m_errorLabel; }
     [[nodiscard]] QToolButton* vaultSwitcher() const noexcept { return m_vaultSwitcher; }
     [[nodiscard]] QMenu* vaultMenu() const noexcept { return m_vaultMenu; }
@@ -104,6 +105,7 @@ private:
     QWidget* m_setupForm = nullptr;
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorLabel = nullptr;
+    QLabel* m_folderWaitLabel = nullptr;
 
     KeloGlassFieldRow* m_unlockRow = nullptr;
     KeloSymbolPrimaryButton* m_unlockButton = nullptr;

@@ -111,6 +111,15 @@ TEST_P(StudioShotsTest, LockScreenWithErrorAndRecoverySheet)
     QTest::keyClick(lock->unlockPasswordField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
     save(*view, "lock-screen");
+    // An unlock waiting for another process writing in the vault's folder says so under the form.
+    const std::string folder = model->vaultFiles().activeVaultURL().parent_path().string();
+    model->session().setFolderWaitMessage(
+        model->context().t("Waiting for another VornKelo process writing in “" + folder + "”…",
+                           "“" + folder + "” klasöründe yazan başka bir VornKelo işlemi bekleniyor…"));
+    EXPECT_TRUE(lock->folderWaitLabel()->isVisible());
+    save(*view, "lock-screen-waiting");
+    model->session().setFolderWaitMessage(std::nullopt);
+    EXPECT_FALSE(lock->folderWaitLabel()->isVisible());
     lock->openRecoverySheet();
     RecoveryKeyUnlockSheet* sheet = lock->recoverySheet();
     type(sheet->recoveryKeyField(), QStringLiteral("VORN-ABCD"));
