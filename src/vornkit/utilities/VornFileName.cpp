@@ -34,19 +34,6 @@ bool isContinuationByte(char byte)
     return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80;
 }
 
-// `name` cut to `limit` bytes without splitting a character.
-std::string_view cutAtCharacter(std::string_view name, std::size_t limit)
-{
-    if (name.size() <= limit) {
-        return name;
-    }
-    std::size_t end = limit;
-    while (end > 0 && isContinuationByte(name[end])) {
-        --end;
-    }
-    return name.substr(0, end);
-}
-
 std::string bounded(std::string_view name)
 {
     if (name.size() <= maxBytes) {
@@ -58,22 +45,35 @@ std::string bounded(std::string_view name)
         extension = name.substr(dot);
     }
     const std::string_view stem = name.substr(0, name.size() - extension.size());
-    std::string cut(VornPlainText::trimWhitespaceAndNewlines(cutAtCharacter(stem, maxBytes - extension.size())));
+    std::string cut(VornPlainText::trimWhitespaceAndNewlines(cutToBytes(stem, maxBytes - extension.size())));
     cut += extension;
     return cut;
 }
 
 } // namespace
 
+std::string_view cutToBytes(std::string_view name, std::size_t limit)
+{
+    if (name.size() <= limit) {
+        return name;
+    }
+    std::size_t end = limit;
+    while (end > 0 && isContinuationByte(name[end])) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
 std::string plain(std::string_view name, std::string_view fallback, LeadingDots dots)
 {
     // Blanks are dropped before and after the spelling out: a tab around the name is no part of it either.
     const std::string shown = VornVisibleText::line(VornPlainText::trimWhitespaceAndNewlines(lastComponent(name)));
-    const std::string_view kept = trimmed(shown, dots);
-    if (kept.find_first_not_of('.') == std::string_view::npos) {
+    // Checked after the cut too: a kept dot followed by a long run of blanks is cut down to the dot alone.
+    std::string result = bounded(trimmed(shown, dots));
+    if (result.find_first_not_of('.') == std::string::npos) {
         return std::string(fallback);
     }
-    return bounded(kept);
+    return result;
 }
 
 } // namespace VornFileName

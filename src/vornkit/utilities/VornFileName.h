@@ -28,4 +28,7 @@ enum class LeadingDots { dropped, kept };
 [[nodiscard]] std::string plain(std::string_view name, std::string_view fallback,
                                 LeadingDots dots = LeadingDots::dropped);
 
+// `name` cut to at most `limit` bytes without splitting a UTF-8 character, for a name that gets more appended.
+[[nodiscard]] std::string_view cutToBytes(std::string_view name, std::size_t limit);
+
 } // namespace VornFileName

@@ -28,6 +28,7 @@ TEST(VornFileNameTest, KeepsLeadingDotsOnlyWhenAskedAndNeverDotNames)
         SCOPED_TRACE(dots);
         EXPECT_EQ(VornFileName::plain(dots, "x", kept), "x");
     }
+    EXPECT_EQ(VornFileName::plain("." + std::string(300, ' ') + "x", "x", kept), "x");
     EXPECT_EQ(VornFileName::plain("", ""), "");
 }
 

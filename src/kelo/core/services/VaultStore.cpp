@@ -18,6 +18,7 @@
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/logging/VornAppLogger.h"
+#include "vornkit/utilities/VornFileName.h"
 
 namespace {
 
@@ -225,11 +226,10 @@ VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const 
 
 std::string VaultStore::backupFileName(const Path& vault) const
 {
-    std::string name = vault.filename().stem().string();
-    name += '-';
-    name += FileNameTimestamp::local(m_clock.now());
-    name += '.';
-    name += vaultExtension;
+    std::string suffix = "-" + FileNameTimestamp::local(m_clock.now()) + "." + std::string(vaultExtension);
+    // The vault's own name may be as long as a name can be: its stem gives way so the backup can be made at all.
+    std::string name(VornFileName::cutToBytes(vault.filename().stem().string(), VornFileName::maxBytes - suffix.size()));
+    name += suffix;
     return name;
 }
 
