@@ -226,9 +226,10 @@ VaultCryptoEngine::DocumentOpenResult VaultStore::loadVaultWithSessionKey(const 
 
 std::string VaultStore::backupFileName(const Path& vault) const
 {
-    std::string suffix = "-" + FileNameTimestamp::local(m_clock.now()) + "." + std::string(vaultExtension);
+    const std::string suffix = "-" + FileNameTimestamp::local(m_clock.now()) + "." + std::string(vaultExtension);
     // The vault's own name may be as long as a name can be: its stem gives way so the backup can be made at all.
-    std::string name(VornFileName::cutToBytes(vault.filename().stem().string(), VornFileName::maxBytes - suffix.size()));
+    const std::string stem = vault.filename().stem().string();
+    std::string name(VornFileName::cutToBytes(stem, VornFileName::maxBytes - suffix.size()));
     name += suffix;
     return name;
 }
