@@ -25,6 +25,10 @@ namespace {
 
 constexpr std::size_t temporarySuffixBytes = 8;
 constexpr std::string_view temporaryExtension = ".tmp";
+// What follows the target's name in a temporary's: a dot, the suffix in hex digits and the extension.
+constexpr std::size_t temporaryTailLength = 1 + 2 * temporarySuffixBytes + temporaryExtension.size();
+// The longest file name Linux file systems take, in bytes.
+constexpr std::size_t maxNameBytes = 255;
 
 std::mutex warningMutex;
 WarningHandler warningHandler;
@@ -54,12 +58,20 @@ std::filesystem::path folderOf(const std::filesystem::path& target)
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
+// The part of a target's name its temporaries carry: all of it, or as much as leaves room for the rest, so that a
+// target whose name is as long as a name can be is still written.
+std::string_view temporaryStem(std::string_view targetName)
+{
+    return targetName.substr(0, maxNameBytes - 1 - temporaryTailLength);
+}
+
 std::filesystem::path temporarySibling(const std::filesystem::path& target)
 {
     std::uint8_t suffix[temporarySuffixBytes];
     VornSystemRandomSource::shared().fill(suffix);
-    return folderOf(target) /
-           ("." + target.filename().string() + "." + VornHash::hex(suffix) + std::string(temporaryExtension));
+    const std::string name = target.filename().string();
+    return folderOf(target) / ("." + std::string(temporaryStem(name)) + "." + VornHash::hex(suffix) +
+                               std::string(temporaryExtension));
 }
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
@@ -127,7 +139,6 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
 void removeStaleTemporaries(const std::filesystem::path& folder, std::span<const std::string> targetNames) noexcept
 {
     try {
-        constexpr std::size_t tailLength = 1 + 2 * temporarySuffixBytes + temporaryExtension.size();
         std::error_code error;
         std::filesystem::directory_iterator iterator(folder, error);
         for (; !error && iterator != std::filesystem::directory_iterator(); iterator.increment(error)) {
@@ -136,9 +147,10 @@ void removeStaleTemporaries(const std::filesystem::path& folder, std::span<const
             if (!isTemporaryFileName(name)) {
                 continue;
             }
-            const std::string_view target = std::string_view(name).substr(1, name.size() - 1 - tailLength);
-            if (!targetNames.empty() &&
-                std::find(targetNames.begin(), targetNames.end(), target) == targetNames.end()) {
+            const std::string_view target = std::string_view(name).substr(1, name.size() - 1 - temporaryTailLength);
+            if (!targetNames.empty() && std::none_of(targetNames.begin(), targetNames.end(), [&](const std::string& t) {
+                    return temporaryStem(t) == target;
+                })) {
                 continue;
             }
             struct stat info {};
@@ -230,7 +242,7 @@ bool isTemporaryFileName(std::string_view name) noexcept
 {
     // ".<name>.<16 lower-case hex digits>.tmp"
     constexpr std::size_t hexLength = 2 * temporarySuffixBytes;
-    constexpr std::size_t tailLength = 1 + hexLength + temporaryExtension.size();
+    constexpr std::size_t tailLength = temporaryTailLength;
     if (name.size() < 2 + tailLength || name.front() != '.' || !name.ends_with(temporaryExtension)) {
         return false;
     }

@@ -130,8 +130,9 @@ private:
 
 // Removes the temporaries that writers killed before their rename left for these targets in `folder`, in any
 // folder (the names are the caller's own files, so no other program's file is touched). Only regular files named
-// ".<target>.<16 hex digits>.tmp" go; a link is never followed. Waits for writers staging in the folder, so no
-// live writer's temporary is taken; the calling thread must not hold a StagedFile in that folder itself.
+// ".<target>.<16 hex digits>.tmp" go (a target's name cut to fit the longest name); a link is never followed.
+// Waits for writers staging in the folder, so no live writer's temporary is taken; the calling thread must not
+// hold a StagedFile in that folder itself.
 void removeTemporariesOf(const std::filesystem::path& folder, std::span<const std::string> targetNames) noexcept;
 
 // Makes the folder's entries (a rename, a new file) durable. Throws FileError.

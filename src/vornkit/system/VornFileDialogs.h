@@ -18,9 +18,14 @@ public:
 
     struct SaveRequest {
         std::string title;
+        // The name the panel proposes. It is reduced to one plain file name (VornFileName::plain) before it is
+        // shown, so a name from a vault or a peer cannot choose the folder; a path here names no folder either.
         std::string proposedName;
+        // The folder the panel opens in; empty means the user's home folder.
+        std::filesystem::path folder;
         std::vector<std::string> nameFilters;
-        // Lists files whose names start with a dot, for a target that is one itself (".env").
+        // Lists files whose names start with a dot, for a target that is one itself (".env"), and lets the
+        // proposed name keep its leading dot.
         bool showsHiddenFiles = false;
     };
 

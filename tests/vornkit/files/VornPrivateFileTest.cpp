@@ -35,6 +35,23 @@ TEST_F(VornPrivateFileTest, WritesOwnerOnlyFileAndLeavesNoTemporary)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(VornPrivateFileTest, ATargetWithTheLongestNameIsWrittenAndItsTemporariesFound)
+{
+    const fs::path folder = makeFolder("out");
+    const std::string name = std::string(251, 'a') + ".bin";
+    VornPrivateFile::atomicWrite(folder / name, std::string_view("first"));
+    EXPECT_EQ(VornTestFiles::readText(folder / name), "first");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    // A killed writer's temporary carries as much of the name as fits, and is found by it.
+    const std::string staged = "." + name.substr(0, 233) + ".0123456789abcdef.tmp";
+    ASSERT_EQ(staged.size(), 255u);
+    VornTestFiles::writeText(folder / staged, "staged");
+    VornPrivateFile::removeTemporariesOf(folder, std::vector<std::string>{name});
+    EXPECT_FALSE(fs::exists(folder / staged));
+    EXPECT_EQ(VornTestFiles::readText(folder / name), "first");
+}
+
 TEST_F(VornPrivateFileTest, FailedRenameLeavesTargetAndNoTemporary)
 {
     // A folder in the target's place makes the final rename fail, even for root.

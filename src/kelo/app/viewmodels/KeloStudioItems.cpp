@@ -5,7 +5,16 @@
 #include <utility>
 
 #include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornFileName.h"
 #include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornVisibleText.h"
+
+namespace {
+
+// Proposed for an attachment whose stored name leaves no file name of its own ("", "..", "/").
+constexpr std::string_view fallbackAttachmentName = "attachment";
+
+} // namespace
 
 KeloStudioItems::KeloStudioItems(KeloStudioContext& context, QObject* parent)
     : QObject(parent)
@@ -533,9 +542,12 @@ void KeloStudioItems::exportAttachment(const VaultAttachment& attachment)
     }
     VornFileDialogs::SaveRequest request;
     request.title = m_context.t("Export Encrypted Attachment", "Şifreli Ek Dosyayı Kaydet");
-    request.proposedName = attachment.filename;
+    // The stored name came with the vault, from whoever made it: it proposes a file name in the user's home folder,
+    // never a folder of its own.
+    request.proposedName = VornFileName::plain(attachment.filename, fallbackAttachmentName);
+    request.folder = m_context.ports().homeDirectory;
     const std::optional<Path> target = m_context.ports().fileDialogs->chooseSaveLocation(request);
-    if (!target) {
+    if (!target || target->empty()) {
         return;
     }
     try {
@@ -544,7 +556,9 @@ void KeloStudioItems::exportAttachment(const VaultAttachment& attachment)
         m_context.showToast(m_context.describe(std::current_exception()), true);
         return;
     }
-    m_context.showToast(m_context.t("Saved '" + attachment.filename + "' with 0600 permissions",
-                                    "'" + attachment.filename + "' 0600 izinleriyle kaydedildi"),
+    // The toast names the file as written, which the user may have renamed in the panel.
+    const std::string written = VornVisibleText::line(target->filename().string());
+    m_context.showToast(m_context.t("Saved '" + written + "' with 0600 permissions",
+                                    "'" + written + "' 0600 izinleriyle kaydedildi"),
                         false);
 }

@@ -24,6 +24,7 @@
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace {
 
@@ -441,7 +442,8 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
                                                   : m_context.t("Vault created & encrypted (AES-256-GCM)",
                                                                 "Kasa oluşturuldu ve şifrelendi (AES-256-GCM)"),
                                     false);
-                m_context.logger()->info("Created encrypted vault + recovery keyslot at " + url.filename().string(),
+                m_context.logger()->info("Created encrypted vault + recovery keyslot at " +
+                                             VornVisibleText::line(url.filename().string()),
                                          "vault");
             });
         } catch (...) {

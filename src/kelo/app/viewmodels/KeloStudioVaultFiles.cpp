@@ -231,8 +231,8 @@ void KeloStudioVaultFiles::presentCreateNewVaultFilePanel()
     }
     VornFileDialogs::SaveRequest request;
     request.title = m_context.t("Create New VornKelo Vault (.vornvault)", "Yeni VornKelo Kasası Oluştur (.vornvault)");
-    // A path proposes the name in the store's folder.
-    request.proposedName = (m_context.vaultStore()->baseDirectory() / "work.vornvault").string();
+    request.folder = m_context.vaultStore()->baseDirectory();
+    request.proposedName = "work.vornvault";
     request.nameFilters = {"*.vornvault"};
     std::optional<Path> chosen = dialogs->chooseSaveLocation(request);
     if (!chosen || chosen->empty()) {

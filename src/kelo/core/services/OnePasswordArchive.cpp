@@ -21,6 +21,7 @@
 #include "vornkit/process/VornProcessRunner.h"
 #include "vornkit/process/VornProcessWatchdog.h"
 #include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace OnePasswordArchive {
 namespace {
@@ -236,8 +237,8 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
         replaceAll(complaint, link.string(), target.string());
         if (!complaint.empty()) {
             VornAppLogger::shared(std::string(VaultStore::applicationName))
-                ->warn("unzip -p " + target.string() + " (exit status " + std::to_string(result.exitCode) +
-                           "): " + complaint,
+                ->warn(VornVisibleText::line("unzip -p " + target.string() + " (exit status " +
+                                             std::to_string(result.exitCode) + "): " + complaint),
                        "import");
         }
         if (isPasswordRefusal(result.exitCode, complaint)) {

@@ -19,6 +19,7 @@
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/security/VornHash.h"
+#include "vornkit/utilities/VornFileName.h"
 
 namespace {
 
@@ -336,11 +337,11 @@ bool VaultStore::isSealedUnder(const Path& vault, const VaultSessionKey& session
 
 std::string VaultStore::backupFileName(const Path& vault) const
 {
-    std::string name = vault.filename().stem().string();
-    name += '-';
-    name += FileNameTimestamp::local(m_clock.now());
-    name += '.';
-    name += vaultExtension;
+    const std::string suffix = "-" + FileNameTimestamp::local(m_clock.now()) + "." + std::string(vaultExtension);
+    // The vault's own name may be as long as a name can be: its stem gives way so the backup can be made at all.
+    const std::string stem = vault.filename().stem().string();
+    std::string name(VornFileName::cutToBytes(stem, VornFileName::maxBytes - suffix.size()));
+    name += suffix;
     return name;
 }
 

@@ -1,7 +1,12 @@
 #include "vornkit/desktop/system/VornQtFileDialogs.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QStringList>
+
+#include "vornkit/files/VornPaths.h"
+#include "vornkit/utilities/VornFileName.h"
 
 namespace {
 
@@ -52,8 +57,17 @@ void VornQtFileDialogs::configureSaveDialog(QFileDialog& dialog, const SaveReque
         dialog.setNameFilter(filter);
     if (request.showsHiddenFiles)
         dialog.setFilter(dialog.filter() | QDir::Hidden);
-    if (!request.proposedName.empty())
-        dialog.selectFile(QString::fromStdString(request.proposedName));
+    // The folder is set before the name, and the name is one plain file name: a name that is a path (a vault's
+    // "/home/me/.config/autostart/x.desktop", "~/.bashrc") would otherwise move the dialog to its folder.
+    const std::filesystem::path folder = request.folder.empty() ? VornPaths::homeDirectory() : request.folder;
+    dialog.setDirectory(QString::fromStdString(folder.string()));
+    std::string name = VornFileName::plain(request.proposedName, {},
+                                           request.showsHiddenFiles ? VornFileName::LeadingDots::kept
+                                                                    : VornFileName::LeadingDots::dropped);
+    // The dialog reads a name holding quotes as a list of quoted names, each with "~" expanded.
+    std::replace(name.begin(), name.end(), '"', '\'');
+    if (!name.empty())
+        dialog.selectFile(QString::fromStdString(name));
 }
 
 std::optional<std::filesystem::path> VornQtFileDialogs::chooseSaveLocation(const SaveRequest& request)

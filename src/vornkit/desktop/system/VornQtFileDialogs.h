@@ -16,7 +16,8 @@ public:
 
     // The filter string Qt expects: "Files (*.a *.b)", or empty for any file.
     [[nodiscard]] static QString nameFilterText(const std::vector<std::string>& patterns);
-    // Sets up a save dialog as the request asks: title, filter, proposed name and whether hidden files show.
+    // Sets up a save dialog as the request asks: title, filter, folder, proposed name (one plain file name) and
+    // whether hidden files show.
     static void configureSaveDialog(QFileDialog& dialog, const SaveRequest& request);
 
 private:

@@ -12,6 +12,7 @@
 #include <unicode/uloc.h>
 
 
+#include "HostileFileNames.h"
 #include "SystemSources.h"
 #include "kelo/core/models/VaultAttachment.h"
 #include "vornkit/localization/VornNameOrder.h"
@@ -481,6 +482,33 @@ std::vector<VornUUID> listedIDs(const KeloStudioViewModel& vm)
         ids.push_back(item.id);
     }
     return ids;
+}
+
+TEST_F(KeloStudioItemsTest, AStoredAttachmentNameProposesOnePlainFileNameInTheHomeFolder)
+{
+    KeloStudioViewModel& vm = *model;
+    const std::filesystem::path autostart = home() / ".config" / "autostart";
+    std::filesystem::create_directories(autostart);
+    VornTestFiles::writeText(home() / ".bashrc", "the user's");
+    std::vector<HostileFileName> names = hostileFileNames();
+    names.push_back({"into this home's autostart folder", (autostart / "evil.desktop").string(), "evil.desktop"});
+    names.push_back({"this home's shell start file", (home() / ".bashrc").string(), "bashrc"});
+    dialogs->takesProposedName = true;
+    for (const HostileFileName& name : names) {
+        SCOPED_TRACE(name.label);
+        vm.context().setToastMessage(std::nullopt);
+        vm.items().exportAttachment(VaultAttachment::create(VornUUID::random(), name.stored, "text/plain",
+                                                            std::nullopt, std::nullopt, {'h', 'i'}, {}));
+        ASSERT_FALSE(dialogs->saveRequests.empty());
+        EXPECT_EQ(dialogs->saveRequests.back().proposedName, name.plain);
+        EXPECT_EQ(dialogs->saveRequests.back().folder, home());
+        // Return in the panel writes that one file in the home folder, and the toast names it as written.
+        EXPECT_EQ(vm.context().toastMessage(), "Saved '" + name.plain + "' with 0600 permissions");
+        EXPECT_EQ(VornTestFiles::readText(home() / name.plain), "hi");
+        std::filesystem::remove(home() / name.plain);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(autostart));
+    EXPECT_EQ(VornTestFiles::readText(home() / ".bashrc"), "the user's");
 }
 
 } // namespace

@@ -135,11 +135,14 @@ private:
     std::int64_t m_changeCount = 0;
 };
 
-// Panels answered by the test: the next path, or cancelled when none is set.
+// Panels answered by the test: the next path, or cancelled when none is set. A save panel told to take what it
+// proposes answers as Return in the dialog did before names were made plain: the proposed name in the request's
+// folder, or the name alone when it is a path.
 class ScriptedFileDialogs final : public VornFileDialogs {
 public:
     std::optional<std::filesystem::path> nextOpen;
     std::optional<std::filesystem::path> nextSave;
+    bool takesProposedName = false;
     std::vector<std::string> titles;
     std::vector<SaveRequest> saveRequests;
 
@@ -152,6 +155,9 @@ public:
     {
         titles.push_back(request.title);
         saveRequests.push_back(request);
+        if (takesProposedName && !nextSave) {
+            return request.folder / request.proposedName;
+        }
         return std::exchange(nextSave, std::nullopt);
     }
 };

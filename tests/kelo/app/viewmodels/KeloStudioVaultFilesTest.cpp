@@ -71,9 +71,11 @@ TEST_F(KeloStudioVaultFilesTest, SwitchingLocksProbesTheNewFileAndClosesTheImpor
     vm.vaultFiles().presentCreateNewVaultFilePanel();
     EXPECT_EQ(vm.vaultFiles().activeVaultURL(), missing);
 
-    // A create panel's name gets the vault extension.
+    // A create panel opens in the store's folder and proposes a name there; its answer gets the vault extension.
     dialogs->nextSave = vaultFolder / "team";
     vm.vaultFiles().presentCreateNewVaultFilePanel();
+    EXPECT_EQ(dialogs->saveRequests.back().folder, vaultFolder);
+    EXPECT_EQ(dialogs->saveRequests.back().proposedName, "work.vornvault");
     EXPECT_EQ(vm.vaultFiles().activeVaultURL(), vaultFolder / "team.vornvault");
 }
 

@@ -22,6 +22,7 @@
 #include "kelo/core/crypto/VaultTestDocuments.h"
 #include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace {
 
@@ -186,6 +187,26 @@ TEST_F(VaultStoreTest, BackupNamesDropOnlyTheLastExtension)
     EXPECT_EQ(store.backupFileName("/x/myvault"), "myvault-20261212-140309.vornvault");
     EXPECT_EQ(store.backupFileName("/x/Team.Vault.vornvault"), "Team.Vault-20261212-140309.vornvault");
     EXPECT_EQ(store.backupFileName("/x/default.vornvault"), "default-20261212-140309.vornvault");
+}
+
+TEST_F(VaultStoreTest, AVaultWithTheLongestNameStillGetsItsBackups)
+{
+    const VaultStore store = makeStore();
+    // 255 bytes: two-byte letters and the extension; the backup's stem is cut between letters.
+    std::string stem;
+    while (stem.size() + 2 + 1 + store.vaultExtension.size() <= 255) {
+        stem += "\xC5\x9F";
+    }
+    const fs::path vault = makeFolder("long") / (stem + "." + std::string(store.vaultExtension));
+    store.saveVault(VaultTestDocuments::sample("First"), masterPassword, vault);
+    store.saveVault(VaultTestDocuments::sample("Second"), masterPassword, vault, true);
+    const std::vector<fs::path> backups = store.listBackups();
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string name = backups[0].filename().string();
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(name.ends_with("-20261212-140309.vornvault")) << name;
+    EXPECT_TRUE(VornUtf8::isValid(name)) << name;
+    EXPECT_EQ(store.loadVault(backups[0], masterPassword).vaultName, "First");
 }
 
 TEST_F(VaultStoreTest, PruningKeepsTheNewestTenAndNeverTouchesOtherFiles)

@@ -12,12 +12,14 @@
 #include <QFileDialog>
 #include <gtest/gtest.h>
 
+#include "HostileFileNames.h"
 #include "ScopedEnvironmentVariable.h"
 #include "VornQtTestSupport.h"
 #include "VornTestEnvironment.h"
 
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
 #include "vornkit/desktop/system/VornQtFileDialogs.h"
+#include "vornkit/files/VornPaths.h"
 
 namespace {
 
@@ -163,6 +165,58 @@ TEST(VornQtFileDialogsTest, SaveDialogShowsHiddenFilesOnlyWhenAsked)
     EXPECT_TRUE(hidden.filter().testFlag(QDir::Hidden));
     ASSERT_EQ(hidden.selectedFiles().size(), 1);
     EXPECT_TRUE(hidden.selectedFiles().front().endsWith("/.env")) << hidden.selectedFiles().front().toStdString();
+}
+
+class VornQtSaveDialogNameTest : public VornTempHomeTest {};
+
+// What Return in a save dialog would write to: its first selected file.
+std::string answerOf(const QFileDialog& dialog)
+{
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? std::string() : chosen.front().toStdString();
+}
+
+std::string answerOf(const VornFileDialogs::SaveRequest& request)
+{
+    QFileDialog dialog;
+    VornQtFileDialogs::configureSaveDialog(dialog, request);
+    return answerOf(dialog);
+}
+
+TEST_F(VornQtSaveDialogNameTest, AProposedNameNeverChoosesTheFolder)
+{
+    VornQtTestSupport::application();
+    const std::filesystem::path home = VornPaths::homeDirectory();
+    std::filesystem::create_directories(home / ".config" / "autostart");
+    for (const HostileFileName& name : hostileFileNames()) {
+        SCOPED_TRACE(name.label);
+        VornFileDialogs::SaveRequest request;
+        request.proposedName = name.stored;
+        QFileDialog dialog;
+        VornQtFileDialogs::configureSaveDialog(dialog, request);
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), home.string());
+        // The port proposes nothing where only the caller knows a fallback; the dialog then stands in its folder.
+        const bool nothingLeft = name.plain == "attachment" && name.stored != "attachment";
+        EXPECT_EQ(answerOf(dialog), nothingLeft ? home.string() : (home / name.plain).string());
+    }
+}
+
+TEST_F(VornQtSaveDialogNameTest, OpensInTheFolderTheRequestNamesAndReadsNoQuotesOrHomes)
+{
+    VornQtTestSupport::application();
+    const std::filesystem::path home = VornPaths::homeDirectory();
+    const std::filesystem::path folder = makeFolder("vaults");
+    VornFileDialogs::SaveRequest request;
+    request.folder = folder;
+    request.proposedName = "work.vornvault";
+    EXPECT_EQ(answerOf(request), (folder / "work.vornvault").string());
+
+    // Quotes make the dialog read a list of names, each of which may name a home folder ("~root").
+    request.folder.clear();
+    request.proposedName = "a\"~root\" \"~\"b.txt";
+    EXPECT_EQ(answerOf(request), (home / "a'~root' '~'b.txt").string());
+    request.proposedName = "\"~\"";
+    EXPECT_EQ(answerOf(request), (home / "'~'").string());
 }
 
 } // namespace
