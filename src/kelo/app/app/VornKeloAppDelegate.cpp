@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSysInfo>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -140,11 +139,9 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
         return;
     m_launched = true;
     const VornAppVersion version = VornAppVersion::current("1.0.0", "100");
-    const std::string system = "Linux " + QSysInfo::kernelVersion().toStdString() + " " +
-                               QSysInfo::currentCpuArchitecture().toStdString();
     VornLaunchLog::write(m_viewModel->logger(), "VornKelo",
-                         VornAppActivationDelegate::launchMessage("VornKelo", version.shortVersion,
-                                                                  version.buildNumber, system));
+                         VornAppActivationDelegate::launchMessage("VornKelo", version.shortVersion, version.buildNumber,
+                                                                  VornAppActivationDelegate::systemVersion()));
     // A Linux desktop has no dock icon to hide and asks no permission for notifications: nothing to do for
     // either here or when the setting changes.
 
