@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
 #include "BenchClocks.h"
@@ -76,6 +77,9 @@ constexpr double beforeSaveClickMs = 400;
 constexpr int firstUnlockSamples = 5;
 // Set in the child process a first-unlock sample runs in: the file its figures go to.
 constexpr const char* firstUnlockReportVariable = "VORNKELO_BENCH_FIRST_UNLOCK_REPORT";
+// A flood of links from outside, and how many the bus hands over in one call.
+constexpr int floodLinks = 2'000;
+constexpr int linksPerBusCall = 32;
 
 using BenchClocks::processCPUMilliseconds;
 using BenchClocks::statusMegabytes;
@@ -264,6 +268,16 @@ private:
     std::thread m_thread;
 };
 
+// How long a flood of links kept the window from answering.
+struct FloodFigures {
+    // From the first call until the input queued behind the flood was handled.
+    double answer = 0;
+    // From the first call until the window was idle again.
+    double idle = 0;
+    double gui = 0;
+    bool complete = false;
+};
+
 // What one save through the editor sheet cost, from the click on Save until all of it was done.
 struct SaveFigures {
     double gui = 0;
@@ -407,6 +421,47 @@ public:
         processUntilIdle();
         waitForAuditAfter(seen);
         processUntilIdle();
+    }
+
+    // Unlocked on the list of all items, no editor open, as a user leaves the studio between tasks.
+    void restoreForFlood()
+    {
+        model().editorSheet().setShowItemEditorSheet(false);
+        processUntilIdle();
+        if (!model().session().isUnlocked())
+            unlock();
+        model().items().setSearchQuery({});
+        model().items().setDestination(KeloSidebarDestination::allItems());
+        processUntilIdle();
+    }
+
+    // `count` copies of `link` reach the application as the bus delivers them: `linksPerBusCall` to a call, each
+    // call an event of its own, with the user's next input queued right behind them.
+    FloodFigures flood(const QString& link, int count)
+    {
+        FloodFigures figures;
+        VornKeloAppDelegate* app = m_delegate.get();
+        double answeredAt = -1;
+        const double guiStart = threadCPUMilliseconds();
+        const double start = wallMilliseconds();
+        for (int sent = 0; sent < count;) {
+            QStringList call;
+            for (; sent < count && call.size() < linksPerBusCall; ++sent)
+                call.push_back(link);
+            QMetaObject::invokeMethod(app, [app, call] { app->openURLs(call); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(app, [&answeredAt] { answeredAt = wallMilliseconds(); }, Qt::QueuedConnection);
+        const double deadline = start + 600'000;
+        while (answeredAt < 0 && wallMilliseconds() < deadline)
+            QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        processUntilIdle();
+        model().persistenceCoordinator().waitForIdle();
+        processUntilIdle();
+        figures.idle = wallMilliseconds() - start;
+        figures.gui = threadCPUMilliseconds() - guiStart;
+        figures.answer = answeredAt - start;
+        figures.complete = answeredAt >= 0;
+        return figures;
     }
 
     // The process's resident memory with the window shown on the lock screen, before the first unlock.
@@ -738,6 +793,62 @@ void BM_StudioFirstUnlock(benchmark::State& state)
     state.counters["unlock_gui_max_ms"] = *std::max_element(gui.begin(), gui.end());
 }
 BENCHMARK(BM_StudioFirstUnlock)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 2,000 links of one kind from outside, as a script or another program may send them, the vault unlocked with its
+// 10,000 items. `link_flood_answer_ms` runs from the first bus call until the input queued behind the flood is
+// handled; `link_flood_idle_ms` until the window is idle again, with the work the links left behind done.
+void BM_StudioLinkFlood(benchmark::State& state, const QString& link)
+{
+    StudioApp& app = studio();
+    FloodFigures figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.restoreForFlood();
+        state.ResumeTiming();
+        figures = app.flood(link, floodLinks);
+    }
+    if (!figures.complete) {
+        state.SkipWithError("the window did not answer within ten minutes");
+        return;
+    }
+    state.counters["link_flood_answer_ms"] = figures.answer;
+    state.counters["link_flood_idle_ms"] = figures.idle;
+    state.counters["link_flood_gui_ms"] = figures.gui;
+    state.counters["links"] = floodLinks;
+}
+
+[[maybe_unused]] const bool linkFloodsRegistered = [] {
+    const struct {
+        const char* name;
+        const char* link;
+    } kinds[] = {
+        {"lock", "vornkelo://lock"},
+        {"unlock", "vornkelo://unlock"},
+        {"generator", "vornkelo://generator"},
+        {"didezoriro", "vornkelo://didezoriro"},
+        {"ssh", "vornkelo://ssh"},
+        {"search", "vornkelo://search?q=cloudflare"},
+        {"totp", "vornkelo://totp?id=cloudflare"},
+        {"new", "vornkelo://new?kind=login"},
+        // The vault file that is open: a switch to it locks and reopens the lock screen.
+        {"vault_file", nullptr},
+    };
+    for (const auto& kind : kinds) {
+        benchmark::RegisterBenchmark((std::string("BM_StudioLinkFlood/") + kind.name).c_str(),
+                                     [link = kind.link](benchmark::State& state) {
+                                         const QString url =
+                                             link != nullptr
+                                                 ? QString::fromUtf8(link)
+                                                 : QUrl::fromLocalFile(QString::fromStdString(
+                                                       studio().model().vaultFiles().activeVaultURL().string()))
+                                                       .toString();
+                                         BM_StudioLinkFlood(state, url);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 // Only in a sample's own process.
 [[maybe_unused]] const bool firstUnlockSampleRegistered = [] {

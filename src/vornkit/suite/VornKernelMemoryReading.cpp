@@ -1,10 +1,12 @@
 #include "vornkit/suite/VornKernelMemoryReading.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/utilities/VornByteFormatter.h"
@@ -16,6 +18,27 @@ std::int64_t kibToBytes(std::int64_t kib)
 {
     constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 1024;
     return kib > limit ? std::numeric_limits<std::int64_t>::max() : std::max<std::int64_t>(kib, 0) * 1024;
+}
+
+// The avg10 figure of a pressure line starting with `kind` ("some avg10=1.50 avg60=..."), read with a decimal
+// point whatever the C locale says.
+std::optional<double> avg10(std::string_view line, std::string_view kind)
+{
+    if (!line.starts_with(kind)) {
+        return std::nullopt;
+    }
+    line.remove_prefix(kind.size());
+    constexpr std::string_view key = "avg10=";
+    if (!line.starts_with(key)) {
+        return std::nullopt;
+    }
+    line.remove_prefix(key.size());
+    double value = 0;
+    const auto result = std::from_chars(line.data(), line.data() + line.size(), value, std::chars_format::fixed);
+    if (result.ec != std::errc()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace
@@ -83,11 +106,10 @@ VornKernelMemoryReading VornKernelMemoryReading::read(const std::filesystem::pat
         double some = 0;
         double full = 0;
         while (std::getline(pressure, line)) {
-            double value = 0;
-            if (std::sscanf(line.c_str(), "some avg10=%lf", &value) == 1) {
-                some = value;
-            } else if (std::sscanf(line.c_str(), "full avg10=%lf", &value) == 1) {
-                full = value;
+            if (const auto value = avg10(line, "some ")) {
+                some = *value;
+            } else if (const auto value = avg10(line, "full ")) {
+                full = *value;
             }
         }
         reading.pressureLevel = full >= 10 ? "critical" : some >= 10 ? "warning" : "normal";

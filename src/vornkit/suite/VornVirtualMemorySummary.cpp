@@ -1,13 +1,13 @@
 #include "vornkit/suite/VornVirtualMemorySummary.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "vornkit/suite/VornSuiteRecordCoding.h"
 #include "vornkit/utilities/VornByteFormatter.h"
+#include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornSaturatingAdd.h"
 
 namespace {
@@ -18,13 +18,6 @@ double percent(std::int64_t part, std::int64_t whole)
         return 0;
     }
     return std::clamp(static_cast<double>(part) / static_cast<double>(whole) * 100.0, 0.0, 100.0);
-}
-
-std::string printf1(const char* format, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
 }
 
 } // namespace
@@ -95,19 +88,19 @@ std::string VornVirtualMemorySummary::compactVirtualUsedToken() const
     if (used > 0) {
         const double g = static_cast<double>(used) / 1e9;
         if (g >= 100) {
-            return printf1("%.0fG", g);
+            return VornPlainText::fixed(g, 0) + "G";
         }
         if (g >= 1) {
-            return printf1("%.1fG", g);
+            return VornPlainText::fixed(g, 1) + "G";
         }
-        return printf1("%.0fM", static_cast<double>(used) / 1e6);
+        return VornPlainText::fixed(static_cast<double>(used) / 1e6, 0) + "M";
     }
     const std::int64_t allocated = totalVirtualAllocatedBytes();
     if (allocated < 1) {
         return "0G";
     }
     const double g = static_cast<double>(allocated) / 1e9;
-    return printf1(g >= 10 ? "%.0fG" : "%.1fG", g);
+    return VornPlainText::fixed(g, g >= 10 ? 0 : 1) + "G";
 }
 
 std::string VornVirtualMemorySummary::compactBadgeText() const

@@ -176,4 +176,17 @@ std::string shownServerText(std::string_view text, std::size_t maximumBytes)
     return out;
 }
 
+std::string fixed(double value, int fractionDigits)
+{
+    // The largest double has 309 digits before the point.
+    constexpr int mostFractionDigits = 60;
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                      std::clamp(fractionDigits, 0, mostFractionDigits));
+    if (result.ec != std::errc()) {
+        return "0";
+    }
+    return std::string(buffer, result.ptr);
+}
+
 } // namespace VornPlainText

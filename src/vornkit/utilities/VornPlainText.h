@@ -36,4 +36,8 @@ template <std::integral Integer>
     return std::string(buffer, result.ptr);
 }
 
+// A number with `fractionDigits` digits after a point, rounded as printf's "%.*f" rounds, whatever the C locale says
+// (a Qt program takes it from the environment, where printf would write a decimal comma).
+[[nodiscard]] std::string fixed(double value, int fractionDigits);
+
 } // namespace VornPlainText

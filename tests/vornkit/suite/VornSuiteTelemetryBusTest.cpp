@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "CommaDecimalLocale.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/suite/VornKernelMemoryReading.h"
 #include "vornkit/suite/VornSuiteLocalNotifier.h"
@@ -332,6 +333,27 @@ TEST(VornVirtualMemorySummaryTest, BadgeTokenAndUsageTexts)
     EXPECT_EQ(VornVirtualMemorySummary().compactBadgeText(), "");
     EXPECT_EQ(pool.virtualSpaceUsageText(), "1.50 GB / 13.50 GB");
     EXPECT_NEAR(pool.virtualUsedPercent(), 1.5 / 13.5 * 100, 1e-9);
+}
+
+// A Qt program runs under the user's C locale: the figures keep their decimal point, and the kernel's are read with
+// it.
+TEST_F(VornSuiteTelemetryBusTest, FiguresKeepTheirDecimalPointUnderACommaLocale)
+{
+    const CommaDecimalLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps generates it)";
+    VornVirtualMemorySummary summary;
+    summary.swapUsedBytes = 1'500'000'000;
+    EXPECT_EQ(summary.compactVirtualUsedToken(), "1.5G");
+    summary.swapUsedBytes = 0;
+    summary.swapTotalBytes = 4'000'000'000;
+    EXPECT_EQ(summary.compactVirtualUsedToken(), "4.0G");
+
+    const auto proc = makeFolder("proc-comma");
+    std::filesystem::create_directories(proc / "pressure");
+    VornTestFiles::writeText(proc / "pressure" / "memory",
+                             "some avg10=0.50 avg60=0.10 avg300=0.00 total=1\nfull avg10=10.25 avg60=0.00 avg300=0.00 total=1\n");
+    EXPECT_EQ(VornKernelMemoryReading::read(proc).pressureLevel, "critical");
 }
 
 TEST(VornVirtualMemorySummaryTest, SumsFromAHostileSnapshotSaturate)

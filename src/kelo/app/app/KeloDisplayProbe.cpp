@@ -50,6 +50,52 @@ bool hasWaylandPlugin(const std::filesystem::path& folder)
 
 } // namespace
 
+Environment withQtArguments(Environment environment, const std::vector<std::string>& arguments)
+{
+    // Qt reads its options in two passes, each taking the next argument as a value whatever it looks like. The
+    // application's pass takes its own options out; the X11 platform's pass reads what is left.
+    const auto option = [](std::string_view argument) {
+        return argument.starts_with("--") ? argument.substr(1) : argument;
+    };
+    std::optional<std::string> platform;
+    std::string current = environment("QT_QPA_PLATFORM").value_or(std::string(defaultPlatform));
+    std::vector<std::string> left;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view name = option(arguments[at]);
+        const bool xcb = std::string_view(current).starts_with(defaultPlatform);
+        const bool takesValue = name == "-platform" || name == "-platformpluginpath" || name == "-platformtheme" ||
+                                name == "-qwindowgeometry" || name == "-qwindowtitle" || name == "-qwindowicon" ||
+                                (xcb && (name == "-geometry" || name == "-title" || name == "-icon"));
+        if (!takesValue) {
+            left.push_back(arguments[at]);
+        } else if (++at < arguments.size() && name == "-platform") {
+            platform = arguments[at];
+            current = arguments[at];
+        }
+    }
+    std::optional<std::string> display;
+    for (std::size_t at = 0; at + 1 < left.size(); ++at) {
+        const std::string_view name = option(left[at]);
+        if (name == "-display") {
+            display = left[++at];
+        } else if (name == "-name" || name == "-visual") {
+            ++at;
+        }
+    }
+    if (!platform && !display) {
+        return environment;
+    }
+    return [environment = std::move(environment), platform, display](const char* name) -> std::optional<std::string> {
+        if (platform && std::string_view(name) == "QT_QPA_PLATFORM") {
+            return platform;
+        }
+        if (display && std::string_view(name) == "DISPLAY") {
+            return display;
+        }
+        return environment(name);
+    };
+}
+
 std::vector<std::string> platformCandidates(const Environment& environment)
 {
     std::vector<std::string> candidates;
@@ -124,8 +170,9 @@ Environment processEnvironment()
 Reach systemReach(const Environment& environment)
 {
     Reach reach;
-    reach.x11DisplayAnswers = [] {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    reach.x11DisplayAnswers = [environment] {
+        const std::string display = environment("DISPLAY").value_or("");
+        xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
         const bool answers = xcb_connection_has_error(connection) == 0;
         xcb_disconnect(connection);
         return answers;

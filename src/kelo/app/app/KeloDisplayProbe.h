@@ -13,6 +13,12 @@ namespace KeloDisplayProbe {
 // Reads an environment variable; none when unset.
 using Environment = std::function<std::optional<std::string>(const char* name)>;
 
+// The environment as Qt reads it with the program's arguments (without the program's name): "-platform NAME"
+// stands for QT_QPA_PLATFORM and "-display NAME" for DISPLAY, with one dash or two, the last one counting, and an
+// argument that is the value of another of Qt's options is no option. Qt takes no "-platform=NAME" form, and
+// neither does this.
+[[nodiscard]] Environment withQtArguments(Environment environment, const std::vector<std::string>& arguments);
+
 // The platform names Qt tries, in order: those of QT_QPA_PLATFORM when it is set; otherwise wayland first in a
 // Wayland session that is not GNOME's (Qt ignores the session type there), then xcb, Qt's default on Linux.
 [[nodiscard]] std::vector<std::string> platformCandidates(const Environment& environment);
@@ -28,7 +34,7 @@ struct Reach {
 // one English line without an end.
 [[nodiscard]] std::optional<std::string> problem(const Environment& environment, const Reach& reach);
 
-// The real environment and the real display servers.
+// The real environment and the real display servers; X11 is asked at the environment's DISPLAY.
 [[nodiscard]] Environment processEnvironment();
 [[nodiscard]] Reach systemReach(const Environment& environment);
 

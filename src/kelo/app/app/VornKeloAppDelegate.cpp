@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSysInfo>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -140,11 +139,9 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
         return;
     m_launched = true;
     const VornAppVersion version = VornAppVersion::current("1.0.0", "100");
-    const std::string system = "Linux " + QSysInfo::kernelVersion().toStdString() + " " +
-                               QSysInfo::currentCpuArchitecture().toStdString();
     VornLaunchLog::write(m_viewModel->logger(), "VornKelo",
-                         VornAppActivationDelegate::launchMessage("VornKelo", version.shortVersion,
-                                                                  version.buildNumber, system));
+                         VornAppActivationDelegate::launchMessage("VornKelo", version.shortVersion, version.buildNumber,
+                                                                  VornAppActivationDelegate::systemVersion()));
     // A Linux desktop has no dock icon to hide and asks no permission for notifications: nothing to do for
     // either here or when the setting changes.
 
@@ -270,32 +267,75 @@ void VornKeloAppDelegate::openURLs(const QStringList& uris)
             if (!path.endsWith(QStringLiteral(".vornvault"), Qt::CaseInsensitive))
                 continue;
             runPendingSearch();
-            openVaultFileFromOutside(std::filesystem::path(path.toStdString()));
+            carryOutFromOutside(std::filesystem::path(path.toStdString()));
             continue;
         }
-        const auto command = KeloURLCommand::parse(text.toStdString());
+        auto command = KeloURLCommand::parse(text.toStdString());
         if (!command)
             continue;
         if (command->commandCase() == KeloURLCommand::Case::search) {
             // A flood of searches would redraw the list for each; only the last one shows anyway.
-            if (!m_pendingSearch)
-                vornPostQueued(this, [this] { runPendingSearch(); });
-            m_pendingSearch = *command;
+            if (!m_outsideTurnEndPosted) {
+                m_outsideTurnEndPosted = true;
+                vornPostQueued(this, [this] { endOutsideRequestTurn(); });
+            }
+            m_pendingSearch = std::move(*command);
             continue;
         }
         // Commands keep their order: a waiting search comes first.
         runPendingSearch();
-        m_viewModel->commands().handleURLCommand(*command);
+        carryOutFromOutside(std::move(*command));
     }
 }
 
 void VornKeloAppDelegate::runPendingSearch()
 {
-    if (!m_pendingSearch || m_terminated)
+    if (!m_pendingSearch)
         return;
-    const KeloURLCommand search = std::move(*m_pendingSearch);
+    KeloURLCommand search = std::move(*m_pendingSearch);
     m_pendingSearch.reset();
-    m_viewModel->commands().handleURLCommand(search);
+    carryOutFromOutside(std::move(search));
+}
+
+void VornKeloAppDelegate::carryOutFromOutside(OutsideRequest request)
+{
+    if (m_terminated)
+        return;
+    if (!m_outsideTurnEndPosted) {
+        m_outsideTurnEndPosted = true;
+        vornPostQueued(this, [this] { endOutsideRequestTurn(); });
+    }
+    const auto* command = std::get_if<KeloURLCommand>(&request);
+    const bool isLock = command != nullptr && command->commandCase() == KeloURLCommand::Case::lock;
+    // Many different ones would keep the window from answering; a lock is never the one given up.
+    if (m_outsideRequestsThisTurn >= maximumOutsideRequestsPerTurn && !isLock) {
+        ++m_droppedOutsideRequests;
+        return;
+    }
+    // The same request again within the turn finds its effect in place: a flood of one link costs one.
+    if (m_lastOutsideRequest == request)
+        return;
+    ++m_outsideRequestsThisTurn;
+    m_lastOutsideRequest = request;
+    if (command != nullptr)
+        m_viewModel->commands().handleURLCommand(*command);
+    else
+        openVaultFileFromOutside(std::get<std::filesystem::path>(request));
+}
+
+void VornKeloAppDelegate::endOutsideRequestTurn()
+{
+    runPendingSearch();
+    if (m_droppedOutsideRequests > 0 && !m_terminated) {
+        m_viewModel->logger()->info("Dropped " + std::to_string(m_droppedOutsideRequests) +
+                                        " links and files from outside: more than " +
+                                        std::to_string(maximumOutsideRequestsPerTurn) + " different ones at once",
+                                    "lifecycle");
+    }
+    m_lastOutsideRequest.reset();
+    m_outsideRequestsThisTurn = 0;
+    m_droppedOutsideRequests = 0;
+    m_outsideTurnEndPosted = false;
 }
 
 void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& vault)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <QMessageBox>
 #include <QObject>
@@ -62,6 +63,9 @@ class VornKeloAppDelegate final : public QObject {
 public:
     static constexpr std::uint32_t kdfRounds = 310'000;
     static constexpr int maxBackups = 10;
+    // Different requests from outside (links, vault files) carried out in one turn of the event loop; later ones in
+    // that turn are dropped, a lock excepted, and counted in one log line.
+    static constexpr int maximumOutsideRequestsPerTurn = 64;
 
     explicit VornKeloAppDelegate(VornKeloAppEnvironment environment = VornKeloAppEnvironment::desktop(),
                                  QObject* parent = nullptr);
@@ -72,6 +76,8 @@ public:
     void applicationDidFinishLaunching();
     // vornkelo:// URLs go to the view model; .vornvault files open in the studio; anything else is dropped. Of a run
     // of search links only the last is carried out, once the event loop turns (or before the next other command).
+    // Within one turn a request equal to the one carried out just before it is dropped (its effect is there
+    // already), and at most maximumOutsideRequestsPerTurn are carried out; the order of the others is kept.
     // A vault file that arrives while an item is being edited is opened only if the user says so.
     void openURLs(const QStringList& uris);
     // A reopen request (a second start without documents): the studio window comes forward.
@@ -97,7 +103,11 @@ private:
     void registerSuiteCommandBus();
     void lockForSystemEvent(const char* reason);
     void openVaultFileFromOutside(const std::filesystem::path& vault);
+    // A link's command or a vault file to open.
+    using OutsideRequest = std::variant<KeloURLCommand, std::filesystem::path>;
     void runPendingSearch();
+    void carryOutFromOutside(OutsideRequest request);
+    void endOutsideRequestTurn();
 
     VornKeloAppEnvironment m_environment;
     std::unique_ptr<KeloStudioViewModel> m_viewModel;
@@ -111,6 +121,11 @@ private:
     std::unique_ptr<VornSuiteCommandBus::Listener> m_suiteCommandListener;
     QPointer<QMessageBox> m_switchVaultQuestion;
     std::optional<KeloURLCommand> m_pendingSearch;
+    // This turn's requests from outside: the last carried out, how many were, how many were dropped.
+    std::optional<OutsideRequest> m_lastOutsideRequest;
+    int m_outsideRequestsThisTurn = 0;
+    std::size_t m_droppedOutsideRequests = 0;
+    bool m_outsideTurnEndPosted = false;
     bool m_observingSystemEvents = false;
     bool m_hotkeyRegistered = false;
     bool m_launched = false;

@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -120,9 +122,11 @@ bool platformShowsWindows()
 
 // Qt aborts with a core dump when none of its platforms can reach a display; this says what is wrong instead, and
 // names the command-line tool, which needs none.
-std::optional<std::string> displayProblemMessage()
+std::optional<std::string> displayProblemMessage(int argc, char** argv)
 {
-    const KeloDisplayProbe::Environment environment = KeloDisplayProbe::processEnvironment();
+    // Qt's own options on the command line name the platform and the X display as the environment does.
+    const KeloDisplayProbe::Environment environment = KeloDisplayProbe::withQtArguments(
+        KeloDisplayProbe::processEnvironment(), std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     const std::optional<std::string> problem =
         KeloDisplayProbe::problem(environment, KeloDisplayProbe::systemReach(environment));
     if (!problem)
@@ -273,7 +277,7 @@ int main(int argc, char** argv)
     // Before any secret is read: a crash of an unlocked studio leaves no core file, and no other process may read
     // this one's memory.
     const bool hardened = VornProcessHardening::forbidCoreDumpsAndTracing();
-    if (const std::optional<std::string> message = displayProblemMessage()) {
+    if (const std::optional<std::string> message = displayProblemMessage(argc, argv)) {
         std::fputs(message->c_str(), stderr);
         return 1;
     }

@@ -57,17 +57,21 @@ void KeloStudioCommands::carryOut(const KeloCommandPlan& plan)
         m_context.logger()->log(VornLogLevel::info, "suite", *plan.logMessage);
     }
     if (plan.lockReason) {
-        m_session.lockVault(*plan.lockReason);
+        m_session.lockVaultOnRequest(*plan.lockReason);
     }
     if (plan.showStudio && m_settingsAndLinks.onOpenStudioRequested()) {
         m_settingsAndLinks.onOpenStudioRequested()();
     }
-    if (plan.page) {
+    // A page or query already there is not set again: the screens would redraw for nothing, once per link of a
+    // flood that comes one link at a time.
+    if (plan.page && !(m_items.destination() == destinationFor(*plan.page))) {
         m_items.setDestination(destinationFor(*plan.page));
     }
     if (plan.searchQuery) {
         // A query from a link or another program fills the search field: spelled out there, as outside text is.
-        m_items.setSearchQuery(VornVisibleText::line(*plan.searchQuery));
+        if (std::string query = VornVisibleText::line(*plan.searchQuery); query != m_items.searchQuery()) {
+            m_items.setSearchQuery(std::move(query));
+        }
     }
     if (plan.toggleQuickSearch && m_settingsAndLinks.onToggleQuickSearchHUD()) {
         m_settingsAndLinks.onToggleQuickSearchHUD()();

@@ -501,6 +501,17 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
     vornPostQueued(this, [] { releaseFreedMemory(); });
 }
 
+void KeloStudioSession::lockVaultOnRequest(std::string reason)
+{
+    if (m_isUnlocked || m_isUnlocking || m_sessionKey) {
+        lockVault(std::move(reason));
+        return;
+    }
+    // A recovery under way would open a session when it ends.
+    beginSessionGeneration();
+    m_context.clipboardService().clearNowIfOwned();
+}
+
 void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
 {
     const std::shared_ptr<VaultSessionKey> key = closeSession(reason);

@@ -104,6 +104,9 @@ public:
     // rotation under way is waited for and its outcome taken in first, so edits made meanwhile are saved under
     // the new password.
     void lockVault(std::optional<std::string> reason);
+    // A lock asked for by a link or another program. With no session open or opening it only calls off work that
+    // could still open one and clears the clipboard's copy: nothing is reset, redrawn or logged again.
+    void lockVaultOnRequest(std::string reason);
     // The lock for a machine about to sleep: returns only once the saves queued so far are written and the
     // session key is wiped, so the key never reaches a hibernation image.
     void lockVaultBeforeSleep(std::string reason);

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "kelo/app/services/KeloUserFiles.h"
@@ -14,6 +13,7 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceLocalKeys.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
+#include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
 
@@ -499,8 +499,7 @@ void KeloStudioTools::runSecretEnvCommand()
                     return;
                 }
                 const EnvCommandRunResult& result = *outcome.result;
-                char duration[64];
-                std::snprintf(duration, sizeof duration, "%.2fs", result.durationSeconds);
+                const std::string duration = VornPlainText::fixed(result.durationSeconds, 2) + "s";
                 std::string text = "$ " + command + "  [" + std::to_string(result.injectedKeyCount) +
                                    " secrets injected · " + duration + "]\n";
                 if (outcome.droppedStdoutBytes > 0) {

@@ -29,6 +29,11 @@ std::string VornAppActivationDelegate::applicationName()
     return name.toStdString();
 }
 
+std::string VornAppActivationDelegate::systemVersion()
+{
+    return "Linux " + QSysInfo::kernelVersion().toStdString() + " " + QSysInfo::currentCpuArchitecture().toStdString();
+}
+
 std::string VornAppActivationDelegate::launchMessage(std::string_view appName, std::string_view shortVersion,
                                                      std::string_view build, std::string_view systemVersion)
 {
@@ -41,8 +46,7 @@ void VornAppActivationDelegate::applicationDidFinishLaunching()
     const std::string name = applicationName();
     const VornAppVersion version = VornAppVersion::current("1.0.0", "100");
     VornLaunchLog::write(m_logger, name,
-                         launchMessage(name, version.shortVersion, version.buildNumber,
-                                       QSysInfo::prettyProductName().toStdString()));
+                         launchMessage(name, version.shortVersion, version.buildNumber, systemVersion()));
     QTimer::singleShot(activationDelayMs, this, [] { bringStudioWindowToFront(); });
 }
 

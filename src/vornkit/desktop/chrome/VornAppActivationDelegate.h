@@ -32,6 +32,8 @@ public:
 
     // The display name, else the application name, else the program's file name.
     [[nodiscard]] static std::string applicationName();
+    // The system the launch line names: "Linux <kernel release> <architecture>".
+    [[nodiscard]] static std::string systemVersion();
     [[nodiscard]] static std::string launchMessage(std::string_view appName, std::string_view shortVersion,
                                                    std::string_view build, std::string_view systemVersion);
 

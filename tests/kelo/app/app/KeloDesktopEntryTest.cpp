@@ -167,15 +167,14 @@ TEST_F(KeloDesktopInstallTest, InstallsAValidEntryWithItsIconAndUninstallsIt)
     EXPECT_TRUE(left.empty()) << left.front();
 }
 
-// The defaults `make install` sets for the scheme and the vault type go with `make uninstall`; what names another
-// application stays.
-TEST_F(KeloDesktopInstallTest, UninstallTakesBackTheDefaultsInstallSet)
+// The defaults `make install` sets for the scheme and the vault type go with `make uninstall`, after one install or
+// a reinstall; what names another application stays, and so does a line the user wrote naming ours.
+TEST_F(KeloDesktopInstallTest, UninstallTakesBackOnlyTheDefaultsInstallSet)
 {
     const std::filesystem::path prefix = root() / "home/.local";
     const std::filesystem::path defaults = configHome() / "mimeapps.list";
     std::filesystem::create_directories(configHome());
-    VornTestFiles::writeText(defaults, "[Default Applications]\ntext/plain=gedit.desktop\n\n[Added Associations]\n"
-                                       "application/x-vornvault=other.desktop;com.zarquelon.vornkelo.desktop;\n");
+    const std::string userLine = "application/x-vornvault=other.desktop;com.zarquelon.vornkelo.desktop;\n";
     const std::string script = VornTestFiles::sourcePath("scripts/install-program").string();
     const auto run = [&](std::vector<std::string> arguments) {
         VornProcessRequest request;
@@ -188,18 +187,28 @@ TEST_F(KeloDesktopInstallTest, UninstallTakesBackTheDefaultsInstallSet)
                                      "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "VORNKELO_INSTALL_NO_DEFAULTS"};
         return VornProcessRunner::run(request);
     };
-    const VornProcessResult installed = run({"install", VORNKELO_APP_BUILD_DIR, prefix.string()});
-    ASSERT_EQ(installed.exitCode, 0) << installed.stderrString();
-    const std::string set = VornTestFiles::readText(defaults);
-    ASSERT_NE(set.find("x-scheme-handler/vornkelo=com.zarquelon.vornkelo.desktop\n"), std::string::npos) << set;
-    ASSERT_NE(set.find("application/x-vornvault=com.zarquelon.vornkelo.desktop\n"), std::string::npos) << set;
+    for (const int installs : {1, 2}) {
+        SCOPED_TRACE(installs);
+        VornTestFiles::writeText(defaults, "[Default Applications]\ntext/plain=gedit.desktop\n\n[Added Associations]\n" +
+                                               userLine);
+        for (int install = 0; install < installs; ++install) {
+            const VornProcessResult installed = run({"install", VORNKELO_APP_BUILD_DIR, prefix.string()});
+            ASSERT_EQ(installed.exitCode, 0) << installed.stderrString();
+        }
+        const std::string set = VornTestFiles::readText(defaults);
+        ASSERT_NE(set.find("x-scheme-handler/vornkelo=com.zarquelon.vornkelo.desktop\n"), std::string::npos) << set;
+        ASSERT_NE(set.find("[Default Applications]\ntext/plain=gedit.desktop\n"
+                           "x-scheme-handler/vornkelo=com.zarquelon.vornkelo.desktop\n"
+                           "application/x-vornvault=com.zarquelon.vornkelo.desktop\n"),
+                  std::string::npos)
+            << set;
 
-    const VornProcessResult removed = run({"uninstall", prefix.string()});
-    ASSERT_EQ(removed.exitCode, 0) << removed.stderrString();
-    const std::string left = VornTestFiles::readText(defaults);
-    EXPECT_EQ(left.find("com.zarquelon.vornkelo.desktop"), std::string::npos) << left;
-    EXPECT_NE(left.find("text/plain=gedit.desktop\n"), std::string::npos) << left;
-    EXPECT_NE(left.find("application/x-vornvault=other.desktop;\n"), std::string::npos) << left;
+        const VornProcessResult removed = run({"uninstall", prefix.string()});
+        ASSERT_EQ(removed.exitCode, 0) << removed.stderrString();
+        EXPECT_EQ(VornTestFiles::readText(defaults),
+                  "[Default Applications]\ntext/plain=gedit.desktop\n\n[Added Associations]\n" + userLine);
+        EXPECT_FALSE(std::filesystem::exists(prefix / "share/vornkelo"));
+    }
 }
 
 // `make install` into a prefix like the default ~/.local, then the plain xdg-open of a window manager without a

@@ -98,4 +98,50 @@ TEST(KeloDisplayProbe, AProblemOnlyWhenNoCandidateCanStart)
     }
 }
 
+// Qt's own options on the command line outrank the environment, as Qt reads them.
+TEST(KeloDisplayProbe, QtsCommandLineOptionsNameThePlatformAndDisplay)
+{
+    const Variables variables {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "offscreen"}, {"XDG_SESSION_TYPE", "x11"}};
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> platforms;
+        std::string display;
+    } cases[] = {
+        {"none", {}, {"offscreen"}, ":0"},
+        {"platform", {"-platform", "wayland"}, {"wayland"}, ":0"},
+        {"platform with two dashes and a list", {"--platform", "wayland;xcb"}, {"wayland", "xcb"}, ":0"},
+        {"display", {"-display", ":99"}, {"offscreen"}, ":99"},
+        {"display with two dashes, among documents",
+         {"vornkelo://lock", "--display", ":98", "work.vornvault"},
+         {"offscreen"},
+         ":98"},
+        {"the last one counts", {"-platform", "xcb", "-display", ":7", "-platform", "wayland", "-display", ":8"},
+         {"wayland"}, ":8"},
+        // Qt takes neither an equals sign nor an option without its value.
+        {"equals sign", {"-platform=wayland", "-display=:99"}, {"offscreen"}, ":0"},
+        {"no value", {"-platform"}, {"offscreen"}, ":0"},
+        // Values of Qt's other options, whatever they look like.
+        {"values", {"-platformtheme", "-platform", "wayland", "-name", "-display", ":5"}, {"offscreen"}, ":0"},
+        {"x11's options only under x11",
+         {"-platform", "xcb", "-title", "-display", ":5", "-display", ":6"},
+         {"xcb"},
+         ":6"},
+        {"the platform taken first", {"-display", "-platform", "wayland"}, {"wayland"}, ":0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeloDisplayProbe::Environment environment =
+            KeloDisplayProbe::withQtArguments(environmentOf(variables), c.arguments);
+        EXPECT_EQ(KeloDisplayProbe::platformCandidates(environment), c.platforms);
+        EXPECT_EQ(environment("DISPLAY"), c.display);
+        EXPECT_EQ(environment("XDG_SESSION_TYPE"), "x11");
+    }
+    // A display asked for where none is set makes a graphical session.
+    const KeloDisplayProbe::Environment asked =
+        KeloDisplayProbe::withQtArguments(environmentOf({}), {"-platform", "xcb", "-display", ":99"});
+    EXPECT_EQ(KeloDisplayProbe::problem(asked, reachOf({})), "VornKelo cannot connect to the display :99");
+    EXPECT_EQ(KeloDisplayProbe::problem(asked, reachOf({.x11 = true})), std::nullopt);
+}
+
 } // namespace

@@ -144,14 +144,18 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
     x11ScreenShot("x11-vault-menu");
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
 
+    // A lock link finds the vault locked and closes nothing; the vault file after it is switched to, which the log
+    // shows.
     QProcess second;
     second.setProcessEnvironment(environment);
-    second.start(program, {QStringLiteral("vornkelo://lock")});
+    second.start(program, {QStringLiteral("vornkelo://lock"),
+                           QString::fromStdString((dataHome() / "other.vornvault").string())});
     ASSERT_TRUE(second.waitForFinished(30'000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(x11Wait([&] { return runtimeLog().find("Vault locked (vornkelo:") != std::string::npos; }))
+    EXPECT_TRUE(x11Wait([&] { return runtimeLog().find("Vault locked (switch vault)") != std::string::npos; }))
         << runtimeLog();
+    EXPECT_EQ(runtimeLog().find("Vault locked (vornkelo:"), std::string::npos) << runtimeLog();
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.terminate();

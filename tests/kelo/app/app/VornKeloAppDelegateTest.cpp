@@ -299,6 +299,150 @@ TEST_F(VornKeloAppDelegateTest, SearchLinksOfOneTurnAreCarriedOutOnce)
     EXPECT_EQ(vm().items().searchQuery(), "third");
 }
 
+// What links delivered to a fresh, unlocked studio did: the view model's changes, studio shows, clipboard writes and
+// log lines.
+struct LinkEffects {
+    int pages = 0;
+    int searches = 0;
+    int shows = 0;
+    int editors = 0;
+    int locks = 0;
+    int vaultFiles = 0;
+    std::int64_t clipboardWrites = 0;
+    std::size_t logLines = 0;
+    bool operator==(const LinkEffects&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LinkEffects& e)
+{
+    return out << "pages " << e.pages << ", searches " << e.searches << ", shows " << e.shows << ", editors "
+               << e.editors << ", locks " << e.locks << ", vault files " << e.vaultFiles << ", clipboard writes "
+               << e.clipboardWrites << ", log lines " << e.logLines;
+}
+
+class VornKeloAppDelegateFloodTest : public VornKeloAppDelegateTest {
+protected:
+    // The link `copies` times, 32 to a call as the bus hands them over, then the event loop's turn.
+    LinkEffects deliver(const QString& link, int copies)
+    {
+        delegate.reset();
+        VornKeloAppDelegate& app = makeDelegate();
+        app.applicationDidFinishLaunching();
+        vm().vaultFiles().setActiveVaultURL(vaultFolder / ("flood-" + std::to_string(++m_vaults) + ".vornvault"));
+        createAndUnlock();
+        addLogin("mail", "ada", "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP");
+        VornQtTestSupport::settle();
+        LinkEffects effects;
+        vm().settingsAndLinks().setOnOpenStudioRequested([&] { ++effects.shows; });
+        const QObject counting;
+        QObject::connect(&vm().items(), &KeloStudioItems::destinationChanged, &counting, [&] { ++effects.pages; });
+        QObject::connect(&vm().items(), &KeloStudioItems::searchQueryChanged, &counting, [&] { ++effects.searches; });
+        QObject::connect(&vm().editorSheet(), &KeloStudioEditorSheet::showItemEditorSheetChanged, &counting,
+                         [&] { ++effects.editors; });
+        QObject::connect(&vm().session(), &KeloStudioSession::locked, &counting, [&] { ++effects.locks; });
+        QObject::connect(&vm().vaultFiles(), &KeloStudioVaultFiles::activeVaultURLChanged, &counting,
+                         [&] { ++effects.vaultFiles; });
+        const std::int64_t clipboardBefore = clipboard->changeCount();
+        const std::size_t logBefore = logger->recentEntries(100'000, VornLogLevel::debug).size();
+        for (int sent = 0; sent < copies;) {
+            QStringList call;
+            for (; sent < copies && call.size() < KeloApplicationBusService::maximumDocuments; ++sent)
+                call.push_back(link);
+            app.openURLs(call);
+        }
+        VornQtTestSupport::settle();
+        effects.clipboardWrites = clipboard->changeCount() - clipboardBefore;
+        effects.logLines = logger->recentEntries(100'000, VornLogLevel::debug).size() - logBefore;
+        return effects;
+    }
+
+private:
+    int m_vaults = 0;
+};
+
+// A flood of one link, of any kind, does what the link does once.
+TEST_F(VornKeloAppDelegateFloodTest, AFloodOfOneLinkDoesWhatTheLinkDoesOnce)
+{
+    const QString otherVault =
+        QUrl::fromLocalFile(QString::fromStdString((vaultFolder / "other.vornvault").string())).toString();
+    for (const QString& link :
+         {QStringLiteral("vornkelo://lock"), QStringLiteral("vornkelo://generator"), QStringLiteral("vornkelo://unlock"),
+          QStringLiteral("vornkelo://didezoriro"), QStringLiteral("vornkelo://ssh"),
+          QStringLiteral("vornkelo://search?q=mail"), QStringLiteral("vornkelo://totp?id=mail"),
+          QStringLiteral("vornkelo://totp?id=nothing"), QStringLiteral("vornkelo://new?kind=note"), otherVault}) {
+        SCOPED_TRACE(link.toStdString());
+        const LinkEffects once = deliver(link, 1);
+        EXPECT_NE(once, LinkEffects {});
+        EXPECT_EQ(deliver(link, 2000), once);
+    }
+}
+
+// A lock link while the vault is locked: nothing to close, nothing redrawn, no log line.
+TEST_F(VornKeloAppDelegateFloodTest, ALockLinkWhileLockedDoesNothingMore)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    app.openURLs({QStringLiteral("vornkelo://lock")});
+    VornQtTestSupport::settle();
+    ASSERT_FALSE(vm().session().isUnlocked());
+    ASSERT_EQ(delegateLog("security"), std::vector<std::string> {"Vault locked (vornkelo://lock)"});
+
+    int locks = 0;
+    const QObject counting;
+    QObject::connect(&vm().session(), &KeloStudioSession::locked, &counting, [&] { ++locks; });
+    for (int turn = 0; turn < 3; ++turn) {
+        app.openURLs({QStringLiteral("vornkelo://lock")});
+        VornQtTestSupport::settle();
+    }
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(delegateLog("security").size(), 1U);
+
+    // Still a lock: what the clipboard holds of ours goes, and an unlock under way is called off.
+    vm().context().copySecret("generated secret", "Password");
+    ASSERT_EQ(clipboard->text(), "generated secret");
+    vm().session().unlockVault("correct horse");
+    app.openURLs({QStringLiteral("vornkelo://lock")});
+    EXPECT_EQ(clipboard->text(), "");
+    EXPECT_FALSE(vm().session().isUnlocking());
+    vm().context().waitForBackgroundWork();
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(vm().session().isUnlocked());
+}
+
+// Many different links in one turn: the first ones are carried out in order, the rest are dropped and counted once;
+// a lock among them is never dropped.
+TEST_F(VornKeloAppDelegateFloodTest, ManyDifferentLinksInOneTurnAreBounded)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    int pages = 0;
+    const QObject counting;
+    QObject::connect(&vm().items(), &KeloStudioItems::destinationChanged, &counting, [&] { ++pages; });
+    for (int call = 0; call < 100; ++call) {
+        QStringList links;
+        for (int i = 0; i < 16; ++i) {
+            links.push_back(QStringLiteral("vornkelo://generator"));
+            links.push_back(QStringLiteral("vornkelo://ssh"));
+        }
+        app.openURLs(links);
+    }
+    app.openURLs({QStringLiteral("vornkelo://lock")});
+    EXPECT_FALSE(vm().session().isUnlocked());
+    VornQtTestSupport::settle();
+    EXPECT_EQ(pages, VornKeloAppDelegate::maximumOutsideRequestsPerTurn);
+    EXPECT_EQ(vm().items().destination(), KeloSidebarDestination::sshAndEnv());
+    const auto lifecycle = delegateLog("lifecycle");
+    EXPECT_NE(std::find(lifecycle.begin(), lifecycle.end(),
+                        "Dropped 3136 links and files from outside: more than 64 different ones at once"),
+              lifecycle.end());
+
+    // The next turn starts afresh.
+    app.openURLs({QStringLiteral("vornkelo://generator")});
+    EXPECT_EQ(vm().items().destination(), KeloSidebarDestination::generator());
+}
+
 TEST_F(VornKeloAppDelegateTest, ReopenAndTheViewModelBringTheStudioBack)
 {
     VornKeloAppDelegate& app = makeDelegate();

@@ -1,4 +1,6 @@
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,47 @@ TEST_F(VornKeloStartTest, AWaylandDisplayBesideASilentX11DisplayIsOneLineAndExit
             << err;
         EXPECT_TRUE(err.ends_with("; the command-line tool is " + VornTestFiles::buildPath("vornkelo").string() + "\n"))
             << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
+}
+
+// Qt's own options name a platform or a display the environment does not: the same one line, not Qt's abort.
+TEST_F(VornKeloStartTest, QtsOwnOptionsAreProbedToo)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* platform;
+        const char* expected;
+    } cases[] = {
+        {"display", {"-display", ":4093"}, "", "VornKelo cannot connect to the display :4093"},
+        {"display with two dashes", {"--display", ":4093"}, "xcb", "VornKelo cannot connect to the display :4093"},
+        // Whether the plugin is installed or not, nothing answers at wayland-4093.
+        {"wayland", {"-platform", "wayland"}, "", "VornKelo cannot use Wayland"},
+        {"x11 over offscreen", {"-platform", "xcb"}, "offscreen",
+         "VornKelo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornProcessRequest request;
+        request.executable = VornTestFiles::buildPath("VornKelo");
+        request.arguments = c.arguments;
+        request.environmentRemove = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        if (*c.platform != '\0')
+            request.environmentSet.set("QT_QPA_PLATFORM", c.platform);
+        if (std::string_view(c.name) == "wayland")
+            request.environmentSet.set("WAYLAND_DISPLAY", "wayland-4093");
+        const VornProcessResult result = VornProcessRunner::run(request);
+        const std::string err = result.stderrString();
+        EXPECT_EQ(result.exitCode, 1) << err;
+        EXPECT_TRUE(result.standardOutput.empty());
+        if (std::string_view(c.name) == "wayland") {
+            EXPECT_TRUE(err.starts_with("VornKelo cannot use Wayland (Qt's Wayland platform plugin is not installed)") ||
+                        err.starts_with("VornKelo cannot connect to the Wayland display wayland-4093"))
+                << err;
+        } else {
+            EXPECT_TRUE(err.starts_with(c.expected)) << err;
+        }
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     }
 }

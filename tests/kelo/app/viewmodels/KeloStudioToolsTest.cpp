@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <vector>
 
+#include "CommaDecimalLocale.h"
 #include "ScopedEnvironmentVariable.h"
 #include "TestSSHAgent.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
@@ -157,6 +159,24 @@ TEST_F(KeloStudioToolsTest, CommandsCopyOnlyTheNamedItemsCode)
     EXPECT_EQ(studioShown, 3);
     vm.commands().handleSuiteCommand(envelope(VornSuiteCommandKind::keloQuickSearch));
     EXPECT_EQ(quickSearchToggled, 1);
+}
+
+// The console's duration keeps its decimal point under the user's C locale, which a Qt program takes from LANG.
+TEST_F(KeloStudioToolsTest, RunnerDurationKeepsItsDecimalPointUnderACommaLocale)
+{
+    KeloStudioViewModel& vm = openVault();
+    const VaultItem api = add(vm, VaultItemKind::envSecret, "api",
+                              [](VaultItem& i) { i.envEntries = {entry("API_TOKEN", "tok-0123456789")}; });
+    vm.tools().setEnvRunnerItemID(api.id);
+    vm.tools().setEnvRunnerCommand("/usr/bin/true");
+    const CommaDecimalLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps generates it)";
+    vm.tools().runSecretEnvCommand();
+    ASSERT_TRUE(waitUntil([&] { return !vm.tools().isRunningEnvCommand(); }));
+    const std::string& out = vm.tools().envRunnerOutput();
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(^\$ /usr/bin/true  \[1 secrets injected · [0-9]+\.[0-9]{2}s\]\n)")))
+        << out;
 }
 
 TEST_F(KeloStudioToolsTest, InjectEnvChoosesTheBundleAndRunnerInjectsIt)

@@ -1,12 +1,16 @@
 #include <vector>
 
+#include <sys/utsname.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "SystemSources.h"
 #include "VornTestEnvironment.h"
 #include "vornkit/desktop/chrome/VornAppActivationDelegate.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
@@ -14,7 +18,9 @@
 #include "vornkit/desktop/chrome/VornUnifiedTitlebarMetrics.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
+#include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/notifications/VornNotificationCenter.h"
+#include "vornkit/version/VornAppVersion.h"
 
 namespace {
 
@@ -146,6 +152,27 @@ TEST_F(VornWindowChromeTest, LaunchLineNamesAppVersionBuildAndSystem)
     EXPECT_EQ(VornAppActivationDelegate::launchMessage("VornKelo", "1.2.0", "120", "Debian GNU/Linux 12 (bookworm)"),
               "VornKelo v1.2.0 (120) launched (Debian GNU/Linux 12 (bookworm))");
     EXPECT_EQ(VornAppActivationDelegate::applicationName(), "test_vornkit_desktop_chrome");
+}
+
+// The launch line names the system as the application's own delegate does: the kernel and the architecture, not
+// the distribution.
+TEST_F(VornWindowChromeTest, LaunchLineNamesTheKernelAndArchitecture)
+{
+    struct utsname names {};
+    ASSERT_EQ(::uname(&names), 0);
+    const std::string system =
+        std::string("Linux ") + names.release + " " + QSysInfo::currentCpuArchitecture().toStdString();
+    EXPECT_EQ(VornAppActivationDelegate::systemVersion(), system);
+
+    auto logger = std::make_shared<VornAppLogger>("Chrome", root() / "logs", 1 << 20, 1, systemClock());
+    VornAppActivationDelegate delegate(logger);
+    delegate.applicationDidFinishLaunching();
+    const VornAppVersion version = VornAppVersion::current("1.0.0", "100");
+    const auto entries = logger->recentEntries(10, VornLogLevel::debug);
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].category, "lifecycle");
+    EXPECT_EQ(entries[0].message, VornAppActivationDelegate::applicationName() + " v" + version.shortVersion + " (" +
+                                      version.buildNumber + ") launched (" + system + ")");
 }
 
 TEST_F(VornWindowChromeTest, RendersAHeaderBarForReview)
