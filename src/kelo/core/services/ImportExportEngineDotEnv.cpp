@@ -94,7 +94,7 @@ std::pair<char32_t, std::size_t> scalarBefore(std::string_view text, std::size_t
     return {scalarAt(text, start).first, end - start};
 }
 
-std::string_view trimBlanks(std::string_view text)
+std::string_view trimLeadingBlanks(std::string_view text)
 {
     while (!text.empty()) {
         const auto [c, length] = scalarAt(text, 0);
@@ -103,6 +103,12 @@ std::string_view trimBlanks(std::string_view text)
         }
         text.remove_prefix(length);
     }
+    return text;
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    text = trimLeadingBlanks(text);
     while (!text.empty()) {
         const auto [c, length] = scalarBefore(text, text.size());
         if (!isBlank(c)) {
@@ -300,13 +306,7 @@ std::vector<Text> commentLines(TextView text)
 // space, and at the line's end, belong to the comment.
 std::string_view commentText(std::string_view line)
 {
-    while (!line.empty()) {
-        const auto [c, length] = scalarAt(line, 0);
-        if (!isBlank(c)) {
-            break;
-        }
-        line.remove_prefix(length);
-    }
+    line = trimLeadingBlanks(line);
     line.remove_prefix(1); // the "#"
     if (!line.empty() && line.front() == ' ') {
         line.remove_prefix(1);
