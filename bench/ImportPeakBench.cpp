@@ -1,5 +1,5 @@
 // Every importer on its largest inputs: 100k ordinary items (and one more than an import takes), one field filling
-// the input, and empty records filling the input limit (21M of them where three bytes make one), refused or
+// the input, one record of millions of parts, and empty records filling the input limit (21M of them where three bytes make one), refused or
 // imported. Each case runs in a child forked from this small process: the child makes the input, sets its memory
 // high-water mark back to what it holds then, imports, and reports.
 // Reported: the import's wall time (the benchmark's time), `import_cpu_ms`, its processor time (the import runs on
@@ -335,6 +335,100 @@ void BM_DotEnvEqualsLines(benchmark::State& state)
     measure(state, [] { return records("", "=", "\n", "\n", fitting(maxInput, "=", "\n")); }, dotEnv);
 }
 
+// One record with millions of parts filling the input: only as many of each list are kept as any real export has.
+std::string oneRecordOfParts(std::string_view head, std::string_view part, std::string_view separator,
+                             std::string_view tail)
+{
+    return records(head, part, separator, tail, fitting(maxInput - head.size() - tail.size(), part, separator));
+}
+void BM_BitwardenOneItemEmptyFields(benchmark::State& state)
+{
+    measure(state, [] { return oneRecordOfParts(R"({"items":[{"type":1,"name":"Many","fields":[)", "{}", ",", "]}]}"); },
+            bitwarden);
+}
+void BM_BitwardenOneItemNamedFields(benchmark::State& state)
+{
+    measure(state,
+            [] { return oneRecordOfParts(R"({"items":[{"type":1,"name":"Many","fields":[)", R"({"name":"f"})", ",", "]}]}"); },
+            bitwarden);
+}
+void BM_BitwardenOneItemURIs(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return oneRecordOfParts(R"({"items":[{"type":1,"name":"Many","login":{"uris":[)", "{}", ",", "]}}]}");
+            },
+            bitwarden);
+}
+void BM_OnePasswordOneItemTags(benchmark::State& state)
+{
+    measure(state,
+            [] { return oneRecordOfParts(R"({"items":[{"overview":{"title":"Many","tags":[)", R"("t")", ",", "]}}]}"); },
+            onePassword);
+}
+void BM_OnePasswordOneItemSections(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return oneRecordOfParts(R"({"items":[{"overview":{"title":"Many"},"details":{"sections":[)", "{}", ",",
+                                        "]}}]}");
+            },
+            onePassword);
+}
+void BM_OnePasswordOneItemSectionFields(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return oneRecordOfParts(R"({"items":[{"overview":{"title":"Many"},"details":{"sections":[{"fields":[)",
+                                        R"({"title":"f","value":{"string":"v"}})", ",", "]}]}}]}");
+            },
+            onePassword);
+}
+void BM_OnePasswordOneItemLoginFields(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return oneRecordOfParts(R"({"items":[{"overview":{"title":"Many"},"details":{"loginFields":[)",
+                                        R"({"name":"f","value":"v"})", ",", "]}}]}");
+            },
+            onePassword);
+}
+void BM_KeePassOneEntryStrings(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                return oneRecordOfParts("<KeePassFile><Root><Group><Entry><String><Key>Title</Key><Value>Many</Value></String>",
+                                        "<String><Key>K</Key><Value>v</Value></String>", "",
+                                        "</Entry></Group></Root></KeePassFile>");
+            },
+            keePass);
+}
+void BM_KeePassOneEntryTags(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                // Distinct tags, numbered: as many as fit when each takes its longest number.
+                constexpr std::string_view head =
+                    "<KeePassFile><Root><Group><Entry><String><Key>Title</Key><Value>Many</Value></String><Tags>";
+                constexpr std::string_view tail = "</Tags></Entry></Group></Root></KeePassFile>";
+                return records(head, "t#", ";", tail, fitting(maxInput - head.size() - tail.size(), "t9999999", ";"));
+            },
+            keePass);
+}
+// One .env line filling the input the editor's paste takes: a plain value, a quoted one, and a comment.
+void BM_DotEnvOneLongValue(benchmark::State& state)
+{
+    measure(state, [] { return oneLongField("K=", "\n"); }, dotEnv);
+}
+void BM_DotEnvOneLongQuotedValue(benchmark::State& state)
+{
+    measure(state, [] { return oneLongField("K=\"", "\"\n"); }, dotEnv);
+}
+void BM_DotEnvOneLongComment(benchmark::State& state)
+{
+    measure(state, [] { return oneLongField("# ", "\nK=v\n"); }, dotEnv);
+}
+
 #define IMPORT_CASE(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
 IMPORT_CASE(BM_Bitwarden100k);
 IMPORT_CASE(BM_BitwardenEmptyRecords);
@@ -358,5 +452,17 @@ IMPORT_CASE(BM_OnePasswordOneLongSectionId);
 IMPORT_CASE(BM_KeePassOneLongField);
 IMPORT_CASE(BM_CSVOneLongField);
 IMPORT_CASE(BM_DotEnvEqualsLines);
+IMPORT_CASE(BM_BitwardenOneItemEmptyFields);
+IMPORT_CASE(BM_BitwardenOneItemNamedFields);
+IMPORT_CASE(BM_BitwardenOneItemURIs);
+IMPORT_CASE(BM_OnePasswordOneItemTags);
+IMPORT_CASE(BM_OnePasswordOneItemSections);
+IMPORT_CASE(BM_OnePasswordOneItemSectionFields);
+IMPORT_CASE(BM_OnePasswordOneItemLoginFields);
+IMPORT_CASE(BM_KeePassOneEntryStrings);
+IMPORT_CASE(BM_KeePassOneEntryTags);
+IMPORT_CASE(BM_DotEnvOneLongValue);
+IMPORT_CASE(BM_DotEnvOneLongQuotedValue);
+IMPORT_CASE(BM_DotEnvOneLongComment);
 
 } // namespace

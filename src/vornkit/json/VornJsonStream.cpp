@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    enum class Route { inSkipped, unkeptMember, current, newElement };
+    enum class Route { inSkipped, unkeptMember, leftOutElement, current, newElement };
 
     struct Level {
         bool isArray = false;
@@ -110,7 +110,10 @@ private:
             PathStep& step = m_path.back();
             step.index = parent.nextIndex++;
             step.inArray = true;
-            return parent.streamed ? Route::newElement : Route::current;
+            if (parent.streamed) {
+                return Route::newElement;
+            }
+            return m_handler.keepsElement && !m_handler.keepsElement(m_path) ? Route::leftOutElement : Route::current;
         }
         if (m_handler.keeps && !m_handler.keeps(m_path)) {
             return Route::unkeptMember;
@@ -143,6 +146,7 @@ private:
     {
         switch (route()) {
         case Route::inSkipped:
+        case Route::leftOutElement:
             return true;
         case Route::unkeptMember:
             return current().null();
@@ -165,9 +169,9 @@ private:
         }
         ++m_depth;
         const Route where = route();
-        if (where == Route::inSkipped || where == Route::unkeptMember) {
+        if (where == Route::inSkipped || where == Route::unkeptMember || where == Route::leftOutElement) {
             ++m_skipDepth;
-            return where == Route::inSkipped || current().null();
+            return where != Route::unkeptMember || current().null();
         }
         const bool elementRoot = where == Route::newElement;
         if (elementRoot) {
@@ -203,7 +207,7 @@ private:
     Builder m_root;
     const StreamedValues& m_handler;
     std::size_t m_depth = 0;
-    // Open containers inside an unkept member (the member's own value counted).
+    // Open containers inside an unkept member or a left-out element (its own value counted).
     std::size_t m_skipDepth = 0;
     std::vector<Level> m_levels;
     Path m_path;

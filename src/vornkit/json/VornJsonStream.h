@@ -31,6 +31,9 @@ struct StreamedValues {
     // Whether the value of the object member at `memberPath` is built; one that is not is still read (and must
     // be valid JSON) but stands as null. Without this callback every member is built.
     std::function<bool(const Path& memberPath)> keeps;
+    // Whether the element at `elementPath` of an array that is not streamed is built; one that is not is still read
+    // (and must be valid JSON) but left out of its array. Without this callback every element is built.
+    std::function<bool(const Path& elementPath)> keepsElement;
     // A streamed array opens; a repeated key opens its array again.
     std::function<void(const Path& arrayPath)> onStart;
     // A complete element of a streamed array; `path` ends with its index. Streamed arrays inside it were handed

@@ -278,4 +278,23 @@ TEST(VornJsonStreamTest, ErrorPositionsAreTheLibrarysOwnWhateverComesFirst)
     }
 }
 
+// Elements the handler does not keep are read, and must be valid, but leave no trace in their array; other arrays,
+// and the members around them, are built as they stand.
+TEST(VornJsonStreamTest, ElementsNotKeptAreLeftOutOfTheirArray)
+{
+    VornJson::StreamedValues handler;
+    std::vector<std::size_t> asked;
+    handler.keepsElement = [&](const Path& path) {
+        if (path.size() != 2 || !path[0].isKey("a")) {
+            return true;
+        }
+        asked.push_back(path.back().index);
+        return path.back().index % 2 == 0;
+    };
+    const Json parsed = VornJson::parseStreaming(R"({"a":[1,{"x":[1,2]},"s",[4,[5]],null],"b":[[6],7]})", handler);
+    EXPECT_EQ(parsed, Json::parse(R"({"a":[1,"s",null],"b":[[6],7]})"));
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_THROW((void)VornJson::parseStreaming(R"({"a":[1,{"x":tru}]})", handler), VornJson::Error);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -10,6 +12,7 @@
 
 #include "kelo/core/services/BitwardenFormat.h"
 #include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/ImportReport.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/json/VornJsonStream.h"
 #include "vornkit/localization/VornGraphemeText.h"
@@ -171,9 +174,89 @@ std::string cardExpiry(const std::optional<std::string>& month, const std::optio
     return expiry;
 }
 
-// The item of one record; its folder becomes a tag once the folders are known.
-// The record's texts are moved into the item.
-VaultItem readItem(Json& entry, const std::string& path, std::optional<std::string>& folderId,
+// What a record's lists gave while they were read, element by element, before the record itself was complete: the
+// fields kept (at most ImportReport::maxItemParts), the first URI, and the first fault of each list, which the record
+// reports in its turn. A list the record replaces or drops is never used.
+struct RecordParts {
+    std::vector<CustomSecretField> fields;
+    bool fieldsCut = false;
+    std::exception_ptr fieldFault;
+    std::optional<std::string> firstURI;
+    bool sawURI = false;
+    std::exception_ptr uriFault;
+
+    void clearFields()
+    {
+        fields.clear();
+        fieldsCut = false;
+        fieldFault = nullptr;
+    }
+    void clearURIs()
+    {
+        firstURI.reset();
+        sawURI = false;
+        uriFault = nullptr;
+    }
+
+    void readField(Json& field, const std::string& fieldPath, VornRandomSource& random)
+    {
+        if (fieldFault) {
+            return;
+        }
+        try {
+            requireObject(field, fieldPath);
+            std::optional<std::string> label = takenText(field, "name", fieldPath);
+            std::string value = takenText(field, "value", fieldPath).value_or("");
+            const std::optional<std::int64_t> fieldType = optionalInteger(field, "type", fieldPath);
+            if (!label || label->empty()) {
+                return;
+            }
+            if (fields.size() == ImportReport::maxItemParts) {
+                fieldsCut = true;
+                return;
+            }
+            fields.push_back({VornUUID::random(random), std::move(*label), std::move(value),
+                              fieldType == BitwardenFormat::hiddenFieldType});
+        } catch (const ImportExportError&) {
+            fieldFault = std::current_exception();
+        }
+    }
+
+    void readURI(Json& uri, const std::string& uriPath)
+    {
+        if (uriFault) {
+            return;
+        }
+        try {
+            requireObject(uri, uriPath);
+            std::optional<std::string> text = takenText(uri, "uri", uriPath);
+            if (!sawURI) {
+                firstURI = std::move(text);
+                sawURI = true;
+            }
+        } catch (const ImportExportError&) {
+            uriFault = std::current_exception();
+        }
+    }
+};
+
+// Whether the record holds the list under `key` as an array (its elements were read as they came); nothing when it
+// has no such list, an error when it holds something else there.
+bool hasList(const Json& object, std::string_view key, const std::string& path)
+{
+    const Json* value = member(object, key);
+    if (value == nullptr) {
+        return false;
+    }
+    if (!value->is_array()) {
+        invalid(keyPath(path, key), "expected an array");
+    }
+    return true;
+}
+
+// The item of one record; its folder becomes a tag once the folders are known. The record's texts are moved into
+// the item, and its lists come from `parts`.
+VaultItem readItem(Json& entry, const std::string& path, std::optional<std::string>& folderId, RecordParts& parts,
                    const VornClock& clock, VornRandomSource& random)
 {
     (void)takenText(entry, "id", path); // not used, but still a text when present
@@ -188,15 +271,14 @@ VaultItem readItem(Json& entry, const std::string& path, std::optional<std::stri
     const bool favorite = optionalBool(entry, "favorite", path).value_or(false);
 
     std::vector<CustomSecretField> fields;
-    forEachObject(entry, "fields", path, [&](Json& field, const std::string& fieldPath) {
-        std::optional<std::string> label = takenText(field, "name", fieldPath);
-        std::string value = takenText(field, "value", fieldPath).value_or("");
-        const std::optional<std::int64_t> fieldType = optionalInteger(field, "type", fieldPath);
-        if (label && !label->empty()) {
-            fields.push_back({VornUUID::random(random), std::move(*label), std::move(value),
-                              fieldType == BitwardenFormat::hiddenFieldType});
+    if (hasList(entry, "fields", path)) {
+        if (parts.fieldFault) {
+            std::rethrow_exception(parts.fieldFault);
         }
-    });
+        fields = std::move(parts.fields);
+    } else {
+        parts.fieldsCut = false;
+    }
 
     // Both sub-objects are decoded whatever the type, so a malformed one fails the import either way.
     Json* login = mutableMember(entry, "login");
@@ -207,14 +289,12 @@ VaultItem readItem(Json& entry, const std::string& path, std::optional<std::stri
         username = takenText(*login, "username", loginPath);
         password = takenText(*login, "password", loginPath);
         totp = takenText(*login, "totp", loginPath);
-        bool first = true;
-        forEachObject(*login, "uris", loginPath, [&](Json& uri, const std::string& uriPath) {
-            std::optional<std::string> text = takenText(uri, "uri", uriPath);
-            if (first) {
-                url = std::move(text);
-                first = false;
+        if (hasList(*login, "uris", loginPath)) {
+            if (parts.uriFault) {
+                std::rethrow_exception(parts.uriFault);
             }
-        });
+            url = std::move(parts.firstURI);
+        }
     }
     Json* card = mutableMember(entry, "card");
     std::optional<std::string> holder, number, month, year, code;
@@ -248,6 +328,60 @@ VaultItem readItem(Json& entry, const std::string& path, std::optional<std::stri
         item.url = std::move(url).value_or("");
     }
     return item;
+}
+
+// Where a value stands: the records, a record's fields and its login's URIs, which are read an element at a time.
+bool isRecordList(const VornJson::Path& path) { return path.size() == 1 && path[0].isKey("items"); }
+bool isInRecord(const VornJson::Path& path)
+{
+    return path.size() >= 3 && path[0].isKey("items") && path[1].inArray;
+}
+bool isFieldList(const VornJson::Path& path) { return path.size() == 3 && isInRecord(path) && path[2].isKey("fields"); }
+bool isURIList(const VornJson::Path& path)
+{
+    return path.size() == 4 && isInRecord(path) && path[2].isKey("login") && path[3].isKey("uris");
+}
+
+template <std::size_t N>
+bool isOneOf(const VornJson::PathStep& step, const std::array<std::string_view, N>& keys)
+{
+    return !step.inArray && std::find(keys.begin(), keys.end(), step.key) != keys.end();
+}
+
+// Whether a member is one the import reads: any other stands as null, and nothing inside it is built. Members of
+// the document's top and of its folders are all kept, so their checks stay those of the whole tree.
+bool isReadMember(const VornJson::Path& path)
+{
+    if (!isInRecord(path)) {
+        return true;
+    }
+    static constexpr std::array<std::string_view, 9> recordKeys = {"id",    "folderId", "type",  "name", "notes",
+                                                                   "favorite", "login", "card", "fields"};
+    static constexpr std::array<std::string_view, 4> loginKeys = {"username", "password", "totp", "uris"};
+    static constexpr std::array<std::string_view, 5> cardKeys = {"cardholderName", "number", "expMonth", "expYear",
+                                                                 "code"};
+    static constexpr std::array<std::string_view, 3> fieldKeys = {"name", "value", "type"};
+    static constexpr std::array<std::string_view, 1> uriKeys = {"uri"};
+    if (!isOneOf(path[2], recordKeys)) {
+        return false;
+    }
+    if (path.size() == 3) {
+        return true;
+    }
+    // Inside a member that holds text or a number only its kind is looked at.
+    if (path[2].isKey("login")) {
+        if (!isOneOf(path[3], loginKeys)) {
+            return false;
+        }
+        return path.size() == 4 || (path[3].isKey("uris") && path[4].inArray && (path.size() == 5 || (path.size() == 6 && isOneOf(path[5], uriKeys))));
+    }
+    if (path[2].isKey("card")) {
+        return path.size() == 4 && isOneOf(path[3], cardKeys);
+    }
+    if (path[2].isKey("fields")) {
+        return path[3].inArray && (path.size() == 4 || (path.size() == 5 && isOneOf(path[4], fieldKeys)));
+    }
+    return false;
 }
 
 // How many records the last "items" list of the document holds, read without building them; `root` is the rest
@@ -313,15 +447,22 @@ std::vector<VaultItem> importBitwardenJSON(std::span<const std::uint8_t> data, c
 
 std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornClock& clock, VornRandomSource& random)
 {
+    return importBitwardenJSONReport(data, clock, random).items;
+}
+
+ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& clock, VornRandomSource& random)
+{
     ImportExportError::requireImportableSize(data.size());
     const std::string rootPath = "$";
     const std::string itemsPath = keyPath(rootPath, "items");
 
-    // Items are made while their records are read, so the tree of a large export never exists whole beside them.
+    // Items are made while their records are read, so the tree of a large export never exists whole beside them, and
+    // a record's own lists are read an element at a time, so neither does the tree of one large record.
     // A fault in a record waits until the document as a whole has been judged, so the errors come in the order
     // they would from the whole tree; the records after it are only counted.
     std::vector<VaultItem> items;
     std::vector<std::optional<std::string>> folderIds;
+    std::vector<ImportReport::Notice> warnings;
     // A first reading counts the records: more than one import takes are refused after the document's own checks,
     // with no item made; otherwise the items are made into a list of its final size.
     {
@@ -336,36 +477,71 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     }
     std::size_t recordCount = 0;
     std::exception_ptr recordFault;
-    VornJson::StreamedArray records;
-    records.onStart = [&] {
-        // A repeated "items" key: as in a tree, the last array is the one that counts.
+    RecordParts parts;
+    const auto dropItems = [&] {
         items.clear();
         folderIds.clear();
-        recordCount = 0;
-        recordFault = nullptr;
+        warnings.clear();
     };
-    records.onElement = [&](Json& entry, std::size_t index) {
-        ++recordCount;
-        if (recordFault || recordCount > ImportExportError::maxImportItems) {
-            items.clear();
-            folderIds.clear();
+    const auto reading = [&] { return !recordFault && recordCount < ImportExportError::maxImportItems; };
+    VornJson::StreamedValues records;
+    records.streams = [](const VornJson::Path& path) {
+        return isRecordList(path) || isFieldList(path) || isURIList(path);
+    };
+    records.keeps = isReadMember;
+    records.onStart = [&](const VornJson::Path& path) {
+        if (isFieldList(path)) {
+            parts.clearFields();
+        } else if (isURIList(path)) {
+            parts.clearURIs();
+        } else {
+            // A repeated "items" key: as in a tree, the last array is the one that counts.
+            dropItems();
+            recordCount = 0;
+            recordFault = nullptr;
+        }
+    };
+    records.onElement = [&](const VornJson::Path& path, Json& element) {
+        if (path.size() == 4) {
+            if (reading()) {
+                parts.readField(element, indexPath(keyPath(indexPath(itemsPath, path[1].index), "fields"), path[3].index),
+                                random);
+            }
             return;
         }
-        try {
-            const std::string path = indexPath(itemsPath, index);
-            std::optional<std::string> folderId;
-            requireObject(entry, path);
-            items.push_back(readItem(entry, path, folderId, clock, random));
-            folderIds.push_back(std::move(folderId));
-        } catch (const ImportExportError&) {
-            recordFault = std::current_exception();
-            items.clear();
-            folderIds.clear();
+        if (path.size() == 5) {
+            if (reading()) {
+                parts.readURI(element, indexPath(keyPath(keyPath(indexPath(itemsPath, path[1].index), "login"), "uris"),
+                                                 path[4].index));
+            }
+            return;
         }
+        const std::size_t index = path.back().index;
+        ++recordCount;
+        if (recordFault || recordCount > ImportExportError::maxImportItems) {
+            dropItems();
+        } else {
+            try {
+                const std::string path = indexPath(itemsPath, index);
+                std::optional<std::string> folderId;
+                requireObject(element, path);
+                items.push_back(readItem(element, path, folderId, parts, clock, random));
+                folderIds.push_back(std::move(folderId));
+                if (parts.fieldsCut) {
+                    warnings.push_back({ImportReport::Warning::partsLeftOut, 0,
+                                        ImportReport::noticeTitle(items.back().title), ImportReport::PartList::customFields});
+                }
+            } catch (const ImportExportError&) {
+                recordFault = std::current_exception();
+                dropItems();
+            }
+        }
+        parts.clearFields();
+        parts.clearURIs();
     };
     Json root;
     try {
-        root = VornJson::parseStreamingArray(data, "items", records);
+        root = VornJson::parseStreaming(data, records);
     } catch (const VornJson::Error& error) {
         throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
     }
@@ -384,7 +560,10 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
             items[i].tags.push_back(folder->second);
         }
     }
-    return items;
+    ImportReport report;
+    report.items = std::move(items);
+    report.warnings = std::move(warnings);
+    return report;
 }
 
 } // namespace ImportExportEngine

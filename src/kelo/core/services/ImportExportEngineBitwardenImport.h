@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
+#include "kelo/core/services/ImportReport.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornRandomSource.h"
 
@@ -23,5 +24,9 @@ namespace ImportExportEngine {
 [[nodiscard]] std::vector<VaultItem> importBitwardenJSON(std::string_view data,
                                                          const VornClock& clock,
                                                          VornRandomSource& random);
+// The same import, with a notice for every record whose custom fields went beyond ImportReport::maxItemParts: its
+// first ones are kept, the rest only checked.
+[[nodiscard]] ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& clock,
+                                                     VornRandomSource& random);
 
 } // namespace ImportExportEngine

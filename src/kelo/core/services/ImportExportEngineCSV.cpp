@@ -438,7 +438,7 @@ ImportReport importCSVReport(std::string_view text, const VornClock& clock, Vorn
     ImportReport report;
     report.items = std::move(items);
     if (const std::optional<std::size_t> quote = reader.unclosedQuote()) {
-        report.warnings.push_back({ImportReport::Warning::unclosedQuote, reader.lineOf(*quote)});
+        report.warnings.push_back({ImportReport::Warning::unclosedQuote, reader.lineOf(*quote), {}, {}});
     }
     return report;
 }

@@ -1,14 +1,17 @@
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornUtf8.h"
 
 namespace ImportExportEngine {
 
@@ -36,33 +39,22 @@ bool isLineBreak(char32_t c) noexcept
 // Line breaks the quoted form writes as \uXXXX, because the reader splits lines at them before unquoting.
 bool needsUnicodeEscape(char32_t c) noexcept { return c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-TextView trimBlanks(TextView text)
+int hexValue(char c) noexcept
 {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
+    if (c >= '0' && c <= '9') {
+        return c - '0';
     }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
     }
-    return text;
-}
-
-int hexValue(char32_t c) noexcept
-{
-    if (c >= U'0' && c <= U'9') {
-        return static_cast<int>(c - U'0');
-    }
-    if (c >= U'a' && c <= U'f') {
-        return static_cast<int>(c - U'a' + 10);
-    }
-    if (c >= U'A' && c <= U'F') {
-        return static_cast<int>(c - U'A' + 10);
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
     }
     return -1;
 }
 
 // "\u" followed by exactly four hex digits naming a scalar other than a surrogate; nothing otherwise.
-std::optional<char32_t> unicodeEscape(TextView text, std::size_t at)
+std::optional<char32_t> unicodeEscape(std::string_view text, std::size_t at)
 {
     if (at + 4 > text.size()) {
         return std::nullopt;
@@ -81,19 +73,78 @@ std::optional<char32_t> unicodeEscape(TextView text, std::size_t at)
     return value;
 }
 
-Text unquoteEnvValue(TextView raw)
+// The scalar that starts at `at` of valid UTF-8 text, and its length in bytes.
+std::pair<char32_t, std::size_t> scalarAt(std::string_view text, std::size_t at)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto i = static_cast<std::int64_t>(at);
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, static_cast<std::int64_t>(text.size()), c);
+    return {c < 0 ? U'\uFFFD' : static_cast<char32_t>(c), static_cast<std::size_t>(i) - at};
+}
+
+// The scalar that ends at `end` of valid UTF-8 text, and its length in bytes.
+std::pair<char32_t, std::size_t> scalarBefore(std::string_view text, std::size_t end)
+{
+    // Continuation bytes are 10xxxxxx; a scalar has at most three of them.
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    return {scalarAt(text, start).first, end - start};
+}
+
+std::string_view trimLeadingBlanks(std::string_view text)
+{
+    while (!text.empty()) {
+        const auto [c, length] = scalarAt(text, 0);
+        if (!isBlank(c)) {
+            break;
+        }
+        text.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    text = trimLeadingBlanks(text);
+    while (!text.empty()) {
+        const auto [c, length] = scalarBefore(text, text.size());
+        if (!isBlank(c)) {
+            break;
+        }
+        text.remove_suffix(length);
+    }
+    return text;
+}
+
+void appendScalar(std::string& out, char32_t c)
+{
+    char bytes[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, static_cast<UChar32>(c));
+    out.append(bytes, static_cast<std::size_t>(length));
+}
+
+// Reads one trimmed raw value of valid UTF-8 text straight into its value: a quoted value is unescaped as it is
+// copied, so a long one costs its own size once.
+std::string unquoteEnvValue(std::string_view raw)
 {
     if (raw.empty()) {
         return {};
     }
-    if (raw.front() == U'"') {
-        Text value;
+    if (raw.front() == '"') {
+        std::string value;
+        const std::size_t close = raw.find('"', 1);
+        value.reserve(std::min(raw.size(), close) - 1);
         for (std::size_t i = 1; i < raw.size(); ++i) {
-            const char32_t c = raw[i];
-            if (c == U'"') {
+            const char c = raw[i];
+            if (c == '"') {
                 break;
             }
-            if (c != U'\\') {
+            if (c != '\\') {
+                // Bytes of a multi-byte scalar are never a quote or a backslash, so they pass through one by one.
                 value.push_back(c);
                 continue;
             }
@@ -101,21 +152,21 @@ Text unquoteEnvValue(TextView raw)
                 break; // a final backslash is dropped
             }
             switch (raw[i]) {
-            case U'n':
-                value.push_back(lineFeed);
+            case 'n':
+                value.push_back('\n');
                 break;
-            case U'r':
-                value.push_back(carriageReturn);
+            case 'r':
+                value.push_back('\r');
                 break;
-            case U't':
-                value.push_back(tab);
+            case 't':
+                value.push_back('\t');
                 break;
-            case U'u':
+            case 'u':
                 if (const auto scalar = unicodeEscape(raw, i + 1)) {
-                    value.push_back(*scalar);
+                    appendScalar(value, *scalar);
                     i += 4;
                 } else {
-                    value.push_back(U'u');
+                    value.push_back('u');
                 }
                 break;
             default:
@@ -124,18 +175,18 @@ Text unquoteEnvValue(TextView raw)
         }
         return value;
     }
-    if (raw.front() == U'\'') {
-        const TextView rest = raw.substr(1);
-        return Text(rest.substr(0, rest.find(U'\'')));
+    if (raw.front() == '\'') {
+        const std::string_view rest = raw.substr(1);
+        return std::string(rest.substr(0, rest.find('\'')));
     }
-    std::size_t cut = raw.find(U" #");
-    if (cut == TextView::npos) {
-        cut = raw.find(U"\t#");
+    std::size_t cut = raw.find(" #");
+    if (cut == std::string_view::npos) {
+        cut = raw.find("\t#");
     }
-    if (cut == TextView::npos) {
-        return Text(raw);
+    if (cut == std::string_view::npos) {
+        return std::string(raw);
     }
-    return Text(trimBlanks(raw.substr(0, cut)));
+    return std::string(trimBlanks(raw.substr(0, cut)));
 }
 
 bool containsAnyOf(TextView text, TextView characters) { return text.find_first_of(characters) != TextView::npos; }
@@ -206,27 +257,31 @@ KeyForm keyForm(TextView key)
     return key.front() == U'#' || key.starts_with(U"export ") ? KeyForm::afterExport : KeyForm::plain;
 }
 
-// Hands each line of the UTF-8 text to `visit` as scalars (invalid sequences as U+FFFD), split at every line-break
-// character. Only the current line is ever decoded, so the text costs the size of its longest line, not four bytes
-// per byte plus a record per line.
+// Hands each line of valid UTF-8 text to `visit` as a view into it, split at every line-break character. No line
+// is copied or decoded whole, so a long one costs nothing beyond the text.
 template <typename Visit>
 void forEachLine(std::string_view text, Visit&& visit)
 {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int64_t>(text.size());
-    Text line;
-    for (std::int64_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        const char32_t scalar = c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
-        if (isLineBreak(scalar)) {
-            visit(TextView(line));
-            line.clear();
-        } else {
-            line.push_back(scalar);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // Every break is one of these bytes, or a two- or three-byte scalar led by 0xC2 (NEL) or 0xE2 (U+2028/9).
+        std::size_t breakLength = 0;
+        if (byte >= 0x0A && byte <= 0x0D) {
+            breakLength = 1;
+        } else if (byte == 0xC2 || byte == 0xE2) {
+            const auto [c, length] = scalarAt(text, i);
+            breakLength = isLineBreak(c) ? length : 0;
         }
+        if (breakLength == 0) {
+            ++i;
+            continue;
+        }
+        visit(text.substr(start, i - start));
+        i += breakLength;
+        start = i;
     }
-    visit(TextView(line));
+    visit(text.substr(start));
 }
 
 // Lines of a comment; CR LF counts as one break.
@@ -249,13 +304,11 @@ std::vector<Text> commentLines(TextView text)
 
 // The text of a comment line: what follows the "#" and the one space the writer puts after it. Blanks beyond that
 // space, and at the line's end, belong to the comment.
-TextView commentText(TextView line)
+std::string_view commentText(std::string_view line)
 {
-    while (!line.empty() && isBlank(line.front())) {
-        line.remove_prefix(1);
-    }
+    line = trimLeadingBlanks(line);
     line.remove_prefix(1); // the "#"
-    if (!line.empty() && line.front() == U' ') {
+    if (!line.empty() && line.front() == ' ') {
         line.remove_prefix(1);
     }
     return line;
@@ -268,47 +321,53 @@ constexpr std::string_view secretWords[] = {"SECRET",     "KEY",     "TOKEN", "P
 
 std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skippedLines)
 {
+    // Lines are read as views into valid UTF-8; text that is not gets each invalid sequence replaced first.
+    std::string repairedText;
+    if (!VornUtf8::isValid(text)) {
+        repairedText = VornUtf8::repaired(text);
+        text = repairedText;
+    }
     std::vector<EnvEntry> entries;
     std::size_t skipped = 0;
     // Comment lines in a row make one comment, a line each, so a multi-line comment the writer split reads back.
-    std::optional<Text> pendingComment;
-    forEachLine(text, [&](TextView line) {
-        const TextView untrimmed = line;
+    std::optional<std::string> pendingComment;
+    forEachLine(text, [&](std::string_view line) {
+        const std::string_view untrimmed = line;
         line = trimBlanks(line);
         if (line.empty()) {
             pendingComment.reset();
             return;
         }
-        if (line.front() == U'#') {
+        if (line.front() == '#') {
             if (pendingComment) {
-                pendingComment->push_back(lineFeed);
+                pendingComment->push_back('\n');
             } else {
                 pendingComment.emplace();
             }
             pendingComment->append(commentText(untrimmed));
             return;
         }
-        if (line.starts_with(U"export ")) {
+        if (line.starts_with("export ")) {
             line = trimBlanks(line.substr(7));
         }
-        const std::size_t equals = line.find(U'=');
-        if (equals == TextView::npos) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
             return;
         }
-        const TextView key = trimBlanks(line.substr(0, equals));
+        const std::string_view key = trimBlanks(line.substr(0, equals));
         if (key.empty()) {
             return;
         }
-        const Text value = unquoteEnvValue(trimBlanks(line.substr(equals + 1)));
+        std::string value = unquoteEnvValue(trimBlanks(line.substr(equals + 1)));
         // A NUL cannot pass into a process environment intact, so such a line makes no entry.
-        if (key.find(U'\0') != TextView::npos || value.find(U'\0') != Text::npos) {
+        if (key.find('\0') != std::string_view::npos || value.find('\0') != std::string::npos) {
             ++skipped;
             return;
         }
-        std::string keyText = VornUnicodeText::utf8(key);
+        std::string keyText(key);
         const bool isSecret = isLikelySecretEnvKey(keyText);
-        entries.push_back(EnvEntry{VornUUID(), std::move(keyText), VornUnicodeText::utf8(value), isSecret,
-                                   pendingComment ? VornUnicodeText::utf8(*pendingComment) : std::string()});
+        entries.push_back(EnvEntry{VornUUID(), std::move(keyText), std::move(value), isSecret,
+                                   pendingComment ? std::move(*pendingComment) : std::string()});
         pendingComment.reset();
     });
     if (skippedLines != nullptr) {

@@ -176,6 +176,10 @@ constexpr std::size_t documentPieceBytes = std::size_t{64} * 1024;
 // at another column.
 constexpr std::size_t firstPieceBytes = 1024;
 
+// Text is handed on as it is read, but a tag (its attributes included), a comment or a processing instruction is one
+// token that the parser holds whole, in its buffer and again decoded: none in a real export comes near this size.
+constexpr std::size_t maxTokenBytes = std::size_t{1} << 20;
+
 XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> document, std::size_t pieceBytes,
                          std::size_t& scanned)
 {
@@ -185,6 +189,12 @@ XML_Status parseInPieces(XML_Parser parser, std::span<const std::uint8_t> docume
         // is at least as long as that token so far: a long token is read a bounded number of times, not once a piece.
         const XML_Index reached = XML_GetCurrentByteIndex(parser);
         const std::size_t unfinished = reached < 0 ? 0 : fed - std::min(fed, static_cast<std::size_t>(reached));
+        if (unfinished > maxTokenBytes) {
+            throw ExternalVaultImportError::invalidKeePassXML(
+                "line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
+                ": a tag, comment or processing instruction longer than " + std::to_string(maxTokenBytes >> 20) +
+                " MiB");
+        }
         const std::size_t least = fed == 0 ? std::max(pieceBytes, firstPieceBytes) : pieceBytes;
         const std::size_t size = std::min(std::max(least, unfinished), document.size() - fed);
         const bool last = fed + size == document.size();

@@ -1,6 +1,8 @@
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -82,11 +84,138 @@ bool isInsideItem(const Path& path)
     return (path.size() >= 3 && path[0].key == "items") || path.size() >= 7;
 }
 
+// The steps of a path below the item object it is in.
+std::span<const VornJson::PathStep> inItem(const Path& path)
+{
+    const std::size_t itemDepth = path[0].key == "items" ? 2 : 6;
+    return std::span<const VornJson::PathStep>(path).subspan(std::min(itemDepth, path.size()));
+}
+
+template <std::size_t N>
+bool isOneOf(const VornJson::PathStep& step, const std::array<std::string_view, N>& keys)
+{
+    return !step.inArray && std::find(keys.begin(), keys.end(), step.key) != keys.end();
+}
+
+// Whether a member inside an item is one the item reader looks at: any other stands as null and nothing inside it
+// is built. Inside a member read as text or a number only its kind counts, so nothing there is built either.
+bool isReadInItem(std::span<const VornJson::PathStep> steps)
+{
+    static constexpr std::array<std::string_view, 5> itemKeys = {"categoryUuid", "overview", "details", "favIndex",
+                                                                 "state"};
+    static constexpr std::array<std::string_view, 4> overviewKeys = {"title", "url", "urls", "tags"};
+    static constexpr std::array<std::string_view, 4> detailsKeys = {"loginFields", "password", "sections", "notesPlain"};
+    static constexpr std::array<std::string_view, 4> loginFieldKeys = {"designation", "value", "name", "fieldType"};
+    static constexpr std::array<std::string_view, 3> sectionFieldKeys = {"value", "title", "id"};
+    static constexpr std::array<std::string_view, 6> valueKeys = {"totp",     "concealed",        "string",
+                                                                  "monthYear", "creditCardNumber", "email"};
+    const auto at = [&](std::size_t i, std::string_view key) { return steps.size() > i && steps[i].isKey(key); };
+    const auto element = [&](std::size_t i) { return steps.size() > i && steps[i].inArray; };
+    if (!isOneOf(steps[0], itemKeys)) {
+        return false;
+    }
+    if (steps.size() == 1) {
+        return true;
+    }
+    if (at(0, "overview")) {
+        if (!isOneOf(steps[1], overviewKeys)) {
+            return false;
+        }
+        return steps.size() == 2 ||
+               (at(1, "urls") && element(2) && steps.size() == 4 && steps[3].isKey("url"));
+    }
+    if (!at(0, "details") || !isOneOf(steps[1], detailsKeys)) {
+        return false;
+    }
+    if (steps.size() == 2) {
+        return true;
+    }
+    if (at(1, "loginFields")) {
+        return element(2) && steps.size() == 4 && isOneOf(steps[3], loginFieldKeys);
+    }
+    if (!at(1, "sections") || !element(2) || !at(3, "fields")) {
+        return false;
+    }
+    if (steps.size() == 4) {
+        return true;
+    }
+    if (!element(4) || !isOneOf(steps[5], sectionFieldKeys)) {
+        return false;
+    }
+    if (steps.size() == 6) {
+        return true;
+    }
+    if (!at(5, "value") || !isOneOf(steps[6], valueKeys)) {
+        return false;
+    }
+    return steps.size() == 7 || (at(6, "email") && steps.size() == 8 && steps[7].isKey("email_address"));
+}
+
+// How much of one item's lists is built: any real export stays within it. An item holding more is read up to here,
+// and the lists cut are named once the item is made.
+class ItemPartsBudget {
+public:
+    // Whether the element at the end of `steps`, below an item, is built.
+    bool keeps(std::span<const VornJson::PathStep> steps)
+    {
+        const auto at = [&](std::size_t i, std::string_view key) { return steps.size() > i && steps[i].isKey(key); };
+        const std::size_t index = steps.back().index;
+        if (steps.size() == 3 && at(0, "overview") && at(1, "urls")) {
+            return index == 0; // only the first is read
+        }
+        if (steps.size() == 3 && at(0, "overview") && at(1, "tags")) {
+            return within(index, m_tagsCut);
+        }
+        if (steps.size() == 3 && at(0, "details") && at(1, "loginFields")) {
+            return within(index, m_fieldsCut);
+        }
+        if (steps.size() == 3 && at(0, "details") && at(1, "sections")) {
+            return within(index, m_sectionsCut);
+        }
+        if (steps.size() == 5 && at(0, "details") && at(1, "sections") && at(3, "fields")) {
+            return within(m_sectionFields++, m_fieldsCut);
+        }
+        // An array where the reader looks for text or a number: only its kind counts.
+        return false;
+    }
+
+    // The lists cut in the item just read, its custom fields too when the reader cut them; then the next item starts.
+    std::vector<ImportReport::PartList> takeCuts(bool customFieldsCut)
+    {
+        std::vector<ImportReport::PartList> cuts;
+        if (m_fieldsCut || customFieldsCut) {
+            cuts.push_back(ImportReport::PartList::customFields);
+        }
+        if (m_tagsCut) {
+            cuts.push_back(ImportReport::PartList::tags);
+        }
+        if (m_sectionsCut) {
+            cuts.push_back(ImportReport::PartList::sections);
+        }
+        *this = {};
+        return cuts;
+    }
+
+private:
+    static bool within(std::size_t index, bool& cut)
+    {
+        const bool kept = index < ImportReport::maxItemParts;
+        cut = cut || !kept;
+        return kept;
+    }
+
+    std::size_t m_sectionFields = 0;
+    bool m_fieldsCut = false;
+    bool m_tagsCut = false;
+    bool m_sectionsCut = false;
+};
+
 // The work list of one form of the document: the items made and the archived ones left out, in work-list order,
 // and how many entries it holds and how many of them are archived (a counting reading keeps only the numbers).
 struct WorkList {
     std::vector<VaultItem> items;
     std::vector<SkippedRecord> archived;
+    std::vector<ImportReport::Notice> warnings;
     std::size_t entries = 0;
     std::size_t archivedEntries = 0;
 
@@ -94,14 +223,16 @@ struct WorkList {
     struct Mark {
         std::size_t items = 0;
         std::size_t archived = 0;
+        std::size_t warnings = 0;
         std::size_t entries = 0;
         std::size_t archivedEntries = 0;
     };
-    [[nodiscard]] Mark mark() const { return {items.size(), archived.size(), entries, archivedEntries}; }
+    [[nodiscard]] Mark mark() const { return {items.size(), archived.size(), warnings.size(), entries, archivedEntries}; }
     void dropAfter(const Mark& at)
     {
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(at.items), items.end());
         archived.erase(archived.begin() + static_cast<std::ptrdiff_t>(at.archived), archived.end());
+        warnings.erase(warnings.begin() + static_cast<std::ptrdiff_t>(at.warnings), warnings.end());
         entries = at.entries;
         archivedEntries = at.archivedEntries;
     }
@@ -135,11 +266,13 @@ public:
             }
             const bool flat = path[0].key == "items";
             if (making == (flat ? Making::flatItems : Making::accountItems)) {
-                return true;
+                return isReadInItem(inItem(path));
             }
             // Only counted: an item's state alone, which says whether it is archived.
             return path.size() == (flat ? 3U : 7U) && path.back().isKey("state");
         };
+        // Only the items being made are built, so only their lists need bounds.
+        values.keepsElement = [this](const Path& path) { return !isInsideItem(path) || m_budget.keeps(inItem(path)); };
         values.onStart = [this](const Path& path) { started(path); };
         values.onElement = [this](const Path& path, Json& element) { completed(path, element); };
         return values;
@@ -190,6 +323,7 @@ private:
     {
         ImportExportError::requireImportableItemCount(form.entries);
         report.items = std::move(form.items);
+        report.warnings = std::move(form.warnings);
         if (malformed.empty()) {
             report.skipped = std::move(form.archived);
             return;
@@ -234,9 +368,11 @@ private:
         if (path.size() == 2 && path[0].key == "items") {
             readEntry(element, m_flat, m_making == Making::flatItems, m_flatBroken, {},
                       [&] { return indexed("items", path[1].index); });
+            m_budget = {};
         } else if (path.size() == 6) {
             readEntry(element, m_accounts, m_making == Making::accountItems, m_vaultItemsBroken, m_vaultStart,
                       [&] { return indexed(vaultPath(path) + ".items", path[5].index); });
+            m_budget = {};
         } else if (path.size() == 4) {
             completedVault(path, element);
         } else if (path.size() == 2) {
@@ -267,7 +403,12 @@ private:
                 into.archived.push_back({location(), ImportReport::SkipReason::archived});
             }
         } else if (make) {
-            into.items.push_back(OnePasswordItemReader::readItem(element, std::nullopt, m_clock, m_random));
+            bool fieldsCut = false;
+            into.items.push_back(OnePasswordItemReader::readItem(element, std::nullopt, m_clock, m_random, &fieldsCut));
+            for (const ImportReport::PartList list : m_budget.takeCuts(fieldsCut)) {
+                into.warnings.push_back({ImportReport::Warning::partsLeftOut, 0,
+                                         ImportReport::noticeTitle(into.items.back().title), list});
+            }
         }
     }
 
@@ -326,6 +467,7 @@ private:
     const VornClock& m_clock;
     VornRandomSource& m_random;
     Making m_making;
+    ItemPartsBudget m_budget;
     Making m_form = Making::nothing;
     std::size_t m_itemCount = 0;
     std::size_t m_archivedCount = 0;

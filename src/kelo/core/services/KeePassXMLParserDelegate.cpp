@@ -95,7 +95,12 @@ void KeePassXMLParserDelegate::didStartElement(std::string_view name, std::span<
     } else if (name == "Entry") {
         if (m_historyDepth == 0) {
             m_inEntry = true;
-            m_currentEntryStrings.clear();
+            for (std::string* field : {&m_title, &m_username, &m_password, &m_url, &m_notes, &m_otp}) {
+                field->clear();
+            }
+            m_otpTaken = false;
+            m_customStrings.clear();
+            m_customStringsCut = false;
             m_currentEntryTags.clear();
             m_currentEntryLine = line;
         }
@@ -182,7 +187,7 @@ void KeePassXMLParserDelegate::didEndElement(std::string_view name)
         if (m_inStringNode) {
             std::string key = VornUnicodeText::trimmed(m_currentKey);
             if (!key.empty()) {
-                m_currentEntryStrings.push_back({std::move(key), std::move(m_currentValue), m_currentValueProtected});
+                takeString(std::move(key), std::move(m_currentValue), m_currentValueProtected);
             }
             m_currentValue.clear();
             m_inStringNode = false;
@@ -202,8 +207,10 @@ ImportReport KeePassXMLParserDelegate::takeReport()
     ImportReport report;
     report.items = std::move(m_items);
     report.skipped = std::move(m_skipped);
+    report.warnings = std::move(m_warnings);
     m_items.clear();
     m_skipped.clear();
+    m_warnings.clear();
     return report;
 }
 
@@ -255,8 +262,9 @@ void KeePassXMLParserDelegate::updateRecycleBin(GroupFrame& frame)
     }
 }
 
-std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
+std::vector<std::string> KeePassXMLParserDelegate::entryTags(bool& cut) const
 {
+    cut = false;
     std::vector<std::string> tags;
     std::unordered_set<std::string> used;
     std::size_t pathBytes = 0;
@@ -273,11 +281,45 @@ std::vector<std::string> KeePassXMLParserDelegate::entryTags() const
         const std::size_t end = std::min(m_currentEntryTags.find_first_of(";,", start), m_currentEntryTags.size());
         std::string piece = VornUnicodeText::trimmed(std::string_view(m_currentEntryTags).substr(start, end - start));
         if (!piece.empty() && used.insert(VornUnicodeText::lowercased(piece)).second) {
+            if (tags.size() == ImportReport::maxItemParts) {
+                cut = true;
+                break;
+            }
             tags.push_back(std::move(piece));
         }
         start = end + 1;
     }
     return tags;
+}
+
+void KeePassXMLParserDelegate::takeString(std::string key, std::string value, bool isProtected)
+{
+    // The entry's strings are moved into the item, never copied: a value may be as long as the document.
+    if (key == "Title") {
+        m_title = std::move(value);
+    } else if (key == "UserName") {
+        m_username = std::move(value);
+    } else if (key == "Password") {
+        m_password = std::move(value);
+    } else if (key == "URL") {
+        m_url = std::move(value);
+    } else if (key == "Notes") {
+        m_notes = std::move(value);
+    } else if (contains(otpKeys, key)) {
+        if (!m_otpTaken) {
+            std::string trimmed = VornUnicodeText::trimmed(value);
+            if (!trimmed.empty()) {
+                m_otp = std::move(trimmed);
+                m_otpTaken = true;
+            }
+        }
+    } else if (!value.empty()) {
+        if (m_customStrings.size() == ImportReport::maxItemParts) {
+            m_customStringsCut = true;
+        } else {
+            m_customStrings.push_back({std::move(key), std::move(value), isProtected});
+        }
+    }
 }
 
 void KeePassXMLParserDelegate::finalizeEntry()
@@ -288,34 +330,8 @@ void KeePassXMLParserDelegate::finalizeEntry()
         return;
     }
 
-    std::string title, username, password, url, notes, otp;
-    bool otpTaken = false;
-    // The entry's strings are moved into the item, never copied: a value may be as long as the document.
-    std::vector<EntryString*> customStrings;
-    for (EntryString& string : m_currentEntryStrings) {
-        if (string.key == "Title") {
-            title = std::move(string.value);
-        } else if (string.key == "UserName") {
-            username = std::move(string.value);
-        } else if (string.key == "Password") {
-            password = std::move(string.value);
-        } else if (string.key == "URL") {
-            url = std::move(string.value);
-        } else if (string.key == "Notes") {
-            notes = std::move(string.value);
-        } else if (contains(otpKeys, string.key)) {
-            if (!otpTaken) {
-                std::string value = VornUnicodeText::trimmed(string.value);
-                if (!value.empty()) {
-                    otp = std::move(value);
-                    otpTaken = true;
-                }
-            }
-        } else if (!string.value.empty()) {
-            customStrings.push_back(&string);
-        }
-    }
-
+    std::string title = std::move(m_title), username = std::move(m_username), password = std::move(m_password),
+                url = std::move(m_url), notes = std::move(m_notes);
     if (title.empty() && username.empty() && password.empty() && url.empty() && notes.empty()) {
         skipEntry(ImportReport::SkipReason::nothingToKeep);
         return;
@@ -328,14 +344,22 @@ void KeePassXMLParserDelegate::finalizeEntry()
     item.username = std::move(username);
     item.password = std::move(password);
     item.url = std::move(url);
-    item.totpURI = std::move(otp);
+    item.totpURI = std::move(m_otp);
     item.notes = std::move(notes);
-    item.customFields.reserve(customStrings.size());
-    for (EntryString* string : customStrings) {
+    item.customFields.reserve(m_customStrings.size());
+    for (EntryString& string : m_customStrings) {
         item.customFields.push_back(
-            {VornUUID::random(m_random), std::move(string->key), std::move(string->value), string->isProtected});
+            {VornUUID::random(m_random), std::move(string.key), std::move(string.value), string.isProtected});
     }
-    m_currentEntryStrings.clear();
-    item.tags = entryTags();
+    m_customStrings.clear();
+    bool tagsCut = false;
+    item.tags = entryTags(tagsCut);
+    for (const auto& [cut, list] : {std::pair{m_customStringsCut, ImportReport::PartList::customFields},
+                                    std::pair{tagsCut, ImportReport::PartList::tags}}) {
+        if (cut) {
+            m_warnings.push_back({ImportReport::Warning::partsLeftOut, m_currentEntryLine,
+                                  ImportReport::noticeTitle(item.title), list});
+        }
+    }
     m_items.push_back(std::move(item));
 }

@@ -53,9 +53,12 @@ private:
         bool isRecycleBin = false;
     };
 
+    // Sorts a finished string of the current entry into its place: a standard field, the one-time password, or a
+    // custom field while the entry has room for one.
+    void takeString(std::string key, std::string value, bool isProtected);
     void finalizeEntry();
     void skipEntry(ImportReport::SkipReason reason);
-    [[nodiscard]] std::vector<std::string> entryTags() const;
+    [[nodiscard]] std::vector<std::string> entryTags(bool& cut) const;
     void setGroupName(std::string name);
     void setGroupUUID(std::string uuid);
     void updateRecycleBin(GroupFrame& frame);
@@ -88,10 +91,16 @@ private:
     std::string m_currentKey;
     std::string m_currentValue;
     bool m_currentValueProtected = false;
-    std::vector<EntryString> m_currentEntryStrings;
+    // The current entry's strings as they end: the standard ones by key (a later one replaces an earlier), the
+    // first non-empty one-time password, and the custom ones with a value, at most ImportReport::maxItemParts.
+    std::string m_title, m_username, m_password, m_url, m_notes, m_otp;
+    bool m_otpTaken = false;
+    std::vector<EntryString> m_customStrings;
+    bool m_customStringsCut = false;
     std::string m_currentEntryTags;
     bool m_inTagsNode = false;
 
     std::uint64_t m_currentEntryLine = 0;
     std::vector<ImportReport::SkippedRecord> m_skipped;
+    std::vector<ImportReport::Notice> m_warnings;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "kelo/core/services/ImportReport.h"
 #include "kelo/core/services/OnePasswordJSONValues.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -82,10 +83,15 @@ struct ItemValues {
     DatabaseDetails database;
     PaymentCardDetails card;
     std::vector<CustomSecretField> customFields;
+    bool customFieldsCut = false;
     VornRandomSource* random = nullptr;
 
     void addField(std::string label, std::string value, bool concealed)
     {
+        if (customFields.size() == ImportReport::maxItemParts) {
+            customFieldsCut = true;
+            return;
+        }
         customFields.push_back({VornUUID::random(*random), std::move(label), std::move(value), concealed});
     }
 };
@@ -205,7 +211,7 @@ void readSectionField(Json& field, ItemValues& values)
 } // namespace
 
 VaultItem readItem(nlohmann::json& item, const std::optional<std::string>& vaultName, const VornClock& clock,
-                   VornRandomSource& random)
+                   VornRandomSource& random, bool* customFieldsCut)
 {
     ItemValues values;
     values.random = &random;
@@ -261,6 +267,9 @@ VaultItem readItem(nlohmann::json& item, const std::optional<std::string>& vault
     result.customFields = std::move(values.customFields);
     result.tags = std::move(tags);
     result.isFavorite = wholeNumber(item, "favIndex").value_or(0) > 0;
+    if (customFieldsCut != nullptr) {
+        *customFieldsCut = values.customFieldsCut;
+    }
     return result;
 }
 

@@ -14,8 +14,9 @@
 namespace OnePasswordItemReader {
 
 // `vaultName` is the name of the vault the item came from (a tag), nothing for the flat form. The item's texts are
-// moved out of `item`, which is left for dropping.
+// moved out of `item`, which is left for dropping. It keeps at most ImportReport::maxItemParts custom fields;
+// `customFieldsCut`, when given, says whether there were more.
 [[nodiscard]] VaultItem readItem(nlohmann::json& item, const std::optional<std::string>& vaultName,
-                                 const VornClock& clock, VornRandomSource& random);
+                                 const VornClock& clock, VornRandomSource& random, bool* customFieldsCut = nullptr);
 
 } // namespace OnePasswordItemReader

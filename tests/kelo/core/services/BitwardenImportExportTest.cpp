@@ -565,4 +565,72 @@ TEST_F(BitwardenImportExportTest, ALongCardMonthOrYearIsHeldAboutOnce)
     }
 }
 
+// A record's lists are read an element at a time: one record of many parts costs about nothing beyond the input, and
+// keeps at most so many custom fields, with a notice naming the item.
+TEST_F(BitwardenImportExportTest, OneRecordOfManyPartsIsReadAnElementAtATime)
+{
+    const std::size_t most = ImportReport::maxItemParts;
+    const auto repeated = [](std::string_view part, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += (i > 0 ? "," : "") + std::string(part);
+        }
+        return text;
+    };
+    std::string named;
+    for (std::size_t i = 0; i < most + 3; ++i) {
+        named += R"({"name":"f)" + std::to_string(i) + R"(","value":"v","type":1},{"value":"unnamed"},)";
+    }
+    const std::string json = R"({"items":[{"type":1,"name":"Many","fields":[)" + named + repeated("{}", 200'000) +
+                             R"(],"login":{"uris":[{"uri":"first"},)" + repeated(R"({"uri":"later"})", 100'000) +
+                             R"(]},"passwordHistory":[)" + repeated("{}", 100'000) + R"(]},)" +
+                             R"({"type":1,"name":"AtTheBound","fields":[)" + repeated(R"({"name":"f"})", most) + "]}]}";
+    ImportReport report;
+    const auto heap = VornHeapPeak::during(
+        [&] { report = ImportExportEngine::importBitwardenJSONReport(json, m_clock, systemRandom()); });
+    ASSERT_EQ(report.items.size(), 2U);
+    const VaultItem& many = report.items[0];
+    EXPECT_EQ(many.url, "first");
+    ASSERT_EQ(many.customFields.size(), most);
+    EXPECT_EQ(many.customFields.front().label, "f0");
+    EXPECT_TRUE(many.customFields.front().isConcealed);
+    EXPECT_EQ(many.customFields.back().label, "f" + std::to_string(most - 1));
+    EXPECT_EQ(report.items[1].customFields.size(), most);
+    ASSERT_EQ(report.warnings.size(), 1U);
+    EXPECT_EQ(report.warnings[0].warning, ImportReport::Warning::partsLeftOut);
+    EXPECT_EQ(report.warnings[0].itemTitle, "Many");
+    EXPECT_EQ(report.warnings[0].list, ImportReport::PartList::customFields);
+    if (heap) {
+        EXPECT_LT(heap->peak, json.size());
+    }
+}
+
+// The lists are read before their record is complete, yet a record still gives the result and the first fault its
+// whole tree would: a list it replaces or drops counts for nothing, and faults come in the order of its keys.
+TEST_F(BitwardenImportExportTest, ARecordsListsCountAsTheRecordHoldsThem)
+{
+    const auto errorOf = [&](const std::string& item) {
+        const auto error = thrown<ImportExportError>([&] { (void)import(R"({"items":[)" + item + "]}"); });
+        return error ? error->location() : std::string();
+    };
+    EXPECT_EQ(errorOf(R"({"fields":[{"name":5}],"type":"x","name":"n"})"), "$.items[0].type: expected a whole number");
+    EXPECT_EQ(errorOf(R"({"fields":[{"name":"a"},{"name":5}],"type":1,"name":"n"})"), "$.items[0].fields[1].name: expected text");
+    EXPECT_EQ(errorOf(R"({"fields":[{"name":"a"},7],"type":1,"name":"n"})"), "$.items[0].fields[1]: expected an object");
+    EXPECT_EQ(errorOf(R"({"fields":[],"fields":"x","type":1,"name":"n"})"), "$.items[0].fields: expected an array");
+    EXPECT_EQ(errorOf(R"({"login":{"uris":[{"uri":1}]},"fields":[{"name":5}],"type":1,"name":"n"})"),
+              "$.items[0].fields[0].name: expected text");
+    EXPECT_EQ(errorOf(R"({"type":1,"name":"n","login":{"uris":[{"uri":"a"}, 3]}})"), "$.items[0].login.uris[1]: expected an object");
+
+    const VaultItem replaced = importOne(
+        R"({"fields":[{"name":5}],"fields":[{"name":"kept"}],"login":{"uris":[{"uri":"a"}]},"login":{"username":"u"},"type":1,"name":"n"})");
+    ASSERT_EQ(replaced.customFields.size(), 1U);
+    EXPECT_EQ(replaced.customFields[0].label, "kept");
+    EXPECT_EQ(replaced.url, "");
+    EXPECT_EQ(replaced.username, "u");
+    EXPECT_TRUE(importOne(R"({"fields":[{"name":"gone"}],"fields":null,"type":1,"name":"n"})").customFields.empty());
+    // Fields of a record before a faulty one belong to nothing once the import fails.
+    EXPECT_EQ(errorOf(R"({"type":1,"name":"a","fields":[{"name":"x"}]},{"type":1,"fields":[{"name":"y"}]})"),
+              "$.items[1].name: missing");
+}
+
 } // namespace

@@ -394,8 +394,8 @@ TEST_F(CSVImportExportTest, AQuoteLeftOpenIsReportedWithItsLine)
         std::vector<ImportReport::Notice> warnings;
     };
     const std::vector<Case> cases = {
-        {"name,password\nOne,p1\nTwo,\"p2\nThree,p3\nFour,p4\n", 2, {{ImportReport::Warning::unclosedQuote, 3}}},
-        {"name,password\r\nOne,p1\r\rTwo,\"p\"\"2\n", 2, {{ImportReport::Warning::unclosedQuote, 4}}},
+        {"name,password\nOne,p1\nTwo,\"p2\nThree,p3\nFour,p4\n", 2, {{ImportReport::Warning::unclosedQuote, 3, {}, {}}}},
+        {"name,password\r\nOne,p1\r\rTwo,\"p\"\"2\n", 2, {{ImportReport::Warning::unclosedQuote, 4, {}, {}}}},
         // Quotes that close, line breaks inside them included, are no fault.
         {"name,password\nOne,\"p\n1\"\nTwo,\"\"\n", 2, {}},
         {"name,password\nOne,x\"y\"z\n", 1, {}},

@@ -2,6 +2,10 @@
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <optional>
 
 #include "FakeRandomSource.h"
 #include "VornHeapPeak.h"
@@ -329,4 +333,247 @@ TEST(DotEnvTextTest, InvalidBytesBesideLineBreaks)
                                    {"B", "b\xEF\xBF\xBD", ""},
                                    {"C", "c", ""},
                                    {"D", "\xEF\xBF\xBD", ""}}));
+}
+
+namespace {
+
+// The reader as it was when it decoded each line into scalars: the reference the byte-wise reader must agree with.
+namespace ScalarReader {
+
+using Text = std::u32string;
+using TextView = std::u32string_view;
+
+bool isBlank(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+bool isLineBreak(char32_t c)
+{
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+TextView trimBlanks(TextView text)
+{
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+int hexValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9') {
+        return static_cast<int>(c - U'0');
+    }
+    if (c >= U'a' && c <= U'f') {
+        return static_cast<int>(c - U'a' + 10);
+    }
+    if (c >= U'A' && c <= U'F') {
+        return static_cast<int>(c - U'A' + 10);
+    }
+    return -1;
+}
+std::optional<char32_t> unicodeEscape(TextView text, std::size_t at)
+{
+    if (at + 4 > text.size()) {
+        return std::nullopt;
+    }
+    char32_t value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<char32_t>(digit);
+    }
+    if (value >= 0xD800 && value <= 0xDFFF) {
+        return std::nullopt;
+    }
+    return value;
+}
+Text unquote(TextView raw)
+{
+    if (raw.empty()) {
+        return {};
+    }
+    if (raw.front() == U'"') {
+        Text value;
+        for (std::size_t i = 1; i < raw.size(); ++i) {
+            const char32_t c = raw[i];
+            if (c == U'"') {
+                break;
+            }
+            if (c != U'\\') {
+                value.push_back(c);
+                continue;
+            }
+            if (++i >= raw.size()) {
+                break;
+            }
+            switch (raw[i]) {
+            case U'n':
+                value.push_back(U'\n');
+                break;
+            case U'r':
+                value.push_back(U'\r');
+                break;
+            case U't':
+                value.push_back(U'\t');
+                break;
+            case U'u':
+                if (const auto scalar = unicodeEscape(raw, i + 1)) {
+                    value.push_back(*scalar);
+                    i += 4;
+                } else {
+                    value.push_back(U'u');
+                }
+                break;
+            default:
+                value.push_back(raw[i]);
+            }
+        }
+        return value;
+    }
+    if (raw.front() == U'\'') {
+        const TextView rest = raw.substr(1);
+        return Text(rest.substr(0, rest.find(U'\'')));
+    }
+    std::size_t cut = raw.find(U" #");
+    if (cut == TextView::npos) {
+        cut = raw.find(U"\t#");
+    }
+    return cut == TextView::npos ? Text(raw) : Text(trimBlanks(raw.substr(0, cut)));
+}
+TextView commentText(TextView line)
+{
+    while (!line.empty() && isBlank(line.front())) {
+        line.remove_prefix(1);
+    }
+    line.remove_prefix(1);
+    if (!line.empty() && line.front() == U' ') {
+        line.remove_prefix(1);
+    }
+    return line;
+}
+std::vector<Parsed> parse(std::string_view text, std::size_t& skipped)
+{
+    std::vector<Parsed> entries;
+    std::optional<Text> pendingComment;
+    const auto visit = [&](TextView line) {
+        const TextView untrimmed = line;
+        line = trimBlanks(line);
+        if (line.empty()) {
+            pendingComment.reset();
+            return;
+        }
+        if (line.front() == U'#') {
+            if (pendingComment) {
+                pendingComment->push_back(U'\n');
+            } else {
+                pendingComment.emplace();
+            }
+            pendingComment->append(commentText(untrimmed));
+            return;
+        }
+        if (line.starts_with(U"export ")) {
+            line = trimBlanks(line.substr(7));
+        }
+        const std::size_t equals = line.find(U'=');
+        if (equals == TextView::npos) {
+            return;
+        }
+        const TextView key = trimBlanks(line.substr(0, equals));
+        if (key.empty()) {
+            return;
+        }
+        const Text value = unquote(trimBlanks(line.substr(equals + 1)));
+        if (key.find(U'\0') != TextView::npos || value.find(U'\0') != Text::npos) {
+            ++skipped;
+            return;
+        }
+        entries.push_back({VornUnicodeText::utf8(key), VornUnicodeText::utf8(value),
+                           pendingComment ? VornUnicodeText::utf8(*pendingComment) : std::string()});
+        pendingComment.reset();
+    };
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int64_t>(text.size());
+    Text line;
+    for (std::int64_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        const char32_t scalar = c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+        if (isLineBreak(scalar)) {
+            visit(line);
+            line.clear();
+        } else {
+            line.push_back(scalar);
+        }
+    }
+    visit(line);
+    return entries;
+}
+
+} // namespace ScalarReader
+
+void expectSameAsScalarReader(std::string_view text)
+{
+    std::size_t expectedSkipped = 0;
+    const std::vector<Parsed> expected = ScalarReader::parse(text, expectedSkipped);
+    std::size_t skipped = 0;
+    std::vector<Parsed> actual;
+    for (const EnvEntry& e : parseDotEnv(text, systemRandom(), &skipped)) {
+        actual.push_back({e.key, e.value, e.comment});
+    }
+    EXPECT_EQ(actual, expected) << "text: " << ::testing::PrintToString(std::string(text));
+    EXPECT_EQ(skipped, expectedSkipped) << "text: " << ::testing::PrintToString(std::string(text));
+}
+
+} // namespace
+
+// The reader works on the UTF-8 text itself; it reads every line exactly as decoding it into scalars did.
+TEST(DotEnvTextTest, ReadsAsTheScalarReaderDid)
+{
+    const std::string_view table[] = {
+        "A=1", "export A = 'abc def' # note", "exportA=1", "export\tA=1", "EXPORT A=1", " export  A=1",
+        "K=\"a\\\"b\\\\c\\nd\\re\\tf\\qg\" tail", "K=\"unclosed \\", "K=\"\\u00e9\\u20AC\\uD800\\u12G4\\u12\"",
+        "K=\"\\u0000\"", "K='it''s'", "K='unclosed", "K=abc#def", "K=abc #def", "K=a\t#b #c", "K=a\t#b",
+        "K=\\path\\to", "K=", "=x", "bare", " = ", "\xC2\xA0K\xC2\xA0=\xC2\xA0v\xC2\xA0", "\xE3\x80\x80K=v\xE3\x80\x80",
+        "\xE1\x9A\x80K=\xE2\x80\xAFv", "K=\xE2\x80\x8Bv\xE2\x80\x8B", "# c1\n# c2\nK=v", "#c\n\nK=v", "#c\nnot a line\nK=v",
+        "  #  spaced  \nK=v", "# a\r\nK=v", "#\nK=v", "K=v\rL=w\x0BM=x\x0CN=y\xC2\x85O=z\xE2\x80\xA8P=q\xE2\x80\xA9Q=r",
+        "K=\xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x91", "\xF0\x9F\x94\x91=\"\xF0\x9F\x94\x91\\\xF0\x9F\x94\x91\"",
+        "K=a\xE2\x80\nB=b\xE2\xC2\x85", "K=\xFF\xFE", "K=\xED\xA0\x80", "K=\xC0\xAF", "K=\xF4\x90\x80\x80", "K=\xE2\x80",
+        "K\0=v", std::string_view("K=a\0b", 5), std::string_view("K=\"a\0\"", 6), "K=\"\xC2\xA0\"", "K=\xC2\xA0#x",
+        "K==v", "K=v=w", "\"K\"=v", "K = \" spaced \" ", "K=\"\\", "K=\"\\\\\"", "# only comment", "",
+    };
+    for (std::string_view text : table) {
+        expectSameAsScalarReader(text);
+    }
+    // Every pair of these pieces, so each meets the others at a line's start, middle and end.
+    const std::string_view pieces[] = {"A",  "=",  "\"", "'",       "\\",      "#",       " ",  "\t",       "\n",
+                                       "\r", "u",  "0",  "\xC2\xA0", "\xC2\x85", "\xE2\x80\xA8", "\xC3\xA9", "\xFF",
+                                       "\xE2\x80", "export ", std::string_view("\0", 1)};
+    for (std::string_view first : pieces) {
+        for (std::string_view second : pieces) {
+            for (std::string_view third : pieces) {
+                expectSameAsScalarReader("K=" + std::string(first) + std::string(second) + std::string(third));
+                expectSameAsScalarReader(std::string(first) + "K" + std::string(second) + "=" + std::string(third));
+            }
+        }
+    }
+}
+
+// A long line costs about its own size: it is read where it stands, not decoded into four bytes a character and
+// copied again. The editor's paste parses up to 64 MiB this way.
+TEST(DotEnvTextTest, ALongLineCostsAboutItsOwnSize)
+{
+    constexpr std::size_t length = std::size_t{4} << 20;
+    const std::string body(length, 'x');
+    const std::string texts[] = {"K=" + body + "\n", "K=\"" + body + "\"\n", "# " + body + "\nK=v\n"};
+    for (const std::string& text : texts) {
+        std::vector<EnvEntry> entries;
+        const auto heap = VornHeapPeak::during([&] { entries = parseDotEnv(text, systemRandom()); });
+        ASSERT_EQ(entries.size(), 1U);
+        EXPECT_EQ(entries[0].value.size() + entries[0].comment.size(), length + 1 - (text[0] == '#' ? 0 : 1));
+        if (heap) {
+            EXPECT_LT(heap->peak, 2 * length) << text.substr(0, 3);
+        }
+    }
 }

@@ -498,4 +498,66 @@ TEST_F(KeePassXMLImporterTest, MoreEntriesThanOneImportTakesAreRefused)
     EXPECT_EQ(items.size(), ImportExportError::maxImportItems / 2 + 1);
 }
 
+// One entry with more strings or tags than any real database gives one: the first are kept, the rest left out with
+// a notice naming the item and the list, so one entry cannot cost many times the file's size.
+TEST_F(KeePassXMLImporterTest, AnEntryKeepsAtMostSoManyCustomStringsAndTags)
+{
+    const std::size_t most = ImportReport::maxItemParts;
+    const auto customStrings = [](std::size_t count) {
+        std::string strings;
+        for (std::size_t i = 0; i < count; ++i) {
+            strings += "<String><Key>K" + std::to_string(i) + "</Key><Value>v</Value></String>";
+        }
+        return strings;
+    };
+    const auto tags = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += "t" + std::to_string(i) + (i % 2 == 0 ? ";" : ",");
+        }
+        return "<Tags>" + text + "</Tags>";
+    };
+    // Standard strings after the cut still count; a later one still replaces an earlier.
+    const std::string xml = document(
+        entry(string("Title", "early") + customStrings(most + 5) + string("Title", "Many") + string("Password", "p")) +
+        entry(string("Title", "Tagged") + tags(most + 1)) + entry(string("Title", "AtTheBound") + customStrings(most) + tags(most)));
+    const ImportReport report = ImportExportEngine::importKeePassXMLReport(bytesOf(xml), m_clock, systemRandom());
+    ASSERT_EQ(report.items.size(), 3U);
+    const VaultItem& many = report.items[0];
+    EXPECT_EQ(many.title, "Many");
+    EXPECT_EQ(many.password, "p");
+    ASSERT_EQ(many.customFields.size(), most);
+    EXPECT_EQ(many.customFields.front().label, "K0");
+    EXPECT_EQ(many.customFields.back().label, "K" + std::to_string(most - 1));
+    ASSERT_EQ(report.items[1].tags.size(), most);
+    EXPECT_EQ(report.items[1].tags.back(), "t" + std::to_string(most - 1));
+    EXPECT_EQ(report.items[2].customFields.size(), most);
+    EXPECT_EQ(report.items[2].tags.size(), most);
+    ASSERT_EQ(report.warnings.size(), 2U);
+    EXPECT_EQ(report.warnings[0].warning, ImportReport::Warning::partsLeftOut);
+    EXPECT_EQ(report.warnings[0].itemTitle, "Many");
+    EXPECT_EQ(report.warnings[0].list, ImportReport::PartList::customFields);
+    EXPECT_EQ(report.warnings[1].itemTitle, "Tagged");
+    EXPECT_EQ(report.warnings[1].list, ImportReport::PartList::tags);
+}
+
+// A tag or comment the parser must hold whole is bounded: a long attribute, even one the import ignores, is refused
+// at once instead of being held several times over. Long text still reads, in any form.
+TEST_F(KeePassXMLImporterTest, ATagLongerThanAnyExportHasIsRefused)
+{
+    const std::string big(std::size_t{2} << 20, 'a');
+    for (const std::string& xml : {"<KeePassFile a=\"" + big + "\"><Root/></KeePassFile>",
+                                   document("<!--" + big + "-->" + entry(string("Title", "t")))}) {
+        const auto error = thrown<ExternalVaultImportError>([&] { (void)import(xml); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->errorCase(), ExternalVaultImportError::Case::invalidKeePassXML);
+        EXPECT_NE(std::string(error->what()).find("longer than 1 MiB"), std::string::npos) << error->what();
+    }
+    const std::vector<VaultItem> items =
+        import(document(entry(string("Title", "t") + string("Notes", "<![CDATA[" + big + "]]>") + string("Password", big))));
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].notes, big);
+    EXPECT_EQ(items[0].password, big);
+}
+
 } // namespace

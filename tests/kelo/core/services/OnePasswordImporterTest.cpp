@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ImportTestSupport.h"
 #include "VornHeapPeak.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
@@ -514,6 +516,64 @@ TEST_F(OnePasswordImporterTest, ALongSectionFieldLabelIsNotCopiedIntoTheItem)
         EXPECT_EQ(items[0].customFields[0].isConcealed, c.concealed);
         if (heap) {
             EXPECT_LT(heap->peak, labelBytes * 9 / 4);
+        }
+    }
+}
+
+// One item with more tags, fields or sections than any real export gives one: the first are built and kept, the rest
+// read but never built, and each list cut is named once, with the item, in either form of the document.
+TEST_F(OnePasswordImporterTest, AnItemKeepsAtMostSoManyPartsOfEachList)
+{
+    const std::size_t most = ImportReport::maxItemParts;
+    const auto repeated = [](const std::function<std::string(std::size_t)>& part, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += (i > 0 ? "," : "") + part(i);
+        }
+        return text;
+    };
+    const auto number = [](std::size_t i) { return std::to_string(i); };
+    const std::string many =
+        R"({"overview":{"title":"Many","tags":[)" + repeated([&](std::size_t i) { return "\"t" + number(i) + "\""; }, most + 2) +
+        R"(],"urls":[{"url":"https://first.example"},)" + repeated([](std::size_t) { return std::string("{}"); }, 50'000) +
+        R"(]},"details":{"loginFields":[{"designation":"username","value":"ada"},)" +
+        repeated([&](std::size_t i) { return R"({"name":"L)" + number(i) + R"(","value":"v"})"; }, most + 1) +
+        R"(],"sections":[{"fields":[)" +
+        repeated([&](std::size_t i) { return R"({"title":"S)" + number(i) + R"(","value":{"string":"v"}})"; }, most + 1) +
+        "]}," + repeated([](std::size_t) { return std::string("{}"); }, 600'000) +
+        R"(],"documentAttributes":[)" + repeated([](std::size_t) { return std::string("{}"); }, 300'000) + "]}}";
+    const std::string few = R"({"overview":{"title":"Few","tags":["a"]},"details":{"sections":[)" +
+                            repeated([](std::size_t) { return std::string("{}"); }, most) + "]}}";
+    for (const std::string& document :
+         {R"({"items":[)" + many + "," + few + "]}",
+          R"({"accounts":[{"vaults":[{"attrs":{"name":"Private"},"items":[)" + many + "," + few + "]}]}]}"}) {
+        ImportReport report;
+        const auto heap = VornHeapPeak::during([&] {
+            report = ImportExportEngine::importOnePasswordJSONReport(bytesOf(document), m_clock, systemRandom());
+        });
+        ASSERT_EQ(report.items.size(), 2U);
+        const VaultItem& item = report.items[0];
+        EXPECT_EQ(item.username, "ada");
+        EXPECT_EQ(item.url, "https://first.example");
+        ASSERT_GE(item.tags.size(), most);
+        EXPECT_EQ(item.tags[most - 1], "t" + number(most - 1));
+        ASSERT_EQ(item.customFields.size(), most);
+        EXPECT_EQ(item.customFields.front().label, "L0");
+        // The first element of the login fields is the user name; the section fields fill what room is left.
+        EXPECT_EQ(item.customFields[most - 2].label, "L" + number(most - 2));
+        EXPECT_EQ(item.customFields.back().label, "S0");
+        std::vector<ImportReport::PartList> lists;
+        for (const ImportReport::Notice& notice : report.warnings) {
+            EXPECT_EQ(notice.warning, ImportReport::Warning::partsLeftOut);
+            EXPECT_EQ(notice.itemTitle, "Many");
+            lists.push_back(notice.list);
+        }
+        EXPECT_EQ(lists, (std::vector<ImportReport::PartList>{ImportReport::PartList::customFields,
+                                                               ImportReport::PartList::tags,
+                                                               ImportReport::PartList::sections}));
+        if (heap) {
+            // Building the whole item took about twenty times the document.
+            EXPECT_LT(heap->peak, 2 * document.size()) << document.substr(0, 12);
         }
     }
 }

@@ -76,7 +76,11 @@ void VaultItemEditorEnvBlock::refresh()
     m_header->setText(Controls::localized(".env Entries (" + count + ")", ".env Değişkenleri (" + count + ")", language));
     Controls::setButtonText(m_pasteButton, Controls::localized("Paste Raw .env", "Ham .env Yapıştır", language));
     Controls::setButtonText(m_addButton, Controls::localized("Add Key", "Anahtar Ekle", language));
-    Controls::setButtonText(m_parseButton, Controls::localized("Parse & Append Entries", "Ayrıştır ve Ekle", language));
+    // A long paste is read in the background; meanwhile the button says so and takes no second press.
+    const bool parsing = m_state.isParsingBulkEnvPaste();
+    Controls::setButtonText(m_parseButton, parsing ? Controls::localized("Parsing…", "Ayrıştırılıyor…", language)
+                                                   : Controls::localized("Parse & Append Entries", "Ayrıştır ve Ekle", language));
+    m_parseButton->setEnabled(!parsing);
     m_pasteEditor->setAccessibleName(m_pasteButton->accessibleName());
     m_pasteBox->setVisible(m_state.showBulkEnvBox());
     const std::optional<std::string>& pasteError = m_state.bulkEnvPasteError();

@@ -182,12 +182,48 @@ void VaultItemEditorUIState::appendBulkEnvPaste()
         emit changed();
         return;
     }
+    if (m_isParsingBulkEnvPaste) {
+        return;
+    }
     m_bulkEnvPasteError.reset();
-    std::vector<EnvEntry> parsed = ImportExportEngine::parseDotEnv(m_bulkEnvPaste, m_random);
-    wipeText(m_bulkEnvPaste);
+    if (m_bulkEnvPaste.size() <= foregroundPasteBytes) {
+        std::vector<EnvEntry> parsed = ImportExportEngine::parseDotEnvLines(m_bulkEnvPaste);
+        wipeText(m_bulkEnvPaste);
+        appendParsedEnvEntries(std::move(parsed));
+        return;
+    }
+    // A long paste would hold the window still while it is read: it is read on the pool, and both the text and the
+    // entries are wiped wherever they end, also when the editor is gone before they arrive.
+    const auto wipedText = [](std::string* text) {
+        wipeText(*text);
+        delete text;
+    };
+    std::shared_ptr<std::string> paste(new std::string(std::move(m_bulkEnvPaste)), wipedText);
+    m_bulkEnvPaste.clear();
+    m_isParsingBulkEnvPaste = true;
+    emit changed();
+    runInBackground([this, paste = std::move(paste)] {
+        std::shared_ptr<std::vector<EnvEntry>> parsed(
+            new std::vector<EnvEntry>(ImportExportEngine::parseDotEnvLines(*paste)), [](std::vector<EnvEntry>* entries) {
+                for (EnvEntry& entry : *entries) {
+                    wipeText(entry.value);
+                }
+                delete entries;
+            });
+        wipeText(*paste);
+        postToSelf([this, parsed = std::move(parsed)] {
+            m_isParsingBulkEnvPaste = false;
+            appendParsedEnvEntries(std::move(*parsed));
+        });
+    });
+}
+
+void VaultItemEditorUIState::appendParsedEnvEntries(std::vector<EnvEntry> parsed)
+{
     m_showBulkEnvBox = false;
     editDraft([&](VaultItem& draft) {
         for (EnvEntry& entry : parsed) {
+            entry.id = VornUUID::random(m_random);
             draft.envEntries.push_back(std::move(entry));
         }
     });

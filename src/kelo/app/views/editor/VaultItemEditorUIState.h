@@ -75,8 +75,12 @@ public:
     void removeEnvEntry(const VornUUID& id);
     // Parses the paste box as .env text, appends what it yields, empties and closes the box. A paste larger than
     // a file import takes (ImportExportError::maxInputBytes) is not parsed: the box stays as it is and
-    // `bulkEnvPasteError` holds the import's "too large" text.
+    // `bulkEnvPasteError` holds the import's "too large" text. A paste above `foregroundPasteBytes` is parsed on the
+    // pool: the box empties at once, `isParsingBulkEnvPaste` holds until the entries are appended, and a further
+    // call meanwhile does nothing.
     void appendBulkEnvPaste();
+    [[nodiscard]] bool isParsingBulkEnvPaste() const noexcept { return m_isParsingBulkEnvPaste; }
+    static constexpr std::size_t foregroundPasteBytes = std::size_t{256} * 1024;
     void addCustomField();
     void removeCustomField(const VornUUID& id);
     void appendAttachment(VaultAttachment attachment);
@@ -126,12 +130,15 @@ signals:
     void changed();
 
 private:
+    void appendParsedEnvEntries(std::vector<EnvEntry> parsed);
+
     VornRandomSource& m_random;
     VaultItem m_draft;
     std::string m_tagsText;
     std::string m_bulkEnvPaste;
     std::optional<std::string> m_bulkEnvPasteError;
     bool m_showBulkEnvBox = false;
+    bool m_isParsingBulkEnvPaste = false;
     bool m_isGeneratingSSH = false;
     std::optional<std::string> m_qrScanFeedback;
     bool m_qrScanIsError = false;

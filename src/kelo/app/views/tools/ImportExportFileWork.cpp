@@ -35,10 +35,32 @@ std::string importedStatus(std::size_t count, std::string_view middle, const std
     return "Imported " + std::to_string(count) + std::string(middle) + file.filename().string() + ".";
 }
 
+std::string partListText(ImportReport::PartList list, VornLanguage language)
+{
+    switch (list) {
+    case ImportReport::PartList::customFields:
+        return vornText("custom fields", "özel alan", language);
+    case ImportReport::PartList::tags:
+        return vornText("tags", "etiket", language);
+    case ImportReport::PartList::sections:
+        return vornText("sections", "bölüm", language);
+    }
+    return {}; // unreachable
+}
+
 std::string warningText(const ImportReport::Notice& notice, VornLanguage language)
 {
     const std::string line = std::to_string(notice.line);
     switch (notice.warning) {
+    case ImportReport::Warning::partsLeftOut: {
+        const std::string most = std::to_string(ImportReport::maxItemParts);
+        const std::string list = partListText(notice.list, language);
+        return vornText("Warning: \"" + notice.itemTitle + "\" has more than " + most + " " + list + "; only the first " +
+                            most + " were imported.",
+                        "Uyarı: \"" + notice.itemTitle + "\" öğesinde " + most + "'den fazla " + list + " var; yalnızca ilk " +
+                            most + " tanesi içe aktarıldı.",
+                        language);
+    }
     case ImportReport::Warning::unclosedQuote:
         return vornText("Warning: a quote opened on line " + line +
                             " is never closed, so everything after it was read as one field. Check the file.",
@@ -50,6 +72,14 @@ std::string warningText(const ImportReport::Notice& notice, VornLanguage languag
     return {}; // unreachable
 }
 
+void addWarnings(Imported& result, const std::vector<ImportReport::Notice>& warnings, VornLanguage language)
+{
+    for (const ImportReport::Notice& notice : warnings) {
+        result.status += " " + warningText(notice, language);
+        result.needsAttention = true;
+    }
+}
+
 } // namespace
 
 Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random,
@@ -59,24 +89,33 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
     switch (source) {
     case Source::bitwardenJSON: {
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
-        result.items = ImportExportEngine::importBitwardenJSON(bytes.bytes(), clock, random);
+        const auto view = bytes.bytes();
+        ImportReport report = ImportExportEngine::importBitwardenJSONReport(
+            std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), clock, random);
+        result.items = std::move(report.items);
         result.sourceLabel = "Bitwarden JSON";
         result.status = importedStatus(result.items.size(), " items from ", file);
+        addWarnings(result, report.warnings, language);
         break;
     }
     case Source::keePassXML: {
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
-        result.items = ImportExportEngine::importKeePassXML(bytes.bytes(), clock, random);
+        ImportReport report = ImportExportEngine::importKeePassXMLReport(bytes.bytes(), clock, random);
+        result.items = std::move(report.items);
         result.sourceLabel = "KeePassXC XML";
         result.status = importedStatus(result.items.size(), " entries from ", file);
+        addWarnings(result, report.warnings, language);
         break;
     }
-    case Source::onePassword:
+    case Source::onePassword: {
         requireRegularFile(file);
-        result.items = ImportExportEngine::importOnePassword1PUX(file, clock, random);
+        ImportReport report = ImportExportEngine::importOnePassword1PUXReport(file, clock, random);
+        result.items = std::move(report.items);
         result.sourceLabel = "1Password";
         result.status = importedStatus(result.items.size(), " items from ", file);
+        addWarnings(result, report.warnings, language);
         break;
+    }
     case Source::csv: {
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
         const auto view = bytes.bytes();
@@ -85,10 +124,7 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
         result.items = std::move(report.items);
         result.sourceLabel = "CSV";
         result.status = importedStatus(result.items.size(), " logins from ", file);
-        for (const ImportReport::Notice& notice : report.warnings) {
-            result.status += " " + warningText(notice, language);
-            result.needsAttention = true;
-        }
+        addWarnings(result, report.warnings, language);
         break;
     }
     }

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <QtCore/QCoreApplication>
+
+#include "VornQtTestSupport.h"
+
 #include "FakeRandomSource.h"
 #include "ManualClock.h"
 #include "kelo/core/services/ImportExportError.h"
@@ -270,6 +276,43 @@ TEST(VaultItemEditorUIStateTest, BulkPasteAppendsEntriesEmptiesAndClosesTheBox)
 
 // A paste is held to the size a file import takes: beyond it nothing is parsed, the box stays, and the import's
 // "too large" text says why until the paste changes.
+// Runs the editor's posted results until its paste is parsed.
+void waitUntilParsed(const VaultItemEditorUIState& state)
+{
+    (void)VornQtTestSupport::application();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state.isParsingBulkEnvPaste() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(state.isParsingBulkEnvPaste());
+}
+
+// A long paste is read on the editor's pool, so the window keeps answering: the box empties at once, a second press
+// meanwhile does nothing, and the entries arrive as a short paste's would.
+TEST(VaultItemEditorUIStateTest, ALongBulkPasteIsParsedInTheBackground)
+{
+    (void)VornQtTestSupport::application();
+    VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, systemClock(), systemRandom());
+    state.setShowBulkEnvBox(true);
+    std::string paste = "# first\nFIRST=1\n";
+    while (paste.size() <= VaultItemEditorUIState::foregroundPasteBytes) {
+        paste += "# filler line\n";
+    }
+    paste += "LAST=\"two words\"\n";
+    state.setBulkEnvPaste(paste);
+    state.appendBulkEnvPaste();
+    EXPECT_TRUE(state.isParsingBulkEnvPaste());
+    EXPECT_TRUE(state.draft().envEntries.empty());
+    EXPECT_TRUE(state.bulkEnvPaste().empty());
+    state.appendBulkEnvPaste();
+    waitUntilParsed(state);
+    EXPECT_EQ(editorStateKeys(state.draft()), (std::vector<std::string>{"FIRST", "LAST"}));
+    EXPECT_EQ(state.draft().envEntries[0].comment, "first");
+    EXPECT_EQ(state.draft().envEntries[1].value, "two words");
+    EXPECT_NE(state.draft().envEntries[0].id, state.draft().envEntries[1].id);
+    EXPECT_FALSE(state.showBulkEnvBox());
+}
+
 TEST(VaultItemEditorUIStateTest, BulkPasteLargerThanAnImportTakesIsRefused)
 {
     VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, systemClock(), systemRandom());
@@ -287,6 +330,7 @@ TEST(VaultItemEditorUIStateTest, BulkPasteLargerThanAnImportTakesIsRefused)
     state.setBulkEnvPaste(paste);
     EXPECT_FALSE(state.bulkEnvPasteError());
     state.appendBulkEnvPaste();
+    waitUntilParsed(state);
     EXPECT_EQ(editorStateKeys(state.draft()), (std::vector<std::string>{"API_KEY"}));
     EXPECT_FALSE(state.bulkEnvPasteError());
     EXPECT_FALSE(state.showBulkEnvBox());
