@@ -1,6 +1,7 @@
 // Strict JSON reading: any input either parses or gives VornJson::Error, never another exception. Streaming the
 // top-level "items" array gives the same value, or the same error, as parsing it whole. A syntax error is found
-// where the library's own parse finds it, and a text the library reads gives the library's own tree. Every number the integer readers take is the number as parsed, and
+// where the library's own parse finds it, and a text the library reads gives the library's own tree (but for a
+// written fraction the nearest double would make whole, which stays one step off it). Every number the integer readers take is the number as parsed, and
 // they refuse the rest with VornJson::Error.
 #include <cstddef>
 #include <cstdint>
@@ -56,14 +57,47 @@ void checkIntegerReaders(const VornJson::Json& value)
     }
 }
 
+// The same tree, but for a whole double of the library's that the strict parse took one step towards the written
+// fraction it came from.
+bool sameKeepingFractions(const VornJson::Json& strict, const VornJson::Json& library)
+{
+    if (strict.is_number_float() && library.is_number_float()) {
+        const double a = strict.get<double>();
+        const double b = library.get<double>();
+        return a == b || (b == std::trunc(b) && (a == std::nextafter(b, HUGE_VAL) || a == std::nextafter(b, -HUGE_VAL)));
+    }
+    if (strict.type() != library.type() || strict.size() != library.size()) {
+        return false;
+    }
+    if (strict.is_object()) {
+        for (auto it = strict.begin(), other = library.begin(); it != strict.end(); ++it, ++other) {
+            if (it.key() != other.key() || !sameKeepingFractions(*it, *other)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (strict.is_array()) {
+        for (std::size_t i = 0; i < strict.size(); ++i) {
+            if (!sameKeepingFractions(strict[i], library[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return strict == library;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::optional<VornJson::Json> strictTree;
     const std::string whole = outcome([&] {
         VornJson::Json tree = VornJson::parse(text);
         checkIntegerReaders(tree);
+        strictTree = tree;
         return tree;
     });
     try {
@@ -71,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (library.is_discarded() || whole.starts_with("error: not valid JSON")) {
             std::abort();
         }
-        if (whole != "error: nested too deeply" && whole != VornJson::dumpCompact(library)) {
+        if (whole != "error: nested too deeply" && (!strictTree || !sameKeepingFractions(*strictTree, library))) {
             std::abort();
         }
     } catch (const nlohmann::json::parse_error& error) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "kelo/core/models/VaultDecodingError.h"
@@ -35,6 +36,12 @@ public:
 
 private:
     std::uint32_t m_next = 0;
+};
+
+// The same bytes on every draw, so decodings that draw a different number of times still agree.
+class ConstantRandom final : public VornRandomSource {
+public:
+    void fill(std::span<std::uint8_t> out) override { std::fill(out.begin(), out.end(), std::uint8_t{0x5A}); }
 };
 
 } // namespace
@@ -76,15 +83,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    // The decoding gives the tree decoding's document, or its error word for word.
+    std::optional<VaultDocument> tree;
+    std::string treeError;
     try {
-        CountingRandom random;
+        ConstantRandom treeRandom;
+        tree = VaultDocument::fromJson(VornJson::parse(std::string_view(reinterpret_cast<const char*>(data), size)),
+                                       clock, treeRandom);
+    } catch (const VaultDecodingError& error) {
+        treeError = error.description();
+    } catch (const VornJson::Error& error) {
+        treeError = VaultDecodingError(VaultDecodingError::Case::notJSON, "", error.problem()).description();
+    } catch (const nlohmann::json::exception& error) {
+        treeError = VaultDecodingError(VaultDecodingError::Case::notJSON, "", "JSON library error " + std::to_string(error.id))
+                        .description();
+    }
+    try {
+        ConstantRandom random;
         const VaultDocument document = VaultDocumentDecoding::decode(std::span<const std::uint8_t>(data, size), clock, random);
+        if (!tree || !(*tree == document)) {
+            std::abort();
+        }
         const VornSecureBuffer encoded = VaultDocument::encode(document);
         const VaultDocument again = VaultDocumentDecoding::decode(encoded.bytes(), clock, random);
         if (!(again == document)) {
             std::abort();
         }
-    } catch (const VaultDecodingError&) {
+    } catch (const VaultDecodingError& error) {
+        if (tree || error.description() != treeError) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -197,10 +197,23 @@ std::optional<VaultDocument> VaultResolution::loadUnlockedVault(const std::optio
                                                                  bool passwordStdin,
                                                                  const VaultItemVisitor* visitItem) const
 {
+    // An empty value is most often a variable that was never set: opening the default vault instead would act on
+    // the wrong one.
+    if (vaultPath.has_value() && vaultPath->empty()) {
+        m_context.fail("--vault needs a path to a .vornvault file.", CLIExitCode::failure);
+        return std::nullopt;
+    }
     const fs::path vaultURL = resolveVaultURL(vaultPath);
     std::error_code error;
     if (!fs::exists(vaultURL, error)) {
-        m_context.fail("Vault file not found: " + vaultURL.string(), CLIExitCode::failure);
+        if (error == std::errc::too_many_symbolic_link_levels) {
+            m_context.fail("Vault path is a loop of symbolic links: " + vaultURL.string(), CLIExitCode::failure);
+        } else if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+            m_context.fail("Vault file cannot be reached: " + vaultURL.string() + " (" + error.message() + ")",
+                           CLIExitCode::failure);
+        } else {
+            m_context.fail("Vault file not found: " + vaultURL.string(), CLIExitCode::failure);
+        }
         return std::nullopt;
     }
 

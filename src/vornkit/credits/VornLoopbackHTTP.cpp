@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <deque>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "vornkit/ai/VornAIText.h"
@@ -263,6 +264,7 @@ namespace {
 struct PendingConnection {
     VornFileDescriptor fd;
     std::string buffer;
+    std::chrono::steady_clock::time_point accepted;
     std::chrono::steady_clock::time_point deadline;
     bool ended = false; // the peer closed or the read failed
 };
@@ -293,13 +295,41 @@ void readAvailable(PendingConnection& connection)
     }
 }
 
-// Makes room for one more: the oldest connection that has sent nothing yet, else the oldest of all. A crowd of
-// idle connections so never pushes out a browser that has begun its request.
+// How far a connection has got with a browser's request: bytes of a line that starts as "GET /" does (the browser
+// sends nothing else here), or -1 for anything else.
+std::ptrdiff_t requestProgress(const PendingConnection& connection)
+{
+    constexpr std::string_view start = "GET /";
+    const std::string_view sent = connection.buffer;
+    const std::size_t compared = std::min(sent.size(), start.size());
+    if (sent.substr(0, compared) != start.substr(0, compared)) {
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(sent.size());
+}
+
+// A connection this young may not have sent its first bytes yet, however soon its client writes.
+constexpr auto connectionGracePeriod = std::chrono::milliseconds(25);
+
+// Makes room when one too many is open. Each is read once more first, so bytes that arrived since the last poll
+// count; then the one furthest from a browser's request goes: one that sent something else, then one past its
+// first moments with the fewest bytes of "GET /...", the oldest of equals. A crowd of idle or one-byte
+// connections so never pushes out a browser that has begun its request, however fast they arrive.
 void dropOneConnection(std::deque<PendingConnection>& connections)
 {
-    const auto idle = std::find_if(connections.begin(), connections.end(),
-                                   [](const PendingConnection& c) { return c.buffer.empty(); });
-    connections.erase(idle != connections.end() ? idle : connections.begin());
+    const auto now = std::chrono::steady_clock::now();
+    for (PendingConnection& connection : connections) {
+        readAvailable(connection);
+    }
+    const auto rank = [now](const PendingConnection& c) {
+        const std::ptrdiff_t progress = requestProgress(c);
+        const bool settled = now - c.accepted >= connectionGracePeriod;
+        return std::tuple(progress >= 0, !settled, progress);
+    };
+    const auto furthestBehind = std::min_element(
+        connections.begin(), connections.end(),
+        [&rank](const PendingConnection& a, const PendingConnection& b) { return rank(a) < rank(b); });
+    connections.erase(furthestBehind);
 }
 
 // The accepted callback's connection goes back to blocking writes under the send timeout.
@@ -371,13 +401,12 @@ VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expect
                     }
                     break;
                 }
-                if (connections.size() >= maximumOpenConnections) {
+                const auto acceptedAt = Clock::now();
+                connections.push_back(
+                    {std::move(client), {}, acceptedAt, acceptedAt + std::chrono::seconds(connectionTimeoutSeconds)});
+                if (connections.size() > maximumOpenConnections) {
                     dropOneConnection(connections);
                 }
-                connections.push_back({std::move(client), {}, Clock::now() + std::chrono::seconds(connectionTimeoutSeconds)});
-                // What the client already sent counts before the next one is accepted, so a request that has begun
-                // is never taken for an idle connection.
-                readAvailable(connections.back());
             }
         }
         for (auto it = connections.begin(); it != connections.end();) {

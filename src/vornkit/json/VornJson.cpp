@@ -1,6 +1,8 @@
 #include "vornkit/json/VornJson.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -110,6 +112,65 @@ private:
 };
 
 } // namespace
+
+namespace detail {
+
+double keepingFraction(double value, std::string_view text)
+{
+    // Below 2^52 every whole double has a neighbour with a fraction; above it the strict reads refuse or take
+    // the double as it stands.
+    constexpr double fractionsEnd = 4503599627370496.0; // 2^52
+    if (value != std::trunc(value) || !(std::fabs(value) < fractionsEnd)) {
+        return value;
+    }
+    // The written digits without sign, point and exponent; `point` counts the digits before the decimal point.
+    std::string digits;
+    std::int64_t point = 0;
+    std::size_t at = text.starts_with('-') ? 1 : 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        digits.push_back(text[at]);
+        ++point;
+    }
+    if (at < text.size() && text[at] == '.') {
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            digits.push_back(text[at]);
+        }
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negativeExponent = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+            ++at;
+        }
+        std::int64_t exponent = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[at] - '0'), 1'000'000'000);
+        }
+        point += negativeExponent ? -exponent : exponent;
+    }
+    const std::size_t significant = digits.find_first_not_of('0');
+    if (significant == std::string::npos) {
+        return value; // zero, however written
+    }
+    point -= static_cast<std::int64_t>(significant);
+    digits.erase(0, significant);
+    const std::size_t last = digits.find_last_not_of('0');
+    if (point >= static_cast<std::int64_t>(last) + 1) {
+        return value; // no non-zero digit after the point
+    }
+    // The written magnitude lies strictly between its whole part and the next whole number; the double took one
+    // of those two.
+    std::uint64_t wholePart = 0;
+    for (std::int64_t i = 0; i < point; ++i) {
+        wholePart = wholePart * 10 + static_cast<std::uint64_t>(digits[static_cast<std::size_t>(i)] - '0');
+    }
+    const double magnitude = std::fabs(value);
+    const bool writtenIsLarger = wholePart >= static_cast<std::uint64_t>(magnitude);
+    const double nudged = std::nextafter(magnitude, writtenIsLarger ? std::numeric_limits<double>::infinity() : 0.0);
+    return std::copysign(nudged, text.starts_with('-') ? -1.0 : 1.0);
+}
+
+} // namespace detail
 
 Json parse(std::string_view text)
 {

@@ -19,6 +19,11 @@ inline constexpr std::size_t maximumDepth = 256;
 // input.
 struct TooDeep {};
 
+// `value`, the double nearest to the number written as `text`, unless that double is a whole number and the
+// written one is not (1e-999999, 1.00000000000000000001): then the neighbour on the written number's side, so that
+// a whole-number read refuses it as the fraction it is. A double read changes by one unit in the last place at most.
+[[nodiscard]] double keepingFraction(double value, std::string_view text);
+
 // The library's tree builder, but a string or key that fills the reader's decoded text is moved into the tree, not
 // copied: a long value is held once. One in a roomier buffer is copied, so the tree's strings stay near their size
 // and the reader keeps its buffer.
@@ -30,7 +35,10 @@ public:
     bool boolean(bool value) { return place(value); }
     bool number_integer(Json::number_integer_t value) { return place(value); }
     bool number_unsigned(Json::number_unsigned_t value) { return place(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t&) { return place(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        return place(keepingFraction(value, text));
+    }
     bool string(Json::string_t& value) { return place(taken(value)); }
     bool binary(Json::binary_t& value) { return place(std::move(value)); }
     bool key(Json::string_t& value)

@@ -274,6 +274,41 @@ TEST_F(CLIEndToEndTest, MissingVaultFailsWithoutAskingForThePassword)
     EXPECT_EQ(outcome.err, "vornkelo: Vault file not found: " + missing.string() + "\n");
 }
 
+TEST_F(CLIEndToEndTest, AVaultPathThatCannotBeAFileIsNamedForWhatItIs)
+{
+    const fs::path loop = root() / "loop.vornvault";
+    fs::create_symlink("loop.vornvault", loop);
+    const fs::path dangling = root() / "dangling.vornvault";
+    fs::create_symlink("gone.vornvault", dangling);
+    struct Case {
+        std::string vault;
+        int exitCode;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {loop.string(), 1, "vornkelo: Vault path is a loop of symbolic links: " + loop.string() + "\n"},
+        {(loop / "inner.vornvault").string(), 1,
+         "vornkelo: Vault path is a loop of symbolic links: " + (loop / "inner.vornvault").string() + "\n"},
+        {dangling.string(), 1, "vornkelo: Vault file not found: " + dangling.string() + "\n"},
+        // An unset variable's empty value never stands for the default vault.
+        {"", 1, "vornkelo: --vault needs a path to a .vornvault file.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vault);
+        for (const char* command : {"list", "get", "audit"}) {
+            std::vector<std::string> arguments = {command, "--vault", c.vault, "--password-stdin"};
+            if (std::string_view(command) == "get") {
+                arguments.insert(arguments.begin() + 1, "GitHub");
+            }
+            const Outcome outcome = run(Invocation{.arguments = arguments,
+                                                   .standardInput = std::string(CLITestVault::password) + "\n"});
+            EXPECT_EQ(outcome.exitCode, c.exitCode) << command;
+            EXPECT_EQ(outcome.out, "") << command;
+            EXPECT_EQ(outcome.err, c.error) << command;
+        }
+    }
+}
+
 TEST_F(CLIEndToEndTest, VaultOptionTakesTheNextWordWhateverItLooksLike)
 {
     const fs::path work = makeFolder("work");

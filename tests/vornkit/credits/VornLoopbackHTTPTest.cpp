@@ -350,47 +350,58 @@ TEST_F(VornLoopbackClientsTest, TheCallbackIsServedWhileOtherClientsHoldTheirCon
     EXPECT_TRUE(hit.client.isOpen());
 }
 
-TEST_F(VornLoopbackClientsTest, ACallbackInTwoWritesIsServedThroughAFloodOfIdleConnections)
+TEST_F(VornLoopbackClientsTest, ACallbackInTwoWritesIsServedThroughAFloodOfConnections)
 {
-    auto result = serve(6s);
-    // 500 connections a second that never send a byte, for at most 4 s; each of the last 200 stays open.
-    std::atomic<bool> stopFlood = false;
-    std::atomic<int> opened = 0;
-    std::atomic<bool> floodEnded = false;
-    std::thread flood([&] {
-        std::deque<VornFileDescriptor> open;
-        const auto end = std::chrono::steady_clock::now() + 4s;
-        while (!stopFlood && std::chrono::steady_clock::now() < end) {
-            open.push_back(connectClient());
-            ++opened;
-            if (open.size() > 200) {
-                open.pop_front();
+    // What each flood connection sends once connected: nothing, one stray byte, the first byte of a request, or a
+    // request line's whole start.
+    for (const std::string sent : {"", "x", "G", "GET /"}) {
+        SCOPED_TRACE("each flood connection sends \"" + sent + "\"");
+        VornLoopbackCancelSignal cancel;
+        auto result = std::async(std::launch::async, [this, &cancel] {
+            return VornLoopbackHTTP::blockingAcceptLoop(m_listener.fd.get(), "s", 6s, cancel);
+        });
+        // 500 connections a second, for at most 4 s; each of the last 200 stays open.
+        std::atomic<bool> stopFlood = false;
+        std::atomic<int> opened = 0;
+        std::atomic<bool> floodEnded = false;
+        std::thread flood([&] {
+            std::deque<VornFileDescriptor> open;
+            const auto end = std::chrono::steady_clock::now() + 4s;
+            while (!stopFlood && std::chrono::steady_clock::now() < end) {
+                open.push_back(connectClient());
+                if (!sent.empty()) {
+                    (void)::send(open.back().get(), sent.data(), sent.size(), MSG_NOSIGNAL);
+                }
+                ++opened;
+                if (open.size() > 200) {
+                    open.pop_front();
+                }
+                std::this_thread::sleep_for(2ms);
             }
-            std::this_thread::sleep_for(2ms);
+            floodEnded = true;
+        });
+        while (opened < 100 && !floodEnded) {
+            std::this_thread::sleep_for(5ms);
         }
-        floodEnded = true;
-    });
-    while (opened < 100 && !floodEnded) {
-        std::this_thread::sleep_for(5ms);
+        VornFileDescriptor browser = connectClient();
+        const std::string request = "GET /?code=real&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        (void)::send(browser.get(), request.data(), 12, MSG_NOSIGNAL);
+        // 300 ms between the writes, and in any case time for twice as many flood connections as the server holds.
+        const int openedBefore = opened;
+        std::this_thread::sleep_for(300ms);
+        while (opened < openedBefore + 2 * static_cast<int>(VornLoopbackHTTP::maximumOpenConnections) && !floodEnded) {
+            std::this_thread::sleep_for(5ms);
+        }
+        (void)::send(browser.get(), request.data() + 12, request.size() - 12, MSG_NOSIGNAL);
+        try {
+            const VornLoopbackCallbackHit hit = result.get();
+            EXPECT_EQ(hit.code, "real");
+        } catch (const VornCreditsError& error) {
+            ADD_FAILURE() << "the callback was dropped: " << error.what();
+        }
+        stopFlood = true;
+        flood.join();
     }
-    VornFileDescriptor browser = connectClient();
-    const std::string request = "GET /?code=real&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    (void)::send(browser.get(), request.data(), 12, MSG_NOSIGNAL);
-    // 300 ms between the writes, and in any case time for twice as many idle connections as the server holds.
-    const int openedBefore = opened;
-    std::this_thread::sleep_for(300ms);
-    while (opened < openedBefore + 2 * static_cast<int>(VornLoopbackHTTP::maximumOpenConnections) && !floodEnded) {
-        std::this_thread::sleep_for(5ms);
-    }
-    (void)::send(browser.get(), request.data() + 12, request.size() - 12, MSG_NOSIGNAL);
-    try {
-        const VornLoopbackCallbackHit hit = result.get();
-        EXPECT_EQ(hit.code, "real");
-    } catch (const VornCreditsError& error) {
-        ADD_FAILURE() << "the callback was dropped: " << error.what();
-    }
-    stopFlood = true;
-    flood.join();
 }
 
 TEST_F(VornLoopbackClientsTest, TheDeadlineHoldsAgainstASlowClient)

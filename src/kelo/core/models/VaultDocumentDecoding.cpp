@@ -5,26 +5,127 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kelo/core/models/VaultDecodingError.h"
 #include "vornkit/core/VornSecureBuffer.h"
+#include "kelo/core/models/VaultRecordCoding.h"
 #include "vornkit/json/VornJson.h"
+#include "vornkit/json/VornJsonStream.h"
 
 namespace VaultDocumentDecoding {
 namespace {
 
-VaultDocument decodeTree(std::span<const std::uint8_t> bytes, const VornClock& clock, VornRandomSource& random)
+using VaultCoding::Json;
+
+template <typename Parse>
+Json parsed(Parse&& parse)
 {
-    VaultCoding::Json json;
     try {
-        json = VornJson::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return parse();
     } catch (const VornJson::Error& e) {
         throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", e.problem());
     } catch (const nlohmann::json::exception& e) {
         // A number no double holds (1e770) escapes the parser as the library's own error, whose text quotes it.
         throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", "JSON library error " + std::to_string(e.id));
     }
-    return VaultDocument::fromJson(json, clock, random);
+}
+
+bool isTopLevel(const VornJson::Path& path, std::string_view key) { return path.size() == 1 && path[0].isKey(key); }
+
+// The tree decoding's result and error, without the tree of the whole text: a damaged vault of millions of
+// records costs about what its decoded records do. A first pass checks the syntax and keeps only the document's
+// own members, every array empty and every nested object without members (their types are all an error names);
+// the document's fields decode from that in their order. A second pass decodes the items one element at a time
+// and reads the folders, whose errors come after the items' as in the tree.
+VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, VornRandomSource& random,
+                             const VaultItemVisitor* visitItem)
+{
+    VornJson::StreamedValues shapeOnly;
+    shapeOnly.streams = [](const VornJson::Path&) { return true; };
+    shapeOnly.keeps = [](const VornJson::Path& member) { return member.size() == 1; };
+    Json shape = parsed([&] { return VornJson::parseStreaming(text, shapeOnly); });
+
+    std::optional<Json> foldersValue;
+    if (shape.is_object()) {
+        if (const auto it = shape.find("folders"); it != shape.end()) {
+            foldersValue = std::move(*it);
+        }
+        shape["folders"] = Json::array();
+    }
+    VaultDocument document = VaultDocument::fromJson(shape, clock, random);
+
+    const VaultRecordCoding::Sources sources{&clock, &random};
+    std::vector<VaultItem> items;
+    std::optional<VaultDecodingError> itemError;
+    std::vector<std::string> folders;
+    std::optional<VaultDecodingError> folderError;
+    VornJson::StreamedValues records;
+    // Arrays inside a folder are only an error's type: handed on and dropped.
+    records.streams = [](const VornJson::Path& array) {
+        return isTopLevel(array, "items") || (!array.empty() && array[0].isKey("folders"));
+    };
+    records.keeps = [](const VornJson::Path& member) {
+        return member.size() == 1 ? member[0].isKey("items") || member[0].isKey("folders") : member[0].isKey("items");
+    };
+    // A repeated key's later array replaces the earlier, as in the tree.
+    records.onStart = [&](const VornJson::Path& array) {
+        if (array.size() != 1) {
+            return;
+        }
+        if (array[0].isKey("items")) {
+            items.clear();
+            itemError.reset();
+        } else {
+            folders.clear();
+            folderError.reset();
+        }
+    };
+    records.onElement = [&](const VornJson::Path& path, Json& element) {
+        if (path.size() != 2) {
+            return;
+        }
+        const std::size_t index = path.back().index;
+        if (path[0].isKey("items")) {
+            if (itemError) {
+                return;
+            }
+            try {
+                items.push_back(VaultRecordCoding::fromJson<VaultItem>(element, VaultCoding::indexPath("items", index), sources));
+            } catch (const VaultDecodingError& e) {
+                itemError = e;
+            }
+        } else if (!folderError) {
+            try {
+                folders.push_back(VaultCoding::asString(element, VaultCoding::indexPath("folders", index)));
+            } catch (const VaultDecodingError& e) {
+                folderError = e;
+            }
+        }
+    };
+    (void)parsed([&] { return VornJson::parseStreaming(text, records); });
+    if (itemError) {
+        throw *itemError;
+    }
+    if (!foldersValue || !foldersValue->is_array()) {
+        Json only = Json::object();
+        if (foldersValue) {
+            only["folders"] = std::move(*foldersValue);
+        }
+        (void)VaultCoding::asStringArray(VaultCoding::requireKey(only, "folders", ""), "folders");
+    }
+    if (folderError) {
+        throw *folderError;
+    }
+    document.folders = std::move(folders);
+    if (visitItem != nullptr) {
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            (*visitItem)(index, std::move(items[index]));
+        }
+    } else {
+        document.items = std::move(items);
+    }
+    return document;
 }
 
 } // namespace
@@ -50,16 +151,10 @@ VaultDocument decodePadded(std::span<const std::uint8_t> bytes, std::size_t read
             VaultDocumentFastDecoder::decode(bytes.data(), bytes.size(), readable, clock, random, visitItem)) {
         return std::move(*fast);
     }
-    // Text the one-pass decoding does not accept: the tree decoding gives the exact error (or, for the rare
+    // Text the one-pass decoding does not accept: the streamed decoding gives the exact error (or, for the rare
     // forms it leaves to it, the document).
-    VaultDocument document = decodeTree(bytes, clock, random);
-    if (visitItem != nullptr) {
-        for (std::size_t index = 0; index < document.items.size(); ++index) {
-            (*visitItem)(index, std::move(document.items[index]));
-        }
-        document.items.clear();
-    }
-    return document;
+    return decodeStreamed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), clock, random,
+                          visitItem);
 }
 
 } // namespace VaultDocumentDecoding

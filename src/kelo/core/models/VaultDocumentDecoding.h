@@ -9,8 +9,9 @@
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornRandomSource.h"
 
-// Decodes a vault document's text: the one-pass decoder first, the tree decoding for whatever it leaves, so the
-// result and every error are the tree decoding's.
+// Decodes a vault document's text: the one-pass decoder first, then, for whatever it leaves, a decoding that gives
+// the tree decoding's result and error without a tree of the whole text, so the result and every error are the
+// tree decoding's.
 namespace VaultDocumentDecoding {
 
 // Readable bytes decodePadded needs after the text.

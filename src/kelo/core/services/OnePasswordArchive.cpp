@@ -1,5 +1,6 @@
 #include "kelo/core/services/OnePasswordArchive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/logging/VornAppLogger.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
@@ -135,6 +137,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
 }
 
 // unzip's exit statuses (see its manual) for what the user is told in one line; its full text goes to the log.
+constexpr int unzipWarning = 1;
 constexpr int unzipNotAZipFile = 9;
 constexpr int unzipNoMatchingMember = 11;
 constexpr int unzipBadPassword = 82;
@@ -176,10 +179,18 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     if (absoluteError) {
         throw systemRefused(archive.string(), absoluteError);
     }
-    // unzip says nothing in -p mode when it cannot open the archive, so that case is named here.
-    if (struct stat status {}; ::stat(target.c_str(), &status) != 0) {
-        throw ExternalVaultImportError::failedToExtract1PUX(target.string() + ": " +
-                                                            std::generic_category().message(errno));
+    // unzip says nothing in -p mode when it cannot open the archive, so that case is named here; it would wait
+    // for good on a FIFO, which O_NONBLOCK opens at once for the type check.
+    {
+        const VornFileDescriptor opened(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        struct stat status {};
+        if (!opened.isOpen() || ::fstat(opened.get(), &status) != 0) {
+            throw ExternalVaultImportError::failedToExtract1PUX(target.string() + ": " +
+                                                                std::generic_category().message(errno));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            throw ExternalVaultImportError::failedToExtract1PUX(target.string() + " is not a regular file");
+        }
     }
     PrivateTemporaryFolder folder;
     const std::filesystem::path link = folder.path() / archiveLinkName;
@@ -231,6 +242,9 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     if (result.standardOutput.size() > ImportExportError::maxInputBytes) {
         throw ImportExportError(ImportExportError::Case::inputTooLarge, std::string(exportMember));
     }
+    // Status 1 is a warning about other members (a name unzip had to shorten, say): the member itself came out
+    // whole, as unzip checks its CRC and reports a mismatch as an error.
+    const bool memberIntact = result.exitCode == 0 || result.exitCode == unzipWarning;
     if (result.exitCode != 0 || result.standardOutput.empty()) {
         // unzip names the archive it opened; the user knows it by their own path.
         std::string complaint = VornUnicodeText::trimmed(result.stderrString());
@@ -243,6 +257,9 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
         }
         if (isPasswordRefusal(result.exitCode, complaint)) {
             throw ExternalVaultImportError::passwordProtected1PUX();
+        }
+        if (memberIntact && !result.standardOutput.empty()) {
+            return std::move(result.standardOutput);
         }
         throw ExternalVaultImportError::failedToExtract1PUX(
             result.exitCode == 0 ? std::string(exportMember) + " is empty" : oneLineReason(result.exitCode, target));

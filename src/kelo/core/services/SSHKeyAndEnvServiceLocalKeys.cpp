@@ -65,7 +65,9 @@ std::vector<LocalSSHKeyFile> listLocalSSHKeys(const std::optional<std::filesyste
         if (!content) {
             continue;
         }
+        // One key per entry: a file holding several keys is listed by its first, as ssh-keygen -lf reads it.
         std::string text = VornUnicodeText::trimmed(*content);
+        text = VornUnicodeText::trimmed(text.substr(0, text.find_first_of("\r\n")));
         if (text.empty()) {
             continue;
         }

@@ -10,6 +10,7 @@
 
 #include "FakeRandomSource.h"
 #include "ManualClock.h"
+#include "VornHeapPeak.h"
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
 #include "kelo/core/models/VaultEncodingError.h"
@@ -201,6 +202,55 @@ TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheTre
         EXPECT_EQ(titles, (std::vector<std::string>{"first", "second"}));
         EXPECT_TRUE(document.items.empty());
         EXPECT_EQ(document.vaultName, c.places.size() == 2 ? "V" : "again");
+    }
+}
+
+TEST(VaultDocumentFastDecoderTest, ADamagedDocumentOfManyRecordsIsJudgedWithoutATreeOfThem)
+{
+    // Hundreds of thousands of empty records beside a fault: a tree of them would take about fifty times the text.
+    std::string records;
+    for (int i = 0; i < 200'000; ++i) {
+        records += "{},";
+    }
+    records.pop_back();
+    // A repeated key first: the one-pass decoding gives up there, and the rest is the fallback's.
+    const std::string head =
+        R"({"createdAt":"2025-01-01T00:00:00Z","createdAt":"2025-01-01T00:00:00Z","updatedAt":"2025-01-02T00:00:00Z")";
+    const std::string shapes[] = {
+        head + R"(,"folders":[],"items":[)" + records + R"(],"vaultName":"V"})",
+        head + R"(,"folders":[],"items":[{"kind":"nope"},)" + records + R"(],"schemaVersion":1,"vaultName":"V"})",
+        head + R"(,"items":[{}],"more":[)" + records + R"(],"folders":{"a":[)" + records +
+            R"(]},"schemaVersion":1,"vaultName":"V"})",
+        head + R"(,"junk":[)" + records + R"(],"items":[],"schemaVersion":1,"vaultName":"V"})",
+        head + R"(,"folders":[],"items":[)" + records + R"(],"schemaVersion":1,"vaultName":"V"}])",
+        "[" + records + "]",
+    };
+    for (const std::string& text : shapes) {
+        SCOPED_TRACE(text.substr(0, 60));
+        std::string expected;
+        try {
+            FakeRandomSource random({7});
+            (void)VaultDocument::fromJson(VornJson::parse(text), fixedClock, random);
+        } catch (const VaultDecodingError& error) {
+            expected = error.description();
+        } catch (const VornJson::Error& error) {
+            expected = VaultDecodingError(VaultDecodingError::Case::notJSON, "", error.problem()).description();
+        }
+        ASSERT_FALSE(expected.empty());
+        std::string found;
+        const auto heap = VornHeapPeak::during([&] {
+            FakeRandomSource random({7});
+            try {
+                (void)VaultDocumentDecoding::decode(
+                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), fixedClock, random);
+            } catch (const VaultDecodingError& error) {
+                found = error.description();
+            }
+        });
+        EXPECT_EQ(found, expected);
+        if (heap) {
+            EXPECT_LT(heap->peak, text.size() * 4);
+        }
     }
 }
 

@@ -1,6 +1,12 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -13,10 +19,14 @@
 #include "VornTestEnvironment.h"
 #include "kelo/core/models/VaultAttachment.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
+#include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 #include "kelo/core/services/OnePasswordArchive.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
+#include "kelo/core/services/VaultStore.h"
+#include "vornkit/files/VornFileReadError.h"
+#include "vornkit/files/VornSecureFileReader.h"
 #include "vornkit/files/VornPrivateFile.h"
 
 // Entry points of the core driven into what the system refuses (no temporary folder, a runtime folder nobody may
@@ -101,6 +111,76 @@ TEST_F(CoreSystemFailureProbeTest, EveryEntryPointReportsItsOwnErrorWithTheSyste
          areaError<VornPrivateFile::FileError>(), "missing.txt"},
         {"attachment of a folder", [&] { (void)VaultAttachment::make(makeFolder("folder"), m_clock, m_random); },
          areaError<VornPrivateFile::FileError>(), "folder"},
+    };
+    expectOnlyAreaErrors(probes);
+}
+
+// Opens and closes the FIFO's other end every 200 ms while it lives, so a reader that waits on it ends anyway
+// (with an empty read) and the test stays bounded.
+class FIFOReleaser {
+public:
+    explicit FIFOReleaser(fs::path fifo)
+        : m_thread([this, fifo = std::move(fifo)] {
+              while (!m_stop) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                  const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      ::close(fd);
+                  }
+              }
+          })
+    {
+    }
+    ~FIFOReleaser()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    FIFOReleaser(const FIFOReleaser&) = delete;
+    FIFOReleaser& operator=(const FIFOReleaser&) = delete;
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+TEST_F(CoreSystemFailureProbeTest, EveryReaderOfAUsersFileRefusesAFIFOByItsType)
+{
+    const auto fifo = [&](const std::string& name) {
+        const fs::path path = root() / name;
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    };
+    const fs::path archive = fifo("export.1pux");
+    const fs::path json = fifo("export.json");
+    const fs::path data = fifo("export.data");
+    const fs::path any = fifo("import.csv");
+    const fs::path vault = fifo("fifo.vornvault");
+    const fs::path attachment = fifo("attachment.bin");
+    std::vector<std::unique_ptr<FIFOReleaser>> releasers;
+    for (const fs::path& path : {archive, json, data, any, vault, attachment}) {
+        releasers.push_back(std::make_unique<FIFOReleaser>(path));
+    }
+    const std::string invalid = std::generic_category().message(EINVAL);
+
+    const std::vector<Probe> probes = {
+        {"1Password archive", [&] { (void)ImportExportEngine::importOnePassword1PUX(archive, m_clock, m_random); },
+         areaError<ExternalVaultImportError>(), archive.string() + " is not a regular file"},
+        {"1Password JSON", [&] { (void)ImportExportEngine::importOnePassword1PUX(json, m_clock, m_random); },
+         areaError<VornPrivateFile::FileError>(), invalid},
+        {"1Password export.data", [&] { (void)ImportExportEngine::importOnePassword1PUX(data, m_clock, m_random); },
+         areaError<VornPrivateFile::FileError>(), invalid},
+        // How the application reads a CSV, KeePass, Bitwarden or .env file before it parses it.
+        {"import file", [&] { (void)VornSecureFileReader::read(any, ImportExportError::maxInputBytes); },
+         areaError<VornFileReadError>(), any.string() + " is not a regular file"},
+        {"vault",
+         [&] {
+             (void)VaultStore(std::nullopt, VaultCryptoEngine::minimumKDFRounds, 1, VaultStore::Ports{m_clock, m_random})
+                 .loadVault(vault, "password");
+         },
+         areaError<VornFileReadError>(), vault.string() + " is not a regular file"},
+        {"attachment", [&] { (void)VaultAttachment::make(attachment, m_clock, m_random); },
+         areaError<VornPrivateFile::FileError>(), invalid},
     };
     expectOnlyAreaErrors(probes);
 }

@@ -57,6 +57,22 @@ TEST_F(LocalSSHKeyListTest, ListsVisiblePublicKeysOfTheHomeSSHFolder)
     EXPECT_EQ(keys[3].fingerprint, keys[2].fingerprint);
 }
 
+TEST_F(LocalSSHKeyListTest, AFileOfSeveralKeysIsListedByItsFirstLine)
+{
+    std::filesystem::create_directories(sshFolder());
+    const std::string first = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAILV6ScswaYDAZ7+DYeaUUChr5tLoFTEK6/JBqEwdAgJL root@vm";
+    const std::string second = "ssh-rsa AAAAB3NzaC1yc2EAAAADAQABAAAAgQC7 other@host";
+    for (const std::string separator : {"\n", "\r\n", "\r", " \n\n"}) {
+        VornTestFiles::writeText(sshFolder() / "both.pub", "\n" + first + separator + second + "\n");
+        const std::vector<LocalSSHKeyFile> keys = listLocalSSHKeys(std::nullopt);
+        ASSERT_EQ(keys.size(), 1U);
+        EXPECT_EQ(keys[0].comment, "root@vm");
+        EXPECT_EQ(keys[0].keyType, "ssh-ed25519");
+        EXPECT_EQ(keys[0].publicKeyText, first);
+        EXPECT_EQ(keys[0].fingerprint, "SHA256:MfRllUr0naZP/TdFStu1E8Oh3Vam4JZPTmNure5aURE");
+    }
+}
+
 TEST_F(LocalSSHKeyListTest, MissingFolderListsNothing)
 {
     EXPECT_TRUE(listLocalSSHKeys(std::nullopt).empty());

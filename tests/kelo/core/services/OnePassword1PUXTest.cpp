@@ -212,6 +212,39 @@ TEST_F(OnePassword1PUXTest, UnzipsOwnTextGoesToTheLogAndOneLineToTheUser)
     EXPECT_NE(logged.find(notZip.string()), std::string::npos) << logged;
 }
 
+// A zip written by Python's zipfile, which stores member names zip cannot make on disk.
+std::filesystem::path writePythonZip(const std::filesystem::path& archive, const std::string& script)
+{
+    VornProcessRequest request;
+    request.executable = "/usr/bin/python3";
+    request.arguments = {"-c", "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n" + script + "z.close()\n",
+                         archive.string()};
+    const VornProcessResult result = VornProcessRunner::run(request);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrString();
+    return archive;
+}
+
+TEST_F(OnePassword1PUXTest, UnzipsWarningAboutAnotherMemberKeepsTheExport)
+{
+    // unzip shortens the 65,000-character name, warns and exits with 1; export.data itself is whole.
+    const std::filesystem::path longName = writePythonZip(
+        root() / "long-name.1pux",
+        "z.writestr('export.data', '" + flatDocument("kept") + "')\nz.writestr('files/' + 'a' * 65000, 'x')\n");
+    EXPECT_EQ(titlesOf(import(longName)), (std::vector<std::string>{"kept"}));
+
+    // A damaged export.data is still refused: unzip reports its CRC as an error (2), not a warning.
+    const std::filesystem::path damaged = writePythonZip(root() / "damaged.1pux",
+                                                         "z.writestr('export.data', '" + flatDocument("kept") + "')\n");
+    std::string bytes = VornTestFiles::readText(damaged);
+    const auto at = bytes.find("\"kept\"");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = 'K';
+    VornTestFiles::writeText(damaged, bytes);
+    const auto error = extractionError(damaged);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "unzip could not read " + damaged.string() + " (exit status 2)");
+}
+
 TEST_F(OnePassword1PUXTest, EmptyExportDataIsAnExtractionFailure)
 {
     const std::filesystem::path archive = makeArchive(root() / "empty.1pux", {{"export.data", ""}});
