@@ -45,9 +45,6 @@ public:
 
     explicit KeloStudioItems(KeloStudioContext& context, QObject* parent = nullptr);
 
-    // For the view model to hand to the session, the vault files and the tools; never to a screen.
-    [[nodiscard]] KeloStudioDocumentAccess& documentAccess() noexcept { return *this; }
-
     // ---- Published: the document, the list's inputs and the selection.
     [[nodiscard]] const VaultDocument& document() const noexcept { return *m_document; }
     // `index`, when given, was made for exactly these items (on the worker that decoded them).
@@ -142,6 +139,11 @@ signals:
     void itemStored(const VaultItem& item);
 
 private:
+    // Only the view model, which builds the session, the vault files and the tools, hands this on; a screen holding
+    // the items cannot reach it.
+    friend class KeloStudioViewModel;
+    [[nodiscard]] KeloStudioDocumentAccess& documentAccess() noexcept { return *this; }
+
     // ---- KeloStudioDocumentAccess (documented there).
     void setSessionOpen(bool open) noexcept override { m_sessionOpen = open; }
     // See writableDocument for how a loan keeps the document unchanged.

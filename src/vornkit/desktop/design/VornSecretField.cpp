@@ -26,18 +26,6 @@ namespace {
 
 namespace VornSecretField {
 
-void releaseWiped(QString& text) noexcept
-{
-    QString::DataPointer& data = text.data_ptr();
-    if (!data.isShared() && data.constAllocatedCapacity() > 0) {
-        char16_t* const first = data.data() - data.freeSpaceAtBegin();
-        const std::size_t bytes = static_cast<std::size_t>(data.constAllocatedCapacity()) * sizeof(char16_t);
-        vornSecureWipe(first, bytes);
-        VornSecureWipeTesting::released(first, bytes);
-    }
-    text = QString();
-}
-
 VornSecureBuffer take(QLineEdit& field)
 {
     if (auto* secret = dynamic_cast<VornSecretLineEdit*>(&field)) {
@@ -53,7 +41,7 @@ VornSecureBuffer take(QLineEdit& field)
     VornSecureBuffer bytes = utf8(text);
     // setText, unlike clear, also drops the undo history, which holds every typed character.
     field.setText(QString());
-    releaseWiped(text);
+    VornSecretLineEdit::releaseWiped(text);
     return bytes;
 }
 

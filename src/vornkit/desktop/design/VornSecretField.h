@@ -32,8 +32,4 @@ namespace VornSecretField {
 void show(QLineEdit& field, const VornSecureBuffer& secret);
 void show(QLineEdit& field, std::string_view secret);
 
-// Wipes the whole storage of a string nobody else shares (the room around its characters too, where edits leave
-// stale ones) and empties it; a shared or static string is only let go of.
-void releaseWiped(QString& text) noexcept;
-
 } // namespace VornSecretField

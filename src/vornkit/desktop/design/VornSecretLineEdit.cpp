@@ -5,7 +5,7 @@
 
 #include <QSignalBlocker>
 
-#include "vornkit/desktop/design/VornSecretField.h"
+#include "vornkit/core/VornSecureBuffer.h"
 
 VornSecretLineEdit::VornSecretLineEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -22,11 +22,13 @@ VornSecretLineEdit::~VornSecretLineEdit()
 {
     // The owner's handlers may already be gone: taking the text here is nobody's news.
     const QSignalBlocker quiet(this);
-    (void)VornSecretField::take(*this);
-    VornSecretField::releaseWiped(m_heldText);
-    VornSecretField::releaseWiped(m_heldDisplay);
+    // setText, unlike clear, also drops the undo history, which holds every typed character.
+    setText(QString());
+    wipeReleasedStorage(true);
+    releaseWiped(m_heldText);
+    releaseWiped(m_heldDisplay);
     for (QString& retired : m_retired) {
-        VornSecretField::releaseWiped(retired);
+        releaseWiped(retired);
     }
 }
 
@@ -54,7 +56,19 @@ void VornSecretLineEdit::wipeReleasedStorage(bool letGoOfShared)
         if (retired.data_ptr().isShared()) {
             return letGoOfShared;
         }
-        VornSecretField::releaseWiped(retired);
+        releaseWiped(retired);
         return true;
     });
+}
+
+void VornSecretLineEdit::releaseWiped(QString& text) noexcept
+{
+    QString::DataPointer& data = text.data_ptr();
+    if (!data.isShared() && data.constAllocatedCapacity() > 0) {
+        char16_t* const first = data.data() - data.freeSpaceAtBegin();
+        const std::size_t bytes = static_cast<std::size_t>(data.constAllocatedCapacity()) * sizeof(char16_t);
+        vornSecureWipe(first, bytes);
+        VornSecureWipeTesting::released(first, bytes);
+    }
+    text = QString();
 }

@@ -21,6 +21,10 @@ public:
     // holder (another field that mirrors this one), instead of being kept until it is the last.
     void wipeReleasedStorage(bool letGoOfShared = false);
 
+    // Wipes the whole storage of a string nobody else shares (the room around its characters too, where edits leave
+    // stale ones) and empties it; a shared or static string is only let go of.
+    static void releaseWiped(QString& text) noexcept;
+
 protected:
     bool event(QEvent* event) override;
 

@@ -1,7 +1,10 @@
 #include "SystemSources.h"
 #include "kelo/core/models/VaultItem.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,137 @@ TEST(VaultItemWipeTest, WhatAnItemHeldIsOverwrittenWhenItGoes)
         }
         EXPECT_EQ(VornHeapScan::find(c.first, c.second).utf8, 0U);
     }
+}
+
+
+// Every text an item encodes, found from its JSON rather than listed here, so a field added later is walked too.
+// Each leaf in turn is given a planted secret, a vault document holding the item decoded from that text as an unlock
+// does (the test's own copies of the text then wiped) and let go: no copy of the secret may stay behind. Leaves that
+// do not take free text (ids, kinds, dates) refuse the planted value and are named below; none may be a secret.
+void collectTextLeaves(const VaultCoding::Json& json, const std::string& path, std::vector<std::string>& leaves)
+{
+    if (json.is_string()) {
+        leaves.push_back(path);
+    } else if (json.is_object()) {
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            collectTextLeaves(it.value(), path + "/" + it.key(), leaves);
+        }
+    } else if (json.is_array()) {
+        for (std::size_t i = 0; i < json.size(); ++i) {
+            collectTextLeaves(json[i], path + "/" + std::to_string(i), leaves);
+        }
+    }
+}
+
+VaultItem everyFieldFilled()
+{
+    VaultItem item;
+    item.kind = VaultItemKind::paymentCard;
+    item.title = "title";
+    item.username = "user";
+    item.password = "password";
+    item.url = "https://example.com";
+    item.totpURI = "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP";
+    item.envEntries.push_back(EnvEntry{VornUUID(), "KEY", "value", true, "comment"});
+    item.ssh.edit() = SSHKeyDetails{};
+    item.ssh.edit().privateKey = "private";
+    item.ssh.edit().publicKey = "public";
+    item.ssh.edit().fingerprint = "fingerprint";
+    item.database.edit().host = "db.example.com";
+    item.card.edit().number = "4111";
+    item.card.edit().cvv = "123";
+    item.card.edit().expiry = "12/30";
+    item.card.edit().holder = "holder";
+    item.passkey.edit().rpID = "example.com";
+    item.passkey.edit().credentialID = "credential";
+    item.notes = "notes";
+    item.customFields.push_back(CustomSecretField{VornUUID(), "label", "value", true});
+    VaultAttachment attachment;
+    attachment.filename = "a.txt";
+    attachment.mimeType = "text/plain";
+    attachment.data = {'a'};
+    item.attachments.push_back(std::move(attachment));
+    item.tags.push_back("tag");
+    item.passwordHistory.push_back(PasswordHistoryEntry{VornUUID(), "old", {}});
+    return item;
+}
+
+TEST(VaultItemWipeTest, EveryTextAnItemEncodesIsOverwrittenWhenItGoes)
+{
+    VaultCoding::Json filled;
+    {
+        VaultDocument document;
+        document.items.push_back(everyFieldFilled());
+        const VornSecureBuffer text = VaultDocument::encode(document);
+        filled = VaultCoding::Json::parse(text.view());
+    }
+    std::vector<std::string> leaves;
+    collectTextLeaves(filled["items"][0], "/items/0", leaves);
+    ASSERT_GT(leaves.size(), 25U);
+
+    std::set<std::string> refused;
+    for (std::size_t n = 0; n < leaves.size(); ++n) {
+        const std::string& leaf = leaves[n];
+        SCOPED_TRACE(leaf);
+        std::string letters;
+        for (std::size_t rest = n + 26; rest > 0; rest /= 26) {
+            letters += static_cast<char>('A' + rest % 26);
+        }
+        // Free text first; then digits and base32 letters for fields that check their shape. The padding puts the
+        // secret past the block's first bytes, which the address sanitizer's allocator overwrites itself on a free.
+        const struct {
+            char pad;
+            std::string first;
+            std::string second;
+        } fillers[] = {{'.', "kwipe-leaf-", "n" + std::to_string(n) + "qz"},
+                       {'0', "4929000000", std::to_string(1000 + n) + "7"},
+                       {'A', "KWIPELEAF", letters + "Q"}};
+        bool walked = false;
+        for (const auto& filler : fillers) {
+            {
+                std::string planted(32, filler.pad);
+                planted.reserve(96);
+                planted += filler.first;
+                planted += filler.second;
+                // The text is made around a stand-in of the same length, then the secret written over it in place:
+                // neither the JSON tree nor a growing string ever holds it.
+                VaultCoding::Json json = filled;
+                json[VaultCoding::Json::json_pointer(leaf)] = std::string(planted.size(), '~');
+                std::string text = json.dump();
+                const std::size_t at = text.find(std::string(planted.size(), '~'));
+                ASSERT_NE(at, std::string::npos);
+                std::copy(planted.begin(), planted.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+                vornSecureWipe(planted);
+                std::optional<VaultDocument> document;
+                try {
+                    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+                    document.emplace(VaultDocumentDecoding::decode(std::span(bytes, text.size()), systemClock(),
+                                                                   systemRandom()));
+                } catch (const std::exception&) {
+                }
+                vornSecureWipe(text);
+                // Refused, or kept in another form: the next filler.
+                const bool decoded = document.has_value() && document->items.size() == 1;
+                if (!decoded || VornHeapScan::find(filler.first, filler.second).utf8 == 0) {
+                    continue;
+                }
+            }
+            walked = true;
+            EXPECT_EQ(VornHeapScan::find(filler.first, filler.second).utf8, 0U) << "a copy outlived the item";
+            break;
+        }
+        if (!walked) {
+            refused.insert(leaf);
+        }
+    }
+    // Ids, the kind, the environment and dates take no planted text; an attachment's bytes are base64 (the case
+    // above plants them).
+    const std::set<std::string> notFreeText = {
+        "/items/0/attachments/0/addedAt", "/items/0/attachments/0/data", "/items/0/attachments/0/id", "/items/0/createdAt",
+        "/items/0/customFields/0/id", "/items/0/envEntries/0/id", "/items/0/environment", "/items/0/id",
+        "/items/0/kind", "/items/0/passwordChangedAt", "/items/0/passwordHistory/0/changedAt",
+        "/items/0/passwordHistory/0/id", "/items/0/updatedAt"};
+    EXPECT_EQ(refused, notFreeText);
 }
 
 } // namespace
