@@ -30,9 +30,22 @@ void requireRegularFile(const std::filesystem::path& file)
     }
 }
 
-std::string importedStatus(std::size_t count, std::string_view middle, const std::filesystem::path& file)
+// What was read, by kind of source: " items from ", " entries from ", " logins from ".
+struct ImportedNoun {
+    std::string_view middle;
+    std::string_view turkish;
+};
+constexpr ImportedNoun items{" items from ", "öğe"};
+constexpr ImportedNoun entries{" entries from ", "kayıt"};
+constexpr ImportedNoun logins{" logins from ", "giriş"};
+
+std::string importedStatus(std::size_t count, ImportedNoun noun, const std::filesystem::path& file,
+                           VornLanguage language)
 {
-    return "Imported " + std::to_string(count) + std::string(middle) + file.filename().string() + ".";
+    const std::string number = std::to_string(count);
+    const std::string name = file.filename().string();
+    return vornText("Imported " + number + std::string(noun.middle) + name + ".",
+                    name + " dosyasından " + number + " " + std::string(noun.turkish) + " içe aktarıldı.", language);
 }
 
 std::string warningText(const ImportReport::Notice& notice, VornLanguage language)
@@ -61,21 +74,21 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
         result.items = ImportExportEngine::importBitwardenJSON(bytes.bytes(), clock, random);
         result.sourceLabel = "Bitwarden JSON";
-        result.status = importedStatus(result.items.size(), " items from ", file);
+        result.status = importedStatus(result.items.size(), items, file, language);
         break;
     }
     case Source::keePassXML: {
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
         result.items = ImportExportEngine::importKeePassXML(bytes.bytes(), clock, random);
         result.sourceLabel = "KeePassXC XML";
-        result.status = importedStatus(result.items.size(), " entries from ", file);
+        result.status = importedStatus(result.items.size(), entries, file, language);
         break;
     }
     case Source::onePassword:
         requireRegularFile(file);
         result.items = ImportExportEngine::importOnePassword1PUX(file, clock, random);
         result.sourceLabel = "1Password";
-        result.status = importedStatus(result.items.size(), " items from ", file);
+        result.status = importedStatus(result.items.size(), items, file, language);
         break;
     case Source::csv: {
         const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, ImportExportError::maxInputBytes);
@@ -84,7 +97,7 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
             std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), clock, random);
         result.items = std::move(report.items);
         result.sourceLabel = "CSV";
-        result.status = importedStatus(result.items.size(), " logins from ", file);
+        result.status = importedStatus(result.items.size(), logins, file, language);
         for (const ImportReport::Notice& notice : report.warnings) {
             result.status += " " + warningText(notice, language);
             result.needsAttention = true;
@@ -95,7 +108,8 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
     return result;
 }
 
-Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random)
+Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random,
+                      VornLanguage language)
 {
     const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, KeloUserFiles::maxDotEnvBytes);
     const auto view = bytes.bytes();
@@ -106,19 +120,26 @@ Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock,
     std::size_t skippedLines = 0;
     std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text, random, &skippedLines);
     // A NUL cannot reach a process environment, so such lines were left out; the user hears how many.
+    const std::string skipped = std::to_string(skippedLines);
     const std::string skippedNote =
         skippedLines == 0 ? std::string()
-                          : " Left out " + std::to_string(skippedLines) + (skippedLines == 1 ? " line" : " lines") +
-                                " holding a NUL character.";
+                          : " " + vornText("Left out " + skipped + (skippedLines == 1 ? " line" : " lines") +
+                                               " holding a NUL character.",
+                                           "NUL karakteri içeren " + skipped + " satır dışarıda bırakıldı.", language);
+    const std::string name = file.filename().string();
     Imported result;
     result.sourceLabel = ".env";
     if (entries.empty()) {
-        result.status = "No KEY=VALUE entries found in " + file.filename().string() + "." + skippedNote;
+        result.status = vornText("No KEY=VALUE entries found in " + name + ".",
+                                 name + " dosyasında KEY=VALUE kaydı bulunamadı.", language) +
+                        skippedNote;
         return result;
     }
-    const std::size_t count = entries.size();
+    const std::string count = std::to_string(entries.size());
     VaultItem item = makeDotEnvItem(file, std::move(entries), clock, random);
-    result.status = "Imported " + std::to_string(count) + " keys into '" + item.title + "'." + skippedNote;
+    result.status = vornText("Imported " + count + " keys into '" + item.title + "'.",
+                             "'" + item.title + "' öğesine " + count + " anahtar aktarıldı.", language) +
+                    skippedNote;
     result.items.push_back(std::move(item));
     return result;
 }
