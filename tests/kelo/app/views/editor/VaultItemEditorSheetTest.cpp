@@ -5,6 +5,7 @@
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <atomic>
 #include <set>
@@ -551,6 +552,45 @@ TEST_F(VaultItemEditorSheetTest, EveryFieldMarksDirectionControlsAndKeepsTheText
     EXPECT_EQ(saved.envEntries.front().value, hidden);
     EXPECT_EQ(saved.notes, hidden);
     EXPECT_EQ(saved.username, hidden);
+}
+
+// Pictures of the marked fields and the discard question, in English and Turkish, saved only when
+// VORNKELO_SHOTS_DIR names a folder.
+TEST_F(VaultItemEditorSheetTest, RendersTheMarksAndTheDiscardQuestionForScreenshots)
+{
+    const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
+    const auto save = [folder](QWidget& widget, const std::string& name) {
+        const QImage image = widget.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (folder != nullptr) {
+            std::filesystem::create_directories(folder);
+            image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+        }
+    };
+    VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, "Deploy \u202eyek\u202c keys",
+                                        SecretEnvironment::production, systemClock(), systemRandom());
+    EnvEntry entry;
+    entry.id = VornUUID::random(systemRandom());
+    entry.key = "KEY\u202eYEK";
+    entry.value = "value";
+    item.envEntries.push_back(entry);
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        const std::string suffix = language == VornLanguage::tr ? "-tr" : "-en";
+        model->settingsAndLinks().setLanguage(language);
+        model->editorSheet().setEditingItem(item);
+        model->editorSheet().setShowItemEditorSheet(true);
+        openSheet();
+        sheet->resize(VaultItemEditorSheet::minimumWidth, VaultItemEditorSheet::minimumHeight);
+        VornQtTestSupport::settle();
+        save(*sheet, "editor-hidden-marks" + suffix);
+        type("editor.tags", "changed");
+        QTest::keyClick(control<QLineEdit>("editor.tags"), Qt::Key_Escape);
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->discardQuestion(), nullptr);
+        save(*sheet->discardQuestion(), "editor-discard-question" + suffix);
+        answerDiscardQuestion("editor.discard");
+    }
+    model->settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromAnOtpauthURIWithALiveCode)
