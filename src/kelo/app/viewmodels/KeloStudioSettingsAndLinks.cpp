@@ -64,12 +64,9 @@ void KeloStudioSettingsAndLinks::reportSaveFailure()
     if (std::exchange(m_saveProblemTold, true)) {
         return;
     }
-    const std::string path = VornVisibleText::line(m_context.settingsStore()->settingsURL().string());
-    m_context.showToast(t("Settings could not be saved to " + path +
-                              ". Changes last only until VornKelo quits; the log says why.",
-                          "Ayarlar " + path +
-                              " dosyasına kaydedilemedi. Değişiklikler yalnızca VornKelo kapanana kadar geçerli; "
-                              "nedeni günlükte yazıyor."),
+    // One line: the path and the reason are in the log.
+    m_context.showToast(t("Settings could not be saved; changes last until VornKelo quits. The log says why.",
+                          "Ayarlar kaydedilemedi; değişiklikler VornKelo kapanana kadar geçerli. Nedeni günlükte."),
                         true);
 }
 

@@ -1,13 +1,13 @@
 #include "kelo/core/services/KeloSettingsStore.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
 

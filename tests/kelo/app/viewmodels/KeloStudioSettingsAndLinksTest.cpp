@@ -227,8 +227,8 @@ TEST_F(KeloStudioSettingsAndLinksTest, TheFirstFailedSaveIsAnErrorToastOnce)
     QCoreApplication::processEvents();
     ASSERT_TRUE(vm.context().toastMessage().has_value());
     EXPECT_TRUE(vm.context().toastIsError());
-    EXPECT_EQ(*vm.context().toastMessage(), "Settings could not be saved to " + settingsStore->settingsURL().string() +
-                                                ". Changes last only until VornKelo quits; the log says why.");
+    EXPECT_EQ(*vm.context().toastMessage(),
+              "Settings could not be saved; changes last until VornKelo quits. The log says why.");
     vm.context().setToastMessage(std::nullopt);
     vm.settingsAndLinks().persistSettings();
     vm.context().waitForBackgroundWork();
