@@ -150,4 +150,25 @@ bool isBidiFormatting(char32_t scalar) noexcept
     return (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
 }
 
+std::u32string bidiFormattingIn(std::string_view text)
+{
+    std::u32string found;
+    // Every one of them is three bytes in UTF-8: E2 80 AA..AE and E2 81 A6..A9.
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) != 0xE2) {
+            continue;
+        }
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        const auto third = static_cast<unsigned char>(text[i + 2]);
+        if (second != 0x80 && second != 0x81) {
+            continue;
+        }
+        const char32_t scalar = 0x2000 + ((second & 0x3F) << 6) + (third & 0x3F);
+        if (isBidiFormatting(scalar) && found.find(scalar) == std::u32string::npos) {
+            found.push_back(scalar);
+        }
+    }
+    return found;
+}
+
 } // namespace VornVisibleText

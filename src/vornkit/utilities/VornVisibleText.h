@@ -25,5 +25,8 @@ namespace VornVisibleText {
 // True for U+202A to U+202E and U+2066 to U+2069, the characters that open or close an embedding, an override or
 // an isolate.
 [[nodiscard]] bool isBidiFormatting(char32_t scalar) noexcept;
+// The distinct characters of that kind in UTF-8 text, in order of first appearance; reads the bytes only, so
+// it is safe on secrets (nothing is copied).
+[[nodiscard]] std::u32string bidiFormattingIn(std::string_view text);
 
 } // namespace VornVisibleText

@@ -27,6 +27,7 @@
 #include "vornkit/desktop/clipboard/VornPrimarySelectionGuard.h"
 #include "vornkit/desktop/clipboard/VornQtClipboard.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
+#include "vornkit/desktop/design/VornTextDragGuard.h"
 #include "vornkit/desktop/hotkeys/VornDesktopHotkeys.h"
 #include "vornkit/desktop/suite/VornSuiteDBusAppRuntime.h"
 #include "vornkit/desktop/suite/VornSuiteDBusNotifier.h"
@@ -147,6 +148,8 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
 
     // Before any window: text selected in them never reaches the primary selection.
     m_primarySelectionGuard = std::make_unique<VornPrimarySelectionGuard>();
+    // Nor can it be dragged out, where any X client could read it.
+    m_textDragGuard = std::make_unique<VornTextDragGuard>();
 
     QPointer<VornKeloAppDelegate> self(this);
     m_studioWindow = std::make_unique<KeloStudioWindowController>(*m_viewModel, m_environment.screens);

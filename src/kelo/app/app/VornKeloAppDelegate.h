@@ -26,6 +26,7 @@ class QuickSearchHUDController;
 class VaultStore;
 class VornGlobalHotkeyManager;
 class VornPrimarySelectionGuard;
+class VornTextDragGuard;
 class VornSuiteNotifier;
 
 // What the delegate runs on. The program passes `desktop()`; tests replace the parts they fake. An empty field
@@ -112,6 +113,7 @@ private:
     VornKeloAppEnvironment m_environment;
     std::unique_ptr<KeloStudioViewModel> m_viewModel;
     std::unique_ptr<VornPrimarySelectionGuard> m_primarySelectionGuard;
+    std::unique_ptr<VornTextDragGuard> m_textDragGuard;
     std::unique_ptr<KeloStudioWindowController> m_studioWindow;
     std::unique_ptr<QuickSearchHUDController> m_quickSearch;
     std::unique_ptr<MenuBarKeloController> m_menuBar;

@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QPointer>
 
 #include "kelo/app/services/KeloSSHHostCheck.h"
 #include "vornkit/files/VornPaths.h"
 #include "vornkit/suite/VornSuiteApp.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 KeloStudioSettingsAndLinks::KeloStudioSettingsAndLinks(KeloStudioContext& context, QObject* parent)
     : QObject(parent)
@@ -17,7 +19,11 @@ KeloStudioSettingsAndLinks::KeloStudioSettingsAndLinks(KeloStudioContext& contex
 
 void KeloStudioSettingsAndLinks::loadSettings()
 {
-    KeloSettings loaded = m_context.settingsStore()->load();
+    KeloSettingsStore::Loaded found = m_context.settingsStore()->loadReporting();
+    m_readProblem = found.problem;
+    // A folder in the file's place makes every save fail: the notice at the start has said so already.
+    m_saveProblemTold = found.problem == KeloSettingsStore::Problem::notAFile;
+    KeloSettings loaded = std::move(found.settings);
     if (VornLanguages::isFollowingSystem()) {
         loaded.language = VornLanguages::current();
     }
@@ -26,6 +32,43 @@ void KeloStudioSettingsAndLinks::loadSettings()
 }
 
 // ---- Settings and language.
+
+std::optional<std::string> KeloStudioSettingsAndLinks::settingsReadNotice() const
+{
+    const std::string path = VornVisibleText::line(m_context.settingsStore()->settingsURL().string());
+    switch (m_readProblem) {
+    case KeloSettingsStore::Problem::none:
+        return std::nullopt;
+    case KeloSettingsStore::Problem::damaged:
+        return t("Your settings could not be read from " + path +
+                     ", so VornKelo started with default settings. The next save keeps that file aside as "
+                     "settings.json.corrupt-<date>. If your vault is not the one shown, open it from the vault menu.",
+                 "Ayarlarınız " + path +
+                     " dosyasından okunamadı; VornKelo varsayılan ayarlarla başladı. Sonraki kayıt o dosyayı "
+                     "settings.json.corrupt-<tarih> olarak kenara alır. Kasanız gösterilen değilse kasa menüsünden "
+                     "açın.");
+    case KeloSettingsStore::Problem::notAFile:
+        return t("Settings cannot be saved: " + path +
+                     " is a folder or another entry, not a file. VornKelo started with default settings, and changes "
+                     "last only until it quits. Remove or rename it to keep your settings.",
+                 "Ayarlar kaydedilemiyor: " + path +
+                     " bir dosya değil, klasör ya da başka bir öğe. VornKelo varsayılan ayarlarla başladı ve "
+                     "değişiklikler yalnızca kapanana kadar geçerli. Ayarlarınızın saklanması için onu silin ya da "
+                     "yeniden adlandırın.");
+    }
+    return std::nullopt; // unreachable
+}
+
+void KeloStudioSettingsAndLinks::reportSaveFailure()
+{
+    if (std::exchange(m_saveProblemTold, true)) {
+        return;
+    }
+    // One line: the path and the reason are in the log.
+    m_context.showToast(t("Settings could not be saved; changes last until VornKelo quits. The log says why.",
+                          "Ayarlar kaydedilemedi; değişiklikler VornKelo kapanana kadar geçerli. Nedeni günlükte."),
+                        true);
+}
 
 void KeloStudioSettingsAndLinks::setSettings(KeloSettings settings)
 {
@@ -55,8 +98,11 @@ void KeloStudioSettingsAndLinks::persistSettings()
     setSettings(updated);
 
     // One writer thread takes the snapshots in the order they were made, so the newest is the one left on disk.
-    m_context.runSettingsWrite(
-        [store = m_context.settingsStore(), snapshot = std::move(updated)]() { store->save(snapshot); });
+    m_context.runSettingsWrite([this, store = m_context.settingsStore(), snapshot = std::move(updated)]() {
+        if (!store->save(snapshot)) {
+            m_context.postToSelf([this] { reportSaveFailure(); });
+        }
+    });
 
     if (m_onHideDockIconChanged) {
         m_onHideDockIconChanged(settings().hideDockIcon);

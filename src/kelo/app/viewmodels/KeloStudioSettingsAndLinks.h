@@ -35,6 +35,8 @@ public:
     // vault in the active file.
     void persistSettings();
     void setLanguage(VornLanguage language);
+    // What the start found wrong with the settings file, said in the current language; none when it read well.
+    [[nodiscard]] std::optional<std::string> settingsReadNotice() const;
     // A pair of texts resolved in the current `language`.
     [[nodiscard]] std::string t(std::string_view en, std::string_view tr) const;
 
@@ -89,6 +91,8 @@ private:
     // Loads the settings; a language the user never chose explicitly follows the system.
     void loadSettings();
     void publishLanguage(VornLanguage language);
+    // A failed save, back on this thread: the first one the user has not heard of yet becomes an error toast.
+    void reportSaveFailure();
     // Set by the vault files whenever the active file, its vault or the recent list changes: none while the active
     // file holds no vault yet, so the saved paths stay those of the last real one.
     void setSavedVaultPaths(std::optional<SavedVaultPaths> paths) { m_savedVaultPaths = std::move(paths); }
@@ -96,6 +100,9 @@ private:
 
     KeloStudioContext& m_context;
     std::optional<SavedVaultPaths> m_savedVaultPaths;
+    KeloSettingsStore::Problem m_readProblem = KeloSettingsStore::Problem::none;
+    // The user has been told the settings cannot be kept: later failed saves go to the log only.
+    bool m_saveProblemTold = false;
     std::function<void(bool)> m_onHideDockIconChanged;
     std::function<void()> m_onOpenStudioRequested;
     std::function<void()> m_onToggleQuickSearchHUD;

@@ -33,6 +33,12 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     m_vaultFiles->chooseActiveVault(settings.recentVaultPaths, settings.activeVaultPath);
     m_session->m_hasRecoveryKeyslot =
         VaultRecoveryKeyslot(*m_context->vaultStore()).hasRecoveryKeyslot(m_session->vaultURL());
+    // Said where the start is seen, and kept there until the first unlock or create: a settings file that could
+    // not be read, and so a vault that may be elsewhere.
+    if (std::optional<std::string> notice = m_settingsAndLinks->settingsReadNotice()) {
+        m_context->logger()->log(VornLogLevel::warn, "settings", "Settings file could not be read; defaults in use");
+        m_session->setLockErrorMessage(std::move(notice));
+    }
 
     // Background probe and the locked tile.
     m_session->refreshBiometricStatusAsync();

@@ -1,6 +1,10 @@
 #include "kelo/core/services/KeloSettingsStore.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -23,6 +27,58 @@ void logToRuntimeLog(const std::string& message)
 }
 
 enum class FileState { absent, decodes, undecodable };
+
+[[nodiscard]] std::string_view textOf(const std::vector<std::uint8_t>& bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+[[nodiscard]] std::size_t skipWhiteSpace(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+        ++at;
+    }
+    return at;
+}
+
+// The last complete string value that follows `"key":` anywhere in the text. Each byte is looked at a bounded
+// number of times: a search resumes after the value it read, and an unclosed string ends it.
+[[nodiscard]] std::optional<std::string> lastStringValue(std::string_view text, std::string_view key)
+{
+    const std::string quotedKey = "\"" + std::string(key) + "\"";
+    std::optional<std::string> found;
+    std::size_t at = text.find(quotedKey);
+    while (at != std::string_view::npos) {
+        std::size_t next = skipWhiteSpace(text, at + quotedKey.size());
+        if (next < text.size() && text[next] == ':') {
+            next = skipWhiteSpace(text, next + 1);
+        } else {
+            next = text.size();
+        }
+        if (next < text.size() && text[next] == '"') {
+            std::size_t end = next + 1;
+            while (end < text.size() && text[end] != '"') {
+                end += text[end] == '\\' ? 2 : 1;
+            }
+            if (end >= text.size()) {
+                break; // cut off inside the value
+            }
+            try {
+                const nlohmann::json value = VornJson::parse(text.substr(next, end + 1 - next));
+                if (value.is_string()) {
+                    found = value.get<std::string>();
+                }
+            } catch (const VornJson::Error&) {
+                // A value that is not well-formed JSON text (a bad escape, invalid UTF-8) is not taken.
+            }
+            at = end;
+        } else {
+            at += quotedKey.size();
+        }
+        at = text.find(quotedKey, at);
+    }
+    return found;
+}
 
 } // namespace
 
@@ -62,34 +118,60 @@ std::optional<KeloSettings> KeloSettingsStore::decode(std::string_view text)
     }
 }
 
-KeloSettings KeloSettingsStore::load() const
+KeloSettings KeloSettingsStore::salvage(std::string_view text)
+{
+    KeloSettings settings;
+    settings.activeVaultPath = lastStringValue(text, "activeVaultPath");
+    if (const std::optional<std::string> language = lastStringValue(text, "language")) {
+        settings.language = nlohmann::json(*language).get<VornLanguage>();
+    }
+    return settings;
+}
+
+KeloSettingsStore::Loaded KeloSettingsStore::loadReporting() const
 {
     try {
         const std::optional<std::vector<std::uint8_t>> bytes =
             VornPrivateFile::readRegularFile(m_settingsURL, maximumFileSize);
-        if (bytes.has_value()) {
-            const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-            if (std::optional<KeloSettings> settings = decode(text)) {
-                return std::move(*settings);
-            }
+        if (!bytes.has_value()) {
+            return {KeloSettings{}, Problem::damaged}; // larger than any settings file
         }
-    } catch (const VornPrivateFile::FileError&) {
-        // No file yet, or one that cannot be read: the defaults.
+        if (std::optional<KeloSettings> settings = decode(textOf(*bytes))) {
+            return {std::move(*settings), Problem::none};
+        }
+        return {salvage(textOf(*bytes)), Problem::damaged};
+    } catch (const VornPrivateFile::FileError& error) {
+        if (error.errnoValue() == ENOENT) {
+            return {KeloSettings{}, Problem::none}; // no file yet
+        }
     }
-    return KeloSettings{};
+    std::error_code statusError;
+    const bool isFile = std::filesystem::is_regular_file(std::filesystem::status(m_settingsURL, statusError));
+    return {KeloSettings{}, isFile ? Problem::damaged : Problem::notAFile};
 }
 
-std::filesystem::path KeloSettingsStore::corruptCopyPath() const
+void KeloSettingsStore::renameAside() const
 {
     const std::string stamp = FileNameTimestamp::utc(m_clock.now());
-    const std::string base = m_settingsURL.filename().string() + std::string(corruptCopyInfix) + stamp;
-    std::filesystem::path candidate = m_settingsURL.parent_path() / base;
-    for (int suffix = 2; std::filesystem::exists(candidate); ++suffix) {
-        char number[16];
-        const auto result = std::to_chars(number, number + sizeof number, suffix);
-        candidate = m_settingsURL.parent_path() / (base + "-" + std::string(number, result.ptr));
+    const std::filesystem::path base =
+        m_settingsURL.parent_path() / (m_settingsURL.filename().string() + std::string(corruptCopyInfix) + stamp);
+    constexpr int maximumAttempts = 1000;
+    for (int suffix = 1; suffix <= maximumAttempts; ++suffix) {
+        std::filesystem::path candidate = base;
+        if (suffix > 1) {
+            char number[16];
+            const auto result = std::to_chars(number, number + sizeof number, suffix);
+            candidate += "-" + std::string(number, result.ptr);
+        }
+        // No-replace: a copy another process made in the meantime is never overwritten.
+        if (::renameat2(AT_FDCWD, m_settingsURL.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            return;
+        }
+        if (errno != EEXIST) {
+            throw VornPrivateFile::FileError(m_settingsURL, "rename", errno);
+        }
     }
-    return candidate;
+    throw VornPrivateFile::FileError(m_settingsURL, "rename", EEXIST);
 }
 
 void KeloSettingsStore::moveUndecodableFileAside() const
@@ -102,9 +184,7 @@ void KeloSettingsStore::moveUndecodableFileAside() const
     try {
         const std::optional<std::vector<std::uint8_t>> bytes =
             VornPrivateFile::readRegularFile(m_settingsURL, maximumFileSize);
-        const bool decodes = bytes.has_value() &&
-                             decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
-                                 .has_value();
+        const bool decodes = bytes.has_value() && decode(textOf(*bytes)).has_value();
         state = decodes ? FileState::decodes : FileState::undecodable;
     } catch (const VornPrivateFile::FileError& error) {
         if (error.errnoValue() != ENOENT) {
@@ -115,16 +195,17 @@ void KeloSettingsStore::moveUndecodableFileAside() const
         return;
     }
     // A rename keeps the bad file whole, whatever its size, and never leaves a half copy.
-    std::filesystem::rename(m_settingsURL, corruptCopyPath());
+    renameAside();
 }
 
-void KeloSettingsStore::save(const KeloSettings& settings) const noexcept
+bool KeloSettingsStore::save(const KeloSettings& settings) const noexcept
 {
     try {
         VaultStore::ensureOwnedPrivateDirectory(m_settingsURL.parent_path());
         const std::string text = encode(settings);
         moveUndecodableFileAside();
         VornPrivateFile::atomicWrite(m_settingsURL, text, 0600, VornPrivateFile::FolderOwner::program);
+        return true;
     } catch (const std::exception& error) {
         // what() is the English text, as the log wants; it names paths, never settings values.
         const std::string message = std::string(warningPrefix) + error.what();
@@ -134,4 +215,5 @@ void KeloSettingsStore::save(const KeloSettings& settings) const noexcept
             // Saving never fails towards the caller, not even when the warning cannot be recorded.
         }
     }
+    return false;
 }

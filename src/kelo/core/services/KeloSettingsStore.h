@@ -11,9 +11,10 @@
 #include "vornkit/core/VornClock.h"
 
 // Reads and writes "settings.json" in the application's data folder. Loading never fails (anything unreadable
-// gives the default record) and writes nothing; saving never throws (a failure becomes one warning). Before a
-// save replaces a file that does not decode, that file is moved aside as "settings.json.corrupt-<stamp>", so
-// hand-edited settings are never lost silently. Holds no mutable state.
+// gives the default record, with the active vault and the language still found in it) and writes nothing; saving
+// never throws (a failure becomes one warning). Before a save replaces a file that does not decode, that file is
+// moved aside as "settings.json.corrupt-<stamp>", never over another file, so hand-edited settings are never
+// lost silently. Holds no mutable state.
 class KeloSettingsStore {
 public:
     // Receives "Settings save warning: <reason>" (English) when a save fails.
@@ -30,17 +31,34 @@ public:
 
     [[nodiscard]] const std::filesystem::path& settingsURL() const noexcept { return m_settingsURL; }
 
-    [[nodiscard]] KeloSettings load() const;
-    void save(const KeloSettings& settings) const noexcept;
+    // What a load found in place of a settings file, for the user to hear of.
+    enum class Problem {
+        none,    // no file yet, or one that decodes
+        damaged, // a file that cannot be read or is not a settings record: a save sets it aside first
+        notAFile, // a folder or another non-file in its place, which no save replaces
+    };
+    struct Loaded {
+        KeloSettings settings;
+        Problem problem = Problem::none;
+    };
+
+    [[nodiscard]] Loaded loadReporting() const;
+    [[nodiscard]] KeloSettings load() const { return loadReporting().settings; }
+    // False when the save failed (after the warning).
+    bool save(const KeloSettings& settings) const noexcept;
 
     // The file's pretty-printed JSON: sorted keys, one per line, "/" written as "\/".
     [[nodiscard]] static std::string encode(const KeloSettings& settings);
     // Nothing when the text is not a settings object.
     [[nodiscard]] static std::optional<KeloSettings> decode(std::string_view text);
+    // The default record with what can still be found in text that does not decode: the last well-formed string
+    // given for "activeVaultPath" and for "language", wherever it stands. Linear in the text.
+    [[nodiscard]] static KeloSettings salvage(std::string_view text);
 
 private:
     void moveUndecodableFileAside() const;
-    [[nodiscard]] std::filesystem::path corruptCopyPath() const;
+    // Renames the file to the first free "settings.json.corrupt-<stamp>[-n]"; never replaces anything.
+    void renameAside() const;
 
     std::filesystem::path m_settingsURL;
     WarningSink m_warn;

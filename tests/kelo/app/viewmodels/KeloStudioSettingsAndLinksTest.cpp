@@ -172,4 +172,68 @@ TEST_F(KeloStudioSettingsAndLinksTest, SetLanguageStoresItAndTextsFollow)
     VornLanguages::setCurrent(VornLanguage::en);
 }
 
+// A settings file that cannot be used is said once on the lock screen, in the user's language; a damaged one
+// still names the vault, and the first save keeps it aside instead of overwriting it.
+TEST_F(KeloStudioSettingsAndLinksTest, ASettingsFileThatCannotBeReadIsSaidOnceAndItsVaultKept)
+{
+    const std::filesystem::path elsewhere = makeFolder("Documents") / "work.vornvault";
+    VornTestFiles::writeText(settingsStore->settingsURL(),
+                             "{\"language\": \"tr\", \"activeVaultPath\": \"" + elsewhere.string() + "\", \"autoLock");
+    VornLanguages::setCurrent(VornLanguage::tr);
+    KeloStudioViewModel& vm = makeModel();
+    EXPECT_EQ(vm.vaultFiles().activeVaultURL(), elsewhere);
+    ASSERT_TRUE(vm.session().lockErrorMessage().has_value());
+    EXPECT_TRUE(vm.session().lockErrorMessage()->starts_with("Ayarlarınız " + settingsStore->settingsURL().string() +
+                                                              " dosyasından okunamadı"))
+        << *vm.session().lockErrorMessage();
+    vm.settingsAndLinks().persistSettings();
+    model.reset();
+    VornLanguages::setCurrent(VornLanguage::en);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(settingsStore->settingsURL().parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(settingsStore->loadReporting().problem, KeloSettingsStore::Problem::none);
+
+    // Read well now: nothing to say.
+    KeloStudioViewModel& again = makeModel();
+    EXPECT_FALSE(again.session().lockErrorMessage().has_value());
+}
+
+TEST_F(KeloStudioSettingsAndLinksTest, AFolderInPlaceOfTheSettingsIsSaidAtTheStartAndSavesStayQuiet)
+{
+    std::filesystem::create_directories(settingsStore->settingsURL());
+    KeloStudioViewModel& vm = makeModel();
+    ASSERT_TRUE(vm.session().lockErrorMessage().has_value());
+    EXPECT_TRUE(vm.session().lockErrorMessage()->starts_with("Settings cannot be saved: " +
+                                                              settingsStore->settingsURL().string()))
+        << *vm.session().lockErrorMessage();
+    createVault(); // saves the settings, which fails
+    vm.context().waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vm.context().toastMessage().value_or("").find("Settings"), std::string::npos)
+        << vm.context().toastMessage().value_or("");
+}
+
+// Saves that start failing later are said once, as an error toast; the ones after go to the log only.
+TEST_F(KeloStudioSettingsAndLinksTest, TheFirstFailedSaveIsAnErrorToastOnce)
+{
+    KeloStudioViewModel& vm = makeModel();
+    EXPECT_FALSE(vm.session().lockErrorMessage().has_value());
+    std::filesystem::create_directories(settingsStore->settingsURL());
+    vm.settingsAndLinks().persistSettings();
+    vm.context().waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(vm.context().toastMessage().has_value());
+    EXPECT_TRUE(vm.context().toastIsError());
+    EXPECT_EQ(*vm.context().toastMessage(),
+              "Settings could not be saved; changes last until VornKelo quits. The log says why.");
+    vm.context().setToastMessage(std::nullopt);
+    vm.settingsAndLinks().persistSettings();
+    vm.context().waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.context().toastMessage().has_value());
+}
+
 } // namespace

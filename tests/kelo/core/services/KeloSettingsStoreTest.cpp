@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ TEST_F(KeloSettingsStoreTest, LoadWithoutAFileGivesDefaultsAndCreatesNothing)
 TEST_F(KeloSettingsStoreTest, SaveThenLoadRoundTripsPrivately)
 {
     const KeloSettingsStore store = makeStore();
-    store.save(edited());
+    EXPECT_TRUE(store.save(edited()));
     EXPECT_EQ(store.load(), edited());
     EXPECT_TRUE(m_warnings.empty());
     EXPECT_EQ(VornTestFiles::modeOf(store.settingsURL()), 0600u);
@@ -160,12 +161,76 @@ TEST_F(KeloSettingsStoreTest, SavingOverAnUndecodableFileKeepsACopyOfIt)
     EXPECT_TRUE(m_warnings.empty());
 }
 
+// What cannot be decoded is reported, left as it is, and still gives the active vault and the language it names.
+TEST_F(KeloSettingsStoreTest, AnUnreadableFileIsReportedAndItsVaultAndLanguageAreKept)
+{
+    using Problem = KeloSettingsStore::Problem;
+    const KeloSettingsStore store = makeStore();
+    fs::create_directories(m_folder);
+    const std::string saved = KeloSettingsStore::encode(edited());
+    std::string garbage(4096, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<char>((i * 151 + 7) % 256);
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> vault;
+        VornLanguage language;
+    };
+    const VornLanguage fallback = KeloSettings{}.language;
+    const std::vector<Case> cases = {
+        {"broken JSON", R"({"language": "tr", "activeVaultPath": "\/home\/me\/Documents\/work.vornvault",,})",
+         "/home/me/Documents/work.vornvault", VornLanguage::tr},
+        {"truncated file", saved.substr(0, saved.find("\"recentVaultPaths\"") + 25), "/home/me/vaults/work.vornvault",
+         VornLanguage::tr},
+        {"cut inside the path", saved.substr(0, saved.find("work.vornvault")), std::nullopt, fallback},
+        {"a wrong type", R"({"autoLockMinutes": "5", "activeVaultPath": "/v/a.vornvault", "language": "tr"})",
+         "/v/a.vornvault", VornLanguage::tr},
+        {"the last of two values", R"({"activeVaultPath": "/a", "activeVaultPath" : "/b\u00e7", "x": [)", "/b\xc3\xa7",
+         fallback},
+        {"binary garbage", garbage, std::nullopt, fallback},
+        {"a key without a string", R"({"activeVaultPath": 5, "language": ["tr"])", std::nullopt, fallback},
+        {"an escaped quote", R"({"activeVaultPath": "/a\"b", "language": "tr)", "/a\"b", fallback},
+        {"empty file", "", std::nullopt, fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornTestFiles::writeText(store.settingsURL(), c.text);
+        const KeloSettingsStore::Loaded loaded = store.loadReporting();
+        EXPECT_EQ(loaded.problem, Problem::damaged);
+        EXPECT_EQ(loaded.settings.activeVaultPath, c.vault);
+        EXPECT_EQ(loaded.settings.language, c.language);
+        EXPECT_EQ(loaded.settings.autoLockMinutes, KeloSettings{}.autoLockMinutes);
+        EXPECT_EQ(VornTestFiles::readText(store.settingsURL()), c.text) << "loading never rewrites the file";
+    }
+
+    // A file that reads well, or none at all, is no problem.
+    VornTestFiles::writeText(store.settingsURL(), saved);
+    EXPECT_EQ(store.loadReporting().problem, Problem::none);
+    fs::remove(store.settingsURL());
+    EXPECT_EQ(store.loadReporting().problem, Problem::none);
+}
+
+TEST_F(KeloSettingsStoreTest, AFolderInTheFilesPlaceIsReportedAndNoSaveSucceedsOrMovesIt)
+{
+    const KeloSettingsStore store = makeStore();
+    fs::create_directories(store.settingsURL());
+    const KeloSettingsStore::Loaded loaded = store.loadReporting();
+    EXPECT_EQ(loaded.problem, KeloSettingsStore::Problem::notAFile);
+    EXPECT_EQ(loaded.settings, KeloSettings{});
+    EXPECT_FALSE(store.save(edited()));
+    EXPECT_EQ(m_warnings.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(store.settingsURL()));
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"settings.json"});
+}
+
 TEST_F(KeloSettingsStoreTest, SaveFailureBecomesOneWarning)
 {
     // A regular file where the data folder belongs.
     VornTestFiles::writeText(m_folder, "not a folder");
     const KeloSettingsStore store = makeStore();
-    store.save(edited());
+    EXPECT_FALSE(store.save(edited()));
     ASSERT_EQ(m_warnings.size(), 1u);
     EXPECT_TRUE(m_warnings[0].starts_with("Settings save warning: ")) << m_warnings[0];
     EXPECT_EQ(VornTestFiles::readText(m_folder), "not a folder");

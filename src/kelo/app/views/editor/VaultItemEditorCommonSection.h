@@ -16,6 +16,7 @@ public:
                                  QWidget* parent = nullptr);
 
     void refresh();
+    [[nodiscard]] QLineEdit* titleField() const noexcept { return m_titleField; }
 
 private:
     QLabel* m_kindLabel;

@@ -1,5 +1,6 @@
 #include "kelo/app/views/editor/VaultItemEditorControls.h"
 
+#include <QtGui/QAction>
 #include <QtGui/QPainter>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -21,6 +22,7 @@
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/language/VornText.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
 namespace VaultItemEditorControls {
 
@@ -184,10 +186,88 @@ QComboBox* picker(const QString& objectName, QWidget* parent)
     return combo;
 }
 
+namespace {
+
+// "U+202E, U+2066": which direction controls a text holds. Names only: the text may be a secret.
+QString codePoints(const std::u32string& scalars)
+{
+    QStringList names;
+    for (const char32_t scalar : scalars) {
+        names.append(QStringLiteral("U+%1").arg(static_cast<uint>(scalar), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// The warning for a field whose text holds direction controls; empty when it holds none.
+QString hiddenMarksWarning(const std::string& text)
+{
+    const std::u32string found = VornVisibleText::bidiFormattingIn(text);
+    if (found.empty()) {
+        return {};
+    }
+    return localized("Holds characters that change the direction of the text around them (" +
+                         codePoints(found).toStdString() + "): it may look different from what is stored.",
+                     "Çevresindeki metnin yönünü değiştiren karakterler içeriyor (" + codePoints(found).toStdString() +
+                         "): saklanandan farklı görünebilir.",
+                     VornLanguages::current());
+}
+
+QIcon hiddenMarksIcon()
+{
+    return VornSymbolIcon::icon(QStringLiteral("exclamationmark.triangle.fill"), VornGlassTokens::warning());
+}
+
+// The mark of a multi-line editor: a warning symbol in its top trailing corner, kept there as it resizes.
+class HiddenMarksBadge final : public QLabel {
+public:
+    static constexpr int side = 16;
+    static constexpr int inset = 6;
+
+    explicit HiddenMarksBadge(QPlainTextEdit* editor) : QLabel(editor)
+    {
+        setObjectName(QString::fromUtf8(hiddenMarksName));
+        setPixmap(hiddenMarksIcon().pixmap(side, side));
+        setFixedSize(side, side);
+        editor->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            place();
+        }
+        return false;
+    }
+
+private:
+    void place() { move(parentWidget()->width() - side - inset, inset); }
+};
+
+void describeMarks(QWidget* field, const QString& warning)
+{
+    field->setToolTip(warning);
+    field->setAccessibleDescription(warning);
+}
+
+} // namespace
+
 void setText(QLineEdit* field, const std::string& text)
 {
     // Compared without a copy of either text left behind: this runs at every keystroke.
     VornSecretField::show(*field, text);
+    const QString warning = hiddenMarksWarning(text);
+    auto* mark = field->findChild<QAction*>(QString::fromUtf8(hiddenMarksName));
+    if (mark == nullptr && !warning.isEmpty()) {
+        mark = field->addAction(hiddenMarksIcon(), QLineEdit::TrailingPosition);
+        mark->setObjectName(QString::fromUtf8(hiddenMarksName));
+    }
+    if (mark != nullptr) {
+        mark->setVisible(!warning.isEmpty());
+        mark->setToolTip(warning);
+        describeMarks(field, warning);
+    }
 }
 
 void setText(QPlainTextEdit* editor, const std::string& text)
@@ -195,6 +275,16 @@ void setText(QPlainTextEdit* editor, const std::string& text)
     const QString wanted = QString::fromStdString(text);
     if (editor->toPlainText() != wanted) {
         editor->setPlainText(wanted);
+    }
+    const QString warning = hiddenMarksWarning(text);
+    QLabel* mark = editor->findChild<QLabel*>(QString::fromUtf8(hiddenMarksName), Qt::FindDirectChildrenOnly);
+    if (mark == nullptr && !warning.isEmpty()) {
+        mark = new HiddenMarksBadge(editor);
+    }
+    if (mark != nullptr) {
+        mark->setVisible(!warning.isEmpty());
+        mark->setToolTip(warning);
+        describeMarks(editor, warning);
     }
 }
 

@@ -55,9 +55,13 @@ inline constexpr int rowSpacing = 10;
 // A pop-up picker in the glass style.
 [[nodiscard]] QComboBox* picker(const QString& objectName, QWidget* parent = nullptr);
 
-// Sets the text only when it differs, so a field the user is typing in keeps its cursor.
+// Sets the text only when it differs, so a field the user is typing in keeps its cursor. A text holding
+// characters that reorder how it is shown (a right-to-left override turns "KEY\u202eYEK" into what looks like
+// "KEYKEY") stays exactly as stored and editable; the field carries a warning mark (`hiddenMarksName`) that says
+// which characters are there, in the interface language.
 void setText(QLineEdit* field, const std::string& text);
 void setText(QPlainTextEdit* editor, const std::string& text);
+inline constexpr const char* hiddenMarksName = "editor.hiddenMarks";
 // Sets a button's text (as written, "&" included) and its accessible name.
 void setButtonText(QPushButton* button, const QString& text);
 void setPlaceholder(QLineEdit* field, const QString& placeholder);

@@ -6,6 +6,8 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -176,6 +178,8 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioContext& context, KeloStudi
     connect(m_state.get(), &VaultItemEditorUIState::changed, this, [this] { refresh(); });
     connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { refresh(); });
     refresh();
+    // Typing goes to the title first, not to a picker that would open its pop-up.
+    m_common->titleField()->setFocus(Qt::OtherFocusReason);
 }
 
 VaultItemEditorSheet::~VaultItemEditorSheet()
@@ -268,8 +272,61 @@ void VaultItemEditorSheet::saveItem()
     accept();
 }
 
+void VaultItemEditorSheet::reject()
+{
+    // A close by the studio has lowered the flag already: the vault is locking, nobody is asked.
+    if (m_saved || !m_editorSheet.showItemEditorSheet() || !m_state->hasChanges()) {
+        QDialog::reject();
+        return;
+    }
+    askBeforeDiscarding();
+}
+
+QMessageBox* VaultItemEditorSheet::discardQuestion() const noexcept
+{
+    return m_discardQuestion.data();
+}
+
+void VaultItemEditorSheet::askBeforeDiscarding()
+{
+    if (m_discardQuestion) {
+        m_discardQuestion->raise();
+        return;
+    }
+    const VornLanguage language = m_settingsAndLinks.language();
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("editor.discardQuestion"));
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(headerTitle());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(Controls::localized("Discard your changes?", "Değişiklikleriniz atılsın mı?", language));
+    box->setInformativeText(Controls::localized("The item you are editing will be discarded.",
+                                                "Düzenlediğiniz öğe kaydedilmeden atılacak.", language));
+    QPushButton* discard =
+        box->addButton(Controls::localized("Discard", "At", language), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("editor.discard"));
+    QPushButton* keep =
+        box->addButton(Controls::localized("Keep Editing", "Düzenlemeye Devam Et", language), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("editor.keepEditing"));
+    // Return and Esc both keep the draft: only a deliberate click discards it.
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_discardQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box, discard] {
+        if (box->clickedButton() == discard && isVisible()) {
+            QDialog::reject();
+        }
+    });
+    box->open();
+}
+
 void VaultItemEditorSheet::done(int result)
 {
+    if (m_discardQuestion && m_discardQuestion->isVisible()) {
+        m_discardQuestion->close(); // a lock closes the sheet while it asks
+    }
     if (!m_saved) {
         // The fields are emptied too, so their own copies of the secrets go with the draft's.
         m_state->wipeDraftSecrets();

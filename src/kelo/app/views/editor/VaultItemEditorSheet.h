@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 
 #include "kelo/core/models/VaultItem.h"
@@ -13,6 +14,7 @@ class KeloStudioItems;
 class KeloStudioSettingsAndLinks;
 class QCheckBox;
 class QLabel;
+class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -26,8 +28,9 @@ class VaultItemEditorUIState;
 class VornToastBanner;
 
 // The sheet that creates an item of any kind or edits one. It works on a draft of its own; Save hands the
-// cleaned draft to the items, which store and save it. Cancel, the close button, Esc and a close by the studio
-// discard the draft and wipe the secrets it held. Every way out clears the editor sheet's flag.
+// cleaned draft to the items, which store and save it. Cancel, the close button, Esc and closing the window ask
+// first when the draft has changes, then discard it and wipe the secrets it held; a close by the studio (a lock)
+// discards at once. Every way out clears the editor sheet's flag. Typing starts in the title field.
 class VaultItemEditorSheet final : public QDialog {
 public:
     static constexpr int preferredWidth = 620;
@@ -51,6 +54,10 @@ public:
     // Save's action: the cleaned draft to the items, then the sheet closes.
     void saveItem();
     void done(int result) override;
+    // Every way the user leaves without saving; asks first while the draft has changes.
+    void reject() override;
+    // The question that asked before discarding, while it is shown.
+    [[nodiscard]] QMessageBox* discardQuestion() const noexcept;
     // The context's current toast as this sheet shows it (the studio's own toast sits under the sheet).
     [[nodiscard]] VornToastBanner* toast() const noexcept { return m_toast; }
 
@@ -62,6 +69,7 @@ private:
     void placeToast();
     void refresh();
     void refreshTexts();
+    void askBeforeDiscarding();
 
     KeloStudioContext& m_context;
     KeloStudioItems& m_items;
@@ -87,4 +95,5 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_saveButton = nullptr;
     VornToastBanner* m_toast = nullptr;
+    QPointer<QMessageBox> m_discardQuestion;
 };

@@ -47,6 +47,7 @@ VaultItemEditorUIState::VaultItemEditorUIState(const std::optional<VaultItem>& e
     , m_random(random)
     , m_draft(existingItem ? *existingItem : makeNewDraft(initialKind, clock, random))
     , m_tagsText(joinedTags(m_draft.tags))
+    , m_unchanged(cleanedForSave(m_draft, m_tagsText))
     , m_qrReaderProgram(QRCodeReaderProcess::installedProgram())
     , m_mailbox(std::make_shared<Mailbox>())
     , m_workers(std::make_unique<QThreadPool>())
@@ -152,6 +153,17 @@ VaultItem VaultItemEditorUIState::cleanedForSave(const VaultItem& draft, std::st
 bool VaultItemEditorUIState::canSave() const
 {
     return !VornUnicodeText::isBlank(m_draft.title);
+}
+
+bool VaultItemEditorUIState::hasChanges() const
+{
+    if (!m_bulkEnvPaste.empty()) {
+        return true;
+    }
+    VaultItem now = cleanedForSave();
+    const bool changed = !(now == m_unchanged);
+    wipeSecrets(now);
+    return changed;
 }
 
 void VaultItemEditorUIState::addEnvEntry()
@@ -361,6 +373,7 @@ std::string VaultItemEditorUIState::sshKeyComment() const
 void VaultItemEditorUIState::wipeDraftSecrets() noexcept
 {
     wipeSecrets(m_draft);
+    wipeSecrets(m_unchanged);
     wipeText(m_bulkEnvPaste);
 }
 

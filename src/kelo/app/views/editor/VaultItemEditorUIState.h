@@ -69,6 +69,9 @@ public:
     [[nodiscard]] VaultItem cleanedForSave() const { return cleanedForSave(m_draft, m_tagsText); }
     // Save is possible while the title holds more than white space.
     [[nodiscard]] bool canSave() const;
+    // Whether Save would now store something other than what the editor opened with, or the paste box holds
+    // text: what leaving without saving would lose.
+    [[nodiscard]] bool hasChanges() const;
 
     // ---- Edits the sections make.
     void addEnvEntry();
@@ -135,6 +138,8 @@ private:
     VornRandomSource& m_random;
     VaultItem m_draft;
     std::string m_tagsText;
+    // What Save would have stored right after opening; wiped with the draft.
+    VaultItem m_unchanged;
     std::string m_bulkEnvPaste;
     std::optional<std::string> m_bulkEnvPasteError;
     bool m_showBulkEnvBox = false;

@@ -30,9 +30,22 @@ void requireRegularFile(const std::filesystem::path& file)
     }
 }
 
-std::string importedStatus(std::size_t count, std::string_view middle, const std::filesystem::path& file)
+// What was read, by kind of source: " items from ", " entries from ", " logins from ".
+struct ImportedNoun {
+    std::string_view middle;
+    std::string_view turkish;
+};
+constexpr ImportedNoun items{" items from ", "öğe"};
+constexpr ImportedNoun entries{" entries from ", "kayıt"};
+constexpr ImportedNoun logins{" logins from ", "giriş"};
+
+std::string importedStatus(std::size_t count, ImportedNoun noun, const std::filesystem::path& file,
+                           VornLanguage language)
 {
-    return "Imported " + std::to_string(count) + std::string(middle) + file.filename().string() + ".";
+    const std::string number = std::to_string(count);
+    const std::string name = file.filename().string();
+    return vornText("Imported " + number + std::string(noun.middle) + name + ".",
+                    name + " dosyasından " + number + " " + std::string(noun.turkish) + " içe aktarıldı.", language);
 }
 
 std::string partListText(ImportReport::PartList list, VornLanguage language)
@@ -94,7 +107,7 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
             std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), clock, random);
         result.items = std::move(report.items);
         result.sourceLabel = "Bitwarden JSON";
-        result.status = importedStatus(result.items.size(), " items from ", file);
+        result.status = importedStatus(result.items.size(), items, file, language);
         addWarnings(result, report.warnings, language);
         break;
     }
@@ -103,7 +116,7 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
         ImportReport report = ImportExportEngine::importKeePassXMLReport(bytes.bytes(), clock, random);
         result.items = std::move(report.items);
         result.sourceLabel = "KeePassXC XML";
-        result.status = importedStatus(result.items.size(), " entries from ", file);
+        result.status = importedStatus(result.items.size(), entries, file, language);
         addWarnings(result, report.warnings, language);
         break;
     }
@@ -112,7 +125,7 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
         ImportReport report = ImportExportEngine::importOnePassword1PUXReport(file, clock, random);
         result.items = std::move(report.items);
         result.sourceLabel = "1Password";
-        result.status = importedStatus(result.items.size(), " items from ", file);
+        result.status = importedStatus(result.items.size(), items, file, language);
         addWarnings(result, report.warnings, language);
         break;
     }
@@ -123,7 +136,7 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
             std::string_view(reinterpret_cast<const char*>(view.data()), view.size()), clock, random);
         result.items = std::move(report.items);
         result.sourceLabel = "CSV";
-        result.status = importedStatus(result.items.size(), " logins from ", file);
+        result.status = importedStatus(result.items.size(), logins, file, language);
         addWarnings(result, report.warnings, language);
         break;
     }
@@ -131,7 +144,8 @@ Imported importFile(Source source, const std::filesystem::path& file, const Vorn
     return result;
 }
 
-Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random)
+Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock, VornRandomSource& random,
+                      VornLanguage language)
 {
     const VornPaddedSecureBytes bytes = VornSecureFileReader::read(file, KeloUserFiles::maxDotEnvBytes);
     const auto view = bytes.bytes();
@@ -142,19 +156,26 @@ Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock,
     std::size_t skippedLines = 0;
     std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text, random, &skippedLines);
     // A NUL cannot reach a process environment, so such lines were left out; the user hears how many.
+    const std::string skipped = std::to_string(skippedLines);
     const std::string skippedNote =
         skippedLines == 0 ? std::string()
-                          : " Left out " + std::to_string(skippedLines) + (skippedLines == 1 ? " line" : " lines") +
-                                " holding a NUL character.";
+                          : " " + vornText("Left out " + skipped + (skippedLines == 1 ? " line" : " lines") +
+                                               " holding a NUL character.",
+                                           "NUL karakteri içeren " + skipped + " satır dışarıda bırakıldı.", language);
+    const std::string name = file.filename().string();
     Imported result;
     result.sourceLabel = ".env";
     if (entries.empty()) {
-        result.status = "No KEY=VALUE entries found in " + file.filename().string() + "." + skippedNote;
+        result.status = vornText("No KEY=VALUE entries found in " + name + ".",
+                                 name + " dosyasında KEY=VALUE kaydı bulunamadı.", language) +
+                        skippedNote;
         return result;
     }
-    const std::size_t count = entries.size();
+    const std::string count = std::to_string(entries.size());
     VaultItem item = makeDotEnvItem(file, std::move(entries), clock, random);
-    result.status = "Imported " + std::to_string(count) + " keys into '" + item.title + "'." + skippedNote;
+    result.status = vornText("Imported " + count + " keys into '" + item.title + "'.",
+                             "'" + item.title + "' öğesine " + count + " anahtar aktarıldı.", language) +
+                    skippedNote;
     result.items.push_back(std::move(item));
     return result;
 }

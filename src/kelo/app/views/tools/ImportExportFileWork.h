@@ -26,13 +26,14 @@ struct Imported {
 };
 
 // Reads and parses `file` as `source`. A file that is not a regular file (a folder, a FIFO, a device) is refused
-// before anything reads it. Warnings about the source join the status in `language`.
+// before anything reads it. The status, and the warnings about the source that join it, are in `language`.
 [[nodiscard]] Imported importFile(Source source, const std::filesystem::path& file, const VornClock& clock,
                                   VornRandomSource& random, VornLanguage language);
 
-// Reads a single .env file into one bundle item. No KEY=VALUE entry: status only, no item.
+// Reads a single .env file into one bundle item. No KEY=VALUE entry: status only, no item. The status is in
+// `language`.
 [[nodiscard]] Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock,
-                                  VornRandomSource& random);
+                                  VornRandomSource& random, VornLanguage language);
 
 // The bundle made of one .env file's entries: titled "<folder> (<file>)", in production when the file name holds
 // "prod", else in development.

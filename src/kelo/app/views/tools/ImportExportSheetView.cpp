@@ -291,8 +291,9 @@ void ImportExportSheetView::importCSV()
 void ImportExportSheetView::importDotEnv()
 {
     if (auto file = chooseImportFile({})) {
-        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource()] {
-            return ImportExportFileWork::importDotEnv(file, *clock, *random);
+        runImport([file = *file, clock = &m_vaultFiles.clock(), random = &m_vaultFiles.randomSource(),
+                   language = m_settingsAndLinks.language()] {
+            return ImportExportFileWork::importDotEnv(file, *clock, *random, language);
         });
     }
 }
@@ -380,7 +381,8 @@ void ImportExportSheetView::exportCSV()
         [this](const std::filesystem::path& target) {
             ImportExportEngine::exportCSVFile(m_items.document().items, target);
         },
-        "Exported formula-safe CSV (0600 permissions).");
+        vornText("Exported formula-safe CSV (0600 permissions).",
+                 "Formül güvenli CSV dışa aktarıldı (0600 izinleri).", m_settingsAndLinks.language()));
 }
 
 void ImportExportSheetView::dismiss()

@@ -5,26 +5,33 @@
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <atomic>
+#include <set>
 #include <thread>
 #include <fstream>
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtGui/QAction>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
 #include "kelo/app/views/editor/VaultItemEditorAttachmentsSection.h"
+#include "kelo/app/views/editor/VaultItemEditorControls.h"
 #include "kelo/app/views/editor/VaultItemEditorKindSection.h"
 #include "kelo/app/views/editor/VaultItemEditorSSHBlock.h"
 #include "kelo/app/views/editor/VaultItemEditorTOTPSection.h"
@@ -90,6 +97,25 @@ protected:
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, QString::fromStdString(text));
+    }
+
+    // Answers the question the sheet asks before it discards a changed draft.
+    void answerDiscardQuestion(const char* buttonName)
+    {
+        QMessageBox* question = sheet->discardQuestion();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(question->isVisible());
+        auto* button = question->findChild<QPushButton*>(QString::fromUtf8(buttonName));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        VornQtTestSupport::settle();
+    }
+
+    // Leaves through the named button, discarding what was typed.
+    void closeDiscarding(const char* name)
+    {
+        click(name);
+        answerDiscardQuestion("editor.discard");
     }
 
     void write(const char* name, const std::string& text)
@@ -338,7 +364,7 @@ TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
     openSheet();
     type("editor.password", "changed secret");
     type("editor.title", "Renamed");
-    click("editor.cancel");
+    closeDiscarding("editor.cancel");
     EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
     EXPECT_TRUE(sheet->uiState().draft().password.empty());
@@ -351,13 +377,220 @@ TEST_F(VaultItemEditorSheetTest, CancelDiscardsTheDraftAndWipesItsSecrets)
     openSheet();
     const VornUUID firstID = sheet->uiState().draft().id;
     type("editor.title", "Never");
-    click("editor.close");
+    closeDiscarding("editor.close");
     EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
     model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     EXPECT_NE(sheet->uiState().draft().id, firstID);
     flushSaves();
     EXPECT_FALSE(storedByTitle(readVaultFile(), "Never").has_value());
+}
+
+// Every way out without saving asks before it drops a changed draft, and asks nothing for an unchanged one.
+TEST_F(VaultItemEditorSheetTest, LeavingAChangedDraftAsksFirstAndAnUnchangedOneClosesAtOnce)
+{
+    model->editorSheet().beginNewItem(VaultItemKind::login);
+    openSheet();
+    type("editor.title", "Kept");
+    click("editor.save");
+    const VaultItem saved = stored("Kept");
+
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Way> ways = {
+        {"Esc in a field", [&] { QTest::keyClick(control<QLineEdit>("editor.password"), Qt::Key_Escape); }},
+        {"Esc in the notes", [&] { QTest::keyClick(control<QPlainTextEdit>("editor.notes"), Qt::Key_Escape); }},
+        {"the window's close", [&] { sheet->close(); }},
+        {"Cancel", [&] { control<QAbstractButton>("editor.cancel")->click(); }},
+        {"the close button", [&] { control<QAbstractButton>("editor.close")->click(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Unchanged (a key added and left empty changes nothing Save would store): closes at once.
+        model->editorSheet().beginEditItem(saved);
+        openSheet();
+        click("editor.fields.add");
+        way.leave();
+        VornQtTestSupport::settle();
+        EXPECT_EQ(sheet->discardQuestion(), nullptr);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+
+        // Changed: asked; keeping goes on with the draft as it was, discarding closes and stores nothing.
+        model->editorSheet().beginEditItem(saved);
+        openSheet();
+        type("editor.password", "typed secret");
+        way.leave();
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->discardQuestion(), nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        answerDiscardQuestion("editor.keepEditing");
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(model->editorSheet().showItemEditorSheet());
+        EXPECT_EQ(sheet->uiState().draft().password, "typed secret");
+        way.leave();
+        VornQtTestSupport::settle();
+        answerDiscardQuestion("editor.discard");
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+        EXPECT_TRUE(sheet->uiState().draft().password.empty());
+        EXPECT_EQ(stored("Kept"), saved);
+    }
+
+    // Text in the paste box counts; a lock closes the sheet without asking, also while it asks.
+    model->editorSheet().beginNewItem(VaultItemKind::envSecret);
+    openSheet();
+    click("editor.env.paste");
+    write("editor.env.pasteText", "A=1");
+    click("editor.cancel");
+    ASSERT_NE(sheet->discardQuestion(), nullptr);
+    model->session().lockVault(std::string("test"));
+    EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
+    sheet->close(); // as the studio closes a sheet whose flag went down
+    VornQtTestSupport::settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(sheet->discardQuestion() == nullptr || !sheet->discardQuestion()->isVisible());
+}
+
+TEST_F(VaultItemEditorSheetTest, TypingRightAfterOpeningGoesToTheTitle)
+{
+    for (const VaultItemKind kind : {VaultItemKind::login, VaultItemKind::secureNote}) {
+        model->editorSheet().beginNewItem(kind);
+        openSheet();
+        QApplication::setActiveWindow(sheet.get());
+        VornQtTestSupport::settle();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QStringLiteral("editor.title"));
+        QTest::keyClicks(focused, QStringLiteral("Typed"));
+        EXPECT_EQ(sheet->uiState().draft().title, "Typed");
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        sheet->done(QDialog::Rejected);
+    }
+}
+
+// Stored outside text that reorders itself on screen is marked in every field that shows it, stays exactly as
+// stored, and can still be edited.
+TEST_F(VaultItemEditorSheetTest, EveryFieldMarksDirectionControlsAndKeepsTheTextExact)
+{
+    const std::string hidden = "KEY\u202eYEK";
+    VaultItem item = VaultItem::makeNew(VaultItemKind::login, "Title\u2066x\u2069", SecretEnvironment::personal,
+                                        systemClock(), systemRandom());
+    for (std::string* text : {&item.username, &item.password, &item.url, &item.totpURI, &item.notes,
+                              &item.ssh.edit().privateKey, &item.ssh.edit().publicKey, &item.ssh.edit().keyType,
+                              &item.database.edit().host, &item.database.edit().name, &item.database.edit().engine,
+                              &item.card.edit().number, &item.card.edit().expiry, &item.card.edit().cvv,
+                              &item.card.edit().holder, &item.passkey.edit().rpID, &item.passkey.edit().credentialID}) {
+        *text = hidden;
+    }
+    item.tags = {hidden};
+    EnvEntry entry;
+    entry.id = VornUUID::random(systemRandom());
+    entry.key = entry.value = hidden;
+    item.envEntries.push_back(entry);
+    CustomSecretField field;
+    field.id = VornUUID::random(systemRandom());
+    field.label = field.value = hidden;
+    item.customFields.push_back(field);
+    std::set<std::string> checked;
+    for (const VaultItemKind kind : VaultItemKinds::allCases) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        item.kind = kind;
+        model->editorSheet().setEditingItem(item);
+        model->editorSheet().setShowItemEditorSheet(true);
+        openSheet();
+        int marked = 0;
+        for (QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
+            if (!field->isVisibleTo(sheet.get()) || field->text().isEmpty()) {
+                continue;
+            }
+            SCOPED_TRACE(field->objectName().toStdString());
+            const bool holds = field->text().contains(QChar(0x202E)) || field->text().contains(QChar(0x2066));
+            const auto* mark = field->findChild<QAction*>(QString::fromUtf8(VaultItemEditorControls::hiddenMarksName));
+            EXPECT_EQ(mark != nullptr && mark->isVisible(), holds);
+            if (holds) {
+                EXPECT_TRUE(field->toolTip().contains(QStringLiteral("U+")));
+                checked.insert(field->objectName().toStdString());
+                ++marked;
+            }
+        }
+        for (QPlainTextEdit* editor : sheet->findChildren<QPlainTextEdit*>()) {
+            if (!editor->isVisibleTo(sheet.get()) || editor->toPlainText().isEmpty()) {
+                continue;
+            }
+            SCOPED_TRACE(editor->objectName().toStdString());
+            EXPECT_EQ(editor->toPlainText().toStdString(), hidden);
+            const auto* mark = editor->findChild<QLabel*>(QString::fromUtf8(VaultItemEditorControls::hiddenMarksName));
+            ASSERT_NE(mark, nullptr);
+            EXPECT_TRUE(mark->isVisibleTo(sheet.get()));
+            checked.insert(editor->objectName().toStdString());
+            ++marked;
+        }
+        EXPECT_GE(marked, 4); // title, tags, a custom field's label and value, and the notes at least
+        sheet->done(QDialog::Rejected);
+    }
+    for (const char* name : {"editor.title", "editor.tags", "editor.env.key", "editor.env.value", "editor.notes",
+                             "editor.ssh.privateKey", "editor.password"}) {
+        EXPECT_TRUE(checked.contains(name)) << name;
+    }
+
+    // Saved unchanged: byte for byte what was stored. Edited: the mark follows the text.
+    item.kind = VaultItemKind::envSecret;
+    model->editorSheet().setEditingItem(item);
+    model->editorSheet().setShowItemEditorSheet(true);
+    openSheet();
+    EXPECT_EQ(control<QLineEdit>("editor.env.key")->text().toStdString(), hidden);
+    type("editor.env.key", "PLAIN_KEY");
+    const auto* keyMark =
+        control<QLineEdit>("editor.env.key")->findChild<QAction*>(QString::fromUtf8(VaultItemEditorControls::hiddenMarksName));
+    EXPECT_TRUE(keyMark == nullptr || !keyMark->isVisible());
+    click("editor.save");
+    const VaultItem saved = stored(item.title);
+    EXPECT_EQ(saved.envEntries.front().key, "PLAIN_KEY");
+    EXPECT_EQ(saved.envEntries.front().value, hidden);
+    EXPECT_EQ(saved.notes, hidden);
+    EXPECT_EQ(saved.username, hidden);
+}
+
+// Pictures of the marked fields and the discard question, in English and Turkish, saved only when
+// VORNKELO_SHOTS_DIR names a folder.
+TEST_F(VaultItemEditorSheetTest, RendersTheMarksAndTheDiscardQuestionForScreenshots)
+{
+    const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
+    const auto save = [folder](QWidget& widget, const std::string& name) {
+        const QImage image = widget.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (folder != nullptr) {
+            std::filesystem::create_directories(folder);
+            image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+        }
+    };
+    VaultItem item = VaultItem::makeNew(VaultItemKind::envSecret, "Deploy \u202eyek\u202c keys",
+                                        SecretEnvironment::production, systemClock(), systemRandom());
+    EnvEntry entry;
+    entry.id = VornUUID::random(systemRandom());
+    entry.key = "KEY\u202eYEK";
+    entry.value = "value";
+    item.envEntries.push_back(entry);
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        const std::string suffix = language == VornLanguage::tr ? "-tr" : "-en";
+        model->settingsAndLinks().setLanguage(language);
+        model->editorSheet().setEditingItem(item);
+        model->editorSheet().setShowItemEditorSheet(true);
+        openSheet();
+        sheet->resize(VaultItemEditorSheet::minimumWidth, VaultItemEditorSheet::minimumHeight);
+        VornQtTestSupport::settle();
+        save(*sheet, "editor-hidden-marks" + suffix);
+        type("editor.tags", "changed");
+        QTest::keyClick(control<QLineEdit>("editor.tags"), Qt::Key_Escape);
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->discardQuestion(), nullptr);
+        save(*sheet->discardQuestion(), "editor-discard-question" + suffix);
+        answerDiscardQuestion("editor.discard");
+    }
+    model->settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST_F(VaultItemEditorSheetTest, SetsUpTOTPFromAnOtpauthURIWithALiveCode)
@@ -761,7 +994,7 @@ TEST_F(VaultItemEditorSheetTest, ClosingWhileAKeyIsMadeLeavesTheVaultUntouched)
     });
     click("editor.ssh.generate");
     ASSERT_TRUE(waitUntil([&] { return started->load(); }));
-    click("editor.close");
+    closeDiscarding("editor.close");
     sheet.reset();
     VornQtTestSupport::settle();
     EXPECT_FALSE(model->editorSheet().showItemEditorSheet());

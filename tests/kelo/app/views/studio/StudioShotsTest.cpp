@@ -127,6 +127,50 @@ TEST_P(StudioShotsTest, LockScreenWithErrorAndRecoverySheet)
     save(*sheet, "recovery-sheet");
 }
 
+// The start with a settings file that cannot be read says so on the lock screen; one that cannot be saved later
+// says so in a toast.
+TEST_P(StudioShotsTest, SettingsThatCannotBeReadOrSaved)
+{
+    makeModel();
+    createVault();
+    model.reset();
+    VornTestFiles::writeText(settingsStore->settingsURL(),
+                             "{\"activeVaultPath\": \"" + store->defaultVaultURL().string() + "\", \"autoLo");
+    VornLanguages::setCurrent(GetParam());
+    makeModel();
+    showStudio();
+    ASSERT_NE(view->lockScreen(), nullptr);
+    EXPECT_TRUE(view->lockScreen()->errorRow()->isVisible());
+    save(*view, "settings-unreadable");
+    view.reset();
+    model.reset();
+
+    std::filesystem::remove(settingsStore->settingsURL());
+    std::filesystem::create_directories(settingsStore->settingsURL());
+    std::filesystem::remove(store->defaultVaultURL());
+    makeModel();
+    showStudio();
+    EXPECT_TRUE(view->lockScreen()->errorRow()->isVisible());
+    save(*view, "settings-folder");
+    view.reset();
+    model.reset();
+
+    std::filesystem::remove(settingsStore->settingsURL());
+    makeModel();
+    showStudio();
+    createVault();
+    model->context().waitForBackgroundWork();
+    std::filesystem::remove(settingsStore->settingsURL());
+    std::filesystem::create_directories(settingsStore->settingsURL());
+    model->settingsAndLinks().persistSettings();
+    model->context().waitForBackgroundWork();
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(model->context().toastIsError());
+    QTest::qWait(MainKeloStudioView::toastAnimationMs + 100);
+    save(*view, "settings-save-failed");
+    VornLanguages::setCurrent(VornLanguage::en);
+}
+
 TEST_P(StudioShotsTest, RotateSheet)
 {
     makeModel();

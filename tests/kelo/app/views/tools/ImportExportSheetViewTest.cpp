@@ -155,7 +155,7 @@ TEST_F(ImportExportSheetViewTest, ACSVQuoteLeftOpenIsReportedInTheStatus)
          "was read as one field. Check the file.",
          "import-export-csv-warning"},
         {VornLanguage::tr,
-         "Imported 2 logins from stray.csv. Uyarı: 3. satırda açılan tırnak hiç kapanmıyor; ondan sonraki her şey tek "
+         "stray.csv dosyasından 2 giriş içe aktarıldı. Uyarı: 3. satırda açılan tırnak hiç kapanmıyor; ondan sonraki her şey tek "
          "bir alan olarak okundu. Dosyayı kontrol edin.",
          "import-export-csv-warning-tr"},
     };
@@ -245,6 +245,57 @@ TEST_F(ImportExportSheetViewTest, OnlyRegularFilesAreReadAndAnArchiveFifoNeverRe
     waitForImport(sheet);
     EXPECT_TRUE(sheet.isError());
     EXPECT_TRUE(vm.items().document().items.empty());
+}
+
+// Every status line of the sheet is in the interface language.
+TEST_F(ImportExportSheetViewTest, EveryStatusIsTurkishInTurkish)
+{
+    KeloStudioViewModel& vm = openVault();
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
+    vm.vaultFiles().setShowImportExportSheet(true);
+    ImportExportSheetView sheet(vm.session(), vm.vaultFiles(), vm.items(), vm.settingsAndLinks());
+    sheet.show();
+    const fs::path bitwarden = root() / "bitwarden-export.json";
+    fs::copy_file(VornTestFiles::dataPath("imports/bitwarden-export.json"), bitwarden);
+    const fs::path keepass = root() / "keepass.xml";
+    fs::copy_file(VornTestFiles::dataPath("imports/keepassxc-export.xml"), keepass);
+    const auto count = [](Source source, const fs::path& file) {
+        return std::to_string(
+            ImportExportFileWork::importFile(source, file, systemClock(), systemRandom(), VornLanguage::en).items.size());
+    };
+    struct Case {
+        const char* name;
+        fs::path file;
+        QAbstractButton* button;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"items", bitwarden, sheet.importButton(Source::bitwardenJSON),
+         "bitwarden-export.json dosyasından " + count(Source::bitwardenJSON, bitwarden) + " öğe içe aktarıldı."},
+        {"entries", keepass, sheet.importButton(Source::keePassXML),
+         "keepass.xml dosyasından " + count(Source::keePassXML, keepass) + " kayıt içe aktarıldı."},
+        {"logins", writeFile("tr", "in.csv", "name,password\nOne,p1\n"), sheet.importButton(Source::csv),
+         "in.csv dosyasından 1 giriş içe aktarıldı."},
+        {"keys", writeFile("api", ".env", "A=1\nB=2\n"), sheet.dotEnvButton(), "'api (.env)' öğesine 2 anahtar aktarıldı."},
+        {"left out", writeFile("nul", ".env", std::string("A=1\nB=x\0y\n", 10)), sheet.dotEnvButton(),
+         "'nul (.env)' öğesine 1 anahtar aktarıldı. NUL karakteri içeren 1 satır dışarıda bırakıldı."},
+        {"nothing", writeFile("tr", "empty.env", "# yok\n"), sheet.dotEnvButton(),
+         "empty.env dosyasında KEY=VALUE kaydı bulunamadı."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->nextOpen = c.file;
+        click(c.button);
+        waitForImport(sheet);
+        ASSERT_TRUE(sheet.statusMessage());
+        EXPECT_EQ(*sheet.statusMessage(), c.status);
+    }
+    shotAt(sheet, "import-export-status-tr", ImportExportSheetView::sheetWidth, sheet.height());
+
+    dialogs->nextSave = makeFolder("out-tr") / "export.csv";
+    click(sheet.exportCSVButton());
+    EXPECT_EQ(*sheet.statusMessage(), "Formül güvenli CSV dışa aktarıldı (0600 izinleri).");
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
 TEST_F(ImportExportSheetViewTest, PlainExportsAreOwnerOnlyAndHoldTrashedItemsToo)
