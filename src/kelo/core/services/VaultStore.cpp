@@ -229,11 +229,18 @@ VaultStore::CreatedVault VaultStore::deriveSealAndWrite(const VaultDocument& doc
 
 namespace {
 
+// One file reached through a link or by its own name is one file, remembered once.
 [[nodiscard]] std::string memoryKey(const std::filesystem::path& vault)
 {
+    std::filesystem::path file = vault;
+    try {
+        file = VornPrivateFile::followLinks(vault);
+    } catch (const std::exception&) {
+        // A link that leads nowhere is remembered by the name it was given.
+    }
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(vault, error);
-    return (error ? vault : absolute).lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return (error ? file : absolute).lexically_normal().string();
 }
 
 } // namespace

@@ -708,6 +708,8 @@ protected:
                 fs::create_symlink(linkTargets() / file.filename(), file);
             }
         }
+        // Each arrangement is a fresh world: what the store wrote in the last one is not this vault.
+        m_store->rememberStamp(m_vault, std::nullopt);
         createVault();
         if (GetParam().writer == Writer::unlockCompletingAKeyslot) {
             // A key shown but not confirmed, then a new key alone killed before its keyslot: the unlock writes the

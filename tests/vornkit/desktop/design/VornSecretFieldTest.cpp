@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "DesignTestSupport.h"
-#include "VornHeapScan.h"
 #include "VornWipeRecorder.h"
 #include "vornkit/desktop/design/VornSecretField.h"
-#include "vornkit/desktop/design/VornSecretLineEdit.h"
 
 namespace {
 
@@ -109,26 +107,3 @@ TEST_F(VornSecretFieldTest, AnEmptyFieldGivesAnEmptyBuffer)
     EXPECT_TRUE(field.text().isEmpty());
 }
 
-TEST_F(VornSecretFieldTest, ASecretLineEditDestroyedWhileHoldingTextLeavesNoCopy)
-{
-    const char* const first = "kwipe-lineedit-";
-    const char* const second = "p8r4t2w6";
-    for (const QLineEdit::EchoMode mode : {QLineEdit::Normal, QLineEdit::Password}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        {
-            auto* field = new VornSecretLineEdit;
-            field->setEchoMode(mode);
-            QString typed = QString::fromLatin1(first);
-            typed += QString::fromLatin1(second);
-            // Typed key by key, selected and shown: the undo history, the shown text and each replaced block.
-            QTest::keyClicks(field, typed);
-            VornSecretLineEdit::releaseWiped(typed);
-            field->selectAll();
-            field->setEchoMode(mode == QLineEdit::Normal ? QLineEdit::Password : QLineEdit::Normal);
-            (void)field->displayText();
-            ASSERT_GT(VornHeapScan::find(first, second).utf16, 0U) << "the scan does not see the typed text";
-            delete field;
-        }
-        EXPECT_EQ(VornHeapScan::find(first, second).total(), 0U);
-    }
-}

@@ -9,6 +9,8 @@
 #include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
@@ -58,7 +60,14 @@ TEST_F(VaultItemEditorSheetX11Test, ShowsEveryKindAsAWindow)
                                          (language == VornLanguage::tr ? "-tr" : "") + ".png";
                 image.save(QString::fromStdString(name));
             }
+            // The draft has changes: leaving asks first, and Discard closes.
             sheet.reject();
+            QMessageBox* question = sheet.discardQuestion();
+            ASSERT_NE(question, nullptr);
+            auto* discard = question->findChild<QPushButton*>(QStringLiteral("editor.discard"));
+            ASSERT_NE(discard, nullptr);
+            discard->click();
+            QCoreApplication::processEvents();
             EXPECT_FALSE(model->editorSheet().showItemEditorSheet());
         }
     }

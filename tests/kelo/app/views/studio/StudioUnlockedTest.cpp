@@ -144,7 +144,8 @@ TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesThe
     EXPECT_TRUE(std::filesystem::exists(companion));
     QTest::mouseClick(view->unlockedStudio()->savedRecoveryKeyButton(), Qt::LeftButton);
     EXPECT_FALSE(model->session().generatedRecoveryKey().has_value());
-    EXPECT_FALSE(std::filesystem::exists(companion));
+    // The pending file is rewritten on a worker, never on the window's thread.
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(companion); }));
 }
 
 TEST_F(StudioUnlockedTest, TypingInTheRotateSheetCountsAsActivity)
