@@ -775,29 +775,6 @@ protected:
         }
         return found;
     }
-
-    // The files in the vault's folders that one of the keys opens, as a keyslot or any other envelope (a link and
-    // its target count once, as the target).
-    [[nodiscard]] std::vector<std::string> filesOpenedBy(const std::vector<std::string>& keys) const
-    {
-        std::vector<std::string> opened;
-        for (const Path& folder : foldersOfTheVault()) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                if (!entry.is_regular_file() || entry.is_symlink()) {
-                    continue;
-                }
-                const Bytes bytes = VornTestFiles::readBytes(entry.path());
-                for (const std::string& key : keys) {
-                    try {
-                        static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(bytes, key));
-                        opened.push_back(entry.path().filename().string());
-                    } catch (const std::exception&) {
-                    }
-                }
-            }
-        }
-        return opened;
-    }
 };
 
 TEST_P(VaultRecoveryLeftoverTest, AKillAtAnyRenameLeavesNothingARetiredKeyOpens)
@@ -825,9 +802,10 @@ TEST_P(VaultRecoveryLeftoverTest, AKillAtAnyRenameLeavesNothingARetiredKeyOpens)
             opened.sessionKey->zeroize();
             return issued;
         }();
-        EXPECT_EQ(filesOpenedBy({m_oldRecoveryKey, keyMadeWith(firstKeyByte), keyMadeWith(issuedKeyByte)}),
+        EXPECT_EQ(filesOpenedBy({m_oldRecoveryKey, keyMadeWith(firstKeyByte), keyMadeWith(issuedKeyByte)}, {},
+                                foldersOfTheVault()),
                   std::vector<std::string>{});
-        EXPECT_EQ(filesOpenedBy({std::string(fresh.key.view())}),
+        EXPECT_EQ(filesOpenedBy({std::string(fresh.key.view())}, {}, foldersOfTheVault()),
                   std::vector<std::string>{keyslotPath().filename().string()});
         EXPECT_EQ(temporariesBesideVault(), std::vector<std::string>{});
         if (GetParam().linked) {

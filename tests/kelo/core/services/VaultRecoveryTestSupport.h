@@ -161,29 +161,36 @@ protected:
         return hidden;
     }
 
-    // The files in the vault's folder that one of the recovery keys opens as a keyslot, or one of the passwords
-    // opens as a vault: every regular file is tried with every secret, whatever its name.
+    // The files in the vault's folder (or the given folders) that one of the recovery keys opens as a keyslot, or
+    // one of the passwords opens as a vault: every regular file is tried with every secret, whatever its name; a
+    // link and its target count once, as the target.
     [[nodiscard]] std::vector<std::string> filesOpenedBy(const std::vector<std::string>& keys,
-                                                         const std::vector<std::string>& passwords = {}) const
+                                                         const std::vector<std::string>& passwords = {},
+                                                         std::vector<Path> folders = {}) const
     {
+        if (folders.empty()) {
+            folders.push_back(m_vault.parent_path());
+        }
         std::vector<std::string> opened;
-        for (const auto& entry : std::filesystem::directory_iterator(m_vault.parent_path())) {
-            if (!entry.is_regular_file()) {
-                continue;
-            }
-            const Bytes bytes = VornTestFiles::readBytes(entry.path());
-            for (const std::string& key : keys) {
-                try {
-                    static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(bytes, key));
-                    opened.push_back(entry.path().filename().string());
-                } catch (const std::exception&) {
+        for (const Path& folder : folders) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (!entry.is_regular_file() || entry.is_symlink()) {
+                    continue;
                 }
-            }
-            for (const std::string& password : passwords) {
-                try {
-                    static_cast<void>(VaultCryptoEngine::decrypt(bytes, password, m_clock, systemRandom()));
-                    opened.push_back(entry.path().filename().string());
-                } catch (const std::exception&) {
+                const Bytes bytes = VornTestFiles::readBytes(entry.path());
+                for (const std::string& key : keys) {
+                    try {
+                        static_cast<void>(RecoveryKeyCodec::unwrapMasterPassword(bytes, key));
+                        opened.push_back(entry.path().filename().string());
+                    } catch (const std::exception&) {
+                    }
+                }
+                for (const std::string& password : passwords) {
+                    try {
+                        static_cast<void>(VaultCryptoEngine::decrypt(bytes, password, m_clock, systemRandom()));
+                        opened.push_back(entry.path().filename().string());
+                    } catch (const std::exception&) {
+                    }
                 }
             }
         }
