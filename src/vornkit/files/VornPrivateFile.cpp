@@ -312,6 +312,9 @@ StagedFile::~StagedFile()
 
 void StagedFile::renameOverTarget()
 {
+    // The file replaced stays referenced until this object goes: freeing a large file's blocks then happens after
+    // the rename (and, in atomicWrite, after the folder sync), not inside it. O_PATH opens nothing for reading.
+    m_replaced = VornFileDescriptor(::open(m_target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     const detail::FileRename rename = fileRenameOverride.load();
     if ((rename != nullptr ? rename(m_temporary.c_str(), m_target.c_str())
                            : ::rename(m_temporary.c_str(), m_target.c_str())) != 0) {
@@ -390,20 +393,16 @@ void syncAfterWrite(const std::filesystem::path& target)
 
 void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner)
 {
-    {
-        StagedFile staged(target, write, mode, owner);
-        staged.commit();
-    }
+    StagedFile staged(target, write, mode, owner);
+    staged.commit();
     syncAfterWrite(target);
 }
 
 void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner,
                  const ReplaceCheck& check)
 {
-    {
-        StagedFile staged(target, write, mode, owner);
-        staged.commit(check);
-    }
+    StagedFile staged(target, write, mode, owner);
+    staged.commit(check);
     syncAfterWrite(target);
 }
 
