@@ -35,6 +35,7 @@ WarningHandler warningHandler;
 std::atomic<detail::FolderSync> folderSyncOverride{nullptr};
 std::atomic<detail::FileWrite> fileWriteOverride{nullptr};
 std::atomic<detail::FileRename> fileRenameOverride{nullptr};
+std::atomic<detail::FolderWaitPause> folderWaitPauseOverride{nullptr};
 
 void warn(const std::string& message) noexcept
 {
@@ -120,9 +121,18 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
     if (scope != nullptr) {
         scope->reportWaiting(folder);
     }
-    constexpr useconds_t pollMicroseconds = 20'000;
-    while (std::chrono::steady_clock::now() < deadline) {
-        static_cast<void>(::usleep(pollMicroseconds));
+    // Another writer's clean-up holds the folder for well under a millisecond and a write for about one sync, so
+    // the pauses start short and grow: a wait ends soon after the other writer lets go, not a whole pause later.
+    constexpr std::chrono::microseconds firstPause{250};
+    constexpr std::chrono::microseconds longestPause{20'000};
+    const detail::FolderWaitPause pauseOverride = folderWaitPauseOverride.load();
+    for (auto pause = firstPause; std::chrono::steady_clock::now() < deadline;
+         pause = std::min(pause * 2, longestPause)) {
+        if (pauseOverride != nullptr) {
+            pauseOverride(pause);
+        } else {
+            static_cast<void>(::usleep(static_cast<useconds_t>(pause.count())));
+        }
         if (lockRetryingInterrupts(fd, operation | LOCK_NB) == 0) {
             return true;
         }
@@ -670,6 +680,11 @@ void setFileWriteForTesting(FileWrite write) noexcept
 void setFileRenameForTesting(FileRename rename) noexcept
 {
     fileRenameOverride.store(rename);
+}
+
+void setFolderWaitPauseForTesting(FolderWaitPause pause) noexcept
+{
+    folderWaitPauseOverride.store(pause);
 }
 } // namespace detail
 

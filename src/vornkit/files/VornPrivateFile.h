@@ -204,6 +204,9 @@ void setFileWriteForTesting(FileWrite write) noexcept;
 // Replaces rename(2) of a staged file over its target for tests (a writer killed at the rename); null restores it.
 using FileRename = int (*)(const char* from, const char* to);
 void setFileRenameForTesting(FileRename rename) noexcept;
+// Replaces the pause between two tries for a folder another writer holds, for tests; null restores it.
+using FolderWaitPause = void (*)(std::chrono::microseconds pause);
+void setFolderWaitPauseForTesting(FolderWaitPause pause) noexcept;
 } // namespace detail
 
 } // namespace VornPrivateFile

@@ -657,3 +657,46 @@ TEST_F(VornPrivateFileTest, TheFileAWriteReplacesIsLetGoOfOnlyAfterTheFolderIsSy
     EXPECT_EQ(VornTestFiles::readText(target), "old");
     EXPECT_FALSE(heldOpen(old));
 }
+
+namespace {
+
+// The pauses a writer waiting for the folder asked for; the other writer lets go at the `s_releaseAt`-th.
+std::vector<std::chrono::microseconds> s_pauses;
+std::size_t s_releaseAt = 0;
+int s_otherWriter = -1;
+
+void notePauseAndMaybeRelease(std::chrono::microseconds pause)
+{
+    s_pauses.push_back(pause);
+    if (s_pauses.size() == s_releaseAt) {
+        ::flock(s_otherWriter, LOCK_UN);
+    }
+}
+
+} // namespace
+
+// Another writer's clean-up or rename holds the folder for a moment: a writer that meets it tries again at once,
+// not a whole poll interval later, and only a long hold stretches the pauses, up to a bound.
+TEST_F(VornPrivateFileTest, AWriterThatMeetsAnotherInTheFolderTriesAgainSoonAfter)
+{
+    const fs::path folder = makeFolder("shared");
+    const fs::path target = folder / "vault.bin";
+    for (const std::size_t releaseAt : {std::size_t{1}, std::size_t{12}}) {
+        SCOPED_TRACE("released at pause " + std::to_string(releaseAt));
+        s_otherWriter = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(s_otherWriter, 0);
+        ASSERT_EQ(::flock(s_otherWriter, LOCK_EX), 0);
+        s_pauses.clear();
+        s_releaseAt = releaseAt;
+        VornPrivateFile::detail::setFolderWaitPauseForTesting(notePauseAndMaybeRelease);
+        VornPrivateFile::atomicWrite(target, std::string_view("written"), 0600, VornPrivateFile::FolderOwner::program);
+        VornPrivateFile::detail::setFolderWaitPauseForTesting(nullptr);
+        ::close(s_otherWriter);
+
+        EXPECT_EQ(VornTestFiles::readText(target), "written");
+        ASSERT_EQ(s_pauses.size(), releaseAt);
+        EXPECT_LE(s_pauses.front(), std::chrono::milliseconds(1));
+        EXPECT_TRUE(std::is_sorted(s_pauses.begin(), s_pauses.end()));
+        EXPECT_LE(*std::max_element(s_pauses.begin(), s_pauses.end()), std::chrono::milliseconds(20));
+    }
+}
