@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,6 +50,7 @@
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 
 extern char** environ;
@@ -217,18 +219,27 @@ double median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Notes the wall time at which a file is next renamed into place in a folder, from a thread of its own, so
-// the moment the save's file is complete is known however busy the GUI thread is.
+// Notes the wall time at which a file is next renamed into place: on the writing thread, as its rename returns
+// (a watcher thread woken by the event would add its own wake-up, on a busy machine no small part, and could
+// still be asleep when the save has finished), and, as proof from outside the program, by the folder's
+// IN_MOVED_TO event for the name.
 class FileReplacementWatch {
 public:
     explicit FileReplacementWatch(const fs::path& file) : m_name(file.filename().string())
     {
+        {
+            const std::lock_guard lock(renamed().mutex);
+            renamed().target = file.string();
+            renamed().at = -1;
+        }
+        VornPrivateFile::detail::setFileRenameForTesting(timedRename);
         m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (m_fd >= 0 && ::inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO) >= 0)
             m_thread = std::thread([this] { watch(); });
     }
     ~FileReplacementWatch()
     {
+        VornPrivateFile::detail::setFileRenameForTesting(nullptr);
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
@@ -238,10 +249,47 @@ public:
     FileReplacementWatch(const FileReplacementWatch&) = delete;
     FileReplacementWatch& operator=(const FileReplacementWatch&) = delete;
 
-    // Wall time of the rename, or a negative number when none was seen.
-    double replacedAtMs() const { return m_replacedAt.load(); }
+    // Wall time just after the rename, or a negative number when none was done.
+    double replacedAtMs() const
+    {
+        const std::lock_guard lock(renamed().mutex);
+        return renamed().at;
+    }
+
+    // Whether the folder told of the rename, waiting a while for the watcher to hear it.
+    bool seenFromOutside() const
+    {
+        const double deadline = wallMilliseconds() + 5'000;
+        while (!m_seen.load() && wallMilliseconds() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_seen.load();
+    }
 
 private:
+    struct Renamed {
+        std::mutex mutex;
+        std::string target;
+        double at = -1;
+    };
+    static Renamed& renamed()
+    {
+        static Renamed instance;
+        return instance;
+    }
+
+    // Every staged file of the program is renamed through here while a watch lives.
+    static int timedRename(const char* from, const char* to)
+    {
+        const int result = ::rename(from, to);
+        const double now = wallMilliseconds();
+        if (result == 0) {
+            const std::lock_guard lock(renamed().mutex);
+            if (renamed().target == to && renamed().at < 0)
+                renamed().at = now;
+        }
+        return result;
+    }
+
     void watch()
     {
         alignas(inotify_event) char buffer[4096];
@@ -249,13 +297,11 @@ private:
             pollfd ready {m_fd, POLLIN, 0};
             if (::poll(&ready, 1, 20) <= 0)
                 continue;
-            const double now = wallMilliseconds();
             const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
             for (ssize_t at = 0; got > 0 && at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && m_name == event->name &&
-                    m_replacedAt.load() < 0)
-                    m_replacedAt = now;
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && m_name == event->name)
+                    m_seen = true;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
@@ -264,7 +310,7 @@ private:
     std::string m_name;
     int m_fd = -1;
     std::atomic<bool> m_stop {false};
-    std::atomic<double> m_replacedAt {-1};
+    std::atomic<bool> m_seen {false};
     std::thread m_thread;
 };
 
@@ -530,12 +576,12 @@ public:
         figures.cpu = processCPUMilliseconds() - cpuStart;
         figures.detailPaints = detailPaints.paints;
         figures.fileWall = fileWatch.replacedAtMs() - wallStart;
+        const bool replaced = fileWatch.replacedAtMs() >= wallStart && fileWatch.seenFromOutside();
 
         const std::optional<VaultItem> saved = model().items().storedItem(stored->id);
         figures.complete = sheet.isNull() && root->itemEditorSheet() == nullptr && figures.detailPaints > 0 &&
                            model().persistenceCoordinator().totalSavedCount() > savedBefore && m_reports > seen &&
-                           fileWatch.replacedAtMs() >= wallStart &&
-                           saved && saved->notes == stored->notes + typedNote;
+                           replaced && saved && saved->notes == stored->notes + typedNote;
         return figures;
     }
 

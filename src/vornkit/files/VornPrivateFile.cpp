@@ -35,6 +35,7 @@ WarningHandler warningHandler;
 std::atomic<detail::FolderSync> folderSyncOverride{nullptr};
 std::atomic<detail::FileWrite> fileWriteOverride{nullptr};
 std::atomic<detail::FileRename> fileRenameOverride{nullptr};
+std::atomic<detail::FolderWaitPause> folderWaitPauseOverride{nullptr};
 
 void warn(const std::string& message) noexcept
 {
@@ -120,9 +121,18 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
     if (scope != nullptr) {
         scope->reportWaiting(folder);
     }
-    constexpr useconds_t pollMicroseconds = 20'000;
-    while (std::chrono::steady_clock::now() < deadline) {
-        static_cast<void>(::usleep(pollMicroseconds));
+    // Another writer's clean-up holds the folder for well under a millisecond and a write for about one sync, so
+    // the pauses start short and grow: a wait ends soon after the other writer lets go, not a whole pause later.
+    constexpr std::chrono::microseconds firstPause{250};
+    constexpr std::chrono::microseconds longestPause{20'000};
+    const detail::FolderWaitPause pauseOverride = folderWaitPauseOverride.load();
+    for (auto pause = firstPause; std::chrono::steady_clock::now() < deadline;
+         pause = std::min(pause * 2, longestPause)) {
+        if (pauseOverride != nullptr) {
+            pauseOverride(pause);
+        } else {
+            static_cast<void>(::usleep(static_cast<useconds_t>(pause.count())));
+        }
         if (lockRetryingInterrupts(fd, operation | LOCK_NB) == 0) {
             return true;
         }
@@ -312,6 +322,9 @@ StagedFile::~StagedFile()
 
 void StagedFile::renameOverTarget()
 {
+    // The file replaced stays referenced until this object goes: freeing a large file's blocks then happens after
+    // the rename (and, in atomicWrite, after the folder sync), not inside it. O_PATH opens nothing for reading.
+    m_replaced = VornFileDescriptor(::open(m_target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     const detail::FileRename rename = fileRenameOverride.load();
     if ((rename != nullptr ? rename(m_temporary.c_str(), m_target.c_str())
                            : ::rename(m_temporary.c_str(), m_target.c_str())) != 0) {
@@ -390,20 +403,16 @@ void syncAfterWrite(const std::filesystem::path& target)
 
 void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner)
 {
-    {
-        StagedFile staged(target, write, mode, owner);
-        staged.commit();
-    }
+    StagedFile staged(target, write, mode, owner);
+    staged.commit();
     syncAfterWrite(target);
 }
 
 void atomicWrite(const std::filesystem::path& target, const ContentWriter& write, unsigned mode, FolderOwner owner,
                  const ReplaceCheck& check)
 {
-    {
-        StagedFile staged(target, write, mode, owner);
-        staged.commit(check);
-    }
+    StagedFile staged(target, write, mode, owner);
+    staged.commit(check);
     syncAfterWrite(target);
 }
 
@@ -671,6 +680,11 @@ void setFileWriteForTesting(FileWrite write) noexcept
 void setFileRenameForTesting(FileRename rename) noexcept
 {
     fileRenameOverride.store(rename);
+}
+
+void setFolderWaitPauseForTesting(FolderWaitPause pause) noexcept
+{
+    folderWaitPauseOverride.store(pause);
 }
 } // namespace detail
 

@@ -107,7 +107,8 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Renames the temporary over the target; the folder is not synced. On failure the file stays staged.
+    // Renames the temporary over the target; the folder is not synced. On failure the file stays staged. The file
+    // replaced is let go of (its space freed) when this object is destroyed.
     void commit();
     // The same with `check` around the rename, under the folder's exclusive lock. The caller must hold no other
     // staged file in this folder.
@@ -122,6 +123,7 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     VornFileDescriptor m_folderLock;
+    VornFileDescriptor m_replaced;
     bool m_committed = false;
 };
 
@@ -138,10 +140,10 @@ void removeTemporariesOf(const std::filesystem::path& folder, std::span<const st
 // Makes the folder's entries (a rename, a new file) durable. Throws FileError.
 void syncFolder(const std::filesystem::path& folder);
 
-// Stages `bytes`, commits them over `target` and syncs the folder. On a failure before the rename the temporary
-// file is removed and the old target is left as it was. Once the rename is done the write has succeeded: a
-// folder that cannot be synced then goes to the warning handler instead. The folder must exist. Leftover
-// temporaries are cleaned only when `owner` says the folder is the program's.
+// Stages `bytes`, commits them over `target` and syncs the folder; the old target's space is freed only then. On
+// a failure before the rename the temporary file is removed and the old target is left as it was. Once the rename
+// is done the write has succeeded: a folder that cannot be synced then goes to the warning handler instead. The
+// folder must exist. Leftover temporaries are cleaned only when `owner` says the folder is the program's.
 void atomicWrite(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned mode = 0600,
                  FolderOwner owner = FolderOwner::user);
 void atomicWrite(const std::filesystem::path& target, std::string_view text, unsigned mode = 0600,
@@ -202,6 +204,9 @@ void setFileWriteForTesting(FileWrite write) noexcept;
 // Replaces rename(2) of a staged file over its target for tests (a writer killed at the rename); null restores it.
 using FileRename = int (*)(const char* from, const char* to);
 void setFileRenameForTesting(FileRename rename) noexcept;
+// Replaces the pause between two tries for a folder another writer holds, for tests; null restores it.
+using FolderWaitPause = void (*)(std::chrono::microseconds pause);
+void setFolderWaitPauseForTesting(FolderWaitPause pause) noexcept;
 } // namespace detail
 
 } // namespace VornPrivateFile

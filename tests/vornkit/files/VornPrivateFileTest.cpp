@@ -582,3 +582,121 @@ TEST_F(VornPrivateFileTest, AWaitForAStoppedWriterInTheFolderIsBounded)
         ::close(locked[1]);
     }
 }
+
+namespace {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FileIdentity identityOf(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return {info.st_dev, info.st_ino};
+}
+
+// Whether a descriptor of this process still reaches the file, named or not.
+bool heldOpen(const FileIdentity& file)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        struct stat info {};
+        if (::fstat(std::stoi(entry.path().filename().string()), &info) == 0 && info.st_dev == file.device &&
+            info.st_ino == file.inode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+FileIdentity s_replaced;
+std::optional<bool> s_replacedHeldAtFolderSync;
+
+int syncNotingTheReplacedFile(int fd)
+{
+    s_replacedHeldAtFolderSync = heldOpen(s_replaced);
+    return ::fsync(fd);
+}
+
+} // namespace
+
+// Freeing a large file's space is slow on some file systems; done inside the rename, it would hold up the moment
+// the new file is in place. The old file is let go of once the folder is synced, and never kept after the write.
+TEST_F(VornPrivateFileTest, TheFileAWriteReplacesIsLetGoOfOnlyAfterTheFolderIsSynced)
+{
+    const fs::path folder = makeFolder("out");
+    const fs::path target = folder / "vault.bin";
+    const auto writeNew = [&] { VornPrivateFile::atomicWrite(target, std::string_view("new")); };
+    const auto writeNewChecked = [&] {
+        VornPrivateFile::atomicWrite(
+            target, [](const VornPrivateFile::ByteSink& sink) { sink(bytesOf("new")); }, 0600,
+            VornPrivateFile::FolderOwner::program, VornPrivateFile::ReplaceCheck{[] {}, [] {}});
+    };
+    for (const auto& [name, write] : {std::pair{"a plain write", std::function<void()>(writeNew)},
+                                      std::pair{"a checked write", std::function<void()>(writeNewChecked)}}) {
+        SCOPED_TRACE(name);
+        VornPrivateFile::atomicWrite(target, std::string_view("old"));
+        s_replaced = identityOf(target);
+        s_replacedHeldAtFolderSync.reset();
+        VornPrivateFile::detail::setFolderSyncForTesting(syncNotingTheReplacedFile);
+        write();
+        VornPrivateFile::detail::setFolderSyncForTesting(nullptr);
+
+        EXPECT_EQ(VornTestFiles::readText(target), "new");
+        EXPECT_EQ(s_replacedHeldAtFolderSync, std::optional<bool>(true));
+        EXPECT_FALSE(heldOpen(s_replaced));
+    }
+
+    // A refused rename keeps the old file in place and holds nothing of it either.
+    VornPrivateFile::atomicWrite(target, std::string_view("old"));
+    const FileIdentity old = identityOf(target);
+    VornPrivateFile::detail::setFileRenameForTesting(refusedRename);
+    EXPECT_THROW(writeNew(), VornPrivateFile::FileError);
+    VornPrivateFile::detail::setFileRenameForTesting(nullptr);
+    EXPECT_EQ(VornTestFiles::readText(target), "old");
+    EXPECT_FALSE(heldOpen(old));
+}
+
+namespace {
+
+// The pauses a writer waiting for the folder asked for; the other writer lets go at the `s_releaseAt`-th.
+std::vector<std::chrono::microseconds> s_pauses;
+std::size_t s_releaseAt = 0;
+int s_otherWriter = -1;
+
+void notePauseAndMaybeRelease(std::chrono::microseconds pause)
+{
+    s_pauses.push_back(pause);
+    if (s_pauses.size() == s_releaseAt) {
+        ::flock(s_otherWriter, LOCK_UN);
+    }
+}
+
+} // namespace
+
+// Another writer's clean-up or rename holds the folder for a moment: a writer that meets it tries again at once,
+// not a whole poll interval later, and only a long hold stretches the pauses, up to a bound.
+TEST_F(VornPrivateFileTest, AWriterThatMeetsAnotherInTheFolderTriesAgainSoonAfter)
+{
+    const fs::path folder = makeFolder("shared");
+    const fs::path target = folder / "vault.bin";
+    for (const std::size_t releaseAt : {std::size_t{1}, std::size_t{12}}) {
+        SCOPED_TRACE("released at pause " + std::to_string(releaseAt));
+        s_otherWriter = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(s_otherWriter, 0);
+        ASSERT_EQ(::flock(s_otherWriter, LOCK_EX), 0);
+        s_pauses.clear();
+        s_releaseAt = releaseAt;
+        VornPrivateFile::detail::setFolderWaitPauseForTesting(notePauseAndMaybeRelease);
+        VornPrivateFile::atomicWrite(target, std::string_view("written"), 0600, VornPrivateFile::FolderOwner::program);
+        VornPrivateFile::detail::setFolderWaitPauseForTesting(nullptr);
+        ::close(s_otherWriter);
+
+        EXPECT_EQ(VornTestFiles::readText(target), "written");
+        ASSERT_EQ(s_pauses.size(), releaseAt);
+        EXPECT_LE(s_pauses.front(), std::chrono::milliseconds(1));
+        EXPECT_TRUE(std::is_sorted(s_pauses.begin(), s_pauses.end()));
+        EXPECT_LE(*std::max_element(s_pauses.begin(), s_pauses.end()), std::chrono::milliseconds(20));
+    }
+}
