@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -302,12 +303,14 @@ protected:
             QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(index).center());
             settle();
             ASSERT_TRUE(model().items().selectedItem().has_value());
+            m_kindsShown.insert(model().items().selectedItem()->kind);
             for (int pressed = 0; pressed < 6; ++pressed) {
                 const std::vector<QAbstractButton*> reveal = detailButtons(QStringLiteral("Reveal"));
                 if (reveal.empty()) {
                     break;
                 }
                 reveal.front()->click();
+                ++m_reveals;
                 settle();
             }
             const std::size_t copies = detailButtons(QStringLiteral("Copy")).size();
@@ -315,10 +318,12 @@ protected:
                 const std::vector<QAbstractButton*> copy = detailButtons(QStringLiteral("Copy"));
                 if (at < copy.size()) {
                     copy[at]->click();
+                    ++m_copies;
                     settle();
                 }
             }
         }
+        EXPECT_EQ(m_kindsShown.size(), VaultItemKinds::allCases.size());
     }
 
     void search()
@@ -417,6 +422,9 @@ protected:
     }
 
     std::unique_ptr<VornKeloAppDelegate> m_delegate;
+    std::set<VaultItemKind> m_kindsShown;
+    int m_reveals = 0;
+    int m_copies = 0;
 
 private:
     // No keyring, no notifications, no other instance: nothing of this session leaves the process.
@@ -425,13 +433,17 @@ private:
 
 TEST_F(KeloApplicationLockScanTest, AFullSessionThenALockLeavesNoSecretOfTheVault)
 {
-    // A block the process frees no longer holds what it held.
+    // A block the process frees no longer holds what it held. The text sits far into the block: the allocator's
+    // own bookkeeping overwrites a freed block's first bytes, and the scan's own small blocks may be carved from
+    // its start.
     {
+        constexpr std::size_t size = 64 * 1024;
+        constexpr std::size_t at = 48 * 1024;
         // Held where the optimiser must keep it, so the block is really made and freed.
         static char* volatile block = nullptr;
-        block = static_cast<char*>(std::malloc(64));
-        std::strcpy(block, "kscan-freed-");
-        std::strcat(block, "n5m6b7v8c");
+        block = static_cast<char*>(std::malloc(size));
+        std::strcpy(block + at, "kscan-freed-");
+        std::strcat(block + at, "n5m6b7v8c");
         std::free(block);
         block = nullptr;
         EXPECT_EQ(VornHeapScan::find("kscan-freed-", "n5m6b7v8c").total(), 0U) << "freed blocks are not filled";
@@ -442,6 +454,10 @@ TEST_F(KeloApplicationLockScanTest, AFullSessionThenALockLeavesNoSecretOfTheVaul
         return;
     }
     browseEveryItem();
+    // The login's password, the .env values, the private key, the database password, the token, the card number
+    // and its CVV; and at least one copy in each kind.
+    EXPECT_GE(m_reveals, 7);
+    EXPECT_GE(m_copies, static_cast<int>(VaultItemKinds::allCases.size()));
     search();
     // While unlocked the scan finds each secret: it can fail.
     for (const ScanCanary& c : scanPlanted) {
