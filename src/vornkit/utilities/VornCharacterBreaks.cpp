@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <unicode/locid.h>
+#include <unicode/utext.h>
 
 icu::BreakIterator* vornCharacterBreaks()
 {
@@ -16,4 +17,17 @@ icu::BreakIterator* vornCharacterBreaks()
         return created;
     }();
     return iterator.get();
+}
+
+bool vornSetCharacterBreakText(icu::BreakIterator& iterator, const icu::UnicodeString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UText over = UTEXT_INITIALIZER;
+    utext_openConstUnicodeString(&over, &text, &status);
+    if (U_SUCCESS(status)) {
+        // The iterator takes its own shallow clone: this one may close.
+        iterator.setText(&over, status);
+    }
+    utext_close(&over);
+    return U_SUCCESS(status);
 }

@@ -174,10 +174,9 @@ std::vector<std::string> graphemes(std::string_view text)
     }
     const icu::UnicodeString s = fromUtf8(text);
     icu::BreakIterator* it = vornCharacterBreaks();
-    if (it == nullptr) {
+    if (it == nullptr || !vornSetCharacterBreakText(*it, s)) {
         throw std::logic_error("ICU character break iterator unavailable");
     }
-    it->setText(s);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
         out.push_back(toUtf8(s.tempSubStringBetween(start, end)));

@@ -11,6 +11,7 @@
 #include "kelo/app/viewmodels/KeloProcessClipboard.h"
 #include "kelo/core/crypto/OTPEngine.h"
 #include "kelo/core/services/VaultItemCopySecret.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/core/VornThreadHandOff.h"
 #include "vornkit/desktop/clipboard/VornQtTimer.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
@@ -197,6 +198,8 @@ void KeloStudioContext::copyItemSecret(const VaultItem& item, std::string_view l
         return;
     }
     copySecret(secret, label);
+    // The clipboard has its own copy now.
+    vornSecureWipe(secret);
 }
 
 void KeloStudioContext::copyPlain(std::string_view value, std::string_view label)

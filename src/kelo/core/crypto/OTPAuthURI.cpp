@@ -6,6 +6,7 @@
 
 #include "kelo/core/crypto/OTPBase32.h"
 #include "kelo/core/crypto/OTPError.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/net/VornURL.h"
 #include "vornkit/net/VornPercent.h"
 #include "vornkit/utilities/VornPlainText.h"
@@ -102,7 +103,10 @@ namespace OTPAuthURI {
 OTPConfiguration parse(std::string_view text)
 {
     const std::string_view trimmed = VornPlainText::trimWhitespaceAndNewlines(text);
-    const auto url = VornURL::parse(escapingRawBytes(trimmed));
+    // The text holds the seed: wiped once parsed, as this runs at every code the studio shows.
+    std::string escaped = escapingRawBytes(trimmed);
+    const auto url = VornURL::parse(escaped);
+    vornSecureWipe(escaped);
     if (!url) {
         throwUnparsable(trimmed);
     }

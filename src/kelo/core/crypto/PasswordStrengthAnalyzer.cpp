@@ -134,14 +134,13 @@ void wipe(std::vector<icu::UnicodeString>& texts) noexcept
     // Never more clusters than code units: the vector never moves its strings and leaves old copies behind.
     clusters.reserve(static_cast<std::size_t>(text.length()));
     icu::BreakIterator* iterator = vornCharacterBreaks();
-    if (iterator == nullptr) {
+    if (iterator == nullptr || !vornSetCharacterBreakText(*iterator, text)) {
         // ICU's root character rules are built in; without them, fall back to one cluster per code point.
         for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
             clusters.push_back(text.tempSubStringBetween(i, text.moveIndex32(i, 1)));
         }
         return clusters;
     }
-    iterator->setText(text);
     int32_t start = iterator->first();
     for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
         clusters.push_back(text.tempSubStringBetween(start, end));

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "DesignTestSupport.h"
+#include "VornHeapScan.h"
 #include "VornWipeRecorder.h"
 #include "vornkit/desktop/design/VornSecretField.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 
 namespace {
 
@@ -107,3 +109,28 @@ TEST_F(VornSecretFieldTest, AnEmptyFieldGivesAnEmptyBuffer)
     EXPECT_TRUE(field.text().isEmpty());
 }
 
+
+// A secret field destroyed while it still holds text takes the text with it: what it held, what it showed, what a
+// paint laid out and the typing's undo steps leave no copy behind. Nothing fills freed blocks in this program, so
+// a block let go of unwiped is found. Typed in halves: the test never holds the text whole.
+TEST_F(VornSecretFieldTest, ADestroyedSecretFieldLeavesNoCopyOfItsText)
+{
+    constexpr std::string_view head = "kfield-gone-";
+    constexpr std::string_view tail = "w7q2x9zr";
+    for (const QLineEdit::EchoMode mode : {QLineEdit::Normal, QLineEdit::Password}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        {
+            VornSecretLineEdit field;
+            field.setEchoMode(mode);
+            field.resize(240, 30);
+            field.show();
+            QTest::keyClicks(&field, QString::fromLatin1(head.data(), static_cast<qsizetype>(head.size())));
+            QTest::keyClicks(&field, QString::fromLatin1(tail.data(), static_cast<qsizetype>(tail.size())));
+            (void)field.grab();
+            ASSERT_EQ(field.text().size(), static_cast<qsizetype>(head.size() + tail.size()));
+            ASSERT_GT(VornHeapScan::find(head, tail).utf16, 0U);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(VornHeapScan::find(head, tail).utf16, 0U);
+    }
+}

@@ -5,6 +5,7 @@
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/browse/VaultBrowseLook.h"
+#include "kelo/app/views/browse/VaultBrowseText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 
 VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStudioContext& context,
@@ -17,7 +18,7 @@ VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStud
     if (!item.username.empty()) {
         column->addWidget(new VaultFieldRow(settingsAndLinks.t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
                                             false,
-                                            [&context, value = item.username] { context.copyPlain(value, "Key ID"); },
+                                            [&context, value = VaultBrowseText::heldForCopy(item.username)] { context.copyPlain(value->view(), "Key ID"); },
                                             this));
         column->addWidget(VaultBrowseLook::divider(this));
     }

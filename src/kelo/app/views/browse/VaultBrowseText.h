@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "kelo/core/models/EnvEntry.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/EnvDiffEntry.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/language/VornLanguage.h"
 
 // What the item list and the detail pane write on screen, free of widgets: masks, fallbacks, titles and the
@@ -18,6 +20,13 @@
 namespace VaultBrowseText {
 
 inline constexpr std::string_view emDash = "\u2014";
+
+// A value a copy button keeps for its click, wiped when the button goes (a plain captured copy would be freed as
+// it is, secret and all).
+[[nodiscard]] inline std::shared_ptr<const VornSecureBuffer> heldForCopy(std::string_view value)
+{
+    return std::make_shared<const VornSecureBuffer>(value);
+}
 inline constexpr std::int64_t trashRetentionDays = 30;
 
 // ---- Masks and fallbacks of the value rows.

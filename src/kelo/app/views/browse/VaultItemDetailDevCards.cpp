@@ -124,7 +124,7 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow(
         settingsAndLinks.t("Username", "Kullanıcı Adı"), item.username, false,
-        [&context, value = item.username] { context.copyPlain(value, "DB Username"); }, this));
+        [&context, value = VaultBrowseText::heldForCopy(item.username)] { context.copyPlain(value->view(), "DB Username"); }, this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultSecretPasswordBlock(settingsAndLinks.t("Password", "Parola"), item.password,
                                                    item.title + " Password", context, settingsAndLinks, uiState, this));
@@ -201,7 +201,7 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
             new VaultBrowseLook::GlassButton("doc.on.doc", qt(settingsAndLinks.t("Copy", "Kopyala")), false,
                                              this, VaultBrowseLook::caption2);
         connect(copy, &QPushButton::clicked, &context,
-                [&context, value = item.ssh->privateKey] { context.copySecret(value, "SSH Private Key"); });
+                [&context, value = VaultBrowseText::heldForCopy(item.ssh->privateKey)] { context.copySecret(value->view(), "SSH Private Key"); });
         header->addWidget(copy);
         block->addLayout(header);
         if (revealed) {

@@ -30,7 +30,7 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioCont
     setAccessibleName(QStringLiteral("Login"));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 14);
     column->addWidget(new VaultFieldRow(settingsAndLinks.t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
-                                        [&context, value = item.username] { context.copyPlain(value, "Username"); },
+                                        [&context, value = VaultBrowseText::heldForCopy(item.username)] { context.copyPlain(value->view(), "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultSecretPasswordBlock(settingsAndLinks.t("Password", "Parola"), item.password,

@@ -25,12 +25,12 @@ VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudio
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow(settingsAndLinks.t("Account Username", "Hesap Kullanıcı Adı"), item.username, false,
-                                        [&context, value = item.username] { context.copyPlain(value, "Username"); },
+                                        [&context, value = VaultBrowseText::heldForCopy(item.username)] { context.copyPlain(value->view(), "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow("Credential ID", item.passkey->credentialID, false,
-                                        [&context, value = item.passkey->credentialID] {
-                                            context.copySecret(value, "Credential ID");
+                                        [&context, value = VaultBrowseText::heldForCopy(item.passkey->credentialID)] {
+                                            context.copySecret(value->view(), "Credential ID");
                                         },
                                         this));
 }

@@ -151,7 +151,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     buttons->addWidget(copyNumber);
     auto* copyCVV = new VaultBrowseLook::GlassButton("", QStringLiteral("Copy CVV"), false, this);
     QObject::connect(copyCVV, &QPushButton::clicked, &context,
-                     [&context, value = item.card->cvv] { context.copySecret(value, "CVV"); });
+                     [&context, value = VaultBrowseText::heldForCopy(item.card->cvv)] { context.copySecret(value->view(), "CVV"); });
     buttons->addWidget(copyCVV);
     column->addWidget(buttonRow);
 }

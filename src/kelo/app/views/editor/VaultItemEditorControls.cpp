@@ -272,10 +272,14 @@ void setText(QLineEdit* field, const std::string& text)
 
 void setText(QPlainTextEdit* editor, const std::string& text)
 {
-    const QString wanted = QString::fromStdString(text);
-    if (editor->toPlainText() != wanted) {
+    // Compared and set without leaving either text behind: this runs at every keystroke, on notes and keys.
+    QString wanted = QString::fromStdString(text);
+    QString shown = editor->toPlainText();
+    if (shown != wanted) {
         editor->setPlainText(wanted);
     }
+    VornSecretLineEdit::releaseWiped(shown);
+    VornSecretLineEdit::releaseWiped(wanted);
     const QString warning = hiddenMarksWarning(text);
     QLabel* mark = editor->findChild<QLabel*>(QString::fromUtf8(hiddenMarksName), Qt::FindDirectChildrenOnly);
     if (mark == nullptr && !warning.isEmpty()) {
@@ -302,6 +306,20 @@ void setPlaceholder(QLineEdit* field, const QString& placeholder)
 std::string utf8(const QString& text)
 {
     return text.toStdString();
+}
+
+VornSecureBuffer secretText(const QPlainTextEdit& editor)
+{
+    QString shown = editor.toPlainText();
+    VornSecureBuffer text = VornSecretField::encode(shown);
+    VornSecretLineEdit::releaseWiped(shown);
+    return text;
+}
+
+void replaceSecret(std::string& held, std::string_view text)
+{
+    vornSecureWipe(held);
+    held.assign(text);
 }
 
 QString qtext(const std::string& text)

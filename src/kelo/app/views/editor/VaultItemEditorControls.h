@@ -6,6 +6,7 @@
 
 #include <QtCore/QString>
 
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/language/VornLanguage.h"
 
 class QCheckBox;
@@ -66,6 +67,10 @@ inline constexpr const char* hiddenMarksName = "editor.hiddenMarks";
 void setButtonText(QPushButton* button, const QString& text);
 void setPlaceholder(QLineEdit* field, const QString& placeholder);
 [[nodiscard]] std::string utf8(const QString& text);
+// A multi-line editor's text as UTF-8 in a wiping buffer; the text the editor handed over is wiped too.
+[[nodiscard]] VornSecureBuffer secretText(const QPlainTextEdit& editor);
+// `held` wiped, then set to `text`: a field of the draft replaced at each keystroke leaves no old copy behind.
+void replaceSecret(std::string& held, std::string_view text);
 [[nodiscard]] QString qtext(const std::string& text);
 [[nodiscard]] QString localized(std::string_view en, std::string_view tr, VornLanguage language);
 

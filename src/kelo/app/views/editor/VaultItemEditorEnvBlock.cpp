@@ -61,9 +61,9 @@ VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state,
     connect(m_addButton, &QPushButton::clicked, this, [this] { m_state.addEnvEntry(); });
     connect(m_parseButton, &QPushButton::clicked, this, [this] { m_state.appendBulkEnvPaste(); });
     connect(m_pasteEditor, &QPlainTextEdit::textChanged, this, [this] {
-        const std::string text = Controls::utf8(m_pasteEditor->toPlainText());
-        if (text != m_state.bulkEnvPaste()) {
-            m_state.setBulkEnvPaste(text);
+        const VornSecureBuffer text = Controls::secretText(*m_pasteEditor);
+        if (text.view() != m_state.bulkEnvPaste()) {
+            m_state.setBulkEnvPaste(std::string(text.view()));
         }
     });
     refresh();

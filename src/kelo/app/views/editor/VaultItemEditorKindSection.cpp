@@ -15,6 +15,7 @@
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "vornkit/desktop/design/VornGlassCard.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 
 namespace Controls = VaultItemEditorControls;
 
@@ -87,7 +88,8 @@ QLineEdit* VaultItemEditorKindSection::boundField(const QString& objectName, con
 {
     QLineEdit* field = Controls::lineEdit(objectName, placeholder, monospacedPoints, parent);
     connect(field, &QLineEdit::textEdited, this, [this, text](const QString& edited) {
-        m_state.editDraft([&](VaultItem& draft) { text.write(draft) = Controls::utf8(edited); });
+        const VornSecureBuffer typed = VornSecretField::encode(edited);
+        m_state.editDraft([&](VaultItem& draft) { Controls::replaceSecret(text.write(draft), typed.view()); });
     });
     m_bindings.push_back({field, text});
     return field;

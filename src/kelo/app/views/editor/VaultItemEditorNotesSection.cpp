@@ -21,9 +21,9 @@ VaultItemEditorNotesSection::VaultItemEditorNotesSection(VaultItemEditorUIState&
     stack()->addWidget(m_label);
     stack()->addWidget(m_editor);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        std::string text = Controls::utf8(m_editor->toPlainText());
-        if (text != m_state.draft().notes) {
-            m_state.editDraft([&](VaultItem& draft) { draft.notes = std::move(text); });
+        const VornSecureBuffer text = Controls::secretText(*m_editor);
+        if (text.view() != m_state.draft().notes) {
+            m_state.editDraft([&](VaultItem& draft) { Controls::replaceSecret(draft.notes, text.view()); });
         }
     });
     refresh();

@@ -68,9 +68,10 @@ VaultItemEditorSSHBlock::VaultItemEditorSSHBlock(VaultItemEditorUIState& state, 
     connect(m_publicKeyField, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_state.editPublicKey(Controls::utf8(text)); });
     connect(m_privateKeyEditor, &QPlainTextEdit::textChanged, this, [this] {
-        std::string text = Controls::utf8(m_privateKeyEditor->toPlainText());
-        if (text != m_state.draft().ssh->privateKey) {
-            m_state.editDraft([&](VaultItem& draft) { draft.ssh.edit().privateKey = std::move(text); });
+        const VornSecureBuffer text = Controls::secretText(*m_privateKeyEditor);
+        if (text.view() != m_state.draft().ssh->privateKey) {
+            m_state.editDraft(
+                [&](VaultItem& draft) { Controls::replaceSecret(draft.ssh.edit().privateKey, text.view()); });
         }
     });
     refresh();

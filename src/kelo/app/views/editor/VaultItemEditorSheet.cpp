@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -33,6 +36,7 @@
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
@@ -190,6 +194,27 @@ VaultItemEditorSheet::~VaultItemEditorSheet()
     m_body = nullptr;
 }
 
+void VaultItemEditorSheet::emptyFields()
+{
+    // Each field may hold a secret, also one the draft no longer has (a .env paste already parsed). Quietly: the
+    // draft is done with.
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        const QSignalBlocker quiet(field);
+        // setText, unlike clear, drops the undo history too.
+        field->setText(QString());
+        if (auto* secret = dynamic_cast<VornSecretLineEdit*>(field)) {
+            secret->wipeReleasedStorage(true);
+        }
+    }
+    // A text document keeps every typed piece and each undo step in storage of its own that the program cannot
+    // reach; clearing it frees them all, and the allocator fills what is freed.
+    for (QPlainTextEdit* editor : findChildren<QPlainTextEdit*>()) {
+        const QSignalBlocker quiet(editor);
+        editor->document()->clear();
+        editor->document()->clearUndoRedoStacks();
+    }
+}
+
 QString VaultItemEditorSheet::headerTitle() const
 {
     const VornLanguage language = m_settingsAndLinks.language();
@@ -327,11 +352,11 @@ void VaultItemEditorSheet::done(int result)
     if (m_discardQuestion && m_discardQuestion->isVisible()) {
         m_discardQuestion->close(); // a lock closes the sheet while it asks
     }
-    if (!m_saved) {
-        // The fields are emptied too, so their own copies of the secrets go with the draft's.
-        m_state->wipeDraftSecrets();
-        refresh();
-    }
+    // Saved or not, the draft's secrets and the fields' own copies go now, not when the sheet is torn down: the
+    // studio does that only once it has painted the sheet's outcome.
+    m_state->wipeDraftSecrets();
+    refresh();
+    emptyFields();
     // Closed first: the studio that shows the sheet lowers the flag as it closes, and a flag lowered while the
     // sheet still shows would have the studio close it a second time, as rejected.
     QDialog::done(result);

@@ -70,6 +70,7 @@ private:
     void refresh();
     void refreshTexts();
     void askBeforeDiscarding();
+    void emptyFields();
 
     KeloStudioContext& m_context;
     KeloStudioItems& m_items;

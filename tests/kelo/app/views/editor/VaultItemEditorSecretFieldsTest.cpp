@@ -6,12 +6,15 @@
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QtTest/QTest>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
 #include "kelo/app/views/editor/VaultItemEditorUIState.h"
@@ -114,4 +117,62 @@ TEST_F(VaultItemEditorSecretFieldsTest, AnOverwrittenPasswordIsGoneAfterTheLock)
     flushSaves();
     VornQtTestSupport::settle();
     EXPECT_EQ(VornHeapScan::find(head, tail).utf16, 0U);
+}
+
+// However the sheet ends, its fields keep no text: not what they show, not their undo steps. The studio tears a
+// closed sheet down only once it has painted, and until a lock when it is not painted meanwhile.
+TEST_F(VaultItemEditorSecretFieldsTest, AClosedSheetKeepsNoTextInItsFields)
+{
+    struct Ending {
+        const char* name;
+        std::function<void(KeloStudioViewModel&, VaultItemEditorSheet&)> close;
+    };
+    const Ending endings[] = {
+        {"saved", [](KeloStudioViewModel&, VaultItemEditorSheet& shown) { shown.saveButton()->click(); }},
+        // As the studio closes its sheet when a lock lowers the flag.
+        {"locked",
+         [](KeloStudioViewModel& vm, VaultItemEditorSheet& shown) {
+             vm.session().lockVault(std::string("test"));
+             shown.close();
+         }},
+    };
+    for (const Ending& ending : endings) {
+        for (const VaultItemKind kind : {VaultItemKind::sshKey, VaultItemKind::paymentCard, VaultItemKind::envSecret}) {
+            SCOPED_TRACE(std::string(ending.name) + " " + std::string(rawValue(kind)));
+            if (!model->session().isUnlocked()) {
+                unlock();
+            }
+            VaultItem item = VaultItem::makeNew(kind, "Kept", SecretEnvironment::personal, *clock, *random);
+            item.password = "stored-secret";
+            item.card.edit().number = "4929318846275513";
+            item.envEntries = {EnvEntry{VornUUID::random(), "TOKEN", "env-secret", true, ""}};
+            model->items().upsertItem(item);
+            flushSaves();
+            model->editorSheet().beginEditItem(*model->items().storedItem(item.id));
+            openSheet();
+            clickAll("editor.env.paste");
+            // Every multi-line editor typed into, so each has text and undo steps.
+            for (QPlainTextEdit* editor : sheet->findChildren<QPlainTextEdit*>()) {
+                if (editor->isVisibleTo(sheet.get())) {
+                    editor->setFocus();
+                    QTest::keyClicks(editor, QStringLiteral("typed secret"));
+                }
+            }
+            VornQtTestSupport::settle();
+            ending.close(*model, *sheet);
+            VornQtTestSupport::settle();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_FALSE(sheet->isVisible());
+            for (QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
+                EXPECT_TRUE(field->text().isEmpty()) << field->objectName().toStdString();
+                EXPECT_FALSE(field->isUndoAvailable()) << field->objectName().toStdString();
+            }
+            for (QPlainTextEdit* editor : sheet->findChildren<QPlainTextEdit*>()) {
+                EXPECT_TRUE(editor->document()->isEmpty()) << editor->objectName().toStdString();
+                EXPECT_FALSE(editor->document()->isUndoAvailable()) << editor->objectName().toStdString();
+                EXPECT_FALSE(editor->document()->isRedoAvailable()) << editor->objectName().toStdString();
+            }
+            sheet.reset();
+        }
+    }
 }
