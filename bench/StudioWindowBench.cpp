@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -44,7 +45,6 @@
 #include "kelo/app/app/VornKeloAppDelegate.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
-#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
@@ -331,11 +331,13 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
 
         VornKeloAppEnvironment environment = VornKeloAppEnvironment::desktop();
-        // The store's own reader; once it has derived the key and decoded the vault, the GUI thread's clock is
-        // read by the first event after it, so an unlock is timed from the derived key on.
+        // The store's own reader, timed on its worker; once it has derived the key and decoded the vault, the GUI
+        // thread's clock is read by the first event after it, which splits an unlock's GUI time at the derived key.
         environment.studioPorts.openVault = [this](const VaultStore& store, const fs::path& vault,
                                                    std::string_view password) {
+            const double start = wallMilliseconds();
             VaultCryptoEngine::DocumentOpenResult opened = store.loadVaultWithSessionKey(vault, password);
+            m_deriveMs = wallMilliseconds() - start;
             QMetaObject::invokeMethod(
                 m_application.get(), [this] { m_keyDerivedAtGUIms = threadCPUMilliseconds(); }, Qt::QueuedConnection);
             return opened;
@@ -395,8 +397,10 @@ public:
             waitForEvents();
     }
 
-    // The master password typed into the lock screen and its Unlock button clicked; then until the studio is
-    // painted with its list and the audit's report is taken.
+    // The master password typed into the lock screen's field and Return pressed there, as the window system
+    // delivers the key; then until the studio is painted with its list and the audit's report is taken. Timed
+    // from the key: what the GUI thread does while the key is derived (the studio built ahead, the spinner) is
+    // part of the wait.
     void unlock()
     {
         const int seen = m_reports;
@@ -410,7 +414,9 @@ public:
         field->setFocus(Qt::OtherFocusReason);
         field->setText(QString::fromUtf8(masterPassword));
         processUntilIdle();
-        click(lockScreen->unlockButton());
+        m_unlockGUIStartMs = threadCPUMilliseconds();
+        m_unlockWallStartMs = wallMilliseconds();
+        QTest::keyClick(field->window()->windowHandle(), Qt::Key_Return);
         const double deadline = wallMilliseconds() + 60'000;
         while (!model().session().isUnlocked() && wallMilliseconds() < deadline)
             waitForEvents();
@@ -421,6 +427,23 @@ public:
         processUntilIdle();
         waitForAuditAfter(seen);
         processUntilIdle();
+        m_unlockGUIEndMs = threadCPUMilliseconds();
+        m_unlockWallEndMs = wallMilliseconds();
+    }
+
+    // The last unlock's figures, from the Return key until the studio was painted and idle.
+    struct UnlockFigures {
+        double gui = 0;
+        double wall = 0;
+        // The key's derivation and the vault's decoding on the worker, wall time.
+        double derive = 0;
+        // The GUI thread's share after the derived key only.
+        double guiAfterKey = 0;
+    };
+    UnlockFigures lastUnlock() const
+    {
+        return {m_unlockGUIEndMs - m_unlockGUIStartMs, m_unlockWallEndMs - m_unlockWallStartMs, m_deriveMs.load(),
+                m_unlockGUIEndMs - m_keyDerivedAtGUIms};
     }
 
     // Unlocked on the list of all items, no editor open, as a user leaves the studio between tasks.
@@ -466,9 +489,6 @@ public:
 
     // The process's resident memory with the window shown on the lock screen, before the first unlock.
     double startRSSmb() const { return m_startRSSmb; }
-
-    // The GUI thread's CPU clock when the last unlock's key had been derived.
-    double keyDerivedAtGUIms() const { return m_keyDerivedAtGUIms; }
 
     void lock()
     {
@@ -545,6 +565,11 @@ private:
     std::unique_ptr<VornKeloAppDelegate> m_delegate;
     int m_reports = 0;
     double m_keyDerivedAtGUIms = 0;
+    std::atomic<double> m_deriveMs {0};
+    double m_unlockGUIStartMs = 0;
+    double m_unlockWallStartMs = 0;
+    double m_unlockGUIEndMs = 0;
+    double m_unlockWallEndMs = 0;
     double m_startRSSmb = 0;
 };
 
@@ -684,29 +709,33 @@ void BM_StudioSave(benchmark::State& state)
 }
 BENCHMARK(BM_StudioSave)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Lock, then unlock through the lock screen: the GUI thread's time from the key derivation's result to the studio
-// painted with its list and the audit's report taken (the derivation itself runs on a worker, and what the lock
-// screen draws meanwhile is not counted). These later unlocks find the studio's screens already made.
+// Lock, then unlock from the lock screen: the GUI thread's time from Return in the password field to the studio
+// painted with its list and the audit's report taken, the key's derivation on its worker beside it. These later
+// unlocks find the studio's screens already made.
 void BM_StudioUnlockAgain(benchmark::State& state)
 {
     StudioApp& app = studio();
-    double gui = 0;
-    double wall = 0;
+    StudioApp::UnlockFigures total;
     for (auto _ : state) {
         app.lock();
-        const double wallStart = wallMilliseconds();
+        StudioApp::pauseIdle(idlePauseMs);
         app.unlock();
-        wall += wallMilliseconds() - wallStart;
-        gui += threadCPUMilliseconds() - app.keyDerivedAtGUIms();
+        const StudioApp::UnlockFigures figures = app.lastUnlock();
+        total.gui += figures.gui;
+        total.wall += figures.wall;
+        total.derive += figures.derive;
+        total.guiAfterKey += figures.guiAfterKey;
         if (app.list() == nullptr || !app.list()->isVisible()) {
             state.SkipWithError("the unlocked studio shows no list");
             return;
         }
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["unlock_again_gui_ms"] = gui / n;
-    // Includes the key derivation on the worker.
-    state.counters["unlock_again_wall_ms"] = wall / n;
+    state.counters["unlock_again_gui_ms"] = total.gui / n;
+    // From Return, the key derivation included.
+    state.counters["unlock_again_wall_ms"] = total.wall / n;
+    state.counters["unlock_again_derive_ms"] = total.derive / n;
+    state.counters["unlock_again_gui_after_key_ms"] = total.guiAfterKey / n;
 }
 BENCHMARK(BM_StudioUnlockAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -715,16 +744,13 @@ BENCHMARK(BM_StudioUnlockAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->R
 void BM_StudioFirstUnlockSample(benchmark::State& state)
 {
     const char* report = std::getenv(firstUnlockReportVariable);
-    double gui = 0;
-    double wall = 0;
+    StudioApp::UnlockFigures figures;
     for (auto _ : state) {
         // Never torn down, as in the main process.
         StudioApp& app = *new StudioApp(false);
         StudioApp::pauseIdle(idlePauseMs);
-        const double wallStart = wallMilliseconds();
         app.unlock();
-        wall = wallMilliseconds() - wallStart;
-        gui = threadCPUMilliseconds() - app.keyDerivedAtGUIms();
+        figures = app.lastUnlock();
         if (app.list() == nullptr || !app.list()->isVisible() || app.detail() == nullptr) {
             state.SkipWithError("the unlocked studio shows no list");
             return;
@@ -732,19 +758,21 @@ void BM_StudioFirstUnlockSample(benchmark::State& state)
     }
     {
         std::ofstream out(report);
-        out << gui << ' ' << wall << '\n';
+        out << figures.gui << ' ' << figures.wall << ' ' << figures.derive << ' ' << figures.guiAfterKey << '\n';
     }
     // The application is left as it is: tearing it down is no part of the figure.
     endProcess(0);
 }
 
 // The first unlock after start, which builds the unlocked studio: each sample a fresh process of this program,
-// the median shown. The GUI thread's time from the derived key to the studio built, shown and painted with its
-// list and the audit's report taken.
+// the median shown. The GUI thread's time from Return in the lock screen's password field to the studio built,
+// shown and painted with its list and the audit's report taken; the key's derivation on its worker beside it.
 void BM_StudioFirstUnlock(benchmark::State& state)
 {
     std::vector<double> gui;
     std::vector<double> wall;
+    std::vector<double> derive;
+    std::vector<double> guiAfterKey;
     const fs::path report = fs::temp_directory_path() / ("vornkelo-first-unlock-" + std::to_string(::getpid()));
     for (auto _ : state) {
         for (int sample = 0; sample < firstUnlockSamples; ++sample) {
@@ -774,22 +802,25 @@ void BM_StudioFirstUnlock(benchmark::State& state)
                              ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
                              WEXITSTATUS(status) == 0;
             posix_spawn_file_actions_destroy(&actions);
-            double sampleGui = 0;
-            double sampleWall = 0;
+            StudioApp::UnlockFigures got;
             std::ifstream figures(report);
-            if (!ran || !(figures >> sampleGui >> sampleWall)) {
+            if (!ran || !(figures >> got.gui >> got.wall >> got.derive >> got.guiAfterKey)) {
                 state.SkipWithError("a first-unlock sample did not finish");
                 return;
             }
-            gui.push_back(sampleGui);
-            wall.push_back(sampleWall);
+            gui.push_back(got.gui);
+            wall.push_back(got.wall);
+            derive.push_back(got.derive);
+            guiAfterKey.push_back(got.guiAfterKey);
         }
     }
     std::error_code ignored;
     fs::remove(report, ignored);
     state.counters["unlock_gui_ms"] = median(gui);
-    // Includes the key derivation on the worker.
+    // From Return, the key derivation included.
     state.counters["unlock_wall_ms"] = median(wall);
+    state.counters["unlock_derive_ms"] = median(derive);
+    state.counters["unlock_gui_after_key_ms"] = median(guiAfterKey);
     state.counters["unlock_gui_max_ms"] = *std::max_element(gui.begin(), gui.end());
 }
 BENCHMARK(BM_StudioFirstUnlock)->Unit(benchmark::kMillisecond)->Iterations(1);
