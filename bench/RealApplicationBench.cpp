@@ -31,6 +31,7 @@
 #include "BenchClocks.h"
 #include "BenchSources.h"
 #include "BenchVaultItems.h"
+#include "BenchVirtualXServer.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/KeloSystemEvents.h"
@@ -58,8 +59,10 @@ constexpr const char* typedQuery = "cloudflare prod";
 constexpr const char* typedNote = " edited";
 constexpr const char* programPath = VORNKELO_PROGRAM;
 // The application is idle once none of its threads has run for this long: longer than any gap inside one
-// action's work, shorter than the text cursor's blink (half a second), so a blink rarely falls inside.
-constexpr double quietMs = 250;
+// action's work (a save's disk wait is covered by waiting for the file), short beside the timers that run
+// whatever the user does (the text cursor's blink, the list's one-second ticker, the one-time code's countdown),
+// so that one rarely falls inside a figure.
+constexpr double quietMs = 100;
 // As the studio benchmark: long enough for the list's one-second ticker to fire and for caches to cool.
 constexpr double idlePauseMs = 1'600;
 // The user's hand moving from the edited field to the Save button.
@@ -175,11 +178,15 @@ void forgetChild(pid_t pid)
     }
 }
 
-// A program of the system found on PATH (Xvfb, xdotool), started with `environment`; output to /dev/null, or
-// standard error to `errorLog`.
+// A program started with `environment` (xdotool found on PATH); standard output to `outputFd` or /dev/null,
+// standard error to `errorLog` or /dev/null; standard input reads `input` (a text to type never goes into an
+// argument vector), else /dev/null.
 pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::string& errorLog = {}, int passFd = -1, int asFd = -1)
+            const std::string& errorLog = {}, std::string_view input = {}, int outputFd = -1)
 {
+    int inputPipe[2] = {-1, -1};
+    if (!input.empty() && ::pipe2(inputPipe, O_CLOEXEC) != 0)
+        return -1;
     std::vector<std::string> argumentCopies = arguments;
     std::vector<std::string> variableCopies = environment;
     std::vector<char*> argv;
@@ -192,61 +199,55 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (input.empty())
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (errorLog.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
-    if (passFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, passFd, asFd);
     pid_t child = -1;
     if (::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         child = -1;
     posix_spawn_file_actions_destroy(&actions);
+    if (!input.empty()) {
+        ::close(inputPipe[0]);
+        // Far below a pipe's buffer: written whole without waiting for the reader.
+        if (child > 0 && ::write(inputPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            child = -1;
+        }
+        ::close(inputPipe[1]);
+    }
     return child;
 }
 
 bool runToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-              int* exitStatus = nullptr)
+              std::string_view input = {})
 {
-    const pid_t child = spawn(arguments, environment);
+    const pid_t child = spawn(arguments, environment, {}, input);
     int status = -1;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return false;
-    if (exitStatus != nullptr)
-        *exitStatus = WEXITSTATUS(status);
-    return exitStatus != nullptr || WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // What standard output a short program printed (xdotool's answers).
 std::optional<std::string> output(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
     char pattern[] = "/tmp/vornkelo-real-bench-out-XXXXXX";
-    const int fd = ::mkstemp(pattern);
+    const int fd = ::mkostemp(pattern, O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    std::vector<std::string> argumentCopies = arguments;
-    std::vector<std::string> variableCopies = environment;
-    std::vector<char*> argv;
-    for (std::string& argument : argumentCopies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : variableCopies)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
+    const pid_t child = spawn(arguments, environment, {}, {}, fd);
     int status = -1;
-    const bool ran = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0 &&
-                     ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const bool ran =
+        child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     ::close(fd);
     std::ifstream in(pattern);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -345,62 +346,23 @@ private:
     std::thread m_thread;
 };
 
-// A virtual X server of this program's own; it picks a free display itself and reports it.
-class VirtualXServer {
+// The virtual X server the application runs on, stopped when the program ends, after the application.
+class XServer {
 public:
-    VirtualXServer()
-    {
-        int report[2];
-        if (::pipe2(report, O_CLOEXEC) != 0)
-            return;
-        constexpr int reportFd = 5;
-        std::vector<std::string> environment;
-        if (const char* path = std::getenv("PATH"))
-            environment.push_back(std::string("PATH=") + path);
-        m_pid = spawn({"Xvfb", "-displayfd", std::to_string(reportFd), "-screen", "0", "1600x1000x24", "-nolisten",
-                       "tcp", "-noreset"},
-                      environment, {}, report[1], reportFd);
-        keepChild(m_pid);
-        ::close(report[1]);
-        std::string number;
-        pollfd ready {report[0], POLLIN, 0};
-        const double deadline = wallMilliseconds() + 20'000;
-        while (m_pid > 0 && wallMilliseconds() < deadline && number.find('\n') == std::string::npos) {
-            if (::poll(&ready, 1, 100) <= 0)
-                continue;
-            char buffer[16];
-            const ssize_t got = ::read(report[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(report[0]);
-        if (!number.empty() && number.find_first_not_of("0123456789\n") == std::string::npos)
-            m_display = ":" + number.substr(0, number.find('\n'));
-    }
-    ~VirtualXServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-            forgetChild(m_pid);
-        }
-    }
-    VirtualXServer(const VirtualXServer&) = delete;
-    VirtualXServer& operator=(const VirtualXServer&) = delete;
+    XServer() { keepChild(m_server.pid()); }
+    ~XServer() { forgetChild(m_server.pid()); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
 
-    // Empty when the server did not start.
-    const std::string& display() const { return m_display; }
+    const std::string& display() const { return m_server.display(); }
 
 private:
-    pid_t m_pid = -1;
-    std::string m_display;
+    BenchVirtualXServer m_server;
 };
 
-// Stopped when the program ends, after the application that runs on it.
-VirtualXServer& xServer()
+XServer& xServer()
 {
-    static VirtualXServer server;
+    static XServer server;
     return server;
 }
 
@@ -516,7 +478,9 @@ public:
                     m_xEnvironment))
                 m_studioWindow = found->substr(0, found->find('\n'));
         }
-        m_started = alive() && !m_studioWindow.empty() && waitQuiet({}).complete;
+        m_started = alive() && !m_studioWindow.empty();
+        if (m_started)
+            pauseIdle(0);
     }
     ~RealApplication()
     {
@@ -546,11 +510,11 @@ public:
 
     bool alive() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
 
-    bool xdotool(const std::vector<std::string>& arguments) const
+    bool xdotool(const std::vector<std::string>& arguments, std::string_view input = {}) const
     {
         std::vector<std::string> command {"xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return runToEnd(command, m_xEnvironment);
+        return runToEnd(command, m_xEnvironment, input);
     }
 
     // The keyboard focus given back to the studio window, as a window manager does when a sheet closes (the
@@ -600,22 +564,28 @@ public:
     }
     bool windowShown(const std::string& name) const { return windowGeometry(name).has_value(); }
 
-    // Runs `action`, then waits until `ready` holds (asked every few milliseconds: it may ask the X server) and no
-    // thread of the process has run for `quietMs`. The figures end at the last moment a thread of it ran.
-    ActionFigures act(const std::function<bool()>& action, const std::function<bool()>& ready = {},
+    // Sends the user's input (xdotool with these arguments), then waits until `ready` holds (asked every few
+    // milliseconds: it may ask the X server) and no thread of the process has run for `quietMs`. The figures run
+    // from the moment xdotool is started to the last moment a thread of the process ran; the process is watched
+    // while xdotool still runs, since the application answers before xdotool has ended.
+    ActionFigures act(const std::vector<std::string>& input, const std::function<bool()>& ready = {},
                       const FileReplacementWatch* file = nullptr)
     {
-        const double guiStart = guiThreadCPUMilliseconds(m_pid);
-        const double cpuStart = processCPUMilliseconds(m_pid);
-        const double wallStart = wallMilliseconds();
-        if (!action())
+        std::vector<std::string> command {"xdotool"};
+        command.insert(command.end(), input.begin(), input.end());
+        ActionFigures start;
+        start.gui = guiThreadCPUMilliseconds(m_pid);
+        start.cpu = processCPUMilliseconds(m_pid);
+        start.wall = wallMilliseconds();
+        const pid_t driver = spawn(command, m_xEnvironment);
+        if (driver <= 0)
             return {};
-        ActionFigures figures = waitQuiet(ready, wallStart);
-        figures.gui -= guiStart;
-        figures.cpu -= cpuStart;
-        figures.wall -= wallStart;
+        ActionFigures figures = waitQuiet(ready, start, driver);
+        figures.gui -= start.gui;
+        figures.cpu -= start.cpu;
+        figures.wall -= start.wall;
         if (file != nullptr && file->replacedAtMs() >= 0)
-            figures.fileWall = file->replacedAtMs() - wallStart;
+            figures.fileWall = file->replacedAtMs() - start.wall;
         return figures;
     }
 
@@ -623,20 +593,21 @@ public:
     void pauseIdle(double milliseconds)
     {
         sleepMilliseconds(milliseconds);
-        (void)waitQuiet({});
+        ActionFigures now;
+        now.gui = guiThreadCPUMilliseconds(m_pid);
+        now.cpu = processCPUMilliseconds(m_pid);
+        now.wall = wallMilliseconds();
+        (void)waitQuiet({}, now, -1);
     }
 
 private:
-    // Absolute figures (CPU clocks and wall time) at the last moment a thread ran, once `ready` holds and the
-    // process has been quiet for `quietMs`.
-    ActionFigures waitQuiet(const std::function<bool()>& ready, double since = -1)
+    // The CPU clocks and wall time at the last moment a thread ran, once the driver has ended well, `ready` holds
+    // and the process has been quiet for `quietMs`.
+    ActionFigures waitQuiet(const std::function<bool()>& ready, ActionFigures last, pid_t driver)
     {
         constexpr double askEveryMs = 20;
-        ActionFigures last;
-        last.gui = guiThreadCPUMilliseconds(m_pid);
-        last.cpu = processCPUMilliseconds(m_pid);
-        last.wall = since >= 0 ? since : wallMilliseconds();
         const double deadline = wallMilliseconds() + 120'000;
+        bool driven = driver <= 0;
         bool readyNow = !ready;
         double askedAt = -askEveryMs;
         while (wallMilliseconds() < deadline && alive()) {
@@ -645,21 +616,34 @@ private:
             const double cpu = processCPUMilliseconds(m_pid);
             const double now = wallMilliseconds();
             if (gui != last.gui || cpu != last.cpu) {
-                if (std::getenv("B72TRACE") && since >= 0) std::fprintf(stderr, "TRACE t=%.1f gui+%.2f cpu+%.2f\n", now - since, gui - last.gui, cpu - last.cpu);
                 last.gui = gui;
                 last.cpu = cpu;
                 last.wall = now;
             }
+            if (!driven) {
+                int status = 0;
+                if (::waitpid(driver, &status, WNOHANG) == driver) {
+                    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                        return {};
+                    driven = true;
+                }
+            }
+            // Asked while xdotool still runs too: it may take a tenth of a second to end after its input went out,
+            // and what `ready` does (the focus given back) follows the application's answer, not xdotool's end.
             if (!readyNow && now - askedAt >= askEveryMs) {
                 askedAt = now;
                 readyNow = ready();
             }
-            if (readyNow && now - last.wall >= quietMs) {
+            if (driven && readyNow && now - last.wall >= quietMs) {
                 last.complete = true;
                 return last;
             }
         }
-        return last;
+        if (!driven) {
+            ::kill(driver, SIGKILL);
+            ::waitpid(driver, nullptr, 0);
+        }
+        return {};
     }
 
     fs::path m_home;
@@ -676,10 +660,10 @@ private:
 ActionFigures unlockFromReturn(RealApplication& app)
 {
     const int unlocked = app.logLines("Vault unlocked");
-    if (!app.xdotool({"type", "--delay", "20", masterPassword}))
+    if (!app.xdotool({"type", "--delay", "20", "--file", "-"}, masterPassword))
         return {};
     app.pauseIdle(idlePauseMs);
-    ActionFigures figures = app.act([&] { return app.xdotool({"key", "--delay", "0", "Return"}); },
+    ActionFigures figures = app.act({"key", "--delay", "0", "Return"},
                                     [&] { return app.logLines("Vault unlocked") > unlocked; });
     figures.complete = figures.complete && app.logLines("Vault unlocked") > unlocked;
     return figures;
@@ -765,7 +749,7 @@ void BM_RealSave(benchmark::State& state)
                 return;
             }
             app->pauseIdle(idlePauseMs);
-            const ActionFigures opened = app->act([&] { return app->xdotool({"key", "--delay", "0", "ctrl+e"}); },
+            const ActionFigures opened = app->act({"key", "--delay", "0", "ctrl+e"},
                                                   [&] { return app->windowShown(sheetTitle); });
             const std::optional<RealApplication::Geometry> sheet = app->windowGeometry(sheetTitle);
             if (!opened.complete || !sheet) {
@@ -796,7 +780,7 @@ void BM_RealSave(benchmark::State& state)
             app->pauseIdle(beforeSaveClickMs);
             const FileReplacementWatch file(app->vault());
             bool refocused = false;
-            const ActionFigures figures = app->act([&] { return app->xdotool({"click", "1"}); },
+            const ActionFigures figures = app->act({"click", "1"},
                                                    [&] {
                                                        if (!refocused && !app->windowShown(sheetTitle))
                                                            refocused = app->focusStudio();
@@ -855,7 +839,7 @@ void BM_RealKeystrokeAfterPause(benchmark::State& state)
     std::vector<double> wall;
     for (auto _ : state) {
         if (!app->focusStudio() ||
-            !app->act([&] { return app->xdotool({"key", "--delay", "0", "ctrl+f"}); }).complete) {
+            !app->act({"key", "--delay", "0", "ctrl+f"}).complete) {
             state.SkipWithError("the search field could not be reached");
             return;
         }
@@ -866,7 +850,7 @@ void BM_RealKeystrokeAfterPause(benchmark::State& state)
             keys.emplace_back("BackSpace");
         for (const std::string& key : keys) {
             app->pauseIdle(idlePauseMs);
-            const ActionFigures figures = app->act([&] { return app->xdotool({"key", "--delay", "0", key}); });
+            const ActionFigures figures = app->act({"key", "--delay", "0", key});
             if (!figures.complete) {
                 state.SkipWithError("a key was not handled");
                 return;
@@ -903,7 +887,7 @@ void BM_RealUnlockAgain(benchmark::State& state)
                 return;
             }
             app->pauseIdle(idlePauseMs);
-            if (!app->act([&] { return app->xdotool({"key", "--delay", "0", "ctrl+l"}); },
+            if (!app->act({"key", "--delay", "0", "ctrl+l"},
                           [&] { return app->logLines("Vault locked") > locked; })
                      .complete) {
                 state.SkipWithError("the vault did not lock");

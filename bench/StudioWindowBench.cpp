@@ -39,6 +39,7 @@
 #include "BenchClocks.h"
 #include "BenchSources.h"
 #include "BenchVaultItems.h"
+#include "BenchVirtualXServer.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/KeloSystemEvents.h"
@@ -54,10 +55,11 @@
 extern char** environ;
 
 // The application as the user meets it, in this process: the delegate with its desktop environment, the studio
-// window with sidebar, list and detail pane shown at 1280×820, over a 10,000-item vault in a temporary home, on
-// the offscreen platform (or the X server of DISPLAY when VORNKELO_BENCH_X11=1). Every figure runs from the
-// user's action (a click, a key) until the window is idle again (events processed, workers' results taken, the
-// window painted); the GUI thread's share is its own CPU time.
+// window with sidebar, list and detail pane shown at 1280×820, over a 10,000-item vault in a temporary home, on a
+// virtual X server of the run's own (or the X server of DISPLAY when VORNKELO_BENCH_X11=1). Every figure runs
+// from the user's action (a click, a key) until the window is idle again (events processed, workers' results
+// taken, the window painted); the GUI thread's share is its own CPU time. bench_RealApplication measures the
+// program itself on the same paths, from outside.
 namespace {
 
 namespace fs = std::filesystem;
@@ -93,6 +95,13 @@ fs::path& studioFolder()
     return folder;
 }
 
+// The virtual X server this process started, if it started one.
+BenchVirtualXServer*& ownXServer()
+{
+    static BenchVirtualXServer* server = nullptr;
+    return server;
+}
+
 // Every way out of this program once a studio may run. The application is never torn down, and its workers may
 // still run: the libraries' exit handlers (OpenSSL's, Qt's globals) would take their state from under them. So the
 // folder is removed, the report flushed, and the process ends here with its status, before any of them.
@@ -101,6 +110,8 @@ fs::path& studioFolder()
     std::error_code ignored;
     if (!studioFolder().empty())
         fs::remove_all(studioFolder(), ignored);
+    if (ownXServer() != nullptr)
+        ownXServer()->stop();
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -159,12 +170,34 @@ void writeVault()
     }
 }
 
-// The offscreen platform unless a run on a real X server was asked for and one is there.
+// Set for the first-unlock samples started from this program: the display of the server the run already has.
+constexpr const char* benchDisplayVariable = "VORNKELO_BENCH_DISPLAY";
+
+// The studio runs on an X server, as on a desktop: the offscreen platform leaves the window system's share of the
+// work out (events read from the server, every paint sent to it, the sheet's windows made and destroyed), a third
+// of a save's GUI time. The X server of DISPLAY when VORNKELO_BENCH_X11=1, else a virtual one of the run's own;
+// offscreen only when none can start.
 bool onXServer()
 {
     const char* asked = std::getenv("VORNKELO_BENCH_X11");
     const char* display = std::getenv("DISPLAY");
-    return asked != nullptr && std::string_view(asked) == "1" && display != nullptr && *display != '\0';
+    if (asked != nullptr && std::string_view(asked) == "1" && display != nullptr && *display != '\0')
+        return true;
+    if (const char* shared = std::getenv(benchDisplayVariable); shared != nullptr && *shared != '\0') {
+        ::setenv("DISPLAY", shared, 1);
+        return true;
+    }
+    auto* server = new BenchVirtualXServer();
+    if (server->display().empty()) {
+        delete server;
+        std::fprintf(stderr, "bench_StudioWindow: no virtual X server (Xvfb) started; on the offscreen platform the "
+                             "figures leave the window system's share out\n");
+        return false;
+    }
+    ownXServer() = server;
+    ::setenv("DISPLAY", server->display().c_str(), 1);
+    ::setenv(benchDisplayVariable, server->display().c_str(), 1);
+    return true;
 }
 
 void sendKey(QWidget* target, int key, const QString& text)
@@ -446,6 +479,17 @@ public:
                 m_unlockGUIEndMs - m_keyDerivedAtGUIms};
     }
 
+    // Neither platform here runs a window manager: a closed sheet leaves no window active. On a desktop the window
+    // manager gives the studio window the focus back at once, and the studio answers the activation (the active
+    // window's look repainted, the focus widget restored) while the user waits for the sheet's outcome.
+    void focusBackAfterSheet() const
+    {
+        if (QApplication::activeWindow() == nullptr && window().isVisible()) {
+            window().activateWindow();
+            processUntilIdle();
+        }
+    }
+
     // Unlocked on the list of all items, no editor open, as a user leaves the studio between tasks.
     void restoreForFlood()
     {
@@ -541,6 +585,7 @@ public:
         click(save);
         figures.click = threadCPUMilliseconds() - guiStart;
         processUntilIdle();
+        focusBackAfterSheet();
         waitForAuditAfter(seen);
         if (model().persistenceCoordinator().totalSavedCount() <= savedBefore)
             model().persistenceCoordinator().waitForIdle();
