@@ -44,12 +44,14 @@
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/KeloSystemEvents.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
+#include "kelo/app/app/VornKeloMain.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/desktop/menu/VornAppKitLauncher.h"
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 
 extern char** environ;
@@ -375,7 +377,11 @@ public:
                 m_application.get(), [this] { m_keyDerivedAtGUIms = threadCPUMilliseconds(); }, Qt::QueuedConnection);
             return opened;
         };
-        m_delegate = std::make_unique<VornKeloAppDelegate>(std::move(environment));
+        auto delegate = std::make_unique<VornKeloAppDelegate>(std::move(environment));
+        m_delegate = delegate.get();
+        // Kept with the application's menus, as the program keeps them: the studio window carries its menu bar.
+        VornAppMenuConfiguration menus = VornKeloMain::menuConfiguration(*m_delegate);
+        VornAppKitLauncher::install(std::move(delegate), std::move(menus));
         m_delegate->applicationDidFinishLaunching();
         m_delegate->openStudioWindow();
         window().resize(windowWidth, windowHeight);
@@ -507,7 +513,7 @@ public:
     FloodFigures flood(const QString& link, int count)
     {
         FloodFigures figures;
-        VornKeloAppDelegate* app = m_delegate.get();
+        VornKeloAppDelegate* app = m_delegate;
         double answeredAt = -1;
         const double guiStart = threadCPUMilliseconds();
         const double start = wallMilliseconds();
@@ -607,7 +613,7 @@ public:
 private:
     fs::path m_folder;
     std::unique_ptr<QApplication> m_application;
-    std::unique_ptr<VornKeloAppDelegate> m_delegate;
+    VornKeloAppDelegate* m_delegate = nullptr;
     int m_reports = 0;
     double m_keyDerivedAtGUIms = 0;
     std::atomic<double> m_deriveMs {0};
