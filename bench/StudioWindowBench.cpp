@@ -32,34 +32,39 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
 #include "BenchClocks.h"
+#include "BenchFolderRenameWatch.h"
 #include "BenchSources.h"
 #include "BenchVaultItems.h"
+#include "BenchVirtualXServer.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/KeloSystemEvents.h"
 #include "kelo/app/app/VornKeloAppDelegate.h"
+#include "kelo/app/app/VornKeloMain.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
 #include "kelo/app/views/browse/VaultItemListView.h"
-#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/desktop/menu/VornAppKitLauncher.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 
 extern char** environ;
 
 // The application as the user meets it, in this process: the delegate with its desktop environment, the studio
-// window with sidebar, list and detail pane shown at 1280×820, over a 10,000-item vault in a temporary home, on
-// the offscreen platform (or the X server of DISPLAY when VORNKELO_BENCH_X11=1). Every figure runs from the
-// user's action (a click, a key) until the window is idle again (events processed, workers' results taken, the
-// window painted); the GUI thread's share is its own CPU time.
+// window with sidebar, list and detail pane shown at 1280×820, over a 10,000-item vault in a temporary home, on a
+// virtual X server of the run's own (or the X server of DISPLAY when VORNKELO_BENCH_X11=1). Every figure runs
+// from the user's action (a click, a key) until the window is idle again (events processed, workers' results
+// taken, the window painted); the GUI thread's share is its own CPU time. bench_RealApplication measures the
+// program itself on the same paths, from outside.
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,6 +100,13 @@ fs::path& studioFolder()
     return folder;
 }
 
+// The virtual X server this process started, if it started one.
+BenchVirtualXServer*& ownXServer()
+{
+    static BenchVirtualXServer* server = nullptr;
+    return server;
+}
+
 // Every way out of this program once a studio may run. The application is never torn down, and its workers may
 // still run: the libraries' exit handlers (OpenSSL's, Qt's globals) would take their state from under them. So the
 // folder is removed, the report flushed, and the process ends here with its status, before any of them.
@@ -103,6 +115,8 @@ fs::path& studioFolder()
     std::error_code ignored;
     if (!studioFolder().empty())
         fs::remove_all(studioFolder(), ignored);
+    if (ownXServer() != nullptr)
+        ownXServer()->stop();
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -161,12 +175,34 @@ void writeVault()
     }
 }
 
-// The offscreen platform unless a run on a real X server was asked for and one is there.
+// Set for the first-unlock samples started from this program: the display of the server the run already has.
+constexpr const char* benchDisplayVariable = "VORNKELO_BENCH_DISPLAY";
+
+// The studio runs on an X server, as on a desktop: the offscreen platform leaves the window system's share of the
+// work out (events read from the server, every paint sent to it, the sheet's windows made and destroyed), a third
+// of a save's GUI time. The X server of DISPLAY when VORNKELO_BENCH_X11=1, else a virtual one of the run's own;
+// offscreen only when none can start.
 bool onXServer()
 {
     const char* asked = std::getenv("VORNKELO_BENCH_X11");
     const char* display = std::getenv("DISPLAY");
-    return asked != nullptr && std::string_view(asked) == "1" && display != nullptr && *display != '\0';
+    if (asked != nullptr && std::string_view(asked) == "1" && display != nullptr && *display != '\0')
+        return true;
+    if (const char* shared = std::getenv(benchDisplayVariable); shared != nullptr && *shared != '\0') {
+        ::setenv("DISPLAY", shared, 1);
+        return true;
+    }
+    auto* server = new BenchVirtualXServer();
+    if (server->display().empty()) {
+        delete server;
+        std::fprintf(stderr, "bench_StudioWindow: no virtual X server (Xvfb) started; on the offscreen platform the "
+                             "figures leave the window system's share out\n");
+        return false;
+    }
+    ownXServer() = server;
+    ::setenv("DISPLAY", server->display().c_str(), 1);
+    ::setenv(benchDisplayVariable, server->display().c_str(), 1);
+    return true;
 }
 
 void sendKey(QWidget* target, int key, const QString& text)
@@ -225,7 +261,7 @@ double median(std::vector<double> values)
 // IN_MOVED_TO event for the name.
 class FileReplacementWatch {
 public:
-    explicit FileReplacementWatch(const fs::path& file) : m_name(file.filename().string())
+    explicit FileReplacementWatch(const fs::path& file) : m_outside(file)
     {
         {
             const std::lock_guard lock(renamed().mutex);
@@ -233,18 +269,10 @@ public:
             renamed().at = -1;
         }
         VornPrivateFile::detail::setFileRenameForTesting(timedRename);
-        m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (m_fd >= 0 && ::inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO) >= 0)
-            m_thread = std::thread([this] { watch(); });
     }
     ~FileReplacementWatch()
     {
         VornPrivateFile::detail::setFileRenameForTesting(nullptr);
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
     FileReplacementWatch(const FileReplacementWatch&) = delete;
     FileReplacementWatch& operator=(const FileReplacementWatch&) = delete;
@@ -260,9 +288,9 @@ public:
     bool seenFromOutside() const
     {
         const double deadline = wallMilliseconds() + 5'000;
-        while (!m_seen.load() && wallMilliseconds() < deadline)
+        while (!m_outside.heard() && wallMilliseconds() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return m_seen.load();
+        return m_outside.heard();
     }
 
 private:
@@ -290,28 +318,7 @@ private:
         return result;
     }
 
-    void watch()
-    {
-        alignas(inotify_event) char buffer[4096];
-        while (!m_stop.load()) {
-            pollfd ready {m_fd, POLLIN, 0};
-            if (::poll(&ready, 1, 20) <= 0)
-                continue;
-            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-            for (ssize_t at = 0; got > 0 && at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && m_name == event->name)
-                    m_seen = true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-    std::string m_name;
-    int m_fd = -1;
-    std::atomic<bool> m_stop {false};
-    std::atomic<bool> m_seen {false};
-    std::thread m_thread;
+    BenchFolderRenameWatch m_outside;
 };
 
 // How long a flood of links kept the window from answering.
@@ -377,16 +384,22 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
 
         VornKeloAppEnvironment environment = VornKeloAppEnvironment::desktop();
-        // The store's own reader; once it has derived the key and decoded the vault, the GUI thread's clock is
-        // read by the first event after it, so an unlock is timed from the derived key on.
+        // The store's own reader, timed on its worker; once it has derived the key and decoded the vault, the GUI
+        // thread's clock is read by the first event after it, which splits an unlock's GUI time at the derived key.
         environment.studioPorts.openVault = [this](const VaultStore& store, const fs::path& vault,
                                                    std::string_view password) {
+            const double start = wallMilliseconds();
             VaultCryptoEngine::DocumentOpenResult opened = store.loadVaultWithSessionKey(vault, password);
+            m_deriveMs = wallMilliseconds() - start;
             QMetaObject::invokeMethod(
                 m_application.get(), [this] { m_keyDerivedAtGUIms = threadCPUMilliseconds(); }, Qt::QueuedConnection);
             return opened;
         };
-        m_delegate = std::make_unique<VornKeloAppDelegate>(std::move(environment));
+        auto delegate = std::make_unique<VornKeloAppDelegate>(std::move(environment));
+        m_delegate = delegate.get();
+        // Kept with the application's menus, as the program keeps them: the studio window carries its menu bar.
+        VornAppMenuConfiguration menus = VornKeloMain::menuConfiguration(*m_delegate);
+        VornAppKitLauncher::install(std::move(delegate), std::move(menus));
         m_delegate->applicationDidFinishLaunching();
         m_delegate->openStudioWindow();
         window().resize(windowWidth, windowHeight);
@@ -441,8 +454,10 @@ public:
             waitForEvents();
     }
 
-    // The master password typed into the lock screen and its Unlock button clicked; then until the studio is
-    // painted with its list and the audit's report is taken.
+    // The master password typed into the lock screen's field and Return pressed there, as the window system
+    // delivers the key; then until the studio is painted with its list and the audit's report is taken. Timed
+    // from the key: what the GUI thread does while the key is derived (the studio built ahead, the spinner) is
+    // part of the wait.
     void unlock()
     {
         const int seen = m_reports;
@@ -456,7 +471,9 @@ public:
         field->setFocus(Qt::OtherFocusReason);
         field->setText(QString::fromUtf8(masterPassword));
         processUntilIdle();
-        click(lockScreen->unlockButton());
+        m_unlockGUIStartMs = threadCPUMilliseconds();
+        m_unlockWallStartMs = wallMilliseconds();
+        QTest::keyClick(field->window()->windowHandle(), Qt::Key_Return);
         const double deadline = wallMilliseconds() + 60'000;
         while (!model().session().isUnlocked() && wallMilliseconds() < deadline)
             waitForEvents();
@@ -467,6 +484,34 @@ public:
         processUntilIdle();
         waitForAuditAfter(seen);
         processUntilIdle();
+        m_unlockGUIEndMs = threadCPUMilliseconds();
+        m_unlockWallEndMs = wallMilliseconds();
+    }
+
+    // The last unlock's figures, from the Return key until the studio was painted and idle.
+    struct UnlockFigures {
+        double gui = 0;
+        double wall = 0;
+        // The key's derivation and the vault's decoding on the worker, wall time.
+        double derive = 0;
+        // The GUI thread's share after the derived key only.
+        double guiAfterKey = 0;
+    };
+    UnlockFigures lastUnlock() const
+    {
+        return {m_unlockGUIEndMs - m_unlockGUIStartMs, m_unlockWallEndMs - m_unlockWallStartMs, m_deriveMs.load(),
+                m_unlockGUIEndMs - m_keyDerivedAtGUIms};
+    }
+
+    // Neither platform here runs a window manager: a closed sheet leaves no window active. On a desktop the window
+    // manager gives the studio window the focus back at once, and the studio answers the activation (the active
+    // window's look repainted, the focus widget restored) while the user waits for the sheet's outcome.
+    void focusBackAfterSheet() const
+    {
+        if (QApplication::activeWindow() == nullptr && window().isVisible()) {
+            window().activateWindow();
+            processUntilIdle();
+        }
     }
 
     // Unlocked on the list of all items, no editor open, as a user leaves the studio between tasks.
@@ -486,7 +531,7 @@ public:
     FloodFigures flood(const QString& link, int count)
     {
         FloodFigures figures;
-        VornKeloAppDelegate* app = m_delegate.get();
+        VornKeloAppDelegate* app = m_delegate;
         double answeredAt = -1;
         const double guiStart = threadCPUMilliseconds();
         const double start = wallMilliseconds();
@@ -512,9 +557,6 @@ public:
 
     // The process's resident memory with the window shown on the lock screen, before the first unlock.
     double startRSSmb() const { return m_startRSSmb; }
-
-    // The GUI thread's CPU clock when the last unlock's key had been derived.
-    double keyDerivedAtGUIms() const { return m_keyDerivedAtGUIms; }
 
     void lock()
     {
@@ -567,6 +609,7 @@ public:
         click(save);
         figures.click = threadCPUMilliseconds() - guiStart;
         processUntilIdle();
+        focusBackAfterSheet();
         waitForAuditAfter(seen);
         if (model().persistenceCoordinator().totalSavedCount() <= savedBefore)
             model().persistenceCoordinator().waitForIdle();
@@ -588,9 +631,14 @@ public:
 private:
     fs::path m_folder;
     std::unique_ptr<QApplication> m_application;
-    std::unique_ptr<VornKeloAppDelegate> m_delegate;
+    VornKeloAppDelegate* m_delegate = nullptr;
     int m_reports = 0;
     double m_keyDerivedAtGUIms = 0;
+    std::atomic<double> m_deriveMs {0};
+    double m_unlockGUIStartMs = 0;
+    double m_unlockWallStartMs = 0;
+    double m_unlockGUIEndMs = 0;
+    double m_unlockWallEndMs = 0;
     double m_startRSSmb = 0;
 };
 
@@ -730,29 +778,33 @@ void BM_StudioSave(benchmark::State& state)
 }
 BENCHMARK(BM_StudioSave)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Lock, then unlock through the lock screen: the GUI thread's time from the key derivation's result to the studio
-// painted with its list and the audit's report taken (the derivation itself runs on a worker, and what the lock
-// screen draws meanwhile is not counted). These later unlocks find the studio's screens already made.
+// Lock, then unlock from the lock screen: the GUI thread's time from Return in the password field to the studio
+// painted with its list and the audit's report taken, the key's derivation on its worker beside it. These later
+// unlocks find the studio's screens already made.
 void BM_StudioUnlockAgain(benchmark::State& state)
 {
     StudioApp& app = studio();
-    double gui = 0;
-    double wall = 0;
+    StudioApp::UnlockFigures total;
     for (auto _ : state) {
         app.lock();
-        const double wallStart = wallMilliseconds();
+        StudioApp::pauseIdle(idlePauseMs);
         app.unlock();
-        wall += wallMilliseconds() - wallStart;
-        gui += threadCPUMilliseconds() - app.keyDerivedAtGUIms();
+        const StudioApp::UnlockFigures figures = app.lastUnlock();
+        total.gui += figures.gui;
+        total.wall += figures.wall;
+        total.derive += figures.derive;
+        total.guiAfterKey += figures.guiAfterKey;
         if (app.list() == nullptr || !app.list()->isVisible()) {
             state.SkipWithError("the unlocked studio shows no list");
             return;
         }
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["unlock_again_gui_ms"] = gui / n;
-    // Includes the key derivation on the worker.
-    state.counters["unlock_again_wall_ms"] = wall / n;
+    state.counters["unlock_again_gui_ms"] = total.gui / n;
+    // From Return, the key derivation included.
+    state.counters["unlock_again_wall_ms"] = total.wall / n;
+    state.counters["unlock_again_derive_ms"] = total.derive / n;
+    state.counters["unlock_again_gui_after_key_ms"] = total.guiAfterKey / n;
 }
 BENCHMARK(BM_StudioUnlockAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -761,16 +813,13 @@ BENCHMARK(BM_StudioUnlockAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->R
 void BM_StudioFirstUnlockSample(benchmark::State& state)
 {
     const char* report = std::getenv(firstUnlockReportVariable);
-    double gui = 0;
-    double wall = 0;
+    StudioApp::UnlockFigures figures;
     for (auto _ : state) {
         // Never torn down, as in the main process.
         StudioApp& app = *new StudioApp(false);
         StudioApp::pauseIdle(idlePauseMs);
-        const double wallStart = wallMilliseconds();
         app.unlock();
-        wall = wallMilliseconds() - wallStart;
-        gui = threadCPUMilliseconds() - app.keyDerivedAtGUIms();
+        figures = app.lastUnlock();
         if (app.list() == nullptr || !app.list()->isVisible() || app.detail() == nullptr) {
             state.SkipWithError("the unlocked studio shows no list");
             return;
@@ -778,19 +827,21 @@ void BM_StudioFirstUnlockSample(benchmark::State& state)
     }
     {
         std::ofstream out(report);
-        out << gui << ' ' << wall << '\n';
+        out << figures.gui << ' ' << figures.wall << ' ' << figures.derive << ' ' << figures.guiAfterKey << '\n';
     }
     // The application is left as it is: tearing it down is no part of the figure.
     endProcess(0);
 }
 
 // The first unlock after start, which builds the unlocked studio: each sample a fresh process of this program,
-// the median shown. The GUI thread's time from the derived key to the studio built, shown and painted with its
-// list and the audit's report taken.
+// the median shown. The GUI thread's time from Return in the lock screen's password field to the studio built,
+// shown and painted with its list and the audit's report taken; the key's derivation on its worker beside it.
 void BM_StudioFirstUnlock(benchmark::State& state)
 {
     std::vector<double> gui;
     std::vector<double> wall;
+    std::vector<double> derive;
+    std::vector<double> guiAfterKey;
     const fs::path report = fs::temp_directory_path() / ("vornkelo-first-unlock-" + std::to_string(::getpid()));
     for (auto _ : state) {
         for (int sample = 0; sample < firstUnlockSamples; ++sample) {
@@ -820,22 +871,25 @@ void BM_StudioFirstUnlock(benchmark::State& state)
                              ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
                              WEXITSTATUS(status) == 0;
             posix_spawn_file_actions_destroy(&actions);
-            double sampleGui = 0;
-            double sampleWall = 0;
+            StudioApp::UnlockFigures got;
             std::ifstream figures(report);
-            if (!ran || !(figures >> sampleGui >> sampleWall)) {
+            if (!ran || !(figures >> got.gui >> got.wall >> got.derive >> got.guiAfterKey)) {
                 state.SkipWithError("a first-unlock sample did not finish");
                 return;
             }
-            gui.push_back(sampleGui);
-            wall.push_back(sampleWall);
+            gui.push_back(got.gui);
+            wall.push_back(got.wall);
+            derive.push_back(got.derive);
+            guiAfterKey.push_back(got.guiAfterKey);
         }
     }
     std::error_code ignored;
     fs::remove(report, ignored);
     state.counters["unlock_gui_ms"] = median(gui);
-    // Includes the key derivation on the worker.
+    // From Return, the key derivation included.
     state.counters["unlock_wall_ms"] = median(wall);
+    state.counters["unlock_derive_ms"] = median(derive);
+    state.counters["unlock_gui_after_key_ms"] = median(guiAfterKey);
     state.counters["unlock_gui_max_ms"] = *std::max_element(gui.begin(), gui.end());
 }
 BENCHMARK(BM_StudioFirstUnlock)->Unit(benchmark::kMillisecond)->Iterations(1);
