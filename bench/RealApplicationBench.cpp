@@ -31,6 +31,7 @@
 #include "BenchClocks.h"
 #include "BenchFolderRenameWatch.h"
 #include "BenchSources.h"
+#include "BenchStudioSession.h"
 #include "BenchVaultItems.h"
 #include "BenchVirtualXServer.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
@@ -55,9 +56,10 @@ namespace fs = std::filesystem;
 
 using BenchClocks::wallMilliseconds;
 
-constexpr const char* masterPassword = "bench master password";
-constexpr const char* typedQuery = "cloudflare prod";
-constexpr const char* typedNote = " edited";
+using BenchStudioSession::masterPassword;
+using BenchStudioSession::median;
+using BenchStudioSession::typedNote;
+using BenchStudioSession::typedQuery;
 constexpr const char* programPath = VORNKELO_PROGRAM;
 // The application is idle once none of its threads has run for this long: longer than any gap inside one
 // action's work (a save's disk wait is covered by waiting for the file), short beside the timers that run
@@ -77,15 +79,6 @@ constexpr int unlocksAgain = 3;
 constexpr int saveButtonInsetX = 60;
 constexpr int saveButtonInsetY = 30;
 constexpr int noteInsetY = 150;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void sleepMilliseconds(double milliseconds)
 {
@@ -269,34 +262,6 @@ bool onPath(const char* program)
     return false;
 }
 
-// Writes the studio benchmark's vault (the same items, the application's key rounds) to `file`, from a child
-// process so its items never count in this one.
-bool writeVault(const fs::path& file)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int status = 1;
-        try {
-            VaultDocument document;
-            document.vaultName = "bench";
-            const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-            document.createdAt = now;
-            for (int i = 0; i < BenchVaultItems::itemCount; ++i)
-                document.items.push_back(BenchVaultItems::item(i, now));
-            VaultStore::ensurePrivateDirectory(file.parent_path());
-            VaultStore store(file.parent_path(), VornKeloAppDelegate::kdfRounds, VornKeloAppDelegate::maxBackups,
-                             VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
-            (void)store.createAndSaveVault(document, masterPassword, file);
-            status = 0;
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "bench_RealApplication: writing the vault failed: %s\n", error.what());
-        }
-        ::_exit(status);
-    }
-    int status = -1;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The virtual X server the application runs on, stopped when the program ends, after the application.
 class XServer {
 public:
@@ -339,7 +304,7 @@ public:
             return;
         m_folder = pattern;
         const fs::path vault = m_folder / std::string(VaultStore::defaultVaultFileName);
-        if (writeVault(vault))
+        if (BenchStudioSession::writeVault(vault, "bench_RealApplication"))
             m_file = vault;
     }
     ~VaultTemplate()

@@ -40,6 +40,7 @@
 #include "BenchClocks.h"
 #include "BenchFolderRenameWatch.h"
 #include "BenchSources.h"
+#include "BenchStudioSession.h"
 #include "BenchVaultItems.h"
 #include "BenchVirtualXServer.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
@@ -70,9 +71,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using BenchVaultItems::itemCount;
-constexpr const char* masterPassword = "bench master password";
-constexpr const char* typedQuery = "cloudflare prod";
-constexpr const char* typedNote = " edited";
+using BenchStudioSession::masterPassword;
+using BenchStudioSession::median;
+using BenchStudioSession::typedNote;
+using BenchStudioSession::typedQuery;
 constexpr int windowWidth = 1280;
 constexpr int windowHeight = 820;
 constexpr int savesBeforeMemory = 10;
@@ -149,27 +151,7 @@ private:
 // Writes the vault from a child process, so the items built for it never count in this process's memory.
 void writeVault()
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int status = 1;
-        try {
-            VaultDocument document;
-            document.vaultName = "bench";
-            const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-            document.createdAt = now;
-            for (int i = 0; i < itemCount; ++i)
-                document.items.push_back(BenchVaultItems::item(i, now));
-            VaultStore store(std::nullopt, VornKeloAppDelegate::kdfRounds, VornKeloAppDelegate::maxBackups,
-                             VaultStore::Ports {BenchSources::clock(), BenchSources::random()});
-            (void)store.createAndSaveVault(document, masterPassword);
-            status = 0;
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "bench_StudioWindow: writing the vault failed: %s\n", error.what());
-        }
-        ::_exit(status);
-    }
-    int status = -1;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!BenchStudioSession::writeVault(std::nullopt, "bench_StudioWindow")) {
         std::fprintf(stderr, "bench_StudioWindow: no vault to open\n");
         endProcess(1);
     }
@@ -244,15 +226,6 @@ T* findWidget(QWidget* root)
             return found;
     }
     return nullptr;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Notes the wall time at which a file is next renamed into place: on the writing thread, as its rename returns
