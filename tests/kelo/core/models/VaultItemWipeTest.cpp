@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ModelTestSupport.h"
 #include "VornHeapScan.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
@@ -144,45 +145,12 @@ void collectTextLeaves(const VaultCoding::Json& json, const std::string& path, s
     }
 }
 
-VaultItem everyFieldFilled()
-{
-    VaultItem item;
-    item.kind = VaultItemKind::paymentCard;
-    item.title = "title";
-    item.username = "user";
-    item.password = "password";
-    item.url = "https://example.com";
-    item.totpURI = "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP";
-    item.envEntries.push_back(EnvEntry{VornUUID(), "KEY", "value", true, "comment"});
-    item.ssh.edit() = SSHKeyDetails{};
-    item.ssh.edit().privateKey = "private";
-    item.ssh.edit().publicKey = "public";
-    item.ssh.edit().fingerprint = "fingerprint";
-    item.database.edit().host = "db.example.com";
-    item.card.edit().number = "4111";
-    item.card.edit().cvv = "123";
-    item.card.edit().expiry = "12/30";
-    item.card.edit().holder = "holder";
-    item.passkey.edit().rpID = "example.com";
-    item.passkey.edit().credentialID = "credential";
-    item.notes = "notes";
-    item.customFields.push_back(CustomSecretField{VornUUID(), "label", "value", true});
-    VaultAttachment attachment;
-    attachment.filename = "a.txt";
-    attachment.mimeType = "text/plain";
-    attachment.data = {'a'};
-    item.attachments.push_back(std::move(attachment));
-    item.tags.push_back("tag");
-    item.passwordHistory.push_back(PasswordHistoryEntry{VornUUID(), "old", {}});
-    return item;
-}
-
 TEST(VaultItemWipeTest, EveryTextAnItemEncodesIsOverwrittenWhenItGoes)
 {
     VaultCoding::Json filled;
     {
         VaultDocument document;
-        document.items.push_back(everyFieldFilled());
+        document.items.push_back(ModelTest::fullItem());
         const VornSecureBuffer text = VaultDocument::encode(document);
         filled = VaultCoding::Json::parse(text.view());
     }
@@ -248,7 +216,7 @@ TEST(VaultItemWipeTest, EveryTextAnItemEncodesIsOverwrittenWhenItGoes)
     // Ids, the kind, the environment and dates take no planted text; an attachment's bytes are base64 (the case
     // above plants them).
     const std::set<std::string> notFreeText = {
-        "/items/0/attachments/0/addedAt", "/items/0/attachments/0/data", "/items/0/attachments/0/id", "/items/0/createdAt",
+        "/items/0/attachments/0/addedAt", "/items/0/attachments/0/data", "/items/0/attachments/0/id", "/items/0/createdAt", "/items/0/deletedAt",
         "/items/0/customFields/0/id", "/items/0/envEntries/0/id", "/items/0/environment", "/items/0/id",
         "/items/0/kind", "/items/0/passwordChangedAt", "/items/0/passwordHistory/0/changedAt",
         "/items/0/passwordHistory/0/id", "/items/0/updatedAt"};
