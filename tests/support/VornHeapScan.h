@@ -19,6 +19,16 @@ struct Hits {
 
 [[nodiscard]] Hits find(std::string_view first, std::string_view second);
 
+// A secret a test plants, as two halves: the test never holds it whole, so whatever holds it whole is a copy the
+// code under test made.
+struct Canary {
+    const char* field;
+    const char* first;
+    const char* second;
+};
+
+[[nodiscard]] inline Hits find(const Canary& canary) { return find(canary.first, canary.second); }
+
 // The half as UTF-16LE (ASCII halves only).
 [[nodiscard]] std::string utf16(std::string_view asciiHalf);
 

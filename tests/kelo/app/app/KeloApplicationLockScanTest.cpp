@@ -53,16 +53,10 @@ extern "C" const char* __asan_default_options()
 
 namespace {
 
-// A secret planted in the vault or typed in the session, as two halves: the test never holds it whole, so whatever
-// holds it whole is a copy the application made.
-struct ScanCanary {
-    const char* field;
-    const char* first;
-    const char* second;
-};
+using VornHeapScan::Canary;
 
 // ASCII only: the scan looks for UTF-16 as the halves widened.
-constexpr ScanCanary scanPlanted[] = {
+constexpr Canary scanPlanted[] = {
     {"login password", "kscan-pass-", "t2hj6klmq"},
     {"login user name", "kscan-user-", "r5tb7nqaw"},
     {"login notes", "kscan-notes-", "p3vd8fgsx"},
@@ -84,7 +78,7 @@ constexpr ScanCanary scanPlanted[] = {
 };
 
 // What the session types into the editor, each in halves, key by key.
-constexpr ScanCanary scanTyped[] = {
+constexpr Canary scanTyped[] = {
     {"note typed in the editor", "kscan-typed-note-", "h3k8zqvbn"},
     {"private key typed in the editor", "kscan-typed-key-", "j9m2wxcvb"},
     {"card number typed in the editor", "5312904", "771836422"},
@@ -93,14 +87,14 @@ constexpr ScanCanary scanTyped[] = {
 
 constexpr const char* scanMasterPassword = "scan master horse";
 
-const ScanCanary& scanCanary(std::string_view field)
+const Canary& scanCanary(std::string_view field)
 {
-    for (const ScanCanary& c : scanPlanted) {
+    for (const Canary& c : scanPlanted) {
         if (c.field == field) {
             return c;
         }
     }
-    for (const ScanCanary& c : scanTyped) {
+    for (const Canary& c : scanTyped) {
         if (c.field == field) {
             return c;
         }
@@ -111,7 +105,7 @@ const ScanCanary& scanCanary(std::string_view field)
 // Only the process that writes the vault puts the halves together; it ends before the application starts.
 std::string scanWhole(std::string_view field)
 {
-    const ScanCanary& c = scanCanary(field);
+    const Canary& c = scanCanary(field);
     return std::string(c.first) + c.second;
 }
 
@@ -254,7 +248,7 @@ protected:
         return done();
     }
 
-    static void typeHalves(QWidget* target, const ScanCanary& c)
+    static void typeHalves(QWidget* target, const Canary& c)
     {
         QTest::keyClicks(target, QString::fromLatin1(c.first));
         QTest::keyClicks(target, QString::fromLatin1(c.second));
@@ -382,7 +376,7 @@ protected:
     }
 
     // The field's whole text replaced by the canary, typed.
-    static void retype(QWidget* target, const ScanCanary& c)
+    static void retype(QWidget* target, const Canary& c)
     {
         ASSERT_NE(target, nullptr) << c.field;
         target->setFocus(Qt::OtherFocusReason);
@@ -460,8 +454,8 @@ TEST_F(KeloApplicationLockScanTest, AFullSessionThenALockLeavesNoSecretOfTheVaul
     EXPECT_GE(m_copies, static_cast<int>(VaultItemKinds::allCases.size()));
     search();
     // While unlocked the scan finds each secret: it can fail.
-    for (const ScanCanary& c : scanPlanted) {
-        EXPECT_GT(VornHeapScan::find(c.first, c.second).total(), 0U) << c.field << " not seen while unlocked";
+    for (const Canary& c : scanPlanted) {
+        EXPECT_GT(VornHeapScan::find(c).total(), 0U) << c.field << " not seen while unlocked";
     }
     editInTheSheet();
     if (HasFatalFailure()) {
@@ -469,8 +463,8 @@ TEST_F(KeloApplicationLockScanTest, AFullSessionThenALockLeavesNoSecretOfTheVaul
     }
     // The edited items shown again, so the detail pane holds what the editor saved.
     browseEveryItem();
-    for (const ScanCanary& c : scanTyped) {
-        EXPECT_GT(VornHeapScan::find(c.first, c.second).total(), 0U) << c.field << " not seen while unlocked";
+    for (const Canary& c : scanTyped) {
+        EXPECT_GT(VornHeapScan::find(c).total(), 0U) << c.field << " not seen while unlocked";
     }
 
     m_delegate->openURLs({QStringLiteral("vornkelo://lock")});
@@ -479,15 +473,15 @@ TEST_F(KeloApplicationLockScanTest, AFullSessionThenALockLeavesNoSecretOfTheVaul
     QTest::qWait(50);
     settle();
 
-    const auto expectGone = [](const ScanCanary& c) {
-        const VornHeapScan::Hits hits = VornHeapScan::find(c.first, c.second);
+    const auto expectGone = [](const Canary& c) {
+        const VornHeapScan::Hits hits = VornHeapScan::find(c);
         EXPECT_EQ(hits.utf8, 0U) << c.field << " left in memory after the lock";
         EXPECT_EQ(hits.utf16, 0U) << c.field << " left in memory after the lock (UTF-16)";
     };
-    for (const ScanCanary& c : scanPlanted) {
+    for (const Canary& c : scanPlanted) {
         expectGone(c);
     }
-    for (const ScanCanary& c : scanTyped) {
+    for (const Canary& c : scanTyped) {
         expectGone(c);
     }
 }

@@ -9,16 +9,10 @@
 
 namespace {
 
-// A secret planted in the vault, written as two halves: the test never holds it whole, so whatever holds it
-// whole after a lock is a copy the session made and left behind.
-struct LockCanary {
-    const char* field;
-    const char* first;
-    const char* second;
-};
+using VornHeapScan::Canary;
 
 // Lower-case where the field is searched, so the list's folded search text is found as well.
-constexpr LockCanary lockCanaries[] = {
+constexpr Canary lockCanaries[] = {
     {"title", "kcanary-title-", "q8wz3mxv"},
     {"user name", "kcanary-user-", "r5tb7nqa"},
     {"password", "kcanary-pass-", "t2hj6klm"},
@@ -35,16 +29,16 @@ constexpr LockCanary lockCanaries[] = {
     {"card holder", "kcanary-holder-", "e8rt4yui"},
 };
 
-std::string lockCanaryText(const LockCanary& canary)
+std::string lockCanaryText(const Canary& canary)
 {
     std::string text = canary.first;
     text += canary.second;
     return text;
 }
 
-const LockCanary& lockCanary(std::string_view field)
+const Canary& lockCanary(std::string_view field)
 {
-    for (const LockCanary& c : lockCanaries) {
+    for (const Canary& c : lockCanaries) {
         if (c.field == field) {
             return c;
         }
@@ -63,7 +57,7 @@ protected:
             login.password = lockCanaryText(lockCanary("password"));
             login.url = lockCanaryText(lockCanary("url"));
             // Written where it lies: a concatenation's temporary would be the test's own leftover.
-            const LockCanary& secret = lockCanary("one-time code secret");
+            const Canary& secret = lockCanary("one-time code secret");
             login.totpURI.reserve(64);
             login.totpURI = "otpauth://totp/a?secret=";
             login.totpURI += secret.first;
@@ -130,15 +124,15 @@ TEST_F(KeloStudioLockWipeTest, ALockLeavesNoSecretOfTheSessionInTheProcess)
     drainBackgroundWork();
 
     // The scan finds what the open session holds.
-    for (const LockCanary& c : lockCanaries) {
-        EXPECT_GT(VornHeapScan::find(c.first, c.second).total(), 0U) << c.field << " not seen while unlocked";
+    for (const Canary& c : lockCanaries) {
+        EXPECT_GT(VornHeapScan::find(c).total(), 0U) << c.field << " not seen while unlocked";
     }
 
     vm.session().lockVault(std::string("toolbar button"));
     drainBackgroundWork();
 
-    for (const LockCanary& c : lockCanaries) {
-        const VornHeapScan::Hits hits = VornHeapScan::find(c.first, c.second);
+    for (const Canary& c : lockCanaries) {
+        const VornHeapScan::Hits hits = VornHeapScan::find(c);
         EXPECT_EQ(hits.utf8, 0U) << c.field << " left in memory after the lock";
         EXPECT_EQ(hits.utf16, 0U) << c.field << " left in memory after the lock (UTF-16)";
     }
