@@ -27,6 +27,13 @@ inline constexpr std::string_view emDash = "\u2014";
 {
     return std::make_shared<const VornSecureBuffer>(value);
 }
+// The same for a value made for the copy alone: the made text is wiped once held.
+[[nodiscard]] inline std::shared_ptr<const VornSecureBuffer> heldForCopy(std::string&& made)
+{
+    auto held = heldForCopy(std::string_view(made));
+    vornSecureWipe(made);
+    return held;
+}
 inline constexpr std::int64_t trashRetentionDays = 30;
 
 // ---- Masks and fallbacks of the value rows.

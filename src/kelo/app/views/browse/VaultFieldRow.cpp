@@ -111,8 +111,9 @@ void VaultSecretPasswordBlock::takeSecret(const std::string& secret)
     m_copy->setEnabled(!secret.empty());
     QObject::disconnect(m_copied);
     m_copied = QObject::connect(m_copy, &QPushButton::clicked, &m_context,
-                                [&context = m_context, secret, copyLabel = m_copyLabel] {
-                                    context.copySecret(secret, copyLabel);
+                                [&context = m_context, held = VaultBrowseText::heldForCopy(secret),
+                                 copyLabel = m_copyLabel] {
+                                    context.copySecret(held->view(), copyLabel);
                                 });
     // Always measured on the real secret, also while the line is masked; none for an empty one, which takes no
     // room. A bar that shows stays for the next secret (a new one costs a layout of the block of its own), and

@@ -298,13 +298,14 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
         auto* copyValue = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption,
                                                            VornGlassTokens::textSecondary(), row);
         copyValue->setAccessibleName(QStringLiteral("Copy ") + VornWidgetText::itemText(entry.key));
-        connect(copyValue, &QPushButton::clicked, &context, [&context, entry] {
-            if (entry.isSecret) {
-                context.copySecret(entry.value, entry.key);
-            } else {
-                context.copyPlain(entry.value, entry.key);
-            }
-        });
+        connect(copyValue, &QPushButton::clicked, &context,
+                [&context, key = entry.key, value = VaultBrowseText::heldForCopy(entry.value), secret = entry.isSecret] {
+                    if (secret) {
+                        context.copySecret(value->view(), key);
+                    } else {
+                        context.copyPlain(value->view(), key);
+                    }
+                });
         line->addWidget(copyValue);
         entries->addWidget(row);
     }

@@ -313,11 +313,11 @@ QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* p
         // The copy follows whether the field is concealed, not whether it is revealed now.
         card->contentLayout()->addWidget(new VaultFieldRow(
             field.label, field.value, field.isConcealed && !m_uiState->revealSecret(),
-            [this, field] {
-                if (field.isConcealed) {
-                    m_context.copySecret(field.value, field.label);
+            [this, label = field.label, value = VaultBrowseText::heldForCopy(field.value), concealed = field.isConcealed] {
+                if (concealed) {
+                    m_context.copySecret(value->view(), label);
                 } else {
-                    m_context.copyPlain(field.value, field.label);
+                    m_context.copyPlain(value->view(), label);
                 }
             },
             card));
@@ -368,7 +368,9 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
                                                       VornGlassTokens::textSecondary(), card);
         copy->setAccessibleName(QStringLiteral("Copy Previous Password"));
         connect(copy, &QPushButton::clicked, &m_context,
-                [this, value = entry.value] { m_context.copySecret(value, "Previous Password"); });
+                [this, value = VaultBrowseText::heldForCopy(entry.value)] {
+                    m_context.copySecret(value->view(), "Previous Password");
+                });
         row->addWidget(copy);
         card->contentLayout()->addLayout(row);
     }

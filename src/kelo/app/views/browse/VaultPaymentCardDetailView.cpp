@@ -145,8 +145,8 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     auto* copyNumber = new VaultBrowseLook::PrimaryButton("doc.on.doc", qt(settingsAndLinks.t("Copy Number", "Numarayı Kopyala")),
                                                           this);
     QObject::connect(copyNumber, &QPushButton::clicked, &context,
-                     [&context, value = VaultBrowseText::cardNumberForCopy(item.card->number)] {
-                         context.copySecret(value, "Card Number");
+                     [&context, value = VaultBrowseText::heldForCopy(VaultBrowseText::cardNumberForCopy(item.card->number))] {
+                         context.copySecret(value->view(), "Card Number");
                      });
     buttons->addWidget(copyNumber);
     auto* copyCVV = new VaultBrowseLook::GlassButton("", QStringLiteral("Copy CVV"), false, this);

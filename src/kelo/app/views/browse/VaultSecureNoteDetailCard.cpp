@@ -33,7 +33,9 @@ VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, Kelo
     auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", qt(settingsAndLinks.t("Copy Concealed", "Gizli Kopyala")), false,
                                                   this);
     QObject::connect(copy, &QPushButton::clicked, &context,
-                     [&context, notes = item.notes, title = item.title] { context.copySecret(notes, title); });
+                     [&context, notes = VaultBrowseText::heldForCopy(item.notes), title = item.title] {
+                         context.copySecret(notes->view(), title);
+                     });
     header->addWidget(copy, 0, Qt::AlignVCenter);
     column->addLayout(header);
     auto* note = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::orDash(item.notes)),
