@@ -2,7 +2,8 @@ package VornCodeText;
 # Reads a C or C++ file as the compiler does before it sees tokens, for the checks in this folder: a backslash at a
 # line's end joins the next line, and every comment becomes one space. Strings and character literals stay whole, or
 # become quotes around spaces with `blank_strings`, so that text inside them matches nothing. A header name in an
-# include directive is always kept whole.
+# include directive is always kept whole. A raw string may run over several lines: its later lines become spaces, so
+# that neither a `/*` nor a `#include` inside it counts. A byte-order mark at the file's start is dropped.
 use strict;
 use warnings;
 use Exporter 'import';
@@ -32,7 +33,12 @@ sub logical_lines {
     }
     push @lines, [$start, $text] if $text ne "";
 
+    # The compiler skips a byte-order mark at the file's start: a directive right after it is still one.
+    $lines[0][1] =~ s/\A\xEF\xBB\xBF// if @lines;
+
     my $inComment = 0;
+    # The closing `)delim"` of a raw string still open at a line's end: its lines run on until that.
+    my $rawEnd;
     my @plain;
     for my $entry (@lines) {
         my ($number, $line) = @$entry;
@@ -40,6 +46,16 @@ sub logical_lines {
         my $i = 0;
         my $length = length $line;
         while ($i < $length) {
+            if (defined $rawEnd) {
+                # Inside a raw string nothing is a comment, a quote or a directive; its text is kept as spaces.
+                my $end = index($line, $rawEnd, $i);
+                my $stop = $end < 0 ? $length : $end + length $rawEnd;
+                $plain .= " " x ($stop - $i);
+                $plain .= "\"" if $end >= 0;
+                $i = $stop;
+                undef $rawEnd if $end >= 0;
+                next;
+            }
             if ($inComment) {
                 my $end = index($line, "*/", $i);
                 if ($end < 0) { $i = $length; last; }
@@ -58,6 +74,12 @@ sub logical_lines {
             my $literal;
             if ($rest =~ m{\A(R"([^(\s\\]{0,16})\(.*?\)\2")}) {
                 $literal = $1;
+            } elsif ($plain !~ m{[A-Za-z0-9_]\z} && $rest =~ m{\A((?:u8|u|U|L)?R"([^()\s\\"]{0,16})\()}) {
+                # A raw string that ends on a later line.
+                $plain .= $blank ? "\"" . (" " x (length($1) - 1)) : $1;
+                $i += length $1;
+                $rawEnd = ")$2\"";
+                next;
             } elsif ($rest =~ m{\A("(?:[^"\\]|\\.)*"?)}) {
                 $literal = $1;
             } elsif ($rest =~ m{\A(\x27(?:[^\x27\\]|\\.)*\x27?)} && $plain !~ m{[A-Za-z0-9_]\z}) {
