@@ -1,5 +1,6 @@
 #include "kelo/app/services/KeloLiveTilePublisher.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -50,6 +51,17 @@ VornLiveActivityTile KeloLiveTilePublisher::makeTile(const KeloLiveTileState& st
                                        .priority = 55});
 }
 
+namespace {
+
+// Whether two tiles show the same: the time each was made does not count.
+bool showsTheSame(VornLiveActivityTile a, const VornLiveActivityTile& b)
+{
+    a.timestamp = b.timestamp;
+    return a == b;
+}
+
+} // namespace
+
 void KeloLiveTilePublisher::publish(VornLiveActivityTile tile)
 {
     {
@@ -57,6 +69,9 @@ void KeloLiveTilePublisher::publish(VornLiveActivityTile tile)
         if (m_withdrawn) {
             return;
         }
+        // A save that leaves the tile as it is (the same count, the same score) rewrites and syncs no file unless
+        // the file is gone. It still replaces a different tile waiting: what it shows is the newest.
+        m_waitingOnlyIfMissing = m_lastTaken && showsTheSame(tile, *m_lastTaken);
         m_waiting = std::move(tile);
     }
     m_changed.notify_all();
@@ -67,6 +82,7 @@ void KeloLiveTilePublisher::withdraw()
     std::unique_lock lock(m_mutex);
     m_withdrawn = true;
     m_waiting.reset();
+    m_lastTaken.reset();
     m_changed.wait(lock, [this] { return !m_writing; });
     m_bus.clearLiveTile(VornSuiteApp::vornKelo);
 }
@@ -86,10 +102,19 @@ void KeloLiveTilePublisher::run()
             return;
         }
         const VornLiveActivityTile tile = std::move(*m_waiting);
+        const bool onlyIfMissing = m_waitingOnlyIfMissing;
         m_waiting.reset();
+        if (!onlyIfMissing) {
+            m_lastTaken = tile;
+        }
         m_writing = true;
         lock.unlock();
-        m_bus.publishLiveTile(tile, false);
+        // The file is looked for here, off the caller's thread: one removed from outside, or a write that failed
+        // (a full disk), is written again.
+        std::error_code error;
+        if (!onlyIfMissing || !std::filesystem::exists(m_bus.liveTilePath(tile.app), error)) {
+            m_bus.publishLiveTile(tile, false);
+        }
         lock.lock();
         m_writing = false;
         m_changed.notify_all();

@@ -20,7 +20,8 @@ struct KeloLiveTileState {
 };
 
 // Writes the application's live tile off the caller's thread, one write at a time on a worker of its own. Only
-// the newest tile waiting is written, so a tile handed in later is never overwritten by one handed in earlier.
+// the newest tile waiting is written, so a tile handed in later is never overwritten by one handed in earlier. A
+// tile that shows what the last one written shows (only its time differs) is written only if its file is gone.
 class KeloLiveTilePublisher {
 public:
     // The bus must outlive the publisher.
@@ -49,6 +50,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<VornLiveActivityTile> m_waiting;
+    // The tile last taken for writing, and whether the one waiting shows the same (written only if its file is gone).
+    std::optional<VornLiveActivityTile> m_lastTaken;
+    bool m_waitingOnlyIfMissing = false;
     bool m_writing = false;
     bool m_withdrawn = false;
     bool m_stopping = false;

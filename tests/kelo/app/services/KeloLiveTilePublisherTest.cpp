@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,6 +113,63 @@ TEST_F(KeloLiveTilePublisherTest, WithdrawRemovesTheTileAndOutlastsLaterPublicat
         EXPECT_FALSE(storedTile());
     }
     EXPECT_FALSE(storedTile());
+}
+
+// A save rewrites and syncs the tile's file only when what it shows changed: a tile that differs from the last one
+// written only in its time leaves the file as it is (the same inode, the first time kept).
+TEST_F(KeloLiveTilePublisherTest, ATileThatShowsTheSameIsNotWrittenAgain)
+{
+    KeloLiveTilePublisher publisher(*bus);
+    const auto path = bus->liveTilePath(VornSuiteApp::vornKelo);
+    const auto inode = [&] {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    struct Step {
+        KeloLiveTileState state;
+        int secondsLater;
+        bool written;
+    };
+    const std::vector<Step> steps{
+        {{true, 90, 4}, 0, true},
+        {{true, 90, 4}, 5, false},             // a save that changed neither count nor score
+        {{true, 90, 4}, 60, false},
+        {{true, 90, 5}, 61, true},             // one more item
+        {{true, 85, 5}, 62, true},             // the score moved
+        {{true, 85, 5}, 63, false},
+        {{false, std::nullopt, 0}, 64, true},  // locked
+        {{false, std::nullopt, 0}, 65, false},
+        {{true, 85, 5}, 66, true},             // back to a tile shown before
+    };
+    auto shownAt = now;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const auto before = inode();
+        const auto at = now + std::chrono::seconds(step.secondsLater);
+        publisher.publish(KeloLiveTilePublisher::makeTile(step.state, at, getpid()));
+        publisher.waitForIdle();
+        if (step.written) {
+            shownAt = at;
+        }
+        const auto tile = storedTile();
+        ASSERT_TRUE(tile) << "step " << i;
+        EXPECT_EQ(tile->timestamp, shownAt) << "step " << i;
+        EXPECT_EQ(inode() != before, step.written) << "step " << i;
+    }
+}
+
+// A tile whose file is gone (removed from outside, or a write that failed) is written again even if it shows the
+// same.
+TEST_F(KeloLiveTilePublisherTest, ATileWhoseFileIsGoneIsWrittenAgain)
+{
+    KeloLiveTilePublisher publisher(*bus);
+    publisher.publish(KeloLiveTilePublisher::makeTile({true, 90, 4}, now, getpid()));
+    publisher.waitForIdle();
+    ASSERT_TRUE(storedTile());
+    std::filesystem::remove(bus->liveTilePath(VornSuiteApp::vornKelo));
+    publisher.publish(KeloLiveTilePublisher::makeTile({true, 90, 4}, now + std::chrono::seconds(1), getpid()));
+    publisher.waitForIdle();
+    EXPECT_TRUE(storedTile());
 }
 
 TEST_F(KeloLiveTilePublisherTest, DestructionWritesTheTileStillWaiting)
