@@ -455,6 +455,8 @@ public:
             endProcess(1);
         }
         processUntilIdle();
+        // The studio is on the screen now: what the user waited for. The audit's report comes after.
+        m_unlockPaintedWallMs = wallMilliseconds();
         waitForAuditAfter(seen);
         processUntilIdle();
         m_unlockGUIEndMs = threadCPUMilliseconds();
@@ -469,11 +471,13 @@ public:
         double derive = 0;
         // The GUI thread's share after the derived key only.
         double guiAfterKey = 0;
+        // Wall time from the key until the unlocked studio was painted: the user's wait.
+        double wait = 0;
     };
     UnlockFigures lastUnlock() const
     {
         return {m_unlockGUIEndMs - m_unlockGUIStartMs, m_unlockWallEndMs - m_unlockWallStartMs, m_deriveMs.load(),
-                m_unlockGUIEndMs - m_keyDerivedAtGUIms};
+                m_unlockGUIEndMs - m_keyDerivedAtGUIms, m_unlockPaintedWallMs - m_unlockWallStartMs};
     }
 
     // Neither platform here runs a window manager: a closed sheet leaves no window active. On a desktop the window
@@ -612,6 +616,7 @@ private:
     double m_unlockWallStartMs = 0;
     double m_unlockGUIEndMs = 0;
     double m_unlockWallEndMs = 0;
+    double m_unlockPaintedWallMs = 0;
     double m_startRSSmb = 0;
 };
 
@@ -800,7 +805,8 @@ void BM_StudioFirstUnlockSample(benchmark::State& state)
     }
     {
         std::ofstream out(report);
-        out << figures.gui << ' ' << figures.wall << ' ' << figures.derive << ' ' << figures.guiAfterKey << '\n';
+        out << figures.gui << ' ' << figures.wall << ' ' << figures.derive << ' ' << figures.guiAfterKey << ' '
+            << figures.wait << '\n';
     }
     // The application is left as it is: tearing it down is no part of the figure.
     endProcess(0);
@@ -815,6 +821,7 @@ void BM_StudioFirstUnlock(benchmark::State& state)
     std::vector<double> wall;
     std::vector<double> derive;
     std::vector<double> guiAfterKey;
+    std::vector<double> wait;
     const fs::path report = fs::temp_directory_path() / ("vornkelo-first-unlock-" + std::to_string(::getpid()));
     for (auto _ : state) {
         for (int sample = 0; sample < firstUnlockSamples; ++sample) {
@@ -846,7 +853,7 @@ void BM_StudioFirstUnlock(benchmark::State& state)
             posix_spawn_file_actions_destroy(&actions);
             StudioApp::UnlockFigures got;
             std::ifstream figures(report);
-            if (!ran || !(figures >> got.gui >> got.wall >> got.derive >> got.guiAfterKey)) {
+            if (!ran || !(figures >> got.gui >> got.wall >> got.derive >> got.guiAfterKey >> got.wait)) {
                 state.SkipWithError("a first-unlock sample did not finish");
                 return;
             }
@@ -854,6 +861,7 @@ void BM_StudioFirstUnlock(benchmark::State& state)
             wall.push_back(got.wall);
             derive.push_back(got.derive);
             guiAfterKey.push_back(got.guiAfterKey);
+            wait.push_back(got.wait);
         }
     }
     std::error_code ignored;
@@ -863,6 +871,8 @@ void BM_StudioFirstUnlock(benchmark::State& state)
     state.counters["unlock_wall_ms"] = median(wall);
     state.counters["unlock_derive_ms"] = median(derive);
     state.counters["unlock_gui_after_key_ms"] = median(guiAfterKey);
+    // Beside the GUI thread's time: how long the user waits from Return until the studio is painted.
+    state.counters["unlock_wait_ms"] = median(wait);
     state.counters["unlock_gui_max_ms"] = *std::max_element(gui.begin(), gui.end());
 }
 BENCHMARK(BM_StudioFirstUnlock)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -932,10 +942,32 @@ void BM_StudioLinkFlood(benchmark::State& state, const QString& link)
     return true;
 }();
 
+// The program starts itself with glibc's per-thread cache of freed blocks off, so that every freed block gets the
+// delegate's fill (M_PERTURB): the studio here runs the same way, or its saves, edits and locks would skip the fill
+// for the small blocks that cache keeps and read low. The cache can only be turned off before a process starts.
+void restartWithAllocatorAsTheProgram(char** argv)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    constexpr std::string_view noCache = "glibc.malloc.tcache_count=0";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables != nullptr && std::string_view(tunables).find(noCache) != std::string_view::npos)
+        return;
+    const std::string all = tunables != nullptr && *tunables != '\0' ? std::string(tunables) + ":" + std::string(noCache)
+                                                                      : std::string(noCache);
+    ::setenv("GLIBC_TUNABLES", all.c_str(), 1);
+    ::execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "bench_StudioWindow: could not start again with the allocator's cache off\n");
+    std::exit(1);
+#else
+    (void)argv;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    restartWithAllocatorAsTheProgram(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
