@@ -34,6 +34,7 @@
 #include "BenchStudioSession.h"
 #include "BenchVaultItems.h"
 #include "BenchVirtualXServer.h"
+#include "BenchXInput.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include "kelo/app/app/KeloSystemEvents.h"
@@ -45,8 +46,9 @@ extern char** environ;
 
 // The real program, VornKelo of this build tree, in a process of its own on a virtual X server of its own, with a
 // temporary home holding the same 10,000-item vault the studio benchmark opens. It is driven as a user drives it,
-// through xdotool: the master password typed and Return pressed, keys typed into the search field after a pause,
-// an item edited in the editor sheet and its Save button clicked. Everything is measured from outside: the GUI
+// through xdotool and XTEST: the master password typed and Return pressed, keys typed into the search field after a
+// pause, an item edited in the editor sheet and its Save button clicked. Each timed key and click is sent from here,
+// and its figures start when it goes out to the X server. Everything is measured from outside: the GUI
 // thread's CPU time (the main thread's run time in /proc), the whole process's, and the wall time, each from the
 // action until no thread of the process has run for `quietMs`; and for a save, when its file replaced the old one
 // (inotify on the vault's folder). Each figure stands beside the studio benchmark's counter of the same path.
@@ -480,23 +482,27 @@ public:
     }
     bool windowShown(const std::string& name) const { return windowGeometry(name).has_value(); }
 
-    // Sends the user's input (xdotool with these arguments), then waits until `ready` holds (asked every few
-    // milliseconds: it may ask the X server) and no thread of the process has run for `quietMs`. The figures run
-    // from the moment xdotool is started to the last moment a thread of the process ran; the process is watched
-    // while xdotool still runs, since the application answers before xdotool has ended.
+    // Sends the user's input (a key or a click, as xdotool names it: {"key", "ctrl+f"}, {"click"}), then waits until
+    // `ready` holds (asked every few milliseconds: it may ask the X server) and no thread of the process has run for
+    // `quietMs`. The input goes out from here through XTEST, on a connection opened before: the figures run from the
+    // moment it is sent to the X server to the last moment a thread of the process ran.
     ActionFigures act(const std::vector<std::string>& input, const std::function<bool()>& ready = {},
                       const BenchFolderRenameWatch* file = nullptr)
     {
-        std::vector<std::string> command {"xdotool"};
-        command.insert(command.end(), input.begin(), input.end());
+        if (!m_input)
+            m_input = std::make_unique<BenchXInput>(xServer().display());
+        const bool queued = m_input->ready() && input.size() == 2 &&
+                            (input[0] == "click" ? (m_input->queueClick(), true)
+                                                 : input[0] == "key" && m_input->queueKey(input[1]));
+        if (!queued)
+            return {};
         ActionFigures start;
         start.gui = guiThreadCPUMilliseconds(m_pid);
         start.cpu = processCPUMilliseconds(m_pid);
         start.wall = wallMilliseconds();
-        const pid_t driver = spawn(command, m_xEnvironment);
-        if (driver <= 0)
+        if (!m_input->send())
             return {};
-        ActionFigures figures = waitQuiet(ready, start, driver);
+        ActionFigures figures = waitQuiet(ready, start, -1);
         figures.gui -= start.gui;
         figures.cpu -= start.cpu;
         figures.wall -= start.wall;
@@ -569,6 +575,7 @@ private:
     std::string m_studioWindow;
     bool m_started = false;
     std::vector<std::string> m_xEnvironment;
+    std::unique_ptr<BenchXInput> m_input;
 };
 
 // The password typed into the lock screen's field (which holds the keyboard focus), a pause, then Return, timed
@@ -579,7 +586,7 @@ ActionFigures unlockFromReturn(RealApplication& app)
     if (!app.xdotool({"type", "--delay", "20", "--file", "-"}, masterPassword))
         return {};
     app.pauseIdle(idlePauseMs);
-    ActionFigures figures = app.act({"key", "--delay", "0", "Return"},
+    ActionFigures figures = app.act({"key", "Return"},
                                     [&] { return app.logLines("Vault unlocked") > unlocked; });
     figures.complete = figures.complete && app.logLines("Vault unlocked") > unlocked;
     return figures;
@@ -665,7 +672,7 @@ void BM_RealSave(benchmark::State& state)
                 return;
             }
             app->pauseIdle(idlePauseMs);
-            const ActionFigures opened = app->act({"key", "--delay", "0", "ctrl+e"},
+            const ActionFigures opened = app->act({"key", "ctrl+e"},
                                                   [&] { return app->windowShown(sheetTitle); });
             const std::optional<RealApplication::Geometry> sheet = app->windowGeometry(sheetTitle);
             if (!opened.complete || !sheet) {
@@ -755,7 +762,7 @@ void BM_RealKeystrokeAfterPause(benchmark::State& state)
     std::vector<double> wall;
     for (auto _ : state) {
         if (!app->focusStudio() ||
-            !app->act({"key", "--delay", "0", "ctrl+f"}).complete) {
+            !app->act({"key", "ctrl+f"}).complete) {
             state.SkipWithError("the search field could not be reached");
             return;
         }
@@ -766,7 +773,7 @@ void BM_RealKeystrokeAfterPause(benchmark::State& state)
             keys.emplace_back("BackSpace");
         for (const std::string& key : keys) {
             app->pauseIdle(idlePauseMs);
-            const ActionFigures figures = app->act({"key", "--delay", "0", key});
+            const ActionFigures figures = app->act({"key", key});
             if (!figures.complete) {
                 state.SkipWithError("a key was not handled");
                 return;
@@ -803,7 +810,7 @@ void BM_RealUnlockAgain(benchmark::State& state)
                 return;
             }
             app->pauseIdle(idlePauseMs);
-            if (!app->act({"key", "--delay", "0", "ctrl+l"},
+            if (!app->act({"key", "ctrl+l"},
                           [&] { return app->logLines("Vault locked") > locked; })
                      .complete) {
                 state.SkipWithError("the vault did not lock");
