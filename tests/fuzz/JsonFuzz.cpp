@@ -1,7 +1,7 @@
 // Strict JSON reading: any input either parses or gives VornJson::Error, never another exception. Streaming the
 // top-level "items" array gives the same value, or the same error, as parsing it whole. A syntax error is found
 // where the library's own parse finds it, and a text the library reads gives the library's own tree (but for a
-// written fraction the nearest double would make whole, which stays one step off it). Every number the integer readers take is the number as parsed, and
+// written fraction the nearest double would make whole, which stays one step off it, or from 2^52 on is an infinity). Every number the integer readers take is the number as parsed, and
 // they refuse the rest with VornJson::Error.
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +64,10 @@ bool sameKeepingFractions(const VornJson::Json& strict, const VornJson::Json& li
     if (strict.is_number_float() && library.is_number_float()) {
         const double a = strict.get<double>();
         const double b = library.get<double>();
-        return a == b || (b == std::trunc(b) && (a == std::nextafter(b, HUGE_VAL) || a == std::nextafter(b, -HUGE_VAL)));
+        // From 2^52 on no double has a fraction: a written one stands as an infinity of its sign.
+        const bool fractionOutOfRange = std::isinf(a) && std::fabs(b) >= 4503599627370496.0 && std::signbit(a) == std::signbit(b);
+        return a == b || (b == std::trunc(b) && (a == std::nextafter(b, HUGE_VAL) || a == std::nextafter(b, -HUGE_VAL) ||
+                                                 fractionOutOfRange));
     }
     if (strict.type() != library.type() || strict.size() != library.size()) {
         return false;

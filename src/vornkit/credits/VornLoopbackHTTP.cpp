@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -74,7 +75,9 @@ Listener bindEphemeralLoopback()
         throw VornCreditsError::signInFailed(
             vornText("Could not bind loopback callback port.", "Yerel geri çağrı portu bağlanamadı."));
     }
-    if (::listen(fd.get(), 8) != 0) {
+    // A flood of connections must not fill the queue before the browser's is accepted: the queue takes what the
+    // system allows, and the loop accepts all that wait each time round.
+    if (::listen(fd.get(), SOMAXCONN) != 0) {
         throw VornCreditsError::signInFailed(
             vornText("Could not listen on loopback callback port.", "Yerel geri çağrı portu dinlenemedi."));
     }
@@ -266,7 +269,8 @@ struct PendingConnection {
     std::string buffer;
     std::chrono::steady_clock::time_point accepted;
     std::chrono::steady_clock::time_point deadline;
-    bool ended = false; // the peer closed or the read failed
+    std::uint64_t serial = 0; // the order of acceptance
+    bool ended = false;       // the peer closed or the read failed
 };
 
 bool isRequestLineRead(const PendingConnection& connection)
@@ -295,9 +299,10 @@ void readAvailable(PendingConnection& connection)
     }
 }
 
-// How far a connection has got with a browser's request: bytes of a line that starts as "GET /" does (the browser
-// sends nothing else here), or -1 for anything else.
-std::ptrdiff_t requestProgress(const PendingConnection& connection)
+// How far a connection has got towards the whole line a browser sends here, "GET /<target> HTTP/1.1": -1 for
+// bytes that do not begin that way, 0 within "GET /", 1 within the target, 2 past it. Bytes within a part do not
+// count: anyone can send more of them than a browser has sent so far.
+int requestStage(const PendingConnection& connection)
 {
     constexpr std::string_view start = "GET /";
     const std::string_view sent = connection.buffer;
@@ -305,16 +310,20 @@ std::ptrdiff_t requestProgress(const PendingConnection& connection)
     if (sent.substr(0, compared) != start.substr(0, compared)) {
         return -1;
     }
-    return static_cast<std::ptrdiff_t>(sent.size());
+    if (sent.size() <= start.size()) {
+        return 0;
+    }
+    return sent.find(' ', start.size()) == std::string_view::npos ? 1 : 2;
 }
 
 // A connection this young may not have sent its first bytes yet, however soon its client writes.
 constexpr auto connectionGracePeriod = std::chrono::milliseconds(25);
 
 // Makes room when one too many is open. Each is read once more first, so bytes that arrived since the last poll
-// count; then the one furthest from a browser's request goes: one that sent something else, then one past its
-// first moments with the fewest bytes of "GET /...", the oldest of equals. A crowd of idle or one-byte
-// connections so never pushes out a browser that has begun its request, however fast they arrive.
+// count; then the one furthest from a browser's whole request goes: one that sent something else, then the
+// earliest stage; a connection in its first moments counts as ahead only of others still within "GET /". Of equals
+// the newest goes: a flood is what arrives after the browser, so however fast its connections come and whatever
+// prefix they send, a browser that has begun its request stays.
 void dropOneConnection(std::deque<PendingConnection>& connections)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -322,9 +331,9 @@ void dropOneConnection(std::deque<PendingConnection>& connections)
         readAvailable(connection);
     }
     const auto rank = [now](const PendingConnection& c) {
-        const std::ptrdiff_t progress = requestProgress(c);
-        const bool settled = now - c.accepted >= connectionGracePeriod;
-        return std::tuple(progress >= 0, !settled, progress);
+        const int stage = requestStage(c);
+        const bool waitedFor = stage == 0 && now - c.accepted < connectionGracePeriod;
+        return std::tuple(stage, waitedFor, std::numeric_limits<std::uint64_t>::max() - c.serial);
     };
     const auto furthestBehind = std::min_element(
         connections.begin(), connections.end(),
@@ -356,6 +365,7 @@ VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expect
     // Every connection is read beside the others, each within its own deadline, so neither a slow client nor a
     // crowd of idle ones holds back the browser's callback or the end of the wait.
     std::deque<PendingConnection> connections;
+    std::uint64_t accepted = 0;
     std::vector<pollfd> fds;
     for (;;) {
         const auto now = Clock::now();
@@ -402,8 +412,8 @@ VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expect
                     break;
                 }
                 const auto acceptedAt = Clock::now();
-                connections.push_back(
-                    {std::move(client), {}, acceptedAt, acceptedAt + std::chrono::seconds(connectionTimeoutSeconds)});
+                connections.push_back({std::move(client), {}, acceptedAt,
+                                       acceptedAt + std::chrono::seconds(connectionTimeoutSeconds), ++accepted});
                 if (connections.size() > maximumOpenConnections) {
                     dropOneConnection(connections);
                 }

@@ -20,8 +20,8 @@ namespace VornLoopbackHTTP {
 inline constexpr std::size_t maximumRequestBytes = 8192;
 // An accepted connection has this long, in all, to send its request line; a write waits at most this long.
 inline constexpr int connectionTimeoutSeconds = 5;
-// Connections read at the same time; one more drops the one furthest from a "GET /" request line (the oldest of
-// equals).
+// Connections read at the same time; one more drops the one furthest from a whole "GET /" request line (the newest
+// of equals).
 inline constexpr std::size_t maximumOpenConnections = 32;
 
 struct Listener {

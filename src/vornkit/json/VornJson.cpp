@@ -117,10 +117,10 @@ namespace detail {
 
 double keepingFraction(double value, std::string_view text)
 {
-    // Below 2^52 every whole double has a neighbour with a fraction; above it the strict reads refuse or take
-    // the double as it stands.
+    // Below 2^52 every whole double has a neighbour with a fraction; from there on every double is whole, so a
+    // written fraction becomes an infinity, which every strict read refuses as out of range.
     constexpr double fractionsEnd = 4503599627370496.0; // 2^52
-    if (value != std::trunc(value) || !(std::fabs(value) < fractionsEnd)) {
+    if (value != std::trunc(value) || !std::isfinite(value)) {
         return value;
     }
     // The written digits without sign, point and exponent; `point` counts the digits before the decimal point.
@@ -157,6 +157,9 @@ double keepingFraction(double value, std::string_view text)
     const std::size_t last = digits.find_last_not_of('0');
     if (point >= static_cast<std::int64_t>(last) + 1) {
         return value; // no non-zero digit after the point
+    }
+    if (!(std::fabs(value) < fractionsEnd)) {
+        return std::copysign(std::numeric_limits<double>::infinity(), value);
     }
     // The written magnitude lies strictly between its whole part and the next whole number; the double took one
     // of those two.

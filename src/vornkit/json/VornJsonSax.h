@@ -22,6 +22,8 @@ struct TooDeep {};
 // `value`, the double nearest to the number written as `text`, unless that double is a whole number and the
 // written one is not (1e-999999, 1.00000000000000000001): then the neighbour on the written number's side, so that
 // a whole-number read refuses it as the fraction it is. A double read changes by one unit in the last place at most.
+// From 2^52 on no double has a fraction: a fraction written there (4503599627370496.5) becomes an infinity of its
+// sign, out of range for every strict read rather than silently whole.
 [[nodiscard]] double keepingFraction(double value, std::string_view text);
 
 // The library's tree builder, but a string or key that fills the reader's decoded text is moved into the tree, not

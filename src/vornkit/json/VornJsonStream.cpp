@@ -39,17 +39,20 @@ public:
     }
     bool string(Json::string_t& value)
     {
-        return scalar([&](Builder& b) { return b.string(value); });
+        const std::size_t bytes = sizeof(Json::string_t) + (value.size() > shortStringBytes ? value.size() + 1 : 0);
+        return scalar([&](Builder& b) { return b.string(value); }, bytes);
     }
     bool binary(Json::binary_t& value)
     {
-        return scalar([&](Builder& b) { return b.binary(value); });
+        const std::size_t bytes = sizeof(Json::binary_t) + value.size();
+        return scalar([&](Builder& b) { return b.binary(value); }, bytes);
     }
     bool key(Json::string_t& value)
     {
         if (m_skipDepth > 0) {
             return true;
         }
+        built(keyBytes + (value.size() > shortStringBytes ? value.size() + 1 : 0));
         const bool result = current().key(value);
         // The path names the key where the tree keeps it, so a long key is not held twice.
         PathStep& step = m_path.back();
@@ -82,6 +85,23 @@ public:
 private:
     enum class Route { inSkipped, unkeptMember, leftOutElement, current, newElement };
 
+    // What a value takes in its container (an array's slot may be half unused), a member's node in an object, and
+    // the text a string holds in itself.
+    static constexpr std::size_t valueBytes = 2 * sizeof(Json);
+    static constexpr std::size_t keyBytes = sizeof(Json::object_t::value_type) + 4 * sizeof(void*);
+    static constexpr std::size_t shortStringBytes = 15;
+
+    void built(std::size_t bytes)
+    {
+        m_held += bytes;
+        if (m_openElements > 0) {
+            m_elements[m_openElements - 1]->bytes += bytes;
+        }
+        if (m_handler.onHeld) {
+            m_handler.onHeld(m_held);
+        }
+    }
+
     struct Level {
         bool isArray = false;
         bool streamed = false;
@@ -92,6 +112,7 @@ private:
     struct Element {
         Json value;
         std::optional<Builder> builder;
+        std::size_t bytes = 0; // built into it, nested elements not counted
     };
 
     Builder& current() { return m_openElements == 0 ? m_root : *m_elements[m_openElements - 1]->builder; }
@@ -128,6 +149,7 @@ private:
         }
         Element& element = *m_elements[m_openElements++];
         element.value = Json();
+        element.bytes = 0;
         element.builder.emplace(element.value);
     }
 
@@ -139,25 +161,29 @@ private:
             m_handler.onElement(m_path, element.value);
         }
         element.value = Json();
+        m_held -= element.bytes;
     }
 
     template <typename Event>
-    bool scalar(Event&& event)
+    bool scalar(Event&& event, std::size_t heapBytes = 0)
     {
         switch (route()) {
         case Route::inSkipped:
         case Route::leftOutElement:
             return true;
         case Route::unkeptMember:
+            built(valueBytes);
             return current().null();
         case Route::newElement:
             openElement();
+            built(valueBytes + heapBytes);
             event(current());
             closeElement();
             return true;
         case Route::current:
             break;
         }
+        built(valueBytes + heapBytes);
         return event(current());
     }
 
@@ -171,12 +197,17 @@ private:
         const Route where = route();
         if (where == Route::inSkipped || where == Route::unkeptMember || where == Route::leftOutElement) {
             ++m_skipDepth;
-            return where != Route::unkeptMember || current().null();
+            if (where != Route::unkeptMember) {
+                return true;
+            }
+            built(valueBytes);
+            return current().null();
         }
         const bool elementRoot = where == Route::newElement;
         if (elementRoot) {
             openElement();
         }
+        built(valueBytes + (isArray ? sizeof(Json::array_t) : sizeof(Json::object_t)));
         const bool streamed = isArray && m_handler.streams && m_handler.streams(m_path);
         if (streamed && m_handler.onStart) {
             m_handler.onStart(m_path);
@@ -214,6 +245,7 @@ private:
     // Streamed elements being built, innermost last; slots are reused, so a long array allocates no more of them.
     std::vector<std::unique_ptr<Element>> m_elements;
     std::size_t m_openElements = 0;
+    std::size_t m_held = 0;
 };
 
 } // namespace

@@ -39,6 +39,10 @@ struct StreamedValues {
     // A complete element of a streamed array; `path` ends with its index. Streamed arrays inside it were handed
     // on first and are empty here. The handler may take the element's contents.
     std::function<void(const Path& path, Json& element)> onElement;
+    // About how many bytes the trees being built hold now (the document's own and each element not yet handed on),
+    // after each value, key or container built into them; it may throw to stop a text whose tree would grow too
+    // large. An element's bytes leave the count once it has been handed on.
+    std::function<void(std::size_t heldBytes)> onHeld;
 };
 
 // Parses as parse does (the same errors, the same nesting bound), handing elements on as `handler` says. An error

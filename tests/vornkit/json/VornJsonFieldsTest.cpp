@@ -272,6 +272,17 @@ TEST(VornJsonFieldsTest, IntegerReadersTakeWholeNumbersHoweverWrittenAndRefuseTh
         {"0.99999999999999999999", std::nullopt, fraction},
         {"-41.999999999999999999999", std::nullopt, fraction},
         {"123456789012345.0000001", std::nullopt, fraction},
+        {"4503599627370495.5", std::nullopt, fraction},
+        // From 2^52 on every double is whole: a written fraction is out of range rather than read as a whole number.
+        {"4503599627370496.5", std::nullopt, range},
+        {"4503599627370497.25", std::nullopt, range},
+        {"-6755399441055744.5", std::nullopt, range},
+        {"9007199254740990.9", std::nullopt, range},
+        {"45035996273704965e-1", std::nullopt, range},
+        {"1e17", std::nullopt, range},
+        {"100000000000000000.5", std::nullopt, range},
+        {"4503599627370496.0", 4503599627370496LL, nullptr},
+        {"4503599627370497e0", 4503599627370497LL, nullptr},
         {"9007199254740991.0", 9007199254740991LL, nullptr},
         {"-9007199254740991.0", -9007199254740991LL, nullptr},
         // No double holds these exactly: 2^53 + 1 written with a fraction would be read as 2^53.

@@ -13,6 +13,7 @@
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceLocalKeys.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornUtf8.h"
@@ -255,7 +256,8 @@ void KeloStudioTools::importExposedEnvFile(const ExposedEnvFileFinding& finding)
         return;
     }
     const std::uint64_t generation = m_session.sessionGeneration();
-    m_context.runInBackground([this, finding, generation]() {
+    // The file is read and parsed on the worker (a .env may be megabytes); only the item is made here.
+    m_context.runInBackground([this, finding, generation, random = m_context.random()]() {
         std::optional<std::string> text;
         try {
             text = KeloUserFiles::readText(finding.fileURL, KeloUserFiles::maxDotEnvBytes);
@@ -263,20 +265,26 @@ void KeloStudioTools::importExposedEnvFile(const ExposedEnvFileFinding& finding)
         }
         // The file may have changed since the scan read it; text that is not UTF-8 cannot be read as .env.
         if (text && !VornUtf8::isValid(*text)) {
+            vornSecureWipe(*text);
             text.reset();
         }
-        m_context.postToSelf([this, finding, generation, text = std::move(text)]() {
+        const bool wasRead = text.has_value();
+        std::size_t skippedLines = 0;
+        std::vector<EnvEntry> entries;
+        if (text) {
+            entries = ImportExportEngine::parseDotEnv(*text, *random, &skippedLines);
+            vornSecureWipe(*text);
+        }
+        m_context.postToSelf([this, finding, generation, wasRead, skippedLines, entries = std::move(entries)]() mutable {
             if (!m_session.isUnlocked() || generation != m_session.sessionGeneration()) {
                 return;
             }
             // Folder and file names are bytes, not text: the vault can only store them as valid UTF-8.
             const std::string shownPath = VornUtf8::repaired(finding.displayPath);
-            if (!text) {
+            if (!wasRead) {
                 m_context.showToast(m_context.t("Could not read " + shownPath, shownPath + " okunamadı"), true);
                 return;
             }
-            std::size_t skippedLines = 0;
-            std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(*text, *m_context.random(), &skippedLines);
             // A line holding a NUL cannot reach a process environment; the user hears that it was left out.
             const std::string skipped = std::to_string(skippedLines);
             const std::string skippedNote =

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelo/core/models/VaultDecodingBudget.h"
 #include "kelo/core/models/VaultDecodingError.h"
 #include "vornkit/core/VornSecureBuffer.h"
 #include "kelo/core/models/VaultRecordCoding.h"
@@ -33,17 +34,35 @@ Json parsed(Parse&& parse)
 
 bool isTopLevel(const VornJson::Path& path, std::string_view key) { return path.size() == 1 && path[0].isKey(key); }
 
+// Appends to a list whose every allocation is paid for and never refunded, so the old and the new block of a growth
+// are both counted.
+template <typename T>
+void pushCounted(std::vector<T>& list, T value, VaultDecodingBudget& budget)
+{
+    if (list.size() == list.capacity()) {
+        const std::size_t grown = std::max<std::size_t>(16, list.capacity() * 2);
+        budget.chargeSlots(grown, sizeof(T));
+        list.reserve(grown);
+    }
+    list.push_back(std::move(value));
+}
+
 // The tree decoding's result and error, without the tree of the whole text: a damaged vault of millions of
 // records costs about what its decoded records do. A first pass checks the syntax and keeps only the document's
 // own members, every array empty and every nested object without members (their types are all an error names);
 // the document's fields decode from that in their order. A second pass decodes the items one element at a time
-// and reads the folders, whose errors come after the items' as in the tree.
+// and reads the folders, whose errors come after the items' as in the tree. What it keeps is held to the text's
+// budget, and so is the tree of the element being read: a record decoded from a tree takes about the tree again, so
+// the tree may take half of what is left.
 VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, VornRandomSource& random,
                              const VaultItemVisitor* visitItem)
 {
     VornJson::StreamedValues shapeOnly;
     shapeOnly.streams = [](const VornJson::Path&) { return true; };
     shapeOnly.keeps = [](const VornJson::Path& member) { return member.size() == 1; };
+    // Members left out still stand as null under their keys: an object of millions of them is held to the budget.
+    const VaultDecodingBudget shapeBudget(text.size());
+    shapeOnly.onHeld = [&shapeBudget](std::size_t held) { shapeBudget.requireRoom(held); };
     Json shape = parsed([&] { return VornJson::parseStreaming(text, shapeOnly); });
 
     std::optional<Json> foldersValue;
@@ -56,6 +75,7 @@ VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, Vorn
     VaultDocument document = VaultDocument::fromJson(shape, clock, random);
 
     const VaultRecordCoding::Sources sources{&clock, &random};
+    VaultDecodingBudget budget(text.size());
     std::vector<VaultItem> items;
     std::optional<VaultDecodingError> itemError;
     std::vector<std::string> folders;
@@ -69,6 +89,7 @@ VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, Vorn
         return member.size() == 1 ? member[0].isKey("items") || member[0].isKey("folders") : member[0].isKey("items");
     };
     // A repeated key's later array replaces the earlier, as in the tree.
+    records.onHeld = [&budget](std::size_t held) { budget.requireRoom(2 * held); };
     records.onStart = [&](const VornJson::Path& array) {
         if (array.size() != 1) {
             return;
@@ -91,13 +112,17 @@ VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, Vorn
                 return;
             }
             try {
-                items.push_back(VaultRecordCoding::fromJson<VaultItem>(element, VaultCoding::indexPath("items", index), sources));
+                VaultItem item = VaultRecordCoding::fromJson<VaultItem>(element, VaultCoding::indexPath("items", index), sources);
+                budget.charge(VaultDecodingBudget::itemBytes(item) - sizeof(VaultItem));
+                pushCounted(items, std::move(item), budget);
             } catch (const VaultDecodingError& e) {
                 itemError = e;
             }
         } else if (!folderError) {
             try {
-                folders.push_back(VaultCoding::asString(element, VaultCoding::indexPath("folders", index)));
+                std::string folder = VaultCoding::asString(element, VaultCoding::indexPath("folders", index));
+                budget.chargeString(folder.size());
+                pushCounted(folders, std::move(folder), budget);
             } catch (const VaultDecodingError& e) {
                 folderError = e;
             }

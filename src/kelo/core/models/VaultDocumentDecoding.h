@@ -17,7 +17,8 @@ namespace VaultDocumentDecoding {
 // Readable bytes decodePadded needs after the text.
 inline constexpr std::size_t padding = VaultDocumentFastDecoder::padding;
 
-// Throws VaultDecodingError (notJSON for bytes that are not JSON) and nothing else for bad content.
+// Throws VaultDecodingError (notJSON for bytes that are not JSON; dataCorrupted without a path for records that
+// would keep more than the text's budget allows) and nothing else for bad content.
 [[nodiscard]] VaultDocument decode(std::span<const std::uint8_t> bytes, const VornClock& clock,
                                    VornRandomSource& random);
 // The same for text followed by readable bytes up to `readable` past its start, at least `padding` more than the

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelo/core/models/VaultDecodingBudget.h"
 #include "kelo/core/models/VaultRecordCoding.h"
 #include "kelo/core/models/VaultStrictJsonReader.h"
 #include "vornkit/core/VornBase64.h"
@@ -16,10 +17,6 @@
 
 namespace VaultDocumentFastDecoder {
 namespace {
-
-// The fewest bytes of text a vault's item takes in practice (its id and dates alone are 90); only a bound for
-// sizing the list up front.
-constexpr std::size_t minimumItemBytes = 128;
 
 VornUUID uuid(VaultStrictJsonReader& in)
 {
@@ -39,19 +36,31 @@ VornISO8601::Seconds date(VaultStrictJsonReader& in)
     return *parsed;
 }
 
-std::vector<std::uint8_t> base64(VaultStrictJsonReader& in)
+std::vector<std::uint8_t> base64(VaultStrictJsonReader& in, VaultDecodingBudget& budget)
 {
-    std::optional<std::vector<std::uint8_t>> bytes = VornBase64::decode(in.string());
+    const std::string_view encoded = in.string();
+    budget.charge(encoded.size() / 4 * 3);
+    std::optional<std::vector<std::uint8_t>> bytes = VornBase64::decode(encoded);
     if (!bytes) {
         VaultStrictJsonReader::unusual();
     }
     return std::move(*bytes);
 }
 
-std::vector<std::string> strings(VaultStrictJsonReader& in)
+std::string ownText(VaultStrictJsonReader& in, VaultDecodingBudget& budget)
 {
+    const std::string_view value = in.string();
+    budget.chargeString(value.size());
+    return std::string(value);
+}
+
+std::vector<std::string> strings(VaultStrictJsonReader& in, VaultDecodingBudget& budget)
+{
+    const std::size_t count = in.countElements();
+    budget.chargeSlots(count, sizeof(std::string));
     std::vector<std::string> out;
-    in.array([&] { out.emplace_back(in.string()); });
+    out.reserve(count);
+    in.array([&] { out.push_back(ownText(in, budget)); });
     return out;
 }
 
@@ -109,10 +118,11 @@ std::uint64_t forEachField(VaultStrictJsonReader& in, const KeyTable<N>& table, 
 template <typename T>
 inline constexpr bool isRecordList = VaultRecordCoding::isRecordList<T>;
 
-// Where fallbacks come from, and who takes the items if the document keeps none.
+// Where fallbacks come from, who takes the items if the document keeps none, and what all may keep.
 struct Context {
     VaultRecordCoding::Sources sources;
     const VaultItemVisitor* visitItem = nullptr;
+    VaultDecodingBudget* budget = nullptr;
 };
 
 template <typename Record>
@@ -121,6 +131,11 @@ Record record(VaultStrictJsonReader& in, const Context& context);
 template <typename T>
 std::vector<T> records(VaultStrictJsonReader& in, const Context& context)
 {
+    // Every list is counted first and its records paid for before one is built: a list of empty objects stops at
+    // once, and the records are built in their final place instead of moved at every growth (the memory of two
+    // lists is never held at once). Items handed to a visitor are kept there, so they count the same.
+    const std::size_t count = in.countElements();
+    context.budget->chargeSlots(count, sizeof(T));
     std::vector<T> out;
     if constexpr (std::is_same_v<T, VaultItem>) {
         if (context.visitItem != nullptr) {
@@ -128,10 +143,9 @@ std::vector<T> records(VaultStrictJsonReader& in, const Context& context)
             in.array([&] { (*context.visitItem)(index++, record<T>(in, context)); });
             return out;
         }
-        // A vault's items are counted first, so they are built once in their final place instead of moved at
-        // every growth (and the memory of two lists is never held at once). Capped by what a real item takes at
-        // least, so a list of empty objects cannot ask for gigabytes.
-        out.reserve(std::min(in.countElements(), in.remainingBytes() / minimumItemBytes));
+    }
+    out.reserve(count);
+    if constexpr (std::is_same_v<T, VaultItem>) {
         vornAdviseLargePages(out.data(), out.capacity() * sizeof(T));
     }
     in.array([&] { out.push_back(record<T>(in, context)); });
@@ -143,7 +157,7 @@ void fastValue(VaultStrictJsonReader& in, const Context& context, T& out)
 {
     using Date = VaultCoding::Date;
     if constexpr (std::is_same_v<T, std::string>) {
-        out = in.string();
+        out = ownText(in, *context.budget);
     } else if constexpr (std::is_same_v<T, bool>) {
         out = in.boolean();
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
@@ -153,9 +167,9 @@ void fastValue(VaultStrictJsonReader& in, const Context& context, T& out)
     } else if constexpr (std::is_same_v<T, VornUUID>) {
         out = uuid(in);
     } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-        out = strings(in);
+        out = strings(in, *context.budget);
     } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
-        out = base64(in);
+        out = base64(in, *context.budget);
     } else if constexpr (std::is_same_v<T, VaultItemKind>) {
         const std::optional<VaultItemKind> kind = VaultItemKinds::fromRaw(in.string());
         if (!kind) {
@@ -207,6 +221,9 @@ Record record(VaultStrictJsonReader& in, const Context& context)
             (fallBack(std::get<J>(fields), Keys::sortedPosition[J]), ...);
         }(std::make_index_sequence<Keys::count>{});
     }
+    if constexpr (std::is_same_v<Record, VaultItem>) {
+        context.budget->charge(VaultDecodingBudget::partBytes(out));
+    }
     return out;
 }
 
@@ -225,7 +242,8 @@ std::optional<VaultDocument> decode(const std::uint8_t* bytes, std::size_t size,
     }
     try {
         VaultStrictJsonReader in(text, text + size, text + readable);
-        VaultDocument document = record<VaultDocument>(in, Context{{&clock, &random}, visitItem});
+        VaultDecodingBudget budget(size);
+        VaultDocument document = record<VaultDocument>(in, Context{{&clock, &random}, visitItem, &budget});
         // Nothing but white space may follow the document.
         if (!in.atEnd()) {
             return std::nullopt;

@@ -5,7 +5,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <regex>
+#include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "CommaDecimalLocale.h"
@@ -280,6 +284,51 @@ TEST_F(KeloStudioToolsTest, ExposedEnvFileBecomesABundleAndAFifoIsRefused)
     vm.tools().importExposedEnvFile(ExposedEnvFileFinding::make(api / ".env", "~/api/.env", 0, {}, std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage() == "Could not read ~/api/.env"; }));
     EXPECT_TRUE(vm.context().toastIsError());
+}
+
+// The system's random source, counting which threads draw from it.
+class ThreadCountingRandom final : public VornRandomSource {
+public:
+    explicit ThreadCountingRandom(std::thread::id gui) : m_gui(gui) {}
+    void fill(std::span<std::uint8_t> out) override
+    {
+        systemRandom().fill(out);
+        const std::lock_guard lock(m_mutex);
+        ++(std::this_thread::get_id() == m_gui ? m_onGUI : m_elsewhere);
+    }
+    [[nodiscard]] std::pair<int, int> drawsOnGUIAndElsewhere()
+    {
+        const std::lock_guard lock(m_mutex);
+        return {m_onGUI, m_elsewhere};
+    }
+
+private:
+    std::thread::id m_gui;
+    std::mutex m_mutex;
+    int m_onGUI = 0;
+    int m_elsewhere = 0;
+};
+
+TEST_F(KeloStudioToolsTest, ExposedEnvFileIsParsedOnAWorker)
+{
+    // Each parsed entry draws its id: those draws show on which thread the file was parsed.
+    auto counting = std::make_shared<ThreadCountingRandom>(std::this_thread::get_id());
+    random = counting;
+    KeloStudioViewModel& vm = openVault();
+    const fs::path api = makeFolder("api");
+    constexpr int keys = 40;
+    std::string text;
+    for (int i = 0; i < keys; ++i) {
+        text += "KEY_" + std::to_string(i) + "=value\n";
+    }
+    VornTestFiles::writeText(api / ".env", text);
+    const auto [guiBefore, elsewhereBefore] = counting->drawsOnGUIAndElsewhere();
+    vm.tools().importExposedEnvFile(ExposedEnvFileFinding::make(api / ".env", "~/api/.env", keys, {}, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return vm.context().toastMessage().has_value(); }));
+    EXPECT_EQ(vm.context().toastMessage(), "Imported 40 keys from ~/api/.env");
+    const auto [guiAfter, elsewhereAfter] = counting->drawsOnGUIAndElsewhere();
+    EXPECT_GE(elsewhereAfter - elsewhereBefore, keys);
+    EXPECT_LT(guiAfter - guiBefore, keys);
 }
 
 TEST_F(KeloStudioToolsTest, ExposedEnvFileImportSaysWhichLinesItLeftOut)
