@@ -416,7 +416,7 @@ struct FolderNames {
             }
             name.shrink_to_fit();
             // A map node holds the two texts and a few pointers beside them.
-            constexpr std::size_t nodeBytes = 2 * sizeof(std::string) + 4 * sizeof(void*);
+            const std::size_t nodeBytes = ImportReport::Budget::blockCost(2 * sizeof(std::string) + 4 * sizeof(void*));
             budget->spend(nodeBytes + ImportReport::Budget::textCost(id) + ImportReport::Budget::textCost(name), path);
             names.emplace(std::move(id), std::move(name));
         } catch (const ImportExportError& error) {
@@ -628,7 +628,8 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
         // Every item in a folder keeps its own copy of the name, so a long one is no tag, and each copy is counted.
         if (const auto folder = folders.names.find(*folderIds[i]);
             folder != folders.names.end() && !folder->second.empty()) {
-            budget.spend(sizeof(std::string) + ImportReport::Budget::textCost(folder->second),
+            budget.spend(ImportReport::Budget::blockCost(sizeof(std::string)) +
+                             ImportReport::Budget::textCost(folder->second),
                          indexPath(itemsPath, i));
             items[i].tags.push_back(folder->second);
         }

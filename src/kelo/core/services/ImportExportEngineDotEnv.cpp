@@ -253,8 +253,10 @@ KeyForm keyForm(TextView key)
             return KeyForm::unwritable;
         }
     }
-    // The reader strips one leading "export " before looking for the key, and only after it has looked for "#".
-    return key.front() == U'#' || key.starts_with(U"export ") ? KeyForm::afterExport : KeyForm::plain;
+    // The reader strips one leading "export " before looking for the key, and only after it has looked for "#"; it
+    // drops a byte-order mark that starts the text.
+    return key.front() == U'#' || key.front() == U'\uFEFF' || key.starts_with(U"export ") ? KeyForm::afterExport
+                                                                                         : KeyForm::plain;
 }
 
 // Hands each line of valid UTF-8 text to `visit` as a view into it, split at every line-break character. No line

@@ -37,8 +37,8 @@ struct DotEnvLeftOut {
 
 // The .env text of the entries, one "KEY=value" line each (a "# comment" line first when the comment is not
 // blank; a multi-line comment gives one comment line per line), joined and ended by LF; empty when nothing is
-// written. Entries whose trimmed key is blank are skipped with their comment. A key starting with "#" or
-// "export " is written after "export ", which the reader strips. For every written entry, parseDotEnv gives back
+// written. Entries whose trimmed key is blank are skipped with their comment. A key starting with "#", "export "
+// or a byte-order mark is written after "export ", which the reader strips. For every written entry, parseDotEnv gives back
 // the trimmed key, the exact value and the comment (its line breaks as LF; a blank comment as none); an entry
 // that no line can give back (a key holding "=", a line break or NUL, a value holding NUL) throws
 // SSHAndEnvError::unwritableEnvEntry naming its key, and nothing is written.

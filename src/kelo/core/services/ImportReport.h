@@ -80,8 +80,11 @@ struct ImportReport {
         [[nodiscard]] std::size_t spent() const noexcept { return m_spent; }
         [[nodiscard]] std::size_t allowed() const noexcept { return m_allowed; }
 
-        // The memory a kept text takes beyond its own object: nothing for a short one held inside it.
+        // The memory a kept text takes beyond its own object, as the allocator gives it: nothing for a short one
+        // held inside the object.
         [[nodiscard]] static std::size_t textCost(const std::string& text) noexcept;
+        // What the allocator takes for one block of `bytes`.
+        [[nodiscard]] static std::size_t blockCost(std::size_t bytes) noexcept;
         // The memory one item takes with everything it holds.
         [[nodiscard]] static std::size_t itemCost(const VaultItem& item) noexcept;
         [[nodiscard]] static std::size_t entryCost(const EnvEntry& entry) noexcept;

@@ -209,9 +209,11 @@ TEST(DotEnvTextTest, WrittenCommentsReadBackAsTheyWere)
 
 TEST(DotEnvTextTest, KeysTheReaderWouldChangeReadBackOrRefuseTheWholeTextByName)
 {
-    // Keys starting with "#" or "export " come back through the "export " the writer puts before them.
-    const std::vector<EnvEntry> kept = {entry("export A", "1"), entry("#B", "2"), entry("# C", "3"),
-                                        entry("export  D", "4"), entry("export", "5"), entry("#", "6")};
+    // Keys starting with "#", "export " or a byte-order mark (dropped at the text's start) come back through the
+    // "export " the writer puts before them.
+    const std::vector<EnvEntry> kept = {entry("\uFEFFFIRST", "0"), entry("export A", "1"), entry("#B", "2"),
+                                        entry("# C", "3"),          entry("export  D", "4"), entry("export", "5"),
+                                        entry("#", "6")};
     const std::vector<EnvEntry> back = parseDotEnv(serializeDotEnv(kept), systemRandom());
     ASSERT_EQ(back.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
