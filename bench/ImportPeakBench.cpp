@@ -1,6 +1,9 @@
 // Every importer on its largest inputs: 100k ordinary items (and one more than an import takes), one field filling
 // the input, one record of millions of parts, and empty records filling the input limit (21M of them where three bytes make one), refused or
-// imported. Each case runs in a child forked from this small process: the child makes the input, sets its memory
+// imported. Then every hostile shape of ImportBenchDocuments at two sizes, the largest an import takes and a quarter
+// of it, reported as `peak_over_input` (the larger import's peak over its input), `goal_peak_over_input` (what
+// three times the input and 60 MB make of it: the peak must stay at or under it), `time_ratio` (the processor time
+// of the larger import over the smaller, over the ratio of their inputs: 1 is linear), and `items` of the larger. Each case runs in a child forked from this small process: the child makes the input, sets its memory
 // high-water mark back to what it holds then, imports, and reports.
 // Reported: the import's wall time (the benchmark's time), `import_cpu_ms`, its processor time (the import runs on
 // one thread, so on a busy machine this is the steadier figure), `import_peak_mb`, the child's peak resident memory
@@ -8,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -105,34 +109,8 @@ void measure(benchmark::State& state, const std::function<std::string()>& makeIn
     state.counters["items"] = report.items;
 }
 
-// `count` copies of `record` between `head` and `tail`, joined by `separator`; `record` may name its number "#".
-std::string records(std::string_view head, std::string_view record, std::string_view separator,
-                    std::string_view tail, std::size_t count)
-{
-    const std::size_t mark = record.find('#');
-    std::string text(head);
-    text.reserve(head.size() + count * (record.size() + separator.size() + (mark == std::string_view::npos ? 0 : 12)) + tail.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) {
-            text += separator;
-        }
-        if (mark == std::string_view::npos) {
-            text += record;
-        } else {
-            text += record.substr(0, mark);
-            text += std::to_string(i);
-            text += record.substr(mark + 1);
-        }
-    }
-    text += tail;
-    return text;
-}
-
-// As many records as fit the input limit, at least one byte of it left for the rest.
-std::size_t fitting(std::size_t limit, std::string_view record, std::string_view separator)
-{
-    return (limit - 64) / (record.size() + separator.size());
-}
+using ImportBenchDocuments::fitting;
+using ImportBenchDocuments::records;
 
 std::size_t bitwarden(const std::string& input)
 {
@@ -428,6 +406,63 @@ void BM_DotEnvOneLongComment(benchmark::State& state)
 {
     measure(state, [] { return oneLongField("# ", "\nK=v\n"); }, dotEnv);
 }
+
+// The import of a format, as the application calls it: refused with an error or giving its items.
+std::function<std::size_t(const std::string&)> importOf(ImportBenchDocuments::Format format)
+{
+    using ImportBenchDocuments::Format;
+    switch (format) {
+    case Format::bitwarden:
+        return bitwarden;
+    case Format::onePassword:
+        return onePassword;
+    case Format::keePass:
+        return keePass;
+    case Format::csv:
+        return csv;
+    case Format::dotEnv:
+        break;
+    }
+    return dotEnv;
+}
+
+void measureShape(benchmark::State& state, const ImportBenchDocuments::HostileShape& shape)
+{
+    const std::size_t large = shape.format == ImportBenchDocuments::Format::dotEnv ? maxDotEnv : maxInput;
+    const auto import = importOf(shape.format);
+    ChildReport big;
+    ChildReport small;
+    for (auto _ : state) {
+        small = runInChild([&] { return shape.make(large / 4); }, import);
+        big = runInChild([&] { return shape.make(large); }, import);
+        if (!big.ran || !small.ran) {
+            state.SkipWithError("the child did not report");
+            return;
+        }
+        state.SetIterationTime(big.wallMs / 1e3);
+    }
+    const double inputRatio = big.inputMB / std::max(small.inputMB, 1e-9);
+    state.counters["input_mb"] = big.inputMB;
+    state.counters["import_peak_mb"] = big.peakMB;
+    state.counters["peak_over_input"] = big.peakMB / big.inputMB;
+    state.counters["goal_peak_over_input"] = (3 * big.inputMB + 60) / big.inputMB;
+    // Below a few milliseconds the clock's grain decides the ratio; such an import is linear enough.
+    state.counters["time_ratio"] =
+        big.cpuMs < 20 ? 1.0 : (big.cpuMs / std::max(small.cpuMs, 1.0)) / inputRatio;
+    state.counters["items"] = big.items;
+    state.counters["small_items"] = small.items;
+}
+
+const bool hostileShapesRegistered = [] {
+    for (ImportBenchDocuments::HostileShape& shape : ImportBenchDocuments::hostileShapes()) {
+        benchmark::RegisterBenchmark(("BM_HostileShape/" + shape.name).c_str(),
+                                     [shape](benchmark::State& state) { measureShape(state, shape); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 #define IMPORT_CASE(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
 IMPORT_CASE(BM_Bitwarden100k);

@@ -384,18 +384,74 @@ bool isReadMember(const VornJson::Path& path)
     return false;
 }
 
+bool isFolderList(const VornJson::Path& path) { return path.size() == 1 && path[0].isKey("folders"); }
+
+// The folders, read one at a time as the document streams past: their names by id (a repeated id keeps its first
+// name), each counted against the budget, and the first fault, which waits until the document is judged. A name
+// longer than a tag may be is kept empty: it is never used.
+struct FolderNames {
+    std::map<std::string, std::string> names;
+    std::exception_ptr fault;
+
+    void restart()
+    {
+        names.clear();
+        fault = nullptr;
+    }
+
+    void read(Json& folder, const std::string& path, ImportReport::Budget* budget)
+    {
+        if (fault) {
+            return;
+        }
+        try {
+            requireObject(folder, path);
+            std::string id = requireText(folder, "id", path);
+            std::string name = requireText(folder, "name", path);
+            if (budget == nullptr) {
+                return;
+            }
+            if (name.size() > ImportExportError::maxSharedTagBytes) {
+                name.clear();
+            }
+            name.shrink_to_fit();
+            // A map node holds the two texts and a few pointers beside them.
+            const std::size_t nodeBytes = ImportReport::Budget::blockCost(2 * sizeof(std::string) + 4 * sizeof(void*));
+            budget->spend(nodeBytes + ImportReport::Budget::textCost(id) + ImportReport::Budget::textCost(name), path);
+            names.emplace(std::move(id), std::move(name));
+        } catch (const ImportExportError& error) {
+            if (error.errorCase() == ImportExportError::Case::tooMuchToKeep) {
+                throw;
+            }
+            fault = std::current_exception();
+        }
+    }
+};
+
 // How many records the last "items" list of the document holds, read without building them; `root` is the rest
 // of the document.
-std::size_t countRecords(std::string_view data, Json& root)
+std::size_t countRecords(std::string_view data, Json& root, FolderNames& folders)
 {
     std::size_t count = 0;
     VornJson::StreamedValues counting;
-    counting.streams = [](const VornJson::Path& path) { return path.size() == 1 && path[0].isKey("items"); };
+    counting.streams = [](const VornJson::Path& path) { return isRecordList(path) || isFolderList(path); };
     counting.keeps = [](const VornJson::Path& path) {
         return !(path.size() >= 3 && path[0].isKey("items") && path[1].inArray);
     };
-    counting.onStart = [&](const VornJson::Path&) { count = 0; };
-    counting.onElement = [&](const VornJson::Path&, Json&) { ++count; };
+    counting.onStart = [&](const VornJson::Path& path) {
+        if (isFolderList(path)) {
+            folders.restart();
+        } else {
+            count = 0;
+        }
+    };
+    counting.onElement = [&](const VornJson::Path& path, Json& element) {
+        if (path.size() == 2 && path[0].isKey("folders")) {
+            folders.read(element, indexPath("$.folders", path.back().index), nullptr);
+        } else {
+            ++count;
+        }
+    };
     try {
         root = VornJson::parseStreaming(data, counting);
     } catch (const VornJson::Error& error) {
@@ -404,9 +460,9 @@ std::size_t countRecords(std::string_view data, Json& root)
     return count;
 }
 
-// The checks of the document around its records, in the order they are made; gives the folders' names by id.
-std::map<std::string, std::string> judgedDocument(const Json& root, const std::string& rootPath,
-                                                  const std::string& itemsPath)
+// The checks of the document around its records, in the order they are made.
+void judgeDocument(const Json& root, const FolderNames& folders, const std::string& rootPath,
+                   const std::string& itemsPath)
 {
     requireObject(root, rootPath);
 
@@ -416,13 +472,11 @@ std::map<std::string, std::string> judgedDocument(const Json& root, const std::s
         throw ImportExportError(ImportExportError::Case::encryptedExport);
     }
 
-    // A repeated folder id keeps its first name.
-    std::map<std::string, std::string> folders;
-    forEachObject(root, "folders", rootPath, [&](const Json& folder, const std::string& path) {
-        std::string id = requireText(folder, "id", path);
-        std::string name = requireText(folder, "name", path);
-        folders.emplace(std::move(id), std::move(name));
-    });
+    // The folders were read as they streamed past; their list stands empty here when it was a list.
+    forEachObject(root, "folders", rootPath, [](const Json&, const std::string&) {});
+    if (folders.fault) {
+        std::rethrow_exception(folders.fault);
+    }
 
     const Json* entries = member(root, "items");
     if (entries == nullptr) {
@@ -431,7 +485,6 @@ std::map<std::string, std::string> judgedDocument(const Json& root, const std::s
     if (!entries->is_array()) {
         invalid(itemsPath, "expected an array");
     }
-    return folders;
 }
 
 } // namespace
@@ -450,9 +503,12 @@ std::vector<VaultItem> importBitwardenJSON(std::string_view data, const VornCloc
     return importBitwardenJSONReport(data, clock, random).items;
 }
 
-ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& clock, VornRandomSource& random)
+ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& clock, VornRandomSource& random,
+                                       ImportReport::Allowance allowance)
 {
     ImportExportError::requireImportableSize(data.size());
+    ImportReport::Budget budget(data.size(), allowance);
+    FolderNames folders;
     const std::string rootPath = "$";
     const std::string itemsPath = keyPath(rootPath, "items");
 
@@ -467,9 +523,9 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
     // with no item made; otherwise the items are made into a list of its final size.
     {
         Json counted;
-        const std::size_t expectedRecords = countRecords(data, counted);
+        const std::size_t expectedRecords = countRecords(data, counted, folders);
         if (expectedRecords > ImportExportError::maxImportItems) {
-            (void)judgedDocument(counted, rootPath, itemsPath);
+            judgeDocument(counted, folders, rootPath, itemsPath);
             ImportExportError::requireImportableItemCount(expectedRecords);
         }
         items.reserve(expectedRecords);
@@ -486,11 +542,14 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
     const auto reading = [&] { return !recordFault && recordCount < ImportExportError::maxImportItems; };
     VornJson::StreamedValues records;
     records.streams = [](const VornJson::Path& path) {
-        return isRecordList(path) || isFieldList(path) || isURIList(path);
+        return isRecordList(path) || isFieldList(path) || isURIList(path) || isFolderList(path);
     };
     records.keeps = isReadMember;
     records.onStart = [&](const VornJson::Path& path) {
-        if (isFieldList(path)) {
+        if (isFolderList(path)) {
+            // As in a tree, a repeated "folders" key's last list is the one that counts.
+            folders.restart();
+        } else if (isFieldList(path)) {
             parts.clearFields();
         } else if (isURIList(path)) {
             parts.clearURIs();
@@ -502,6 +561,10 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
         }
     };
     records.onElement = [&](const VornJson::Path& path, Json& element) {
+        if (path.size() == 2 && path[0].isKey("folders")) {
+            folders.read(element, indexPath(keyPath(rootPath, "folders"), path[1].index), &budget);
+            return;
+        }
         if (path.size() == 4) {
             if (reading()) {
                 parts.readField(element, indexPath(keyPath(indexPath(itemsPath, path[1].index), "fields"), path[3].index),
@@ -525,13 +588,21 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
                 const std::string path = indexPath(itemsPath, index);
                 std::optional<std::string> folderId;
                 requireObject(element, path);
-                items.push_back(readItem(element, path, folderId, parts, clock, random));
+                VaultItem item = readItem(element, path, folderId, parts, clock, random);
+                budget.spend(ImportReport::Budget::itemCost(item) + sizeof(folderId) +
+                                 (folderId ? ImportReport::Budget::textCost(*folderId) : 0),
+                             path);
+                items.push_back(std::move(item));
                 folderIds.push_back(std::move(folderId));
                 if (parts.fieldsCut) {
                     warnings.push_back({ImportReport::Warning::partsLeftOut, 0,
                                         ImportReport::noticeTitle(items.back().title), ImportReport::PartList::customFields});
+                    budget.spend(ImportReport::Budget::noticeCost(warnings.back()), path);
                 }
-            } catch (const ImportExportError&) {
+            } catch (const ImportExportError& error) {
+                if (error.errorCase() == ImportExportError::Case::tooMuchToKeep) {
+                    throw;
+                }
                 recordFault = std::current_exception();
                 dropItems();
             }
@@ -545,7 +616,7 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
     } catch (const VornJson::Error& error) {
         throw ImportExportError(ImportExportError::Case::invalidJSON, error.problem());
     }
-    const std::map<std::string, std::string> folders = judgedDocument(root, rootPath, itemsPath);
+    judgeDocument(root, folders, rootPath, itemsPath);
     ImportExportError::requireImportableItemCount(recordCount);
     if (recordFault) {
         std::rethrow_exception(recordFault);
@@ -554,9 +625,12 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
         if (!folderIds[i]) {
             continue;
         }
-        // Every item in a folder keeps its own copy of the name, so a long one is no tag.
-        if (const auto folder = folders.find(*folderIds[i]); folder != folders.end() && !folder->second.empty() &&
-                                                             folder->second.size() <= ImportExportError::maxSharedTagBytes) {
+        // Every item in a folder keeps its own copy of the name, so a long one is no tag, and each copy is counted.
+        if (const auto folder = folders.names.find(*folderIds[i]);
+            folder != folders.names.end() && !folder->second.empty()) {
+            budget.spend(ImportReport::Budget::blockCost(sizeof(std::string)) +
+                             ImportReport::Budget::textCost(folder->second),
+                         indexPath(itemsPath, i));
             items[i].tags.push_back(folder->second);
         }
     }

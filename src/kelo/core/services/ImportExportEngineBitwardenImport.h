@@ -25,8 +25,10 @@ namespace ImportExportEngine {
                                                          const VornClock& clock,
                                                          VornRandomSource& random);
 // The same import, with a notice for every record whose custom fields went beyond ImportReport::maxItemParts: its
-// first ones are kept, the rest only checked.
+// first ones are kept, the rest only checked. The items, their folder tags and the folders are counted against the
+// import's budget: past it the import throws tooMuchToKeep naming the record or folder.
 [[nodiscard]] ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& clock,
-                                                     VornRandomSource& random);
+                                                     VornRandomSource& random,
+                                                     ImportReport::Allowance allowance = {});
 
 } // namespace ImportExportEngine

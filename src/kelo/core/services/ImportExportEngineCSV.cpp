@@ -112,15 +112,21 @@ std::string trimmedInPlace(std::string& cell)
     return std::move(cell);
 }
 
-std::vector<std::string> splitTags(std::string_view cell)
+// The tags of a cell, at most ImportReport::maxItemParts of them; `cut` tells whether there were more.
+std::vector<std::string> splitTags(std::string_view cell, bool& cut)
 {
     std::vector<std::string> tags;
+    cut = false;
     std::size_t start = 0;
     while (start <= cell.size()) {
         const std::size_t end = std::min(cell.find_first_of(";,", start), cell.size());
-        std::string piece = VornUnicodeText::trimmed(cell.substr(start, end - start));
+        const std::string_view piece = VornPlainText::trimWhitespaceAndNewlines(cell.substr(start, end - start));
         if (!piece.empty()) {
-            tags.push_back(std::move(piece));
+            if (tags.size() == ImportReport::maxItemParts) {
+                cut = true;
+                break;
+            }
+            tags.push_back(VornUnicodeText::trimmed(piece));
         }
         start = end + 1;
     }
@@ -388,7 +394,8 @@ std::vector<std::vector<std::string>> parseCSVRows(std::string_view text)
     return rows;
 }
 
-ImportReport importCSVReport(std::string_view text, const VornClock& clock, VornRandomSource& random)
+ImportReport importCSVReport(std::string_view text, const VornClock& clock, VornRandomSource& random,
+                             ImportReport::Allowance allowance)
 {
     if (text.size() > ImportExportError::maxInputBytes) {
         throw ImportExportError(ImportExportError::Case::inputTooLarge);
@@ -410,7 +417,9 @@ ImportReport importCSVReport(std::string_view text, const VornClock& clock, Vorn
                                 "header row: no title, URL, username or password column");
     }
 
-    std::vector<VaultItem> items;
+    ImportReport::Budget budget(text.size(), allowance);
+    ImportReport report;
+    std::vector<VaultItem>& items = report.items;
     items.reserve(dataRows);
     CSVColumns::Cells cells;
     const auto keep = [&](std::size_t column, std::string& cell) { columns.keep(column, cell, cells); };
@@ -432,11 +441,17 @@ ImportReport importCSVReport(std::string_view text, const VornClock& clock, Vorn
         item.url = std::move(url);
         item.totpURI = trimmedInPlace(cells[CSVColumns::otp]);
         item.notes = trimmedInPlace(cells[CSVColumns::notes]);
-        item.tags = splitTags(VornUnicodeText::trimmed(cells[CSVColumns::tags]));
+        bool tagsCut = false;
+        item.tags = splitTags(VornUnicodeText::trimmed(cells[CSVColumns::tags]), tagsCut);
+        const std::string row = "row " + std::to_string(items.size() + 1);
+        budget.spend(ImportReport::Budget::itemCost(item), row);
         items.push_back(std::move(item));
+        if (tagsCut) {
+            report.warnings.push_back({ImportReport::Warning::partsLeftOut, 0,
+                                       ImportReport::noticeTitle(items.back().title), ImportReport::PartList::tags});
+            budget.spend(ImportReport::Budget::noticeCost(report.warnings.back()), row);
+        }
     }
-    ImportReport report;
-    report.items = std::move(items);
     if (const std::optional<std::size_t> quote = reader.unclosedQuote()) {
         report.warnings.push_back({ImportReport::Warning::unclosedQuote, reader.lineOf(*quote), {}, {}});
     }

@@ -28,12 +28,15 @@ void exportCSVFile(const std::vector<VaultItem>& items, const std::filesystem::p
 
 // One new login item per data row, in row order. Throws ImportExportError: invalidCSV when there is no data row
 // or the header has none of the title, URL, username and password words; inputTooLarge above
-// ImportExportError::maxInputBytes; invalidTextEncoding when the text is not UTF-8 (naming the line).
+// ImportExportError::maxInputBytes; invalidTextEncoding when the text is not UTF-8 (naming the line); tooMuchToKeep
+// (naming the row) when the items would pass the import's budget.
 [[nodiscard]] std::vector<VaultItem> importCSV(std::string_view text,
                                                const VornClock& clock,
                                                VornRandomSource& random);
-// The same items, with a warning `unclosedQuote` naming the line of a quote that the text never closes.
-[[nodiscard]] ImportReport importCSVReport(std::string_view text, const VornClock& clock, VornRandomSource& random);
+// The same items, with a warning `unclosedQuote` naming the line of a quote that the text never closes, and
+// `partsLeftOut` for a row of more than ImportReport::maxItemParts tags.
+[[nodiscard]] ImportReport importCSVReport(std::string_view text, const VornClock& clock, VornRandomSource& random,
+                                           ImportReport::Allowance allowance = {});
 
 // The rows of the text, each a list of raw (untrimmed) cells. A leading byte-order mark is dropped, quotes may
 // open anywhere in a cell, CR, LF and CRLF end rows, and rows of one empty cell are dropped. Cannot fail.

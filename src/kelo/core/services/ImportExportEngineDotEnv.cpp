@@ -253,8 +253,10 @@ KeyForm keyForm(TextView key)
             return KeyForm::unwritable;
         }
     }
-    // The reader strips one leading "export " before looking for the key, and only after it has looked for "#".
-    return key.front() == U'#' || key.starts_with(U"export ") ? KeyForm::afterExport : KeyForm::plain;
+    // The reader strips one leading "export " before looking for the key, and only after it has looked for "#"; it
+    // drops a byte-order mark that starts the text.
+    return key.front() == U'#' || key.front() == U'\uFEFF' || key.starts_with(U"export ") ? KeyForm::afterExport
+                                                                                         : KeyForm::plain;
 }
 
 // Hands each line of valid UTF-8 text to `visit` as a view into it, split at every line-break character. No line
@@ -319,8 +321,14 @@ constexpr std::string_view secretWords[] = {"SECRET",     "KEY",     "TOKEN", "P
 
 } // namespace
 
-std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skippedLines)
+std::vector<EnvEntry> parseDotEnvLines(std::string_view text, DotEnvLeftOut& leftOut, ImportReport::Allowance allowance)
 {
+    // A byte-order mark some editors put first is no part of the first key, as in a CSV file.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(byteOrderMark)) {
+        text.remove_prefix(byteOrderMark.size());
+    }
+    ImportReport::Budget budget(text.size(), allowance);
     // Lines are read as views into valid UTF-8; text that is not gets each invalid sequence replaced first.
     std::string repairedText;
     if (!VornUtf8::isValid(text)) {
@@ -328,7 +336,7 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skipp
         text = repairedText;
     }
     std::vector<EnvEntry> entries;
-    std::size_t skipped = 0;
+    leftOut = {};
     // Comment lines in a row make one comment, a line each, so a multi-line comment the writer split reads back.
     std::optional<std::string> pendingComment;
     forEachLine(text, [&](std::string_view line) {
@@ -339,6 +347,9 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skipp
             return;
         }
         if (line.front() == '#') {
+            if (leftOut.overBudget > 0) {
+                return; // no entry is kept any more, so neither is its comment
+            }
             if (pendingComment) {
                 pendingComment->push_back('\n');
             } else {
@@ -358,29 +369,57 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skipp
         if (key.empty()) {
             return;
         }
+        if (leftOut.overBudget > 0) {
+            ++leftOut.overBudget;
+            return;
+        }
         std::string value = unquoteEnvValue(trimBlanks(line.substr(equals + 1)));
         // A NUL cannot pass into a process environment intact, so such a line makes no entry.
         if (key.find('\0') != std::string_view::npos || value.find('\0') != std::string::npos) {
-            ++skipped;
+            ++leftOut.nulLines;
             return;
         }
         std::string keyText(key);
         const bool isSecret = isLikelySecretEnvKey(keyText);
-        entries.push_back(EnvEntry{VornUUID(), std::move(keyText), std::move(value), isSecret,
-                                   pendingComment ? std::move(*pendingComment) : std::string()});
+        EnvEntry entry{VornUUID(), std::move(keyText), std::move(value), isSecret,
+                       pendingComment ? std::move(*pendingComment) : std::string()};
         pendingComment.reset();
+        // Tiny lines make entries of many times their size: past the budget the rest are only counted.
+        if (!budget.trySpend(ImportReport::Budget::entryCost(entry))) {
+            ++leftOut.overBudget;
+            return;
+        }
+        entries.push_back(std::move(entry));
     });
+    return entries;
+}
+
+std::vector<EnvEntry> parseDotEnvLines(std::string_view text, std::size_t* skippedLines)
+{
+    DotEnvLeftOut leftOut;
+    std::vector<EnvEntry> entries = parseDotEnvLines(text, leftOut);
     if (skippedLines != nullptr) {
-        *skippedLines = skipped;
+        *skippedLines = leftOut.nulLines + leftOut.overBudget;
+    }
+    return entries;
+}
+
+std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random, DotEnvLeftOut& leftOut,
+                                  ImportReport::Allowance allowance)
+{
+    std::vector<EnvEntry> entries = parseDotEnvLines(text, leftOut, allowance);
+    for (EnvEntry& entry : entries) {
+        entry.id = VornUUID::random(random);
     }
     return entries;
 }
 
 std::vector<EnvEntry> parseDotEnv(std::string_view text, VornRandomSource& random, std::size_t* skippedLines)
 {
-    std::vector<EnvEntry> entries = parseDotEnvLines(text, skippedLines);
-    for (EnvEntry& entry : entries) {
-        entry.id = VornUUID::random(random);
+    DotEnvLeftOut leftOut;
+    std::vector<EnvEntry> entries = parseDotEnv(text, random, leftOut);
+    if (skippedLines != nullptr) {
+        *skippedLines = leftOut.nulLines + leftOut.overBudget;
     }
     return entries;
 }

@@ -251,7 +251,8 @@ void refuseTooManyEntries(std::span<const std::uint8_t> document, std::size_t pi
 namespace ImportExportEngine::detail {
 
 ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> document, const VornClock& clock,
-                                            VornRandomSource& random, std::size_t pieceBytes, std::size_t* scannedBytes)
+                                            VornRandomSource& random, std::size_t pieceBytes, std::size_t* scannedBytes,
+                                            ImportReport::Allowance allowance)
 {
     ImportExportError::requireImportableSize(document.size());
 
@@ -259,7 +260,7 @@ ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> docume
     refuseTooManyEntries(document, pieceBytes);
 
     const ParserHandle parser = makeParser();
-    KeePassXMLParserDelegate delegate(clock, random);
+    KeePassXMLParserDelegate delegate(clock, random, ImportReport::Budget(document.size(), allowance));
     delegate.reserveItems(
         expectedItems(std::string_view(reinterpret_cast<const char*>(document.data()), document.size())));
     ParseState state;
@@ -301,9 +302,9 @@ ImportReport importKeePassXMLReportInPieces(std::span<const std::uint8_t> docume
 namespace ImportExportEngine {
 
 ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document, const VornClock& clock,
-                                    VornRandomSource& random)
+                                    VornRandomSource& random, ImportReport::Allowance allowance)
 {
-    return detail::importKeePassXMLReportInPieces(document, clock, random, documentPieceBytes);
+    return detail::importKeePassXMLReportInPieces(document, clock, random, documentPieceBytes, nullptr, allowance);
 }
 
 std::vector<VaultItem> importKeePassXML(std::span<const std::uint8_t> document, const VornClock& clock,

@@ -25,10 +25,12 @@ namespace ImportExportEngine {
                                                       const VornClock& clock,
                                                       VornRandomSource& random);
 
-// The same import, also naming every entry it left out and why.
+// The same import, also naming every entry it left out and why. The items and the entries left out are counted
+// against the import's budget: past it the import throws ImportExportError::tooMuchToKeep naming the entry's line.
 [[nodiscard]] ImportReport importKeePassXMLReport(std::span<const std::uint8_t> document,
                                                   const VornClock& clock,
-                                                  VornRandomSource& random);
+                                                  VornRandomSource& random,
+                                                  ImportReport::Allowance allowance = {});
 
 } // namespace ImportExportEngine
 
@@ -41,6 +43,7 @@ namespace ImportExportEngine::detail {
                                                           const VornClock& clock,
                                                           VornRandomSource& random,
                                                           std::size_t pieceBytes,
-                                                          std::size_t* scannedBytes = nullptr);
+                                                          std::size_t* scannedBytes = nullptr,
+                                                          ImportReport::Allowance allowance = {});
 
 } // namespace ImportExportEngine::detail

@@ -246,8 +246,8 @@ enum class Making { nothing, flatItems, accountItems };
 // to be a list of objects.
 class OnePasswordReader {
 public:
-    OnePasswordReader(const VornClock& clock, VornRandomSource& random, Making making)
-        : m_clock(clock), m_random(random), m_making(making)
+    OnePasswordReader(const VornClock& clock, VornRandomSource& random, Making making, ImportReport::Budget budget)
+        : m_clock(clock), m_random(random), m_making(making), m_kept(budget)
     {
     }
 
@@ -300,12 +300,12 @@ public:
             m_form = Making::accountItems;
             m_itemCount = m_accounts.entries - m_accounts.archivedEntries;
             m_archivedCount = m_accounts.archivedEntries;
-            finish(m_accounts, std::move(m_accountsMalformed), report);
+            finish(m_accounts, std::move(m_accountsMalformed), m_accountsUnlisted, report);
         } else if (memberArray(root, "items") != nullptr && !m_flatBroken) {
             m_form = Making::flatItems;
             m_itemCount = m_flat.entries - m_flat.archivedEntries;
             m_archivedCount = m_flat.archivedEntries;
-            finish(m_flat, {}, report);
+            finish(m_flat, {}, 0, report);
         } else {
             throw ExternalVaultImportError::invalidOnePasswordJSON("no accounts list and no items list of objects");
         }
@@ -319,9 +319,11 @@ private:
         return it != parent.end() && it->is_array() ? &*it : nullptr;
     }
 
-    static void finish(WorkList& form, std::vector<SkippedRecord> malformed, ImportReport& report)
+    static void finish(WorkList& form, std::vector<SkippedRecord> malformed, std::size_t unlisted,
+                       ImportReport& report)
     {
         ImportExportError::requireImportableItemCount(form.entries);
+        report.unlistedSkips = unlisted;
         report.items = std::move(form.items);
         report.warnings = std::move(form.warnings);
         if (malformed.empty()) {
@@ -348,14 +350,17 @@ private:
         } else if (isAccounts(path)) {
             m_accounts.dropAfter({});
             m_accountsMalformed.clear();
+            m_accountsUnlisted = 0;
             m_accountsBroken = false;
             m_accountStart = m_vaultStart = {};
             m_accountMalformed.clear();
+            m_accountUnlisted = 0;
             m_vaultsBroken = m_vaultItemsBroken = false;
         } else if (isVaultsOfAccount(path)) {
             m_accounts.dropAfter(m_accountStart);
             m_vaultStart = m_accountStart;
             m_accountMalformed.clear();
+            m_accountUnlisted = 0;
             m_vaultsBroken = m_vaultItemsBroken = false;
         } else {
             m_accounts.dropAfter(m_vaultStart);
@@ -401,13 +406,17 @@ private:
             ++into.archivedEntries;
             if (make) {
                 into.archived.push_back({location(), ImportReport::SkipReason::archived});
+                m_kept.spend(ImportReport::Budget::skipCost(into.archived.back()), into.archived.back().location);
             }
         } else if (make) {
             bool fieldsCut = false;
-            into.items.push_back(OnePasswordItemReader::readItem(element, std::nullopt, m_clock, m_random, &fieldsCut));
+            VaultItem item = OnePasswordItemReader::readItem(element, std::nullopt, m_clock, m_random, &fieldsCut);
+            m_kept.spend(ImportReport::Budget::itemCost(item), location());
+            into.items.push_back(std::move(item));
             for (const ImportReport::PartList list : m_budget.takeCuts(fieldsCut)) {
                 into.warnings.push_back({ImportReport::Warning::partsLeftOut, 0,
                                          ImportReport::noticeTitle(into.items.back().title), list});
+                m_kept.spend(ImportReport::Budget::noticeCost(into.warnings.back()), location());
             }
         }
     }
@@ -422,16 +431,20 @@ private:
             m_accounts.dropAfter(m_accountStart);
         } else if (!vault.empty() && (memberArray(vault, "items") == nullptr || itemsBroken)) {
             m_accounts.dropAfter(start);
-            m_accountMalformed.push_back({vaultPath(path) + ".items", ImportReport::SkipReason::malformedList});
+            if (m_accountsMalformed.size() + m_accountMalformed.size() < ImportReport::maxListedSkips) {
+                m_accountMalformed.push_back({vaultPath(path) + ".items", ImportReport::SkipReason::malformedList});
+            } else {
+                ++m_accountUnlisted;
+            }
         } else {
-            tagWithVaultName(vault, start);
+            tagWithVaultName(vault, start, path);
         }
         m_vaultStart = m_accounts.mark();
     }
 
     // The vault's name joins the tags of its items that lack it; every item keeps its own copy of it, so a long
-    // one is no tag.
-    void tagWithVaultName(const Json& vault, const WorkList::Mark& start)
+    // one is no tag, and each copy is counted.
+    void tagWithVaultName(const Json& vault, const WorkList::Mark& start, const Path& path)
     {
         const Json* attrs = object(vault, "attrs");
         const std::optional<std::string> name = attrs != nullptr ? text(*attrs, "name") : std::nullopt;
@@ -441,6 +454,8 @@ private:
         for (std::size_t i = start.items; i < m_accounts.items.size(); ++i) {
             std::vector<std::string>& tags = m_accounts.items[i].tags;
             if (std::find(tags.begin(), tags.end(), *name) == tags.end()) {
+                m_kept.spend(ImportReport::Budget::blockCost(sizeof(std::string)) + ImportReport::Budget::textCost(*name),
+                             vaultPath(path));
                 tags.push_back(*name);
             }
         }
@@ -453,13 +468,19 @@ private:
             m_accounts.dropAfter({});
         } else if (!account.empty() && (memberArray(account, "vaults") == nullptr || m_vaultsBroken)) {
             m_accounts.dropAfter(m_accountStart);
-            m_accountsMalformed.push_back(
-                {indexed("accounts", path[1].index) + ".vaults", ImportReport::SkipReason::malformedList});
+            if (m_accountsMalformed.size() < ImportReport::maxListedSkips) {
+                m_accountsMalformed.push_back(
+                    {indexed("accounts", path[1].index) + ".vaults", ImportReport::SkipReason::malformedList});
+            } else {
+                ++m_accountsUnlisted;
+            }
         } else {
             m_accountsMalformed.insert(m_accountsMalformed.end(), std::make_move_iterator(m_accountMalformed.begin()),
                                        std::make_move_iterator(m_accountMalformed.end()));
+            m_accountsUnlisted += m_accountUnlisted;
         }
         m_accountMalformed.clear();
+        m_accountUnlisted = 0;
         m_vaultsBroken = m_vaultItemsBroken = false;
         m_accountStart = m_vaultStart = m_accounts.mark();
     }
@@ -468,6 +489,8 @@ private:
     VornRandomSource& m_random;
     Making m_making;
     ItemPartsBudget m_budget;
+    // What the made items, their tags and the listed skips keep, against the input's size.
+    ImportReport::Budget m_kept;
     Making m_form = Making::nothing;
     std::size_t m_itemCount = 0;
     std::size_t m_archivedCount = 0;
@@ -478,6 +501,9 @@ private:
     // accounts read whole, and of the open account.
     WorkList m_accounts;
     std::vector<SkippedRecord> m_accountsMalformed;
+    // Malformed lists beyond the listed ones, of the accounts read whole and of the open account.
+    std::size_t m_accountsUnlisted = 0;
+    std::size_t m_accountUnlisted = 0;
     bool m_accountsBroken = false;
     WorkList::Mark m_accountStart;
     WorkList::Mark m_vaultStart;
@@ -507,14 +533,15 @@ ImportReport readDocument(std::span<const std::uint8_t> data, OnePasswordReader&
 namespace ImportExportEngine {
 
 ImportReport importOnePasswordJSONReport(std::span<const std::uint8_t> data, const VornClock& clock,
-                                         VornRandomSource& random)
+                                         VornRandomSource& random, ImportReport::Allowance allowance)
 {
     ImportExportError::requireImportableSize(data.size());
     // A first reading only counts, so a document of more items than one import takes, or one that is no export,
     // is refused before any item is made; the second makes the items into lists of their final size.
-    OnePasswordReader counter(clock, random, Making::nothing);
+    const ImportReport::Budget budget(data.size(), allowance);
+    OnePasswordReader counter(clock, random, Making::nothing, budget);
     (void)readDocument(data, counter);
-    OnePasswordReader reader(clock, random, counter.form());
+    OnePasswordReader reader(clock, random, counter.form(), budget);
     reader.reserve(counter);
     return readDocument(data, reader);
 }
@@ -533,7 +560,7 @@ std::vector<VaultItem> importOnePasswordJSON(std::string_view data, const VornCl
 }
 
 ImportReport importOnePassword1PUXReport(const std::filesystem::path& file, const VornClock& clock,
-                                         VornRandomSource& random)
+                                         VornRandomSource& random, ImportReport::Allowance allowance)
 {
     const std::string extension = VornUnicodeText::lowercased(file.extension().string());
     if (extension == ".json" || extension == ".data") {
@@ -542,10 +569,10 @@ ImportReport importOnePassword1PUXReport(const std::filesystem::path& file, cons
         if (!bytes) {
             throw ImportExportError(ImportExportError::Case::inputTooLarge);
         }
-        return importOnePasswordJSONReport(*bytes, clock, random);
+        return importOnePasswordJSONReport(*bytes, clock, random, allowance);
     }
     const std::vector<std::uint8_t> exportData = OnePasswordArchive::readExportData(file);
-    return importOnePasswordJSONReport(exportData, clock, random);
+    return importOnePasswordJSONReport(exportData, clock, random, allowance);
 }
 
 std::vector<VaultItem> importOnePassword1PUX(const std::filesystem::path& file, const VornClock& clock,

@@ -34,12 +34,16 @@ namespace ImportExportEngine {
                                                            const VornClock& clock,
                                                            VornRandomSource& random);
 
-// The same imports, also naming every item, vault or account they left out and why.
+// The same imports, also naming every item, vault or account they left out and why (malformed vaults and accounts
+// beyond ImportReport::maxListedSkips only counted). The items, their tags and the archived records listed are
+// counted against the import's budget: past it the import throws ImportExportError::tooMuchToKeep.
 [[nodiscard]] ImportReport importOnePassword1PUXReport(const std::filesystem::path& file,
                                                        const VornClock& clock,
-                                                       VornRandomSource& random);
+                                                       VornRandomSource& random,
+                                                       ImportReport::Allowance allowance = {});
 [[nodiscard]] ImportReport importOnePasswordJSONReport(std::span<const std::uint8_t> data,
                                                        const VornClock& clock,
-                                                       VornRandomSource& random);
+                                                       VornRandomSource& random,
+                                                       ImportReport::Allowance allowance = {});
 
 } // namespace ImportExportEngine

@@ -10,7 +10,7 @@ namespace {
 using ImportExportCase = ImportExportError::Case;
 using ImportExportRow = VornErrorCaseRow<ImportExportCase>;
 
-constexpr std::array<ImportExportRow, 7> importExportErrorRows {{
+constexpr std::array<ImportExportRow, 8> importExportErrorRows {{
     {ImportExportCase::invalidJSON, "invalidJSON", "the Bitwarden JSON does not have the expected structure",
      "Could not parse Bitwarden JSON structure.", "Bitwarden JSON yapısı ayrıştırılamadı."},
     {ImportExportCase::emptyInput, "emptyInput", "the input is empty", "Input file is empty.", "Girdi dosyası boş."},
@@ -26,6 +26,9 @@ constexpr std::array<ImportExportRow, 7> importExportErrorRows {{
     {ImportExportCase::tooManyItems, "tooManyItems", "the input holds more items than one import takes",
      "The file holds more than 100,000 items. Split it and import the parts one by one.",
      "Dosyada 100.000'den fazla öğe var. Dosyayı bölüp parçaları tek tek içe aktarın."},
+    {ImportExportCase::tooMuchToKeep, "tooMuchToKeep", "the input would take many times its size in memory",
+     "The file holds far more records or parts than its size suggests, so it was not imported.",
+     "Dosya, boyutunun gösterdiğinden çok daha fazla kayıt ya da parça içeriyor; bu yüzden içe aktarılmadı."},
 }};
 static_assert(vornErrorTableIsWhole(importExportErrorRows));
 

@@ -25,6 +25,8 @@ public:
         encryptedExport,
         // More items than one import takes; refused before any item is made.
         tooManyItems,
+        // What the input makes would take many times the input's own size in memory (ImportReport::Budget).
+        tooMuchToKeep,
     };
 
     // Every import refuses input above this size before parsing it.

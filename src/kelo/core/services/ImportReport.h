@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
+#include "kelo/core/services/ImportExportError.h"
 
 // What one import produced: the new items in source order, and every source record it left out, so the
 // caller can tell the user how many were not taken and why. A failed import throws instead and gives neither.
@@ -54,9 +55,51 @@ struct ImportReport {
     static constexpr std::size_t maxItemParts = 1000;
     // The title a notice names its item by: a long one is cut to its first characters.
     [[nodiscard]] static std::string noticeTitle(std::string_view title);
+    // A skipped record of a kind no real export repeats (a malformed list) is listed up to here; beyond it, such
+    // records are only counted in `unlistedSkips`, so a file of them costs no memory per record.
+    static constexpr std::size_t maxListedSkips = 100;
+
+    // How much memory one import may keep, set against the size of its input: every format counts what it keeps
+    // (items, their parts and texts, the names and lists it holds while reading) as it keeps it, and refuses the
+    // input with ImportExportError::tooMuchToKeep once that passes `timesInput` times the input plus `floorBytes`.
+    // A real export keeps about its own size; empty, tiny or repeated records keep many times theirs. The floor
+    // holds the largest import of tiny records (maxImportItems items) a real export can hold.
+    struct Allowance {
+        std::size_t timesInput = 2;
+        std::size_t floorBytes = std::size_t{48} * 1024 * 1024;
+    };
+    class Budget {
+    public:
+        Budget(std::size_t inputBytes, Allowance allowance) noexcept;
+        explicit Budget(std::size_t inputBytes) noexcept;
+
+        // Counts `bytes` more kept; throws tooMuchToKeep naming `location` (never a value) once over the allowance.
+        void spend(std::size_t bytes, std::string_view location);
+        // Counts `bytes` more kept when they fit; false, counting nothing, when they do not.
+        [[nodiscard]] bool trySpend(std::size_t bytes) noexcept;
+        [[nodiscard]] std::size_t spent() const noexcept { return m_spent; }
+        [[nodiscard]] std::size_t allowed() const noexcept { return m_allowed; }
+
+        // The memory a kept text takes beyond its own object, as the allocator gives it: nothing for a short one
+        // held inside the object.
+        [[nodiscard]] static std::size_t textCost(const std::string& text) noexcept;
+        // What the allocator takes for one block of `bytes`.
+        [[nodiscard]] static std::size_t blockCost(std::size_t bytes) noexcept;
+        // The memory one item takes with everything it holds.
+        [[nodiscard]] static std::size_t itemCost(const VaultItem& item) noexcept;
+        [[nodiscard]] static std::size_t entryCost(const EnvEntry& entry) noexcept;
+        [[nodiscard]] static std::size_t noticeCost(const Notice& notice) noexcept;
+        [[nodiscard]] static std::size_t skipCost(const SkippedRecord& skipped) noexcept;
+
+    private:
+        std::size_t m_allowed;
+        std::size_t m_spent = 0;
+    };
 
     std::vector<VaultItem> items;
     std::vector<SkippedRecord> skipped;
+    // Skipped records beyond the `maxListedSkips` listed of their kind.
+    std::size_t unlistedSkips = 0;
     std::vector<Notice> warnings;
 
     bool operator==(const ImportReport&) const = default;

@@ -62,8 +62,9 @@ bool contains(const std::array<std::string_view, N>& words, std::string_view wor
 
 } // namespace
 
-KeePassXMLParserDelegate::KeePassXMLParserDelegate(const VornClock& clock, VornRandomSource& random)
-    : m_clock(clock), m_random(random)
+KeePassXMLParserDelegate::KeePassXMLParserDelegate(const VornClock& clock, VornRandomSource& random,
+                                                   ImportReport::Budget budget)
+    : m_clock(clock), m_random(random), m_budget(budget)
 {
 }
 
@@ -217,6 +218,7 @@ ImportReport KeePassXMLParserDelegate::takeReport()
 void KeePassXMLParserDelegate::skipEntry(ImportReport::SkipReason reason)
 {
     m_skipped.push_back({"entry at line " + std::to_string(m_currentEntryLine), reason});
+    m_budget.spend(ImportReport::Budget::skipCost(m_skipped.back()), m_skipped.back().location);
 }
 
 void KeePassXMLParserDelegate::dropGroupTag(GroupFrame& frame)
@@ -359,7 +361,10 @@ void KeePassXMLParserDelegate::finalizeEntry()
         if (cut) {
             m_warnings.push_back({ImportReport::Warning::partsLeftOut, m_currentEntryLine,
                                   ImportReport::noticeTitle(item.title), list});
+            m_budget.spend(ImportReport::Budget::noticeCost(m_warnings.back()),
+                           "entry at line " + std::to_string(m_currentEntryLine));
         }
     }
+    m_budget.spend(ImportReport::Budget::itemCost(item), "entry at line " + std::to_string(m_currentEntryLine));
     m_items.push_back(std::move(item));
 }

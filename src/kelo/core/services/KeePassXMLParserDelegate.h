@@ -19,7 +19,9 @@ class KeePassXMLParserDelegate {
 public:
     using Attribute = std::pair<std::string_view, std::string_view>;
 
-    KeePassXMLParserDelegate(const VornClock& clock, VornRandomSource& random);
+    // What the import keeps (items, their parts, the entries skipped) is counted against `budget`: past it an entry's
+    // end throws ImportExportError::tooMuchToKeep.
+    KeePassXMLParserDelegate(const VornClock& clock, VornRandomSource& random, ImportReport::Budget budget);
 
     // `line` is where the element starts; it only names skipped entries.
     void didStartElement(std::string_view name, std::span<const Attribute> attributes, std::uint64_t line);
@@ -66,6 +68,7 @@ private:
 
     const VornClock& m_clock;
     VornRandomSource& m_random;
+    ImportReport::Budget m_budget;
 
     bool m_sawKeePassRoot = false;
     std::vector<VaultItem> m_items;

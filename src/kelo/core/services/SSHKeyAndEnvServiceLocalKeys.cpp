@@ -28,6 +28,10 @@ std::optional<std::string> readPublicKey(const std::filesystem::path& path)
             return std::nullopt;
         }
         std::string text(bytes->begin(), bytes->end());
+        // A byte-order mark some editors put first is no part of the key type.
+        if (text.starts_with("\xEF\xBB\xBF")) {
+            text.erase(0, 3);
+        }
         if (!VornUtf8::isValid(text)) {
             return std::nullopt;
         }

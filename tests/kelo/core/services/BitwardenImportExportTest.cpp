@@ -633,4 +633,43 @@ TEST_F(BitwardenImportExportTest, ARecordsListsCountAsTheRecordHoldsThem)
               "$.items[1].name: missing");
 }
 
+// What the import keeps is counted against what it read: a folders list of many small folders is refused at the
+// folder where the budget ran out, and so is a long folder name that every item keeps its own copy of, while the same
+// items without the folder pass the same budget.
+TEST_F(BitwardenImportExportTest, KeepsWhatItReadsWithinABudget)
+{
+    const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
+    const auto report = [&](const std::string& json) {
+        return ImportExportEngine::importBitwardenJSONReport(json, m_clock, systemRandom(), noFloor);
+    };
+    const auto refusal = [&](const std::string& json) {
+        const auto error = thrown<ImportExportError>([&] { (void)report(json); });
+        EXPECT_TRUE(error && error->errorCase() == ImportExportError::Case::tooMuchToKeep);
+        return error ? error->location() : std::string();
+    };
+
+    std::string folders;
+    for (int i = 0; i < 200; ++i) {
+        folders += (i > 0 ? "," : "") + std::string(R"({"id":"f)") + std::to_string(i) + R"(","name":"n"})";
+    }
+    EXPECT_TRUE(refusal(R"({"folders":[)" + folders + R"(],"items":[]})").starts_with("$.folders["));
+
+    const std::string name(500, 'w');
+    std::string inFolder;
+    std::string outside;
+    for (int i = 0; i < 40; ++i) {
+        const std::string password(600, 'p');
+        inFolder += (i > 0 ? "," : "") + std::string(R"({"type":1,"name":"i","folderId":"f","login":{"password":")") +
+                    password + R"("}})";
+        outside += (i > 0 ? "," : "") + std::string(R"({"type":1,"name":"i","login":{"password":")") + password + R"("}})";
+    }
+    const std::string folder = R"({"folders":[{"id":"f","name":")" + name + R"("}],"items":[)";
+    EXPECT_TRUE(refusal(folder + inFolder + "]}").starts_with("$.items[")) << "each item's copy of the name is counted";
+    EXPECT_EQ(report(folder + outside + "]}").items.size(), 40U);
+    const ImportReport full =
+        ImportExportEngine::importBitwardenJSONReport(folder + inFolder + "]}", m_clock, systemRandom());
+    ASSERT_EQ(full.items.size(), 40U);
+    EXPECT_EQ(full.items.back().tags, std::vector<std::string>{name});
+}
+
 } // namespace

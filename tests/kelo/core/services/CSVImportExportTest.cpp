@@ -333,7 +333,7 @@ TEST_F(CSVImportExportTest, ImportExportErrorTextsAndEquality)
     VornLanguages::setCurrent(VornLanguage::en);
     // Every case has its own name and texts in both languages.
     std::set<std::string_view> names;
-    for (int raw = 0; raw <= static_cast<int>(ImportExportError::Case::tooManyItems); ++raw) {
+    for (int raw = 0; raw <= static_cast<int>(ImportExportError::Case::tooMuchToKeep); ++raw) {
         const auto errorCase = static_cast<ImportExportError::Case>(raw);
         EXPECT_TRUE(names.insert(rawValue(errorCase)).second) << raw;
         for (const auto language : {VornLanguage::en, VornLanguage::tr}) {
@@ -422,6 +422,44 @@ TEST(CSVImportTest, OneLongCellIsHeldAboutOnce)
     if (heap) {
         EXPECT_LT(heap->peak, (cellBytes + cellBytes / 4) * 3 / 2);
     }
+}
+
+// What an import keeps is counted against what it read: rows that make items of many times their size are refused
+// naming the row where the budget ran out, while rows of long values, kept at about their size, pass the same budget.
+// A row's tags are kept up to the most an item keeps of a list, with a warning naming the item.
+TEST_F(CSVImportExportTest, KeepsWhatItReadsWithinABudget)
+{
+    const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
+    std::string tiny = "title,password\n";
+    std::string large = tiny;
+    for (int row = 0; row < 50; ++row) {
+        tiny += "t,p\n";
+        large += "t," + std::string(4096, 'p') + "\n";
+    }
+    const auto refusal = thrown<ImportExportError>(
+        [&] { (void)ImportExportEngine::importCSVReport(tiny, m_clock, systemRandom(), noFloor); });
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->errorCase(), ImportExportError::Case::tooMuchToKeep);
+    EXPECT_TRUE(refusal->location().starts_with("row ")) << refusal->location();
+    EXPECT_EQ(ImportExportEngine::importCSVReport(tiny, m_clock, systemRandom()).items.size(), 50U);
+    EXPECT_EQ(ImportExportEngine::importCSVReport(large, m_clock, systemRandom(), noFloor).items.size(), 50U);
+
+    const std::size_t most = ImportReport::maxItemParts;
+    const auto tags = [](std::size_t count) {
+        std::string cell;
+        for (std::size_t i = 0; i < count; ++i) {
+            cell += (i > 0 ? ";" : "") + std::to_string(i);
+        }
+        return cell;
+    };
+    const ImportReport report = ImportExportEngine::importCSVReport(
+        "title,tags\nFull,\"" + tags(most) + "\"\nOver,\"" + tags(most + 1) + ";;\"\n", m_clock, systemRandom());
+    ASSERT_EQ(report.items.size(), 2U);
+    EXPECT_EQ(report.items[0].tags.size(), most);
+    EXPECT_EQ(report.items[1].tags.size(), most);
+    EXPECT_EQ(report.items[1].tags.back(), std::to_string(most - 1));
+    EXPECT_EQ(report.warnings, (std::vector<ImportReport::Notice>{
+                                   {ImportReport::Warning::partsLeftOut, 0, "Over", ImportReport::PartList::tags}}));
 }
 
 } // namespace

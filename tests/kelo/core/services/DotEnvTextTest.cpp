@@ -209,9 +209,11 @@ TEST(DotEnvTextTest, WrittenCommentsReadBackAsTheyWere)
 
 TEST(DotEnvTextTest, KeysTheReaderWouldChangeReadBackOrRefuseTheWholeTextByName)
 {
-    // Keys starting with "#" or "export " come back through the "export " the writer puts before them.
-    const std::vector<EnvEntry> kept = {entry("export A", "1"), entry("#B", "2"), entry("# C", "3"),
-                                        entry("export  D", "4"), entry("export", "5"), entry("#", "6")};
+    // Keys starting with "#", "export " or a byte-order mark (dropped at the text's start) come back through the
+    // "export " the writer puts before them.
+    const std::vector<EnvEntry> kept = {entry("\uFEFFFIRST", "0"), entry("export A", "1"), entry("#B", "2"),
+                                        entry("# C", "3"),          entry("export  D", "4"), entry("export", "5"),
+                                        entry("#", "6")};
     const std::vector<EnvEntry> back = parseDotEnv(serializeDotEnv(kept), systemRandom());
     ASSERT_EQ(back.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -576,4 +578,40 @@ TEST(DotEnvTextTest, ALongLineCostsAboutItsOwnSize)
             EXPECT_LT(heap->peak, 2 * length) << text.substr(0, 3);
         }
     }
+}
+
+// A byte-order mark that an editor put first is no part of the first key, with or without "export" before it.
+TEST(DotEnvTextTest, ALeadingByteOrderMarkIsDropped)
+{
+    EXPECT_EQ(parsed("\xEF\xBB\xBFK=v\n"), (std::vector<Parsed>{{"K", "v", ""}}));
+    EXPECT_EQ(parsed("\xEF\xBB\xBF" "export K=v\nL=w\n"), (std::vector<Parsed>{{"K", "v", ""}, {"L", "w", ""}}));
+    // Only at the start: further in, the character is part of the text.
+    EXPECT_EQ(parsed("K=v\n\xEF\xBB\xBFL=w\n"), (std::vector<Parsed>{{"K", "v", ""}, {"\xEF\xBB\xBFL", "w", ""}}));
+}
+
+// Entries are kept while what they take stays within the budget of the text's size; past it the rest are counted,
+// not kept. Short lines make entries of many times their size, long values about their own.
+TEST(DotEnvTextTest, EntriesPastTheBudgetAreCountedNotKept)
+{
+    const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
+    std::string shortLines;
+    std::string longValues;
+    for (int line = 0; line < 40; ++line) {
+        shortLines += "K" + std::to_string(line) + "=v\n# note\n";
+        longValues += "K" + std::to_string(line) + "=" + std::string(1000, 'v') + "\n";
+    }
+    ImportExportEngine::DotEnvLeftOut leftOut;
+    const std::vector<EnvEntry> kept = parseDotEnv(shortLines, systemRandom(), leftOut, noFloor);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), 40U);
+    EXPECT_EQ(kept.size() + leftOut.overBudget, 40U);
+    EXPECT_EQ(kept.back().key, "K" + std::to_string(kept.size() - 1));
+    EXPECT_EQ(leftOut.nulLines, 0U);
+    // The overload that counts skipped lines counts these too; the default budget keeps them all.
+    std::size_t skipped = 0;
+    EXPECT_EQ(ImportExportEngine::parseDotEnvLines(shortLines, &skipped).size(), 40U);
+    EXPECT_EQ(skipped, 0U);
+
+    EXPECT_EQ(parseDotEnv(longValues, systemRandom(), leftOut, noFloor).size(), 40U);
+    EXPECT_EQ(leftOut.overBudget, 0U);
 }

@@ -44,8 +44,12 @@ TEST_F(ImportExportErrorTest, EveryCaseHasItsNameLogLineAndTexts)
          {"import failed: the input holds more items than one import takes (items[4])",
           "The file holds more than 100,000 items. Split it and import the parts one by one.",
           "Dosyada 100.000'den fazla öğe var. Dosyayı bölüp parçaları tek tek içe aktarın."}},
+        {C::tooMuchToKeep, "tooMuchToKeep",
+         {"import failed: the input would take many times its size in memory (items[4])",
+          "The file holds far more records or parts than its size suggests, so it was not imported.",
+          "Dosya, boyutunun gösterdiğinden çok daha fazla kayıt ya da parça içeriyor; bu yüzden içe aktarılmadı."}},
     };
-    ASSERT_EQ(cases.size(), static_cast<std::size_t>(C::tooManyItems) + 1);
+    ASSERT_EQ(cases.size(), static_cast<std::size_t>(C::tooMuchToKeep) + 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rawValue(c.errorCase), c.name);

@@ -560,4 +560,32 @@ TEST_F(KeePassXMLImporterTest, ATagLongerThanAnyExportHasIsRefused)
     EXPECT_EQ(items[0].password, big);
 }
 
+// What the import keeps is counted against what it read: entries that make items, or skipped records, of many times
+// their size are refused at the entry where the budget ran out; entries of long values, kept at about their size,
+// pass the same budget.
+TEST_F(KeePassXMLImporterTest, KeepsWhatItReadsWithinABudget)
+{
+    const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
+    const auto report = [&](const std::string& xml) {
+        return ImportExportEngine::importKeePassXMLReport(ImportTestSupport::bytesOf(xml), m_clock, systemRandom(),
+                                                          noFloor);
+    };
+    std::string small;
+    std::string empty;
+    std::string large;
+    for (int i = 0; i < 60; ++i) {
+        small += entry(string("Title", "t"));
+        empty += "\n<Entry/>";
+        large += entry(string("Title", "t") + string("Password", std::string(1000, 'p')));
+    }
+    for (const std::string& entries : {small, empty}) {
+        const auto error = thrown<ImportExportError>([&] { (void)report(document(entries)); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooMuchToKeep);
+        EXPECT_TRUE(error->location().starts_with("entry at line ")) << error->location();
+    }
+    EXPECT_EQ(import(document(small)).size(), 60U);
+    EXPECT_EQ(report(document(large)).items.size(), 60U);
+}
+
 } // namespace

@@ -73,6 +73,18 @@ TEST_F(LocalSSHKeyListTest, AFileOfSeveralKeysIsListedByItsFirstLine)
     }
 }
 
+// A byte-order mark an editor put first is no part of the key type, and the key still gets its fingerprint.
+TEST_F(LocalSSHKeyListTest, ALeadingByteOrderMarkIsDropped)
+{
+    std::filesystem::create_directories(sshFolder());
+    VornTestFiles::writeText(sshFolder() / "marked.pub", "\xEF\xBB\xBF" + sampleKey());
+    const std::vector<LocalSSHKeyFile> keys = listLocalSSHKeys(std::nullopt);
+    ASSERT_EQ(keys.size(), 1U);
+    EXPECT_EQ(keys[0].keyType, "ssh-ed25519");
+    EXPECT_EQ(keys[0].fingerprint, "SHA256:MfRllUr0naZP/TdFStu1E8Oh3Vam4JZPTmNure5aURE");
+    EXPECT_EQ(keys[0].comment, "sample key for tests");
+}
+
 TEST_F(LocalSSHKeyListTest, MissingFolderListsNothing)
 {
     EXPECT_TRUE(listLocalSSHKeys(std::nullopt).empty());

@@ -578,4 +578,117 @@ TEST_F(OnePasswordImporterTest, AnItemKeepsAtMostSoManyPartsOfEachList)
     }
 }
 
+// Each list of an item is kept up to exactly the most an item keeps: a list of that many is kept whole with no
+// warning, one more is cut to it with a warning naming the list. The custom fields come from two lists, which share
+// the room.
+TEST_F(OnePasswordImporterTest, AnItemKeepsExactlySoManyPartsOfEachList)
+{
+    const std::size_t most = ImportReport::maxItemParts;
+    const auto repeated = [](std::string_view head, std::size_t count, std::string_view tail) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += std::string(i > 0 ? "," : "") + std::string(head) + std::to_string(i) + std::string(tail);
+        }
+        return text;
+    };
+    const auto tags = [&](std::size_t count) {
+        return R"({"overview":{"title":"T","tags":[)" + repeated("\"t", count, "\"") + "]}}";
+    };
+    const auto fields = [&](std::size_t login, std::size_t section) {
+        return R"({"overview":{"title":"T"},"details":{"loginFields":[)" +
+               repeated(R"({"name":"L)", login, R"(","value":"v"})") + R"(],"sections":[{"fields":[)" +
+               repeated(R"({"title":"S)", section, R"(","value":{"string":"v"}})") + "]}]}}";
+    };
+    const auto sections = [&](std::size_t count) {
+        return R"({"overview":{"title":"T"},"details":{"sections":[)" + repeated(R"({"name":"s)", count, R"("})") +
+               "]}}";
+    };
+    using List = ImportReport::PartList;
+    struct Case {
+        std::string name;
+        std::string item;
+        std::size_t tags;
+        std::size_t customFields;
+        std::optional<List> cut;
+    };
+    const std::vector<Case> cases = {
+        {"tags, as many as kept", tags(most), most, 0, std::nullopt},
+        {"tags, one more", tags(most + 1), most, 0, List::tags},
+        {"login fields, as many as kept", fields(most, 0), 0, most, std::nullopt},
+        {"login fields, one more", fields(most + 1, 0), 0, most, List::customFields},
+        {"section fields, as many as kept", fields(0, most), 0, most, std::nullopt},
+        {"section fields, one more", fields(0, most + 1), 0, most, List::customFields},
+        {"both kinds of fields, as many as kept", fields(most / 2, most - most / 2), 0, most, std::nullopt},
+        {"both kinds of fields, one more", fields(most / 2, most - most / 2 + 1), 0, most, List::customFields},
+        {"sections, as many as kept", sections(most), 0, 0, std::nullopt},
+        {"sections, one more", sections(most + 1), 0, 0, List::sections},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportReport report =
+            ImportExportEngine::importOnePasswordJSONReport(bytesOf(R"({"items":[)" + c.item + "]}"), m_clock,
+                                                            systemRandom());
+        ASSERT_EQ(report.items.size(), 1U);
+        EXPECT_EQ(report.items[0].tags.size(), c.tags);
+        EXPECT_EQ(report.items[0].customFields.size(), c.customFields);
+        std::vector<ImportReport::Notice> expected;
+        if (c.cut) {
+            expected.push_back({ImportReport::Warning::partsLeftOut, 0, "T", *c.cut});
+        }
+        EXPECT_EQ(report.warnings, expected);
+    }
+}
+
+// A malformed vault or account is named up to so many of them; beyond that they are only counted, so a file of
+// them costs no memory per record.
+TEST_F(OnePasswordImporterTest, MalformedListsBeyondSoManyAreCountedNotKept)
+{
+    const std::size_t listed = ImportReport::maxListedSkips;
+    std::string vaults;
+    std::string accounts;
+    for (std::size_t i = 0; i < listed + 50; ++i) {
+        vaults += R"({"x":1},)";
+        accounts += R"({"x":1},)";
+    }
+    const std::string item = R"({"items":[{"overview":{"title":"a"}}]})";
+    for (const auto& [text, first] :
+         {std::pair{R"({"accounts":[{"vaults":[)" + vaults + item + "]}]}", std::string("accounts[0].vaults[0].items")},
+          std::pair{R"({"accounts":[)" + accounts + R"({"vaults":[)" + item + "]}]}", std::string("accounts[0].vaults")}}) {
+        const ImportReport report = ImportExportEngine::importOnePasswordJSONReport(bytesOf(text), m_clock, systemRandom());
+        EXPECT_EQ(titlesOf(report.items), std::vector<std::string>{"a"});
+        ASSERT_EQ(report.skipped.size(), listed);
+        EXPECT_EQ(report.skipped.front(), (ImportReport::SkippedRecord{first, ImportReport::SkipReason::malformedList}));
+        EXPECT_EQ(report.unlistedSkips, 50U);
+    }
+}
+
+// What the import keeps is counted against what it read: items of many times their size are refused, and so is a
+// long vault name that every item of the vault keeps its own copy of; the same items outside the vault, and items
+// of long values, pass the same budget.
+TEST_F(OnePasswordImporterTest, KeepsWhatItReadsWithinABudget)
+{
+    const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
+    const auto report = [&](const std::string& json) {
+        return ImportExportEngine::importOnePasswordJSONReport(bytesOf(json), m_clock, systemRandom(), noFloor);
+    };
+    const auto refusal = [&](const std::string& json) {
+        const auto error = thrown<ImportExportError>([&] { (void)report(json); });
+        EXPECT_TRUE(error && error->errorCase() == ImportExportError::Case::tooMuchToKeep);
+        return error ? error->location() : std::string();
+    };
+    std::string small;
+    std::string large;
+    for (int i = 0; i < 40; ++i) {
+        small += std::string(i > 0 ? "," : "") + R"({"overview":{"title":"t"}})";
+        large += std::string(i > 0 ? "," : "") + R"({"overview":{"title":"t"},"details":{"password":")" +
+                 std::string(600, 'p') + R"("}})";
+    }
+    EXPECT_TRUE(refusal(R"({"items":[)" + small + "]}").starts_with("items["));
+    EXPECT_EQ(report(R"({"items":[)" + large + "]}").items.size(), 40U);
+    const std::string name(500, 'v');
+    EXPECT_EQ(refusal(R"({"accounts":[{"vaults":[{"attrs":{"name":")" + name + R"("},"items":[)" + large + "]}]}]}"),
+              "accounts[0].vaults[0]");
+    EXPECT_EQ(report(R"({"accounts":[{"vaults":[{"items":[)" + large + "]}]}]}").items.size(), 40U);
+}
+
 } // namespace

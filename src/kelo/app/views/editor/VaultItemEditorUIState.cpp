@@ -189,8 +189,9 @@ void VaultItemEditorUIState::removeEnvEntry(const VornUUID& id)
 
 void VaultItemEditorUIState::appendBulkEnvPaste()
 {
-    if (m_bulkEnvPaste.size() > ImportExportError::maxInputBytes) {
-        m_bulkEnvPasteError = ImportExportError(ImportExportError::Case::inputTooLarge).description();
+    if (m_bulkEnvPaste.size() > maxBulkEnvPasteBytes) {
+        m_bulkEnvPasteError = vornText("The pasted text is larger than 500 KB, the most a .env file may hold.",
+                                       "Yapıştırılan metin, bir .env dosyasının en fazla tutabileceği 500 KB'tan büyük.");
         emit changed();
         return;
     }

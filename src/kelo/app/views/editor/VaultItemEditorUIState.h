@@ -12,6 +12,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QThreadPool>
 
+#include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
+
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/services/GeneratedSSHKeyPair.h"
 #include "kelo/core/services/SSHKeyType.h"
@@ -77,13 +79,15 @@ public:
     void addEnvEntry();
     void removeEnvEntry(const VornUUID& id);
     // Parses the paste box as .env text, appends what it yields, empties and closes the box. A paste larger than
-    // a file import takes (ImportExportError::maxInputBytes) is not parsed: the box stays as it is and
-    // `bulkEnvPasteError` holds the import's "too large" text. A paste above `foregroundPasteBytes` is parsed on the
+    // a .env file import takes (`maxBulkEnvPasteBytes`) is not parsed: the box stays as it is and
+    // `bulkEnvPasteError` says why. A paste above `foregroundPasteBytes` is parsed on the
     // pool: the box empties at once, `isParsingBulkEnvPaste` holds until the entries are appended, and a further
     // call meanwhile does nothing.
     void appendBulkEnvPaste();
     [[nodiscard]] bool isParsingBulkEnvPaste() const noexcept { return m_isParsingBulkEnvPaste; }
     static constexpr std::size_t foregroundPasteBytes = std::size_t{256} * 1024;
+    // Pasted .env text is read up to the size of a .env file: tiny lines make entries of many times their size.
+    static constexpr std::size_t maxBulkEnvPasteBytes = SSHKeyAndEnvService::maximumEnvFileBytes;
     void addCustomField();
     void removeCustomField(const VornUUID& id);
     void appendAttachment(VaultAttachment attachment);

@@ -153,15 +153,25 @@ Imported importDotEnv(const std::filesystem::path& file, const VornClock& clock,
     if (!VornUtf8::isValid(text)) {
         throw ImportExportError(ImportExportError::Case::invalidTextEncoding);
     }
-    std::size_t skippedLines = 0;
-    std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text, random, &skippedLines);
+    ImportExportEngine::DotEnvLeftOut leftOut;
+    std::vector<EnvEntry> entries = ImportExportEngine::parseDotEnv(text, random, leftOut);
     // A NUL cannot reach a process environment, so such lines were left out; the user hears how many.
+    const std::size_t skippedLines = leftOut.nulLines;
     const std::string skipped = std::to_string(skippedLines);
-    const std::string skippedNote =
+    std::string skippedNote =
         skippedLines == 0 ? std::string()
                           : " " + vornText("Left out " + skipped + (skippedLines == 1 ? " line" : " lines") +
                                                " holding a NUL character.",
                                            "NUL karakteri içeren " + skipped + " satır dışarıda bırakıldı.", language);
+    // Entries past the reading's budget were counted, not kept.
+    if (leftOut.overBudget > 0) {
+        const std::string over = std::to_string(leftOut.overBudget);
+        skippedNote += " " + vornText("Left out the last " + over + (leftOut.overBudget == 1 ? " entry" : " entries") +
+                                          ": the file holds far more entries than its size suggests.",
+                                      "Son " + over + " kayıt dışarıda bırakıldı: dosya, boyutunun gösterdiğinden " +
+                                          "çok daha fazla kayıt içeriyor.",
+                                      language);
+    }
     const std::string name = file.filename().string();
     Imported result;
     result.sourceLabel = ".env";

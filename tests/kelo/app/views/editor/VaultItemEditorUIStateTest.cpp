@@ -318,15 +318,15 @@ TEST(VaultItemEditorUIStateTest, BulkPasteLargerThanAnImportTakesIsRefused)
     VaultItemEditorUIState state(std::nullopt, VaultItemKind::envSecret, systemClock(), systemRandom());
     state.setShowBulkEnvBox(true);
     std::string paste = "API_KEY=one\n";
-    paste.append(ImportExportError::maxInputBytes + 1 - paste.size(), '#');
+    paste.append(VaultItemEditorUIState::maxBulkEnvPasteBytes + 1 - paste.size(), '#');
     state.setBulkEnvPaste(paste);
     state.appendBulkEnvPaste();
     EXPECT_TRUE(state.draft().envEntries.empty());
     EXPECT_TRUE(state.showBulkEnvBox());
     EXPECT_EQ(state.bulkEnvPaste().size(), paste.size());
-    EXPECT_EQ(state.bulkEnvPasteError(), ImportExportError(ImportExportError::Case::inputTooLarge).description());
+    EXPECT_TRUE(state.bulkEnvPasteError());
 
-    paste.resize(ImportExportError::maxInputBytes);
+    paste.resize(VaultItemEditorUIState::maxBulkEnvPasteBytes);
     state.setBulkEnvPaste(paste);
     EXPECT_FALSE(state.bulkEnvPasteError());
     state.appendBulkEnvPaste();
