@@ -246,7 +246,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     double pillWidth = 0;
     if (trashed) {
         const QString count =
-            VaultBrowseLook::qt(VaultBrowseText::purgeBadge(VaultBrowseText::purgeDays(item, state.now)));
+            VaultBrowseLook::qt(VaultBrowseText::purgeBadge(VaultBrowseText::purgeDays(item, state.now), state.language));
         pillWidth = QFontMetricsF(VaultBrowseLook::font(pillPoints, QFont::Bold, true)).horizontalAdvance(count) + 12;
         paintPurgeCount(painter, right, centreY, count);
     } else {
