@@ -36,16 +36,40 @@ bool isWayland(std::string_view platform) { return platform.starts_with("wayland
 
 bool nonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
 
-bool hasWaylandPlugin(const std::filesystem::path& folder)
+// Whether a file in the folder has a name the test accepts.
+template <typename Accepts>
+bool hasPlugin(const std::filesystem::path& folder, const Accepts& accepts)
 {
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (entry->path().filename().string().starts_with("libqwayland")) {
+        if (accepts(entry->path().filename().string())) {
             return true;
         }
     }
     return false;
+}
+
+// The folders Qt loads platform plugins from, in its order.
+std::vector<std::filesystem::path> platformPluginFolders(const Environment& environment)
+{
+    std::vector<std::filesystem::path> folders;
+    if (const auto path = environment("QT_QPA_PLATFORM_PLUGIN_PATH"); nonEmpty(path)) {
+        folders.emplace_back(*path);
+    }
+    if (const auto paths = environment("QT_PLUGIN_PATH"); nonEmpty(paths)) {
+        std::string_view rest = *paths;
+        while (!rest.empty()) {
+            const auto end = rest.find(':');
+            if (const std::string_view folder = rest.substr(0, end); !folder.empty()) {
+                folders.push_back(std::filesystem::path(folder) / "platforms");
+            }
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+    folders.push_back(std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) /
+                      "platforms");
+    return folders;
 }
 
 } // namespace
@@ -129,8 +153,10 @@ std::optional<std::string> problem(const Environment& environment, const Reach& 
     const std::optional<std::string> display = environment("DISPLAY");
     const std::optional<std::string> waylandDisplay = environment("WAYLAND_DISPLAY");
     std::optional<std::string> firstReason;
+    bool needsDisplay = false;
     for (const std::string& platform : platformCandidates(environment)) {
         std::optional<std::string> reason;
+        needsDisplay = needsDisplay || platform == defaultPlatform || isWayland(platform);
         if (platform == defaultPlatform) {
             if (!nonEmpty(display)) {
                 reason = "VornKelo cannot use X11 (DISPLAY is not set)";
@@ -144,6 +170,10 @@ std::optional<std::string> problem(const Environment& environment, const Reach& 
                 reason = "VornKelo cannot connect to the Wayland display " +
                          VornVisibleText::line(nonEmpty(waylandDisplay) ? *waylandDisplay : "wayland-0");
             }
+        } else if (reach.platformPluginInstalled && !reach.platformPluginInstalled(platform)) {
+            // Qt would abort at once, after naming the plugins it has.
+            reason = "VornKelo cannot use the platform " + VornVisibleText::line(platform) +
+                     " (Qt has no platform plugin of that name)";
         }
         // Any other platform (offscreen, vnc, linuxfb) needs no display server.
         if (!reason) {
@@ -153,7 +183,7 @@ std::optional<std::string> problem(const Environment& environment, const Reach& 
             firstReason = std::move(reason);
         }
     }
-    if (!nonEmpty(display) && !nonEmpty(waylandDisplay)) {
+    if (needsDisplay && !nonEmpty(display) && !nonEmpty(waylandDisplay)) {
         return std::string("VornKelo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     }
     return firstReason;
@@ -178,24 +208,20 @@ Reach systemReach(const Environment& environment)
         return answers;
     };
     reach.waylandPluginInstalled = [environment] {
-        std::vector<std::filesystem::path> folders;
-        if (const auto path = environment("QT_QPA_PLATFORM_PLUGIN_PATH"); nonEmpty(path)) {
-            folders.emplace_back(*path);
-        }
-        if (const auto paths = environment("QT_PLUGIN_PATH"); nonEmpty(paths)) {
-            std::string_view rest = *paths;
-            while (!rest.empty()) {
-                const auto end = rest.find(':');
-                if (const std::string_view folder = rest.substr(0, end); !folder.empty()) {
-                    folders.push_back(std::filesystem::path(folder) / "platforms");
-                }
-                rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        for (const auto& folder : platformPluginFolders(environment)) {
+            if (hasPlugin(folder, [](const std::string& file) { return file.starts_with("libqwayland"); })) {
+                return true;
             }
         }
-        folders.push_back(std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) /
-                          "platforms");
-        for (const auto& folder : folders) {
-            if (hasWaylandPlugin(folder)) {
+        return false;
+    };
+    reach.platformPluginInstalled = [environment](const std::string& platform) {
+        // Qt finds a plugin by its key, ignoring case; each of its plugins is the file "libq<key>.so".
+        const std::string wanted = "libq" + VornUnicodeText::lowercased(platform) + ".so";
+        for (const auto& folder : platformPluginFolders(environment)) {
+            if (hasPlugin(folder, [&wanted](const std::string& file) {
+                    return VornUnicodeText::lowercased(file) == wanted;
+                })) {
                 return true;
             }
         }

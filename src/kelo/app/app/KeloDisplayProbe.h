@@ -28,6 +28,8 @@ struct Reach {
     std::function<bool()> x11DisplayAnswers;
     std::function<bool()> waylandPluginInstalled;
     std::function<bool()> waylandDisplayAnswers;
+    // Whether Qt has a platform plugin of this name (any other than X11 and Wayland); unset means yes.
+    std::function<bool(const std::string& platform)> platformPluginInstalled;
 };
 
 // None when one of the candidates can start (a platform that needs no display always can); else the reason, in

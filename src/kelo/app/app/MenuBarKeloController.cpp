@@ -55,8 +55,15 @@ MenuBarKeloController::MenuBarKeloController(KeloStudioContext& context, KeloStu
     });
     rebuildContextMenu();
 
-    connect(&m_session, &KeloStudioSession::isUnlockedChanged, this, [this] { render(); });
-    connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { render(); });
+    // A tray shown through the session bus exports the menu as it stands and may never ask it to show: the menu
+    // follows the language and the lock at once, not only at its next opening here.
+    const auto renderAll = [this] {
+        render();
+        if (!m_menu->isVisible())
+            rebuildContextMenu();
+    };
+    connect(&m_session, &KeloStudioSession::isUnlockedChanged, this, renderAll);
+    connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, renderAll);
     connect(&m_items, &KeloStudioItems::documentChanged, this, [this] { render(); });
     QPointer<MenuBarKeloController> self(this);
     m_bannerObserver = m_context.clipboardService().bannerState().addObserver([self](ClipboardBannerState::Field field) {

@@ -156,7 +156,7 @@ QWidget* MenuBarKeloPopoverView::makeLockedSection()
     column->addWidget(text);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    auto* touch = new VornPrimaryButton(QStringLiteral("Fingerprint"), section);
+    auto* touch = new VornPrimaryButton(KeloShellDesign::qt(m_settingsAndLinks.t("Fingerprint", "Parmak İzi")), section);
     touch->setIcon(VornSymbolIcon::icon(QStringLiteral("touchid"), QColor(0x10, 0x14, 0x1c)));
     touch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     KeloQuickPanel::offerFingerprint(*touch, m_session, m_settingsAndLinks);
@@ -341,19 +341,19 @@ void MenuBarKeloPopoverView::renderList()
             kind->setFixedWidth(16);
             row->addWidget(kind);
             texts->addWidget(elidedPopoverLabel(VornWidgetText::itemText(item.title), titleFont, Qt::white, card));
-            texts->addWidget(elidedPopoverLabel(VornWidgetText::itemPreview(item.primarySubtitle()), subtitleFont,
+            texts->addWidget(elidedPopoverLabel(VornWidgetText::itemPreview(item.primarySubtitle(m_settingsAndLinks.language())), subtitleFont,
                                                 VornGlassTokens::textMuted(), card));
             row->addLayout(texts, 1);
             if (KeloQuickAccessRules::hasTOTP(item)) {
                 QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, *m_context.clock(), card);
-                totp->setToolTip(QStringLiteral("Copy 2FA TOTP"));
+                totp->setToolTip(KeloShellDesign::qt(m_settingsAndLinks.t("Copy 2FA TOTP", "2FA TOTP Kopyala")));
                 totp->setAccessibleName(totp->toolTip());
                 connect(totp, &QPushButton::clicked, this, [this, item] { m_context.copyTOTP(item); });
                 row->addWidget(totp);
             }
             auto* copy = new QToolButton(card);
             copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), KeloShellDesign::accent()));
-            copy->setToolTip(QStringLiteral("Copy Secret (Concealed)"));
+            copy->setToolTip(KeloShellDesign::qt(m_settingsAndLinks.t("Copy Secret (Concealed)", "Sırrı Kopyala (Gizli)")));
             copy->setAccessibleName(copy->toolTip());
             copy->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 11px;"
                                                " padding: 5px; }")

@@ -29,7 +29,7 @@ void elide(QLabel* label)
 
 } // namespace
 
-QuickSearchResultRow::QuickSearchResultRow(const VaultItem& item, QWidget* parent) : QWidget(parent)
+QuickSearchResultRow::QuickSearchResultRow(const VaultItem& item, VornLanguage language, QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
@@ -51,7 +51,7 @@ QuickSearchResultRow::QuickSearchResultRow(const VaultItem& item, QWidget* paren
     titleRow->addWidget(KeloShellDesign::environmentPill(item.environment, this), 0);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* subtitle = KeloStudioStyle::plainLabel(VornWidgetText::itemPreview(item.primarySubtitle()),
+    auto* subtitle = KeloStudioStyle::plainLabel(VornWidgetText::itemPreview(item.primarySubtitle(language)),
                                             KeloShellDesign::font(11, QFont::Normal), VornGlassTokens::textSecondary(), this);
     subtitle->setMinimumWidth(40);
     texts->addWidget(subtitle);

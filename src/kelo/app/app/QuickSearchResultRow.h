@@ -15,7 +15,7 @@ class QuickSearchResultRow final : public QWidget {
 public:
     std::function<void()> onSelect;
 
-    QuickSearchResultRow(const VaultItem& item, QWidget* parent);
+    QuickSearchResultRow(const VaultItem& item, VornLanguage language, QWidget* parent);
 
     void addTrailing(QWidget* widget);
     void setHighlighted(bool on);

@@ -34,6 +34,7 @@
 #include "vornkit/desktop/system/VornDesktopURLOpener.h"
 #include "vornkit/desktop/system/VornQtFileDialogs.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
+#include "vornkit/desktop/language/VornToolkitTranslations.h"
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 #include "vornkit/keychain/VornSecretServiceKeychain.h"
 #include "vornkit/presence/VornFprintdPresenceCheck.h"
@@ -160,6 +161,12 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
     m_textDragGuard = std::make_unique<VornTextDragGuard>();
 
     QPointer<VornKeloAppDelegate> self(this);
+    // Qt's own dialogs (the file dialog and its overwrite question) speak the interface language too.
+    KeloStudioSettingsAndLinks& settingsAndLinks = m_viewModel->settingsAndLinks();
+    VornToolkitTranslations::apply(settingsAndLinks.language());
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this,
+            [&settingsAndLinks] { VornToolkitTranslations::apply(settingsAndLinks.language()); });
+
     m_studioWindow = std::make_unique<KeloStudioWindowController>(*m_viewModel, m_environment.screens);
     m_quickSearch = std::make_unique<QuickSearchHUDController>(
         m_viewModel->context(), m_viewModel->session(), m_viewModel->items(), m_viewModel->settingsAndLinks(), [self] {

@@ -40,6 +40,15 @@ std::optional<std::string> KeloStudioSettingsAndLinks::settingsReadNotice() cons
     case KeloSettingsStore::Problem::none:
         return std::nullopt;
     case KeloSettingsStore::Problem::damaged:
+        if (!m_setAsideName.empty()) {
+            const std::string aside = VornVisibleText::line(m_setAsideName);
+            return t("Your settings could not be read from " + path +
+                         ", so VornKelo started with default settings. That file is now kept aside as " + aside +
+                         ". If your vault is not the one shown, open it from the vault menu.",
+                     "Ayarlarınız " + path +
+                         " dosyasından okunamadı; VornKelo varsayılan ayarlarla başladı. O dosya artık " + aside +
+                         " olarak kenarda duruyor. Kasanız gösterilen değilse kasa menüsünden açın.");
+        }
         return t("Your settings could not be read from " + path +
                      ", so VornKelo started with default settings. The next save keeps that file aside as "
                      "settings.json.corrupt-<date>. If your vault is not the one shown, open it from the vault menu.",
@@ -99,8 +108,16 @@ void KeloStudioSettingsAndLinks::persistSettings()
 
     // One writer thread takes the snapshots in the order they were made, so the newest is the one left on disk.
     m_context.runSettingsWrite([this, store = m_context.settingsStore(), snapshot = std::move(updated)]() {
-        if (!store->save(snapshot)) {
+        std::filesystem::path setAside;
+        const bool saved = store->save(snapshot, &setAside);
+        if (!saved) {
             m_context.postToSelf([this] { reportSaveFailure(); });
+        }
+        if (!setAside.empty()) {
+            m_context.postToSelf([this, name = setAside.filename().string()] {
+                m_setAsideName = name;
+                emit settingsReadNoticeChanged();
+            });
         }
     });
 

@@ -35,7 +35,8 @@ public:
     // vault in the active file.
     void persistSettings();
     void setLanguage(VornLanguage language);
-    // What the start found wrong with the settings file, said in the current language; none when it read well.
+    // What the start found wrong with the settings file, said in the current language, and whether a save has set
+    // it aside since; none when it read well.
     [[nodiscard]] std::optional<std::string> settingsReadNotice() const;
     // A pair of texts resolved in the current `language`.
     [[nodiscard]] std::string t(std::string_view en, std::string_view tr) const;
@@ -77,6 +78,8 @@ signals:
     void languageChanged();
     // After every persistSettings, once the snapshot is handed to the writer.
     void settingsSaved();
+    // A save set the unreadable settings file aside: the notice says so from now on.
+    void settingsReadNoticeChanged();
 
 private:
     friend class KeloStudioViewModel;
@@ -101,6 +104,8 @@ private:
     KeloStudioContext& m_context;
     std::optional<SavedVaultPaths> m_savedVaultPaths;
     KeloSettingsStore::Problem m_readProblem = KeloSettingsStore::Problem::none;
+    // The name a save gave the unreadable file when it set it aside; empty until then.
+    std::string m_setAsideName;
     // The user has been told the settings cannot be kept: later failed saves go to the log only.
     bool m_saveProblemTold = false;
     std::function<void(bool)> m_onHideDockIconChanged;

@@ -1,5 +1,6 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 
+#include <memory>
 #include <utility>
 
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
@@ -37,7 +38,18 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     // not be read, and so a vault that may be elsewhere.
     if (std::optional<std::string> notice = m_settingsAndLinks->settingsReadNotice()) {
         m_context->logger()->log(VornLogLevel::warn, "settings", "Settings file could not be read; defaults in use");
+        auto shown = std::make_shared<std::string>(*notice);
         m_session->setLockErrorMessage(std::move(notice));
+        // While it is still shown it follows the language and what the saves did with the file.
+        const auto retell = [this, shown] {
+            if (m_session->lockErrorMessage() != *shown) {
+                return; // an unlock or another message took its place
+            }
+            *shown = m_settingsAndLinks->settingsReadNotice().value_or("");
+            m_session->setLockErrorMessage(*shown);
+        };
+        connect(m_settingsAndLinks.get(), &KeloStudioSettingsAndLinks::languageChanged, this, retell);
+        connect(m_settingsAndLinks.get(), &KeloStudioSettingsAndLinks::settingsReadNoticeChanged, this, retell);
     }
 
     // Background probe and the locked tile.

@@ -9,6 +9,7 @@
 
 #include "kelo/core/models/VaultRecordCoding.h"
 #include "vornkit/core/VornISO8601.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/net/VornPercent.h"
 #include "vornkit/utilities/VornPlainText.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -275,7 +276,7 @@ std::optional<std::int64_t> VaultItem::daysUntilAutoPurge(TimePoint now, std::in
     return retentionDays - static_cast<std::int64_t>(days);
 }
 
-std::string VaultItem::primarySubtitle() const
+std::string VaultItem::primarySubtitle(VornLanguage language) const
 {
     switch (kind) {
     case VaultItemKind::login:
@@ -287,7 +288,8 @@ std::string VaultItem::primarySubtitle() const
         }
         return normalizedDomain().value_or(url);
     case VaultItemKind::envSecret:
-        return VornPlainText::decimal(static_cast<std::int64_t>(envEntries.size())) + " keys";
+        return VornPlainText::decimal(static_cast<std::int64_t>(envEntries.size())) +
+               vornText(envEntries.size() == 1 ? " key" : " keys", " anahtar", language);
     case VaultItemKind::sshKey:
         return !ssh->fingerprint.empty() ? ssh->fingerprint : VornUnicodeText::uppercased(ssh->keyType);
     case VaultItemKind::database: {
@@ -302,17 +304,17 @@ std::string VaultItem::primarySubtitle() const
         if (!url.empty()) {
             return normalizedDomain().value_or(url);
         }
-        return !username.empty() ? username : "API Secret";
+        return !username.empty() ? username : vornText("API Secret", "API Sırrı", language);
     case VaultItemKind::secureNote: {
         const std::string note = VornUnicodeText::trimmed(notes);
-        return note.empty() ? "Encrypted Note" : VornUnicodeText::prefixGraphemes(note, noteSubtitleLength);
+        return note.empty() ? vornText("Encrypted Note", "Şifreli Not", language) : VornUnicodeText::prefixGraphemes(note, noteSubtitleLength);
     }
     case VaultItemKind::paymentCard:
         return std::string(maskedDigits) + " " + lastFourOfCard(card->number) + "  " + card->expiry;
     case VaultItemKind::passkey: {
         std::string party = passkey->rpID;
         if (party.empty()) {
-            party = normalizedDomain().value_or("Passkey");
+            party = normalizedDomain().value_or(vornText("Passkey", "Geçiş Anahtarı", language));
         }
         return username.empty() ? party : username + std::string(middleDotSeparator) + party;
     }

@@ -20,6 +20,7 @@
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornClock.h"
 #include "vornkit/core/VornUUID.h"
+#include "vornkit/language/VornLanguage.h"
 #include "vornkit/core/VornRandomSource.h"
 
 // One secret of any kind: a record with a field for everything any kind needs; the kind says which fields
@@ -96,7 +97,8 @@ struct VaultItem {
     // Seconds since the item went to the trash (never negative); nothing when it is not in the trash.
     [[nodiscard]] std::optional<double> secondsInTrash(TimePoint now) const;
     static constexpr double secondsPerDay = 86400.0;
-    [[nodiscard]] std::string primarySubtitle() const;
+    // The line under the title in lists, in the interface language where it is the program's own text.
+    [[nodiscard]] std::string primarySubtitle(VornLanguage language) const;
     // "vornquery://connect?engine=...&host=...&port=...&name=...[&database=...][&user=...]" for a database
     // item, every value percent-encoded; nothing for other kinds. Never carries the password.
     [[nodiscard]] std::optional<std::string> vornQueryConnectURL() const;

@@ -145,12 +145,14 @@ KeloSettingsStore::Loaded KeloSettingsStore::loadReporting() const
             return {KeloSettings{}, Problem::none}; // no file yet
         }
     }
+    // A folder stays where it is; anything else in the file's place (a FIFO, a socket, a device, a file that
+    // cannot be opened) is set aside by the next save.
     std::error_code statusError;
-    const bool isFile = std::filesystem::is_regular_file(std::filesystem::status(m_settingsURL, statusError));
-    return {KeloSettings{}, isFile ? Problem::damaged : Problem::notAFile};
+    const bool isFolder = std::filesystem::is_directory(std::filesystem::status(m_settingsURL, statusError));
+    return {KeloSettings{}, isFolder ? Problem::notAFile : Problem::damaged};
 }
 
-void KeloSettingsStore::renameAside() const
+std::filesystem::path KeloSettingsStore::renameAside() const
 {
     const std::string stamp = FileNameTimestamp::utc(m_clock.now());
     const std::filesystem::path base =
@@ -165,7 +167,7 @@ void KeloSettingsStore::renameAside() const
         }
         // No-replace: a copy another process made in the meantime is never overwritten.
         if (::renameat2(AT_FDCWD, m_settingsURL.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-            return;
+            return candidate;
         }
         if (errno != EEXIST) {
             throw VornPrivateFile::FileError(m_settingsURL, "rename", errno);
@@ -174,11 +176,21 @@ void KeloSettingsStore::renameAside() const
     throw VornPrivateFile::FileError(m_settingsURL, "rename", EEXIST);
 }
 
-void KeloSettingsStore::moveUndecodableFileAside() const
+std::optional<std::filesystem::path> KeloSettingsStore::moveUndecodableFileAside() const
 {
     std::error_code statusError;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(m_settingsURL, statusError))) {
-        return; // nothing there, or something that is not a settings file: the write below decides
+    const std::filesystem::file_status status = std::filesystem::symlink_status(m_settingsURL, statusError);
+    switch (status.type()) {
+    case std::filesystem::file_type::fifo:
+    case std::filesystem::file_type::socket:
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+        // The write's rename would drop it without a trace; a rename never opens it, so nothing waits on a FIFO.
+        return renameAside();
+    case std::filesystem::file_type::regular:
+        break;
+    default:
+        return std::nullopt; // nothing there, a folder or a link: the write below decides
     }
     FileState state = FileState::absent;
     try {
@@ -192,18 +204,20 @@ void KeloSettingsStore::moveUndecodableFileAside() const
         }
     }
     if (state != FileState::undecodable) {
-        return;
+        return std::nullopt;
     }
     // A rename keeps the bad file whole, whatever its size, and never leaves a half copy.
-    renameAside();
+    return renameAside();
 }
 
-bool KeloSettingsStore::save(const KeloSettings& settings) const noexcept
+bool KeloSettingsStore::save(const KeloSettings& settings, std::filesystem::path* setAsideAs) const noexcept
 {
     try {
         VaultStore::ensureOwnedPrivateDirectory(m_settingsURL.parent_path());
         const std::string text = encode(settings);
-        moveUndecodableFileAside();
+        if (std::optional<std::filesystem::path> aside = moveUndecodableFileAside(); aside && setAsideAs != nullptr) {
+            *setAsideAs = std::move(*aside);
+        }
         VornPrivateFile::atomicWrite(m_settingsURL, text, 0600, VornPrivateFile::FolderOwner::program);
         return true;
     } catch (const std::exception& error) {

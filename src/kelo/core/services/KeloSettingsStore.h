@@ -12,9 +12,10 @@
 
 // Reads and writes "settings.json" in the application's data folder. Loading never fails (anything unreadable
 // gives the default record, with the active vault and the language still found in it) and writes nothing; saving
-// never throws (a failure becomes one warning). Before a save replaces a file that does not decode, that file is
-// moved aside as "settings.json.corrupt-<stamp>", never over another file, so hand-edited settings are never
-// lost silently. Holds no mutable state.
+// never throws (a failure becomes one warning). Before a save replaces a file that does not decode, or a FIFO,
+// socket or device in the file's place, that entry is moved aside as "settings.json.corrupt-<stamp>", never over
+// another file, so hand-edited settings are never lost silently. Nothing here opens such an entry for writing or
+// waits on it. Holds no mutable state.
 class KeloSettingsStore {
 public:
     // Receives "Settings save warning: <reason>" (English) when a save fails.
@@ -34,8 +35,8 @@ public:
     // What a load found in place of a settings file, for the user to hear of.
     enum class Problem {
         none,    // no file yet, or one that decodes
-        damaged, // a file that cannot be read or is not a settings record: a save sets it aside first
-        notAFile, // a folder or another non-file in its place, which no save replaces
+        damaged, // a file, FIFO or other entry that cannot be read as a settings record: a save sets it aside first
+        notAFile, // a folder in its place, which no save replaces
     };
     struct Loaded {
         KeloSettings settings;
@@ -44,8 +45,9 @@ public:
 
     [[nodiscard]] Loaded loadReporting() const;
     [[nodiscard]] KeloSettings load() const { return loadReporting().settings; }
-    // False when the save failed (after the warning).
-    bool save(const KeloSettings& settings) const noexcept;
+    // False when the save failed (after the warning). When the save set an unreadable entry aside first,
+    // `setAsideAs` (if given) receives the name it now has.
+    bool save(const KeloSettings& settings, std::filesystem::path* setAsideAs = nullptr) const noexcept;
 
     // The file's pretty-printed JSON: sorted keys, one per line, "/" written as "\/".
     [[nodiscard]] static std::string encode(const KeloSettings& settings);
@@ -56,9 +58,10 @@ public:
     [[nodiscard]] static KeloSettings salvage(std::string_view text);
 
 private:
-    void moveUndecodableFileAside() const;
-    // Renames the file to the first free "settings.json.corrupt-<stamp>[-n]"; never replaces anything.
-    void renameAside() const;
+    // The name the entry was moved to, or nothing when there was nothing to set aside.
+    [[nodiscard]] std::optional<std::filesystem::path> moveUndecodableFileAside() const;
+    // Renames the entry to the first free "settings.json.corrupt-<stamp>[-n]"; never replaces anything.
+    [[nodiscard]] std::filesystem::path renameAside() const;
 
     std::filesystem::path m_settingsURL;
     WarningSink m_warn;

@@ -58,11 +58,38 @@ private:
     std::map<std::string, std::string> m_values;
 };
 
+// A link as a browser reads what was typed or pasted: blanks and control characters around it dropped, tabs and
+// line breaks inside it removed, and every other blank percent-encoded, so "search?q=Forty Lines" finds
+// "Forty Lines". Linear in the text.
+[[nodiscard]] std::string asBrowsersRead(std::string_view text)
+{
+    const auto isC0OrBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && isC0OrBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isC0OrBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    std::string read;
+    read.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        }
+        if (c == ' ') {
+            read += "%20";
+        } else {
+            read += c;
+        }
+    }
+    return read;
+}
+
 } // namespace
 
 std::optional<KeloURLCommand> KeloURLCommand::parse(std::string_view text)
 {
-    const auto url = VornURL::parse(text);
+    const auto url = VornURL::parse(asBrowsersRead(text));
     if (!url || url->scheme != scheme || !holdsOnlyText(*url)) {
         return std::nullopt;
     }

@@ -20,6 +20,7 @@
 #include "vornkit/desktop/feedback/VornFeedbackLookGlassButton.h"
 #include "vornkit/core/VornSystemClock.h"
 #include "vornkit/desktop/feedback/VornFeedbackPasteboard.h"
+#include "vornkit/desktop/system/VornQtFileDialogs.h"
 #include "vornkit/feedback/VornFeedbackService.h"
 #include "vornkit/files/VornSecureFileReader.h"
 #include "vornkit/language/VornText.h"
@@ -65,6 +66,7 @@ VornFeedbackScreenshotsCard::VornFeedbackScreenshotsCard(VornFeedbackSheetState&
     }
     if (!m_chooseImageFiles) {
         m_chooseImageFiles = [this]() -> std::optional<std::vector<std::filesystem::path>> {
+            const VornQtFileDialogs::KeepNoFolderHistory noHistory;
             const QStringList chosen = QFileDialog::getOpenFileNames(
                 this, text("Choose Image…", "Görsel Seç…"), QString(),
                 QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.PNG *.JPG *.JPEG *.WEBP *.GIF)"));

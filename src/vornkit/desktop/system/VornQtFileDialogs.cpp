@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
 #include "vornkit/files/VornPaths.h"
+#include "vornkit/language/VornText.h"
 #include "vornkit/utilities/VornFileName.h"
 
 namespace {
@@ -17,7 +21,55 @@ std::optional<std::filesystem::path> pathOf(const QString& chosen)
     return std::filesystem::path(chosen.toStdString());
 }
 
+const QString toolkitOrganisation = QStringLiteral("QtProject");
+const QString dialogGroup = QStringLiteral("FileDialog");
+const QString historyKey = QStringLiteral("history");
+const QString lastVisitedKey = QStringLiteral("lastVisited");
+
 } // namespace
+
+QString VornQtFileDialogs::KeepNoFolderHistory::settingsFile()
+{
+    return QSettings(QSettings::UserScope, toolkitOrganisation).fileName();
+}
+
+VornQtFileDialogs::KeepNoFolderHistory::KeepNoFolderHistory()
+{
+    QSettings settings(QSettings::UserScope, toolkitOrganisation);
+    m_fileExisted = QFileInfo::exists(settings.fileName());
+    settings.beginGroup(dialogGroup);
+    m_history = settings.value(historyKey);
+    m_lastVisited = settings.value(lastVisitedKey);
+}
+
+VornQtFileDialogs::KeepNoFolderHistory::~KeepNoFolderHistory()
+{
+    QString file;
+    bool empty = false;
+    {
+        QSettings settings(QSettings::UserScope, toolkitOrganisation);
+        file = settings.fileName();
+        if (!m_fileExisted) {
+            // Everything the dialog wrote goes; what another program may have added meanwhile stays.
+            settings.remove(dialogGroup);
+        } else {
+            settings.beginGroup(dialogGroup);
+            const auto restore = [&settings](const QString& key, const QVariant& before) {
+                if (before.isValid())
+                    settings.setValue(key, before);
+                else
+                    settings.remove(key);
+            };
+            restore(historyKey, m_history);
+            restore(lastVisitedKey, m_lastVisited);
+            settings.endGroup();
+        }
+        settings.sync();
+        empty = settings.allKeys().isEmpty();
+    }
+    if (!m_fileExisted && empty)
+        QFile::remove(file);
+}
 
 VornQtFileDialogs::VornQtFileDialogs(QWidget* parent)
     : m_parent(parent)
@@ -36,12 +88,14 @@ QString VornQtFileDialogs::nameFilterText(const std::vector<std::string>& patter
     }
     if (accepted.isEmpty())
         return {};
-    return QStringLiteral("Files (%1)").arg(accepted.join(QLatin1Char(' ')));
+    return QStringLiteral("%1 (%2)")
+        .arg(QString::fromStdString(vornText("Files", "Dosyalar")), accepted.join(QLatin1Char(' ')));
 }
 
 std::optional<std::filesystem::path> VornQtFileDialogs::chooseFile(const OpenRequest& request)
 {
     const QString title = QString::fromStdString(request.title);
+    const KeepNoFolderHistory noHistory;
     if (request.chooseFolders)
         return pathOf(QFileDialog::getExistingDirectory(m_parent, title));
     return pathOf(QFileDialog::getOpenFileName(m_parent, title, {}, nameFilterText(request.nameFilters)));
@@ -72,6 +126,7 @@ void VornQtFileDialogs::configureSaveDialog(QFileDialog& dialog, const SaveReque
 
 std::optional<std::filesystem::path> VornQtFileDialogs::chooseSaveLocation(const SaveRequest& request)
 {
+    const KeepNoFolderHistory noHistory;
     // A dialog object rather than the static call: only it takes the hidden-files filter.
     QFileDialog dialog(m_parent);
     configureSaveDialog(dialog, request);

@@ -211,6 +211,55 @@ TEST_F(KeloDesktopInstallTest, UninstallTakesBackOnlyTheDefaultsInstallSet)
     }
 }
 
+// Between `make install` and `make uninstall` other programs write their own lines into mimeapps.list, some
+// beside ours on the very lines install set: uninstall takes our entry out and leaves every other word as written.
+TEST_F(KeloDesktopInstallTest, UninstallKeepsWhatOtherProgramsWroteBesideOurDefaults)
+{
+    const std::filesystem::path prefix = root() / "home/.local";
+    const std::filesystem::path defaults = configHome() / "mimeapps.list";
+    std::filesystem::create_directories(configHome());
+    const std::string script = VornTestFiles::sourcePath("scripts/install-program").string();
+    const auto run = [&](std::vector<std::string> arguments) {
+        VornProcessRequest request;
+        request.executable = "/bin/bash";
+        request.arguments = std::move(arguments);
+        request.arguments.insert(request.arguments.begin(), script);
+        request.environmentSet = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"XDG_DATA_DIRS", makeFolder("no-data").string()}};
+        request.environmentRemove = {"XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                                     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "VORNKELO_INSTALL_NO_DEFAULTS"};
+        return VornProcessRunner::run(request);
+    };
+    VornTestFiles::writeText(defaults, "[Default Applications]\ntext/plain=gedit.desktop\n");
+    const VornProcessResult installed = run({"install", VORNKELO_APP_BUILD_DIR, prefix.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.stderrString();
+    ASSERT_NE(VornTestFiles::readText(defaults).find("x-scheme-handler/vornkelo=com.zarquelon.vornkelo.desktop"),
+              std::string::npos);
+
+    const std::string ours = "com.zarquelon.vornkelo.desktop";
+    VornTestFiles::writeText(defaults, "[Default Applications]\n"
+                                       "text/plain=gedit.desktop\n"
+                                       "x-scheme-handler/vornkelo=" + ours + ";other-vault.desktop;\n"
+                                       "application/x-vornvault=other-vault.desktop\n"
+                                       "x-scheme-handler/https=firefox.desktop\n"
+                                       "\n[Added Associations]\n"
+                                       "x-scheme-handler/vornkelo=other-vault.desktop;" + ours + ";\n"
+                                       "text/plain=gedit.desktop;\n"
+                                       "\n[Removed Associations]\n"
+                                       "application/x-vornvault=" + ours + ";\n");
+    const VornProcessResult removed = run({"uninstall", prefix.string()});
+    ASSERT_EQ(removed.exitCode, 0) << removed.stderrString();
+    EXPECT_EQ(VornTestFiles::readText(defaults), "[Default Applications]\n"
+                                                 "text/plain=gedit.desktop\n"
+                                                 "x-scheme-handler/vornkelo=other-vault.desktop;\n"
+                                                 "application/x-vornvault=other-vault.desktop\n"
+                                                 "x-scheme-handler/https=firefox.desktop\n"
+                                                 "\n[Added Associations]\n"
+                                                 "x-scheme-handler/vornkelo=other-vault.desktop;" + ours + ";\n"
+                                                 "text/plain=gedit.desktop;\n"
+                                                 "\n[Removed Associations]\n"
+                                                 "application/x-vornvault=" + ours + ";\n");
+}
+
 // `make install` into a prefix like the default ~/.local, then the plain xdg-open of a window manager without a
 // desktop (no XDG_CURRENT_DESKTOP) opens a link and a vault file through the installed entry.
 TEST_F(KeloDesktopInstallTest, PlainXdgOpenStartsTheInstalledEntryWithALinkAndAVaultFile)

@@ -22,11 +22,13 @@ struct ReachCase {
     bool x11 = false;
     bool waylandPlugin = false;
     bool wayland = false;
+    bool otherPlugins = true;
 };
 
 KeloDisplayProbe::Reach reachOf(ReachCase reach)
 {
-    return {[reach] { return reach.x11; }, [reach] { return reach.waylandPlugin; }, [reach] { return reach.wayland; }};
+    return {[reach] { return reach.x11; }, [reach] { return reach.waylandPlugin; }, [reach] { return reach.wayland; },
+            [reach](const std::string&) { return reach.otherPlugins; }};
 }
 
 TEST(KeloDisplayProbe, CandidatesFollowQtsOrder)
@@ -89,6 +91,12 @@ TEST(KeloDisplayProbe, AProblemOnlyWhenNoCandidateCanStart)
          {.waylandPlugin = true, .wayland = true},
          "VornKelo cannot use X11 (DISPLAY is not set)"},
         {"offscreen needs nothing", {{"QT_QPA_PLATFORM", "offscreen"}}, {}, std::nullopt},
+        {"a platform Qt has no plugin for",
+         {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "bogus"}},
+         {.x11 = true, .otherPlugins = false},
+         "VornKelo cannot use the platform bogus (Qt has no platform plugin of that name)"},
+        {"a missing plugin before one that starts", {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "bogus;xcb"}},
+         {.x11 = true, .otherPlugins = false}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -220,6 +221,64 @@ TEST_F(KeloQuickAccessViewsTest, TrayMenuAndTooltipFollowTheState)
     EXPECT_EQ(clipboard->text().size(), 22u);
     tray.contextMenu()->actions()[3]->trigger();
     EXPECT_FALSE(vm().session().isUnlocked());
+}
+
+// A change of language reaches the tray's menu at once (a tray shown through the session bus never asks the menu
+// to show before it is opened there), the lock's entry follows the lock, and Qt's own texts (the file dialog's
+// overwrite question) come from the toolkit's Turkish catalog.
+TEST_F(KeloQuickAccessViewsTest, TrayMenuAndQtsOwnTextsFollowTheLanguageAtOnce)
+{
+    MenuBarKeloController& tray = *delegate->menuBarController();
+    const auto first = [&] { return tray.contextMenu()->actions().front()->text(); };
+    const char* overwrite = "%1 already exists.\nDo you want to replace it?";
+    EXPECT_EQ(first(), QStringLiteral("Quick Search Spotlight (Shift+Ctrl+Alt+P)"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", overwrite), QString::fromUtf8(overwrite));
+
+    vm().settingsAndLinks().setLanguage(VornLanguage::tr);
+    EXPECT_EQ(first(), QStringLiteral("Hızlı Arama Spotlight (Shift+Ctrl+Alt+P)"));
+    const QString question = QCoreApplication::translate("QFileDialog", overwrite);
+    EXPECT_NE(question, QString::fromUtf8(overwrite));
+    EXPECT_TRUE(question.contains(QStringLiteral("%1"))) << question.toStdString();
+
+    createAndUnlock();
+    EXPECT_EQ(tray.contextMenu()->actions().size(), 7);
+    EXPECT_EQ(tray.contextMenu()->actions()[3]->text(), QStringLiteral("Kasayı Şimdi Kilitle"));
+    vm().settingsAndLinks().setLanguage(VornLanguage::en);
+    EXPECT_EQ(tray.contextMenu()->actions()[3]->text(), QStringLiteral("Lock Vault Now"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", overwrite), QString::fromUtf8(overwrite));
+    vm().session().lockVault(std::string("test"));
+    EXPECT_EQ(tray.contextMenu()->actions().size(), 5);
+    VornLanguages::setCurrent(VornLanguage::en);
+}
+
+// The quick-search rows say their user-name button, its tooltip and the .env subtitle in Turkish.
+TEST_F(KeloQuickAccessViewsTest, QuickSearchRowsSpeakTurkish)
+{
+    createAndUnlock();
+    addLogin("GitHub", "ada@example.com");
+    VaultItem env;
+    env.id = VornUUID::random();
+    env.kind = VaultItemKind::envSecret;
+    env.title = "Deploy env";
+    for (const char* key : {"A", "B", "C", "D", "E"})
+        env.envEntries.push_back(EnvEntry{VornUUID::random(), key, "v", false, ""});
+    vm().items().upsertItem(env);
+    vm().settingsAndLinks().setLanguage(VornLanguage::tr);
+    QuickSearchHUDView& view = openQuickSearch();
+    QStringList buttons;
+    QStringList tips;
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        buttons.push_back(button->text());
+        tips.push_back(button->toolTip());
+    }
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Kullanıcı"))) << buttons.join(u'|').toStdString();
+    EXPECT_FALSE(buttons.contains(QStringLiteral("User")));
+    EXPECT_TRUE(tips.contains(QStringLiteral("Kullanıcı Adını Kopyala (Shift+↩)"))) << tips.join(u'|').toStdString();
+    QStringList labels;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        labels.push_back(label->text());
+    EXPECT_TRUE(labels.join(u'|').contains(QStringLiteral("5 anahtar"))) << labels.join(u'|').toStdString();
+    VornLanguages::setCurrent(VornLanguage::en);
 }
 
 TEST_F(KeloQuickAccessViewsTest, PopoverSitsUnderTheIconOrAtThePointer)

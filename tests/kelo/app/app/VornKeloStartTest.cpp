@@ -94,6 +94,8 @@ TEST_F(VornKeloStartTest, QtsOwnOptionsAreProbedToo)
         {"wayland", {"-platform", "wayland"}, "", "VornKelo cannot use Wayland"},
         {"x11 over offscreen", {"-platform", "xcb"}, "offscreen",
          "VornKelo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"a platform Qt does not have", {"-platform", "bogus"}, "offscreen",
+         "VornKelo cannot use the platform bogus (Qt has no platform plugin of that name)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "KeloStudioViewModelFixture.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -199,6 +201,43 @@ TEST_F(KeloStudioSettingsAndLinksTest, ASettingsFileThatCannotBeReadIsSaidOnceAn
     // Read well now: nothing to say.
     KeloStudioViewModel& again = makeModel();
     EXPECT_FALSE(again.session().lockErrorMessage().has_value());
+}
+
+// The notice on the lock screen follows a change of language at once, and once a save has set the unreadable
+// entry (here a FIFO, which nothing may wait on) aside it says where the file went instead of what a save will do.
+TEST_F(KeloStudioSettingsAndLinksTest, TheUnreadableSettingsNoticeFollowsTheLanguageAndTheSetAside)
+{
+    std::filesystem::create_directories(settingsStore->settingsURL().parent_path());
+    ASSERT_EQ(::mkfifo(settingsStore->settingsURL().c_str(), 0600), 0);
+    KeloStudioViewModel& vm = makeModel();
+    const std::string path = settingsStore->settingsURL().string();
+    const auto notice = [&] { return vm.session().lockErrorMessage().value_or(""); };
+    EXPECT_TRUE(notice().starts_with("Your settings could not be read from " + path)) << notice();
+    EXPECT_NE(notice().find("The next save keeps that file aside"), std::string::npos) << notice();
+
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
+    EXPECT_TRUE(notice().starts_with("Ayarlarınız " + path + " dosyasından okunamadı")) << notice();
+    vm.context().waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    std::string aside;
+    for (const auto& entry : std::filesystem::directory_iterator(settingsStore->settingsURL().parent_path())) {
+        if (entry.path().filename().string().starts_with("settings.json.corrupt-"))
+            aside = entry.path().filename().string();
+    }
+    ASSERT_FALSE(aside.empty());
+    EXPECT_TRUE(std::filesystem::is_fifo(settingsStore->settingsURL().parent_path() / aside));
+    EXPECT_EQ(settingsStore->load().language, VornLanguage::tr);
+    EXPECT_NE(notice().find("O dosya artık " + aside + " olarak kenarda duruyor"), std::string::npos) << notice();
+
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
+    EXPECT_NE(notice().find("That file is now kept aside as " + aside + "."), std::string::npos) << notice();
+    EXPECT_EQ(notice().find("next save"), std::string::npos) << notice();
+
+    // Another message in its place is not overwritten by a later change of language.
+    vm.session().setLockErrorMessage(std::string("other"));
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
+    EXPECT_EQ(notice(), "other");
+    VornLanguages::setCurrent(VornLanguage::en);
 }
 
 TEST_F(KeloStudioSettingsAndLinksTest, AFolderInPlaceOfTheSettingsIsSaidAtTheStartAndSavesStayQuiet)

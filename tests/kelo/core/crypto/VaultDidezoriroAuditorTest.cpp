@@ -153,7 +153,7 @@ TEST_F(VaultDidezoriroAuditorTest, MixedVaultGivesEveryFindingScoreAndSummary)
     // 3 weak × 12 + 1 extra member × 10 + 2 stale × 4 + 1 missing 2FA × 5 + 1 card × 6 + 2 files × 4 = 73.
     EXPECT_EQ(report.healthScore, 100 - 73);
     EXPECT_EQ(report.totalIssueCount(), 3 + 2 + 2 + 1 + 1 + 2);
-    EXPECT_EQ(report.summaryEN, "3 weak, 1 reused groups, 1 missing 2FA, 2 stale, 2 plaintext .env files.");
+    EXPECT_EQ(report.summaryEN, "3 weak, 1 reused group, 1 missing 2FA, 2 stale, 2 plaintext .env files.");
     EXPECT_EQ(report.summaryTR, "3 zayıf, 1 tekrarlanan grup, 1 eksik 2FA, 2 eski parola, 2 düz metin .env dosyası.");
 }
 
@@ -434,8 +434,9 @@ TEST_F(VaultDidezoriroAuditorTest, ExposedFilesCostAtMostTwentyAndKeepTheirOrder
         const VaultDidezoriroReport report = auditAt({}, now, 180, envFiles(count));
         EXPECT_EQ(report.healthScore, score);
         EXPECT_EQ(report.exposedEnvFiles, envFiles(count));
+        // One file is one file.
         EXPECT_EQ(report.summaryEN, "0 weak, 0 reused groups, 0 missing 2FA, 0 stale, " + std::to_string(count) +
-                                        " plaintext .env files.");
+                                        (count == 1 ? " plaintext .env file." : " plaintext .env files."));
     }
 }
 

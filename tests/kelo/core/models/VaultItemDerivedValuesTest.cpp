@@ -104,7 +104,7 @@ TEST(VaultItemDerivedValuesTest, PrimarySubtitleByKind)
         {"login with unparsable url", itemOf(VaultItemKind::login, [](VaultItem& i) { i.url = "a b"; }), "a b"},
         {"env with one entry",
          itemOf(VaultItemKind::envSecret, [](VaultItem& i) { i.envEntries = {EnvEntry{VornUUID::random(), "A", "1", false, ""}}; }),
-         "1 keys"},
+         "1 key"},
         {"env without entries", itemOf(VaultItemKind::envSecret), "0 keys"},
         {"ssh with fingerprint", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.ssh.edit().fingerprint = "SHA256:x"; }),
          "SHA256:x"},
@@ -155,8 +155,37 @@ TEST(VaultItemDerivedValuesTest, PrimarySubtitleByKind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.item.primarySubtitle(), c.expected);
+        EXPECT_EQ(c.item.primarySubtitle(VornLanguage::en), c.expected);
     }
+}
+
+// The program's own words in the subtitle follow the interface language; the item's own values do not.
+TEST(VaultItemDerivedValuesTest, PrimarySubtitleSaysItsOwnWordsInTurkish)
+{
+    const auto entries = [](std::size_t count) {
+        return itemOf(VaultItemKind::envSecret, [count](VaultItem& i) {
+            for (std::size_t n = 0; n < count; ++n) {
+                i.envEntries.push_back(EnvEntry{VornUUID::random(), "K" + std::to_string(n), "v", false, ""});
+            }
+        });
+    };
+    const struct {
+        const char* name;
+        VaultItem item;
+        std::string expected;
+    } cases[] = {
+        {"five keys", entries(5), "5 anahtar"},
+        {"one key", entries(1), "1 anahtar"},
+        {"token without user or url", itemOf(VaultItemKind::apiToken), "API Sırrı"},
+        {"empty note", itemOf(VaultItemKind::secureNote), "Şifreli Not"},
+        {"bare passkey", itemOf(VaultItemKind::passkey), "Geçiş Anahtarı"},
+        {"token with user", itemOf(VaultItemKind::apiToken, [](VaultItem& i) { i.username = "key_id"; }), "key_id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.item.primarySubtitle(VornLanguage::tr), c.expected);
+    }
+    EXPECT_EQ(entries(5).primarySubtitle(VornLanguage::en), "5 keys");
 }
 
 TEST(VaultItemDerivedValuesTest, EffectiveCopySecretByKind)

@@ -1,4 +1,11 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -223,6 +230,54 @@ TEST_F(KeloSettingsStoreTest, AFolderInTheFilesPlaceIsReportedAndNoSaveSucceedsO
     EXPECT_EQ(m_warnings.size(), 1u);
     EXPECT_TRUE(fs::is_directory(store.settingsURL()));
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"settings.json"});
+}
+
+// A FIFO, socket or device where the file belongs reads as unreadable and is set aside by the next save, as any
+// unreadable file is, instead of being dropped by the write's rename; nothing opens it, so nothing waits on it.
+TEST_F(KeloSettingsStoreTest, AFifoOrSocketInTheFilesPlaceIsSetAsideAndNeverWaitedOn)
+{
+    const KeloSettingsStore store = makeStore();
+    const std::string aside = "settings.json.corrupt-20260304-050607";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        fs::file_type type;
+    } cases[] = {
+        {"fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"socket",
+         [](const fs::path& at) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(at.string().size(), sizeof(address.sun_path));
+             std::memcpy(address.sun_path, at.c_str(), at.string().size() + 1);
+             EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+             ::close(fd);
+         },
+         fs::file_type::socket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        c.make(store.settingsURL());
+        const KeloSettingsStore::Loaded loaded = store.loadReporting();
+        EXPECT_EQ(loaded.problem, KeloSettingsStore::Problem::damaged);
+        EXPECT_EQ(loaded.settings, KeloSettings{});
+
+        fs::path setAside;
+        EXPECT_TRUE(store.save(edited(), &setAside));
+        EXPECT_EQ(setAside, m_folder / aside);
+        EXPECT_EQ(fs::symlink_status(m_folder / aside).type(), c.type);
+        EXPECT_EQ(store.load(), edited());
+        EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"settings.json", aside}));
+        // The next save has nothing to set aside.
+        setAside.clear();
+        EXPECT_TRUE(store.save(KeloSettings{}, &setAside));
+        EXPECT_TRUE(setAside.empty());
+    }
+    EXPECT_TRUE(m_warnings.empty());
 }
 
 TEST_F(KeloSettingsStoreTest, SaveFailureBecomesOneWarning)

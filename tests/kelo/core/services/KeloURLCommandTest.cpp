@@ -68,6 +68,14 @@ TEST(KeloURLCommandTest, ParsesTheCommandTable)
         {"vornkelo://search?q=%C0%AF", std::nullopt},
         {"vornkelo://totp?id=%ED%A0%80", std::nullopt},
         {"vornkelo://totp?id=github&x%FF=1", std::nullopt},
+        // Read as a browser reads a typed link: raw blanks inside are blanks, blanks and line breaks around go.
+        {"vornkelo://search?q=Forty Lines", C::search("Forty Lines")},
+        {"  vornkelo://totp?q=Git Hub  \n", C::totp("Git Hub")},
+        {"vornkelo://search?q=Forty\n Lines\t", C::search("Forty Lines")},
+        {"vornkelo://search?q=a %20 b", C::search("a   b")},
+        {"\x01vornkelo://lock\x1f", C::lock()},
+        {"vornkelo://lo ck", std::nullopt},
+        {" ", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

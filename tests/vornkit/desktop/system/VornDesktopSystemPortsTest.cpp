@@ -8,8 +8,14 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "HostileFileNames.h"
@@ -217,6 +223,63 @@ TEST_F(VornQtSaveDialogNameTest, OpensInTheFolderTheRequestNamesAndReadsNoQuotes
     EXPECT_EQ(answerOf(request), (home / "a'~root' '~'b.txt").string());
     request.proposedName = "\"~\"";
     EXPECT_EQ(answerOf(request), (home / "'~'").string());
+}
+
+// An export through the port leaves no trace of its folder in Qt's settings file that every Qt program shares:
+// none is made when there was none, and one that was there keeps exactly what it held, another program's history
+// included.
+TEST_F(VornQtSaveDialogNameTest, ASaveThroughThePortKeepsNoFolderHistory)
+{
+    VornQtTestSupport::application();
+    // Qt fixed its user settings folder when it first read one; this test's own home takes its place.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(configHome().string()));
+    const QString conf = VornQtFileDialogs::KeepNoFolderHistory::settingsFile();
+    ASSERT_EQ(conf.toStdString(), (configHome() / "QtProject.conf").string());
+    const std::filesystem::path folder = makeFolder("plain exports");
+    const auto saveThroughTheDialog = [&](const std::string& name) {
+        // The dialog is answered as a user would: the proposed name in the export folder, then Save.
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        VornFileDialogs::SaveRequest request;
+        request.folder = folder;
+        request.proposedName = name;
+        VornQtFileDialogs dialogs;
+        return dialogs.chooseSaveLocation(request);
+    };
+    const auto mentionsTheFolder = [&] {
+        QFile file(conf);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = file.readAll();
+        return text.contains("plain exports") || text.contains("plain%20exports");
+    };
+
+    // With no settings file before: none after.
+    QFile::remove(conf);
+    EXPECT_EQ(saveThroughTheDialog("vault-export.csv"), folder / "vault-export.csv");
+    EXPECT_FALSE(QFileInfo::exists(conf));
+
+    // A file another program wrote keeps its own history and last folder, and gains nothing of ours.
+    std::filesystem::create_directories(std::filesystem::path(conf.toStdString()).parent_path());
+    {
+        QSettings other(conf, QSettings::IniFormat);
+        other.setValue(QStringLiteral("FileDialog/history"), QStringList{QStringLiteral("file:///home/else/photos")});
+        other.setValue(QStringLiteral("FileDialog/lastVisited"), QStringLiteral("file:///home/else/photos"));
+        other.setValue(QStringLiteral("Other/key"), 7);
+    }
+    EXPECT_EQ(saveThroughTheDialog("vault-export.json"), folder / "vault-export.json");
+    EXPECT_FALSE(mentionsTheFolder());
+    QSettings after(conf, QSettings::IniFormat);
+    EXPECT_EQ(after.value(QStringLiteral("FileDialog/history")).toStringList(),
+              QStringList{QStringLiteral("file:///home/else/photos")});
+    EXPECT_EQ(after.value(QStringLiteral("FileDialog/lastVisited")).toString(),
+              QStringLiteral("file:///home/else/photos"));
+    EXPECT_EQ(after.value(QStringLiteral("Other/key")).toInt(), 7);
+    QFile::remove(conf);
 }
 
 } // namespace

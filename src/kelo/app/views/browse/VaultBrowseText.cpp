@@ -254,7 +254,10 @@ std::int64_t purgeDays(const VaultItem& item, std::chrono::system_clock::time_po
     return item.daysUntilAutoPurge(now, trashRetentionDays).value_or(trashRetentionDays);
 }
 
-std::string purgeBadge(std::int64_t days) { return decimal(days) + "d"; }
+std::string purgeBadge(std::int64_t days, VornLanguage language)
+{
+    return decimal(days) + vornText("d", "g", language);
+}
 
 std::string trashPurgeLine(std::int64_t days, VornLanguage language)
 {

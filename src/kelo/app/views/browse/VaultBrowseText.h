@@ -92,7 +92,7 @@ enum class RowQuickAction { restore, copyTOTP, copySecret };
 // Days before the purge, the full retention for an item that is not in the trash.
 [[nodiscard]] std::int64_t purgeDays(const VaultItem& item, std::chrono::system_clock::time_point now);
 // The row's badge: "12d".
-[[nodiscard]] std::string purgeBadge(std::int64_t days);
+[[nodiscard]] std::string purgeBadge(std::int64_t days, VornLanguage language);
 [[nodiscard]] std::string trashPurgeLine(std::int64_t days, VornLanguage language);
 
 // ---- Which cards of the detail pane are shown.

@@ -116,10 +116,12 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
 
     auto* tiles = new QHBoxLayout();
     tiles->setSpacing(14);
-    tiles->addWidget(devInfoTile(QStringLiteral("Host"), item.database->host, this), 1);
+    tiles->addWidget(devInfoTile(qt(settingsAndLinks.t("Host", "Sunucu")), item.database->host, this), 1);
     // A port is five digits at most: its tile takes only that room, so host and database names keep whole words.
     tiles->addWidget(devInfoTile(QStringLiteral("Port"), std::to_string(item.database->port), this), 0);
-    tiles->addWidget(devInfoTile(QStringLiteral("Database"), VaultBrowseText::orDash(item.database->name), this), 1);
+    tiles->addWidget(devInfoTile(qt(settingsAndLinks.t("Database", "Veritabanı")), VaultBrowseText::orDash(item.database->name),
+                                 this),
+                     1);
     column->addLayout(tiles);
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow(
@@ -166,7 +168,7 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
 
     if (!item.ssh->fingerprint.empty()) {
         column->addWidget(new VaultFieldRow(
-            "SHA-256 Fingerprint", item.ssh->fingerprint, false,
+            settingsAndLinks.t("SHA-256 Fingerprint", "SHA-256 Parmak İzi"), item.ssh->fingerprint, false,
             [&context, value = item.ssh->fingerprint] { context.copyPlain(value, "Fingerprint"); }, this));
     }
     if (hasPublicKey) {
@@ -210,8 +212,10 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
                                           this));
         } else {
             // Nothing of the key shows while masked, not even its length.
-            block->addWidget(devTextBlock(QStringLiteral("••••• Encrypted OpenSSH Private Key (loaded into ssh-agent via "
-                                                         "stdin without disk writes) •••••"),
+            block->addWidget(devTextBlock(qt(settingsAndLinks.t("••••• Encrypted OpenSSH Private Key (loaded into ssh-agent "
+                                                                "via stdin without disk writes) •••••",
+                                                                "••••• Şifreli OpenSSH Özel Anahtarı (diske yazılmadan "
+                                                                "stdin üzerinden ssh-agent'a yüklenir) •••••")),
                                           VaultBrowseLook::font(VaultBrowseLook::caption, QFont::Normal, true),
                                           VornGlassTokens::textMuted(), VornGlassTokens::surface1(), false, this));
         }

@@ -36,6 +36,7 @@
 #include "vornkit/desktop/design/VornGlassCard.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
+#include "vornkit/desktop/language/VornLanguageLayout.h"
 
 // The cards of the detail pane's page, each made from the item alone, so the pane can make one again on its own.
 namespace {
@@ -48,10 +49,11 @@ QString historyToggleName()
     return QStringLiteral("history-toggle");
 }
 
-QString detailDateText(const VaultItem::Date& date)
+// In the interface language: month names and the clock's form are the language's, not the desktop's.
+QString detailDateText(const VaultItem::Date& date, VornLanguage language)
 {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count());
-    const QLocale locale = QLocale::system();
+    const QLocale locale = vornLocale(language);
     return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") +
            locale.toString(local.time(), QLocale::ShortFormat);
 }
@@ -221,9 +223,9 @@ bool VaultItemDetailView::updateCardTexts(Card card, QWidget* shown, const Vault
             return false;
         }
         created->setText(qt(m_settingsAndLinks.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
-                         detailDateText(item.createdAt));
+                         detailDateText(item.createdAt, m_settingsAndLinks.language()));
         updated->setText(qt(m_settingsAndLinks.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
-                         detailDateText(item.updatedAt));
+                         detailDateText(item.updatedAt, m_settingsAndLinks.language()));
         return true;
     }
     return false;
@@ -362,7 +364,7 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
                                               VaultBrowseLook::caption, QFont::Normal, VornGlassTokens::textSecondary(),
                                               true, card),
                        1);
-        row->addWidget(VaultBrowseLook::label(detailDateText(entry.changedAt), VaultBrowseLook::caption2, QFont::Normal,
+        row->addWidget(VaultBrowseLook::label(detailDateText(entry.changedAt, m_settingsAndLinks.language()), VaultBrowseLook::caption2, QFont::Normal,
                                               VornGlassTokens::textMuted(), true, card));
         auto* copy = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption2,
                                                       VornGlassTokens::textSecondary(), card);
@@ -385,11 +387,11 @@ QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget*
     row->setContentsMargins(4, 0, 4, 0);
     QLabel* created =
         VaultBrowseLook::label(qt(m_settingsAndLinks.t("Created", "Oluşturuldu")) + QStringLiteral(": ") +
-                                   detailDateText(item.createdAt),
+                                   detailDateText(item.createdAt, m_settingsAndLinks.language()),
                                VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
     QLabel* updated =
         VaultBrowseLook::label(qt(m_settingsAndLinks.t("Updated", "Güncellendi")) + QStringLiteral(": ") +
-                                   detailDateText(item.updatedAt),
+                                   detailDateText(item.updatedAt, m_settingsAndLinks.language()),
                                VaultBrowseLook::caption2, QFont::Normal, VornGlassTokens::textMuted(), true);
     created->setObjectName(QStringLiteral("detail-created"));
     updated->setObjectName(QStringLiteral("detail-updated"));

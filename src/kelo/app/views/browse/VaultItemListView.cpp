@@ -70,8 +70,9 @@ private:
 
 // ---- Model.
 
-VaultItemListModel::VaultItemListModel(KeloStudioItems& items, QObject* parent)
+VaultItemListModel::VaultItemListModel(KeloStudioContext& context, KeloStudioItems& items, QObject* parent)
     : QAbstractListModel(parent)
+    , m_context(context)
     , m_items(items)
 {
     connect(&items, &KeloStudioItems::filteredItemsChanged, this, [this] {
@@ -104,7 +105,7 @@ QVariant VaultItemListModel::data(const QModelIndex& index, int role) const
         return VornWidgetText::itemText(shown->title);
     }
     if (role == Qt::AccessibleDescriptionRole) {
-        return VornWidgetText::itemPreview(shown->primarySubtitle());
+        return VornWidgetText::itemPreview(shown->primarySubtitle(m_context.language()));
     }
     return {};
 }
@@ -131,6 +132,7 @@ void VaultItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     state.isSelected = m_items.selectedItemID() == item->id;
     state.isHovered = (option.state & QStyle::State_MouseOver) != 0;
     state.now = m_context.now();
+    state.language = m_context.language();
     m_renderer.paint(*painter, QRectF(option.rect), *item, state);
 }
 
@@ -151,6 +153,7 @@ void VaultItemRowDelegate::prepareAhead() const
             VaultItemRowView::State state;
             state.isSelected = i == 0;
             state.now = now;
+            state.language = m_context.language();
             m_renderer.paint(painter, QRectF(0, 0, width, height), sample, state);
         }
     });
@@ -218,7 +221,7 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     , m_items(items)
     , m_editorSheet(editorSheet)
     , m_settingsAndLinks(settingsAndLinks)
-    , m_model(items, this)
+    , m_model(context, items, this)
 {
     setAccessibleName(QStringLiteral("Item list"));
     auto* column = new QVBoxLayout(this);

@@ -28,7 +28,7 @@ struct VaultItem;
 // The filtered items as rows; it copies nothing and follows every change of the list.
 class VaultItemListModel final : public QAbstractListModel {
 public:
-    explicit VaultItemListModel(KeloStudioItems& items, QObject* parent = nullptr);
+    VaultItemListModel(KeloStudioContext& context, KeloStudioItems& items, QObject* parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -36,6 +36,7 @@ public:
     [[nodiscard]] const VaultItem* item(const QModelIndex& index) const;
 
 private:
+    KeloStudioContext& m_context;
     KeloStudioItems& m_items;
 };
 

@@ -154,7 +154,10 @@ std::optional<OTPCodeSnapshot> liveCode(const VaultItem& item, std::chrono::syst
 
 QString titleText(const VaultItem& item) { return VornWidgetText::itemText(item.title); }
 
-QString subtitleText(const VaultItem& item) { return VornWidgetText::itemPreview(item.primarySubtitle()); }
+QString subtitleText(const VaultItem& item, VornLanguage language)
+{
+    return VornWidgetText::itemPreview(item.primarySubtitle(language));
+}
 
 QRectF quickActionRect(const QRectF& bounds)
 {
@@ -243,7 +246,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     double pillWidth = 0;
     if (trashed) {
         const QString count =
-            VaultBrowseLook::qt(VaultBrowseText::purgeBadge(VaultBrowseText::purgeDays(item, state.now)));
+            VaultBrowseLook::qt(VaultBrowseText::purgeBadge(VaultBrowseText::purgeDays(item, state.now), state.language));
         pillWidth = QFontMetricsF(VaultBrowseLook::font(pillPoints, QFont::Bold, true)).horizontalAdvance(count) + 12;
         paintPurgeCount(painter, right, centreY, count);
     } else {
@@ -260,7 +263,7 @@ void Renderer::paint(QPainter& painter, const QRectF& bounds, const VaultItem& i
     painter.setPen(VornGlassTokens::textSecondary());
     painter.drawText(QRectF(left, y, subtitleRoom, m_subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(subtitleFont())
-                         .elidedText(subtitleText(item), Qt::ElideRight, subtitleRoom));
+                         .elidedText(subtitleText(item, state.language), Qt::ElideRight, subtitleRoom));
     y += m_subtitleHeight;
 
     if (liveCodeShown) {

@@ -30,6 +30,7 @@ struct State {
     bool isSelected = false;
     bool isHovered = false;
     std::chrono::system_clock::time_point now;
+    VornLanguage language = VornLanguage::en;
 };
 
 inline constexpr double padding = 9;
@@ -44,7 +45,7 @@ inline constexpr double quickActionPadding = 6;
 // The title and the subtitle as the row shows them (before they are cut to its width): outside text, the
 // subtitle a one-line preview.
 [[nodiscard]] QString titleText(const VaultItem& item);
-[[nodiscard]] QString subtitleText(const VaultItem& item);
+[[nodiscard]] QString subtitleText(const VaultItem& item, VornLanguage language);
 // Where the quick-action button sits in a row of these bounds.
 [[nodiscard]] QRectF quickActionRect(const QRectF& bounds);
 

@@ -20,7 +20,8 @@ VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudio
                                                        VaultBrowseLook::headline, QFont::DemiBold,
                                                        VaultBrowseLook::accent(), this));
     // The copy takes the stored RP ID, not the domain shown in its place.
-    column->addWidget(new VaultFieldRow("Relying Party ID (RP ID)", VaultBrowseText::rpIDDisplay(item), false,
+    column->addWidget(new VaultFieldRow(settingsAndLinks.t("Relying Party ID (RP ID)", "Bağlı Taraf Kimliği (RP ID)"),
+                                        VaultBrowseText::rpIDDisplay(item), false,
                                         [&context, value = item.passkey->rpID] { context.copyPlain(value, "RP ID"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
@@ -28,7 +29,7 @@ VaultPasskeyDetailCard::VaultPasskeyDetailCard(const VaultItem& item, KeloStudio
                                         [&context, value = VaultBrowseText::heldForCopy(item.username)] { context.copyPlain(value->view(), "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));
-    column->addWidget(new VaultFieldRow("Credential ID", item.passkey->credentialID, false,
+    column->addWidget(new VaultFieldRow(settingsAndLinks.t("Credential ID", "Kimlik Bilgisi Kimliği"), item.passkey->credentialID, false,
                                         [&context, value = VaultBrowseText::heldForCopy(item.passkey->credentialID)] {
                                             context.copySecret(value->view(), "Credential ID");
                                         },

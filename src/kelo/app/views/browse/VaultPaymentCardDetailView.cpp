@@ -47,18 +47,18 @@ protected:
     }
 };
 
-QWidget* captionedValue(const char* caption, const std::string& value, const QFont& valueFont, const QColor& colour,
+QWidget* captionedValue(const QString& caption, const char* name, const std::string& value, const QFont& valueFont, const QColor& colour,
                         QWidget* parent)
 {
     auto* column = new QWidget(parent);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    stack->addWidget(VaultBrowseLook::label(QString::fromLatin1(caption), 9, QFont::Bold, VornGlassTokens::textMuted(),
+    stack->addWidget(VaultBrowseLook::label(caption, 9, QFont::Bold, VornGlassTokens::textMuted(),
                                             true, column));
     QLabel* shown = VaultBrowseLook::label(VornWidgetText::itemText(value), valueFont.pointSizeF(), QFont::Normal, colour, false, column);
     shown->setFont(valueFont);
-    shown->setAccessibleName(QString::fromLatin1(caption));
+    shown->setAccessibleName(QString::fromLatin1(name));
     stack->addWidget(shown);
     return column;
 }
@@ -85,7 +85,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     auto* top = new QHBoxLayout();
     top->addWidget(new VaultBrowseLook::SymbolView("creditcard.fill", 22, VaultBrowseLook::accent(), face));
     top->addStretch(1);
-    top->addWidget(VaultBrowseLook::label(QStringLiteral("VORNKELO CARD"), VaultBrowseLook::caption2, QFont::Bold,
+    top->addWidget(VaultBrowseLook::label(qt(settingsAndLinks.t("VORNKELO CARD", "VORNKELO KART")), VaultBrowseLook::caption2, QFont::Bold,
                                           VornGlassTokens::textSecondary(), true, face));
     content->addLayout(top);
 
@@ -106,7 +106,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     auto* holderStack = new QVBoxLayout(holder);
     holderStack->setContentsMargins(0, 0, 0, 0);
     holderStack->setSpacing(2);
-    holderStack->addWidget(VaultBrowseLook::label(QStringLiteral("CARDHOLDER"), 9, QFont::Bold, VornGlassTokens::textMuted(),
+    holderStack->addWidget(VaultBrowseLook::label(qt(settingsAndLinks.t("CARDHOLDER", "KART SAHİBİ")), 9, QFont::Bold, VornGlassTokens::textMuted(),
                                                   true, holder));
     auto* holderName = VaultBrowseLook::elidedLabel(VornWidgetText::itemText(VaultBrowseText::orDash(item.card->holder)), VaultBrowseLook::callout,
                                                     QFont::DemiBold, Qt::white, false, Qt::ElideRight, holder);
@@ -114,9 +114,9 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     holderStack->addWidget(holderName);
     bottom->addWidget(holder, 1);
     bottom->addSpacing(12);
-    bottom->addWidget(captionedValue("EXPIRES", VaultBrowseText::orDash(item.card->expiry), calloutMono, Qt::white, face));
+    bottom->addWidget(captionedValue(qt(settingsAndLinks.t("EXPIRES", "SON KULLANMA")), "EXPIRES", VaultBrowseText::orDash(item.card->expiry), calloutMono, Qt::white, face));
     bottom->addSpacing(18);
-    bottom->addWidget(captionedValue("CVV", VaultBrowseText::cvvShown(item.card->cvv, uiState.revealCardCVV()), calloutMono,
+    bottom->addWidget(captionedValue(QStringLiteral("CVV"), "CVV", VaultBrowseText::cvvShown(item.card->cvv, uiState.revealCardCVV()), calloutMono,
                                      VaultBrowseLook::accent(), face));
     content->addLayout(bottom);
     // As wide as offered up to its maximum, centred beyond that.
@@ -138,7 +138,8 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
                      [&uiState] { uiState.setRevealSecret(!uiState.revealSecret()); });
     buttons->addWidget(revealNumber);
     auto* revealCVV = new VaultBrowseLook::GlassButton(
-        "lock.shield", uiState.revealCardCVV() ? QStringLiteral("Hide CVV") : QStringLiteral("Reveal CVV"), false, this);
+        "lock.shield", qt(uiState.revealCardCVV() ? settingsAndLinks.t("Hide CVV", "CVV'yi Gizle") : settingsAndLinks.t("Reveal CVV", "CVV'yi Göster")),
+        false, this);
     QObject::connect(revealCVV, &QPushButton::clicked, &uiState,
                      [&uiState] { uiState.setRevealCardCVV(!uiState.revealCardCVV()); });
     buttons->addWidget(revealCVV);
@@ -149,7 +150,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
                          context.copySecret(value->view(), "Card Number");
                      });
     buttons->addWidget(copyNumber);
-    auto* copyCVV = new VaultBrowseLook::GlassButton("", QStringLiteral("Copy CVV"), false, this);
+    auto* copyCVV = new VaultBrowseLook::GlassButton("", qt(settingsAndLinks.t("Copy CVV", "CVV'yi Kopyala")), false, this);
     QObject::connect(copyCVV, &QPushButton::clicked, &context,
                      [&context, value = VaultBrowseText::heldForCopy(item.card->cvv)] { context.copySecret(value->view(), "CVV"); });
     buttons->addWidget(copyCVV);

@@ -186,7 +186,9 @@ QWidget* LockAndOnboardingView::buildUnlockFields()
     badges->setSpacing(10);
     badges->addWidget(keloSecurityBadge(QStringLiteral("checkmark.shield.fill"), QStringLiteral("AES-256-GCM"), form));
     badges->addWidget(keloSecurityBadge(QStringLiteral("cpu"), QStringLiteral("PBKDF2"), form));
-    badges->addWidget(keloSecurityBadge(QStringLiteral("wifi.slash"), QStringLiteral("Offline"), form));
+    m_offlineBadge = keloSecurityBadge(QStringLiteral("wifi.slash"),
+                                       QString::fromStdString(m_settingsAndLinks.t("Offline", "Çevrimdışı")), form);
+    badges->addWidget(m_offlineBadge);
     security->addLayout(badges);
     security->addStretch(1);
     m_recoveryLink = keloLinkButton(QStringLiteral("key.shield"), Style::font(Style::caption2, QFont::DemiBold), form);
@@ -328,7 +330,17 @@ QWidget* LockAndOnboardingView::buildSetupFields()
         }
     });
     QObject::connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this,
-                     [this] { m_preview->setLanguage(m_settingsAndLinks.language()); });
+                     [this] {
+                         m_preview->setLanguage(m_settingsAndLinks.language());
+                         // The badge's text is its label without a picture.
+                         if (!m_offlineBadge)
+                             return;
+                         for (QLabel* label :
+                              m_offlineBadge->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                             if (label->pixmap().isNull())
+                                 label->setText(QString::fromStdString(m_settingsAndLinks.t("Offline", "Çevrimdışı")));
+                         }
+                     });
     return form;
 }
 

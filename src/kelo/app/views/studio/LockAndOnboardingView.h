@@ -116,6 +116,8 @@ private:
     KeloGlassFieldRow* m_passwordRow = nullptr;
     KeloGlassFieldRow* m_confirmRow = nullptr;
     IsolatedPasswordStrengthPreview* m_preview = nullptr;
+    // The "Offline" badge under the setup form, retold on a change of language.
+    QPointer<QWidget> m_offlineBadge;
     QPushButton* m_suggestLink = nullptr;
     QCheckBox* m_demoToggle = nullptr;
     KeloSymbolPrimaryButton* m_createButton = nullptr;

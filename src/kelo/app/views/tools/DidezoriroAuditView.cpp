@@ -27,6 +27,7 @@
 #include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
+#include "vornkit/desktop/language/VornLanguageLayout.h"
 #include "vornkit/language/VornText.h"
 
 namespace Look = KeloToolsLook;
@@ -515,7 +516,7 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
                                                    Look::font(Look::caption, QFont::Bold), VornGlassTokens::danger(),
                                                    block));
                 for (const VaultItem& item : group.items) {
-                    blockColumn->addWidget(findingRow(block, item.title, item.primarySubtitle(),
+                    blockColumn->addWidget(findingRow(block, item.title, item.primarySubtitle(language),
                                                       Look::text("Rotate", "Değiştir", language),
                                                       [this, item] { openItem(item); }));
                 }
@@ -530,13 +531,15 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
             break;
         case AuditFilter::stale:
             for (const VaultItem& item : report.staleItems) {
-                // The system's own locale, not the page's language, as dates elsewhere on the desktop.
+                // In the page's language, month names included; English keeps its month-first order.
                 const auto days = std::chrono::floor<std::chrono::days>(item.passwordChangedAt);
                 const std::chrono::year_month_day ymd(days);
                 const QDate date(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
                                  static_cast<int>(static_cast<unsigned>(ymd.day())));
                 const QString shown = Look::text("Last rotated ", "Son değişim ", language) +
-                                      QLocale::system().toString(date, QStringLiteral("MMM d, yyyy"));
+                                      vornLocale(language).toString(
+                                          date, language == VornLanguage::en ? QStringLiteral("MMM d, yyyy")
+                                                                             : QStringLiteral("d MMM yyyy"));
                 add(findingRow(card, item.title, shown.toStdString(), Look::text("Rotate", "Yenile", language),
                                [this, item] { openItem(item); }));
             }

@@ -52,7 +52,7 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioContext& context, KeloStudi
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(10, 6, 10, 6);
         line->setSpacing(8);
-        QLabel* title = Look::label(QString::fromUtf8(example.title.data(), static_cast<int>(example.title.size())),
+        QLabel* title = Look::label(QString::fromStdString(settingsAndLinks.t(example.title, example.titleTR)),
                                     Look::font(Look::caption2, QFont::DemiBold), VornGlassTokens::textMuted(), box);
         title->setFixedWidth(exampleTitleWidth);
         line->addWidget(title);

@@ -19,12 +19,13 @@ class KeloDeveloperCLICard : public KeloToolsLook::Card {
 public:
     struct Example {
         std::string_view title;
+        std::string_view titleTR;
         std::string_view command;
     };
     static constexpr std::array<Example, 3> examples{{
-        {"Inject .env & run", R"(vornkelo run --bundle "SaaS API" -- npm run dev)"},
-        {"Get live 2FA code", "vornkelo get GitHub --totp"},
-        {"Offline Didezoriro JSON", "vornkelo audit --json"},
+        {"Inject .env & run", ".env ekle & çalıştır", R"(vornkelo run --bundle "SaaS API" -- npm run dev)"},
+        {"Get live 2FA code", "Canlı 2FA kodu al", "vornkelo get GitHub --totp"},
+        {"Offline Didezoriro JSON", "Çevrimdışı Didezoriro JSON", "vornkelo audit --json"},
     }};
     static constexpr std::string_view pathExport = R"(export PATH="$HOME/.local/bin:$PATH")";
 

@@ -463,6 +463,35 @@ TEST_F(VaultBrowseScreensTest, PaymentCardMasksNumberAndCVVAndCopiesWithoutBlank
     EXPECT_NE(button(detail.content(), QStringLiteral("Hide CVV")), nullptr);
 }
 
+// The card's own buttons and captions, and every date of the pane, are in the interface language.
+TEST_F(VaultBrowseScreensTest, CardTextsAndDatesFollowTheInterfaceLanguage)
+{
+    VaultItem card = demoItem(VaultItemKind::paymentCard);
+    // 2026-08-19 12:00 UTC
+    card.createdAt = VaultItem::Date(std::chrono::seconds(1'787'140'800));
+    model->items().upsertItem(card);
+    VaultItemDetailView detail = detailView();
+    select(card);
+    EXPECT_TRUE(showsTextContaining(detail.content(), QStringLiteral("19 Aug 2026")));
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("EXPIRES")));
+
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
+    VornQtTestSupport::settle();
+    QWidget* content = detail.content();
+    EXPECT_TRUE(showsTextContaining(content, QStringLiteral("19 Ağu 2026")));
+    EXPECT_FALSE(showsTextContaining(content, QStringLiteral("Aug")));
+    for (const char* text : {"CVV'yi Göster", "CVV'yi Kopyala", "KART SAHİBİ", "SON KULLANMA"}) {
+        EXPECT_TRUE(showsText(content, QString::fromUtf8(text))) << text;
+    }
+    for (const char* text : {"Reveal CVV", "Copy CVV", "CARDHOLDER", "EXPIRES"}) {
+        EXPECT_FALSE(showsText(content, QString::fromUtf8(text))) << text;
+    }
+    button(content, QStringLiteral("CVV'yi Göster"))->click();
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(showsText(detail.content(), QStringLiteral("CVV'yi Gizle")));
+    VornLanguages::setCurrent(VornLanguage::en);
+}
+
 TEST_F(VaultBrowseScreensTest, PasskeyAndNoteCopiesChooseConcealmentByField)
 {
     VaultItemDetailView detail = detailView();
@@ -746,7 +775,7 @@ TEST_F(VaultBrowseScreensTest, ANoteRowPreviewsItsLinesAsOneLine)
     note.title = "Home";
     note.notes = "Wifi: G\nAlarm: 4711\r\nGate:\u2028" "12\x1b";
     model->items().upsertItem(note);
-    EXPECT_EQ(VaultItemRowView::subtitleText(note), QStringLiteral("Wifi: G Alarm: 4711 Gate: 12\\x1b"));
+    EXPECT_EQ(VaultItemRowView::subtitleText(note, VornLanguage::en), QStringLiteral("Wifi: G Alarm: 4711 Gate: 12\\x1b"));
 
     VaultItemListView list = listView();
     list.resize(335, 300);

@@ -275,7 +275,7 @@ TEST(VaultBrowseTextTest, PurgeDaysRunFromThirtyToZero)
         item.deletedAt = std::chrono::time_point_cast<VaultItem::Date::duration>(now - c.ago);
         EXPECT_EQ(VaultBrowseText::purgeDays(item, now), c.days);
     }
-    EXPECT_EQ(VaultBrowseText::purgeBadge(0), "0d");
+    EXPECT_EQ(VaultBrowseText::purgeBadge(0, VornLanguage::en), "0d");
     EXPECT_EQ(VaultBrowseText::trashPurgeLine(3, VornLanguage::en),
               "Automatically purged permanently in 3 days unless restored.");
     EXPECT_EQ(VaultBrowseText::trashPurgeLine(3, VornLanguage::tr), "Geri yüklenmezse 3 gün içinde kalıcı olarak silinecek.");

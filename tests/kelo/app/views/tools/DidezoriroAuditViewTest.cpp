@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "kelo/app/views/tools/DidezoriroAuditView.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -180,6 +181,52 @@ TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnde
     EXPECT_TRUE(view.showsZeroIssuesCard());
     EXPECT_TRUE(view.rowActions().empty());
     shotAt(view, "audit-clean", 760, 520);
+}
+
+} // namespace
+
+namespace {
+
+// The date under a stale password is written in the page's language, month names included, and follows a change
+// of language; so do the reused rows' subtitles that the item gives.
+TEST_F(DidezoriroAuditViewTest, DatesAndSubtitlesFollowThePagesLanguage)
+{
+    KeloStudioViewModel& vm = openVault();
+    VaultItem stale = VaultItem::makeNew(VaultItemKind::login, "Forum", SecretEnvironment::personal, *clock,
+                                         systemRandom());
+    // 2026-08-19 12:00 UTC
+    stale.passwordChangedAt = VaultItem::Date(std::chrono::seconds(1'787'140'800));
+    VaultItem env = VaultItem::makeNew(VaultItemKind::envSecret, "Deploy env", SecretEnvironment::personal, *clock,
+                                       systemRandom());
+    for (const char* key : {"A", "B", "C", "D", "E"})
+        env.envEntries.push_back(EnvEntry{VornUUID::random(), key, "v", false, ""});
+    VaultDidezoriroReport report;
+    report.healthScore = 90;
+    report.staleItems = {stale};
+    report.reusedGroups = {ReusedPasswordGroup{"group", {env, env}}};
+    vm.tools().setDidezoriroReport(report);
+    DidezoriroAuditView view(vm.items(), vm.editorSheet(), vm.tools(), vm.settingsAndLinks());
+    view.show();
+    const auto shown = [&] {
+        VornQtTestSupport::settle();
+        QStringList texts;
+        for (QLabel* label : view.findChildren<QLabel*>())
+            texts.push_back(label->text());
+        for (QWidget* widget : view.findChildren<QWidget*>()) {
+            if (auto* elided = dynamic_cast<KeloElidedLabel*>(widget))
+                texts.push_back(elided->text());
+        }
+        return texts.join(u'|');
+    };
+    const QString english = shown();
+    EXPECT_TRUE(english.contains(QStringLiteral("Last rotated Aug 19, 2026"))) << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("5 keys"))) << english.toStdString();
+    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
+    const QString turkish = shown();
+    EXPECT_TRUE(turkish.contains(QStringLiteral("Son değişim 19 Ağu 2026"))) << turkish.toStdString();
+    EXPECT_TRUE(turkish.contains(QStringLiteral("5 anahtar"))) << turkish.toStdString();
+    EXPECT_FALSE(turkish.contains(QStringLiteral("Aug"))) << turkish.toStdString();
+    VornLanguages::setCurrent(VornLanguage::en);
 }
 
 } // namespace
