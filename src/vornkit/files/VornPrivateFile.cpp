@@ -116,8 +116,11 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
         return false;
     }
     FolderWaitScope* scope = currentWaitScope;
-    const auto limit = scope != nullptr ? scope->limit() : defaultFolderWait;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = scope != nullptr ? scope->deadline() : std::chrono::steady_clock::now() + defaultFolderWait;
+    if (std::chrono::steady_clock::now() >= deadline) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
     if (scope != nullptr) {
         scope->reportWaiting(folder);
     }
@@ -229,6 +232,14 @@ FolderWaitScope::~FolderWaitScope()
     currentWaitScope = m_outer;
 }
 
+std::chrono::steady_clock::time_point FolderWaitScope::deadline() noexcept
+{
+    if (!m_deadline.has_value()) {
+        m_deadline = std::chrono::steady_clock::now() + m_limit;
+    }
+    return *m_deadline;
+}
+
 void FolderWaitScope::reportWaiting(const std::filesystem::path& folder) noexcept
 {
     if (m_reported || !m_onWaiting) {
@@ -304,9 +315,7 @@ StagedFile::StagedFile(const std::filesystem::path& target, const ContentWriter&
         if (::fsync(fd.get()) != 0) {
             throw FileError(target, "sync", errno);
         }
-        if (::close(fd.release()) != 0) {
-            throw FileError(target, "close", errno);
-        }
+        m_file = std::move(fd);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -339,6 +348,7 @@ void StagedFile::commit()
         return;
     }
     renameOverTarget();
+    m_file.reset();
     m_folderLock.reset();
 }
 
@@ -347,7 +357,19 @@ void StagedFile::commit(const ReplaceCheck& check)
     if (m_committed) {
         return;
     }
-    const bool locked = m_folderLock.isOpen() && lockRetryingInterrupts(m_folderLock.get(), LOCK_EX) == 0;
+    const std::filesystem::path folder = folderOf(m_target);
+    // A writer of another process stopped while it holds the folder keeps it for as long as it is stopped: the
+    // wait is bounded like every other wait for the folder.
+    bool locked = m_folderLock.isOpen() && lockWaitingBounded(m_folderLock.get(), LOCK_EX, folder);
+    if (m_folderLock.isOpen() && !locked && errno == EWOULDBLOCK) {
+        // The shared lock may have gone with the failed conversion; the staged file is removed with this object.
+        static_cast<void>(lockRetryingInterrupts(m_folderLock.get(), LOCK_SH | LOCK_NB));
+        if (currentWaitScope != nullptr) {
+            currentWaitScope->reportTimedOut();
+        }
+        throw FileError(folder, "wait for the other writer in", EWOULDBLOCK);
+    }
+    // A folder that cannot be locked at all (some network file systems) is written unlocked, as staging does.
     try {
         if (check.beforeReplacing) {
             check.beforeReplacing();
@@ -356,16 +378,18 @@ void StagedFile::commit(const ReplaceCheck& check)
     } catch (...) {
         // Back to sharing the folder: the caller may write other files there before this one is dropped.
         if (locked) {
-            static_cast<void>(lockRetryingInterrupts(m_folderLock.get(), LOCK_SH));
+            static_cast<void>(lockWaitingBounded(m_folderLock.get(), LOCK_SH, folder));
         }
         throw;
     }
     try {
-        if (check.afterReplacing) {
-            check.afterReplacing();
+        struct stat written {};
+        if (check.afterReplacing && m_file.isOpen() && ::fstat(m_file.get(), &written) == 0) {
+            check.afterReplacing(written);
         }
     } catch (...) {
     }
+    m_file.reset();
     m_folderLock.reset();
 }
 
