@@ -214,7 +214,12 @@ void KeloStudioSession::setFolderWaitMessage(std::optional<std::string> message)
 
 VornPrivateFile::FolderWaitScope KeloStudioSession::boundFolderWaits(std::uint64_t generation)
 {
-    return VornPrivateFile::FolderWaitScope(m_context.ports().folderWait, [this, generation](const Path& folder) {
+    return VornPrivateFile::FolderWaitScope(m_context.ports().folderWait, folderWaitObserver(generation));
+}
+
+VornPrivateFile::FolderWaitScope::Observer KeloStudioSession::folderWaitObserver(std::uint64_t generation)
+{
+    return [this, generation](const Path& folder) {
         m_context.postToSelf([this, generation, folder]() {
             if (generation != m_sessionGeneration) {
                 return;
@@ -226,7 +231,7 @@ VornPrivateFile::FolderWaitScope KeloStudioSession::boundFolderWaits(std::uint64
                 m_context.showToast(*m_folderWaitMessage, false);
             }
         });
-    });
+    };
 }
 
 void KeloStudioSession::endFolderWait()
@@ -369,10 +374,12 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
 
     m_context.touchActivity();
     syncAutoLockTimerState();
-    m_hasUnsavedChange = false;
+    m_vaultFile = m_context.vaultStore()->vaultFile(m_vaultURL);
+    setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     startDiskCheck();
     emit unlocked();
+    showNoticeForNextUnlock();
 
     if (purged > 0) {
         m_context.logger()->info("Auto-purged " + std::to_string(purged) + " trashed items older than 30 days",
@@ -485,11 +492,18 @@ void KeloStudioSession::createInstantDemoVault()
 
 void KeloStudioSession::lockVault(std::optional<std::string> reason)
 {
+    const std::shared_ptr<const HeldChange> held = takeHeldChange();
+    const Path url = m_vaultURL;
     std::shared_ptr<VaultSessionKey> key = closeSession(reason);
     if (key) {
-        // Saves asked for before the lock still write with the live key; only then is it wiped.
-        m_context.runInBackground([coordinator = &m_context.persistenceCoordinator(), key]() {
+        // Saves asked for before the lock still write with the live key, then the change they could not write;
+        // only then is it wiped.
+        m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, url]() {
             coordinator->waitForIdle();
+            if (held) {
+                std::optional<std::string> notice = writeHeldChange(*held, *key, url);
+                m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
+            }
             key->zeroize();
             // The saves held the last copies of the document.
             releaseFreedMemory();
@@ -514,10 +528,16 @@ void KeloStudioSession::lockVaultOnRequest(std::string reason)
 
 void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
 {
+    const std::shared_ptr<const HeldChange> held = takeHeldChange();
+    const Path url = m_vaultURL;
     const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
     // The machine may sleep as soon as this returns: the saves queued so far are written with the key, then it
-    // is wiped here, not in a task that might run after the machine woke up again.
+    // is wiped here, not in a task that might run after the machine woke up again. Every wait for the folder is
+    // bounded, so this is too.
     m_context.persistenceCoordinator().waitForIdle();
+    if (held && key) {
+        keepNoticeForNextUnlock(writeHeldChange(*held, *key, url));
+    }
     retireKey(key);
     releaseFreedMemory();
 }
@@ -532,7 +552,9 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     m_diskCheckTimer.reset();
     // Every result still on its way belongs to the session that ends here.
     beginSessionGeneration();
-    m_hasUnsavedChange = false;
+    setHasUnsavedChange(false);
+    setLockNeedsAnswer(false);
+    m_vaultFile.reset();
     setVaultConflict(std::nullopt);
     m_unlockAfterRecovery.reset();
     endFolderWait();
@@ -590,11 +612,13 @@ void KeloStudioSession::persistVault(bool createBackup)
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
     ++m_savesInFlight;
     // The worker reports through the event loop: no thread waits on the save.
+    const std::uint64_t generation = m_sessionGeneration;
     m_context.persistenceCoordinator().save(
         m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup,
-        [this, generation = m_sessionGeneration](const std::exception_ptr& error) {
+        [this, generation](const std::exception_ptr& error) {
             m_context.postToSelf([this, error, generation]() { saveFinished(error, generation); });
-        });
+        },
+        VaultPersistenceCoordinator::FolderWaits{m_context.ports().folderWait, folderWaitObserver(generation)});
 
     emit saved();
 }

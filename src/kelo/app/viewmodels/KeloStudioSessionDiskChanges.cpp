@@ -1,9 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include <QtCore/QPointer>
@@ -49,28 +45,6 @@ template <typename Error>
     return isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
 }
 
-// "<vault name><suffix>.vornvault", then "<vault name><suffix> 2.vornvault" and on: a plain new name beside the
-// vault, claimed empty and exclusively (no link followed), so nothing that is there is ever written over.
-[[nodiscard]] std::filesystem::path claimCopyBeside(const std::filesystem::path& vault, const std::string& suffix)
-{
-    constexpr int maximumTries = 1000;
-    const std::string stem = vault.stem().string() + suffix;
-    const std::string extension = vault.extension().string();
-    for (int n = 1; n <= maximumTries; ++n) {
-        const std::filesystem::path candidate =
-            vault.parent_path() / (stem + (n == 1 ? std::string() : " " + std::to_string(n)) + extension);
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            return candidate;
-        }
-        if (errno != EEXIST && errno != ELOOP) {
-            throw VornPrivateFile::FileError(candidate, "create", errno);
-        }
-    }
-    throw VornPrivateFile::FileError(vault.parent_path() / (stem + extension), "create", EEXIST);
-}
-
 } // namespace
 
 std::string KeloStudioSession::vaultChangedMessage() const
@@ -82,6 +56,14 @@ void KeloStudioSession::setVaultConflict(std::optional<VaultConflict> conflict)
 {
     m_vaultConflict = std::move(conflict);
     emit vaultConflictChanged();
+}
+
+void KeloStudioSession::setHasUnsavedChange(bool value)
+{
+    if (m_vaultFile) {
+        m_vaultFile->setHasUnsavedChange(value);
+    }
+    publish(m_hasUnsavedChange, value, &KeloStudioSession::unsavedChangeChanged);
 }
 
 void KeloStudioSession::startDiskCheck()
@@ -100,7 +82,7 @@ void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint6
     const bool thisSession = generation == m_sessionGeneration;
     if (!error) {
         if (thisSession) {
-            m_hasUnsavedChange = false;
+            setHasUnsavedChange(false);
         }
         return;
     }
@@ -112,10 +94,14 @@ void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint6
     if (isVaultChangedError(error)) {
         m_context.showToast(vaultChangedMessage(), true);
         if (thisSession) {
-            m_hasUnsavedChange = true;
+            setHasUnsavedChange(true);
             raiseVaultConflict(generation);
         }
         return;
+    }
+    // The change stays in memory and is marked unsaved: a change on disk found meanwhile never replaces it.
+    if (thisSession) {
+        setHasUnsavedChange(true);
     }
     m_context.showToast(describeSaveFailure(error), true);
 }
@@ -164,7 +150,7 @@ void KeloStudioSession::takeInFileOnDisk(VaultStore::ReadBack readBack, std::uin
         return;
     }
     m_context.vaultStore()->rememberStamp(m_vaultURL, readBack.stamp);
-    m_hasUnsavedChange = false;
+    setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     const std::optional<VornUUID> selected = m_items.selectedItemID();
     m_items.setDocument(std::move(readBack.document));
@@ -228,28 +214,31 @@ void KeloStudioSession::keepVersionAsCopy()
     const std::string suffix = m_context.t(" (my version)", " (benim sürümüm)");
     m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, url = m_vaultURL,
                                document = m_documentAccess.sharedDocument(), generation, revision, suffix]() {
+        VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
-            // Sealed only under the secret the file on disk still uses; otherwise the user unlocks with the
-            // current password first.
-            if (!store->isSealedUnder(url, *key)) {
+            // Sealed only under the secret the file on disk still uses, decided with the copy's rename under the
+            // folder's lock; otherwise the user unlocks with the current password first.
+            std::filesystem::path copy;
+            try {
+                copy = store->saveCopyBeside(*document, *key, url, suffix);
+            } catch (const VaultCryptoError& error) {
+                if (error.errorCase() != VaultCryptoError::Case::authenticationFailed) {
+                    throw;
+                }
                 m_context.postToSelf([this, generation]() {
+                    endFolderWait();
                     if (generation == m_sessionGeneration) {
                         lockForChangedPassword();
                     }
                 });
                 return;
             }
-            const std::filesystem::path copy = claimCopyBeside(url, suffix);
-            try {
-                store->saveVault(*document, *key, copy, false);
-            } catch (...) {
-                std::error_code ignored;
-                std::filesystem::remove(copy, ignored);
-                throw;
-            }
             auto readBack = std::make_shared<VaultStore::ReadBack>(store->readVaultWithKey(url, *key));
-            const std::string copyName = copy.filename().string();
+            // Named with its folder when it lies elsewhere than the path the user chose (beside a link's target).
+            const std::string copyName =
+                copy.parent_path() == url.parent_path() ? copy.filename().string() : copy.string();
             m_context.postToSelf([this, readBack, generation, revision, copyName, vaultName = url.filename().string()]() {
+                endFolderWait();
                 takeInFileOnDisk(std::move(*readBack), generation, true, revision,
                                  m_context.t("Your version was saved as " + copyName + ". " + vaultName +
                                                  " now shows the file as it is on disk.",
@@ -257,10 +246,9 @@ void KeloStudioSession::keepVersionAsCopy()
                                                  " artık diskteki hâlini gösteriyor."));
             });
         } catch (...) {
-            m_context.postFailure(std::current_exception(), [this](bool, std::optional<std::string> message) {
-                if (message) {
-                    m_context.showToast(*message, true);
-                }
+            m_context.postToSelf([this, error = std::current_exception(), busy = folderWaits.timedOut()]() {
+                endFolderWait();
+                m_context.showToast(busy ? folderBusyMessage() : m_context.describe(error), true);
             });
         }
     });

@@ -383,15 +383,20 @@ namespace {
 } // namespace
 
 VaultStore::Path VaultStore::saveCopyBeside(const VaultDocument& document, const VaultSessionKey& sessionKey,
-                                            const Path& vault, std::string_view suffix) const
+                                            const Path& vault, std::string_view suffix, CopyPlace place) const
 {
     VaultDocumentSeal seal(document, sessionKey, m_random);
     return VaultStoreFileErrors::translated([&] {
         // Beside the file itself, so the folder's lock is the one another process's change of the vault takes.
-        const Path file = VornPrivateFile::followLinks(vault);
+        const Path file = place == CopyPlace::besideVaultFile ? VornPrivateFile::followLinks(vault) : vault;
         const Path copy = claimFreeName(parentFolder(file), vault.stem().string(), suffix, vault.extension().string());
         VornPrivateFile::ReplaceCheck check;
-        check.beforeReplacing = [this, &file, &sessionKey] {
+        check.beforeReplacing = [this, &file, &sessionKey, place] {
+            struct stat info {};
+            const bool stillThere = ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+            if (place == CopyPlace::whereItWas && !stillThere) {
+                return; // replaced by a link or gone: no secret of its own is left to retire
+            }
             if (!isSealedUnder(file, sessionKey)) {
                 throw VaultCryptoError::authenticationFailed();
             }

@@ -127,8 +127,12 @@ public:
     // with the key, decided under the folder's exclusive lock together with the copy's rename, so another
     // process's password change cannot come between: VaultCryptoError::authenticationFailed otherwise, and
     // nothing is left behind. Returns the copy's path.
+    // `whereItWas`: `vault` is the file the session had (VaultFileStamp::file) and its path now leads to
+    // another file; the copy goes in its folder, and must open with the key only while that file is still there.
+    enum class CopyPlace { besideVaultFile, whereItWas };
     [[nodiscard]] Path saveCopyBeside(const VaultDocument& document, const VaultSessionKey& sessionKey,
-                                      const Path& vault, std::string_view suffix) const;
+                                      const Path& vault, std::string_view suffix,
+                                      CopyPlace place = CopyPlace::besideVaultFile) const;
 
     // Copies the file as it is on disk into the backups folder as "<name>-yyyyMMdd-HHmmss.vornvault" (local
     // time), then prunes backups beyond `maxBackups`, oldest last. Pruning failures are ignored.

@@ -464,3 +464,44 @@ TEST_F(VaultStoreOtherWriterTest, AVaultPathThroughALoopOfLinksSaysSo)
         }
     }
 }
+
+// The user's version kept beside the vault: a plain new name, the stem shortened so that a vault named as long
+// as a name can be still gets its copy, never over a file that is there. Only while the vault still opens with
+// the session's key: after another instance's rotation nothing is written, and nothing is left behind.
+TEST_F(VaultStoreOtherWriterTest, AKeptCopyFitsItsNameAndIsSealedOnlyUnderTheSecretTheVaultUses)
+{
+    const std::string longStem(240, 'v');
+    const Path longVault = m_base / (longStem + ".vornvault");
+    m_store->saveVault(VaultTestDocuments::sample(), oldPassword, longVault);
+    VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(longVault, oldPassword);
+    const std::string suffix = " (benim sürümüm)";
+    std::vector<Path> copies;
+    for (int n = 1; n <= 2; ++n) {
+        const Path copy = m_store->saveCopyBeside(withItem(session.document, "mine"), *session.sessionKey, longVault, suffix);
+        SCOPED_TRACE(copy.filename().string());
+        EXPECT_EQ(copy.parent_path(), m_base);
+        EXPECT_LE(copy.filename().string().size(), 255U);
+        EXPECT_TRUE(copy.filename().string().ends_with(n == 1 ? suffix + ".vornvault" : suffix + " 2.vornvault"));
+        EXPECT_TRUE(holdsTitle(m_store->loadVault(copy, oldPassword), "mine"));
+        copies.push_back(copy);
+    }
+    EXPECT_NE(copies[0], copies[1]);
+
+    static_cast<void>(rotation().rotateMasterPassword(longVault, oldPassword, newPassword, false));
+    std::vector<Path> before;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_base)) {
+        before.push_back(entry.path());
+    }
+    EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
+                  static_cast<void>(m_store->saveCopyBeside(session.document, *session.sessionKey, longVault, suffix));
+              }),
+              VaultCryptoError::Case::authenticationFailed);
+    std::vector<Path> after;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_base)) {
+        after.push_back(entry.path());
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "nothing written, nothing claimed";
+    session.sessionKey->zeroize();
+}

@@ -1,0 +1,204 @@
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+
+#include <utility>
+
+#include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/utilities/VornVisibleText.h"
+
+// A change the session holds that no save wrote (refused because another program changed the file, or failed)
+// is the user's: a lock writes it before the key is wiped, into the vault or, where the vault cannot take it, into
+// a copy beside it. Only where nothing can be written under the secret the file uses now (its password changed
+// elsewhere) is it dropped, and the next unlock says which items' changes were lost and why.
+
+namespace {
+
+[[nodiscard]] bool isCryptoCase(const std::exception_ptr& error, VaultCryptoError::Case wanted)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VaultCryptoError& e) {
+        return e.errorCase() == wanted;
+    } catch (...) {
+        return false;
+    }
+}
+
+[[nodiscard]] bool isChangedOnDisk(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VaultStoreError& e) {
+        return e.errorCase() == VaultStoreError::Case::vaultChangedOnDisk;
+    } catch (...) {
+        return false;
+    }
+}
+
+// “A”, “B” and “C”: at most a few names, then how many more.
+[[nodiscard]] std::string quotedList(const std::vector<std::string>& titles, std::string_view more)
+{
+    constexpr std::size_t shown = 5;
+    std::string list;
+    for (std::size_t index = 0; index < titles.size() && index < shown; ++index) {
+        if (index > 0) {
+            list += ", ";
+        }
+        list += "“" + VornVisibleText::line(titles[index]) + "”";
+    }
+    if (titles.size() > shown) {
+        list += " " + std::string(more) + " " + std::to_string(titles.size() - shown);
+    }
+    return list;
+}
+
+// Beside the vault file; when the path now leads to another file (a link re-pointed, the file replaced by a
+// link), where the session's own file was.
+[[nodiscard]] std::filesystem::path saveHeldCopy(const VaultStore& store, const VaultDocument& document,
+                                                 const VaultSessionKey& key, const std::filesystem::path& url,
+                                                 const std::string& suffix)
+{
+    const std::optional<VaultFileStamp> held = store.rememberedStamp(url);
+    std::filesystem::path now;
+    try {
+        now = VornPrivateFile::followLinks(url);
+    } catch (const VornPrivateFile::FileError&) {
+    }
+    if (held.has_value() && !held->file.empty() && now != held->file) {
+        return store.saveCopyBeside(document, key, held->file, suffix, VaultStore::CopyPlace::whereItWas);
+    }
+    return store.saveCopyBeside(document, key, url, suffix);
+}
+
+} // namespace
+
+std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeldChange()
+{
+    if (!m_hasUnsavedChange || !m_sessionKey) {
+        return nullptr;
+    }
+    auto held = std::make_shared<HeldChange>();
+    held->document = m_documentAccess.sharedDocument();
+    held->titles = heldChangeTitles();
+    held->copySuffix = m_context.t(" (my version)", " (benim sürümüm)");
+    return held;
+}
+
+std::vector<std::string> KeloStudioSession::heldChangeTitles() const
+{
+    return {};
+}
+
+std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& held, const VaultSessionKey& key,
+                                                               const Path& url) const
+{
+    const std::shared_ptr<VaultStore> store = m_context.vaultStore();
+    const std::string named = held.titles.empty()
+                                  ? std::string()
+                                  : quotedList(held.titles, m_context.t("and", "ve"));
+    try {
+        // The file as the session left it takes the change as any save would.
+        store->saveVault(*held.document, key, url, false);
+        return std::nullopt;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (isCryptoCase(error, VaultCryptoError::Case::sessionKeyZeroized)) {
+            return std::nullopt; // a rotation took the document in under its new key
+        }
+        if (!isChangedOnDisk(error)) {
+            return lostChangeNotice(named, m_context.describe(error));
+        }
+    }
+    try {
+        const Path copy = saveHeldCopy(*store, *held.document, key, url, held.copySuffix);
+        const std::string name = VornVisibleText::line(copy.filename().string());
+        const std::string vault = VornVisibleText::line(url.filename().string());
+        return m_context.t("When the vault was locked, " + vault +
+                               " had been changed by another program, so your unsaved change was kept as " + name +
+                               ".",
+                           "Kasa kilitlenirken " + vault +
+                               " başka bir program tarafından değiştirilmişti; kaydedilmemiş değişikliğiniz " + name +
+                               " olarak saklandı.");
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (isCryptoCase(error, VaultCryptoError::Case::authenticationFailed)) {
+            return lostChangeNotice(named,
+                                    m_context.t("its master password had been changed by another program and no "
+                                                "new password was given, and nothing is ever written under the old one",
+                                                "ana parolası başka bir program tarafından değiştirilmişti ve yeni "
+                                                "parola verilmedi; eski parolayla hiçbir şey yazılmaz"));
+        }
+        return lostChangeNotice(named, m_context.describe(error));
+    }
+}
+
+std::string KeloStudioSession::lostChangeNotice(const std::string& named, const std::string& why) const
+{
+    if (named.empty()) {
+        return m_context.t("Your unsaved change was not saved when the vault was locked: " + why + ".",
+                           "Kasa kilitlenirken kaydedilmemiş değişikliğiniz kaydedilemedi: " + why + ".");
+    }
+    return m_context.t("Your changes to " + named + " were not saved when the vault was locked: " + why + ".",
+                       "Kasa kilitlenirken " + named + " öğelerindeki değişiklikleriniz kaydedilemedi: " + why + ".");
+}
+
+void KeloStudioSession::keepNoticeForNextUnlock(std::optional<std::string> notice)
+{
+    if (notice) {
+        m_noticeForNextUnlock = std::move(notice);
+    }
+}
+
+void KeloStudioSession::showNoticeForNextUnlock()
+{
+    if (m_noticeForNextUnlock) {
+        m_context.showToast(std::exchange(m_noticeForNextUnlock, std::nullopt).value(), true);
+    }
+}
+
+// ---- The lock the user asked for.
+
+void KeloStudioSession::setLockNeedsAnswer(bool value)
+{
+    publish(m_lockNeedsAnswer, value, &KeloStudioSession::lockNeedsAnswerChanged);
+}
+
+void KeloStudioSession::requestLock(std::string reason)
+{
+    if (!m_hasUnsavedChange || !m_sessionKey) {
+        lockVault(std::move(reason));
+        return;
+    }
+    // Whether the change can be written under the file's current secret; asked off this thread (the file is
+    // read whole).
+    m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, url = m_vaultURL,
+                               generation = m_sessionGeneration, reason = std::move(reason)]() {
+        const bool writable = !store->vaultExists(url) || store->isSealedUnder(url, *key);
+        m_context.postToSelf([this, writable, generation, reason]() {
+            if (generation != m_sessionGeneration) {
+                return;
+            }
+            if (writable || !m_hasUnsavedChange) {
+                lockVault(reason);
+            } else {
+                setLockNeedsAnswer(true);
+            }
+        });
+    });
+}
+
+void KeloStudioSession::lockDiscardingChange()
+{
+    setLockNeedsAnswer(false);
+    // The user's own answer: the change goes with the session.
+    setHasUnsavedChange(false);
+    lockVault(std::string("locked by the user, unsaved change discarded"));
+}
+
+void KeloStudioSession::cancelLockRequest()
+{
+    setLockNeedsAnswer(false);
+}
