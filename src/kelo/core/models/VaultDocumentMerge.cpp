@@ -61,9 +61,9 @@ std::unordered_map<VornUUID, std::size_t> firstPlaces(const std::vector<VaultIte
 
 class Merger {
 public:
-    Merger(const VaultDocument& onDisk, const VaultDocument& session, const VaultDocumentChanges& changes,
+    Merger(VaultDocument onDisk, const VaultDocument& session, const VaultDocumentChanges& changes,
            std::string_view keptCopySuffix, VornRandomSource& random)
-        : m_onDisk(onDisk)
+        : m_onDisk(std::move(onDisk))
         , m_session(session)
         , m_changes(changes)
         , m_suffix(keptCopySuffix)
@@ -79,7 +79,7 @@ public:
 
         Result result;
         result.document.schemaVersion = m_onDisk.schemaVersion;
-        result.document.vaultName = m_onDisk.vaultName;
+        result.document.vaultName = std::move(m_onDisk.vaultName);
         result.document.createdAt = m_onDisk.createdAt;
         result.document.updatedAt = m_onDisk.updatedAt;
         std::vector<VaultItem>& items = result.document.items;
@@ -104,11 +104,12 @@ public:
             items.push_back(mine);
         }
 
+        // The file's items are moved over: each is read once, here.
         for (std::size_t i = 0; i < m_onDisk.items.size(); ++i) {
-            const VaultItem& theirs = m_onDisk.items[i];
+            VaultItem& theirs = m_onDisk.items[i];
             const auto place = m_diskPlaces.find(theirs.id);
             if (place == m_diskPlaces.end() || place->second != i) {
-                items.push_back(theirs);
+                items.push_back(std::move(theirs));
                 continue;
             }
             mergeItem(theirs, items, result.changes);
@@ -127,10 +128,10 @@ private:
     }
 
     // The session's version beside the file's: a new item, marked in its title.
-    void keepBoth(const VaultItem& theirs, const VaultItem& mine, std::vector<VaultItem>& items,
+    void keepBoth(VaultItem& theirs, const VaultItem& mine, std::vector<VaultItem>& items,
                   VaultDocumentChanges& changes)
     {
-        items.push_back(theirs);
+        items.push_back(std::move(theirs));
         VaultItem copy = mine;
         copy.id = VornUUID::random(m_random);
         copy.title += m_suffix;
@@ -140,7 +141,7 @@ private:
     }
 
     // One item the session touched that the file holds.
-    void mergeItem(const VaultItem& theirs, std::vector<VaultItem>& items, VaultDocumentChanges& changes)
+    void mergeItem(VaultItem& theirs, std::vector<VaultItem>& items, VaultDocumentChanges& changes)
     {
         const VaultItem* base = m_changes.baseItem(theirs.id);
         const VaultItem* mine = sessionItem(theirs.id);
@@ -151,18 +152,18 @@ private:
                     ++m_report.itemsDeleted;
                     changes.recordItem(theirs.id, &theirs);
                 } else {
-                    items.push_back(theirs);
+                    items.push_back(std::move(theirs));
                 }
                 return;
             }
             m_report.keptChangedOnDiskTitles.push_back(theirs.title);
-            items.push_back(theirs);
+            items.push_back(std::move(theirs));
             return;
         }
         if (base == nullptr) {
             // Added here with an id the file also holds now: never two items with one id.
             if (sameContent(*mine, theirs) && sameFlags(*mine, theirs)) {
-                items.push_back(theirs);
+                items.push_back(std::move(theirs));
             } else {
                 keepBoth(theirs, *mine, items, changes);
             }
@@ -180,19 +181,22 @@ private:
         const bool favoriteCarried = favoriteHere && mine->isFavorite != theirs.isFavorite;
         const bool trashCarried = trashHere && mine->deletedAt != theirs.deletedAt;
         if (!contentCarried && !favoriteCarried && !trashCarried) {
-            items.push_back(theirs);
+            items.push_back(std::move(theirs));
             return;
         }
         changes.recordItem(theirs.id, &theirs);
-        VaultItem merged = contentCarried ? *mine : theirs;
-        merged.isFavorite = favoriteHere ? mine->isFavorite : theirs.isFavorite;
-        merged.deletedAt = trashHere ? mine->deletedAt : theirs.deletedAt;
-        merged.updatedAt = std::max(mine->updatedAt, theirs.updatedAt);
         m_report.itemsEdited += contentCarried ? 1 : 0;
         m_report.favoritesChanged += favoriteCarried ? 1 : 0;
         if (trashCarried && mine->isTrashed() != theirs.isTrashed()) {
             ++(mine->isTrashed() ? m_report.itemsTrashed : m_report.itemsRestored);
         }
+        const bool favorite = favoriteHere ? mine->isFavorite : theirs.isFavorite;
+        std::optional<VaultItem::Date> trashed = trashHere ? mine->deletedAt : theirs.deletedAt;
+        const VaultItem::Date updated = std::max(mine->updatedAt, theirs.updatedAt);
+        VaultItem merged = contentCarried ? VaultItem(*mine) : std::move(theirs);
+        merged.isFavorite = favorite;
+        merged.deletedAt = trashed;
+        merged.updatedAt = updated;
         items.push_back(std::move(merged));
     }
 
@@ -201,7 +205,7 @@ private:
     {
         const std::optional<std::vector<std::string>>& base = m_changes.baseFolders();
         if (!base) {
-            return m_onDisk.folders;
+            return std::move(m_onDisk.folders);
         }
         const std::unordered_set<std::string> atBase(base->begin(), base->end());
         const std::unordered_set<std::string> mine(m_session.folders.begin(), m_session.folders.end());
@@ -228,7 +232,7 @@ private:
         return folders;
     }
 
-    const VaultDocument& m_onDisk;
+    VaultDocument m_onDisk;
     const VaultDocument& m_session;
     const VaultDocumentChanges& m_changes;
     std::string_view m_suffix;
@@ -251,10 +255,10 @@ bool sameContent(const VaultItem& a, const VaultItem& b)
         VaultRecordFields<VaultItem>::fields);
 }
 
-Result merge(const VaultDocument& onDisk, const VaultDocument& session, const VaultDocumentChanges& changes,
+Result merge(VaultDocument onDisk, const VaultDocument& session, const VaultDocumentChanges& changes,
              std::string_view keptCopySuffix, VornRandomSource& random)
 {
-    return Merger(onDisk, session, changes, keptCopySuffix, random).run();
+    return Merger(std::move(onDisk), session, changes, keptCopySuffix, random).run();
 }
 
 } // namespace VaultDocumentMerge

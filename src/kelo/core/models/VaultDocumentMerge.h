@@ -58,10 +58,10 @@ struct Result {
     Report report;
 };
 
-// `onDisk`: the document the file holds now. `session`: the session's document; `changes`: what it changed since
-// the base. A session's version kept beside the file's gets a fresh id from `random` and its title followed by
+// `onDisk`: the document the file holds now, taken over (its items are moved into the result). `session`: the
+// session's document; `changes`: what it changed since the base. A session's version kept beside the file's gets a fresh id from `random` and its title followed by
 // `keptCopySuffix` (the caller's words, e.g. " (my version)").
-[[nodiscard]] Result merge(const VaultDocument& onDisk, const VaultDocument& session,
+[[nodiscard]] Result merge(VaultDocument onDisk, const VaultDocument& session,
                            const VaultDocumentChanges& changes, std::string_view keptCopySuffix,
                            VornRandomSource& random);
 
