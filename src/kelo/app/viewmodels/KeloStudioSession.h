@@ -14,6 +14,8 @@
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentChanges.h"
+#include "kelo/core/services/VaultFileMerge.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/core/VornSecureBuffer.h"
@@ -114,6 +116,10 @@ public:
     [[nodiscard]] bool lockNeedsAnswer() const noexcept { return m_lockNeedsAnswer; }
     // Locks, letting the unsaved change go: the user's own answer.
     void lockDiscardingChange();
+    // The file now needs another password (changed elsewhere): opens it with `password`, carries the session's
+    // changes onto it and writes the result under it; the session goes on with that password. Nothing is ever
+    // written under the secret the file no longer uses. A lock that waited for this answer then locks.
+    void mergeWithPassword(std::string_view password);
     // The user keeps the session open.
     void cancelLockRequest();
     // A lock asked for by a link or another program. With no session open or opening it only calls off work that
@@ -251,13 +257,15 @@ private:
     // Takes in the outcome of the rotation under way, waiting for it when it is still running.
     void finishRotation();
     // The end of a save of session `generation`, on this object's thread.
-    void saveFinished(const std::exception_ptr& error, std::uint64_t generation);
+    void saveFinished(const std::exception_ptr& error, std::uint64_t generation, std::uint64_t ticket);
     void setVaultConflict(std::optional<VaultConflict> conflict);
     void setHasUnsavedChange(bool value);
     void setLockNeedsAnswer(bool value);
     // A change no save wrote, taken for a lock to write with the key before it is wiped.
     struct HeldChange {
         std::shared_ptr<const VaultDocument> document;
+        // What the session changed since its last read or write: carried onto the file when it changed.
+        VaultDocumentChanges changes;
         // The items it touched, as the document names them; empty when they are not known.
         std::vector<std::string> titles;
         std::string copySuffix;
@@ -268,8 +276,16 @@ private:
     [[nodiscard]] std::vector<std::string> heldChangeTitles() const;
     // On a worker, with the key still live: the change into the vault, else as a copy beside it. Returns what the
     // next unlock tells; none when the change reached the vault.
-    [[nodiscard]] std::optional<std::string> writeHeldChange(const HeldChange& held, const VaultSessionKey& key,
+    [[nodiscard]] std::optional<std::string> writeHeldChange(const HeldChange& held,
+                                                             const std::shared_ptr<VaultSessionKey>& key,
                                                              const Path& url) const;
+    // Carries the session's changes onto the vault file as it is now and writes the result (with `password`, opened
+    // and written under the password the file takes now); the one place where a change on disk meets a change held
+    // here while the session is open.
+    void mergeWithFileOnDisk(std::optional<std::string_view> password);
+    void mergeFinished(VaultFileMerge::Outcome& outcome, const std::optional<VaultFileStamp>& held,
+                       std::uint64_t generation, std::uint64_t revision);
+    [[nodiscard]] std::string mergeReport(const VaultDocumentMerge::Report& report) const;
     [[nodiscard]] std::string lostChangeNotice(const std::string& named, const std::string& why) const;
     void keepNoticeForNextUnlock(std::optional<std::string> notice);
     void showNoticeForNextUnlock();
@@ -322,6 +338,9 @@ private:
     // The owner of the session's vault file, from the unlock on: what was read or written, and the unsaved state.
     std::shared_ptr<VaultFile> m_vaultFile;
     bool m_lockNeedsAnswer = false;
+    // A merge is reading and writing the file: saves asked for meanwhile wait for its outcome.
+    bool m_isMerging = false;
+    bool m_saveAfterMerge = false;
     // What a lock could not write, told at the next unlock.
     std::optional<std::string> m_noticeForNextUnlock;
     bool m_isCheckingDisk = false;

@@ -76,12 +76,13 @@ void KeloStudioSession::startDiskCheck()
     });
 }
 
-void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint64_t generation)
+void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint64_t generation, std::uint64_t ticket)
 {
     --m_savesInFlight;
     const bool thisSession = generation == m_sessionGeneration;
     if (!error) {
         if (thisSession) {
+            m_items.pendingChangesSaved(ticket);
             setHasUnsavedChange(false);
         }
         return;
@@ -175,11 +176,16 @@ void KeloStudioSession::reloadVaultFromDisk()
         return;
     }
     m_context.touchActivity();
+    if (m_hasUnsavedChange) {
+        // The change is carried onto the file as it is, not dropped.
+        mergeWithFileOnDisk(std::nullopt);
+        return;
+    }
     const std::uint64_t generation = m_sessionGeneration;
     const std::uint64_t revision = m_items.documentRevision();
     const std::string name = m_vaultURL.filename().string();
-    const std::string toast = m_context.t("Reloaded " + name + " as it is on disk. Apply your change again.",
-                                          name + " diskteki hâliyle yeniden yüklendi. Değişikliğinizi yeniden yapın.");
+    const std::string toast =
+        m_context.t("Reloaded " + name + " as it is on disk.", name + " diskteki hâliyle yeniden yüklendi.");
     m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, url = m_vaultURL, generation,
                                revision, toast]() {
         try {
@@ -256,8 +262,26 @@ void KeloStudioSession::keepVersionAsCopy()
 
 void KeloStudioSession::checkVaultFileOnDisk()
 {
-    if (!m_isUnlocked || !m_sessionKey || m_hasUnsavedChange || m_savesInFlight > 0 || m_rotationInFlight ||
-        m_isCheckingDisk) {
+    if (!m_isUnlocked || !m_sessionKey || m_savesInFlight > 0 || m_rotationInFlight || m_isCheckingDisk ||
+        m_isMerging) {
+        return;
+    }
+    if (m_hasUnsavedChange) {
+        // A change held here meets the file as another program left it: merged, never taken in over it. A file
+        // that needs another password waits for the user (the conflict asks for it).
+        if (m_vaultConflict && !m_vaultConflict->canKeepCopy) {
+            return;
+        }
+        m_isCheckingDisk = true;
+        m_context.runInBackground([this, file = m_vaultFile, generation = m_sessionGeneration]() {
+            const bool changed = file && file->hasChangedOnDisk();
+            m_context.postToSelf([this, changed, generation]() {
+                m_isCheckingDisk = false;
+                if (changed && generation == m_sessionGeneration && m_hasUnsavedChange && m_savesInFlight == 0) {
+                    mergeWithFileOnDisk(std::nullopt);
+                }
+            });
+        });
         return;
     }
     m_isCheckingDisk = true;

@@ -1,11 +1,15 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 
+#include <malloc.h>
+
 #include <utility>
 
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultFileMerge.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
@@ -73,7 +77,111 @@ namespace {
     return store.saveCopyBeside(document, key, url, suffix);
 }
 
+// Hands the pages of what a session freed back to the system: without it the allocator keeps them for reuse, and
+// a locked process stays as large as an unlocked one.
+void releaseFreedMemory() noexcept
+{
+    ::malloc_trim(0);
+}
+
 } // namespace
+
+// ---- Locks.
+
+void KeloStudioSession::lockVault(std::optional<std::string> reason)
+{
+    const std::shared_ptr<const HeldChange> held = takeHeldChange();
+    const Path url = m_vaultURL;
+    std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    if (key) {
+        // Saves asked for before the lock still write with the live key, then the change they could not write;
+        // only then is it wiped.
+        m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, url]() {
+            coordinator->waitForIdle();
+            if (held) {
+                std::optional<std::string> notice = writeHeldChange(*held, key, url);
+                m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
+            }
+            key->zeroize();
+            // The saves held the last copies of the document.
+            releaseFreedMemory();
+        });
+    }
+    releaseFreedMemory();
+    // Once more when the screens have let go of what they showed: what they hand to the event loop to delete goes
+    // only after this returns.
+    vornPostQueued(this, [] { releaseFreedMemory(); });
+}
+
+void KeloStudioSession::lockVaultOnRequest(std::string reason)
+{
+    if (m_isUnlocked || m_isUnlocking || m_sessionKey) {
+        lockVault(std::move(reason));
+        return;
+    }
+    // A recovery under way would open a session when it ends.
+    beginSessionGeneration();
+    m_context.clipboardService().clearNowIfOwned();
+}
+
+void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
+{
+    const std::shared_ptr<const HeldChange> held = takeHeldChange();
+    const Path url = m_vaultURL;
+    const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    // The machine may sleep as soon as this returns: the saves queued so far are written with the key, then it
+    // is wiped here, not in a task that might run after the machine woke up again. Every wait for the folder is
+    // bounded, so this is too.
+    m_context.persistenceCoordinator().waitForIdle();
+    if (held && key) {
+        keepNoticeForNextUnlock(writeHeldChange(*held, key, url));
+    }
+    retireKey(key);
+    releaseFreedMemory();
+}
+
+std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::optional<std::string>& reason)
+{
+    if (m_rotationInFlight) {
+        // A rotation is short; its new key and the edits made meanwhile must reach the disk before the lock.
+        finishRotation();
+    }
+    m_autoLockTimer.reset();
+    m_diskCheckTimer.reset();
+    // Every result still on its way belongs to the session that ends here.
+    beginSessionGeneration();
+    setHasUnsavedChange(false);
+    setLockNeedsAnswer(false);
+    m_vaultFile.reset();
+    setVaultConflict(std::nullopt);
+    m_unlockAfterRecovery.reset();
+    endFolderWait();
+
+    std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
+    m_sessionKey.reset();
+
+    m_items.setDocument(m_documentAccess.makePlaceholderDocument());
+    setIsUnlocked(false);
+    setIsUnlocking(false);
+    m_items.setSelectedItemID(std::nullopt);
+    m_items.setSearchQuery(std::string());
+    setDemoPasswordBanner(std::nullopt);
+    // The recovery key is shown while a session is open, never after; one not yet confirmed is read back from
+    // the pending key file at the next unlock.
+    wipeGeneratedRecoveryKey();
+    setShowRotatePasswordSheet(false);
+    m_items.recomputeAllCaches();
+    m_context.clipboardService().clearNowIfOwned();
+    // The sheets, the tools' results and the live tile follow; the item being edited carries its password and
+    // goes with every other secret of the session.
+    emit locked();
+    if (reason) {
+        m_context.logger()->info("Vault locked (" + *reason + ")", "security");
+    }
+    return key;
+}
+
+// ---- The change a lock writes.
 
 std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeldChange()
 {
@@ -82,19 +190,22 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     }
     auto held = std::make_shared<HeldChange>();
     held->document = m_documentAccess.sharedDocument();
-    held->titles = heldChangeTitles();
+    held->changes = m_items.pendingChanges();
+    held->titles = held->changes.touchedTitles(*held->document);
     held->copySuffix = m_context.t(" (my version)", " (benim sürümüm)");
     return held;
 }
 
 std::vector<std::string> KeloStudioSession::heldChangeTitles() const
 {
-    return {};
+    return m_items.pendingChanges().touchedTitles(m_items.document());
 }
 
-std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& held, const VaultSessionKey& key,
+std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& held,
+                                                               const std::shared_ptr<VaultSessionKey>& sessionKey,
                                                                const Path& url) const
 {
+    const VaultSessionKey& key = *sessionKey;
     const std::shared_ptr<VaultStore> store = m_context.vaultStore();
     const std::string named = held.titles.empty()
                                   ? std::string()
@@ -111,6 +222,14 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
         if (!isChangedOnDisk(error)) {
             return lostChangeNotice(named, m_context.describe(error));
         }
+    }
+    try {
+        // Carried onto the file as another program left it, under the key it still opens with.
+        const VaultFileMerge::Outcome merged = VaultFileMerge::mergeOntoFile(
+            *store, url, *held.document, held.changes, sessionKey, std::nullopt, held.copySuffix);
+        return mergeReport(merged.merged.report);
+    } catch (...) {
+        // Not under the session's key, or changed again: the copy below.
     }
     try {
         const Path copy = saveHeldCopy(*store, *held.document, key, url, held.copySuffix);

@@ -86,6 +86,8 @@ protected:
 // How a change comes to be held, each with the test of whether a document carries it.
 struct Hold {
     const char* name;
+    // The item the change touched, as the next unlock names it.
+    const char* title;
     std::function<void()> make;
     std::function<bool(const VaultDocument&)> carries;
 };
@@ -105,18 +107,18 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
         ASSERT_TRUE(waitUntil([&] { return model->session().vaultConflict().has_value(); }));
     };
     const std::vector<Hold> holds = {
-        {"a refused save",
+        {"a refused save", "Mine",
          [&] {
              refusedAfter([&] { model->items().upsertItem(item(VaultItemKind::login, "Mine")); });
          },
          [](const VaultDocument& d) { return find(d, "Mine") != nullptr; }},
-        {"Decide Later",
+        {"Decide Later", "Mine",
          [&] {
              refusedAfter([&] { model->items().upsertItem(item(VaultItemKind::login, "Mine")); });
              model->session().dismissVaultConflict();
          },
          [](const VaultDocument& d) { return find(d, "Mine") != nullptr; }},
-        {"a failed save",
+        {"a failed save", "Mine",
          [&] {
              VornPrivateFile::detail::setFileWriteForTesting([](int, const void*, std::size_t) -> ssize_t {
                  errno = ENOSPC;
@@ -127,19 +129,19 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
              VornPrivateFile::detail::setFileWriteForTesting(nullptr);
          },
          [](const VaultDocument& d) { return find(d, "Mine") != nullptr; }},
-        {"an import",
+        {"an import", "Imported",
          [&] {
              refusedAfter([&] {
                  model->vaultFiles().importItems({item(VaultItemKind::login, "Imported")}, "CSV");
              });
          },
          [](const VaultDocument& d) { return find(d, "Imported") != nullptr; }},
-        {"a delete",
+        {"a delete", "Doomed",
          [&] {
              refusedAfter([&] { model->items().moveToTrash(shown("Doomed")); });
          },
          [](const VaultDocument& d) { return find(d, "Doomed") != nullptr && find(d, "Doomed")->deletedAt; }},
-        {"a favourite",
+        {"a favourite", "Doomed",
          [&] {
              refusedAfter([&] { model->items().toggleFavorite(shown("Doomed")); });
          },
@@ -197,15 +199,28 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             case Event::idleLock: model->session().lockVault(std::string("idle timeout")); break;
             case Event::sleep: model->session().lockVaultBeforeSleep("system sleep"); break;
             case Event::quit: model->prepareForTermination(); break;
-            case Event::diskCheck: timers->fire(KeloStudioSession::diskCheckInterval); break;
-            case Event::askedLock: model->session().requestLock("lock button"); break;
+            case Event::diskCheck:
+                timers->fire(KeloStudioSession::diskCheckInterval);
+                // The look, then the merge it leads to, each on a worker.
+                EXPECT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+                break;
+            case Event::askedLock:
+                model->session().requestLock("lock button");
+                // The look at the file, then the lock it leads to, each on a worker.
+                settleBackground();
+                break;
             }
             settleBackground();
 
             if (c.event == Event::diskCheck) {
+                // Carried onto the file as the other program left it, never taken in over the change.
                 EXPECT_TRUE(model->session().isUnlocked());
-                EXPECT_TRUE(model->session().holdsUnsavedChange());
-                EXPECT_TRUE(hold.carries(model->items().document())) << "never taken in over the change";
+                EXPECT_TRUE(hold.carries(model->items().document()));
+                EXPECT_TRUE(find(model->items().document(), "Another edit") != nullptr);
+                EXPECT_FALSE(model->session().holdsUnsavedChange());
+                const VaultDocument onDisk = readVaultFile();
+                EXPECT_TRUE(hold.carries(onDisk));
+                EXPECT_TRUE(find(onDisk, "Another edit") != nullptr);
                 continue;
             }
             if (c.event == Event::askedLock && passwordChanged) {
@@ -229,6 +244,7 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
                 EXPECT_NE(told.find("not saved when the vault was locked"), std::string::npos) << told;
                 EXPECT_NE(told.find("master password had been changed by another program"), std::string::npos)
                     << told;
+                EXPECT_NE(told.find(std::string("“") + hold.title + "”"), std::string::npos) << told;
                 continue;
             }
             const bool inVault = [&] {
@@ -248,6 +264,36 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
                     EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore) << "the other program's file stays";
                 }
             }
+        }
+    }
+}
+
+// The file was re-sealed under another password elsewhere while the session held a change: the user gives the
+// current password, the change is carried onto the file and written under it, and the session goes on with it.
+// Nothing in the folder opens with the retired password.
+TEST_F(KeloStudioHeldChangeTest, TheCurrentPasswordGivenMergesTheChangeUnderIt)
+{
+    otherInstanceRotates();
+    otherInstanceAdds("Theirs", "new horse");
+    model->items().upsertItem(item(VaultItemKind::login, "Mine"));
+    flushSaves();
+    ASSERT_TRUE(waitUntil([&] { return model->session().vaultConflict().has_value(); }));
+    EXPECT_FALSE(model->session().vaultConflict()->canKeepCopy);
+
+    model->session().mergeWithPassword("new horse");
+    ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+    EXPECT_TRUE(model->session().isUnlocked());
+    EXPECT_FALSE(model->session().vaultConflict().has_value());
+    const VaultDocument onDisk = readVaultFile("new horse");
+    EXPECT_TRUE(find(onDisk, "Mine") != nullptr);
+    EXPECT_TRUE(find(onDisk, "Theirs") != nullptr);
+    model->items().upsertItem(item(VaultItemKind::login, "Later"));
+    flushSaves();
+    EXPECT_TRUE(find(readVaultFile("new horse"), "Later") != nullptr) << "saved under the current password";
+    for (const auto& entry : fs::directory_iterator(vaultFolder)) {
+        if (entry.is_regular_file()) {
+            SCOPED_TRACE(entry.path().filename().string());
+            EXPECT_ANY_THROW(static_cast<void>(store->loadVault(entry.path(), "correct horse")));
         }
     }
 }
