@@ -369,7 +369,7 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
 
     m_context.touchActivity();
     syncAutoLockTimerState();
-    m_hasUnsavedChange = false;
+    setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     startDiskCheck();
     emit unlocked();
@@ -528,11 +528,14 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
         // A rotation is short; its new key and the edits made meanwhile must reach the disk before the lock.
         finishRotation();
     }
+    if (m_sessionKey) {
+        emit aboutToLock();
+    }
     m_autoLockTimer.reset();
     m_diskCheckTimer.reset();
     // Every result still on its way belongs to the session that ends here.
     beginSessionGeneration();
-    m_hasUnsavedChange = false;
+    setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     m_unlockAfterRecovery.reset();
     endFolderWait();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -144,6 +145,9 @@ public:
         bool canKeepCopy = false;
     };
     [[nodiscard]] const std::optional<VaultConflict>& vaultConflict() const noexcept { return m_vaultConflict; }
+    // The session holds a change that is not on disk: a save was refused or failed, or the user left a refused
+    // save for later. The window says so while it holds.
+    [[nodiscard]] bool holdsUnsavedChange() const noexcept { return m_hasUnsavedChange; }
     // Takes in the file as it is on disk and drops the change waiting in memory; when the file no longer opens with
     // the session's key, locks so that the user unlocks with its current password.
     void reloadVaultFromDisk();
@@ -155,6 +159,9 @@ public:
     // Takes in a change another program made to the vault file while nothing waits unsaved here (or locks when
     // the file no longer opens with the session's key). Run by the session's disk timer.
     void checkVaultFileOnDisk();
+    // Whether a change is held outside the document (an open editor's draft). While it is, a password changed
+    // elsewhere is asked about, as for a refused save, rather than locked at once.
+    void setPendingDraftProbe(std::function<bool()> probe) { m_pendingDraftProbe = std::move(probe); }
 
     // ---- The idle lock.
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
@@ -173,6 +180,7 @@ signals:
     void folderWaitMessageChanged();
     void isRotatingMasterPasswordChanged();
     void vaultConflictChanged();
+    void unsavedChangeChanged();
 
     // ---- The session's announcements.
     // A vault was opened, created or recovered at `url`, just before its document is handed to the items.
@@ -181,6 +189,9 @@ signals:
     void vaultFileMayHaveChanged();
     // A session's document is shown and the idle lock runs; sent at the end of every unlock, create and recovery.
     void unlocked();
+    // A session is about to end: its key and document are still there, and a change put into the document now is
+    // saved with the key before the key is wiped (an open editor's draft).
+    void aboutToLock();
     // A session ended: its key, document and lists are gone; the listeners close what else belonged to it (sheets,
     // tool results, the tile). Sent at the end of every lock.
     void locked();
@@ -231,6 +242,7 @@ private:
     // The end of a save of session `generation`, on this object's thread.
     void saveFinished(const std::exception_ptr& error, std::uint64_t generation);
     void setVaultConflict(std::optional<VaultConflict> conflict);
+    void setHasUnsavedChange(bool value);
     // Asks in the background whether the file still opens with the key, then publishes the conflict.
     void raiseVaultConflict(std::uint64_t generation);
     // Publishes the document read back from disk as the session's: as the user asked, or unasked only when
@@ -272,6 +284,7 @@ private:
     std::unique_ptr<VornTimerPort::Timer> m_autoLockTimer;
     std::unique_ptr<VornTimerPort::Timer> m_diskCheckTimer;
     std::optional<VaultConflict> m_vaultConflict;
+    std::function<bool()> m_pendingDraftProbe;
     // Saves handed to the writer and not yet finished, and whether the document holds a change another
     // program's file kept from reaching the disk: while either holds, a change on disk is not taken in.
     int m_savesInFlight = 0;

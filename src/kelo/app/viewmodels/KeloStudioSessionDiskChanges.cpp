@@ -84,6 +84,14 @@ void KeloStudioSession::setVaultConflict(std::optional<VaultConflict> conflict)
     emit vaultConflictChanged();
 }
 
+void KeloStudioSession::setHasUnsavedChange(bool value)
+{
+    if (m_hasUnsavedChange != value) {
+        m_hasUnsavedChange = value;
+        emit unsavedChangeChanged();
+    }
+}
+
 void KeloStudioSession::startDiskCheck()
 {
     QPointer<KeloStudioSession> self(this);
@@ -100,7 +108,7 @@ void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint6
     const bool thisSession = generation == m_sessionGeneration;
     if (!error) {
         if (thisSession) {
-            m_hasUnsavedChange = false;
+            setHasUnsavedChange(false);
         }
         return;
     }
@@ -112,12 +120,16 @@ void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint6
     if (isVaultChangedError(error)) {
         m_context.showToast(vaultChangedMessage(), true);
         if (thisSession) {
-            m_hasUnsavedChange = true;
+            setHasUnsavedChange(true);
             raiseVaultConflict(generation);
         }
         return;
     }
     m_context.showToast(describeSaveFailure(error), true);
+    // Still only in memory: marked, so that the window says so and no look at the disk reloads over it.
+    if (thisSession) {
+        setHasUnsavedChange(true);
+    }
 }
 
 void KeloStudioSession::raiseVaultConflict(std::uint64_t generation)
@@ -164,7 +176,7 @@ void KeloStudioSession::takeInFileOnDisk(VaultStore::ReadBack readBack, std::uin
         return;
     }
     m_context.vaultStore()->rememberStamp(m_vaultURL, readBack.stamp);
-    m_hasUnsavedChange = false;
+    setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     const std::optional<VornUUID> selected = m_items.selectedItemID();
     m_items.setDocument(std::move(readBack.document));
@@ -300,7 +312,14 @@ void KeloStudioSession::checkVaultFileOnDisk()
                 takeInFileOnDisk(std::move(*readBack), generation, false, revision, toast);
             } else if (wrongKey && generation == m_sessionGeneration && m_items.documentRevision() == revision &&
                        m_savesInFlight == 0 && !m_hasUnsavedChange) {
-                lockForChangedPassword();
+                if (m_pendingDraftProbe && m_pendingDraftProbe()) {
+                    // The editor's draft would go with a lock: the user is asked, as after a refused save.
+                    if (!m_vaultConflict) {
+                        setVaultConflict(VaultConflict{vaultChangedMessage(), false});
+                    }
+                } else {
+                    lockForChangedPassword();
+                }
             }
         });
     });
