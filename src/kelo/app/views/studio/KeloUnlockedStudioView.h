@@ -19,8 +19,8 @@ class QPushButton;
 class QSplitter;
 class QToolButton;
 
-// The studio while a vault is open: the top bar, the instant-demo password hint and the once-shown recovery
-// key, then the sidebar beside the page of the current destination. The list and detail pair stays while the
+// The studio while a vault is open: the top bar, the status line of a change not on disk, the instant-demo
+// password hint and the once-shown recovery key, then the sidebar beside the page of the current destination. The list and detail pair stays while the
 // destination moves between item pages; a tool page is made anew when it is chosen. The root view keeps one
 // studio across locks: `closeSession` drops the tool page at a lock, `openSession` shows the chosen page again.
 class KeloUnlockedStudioView : public QWidget {

@@ -17,6 +17,8 @@
 #include "kelo/app/views/kit/KeloSidebarRow.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
+#include "kelo/app/app/KeloStudioWindowController.h"
+#include <QMainWindow>
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
@@ -91,6 +93,86 @@ TEST_F(StudioUnlockedTest, ARefusedSaveAsksAndKeepsTheUsersVersionAsACopy)
     EXPECT_EQ(view->vaultChangedSheet(), nullptr);
     EXPECT_EQ(store->loadVault(vault.parent_path() / "default (my version).vornvault", "correct horse").items.size(),
               2u);
+}
+
+// While the session holds a change that is not on disk (after "Decide Later", after a save that failed for
+// another reason), the window says so in its title and its status line, in either language; a save that reaches
+// the disk takes both away.
+TEST_F(StudioUnlockedTest, AChangeNotOnDiskShowsInTheTitleAndTheStatusLine)
+{
+    openStudio();
+    flushSaves();
+    KeloStudioWindowController controller(*model, screens);
+    QMainWindow& window = controller.ensureWindow();
+    KeloUnlockedStudioView& studio = *view->unlockedStudio();
+    const QString plainTitle = QString::fromUtf8(KeloStudioWindowController::windowTitle);
+    const auto marked = [&] { return studio.unsavedStatusLine()->isVisibleTo(view.get()); };
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(window.windowTitle(), plainTitle);
+    const auto add = [&](const std::string& title) {
+        model->items().upsertItem(
+            VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock, systemRandom()));
+    };
+
+    struct Way {
+        const char* name;
+        std::function<void()> hold;
+        std::function<void()> write;
+    };
+    const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+    const std::vector<Way> ways = {
+        {"Decide Later",
+         [&] {
+             const VaultStore other(vaultFolder, testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+             const VaultCryptoEngine::DocumentOpenResult opened = other.loadVaultWithSessionKey(vault, "correct horse");
+             other.saveVault(opened.document, *opened.sessionKey, vault);
+             opened.sessionKey->zeroize();
+             add("Mine");
+             ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
+             auto* sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
+             ASSERT_NE(sheet, nullptr);
+             QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+             VornQtTestSupport::settle();
+         },
+         [&] {
+             model->session().reloadVaultFromDisk();
+         }},
+        {"a save that failed",
+         [&] {
+             add(std::string("Bad \xff title"));
+             ASSERT_TRUE(waitUntil([&] { return model->session().holdsUnsavedChange(); }));
+         },
+         [&] {
+             for (const VaultItem& entry : model->items().document().items) {
+                 if (entry.title.find('\xff') != std::string::npos) {
+                     model->items().permanentlyDeleteItem(entry);
+                     break;
+                 }
+             }
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        model->settingsAndLinks().setLanguage(VornLanguage::en);
+        way.hold();
+        ASSERT_TRUE(model->session().holdsUnsavedChange());
+        VornQtTestSupport::settle();
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(window.windowTitle(), plainTitle + QString::fromUtf8(" — Changes Not Saved to Disk"));
+        EXPECT_EQ(studio.unsavedStatusText()->text(),
+                  QStringLiteral("Not saved to disk: your changes are only in this window until a save succeeds."));
+        model->settingsAndLinks().setLanguage(VornLanguage::tr);
+        VornQtTestSupport::settle();
+        EXPECT_EQ(window.windowTitle(), plainTitle + QString::fromUtf8(" — Değişiklikler Diske Kaydedilmedi"));
+        EXPECT_EQ(studio.unsavedStatusText()->text(),
+                  QString::fromUtf8("Diske kaydedilmedi: değişiklikleriniz bir kayıt başarılı olana dek yalnızca bu "
+                                    "pencerede."));
+        way.write();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+        VornQtTestSupport::settle();
+        EXPECT_FALSE(marked());
+        EXPECT_EQ(window.windowTitle(), plainTitle);
+    }
 }
 
 TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesTheSheet)
