@@ -156,6 +156,10 @@ public:
     void keepVersionAsCopy();
     // Closes the question; the change stays in memory and the next save asks again.
     void dismissVaultConflict();
+    // The user's answer "merge": carries the change onto the file as it is now. With `currentPassword`, when the
+    // file was given another password elsewhere: the file is opened with it, which becomes the session's key, and
+    // nothing is written under the old one. A wrong password is said in a toast and the question stays.
+    void mergeWithVaultOnDisk(std::optional<std::string_view> currentPassword = std::nullopt);
     // Takes in a change another program made to the vault file while nothing waits unsaved here (or locks when
     // the file no longer opens with the session's key). Run by the session's disk timer.
     void checkVaultFileOnDisk();

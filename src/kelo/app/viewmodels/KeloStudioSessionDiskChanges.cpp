@@ -278,6 +278,45 @@ void KeloStudioSession::keepVersionAsCopy()
     });
 }
 
+void KeloStudioSession::mergeWithVaultOnDisk(std::optional<std::string_view> currentPassword)
+{
+    if (!m_sessionKey || !m_vaultConflict) {
+        return;
+    }
+    // Until the session carries its changes onto the file item by item, the change is kept whole beside the file,
+    // sealed under the secret the file uses now.
+    if (!currentPassword) {
+        keepVersionAsCopy();
+        return;
+    }
+    m_context.touchActivity();
+    const std::uint64_t generation = m_sessionGeneration;
+    auto password = std::make_shared<VornSecureBuffer>(*currentPassword);
+    m_context.runInBackground([this, store = m_context.vaultStore(), url = m_vaultURL, generation, password]() {
+        try {
+            auto opened = std::make_shared<VaultCryptoEngine::DocumentOpenResult>(
+                store->loadVaultWithSessionKey(url, password->view()));
+            m_context.postToSelf([this, opened, generation]() {
+                if (generation != m_sessionGeneration || !m_sessionKey) {
+                    retireKey(opened->sessionKey);
+                    return;
+                }
+                // The file's current secret: the old key is retired, and every later write uses this one.
+                retireKey(m_sessionKey);
+                m_sessionKey = opened->sessionKey;
+                setVaultConflict(VaultConflict{vaultChangedMessage(), true});
+                keepVersionAsCopy();
+            });
+        } catch (...) {
+            m_context.postFailure(std::current_exception(), [this](bool, std::optional<std::string> message) {
+                if (message) {
+                    m_context.showToast(*message, true);
+                }
+            });
+        }
+    });
+}
+
 void KeloStudioSession::checkVaultFileOnDisk()
 {
     if (!m_isUnlocked || !m_sessionKey || m_hasUnsavedChange || m_savesInFlight > 0 || m_rotationInFlight ||

@@ -22,6 +22,7 @@
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
@@ -173,6 +174,54 @@ TEST_F(StudioUnlockedTest, AChangeNotOnDiskShowsInTheTitleAndTheStatusLine)
         EXPECT_FALSE(marked());
         EXPECT_EQ(window.windowTitle(), plainTitle);
     }
+}
+
+// The file given another password elsewhere: the sheet takes the current password, and the user's change is kept
+// under it, never under the old one; the session goes on with the file's current password.
+TEST_F(StudioUnlockedTest, APasswordChangedElsewhereIsTypedInTheSheetAndTheChangeKeptUnderIt)
+{
+    openStudio();
+    flushSaves();
+    const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+    const VaultStore other(vaultFolder, testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+    const VaultBiometricUnlock biometric(*keychain, *presence);
+    static_cast<void>(VaultMasterPasswordRotation(other, biometric)
+                          .rotateMasterPasswordAndRecoveryKey(vault, "correct horse", "new horse", false));
+    const auto add = [&](const std::string& title) {
+        model->items().upsertItem(
+            VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock, systemRandom()));
+    };
+    const auto titles = [](const VaultDocument& document) {
+        std::vector<std::string> names;
+        for (const VaultItem& entry : document.items) {
+            names.push_back(entry.title);
+        }
+        return names;
+    };
+    add("Mine");
+    ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
+    auto* sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->keepCopyButton(), nullptr);
+    ASSERT_NE(sheet->passwordField(), nullptr);
+    EXPECT_FALSE(sheet->mergeButton()->isEnabled());
+    type(sheet->passwordField(), QStringLiteral("new horse"));
+    ASSERT_TRUE(sheet->mergeButton()->isEnabled());
+    QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return !model->session().holdsUnsavedChange() && !model->session().vaultConflict().has_value();
+    }));
+    flushSaves();
+    EXPECT_TRUE(model->session().isUnlocked());
+    const std::filesystem::path copy = vault.parent_path() / "default (my version).vornvault";
+    EXPECT_EQ(titles(store->loadVault(copy, "new horse")), std::vector<std::string>{"Mine"});
+    EXPECT_ANY_THROW((void)store->loadVault(copy, "correct horse"));
+    EXPECT_ANY_THROW((void)store->loadVault(vault, "correct horse"));
+
+    add("After");
+    flushSaves();
+    ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+    EXPECT_EQ(titles(store->loadVault(vault, "new horse")), std::vector<std::string>{"After"});
 }
 
 TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesTheSheet)
