@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -168,6 +169,9 @@ public:
         bool canKeepCopy = false;
     };
     [[nodiscard]] const std::optional<VaultConflict>& vaultConflict() const noexcept { return m_vaultConflict; }
+    // The session holds a change that is not on disk: a save was refused or failed, or the user left a refused
+    // save for later. The window says so while it holds.
+    [[nodiscard]] bool holdsUnsavedChange() const noexcept { return m_hasUnsavedChange; }
     // Takes in the file as it is on disk and drops the change waiting in memory; when the file no longer opens with
     // the session's key, locks so that the user unlocks with its current password.
     void reloadVaultFromDisk();
@@ -176,6 +180,13 @@ public:
     void keepVersionAsCopy();
     // Closes the question; the change stays in memory and the next save asks again.
     void dismissVaultConflict();
+    // The user's answer "merge": carries the change onto the file as it is now. With `currentPassword`, when the
+    // file was given another password elsewhere: the file is opened with it, which becomes the session's key, and
+    // nothing is written under the old one. A wrong password is said in a toast and the question stays.
+    void mergeWithVaultOnDisk(std::optional<std::string_view> currentPassword = std::nullopt);
+    // Whether a change is held outside the document (an open editor's draft). While it is, a password changed
+    // elsewhere is asked about, as for a refused save, rather than locked at once.
+    void setPendingDraftProbe(std::function<bool()> probe) { m_pendingDraftProbe = std::move(probe); }
 
     // ---- The idle lock.
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
@@ -203,6 +214,9 @@ signals:
     void vaultFileMayHaveChanged();
     // A session's document is shown and the idle lock runs; sent at the end of every unlock, create and recovery.
     void unlocked();
+    // A session is about to end: its key and document are still there, and a change put into the document now is
+    // saved with the key before the key is wiped (an open editor's draft).
+    void aboutToLock();
     // A session ended: its key, document and lists are gone; the listeners close what else belonged to it (sheets,
     // tool results, the tile). Sent at the end of every lock.
     void locked();
@@ -271,6 +285,8 @@ private:
         std::string copySuffix;
     };
     // None when the session holds no such change.
+    // Sends aboutToLock while the session still holds its key and document.
+    void announceLock();
     [[nodiscard]] std::shared_ptr<const HeldChange> takeHeldChange();
     // The titles of the items the held change touched.
     [[nodiscard]] std::vector<std::string> heldChangeTitles() const;
@@ -331,6 +347,7 @@ private:
     std::unique_ptr<VornTimerPort::Timer> m_autoLockTimer;
     std::unique_ptr<VornTimerPort::Timer> m_diskCheckTimer;
     std::optional<VaultConflict> m_vaultConflict;
+    std::function<bool()> m_pendingDraftProbe;
     // Saves handed to the writer and not yet finished, and whether the document holds a change another
     // program's file kept from reaching the disk: while either holds, a change on disk is not taken in.
     int m_savesInFlight = 0;

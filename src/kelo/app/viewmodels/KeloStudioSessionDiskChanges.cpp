@@ -105,6 +105,10 @@ void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint6
         setHasUnsavedChange(true);
     }
     m_context.showToast(describeSaveFailure(error), true);
+    // Still only in memory: marked, so that the window says so and no look at the disk reloads over it.
+    if (thisSession) {
+        setHasUnsavedChange(true);
+    }
 }
 
 void KeloStudioSession::raiseVaultConflict(std::uint64_t generation)
@@ -260,6 +264,19 @@ void KeloStudioSession::keepVersionAsCopy()
     });
 }
 
+void KeloStudioSession::mergeWithVaultOnDisk(std::optional<std::string_view> currentPassword)
+{
+    if (!m_sessionKey || !m_vaultConflict) {
+        return;
+    }
+    m_context.touchActivity();
+    if (currentPassword) {
+        mergeWithPassword(*currentPassword);
+        return;
+    }
+    mergeWithFileOnDisk(std::nullopt);
+}
+
 void KeloStudioSession::checkVaultFileOnDisk()
 {
     if (!m_isUnlocked || !m_sessionKey || m_savesInFlight > 0 || m_rotationInFlight || m_isCheckingDisk ||
@@ -312,7 +329,14 @@ void KeloStudioSession::checkVaultFileOnDisk()
                 takeInFileOnDisk(std::move(*readBack), generation, false, revision, toast);
             } else if (wrongKey && generation == m_sessionGeneration && m_items.documentRevision() == revision &&
                        m_savesInFlight == 0 && !m_hasUnsavedChange) {
-                lockForChangedPassword();
+                if (m_pendingDraftProbe && m_pendingDraftProbe()) {
+                    // The editor's draft would go with a lock: the user is asked, as after a refused save.
+                    if (!m_vaultConflict) {
+                        setVaultConflict(VaultConflict{vaultChangedMessage(), false});
+                    }
+                } else {
+                    lockForChangedPassword();
+                }
             }
         });
     });

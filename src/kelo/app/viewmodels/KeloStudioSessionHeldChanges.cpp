@@ -88,8 +88,19 @@ void releaseFreedMemory() noexcept
 
 // ---- Locks.
 
+void KeloStudioSession::announceLock()
+{
+    // The listeners take what the session would otherwise lose (an editor's draft) once; a second call finds
+    // nothing left to take.
+    if (m_sessionKey) {
+        emit aboutToLock();
+    }
+}
+
 void KeloStudioSession::lockVault(std::optional<std::string> reason)
 {
+    // First, so that an open editor's draft is in the document (or noted) before the held change is taken.
+    announceLock();
     const std::shared_ptr<const HeldChange> held = takeHeldChange();
     const Path url = m_vaultURL;
     std::shared_ptr<VaultSessionKey> key = closeSession(reason);
@@ -126,6 +137,7 @@ void KeloStudioSession::lockVaultOnRequest(std::string reason)
 
 void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
 {
+    announceLock();
     const std::shared_ptr<const HeldChange> held = takeHeldChange();
     const Path url = m_vaultURL;
     const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
@@ -146,6 +158,7 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
         // A rotation is short; its new key and the edits made meanwhile must reach the disk before the lock.
         finishRotation();
     }
+    announceLock();
     m_autoLockTimer.reset();
     m_diskCheckTimer.reset();
     // Every result still on its way belongs to the session that ends here.
