@@ -116,8 +116,11 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
         return false;
     }
     FolderWaitScope* scope = currentWaitScope;
-    const auto limit = scope != nullptr ? scope->limit() : defaultFolderWait;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = scope != nullptr ? scope->deadline() : std::chrono::steady_clock::now() + defaultFolderWait;
+    if (std::chrono::steady_clock::now() >= deadline) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
     if (scope != nullptr) {
         scope->reportWaiting(folder);
     }
@@ -229,6 +232,14 @@ FolderWaitScope::~FolderWaitScope()
     currentWaitScope = m_outer;
 }
 
+std::chrono::steady_clock::time_point FolderWaitScope::deadline() noexcept
+{
+    if (!m_deadline.has_value()) {
+        m_deadline = std::chrono::steady_clock::now() + m_limit;
+    }
+    return *m_deadline;
+}
+
 void FolderWaitScope::reportWaiting(const std::filesystem::path& folder) noexcept
 {
     if (m_reported || !m_onWaiting) {
@@ -304,9 +315,7 @@ StagedFile::StagedFile(const std::filesystem::path& target, const ContentWriter&
         if (::fsync(fd.get()) != 0) {
             throw FileError(target, "sync", errno);
         }
-        if (::close(fd.release()) != 0) {
-            throw FileError(target, "close", errno);
-        }
+        m_file = std::move(fd);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -339,6 +348,7 @@ void StagedFile::commit()
         return;
     }
     renameOverTarget();
+    m_file.reset();
     m_folderLock.reset();
 }
 
@@ -347,7 +357,19 @@ void StagedFile::commit(const ReplaceCheck& check)
     if (m_committed) {
         return;
     }
-    const bool locked = m_folderLock.isOpen() && lockRetryingInterrupts(m_folderLock.get(), LOCK_EX) == 0;
+    const std::filesystem::path folder = folderOf(m_target);
+    // A writer of another process stopped while it holds the folder keeps it for as long as it is stopped: the
+    // wait is bounded like every other wait for the folder.
+    bool locked = m_folderLock.isOpen() && lockWaitingBounded(m_folderLock.get(), LOCK_EX, folder);
+    if (m_folderLock.isOpen() && !locked && errno == EWOULDBLOCK) {
+        // The shared lock may have gone with the failed conversion; the staged file is removed with this object.
+        static_cast<void>(lockRetryingInterrupts(m_folderLock.get(), LOCK_SH | LOCK_NB));
+        if (currentWaitScope != nullptr) {
+            currentWaitScope->reportTimedOut();
+        }
+        throw FileError(folder, "wait for the other writer in", EWOULDBLOCK);
+    }
+    // A folder that cannot be locked at all (some network file systems) is written unlocked, as staging does.
     try {
         if (check.beforeReplacing) {
             check.beforeReplacing();
@@ -356,16 +378,18 @@ void StagedFile::commit(const ReplaceCheck& check)
     } catch (...) {
         // Back to sharing the folder: the caller may write other files there before this one is dropped.
         if (locked) {
-            static_cast<void>(lockRetryingInterrupts(m_folderLock.get(), LOCK_SH));
+            static_cast<void>(lockWaitingBounded(m_folderLock.get(), LOCK_SH, folder));
         }
         throw;
     }
     try {
-        if (check.afterReplacing) {
-            check.afterReplacing();
+        struct stat written {};
+        if (check.afterReplacing && m_file.isOpen() && ::fstat(m_file.get(), &written) == 0) {
+            check.afterReplacing(written);
         }
     } catch (...) {
     }
+    m_file.reset();
     m_folderLock.reset();
 }
 
@@ -447,131 +471,6 @@ void ensureOwnedPrivateDirectory(const std::filesystem::path& folder)
     if (::chmod(folder.c_str(), 0700) != 0) {
         throw FileError(folder, "chmod", errno);
     }
-}
-
-namespace {
-
-// As many links as the kernel follows in one path.
-constexpr int maximumLinksFollowed = 40;
-
-// Whether others can rename, replace or delete the entries of this one folder (reached without a link).
-bool entriesOpenToOthers(const std::filesystem::path& folder)
-{
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return false;
-    }
-    if (info.st_uid != ::getuid() && info.st_uid != 0) {
-        return true;
-    }
-    // With the sticky bit, only a file's owner may rename or delete it.
-    if ((info.st_mode & S_ISVTX) != 0) {
-        return false;
-    }
-    return (info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && info.st_gid != ::getgid());
-}
-
-// What a link holds; none, with the system's reason in `reason`, when it cannot be read.
-std::optional<std::filesystem::path> readLink(const std::filesystem::path& link, int& reason)
-{
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::read_symlink(link, error);
-    if (error) {
-        reason = error.value();
-        return std::nullopt;
-    }
-    return target;
-}
-
-} // namespace
-
-std::filesystem::path followLinks(const std::filesystem::path& path)
-{
-    std::filesystem::path current = path;
-    for (int followed = 0;; ++followed) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0) {
-            const int reason = errno;
-            if (followed == 0) {
-                return current; // nothing there yet: the write creates it
-            }
-            // The link points at nothing (a folder not mounted, a file moved away): name what is missing.
-            throw FileError(current, "follow link", reason);
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            return current;
-        }
-        if (followed == maximumLinksFollowed) {
-            throw FileError(path, "follow link", ELOOP);
-        }
-        int reason = 0;
-        const std::optional<std::filesystem::path> next = readLink(current, reason);
-        if (!next.has_value()) {
-            throw FileError(current, "follow link", reason);
-        }
-        // A relative link is taken from the folder that holds it.
-        current = next->is_absolute() ? *next : folderOf(current) / *next;
-    }
-}
-
-std::optional<std::filesystem::path> folderOpenToOtherWriters(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path.empty() ? "." : path, error);
-    if (error) {
-        return std::nullopt;
-    }
-    // Resolved name by name as the system resolves it, so `current` is always a folder reached without a link
-    // and every folder whose entries lead to `path` is looked at, from the root down.
-    const std::filesystem::path names = absolute.relative_path();
-    std::deque<std::filesystem::path> rest(names.begin(), names.end());
-    std::filesystem::path current = absolute.root_path();
-    int followed = 0;
-    if (entriesOpenToOthers(current)) {
-        return current;
-    }
-    while (!rest.empty()) {
-        const std::filesystem::path name = rest.front();
-        rest.pop_front();
-        if (name.empty() || name == ".") {
-            continue;
-        }
-        if (name == "..") {
-            current = current.parent_path(); // already looked at on the way down
-            continue;
-        }
-        const std::filesystem::path next = current / name;
-        struct stat info {};
-        if (::lstat(next.c_str(), &info) != 0) {
-            return std::nullopt; // nothing further to look at
-        }
-        if (S_ISLNK(info.st_mode)) {
-            int reason = 0;
-            const std::optional<std::filesystem::path> target = readLink(next, reason);
-            if (!target.has_value() || ++followed > maximumLinksFollowed) {
-                return std::nullopt;
-            }
-            const std::filesystem::path linkNames = target->relative_path();
-            rest.insert(rest.begin(), linkNames.begin(), linkNames.end());
-            if (target->is_absolute()) {
-                current = target->root_path();
-            }
-            continue;
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            return std::nullopt; // the file at the end
-        }
-        current = next;
-        if (entriesOpenToOthers(current)) {
-            return current;
-        }
-    }
-    return std::nullopt;
-}
-
-bool isOpenToOtherWriters(const std::filesystem::path& folder)
-{
-    return folderOpenToOtherWriters(folder).has_value();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -45,10 +46,10 @@ void setWarningHandler(WarningHandler handler);
 // Outside a FolderWaitScope the bound is this.
 inline constexpr std::chrono::milliseconds defaultFolderWait{10'000};
 
-// Sets, for the calls of this thread while it lives, how long a wait for another writer in the folder may last,
-// and who hears once that one had to wait (with the folder). Past the bound a clean-up of leftovers is skipped and
-// a write fails with FileError (EWOULDBLOCK), its target as it was; `timedOut()` says a write failed so. Scopes
-// nest.
+// Sets, for the calls of this thread while it lives, how long it may wait for other writers in the folder, all its
+// waits together (an operation that stages, locks and cleans waits once, not once per step), and who hears once
+// that one had to wait (with the folder). Past the bound a clean-up of leftovers is skipped and a write fails with
+// FileError (EWOULDBLOCK), its target as it was; `timedOut()` says a write failed so. Scopes nest.
 class FolderWaitScope {
 public:
     using Observer = std::function<void(const std::filesystem::path& folder)>;
@@ -58,12 +59,15 @@ public:
     FolderWaitScope& operator=(const FolderWaitScope&) = delete;
 
     [[nodiscard]] std::chrono::milliseconds limit() const noexcept { return m_limit; }
+    // When the waits of this scope must end: the bound from the first wait on.
+    [[nodiscard]] std::chrono::steady_clock::time_point deadline() noexcept;
     [[nodiscard]] bool timedOut() const noexcept { return m_timedOut; }
     void reportWaiting(const std::filesystem::path& folder) noexcept;
     void reportTimedOut() noexcept { m_timedOut = true; }
 
 private:
     std::chrono::milliseconds m_limit;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
     Observer m_onWaiting;
     FolderWaitScope* m_outer;
     bool m_reported = false;
@@ -85,10 +89,11 @@ using ContentWriter = std::function<void(const ByteSink& sink)>;
 
 // Runs under an exclusive lock on the target's folder, which every writer of the program staging there waits
 // for: `beforeReplacing` right before the rename (what it throws leaves the target as it is and the file
-// staged), `afterReplacing` once the new file is in place (what it throws is ignored).
+// staged), `afterReplacing` once the new file is in place, with the new file's status taken from its own
+// descriptor (what it throws is ignored).
 struct ReplaceCheck {
     std::function<void()> beforeReplacing;
-    std::function<void()> afterReplacing;
+    std::function<void(const struct stat& written)> afterReplacing;
 };
 
 // The complete new content of `target`, written and synced in a hidden ".<name>.<16 hex digits>.tmp" beside it
@@ -111,7 +116,8 @@ public:
     // replaced is let go of (its space freed) when this object is destroyed.
     void commit();
     // The same with `check` around the rename, under the folder's exclusive lock. The caller must hold no other
-    // staged file in this folder.
+    // staged file in this folder. The lock is waited for as the other folder waits are (FolderWaitScope): past
+    // the bound the commit fails with FileError (EWOULDBLOCK) and the file stays staged.
     void commit(const ReplaceCheck& check);
 
     [[nodiscard]] const std::filesystem::path& temporaryPath() const noexcept { return m_temporary; }
@@ -122,6 +128,9 @@ private:
 
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
+    // The staged file itself, open until it is committed: what was written is known by its descriptor, not by
+    // a name another program could have given to another file meanwhile.
+    VornFileDescriptor m_file;
     VornFileDescriptor m_folderLock;
     VornFileDescriptor m_replaced;
     bool m_committed = false;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <span>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -631,7 +633,7 @@ TEST_F(VornPrivateFileTest, TheFileAWriteReplacesIsLetGoOfOnlyAfterTheFolderIsSy
     const auto writeNewChecked = [&] {
         VornPrivateFile::atomicWrite(
             target, [](const VornPrivateFile::ByteSink& sink) { sink(bytesOf("new")); }, 0600,
-            VornPrivateFile::FolderOwner::program, VornPrivateFile::ReplaceCheck{[] {}, [] {}});
+            VornPrivateFile::FolderOwner::program, VornPrivateFile::ReplaceCheck{[] {}, [](const struct stat&) {}});
     };
     for (const auto& [name, write] : {std::pair{"a plain write", std::function<void()>(writeNew)},
                                       std::pair{"a checked write", std::function<void()>(writeNewChecked)}}) {
@@ -699,4 +701,91 @@ TEST_F(VornPrivateFileTest, AWriterThatMeetsAnotherInTheFolderTriesAgainSoonAfte
         EXPECT_TRUE(std::is_sorted(s_pauses.begin(), s_pauses.end()));
         EXPECT_LE(*std::max_element(s_pauses.begin(), s_pauses.end()), std::chrono::milliseconds(20));
     }
+}
+
+// A checked replace takes the folder's exclusive lock, which a writer of another process staging there (stopped,
+// in a debugger) holds shared for as long as it is stopped: the wait is bounded like every other, the file stays
+// as it was and nothing staged is left. An operation's waits share one bound: a clean-up that waited it out
+// leaves none for the replace after it.
+TEST_F(VornPrivateFileTest, ACheckedReplaceWaitsForTheFolderOnlyUpToTheBound)
+{
+    const fs::path folder = makeFolder("shared");
+    const fs::path target = folder / "vault.bin";
+    VornPrivateFile::atomicWrite(target, std::string_view("before"));
+    for (const int held : {LOCK_SH, LOCK_EX}) {
+        SCOPED_TRACE(held == LOCK_SH ? "another writer staging" : "another writer cleaning up");
+        const int other = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, held), 0);
+        // Should the wait have no bound, the other writer lets go after a while and the replace succeeds.
+        std::thread release([other] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            ::flock(other, LOCK_UN);
+        });
+        std::vector<fs::path> heard;
+        bool checked = false;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            VornPrivateFile::FolderWaitScope scope(std::chrono::milliseconds(300),
+                                                   [&heard](const fs::path& waitedFor) { heard.push_back(waitedFor); });
+            const std::vector<std::string> names{"vault.bin"};
+            VornPrivateFile::removeTemporariesOf(folder, names);
+            VornPrivateFile::ReplaceCheck check;
+            check.beforeReplacing = [&checked] { checked = true; };
+            try {
+                VornPrivateFile::atomicWrite(
+                    target, [](const VornPrivateFile::ByteSink& sink) { sink(std::span<const std::uint8_t>(
+                                                                          reinterpret_cast<const std::uint8_t*>("after"), 5)); },
+                    0600, VornPrivateFile::FolderOwner::user, check);
+                ADD_FAILURE() << "replaced while another writer held the folder";
+            } catch (const VornPrivateFile::FileError& error) {
+                EXPECT_EQ(error.errnoValue(), EWOULDBLOCK);
+                EXPECT_EQ(error.path(), folder);
+            }
+            EXPECT_TRUE(scope.timedOut());
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        release.join();
+        ::close(other);
+        EXPECT_LT(waited, std::chrono::milliseconds(2000)) << "one bound for the whole operation";
+        EXPECT_FALSE(checked);
+        EXPECT_EQ(heard, std::vector<fs::path>{folder}) << "told once";
+        EXPECT_EQ(VornTestFiles::readText(target), "before");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            EXPECT_FALSE(VornPrivateFile::isTemporaryFileName(entry.path().filename().string())) << entry.path();
+        }
+    }
+}
+
+// What a checked replace reports as written is the file it wrote, taken from its own descriptor: another
+// program that renames its own file over the target right after is not taken for it.
+TEST_F(VornPrivateFileTest, ACheckedReplaceReportsTheFileItWroteNotWhatTheNameLeadsToAfterwards)
+{
+    const fs::path folder = makeFolder("shared");
+    const fs::path target = folder / "vault.bin";
+    static fs::path s_theirs;
+    s_theirs = folder / "theirs.bin";
+    VornPrivateFile::atomicWrite(s_theirs, std::string_view("theirs"));
+    struct stat written {};
+    VornPrivateFile::ReplaceCheck check;
+    check.afterReplacing = [&written](const struct stat& info) { written = info; };
+    VornPrivateFile::detail::setFileRenameForTesting([](const char* from, const char* to) {
+        const int result = ::rename(from, to);
+        static_cast<void>(::rename(s_theirs.c_str(), to));
+        return result;
+    });
+    VornPrivateFile::atomicWrite(
+        target,
+        [](const VornPrivateFile::ByteSink& sink) {
+            sink(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("ours!!"), 6));
+        },
+        0600, VornPrivateFile::FolderOwner::user, check);
+    VornPrivateFile::detail::setFileRenameForTesting(nullptr);
+
+    struct stat now {};
+    ASSERT_EQ(::stat(target.c_str(), &now), 0);
+    EXPECT_EQ(VornTestFiles::readText(target), "theirs");
+    EXPECT_NE(written.st_ino, 0U);
+    EXPECT_NE(written.st_ino, now.st_ino) << "the other program's file is not ours";
+    EXPECT_EQ(written.st_size, 6);
 }

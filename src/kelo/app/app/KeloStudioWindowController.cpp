@@ -13,6 +13,7 @@
 #include "vornkit/defaults/VornUserDefaults.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
 #include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/language/VornText.h"
 
 KeloStudioWindowController::KeloStudioWindowController(KeloStudioViewModel& viewModel, KeloStudioScreens screens,
                                                        QObject* parent)
@@ -72,7 +73,11 @@ QMainWindow& KeloStudioWindowController::ensureWindow()
         return *m_window;
     auto* window = new QMainWindow();
     window->setObjectName(QStringLiteral("KeloStudioWindow"));
-    window->setWindowTitle(QString::fromUtf8(windowTitle));
+    connect(&m_viewModel.session(), &KeloStudioSession::unsavedChangeChanged, this, [this] { refreshTitle(); });
+    connect(&m_viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
+            [this] { refreshTitle(); });
+    window->setWindowTitle(titleFor(m_viewModel.session().holdsUnsavedChange(),
+                                    m_viewModel.settingsAndLinks().language()));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setMinimumSize(minimumSize);
     if (VornAppMenuController* menus = VornAppKitLauncher::menuController())
@@ -127,6 +132,24 @@ bool KeloStudioWindowController::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+QString KeloStudioWindowController::titleFor(bool holdsUnsavedChange, VornLanguage language)
+{
+    QString title = QString::fromUtf8(windowTitle);
+    if (holdsUnsavedChange) {
+        title += QString::fromStdString(
+            " — " + vornText("Changes Not Saved to Disk", "Değişiklikler Diske Kaydedilmedi", language));
+    }
+    return title;
+}
+
+void KeloStudioWindowController::refreshTitle()
+{
+    if (m_window) {
+        m_window->setWindowTitle(
+            titleFor(m_viewModel.session().holdsUnsavedChange(), m_viewModel.settingsAndLinks().language()));
+    }
 }
 
 void KeloStudioWindowController::saveFrame()

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "kelo/app/views/kit/KeloStudioScreens.h"
+#include "vornkit/language/VornLanguage.h"
 
 class KeloStudioViewModel;
 
@@ -23,6 +24,8 @@ public:
     static constexpr QSize minimumSize {1060, 680};
     static constexpr const char* frameDefaultsKey = "com.zarquelon.vornkelo.studioWindow";
     static constexpr const char* windowTitle = "VornKelo — by ZarquelOn";
+    // The window's title: while the session holds a change that is not on disk, it says so.
+    [[nodiscard]] static QString titleFor(bool holdsUnsavedChange, VornLanguage language);
 
     KeloStudioWindowController(KeloStudioViewModel& viewModel, KeloStudioScreens screens, QObject* parent = nullptr);
     ~KeloStudioWindowController() override;
@@ -44,6 +47,7 @@ protected:
 
 private:
     void saveFrame();
+    void refreshTitle();
 
     KeloStudioViewModel& m_viewModel;
     KeloStudioScreens m_screens;

@@ -159,7 +159,7 @@ void MenuBarKeloController::rebuildContextMenu()
     if (m_session.isUnlocked()) {
         m_menu->addSeparator();
         add("Lock Vault Now", "Kasayı Şimdi Kilitle",
-            [this] { m_session.lockVault(std::string("menu bar action")); });
+            [this] { lockVault("menu bar action"); });
     }
     m_menu->addSeparator();
     add("Open VornKelo Studio", "VornKelo Stüdyoyu Aç", [this] {
@@ -223,14 +223,24 @@ void MenuBarKeloController::showPopover()
     const QPoint topLeft = popoverTopLeft(icon, pointer, available, popoverSize);
     const auto close = [this] { closePopover(); };
     const auto makeView = [this, close] {
-        return new MenuBarKeloPopoverView(m_context, m_session, m_items, m_settingsAndLinks,
-                                          KeloQuickPanel::closingThen(this, close, m_onOpenStudio),
-                                          KeloQuickPanel::closingThen(this, close, m_onToggleQuickSearch));
+        auto* view = new MenuBarKeloPopoverView(m_context, m_session, m_items, m_settingsAndLinks,
+                                                KeloQuickPanel::closingThen(this, close, m_onOpenStudio),
+                                                KeloQuickPanel::closingThen(this, close, m_onToggleQuickSearch));
+        view->setOnLockVault([this](std::string reason) { lockVault(std::move(reason)); });
+        return view;
     };
     // The panel's anchor is a rectangle whose bottom-left corner becomes the panel's.
     m_popover.show(false, QRect(topLeft, QSize(1, popoverSize.height())),
                    KeloQuickPanel::contentFactory(this, makeView));
     KeloQuickPanel::finishPanel(m_popover, QStringLiteral("VornKelo"), 12);
+}
+
+void MenuBarKeloController::lockVault(std::string reason)
+{
+    if (m_onLockVault)
+        m_onLockVault(std::move(reason));
+    else
+        m_session.lockVault(std::move(reason));
 }
 
 void MenuBarKeloController::closePopover()

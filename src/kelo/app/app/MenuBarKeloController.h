@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ public:
 
     // Removes the tray item and closes the popover; later calls do nothing.
     void tearDown();
+    // What the lock actions of the menu and the popover do with their reason; unset, the session locks at once.
+    void setOnLockVault(std::function<void(std::string)> lock) { m_onLockVault = std::move(lock); }
 
     void togglePopover();
     void showPopover();
@@ -66,6 +69,7 @@ private:
     };
 
     void render();
+    void lockVault(std::string reason);
 
     KeloStudioContext& m_context;
     KeloStudioSession& m_session;
@@ -73,6 +77,7 @@ private:
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::function<void()> m_onOpenStudio;
     std::function<void()> m_onToggleQuickSearch;
+    std::function<void(std::string)> m_onLockVault;
     QPointer<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_menu;
     VornFloatingPanelController m_popover;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QWidget>
 
@@ -27,6 +28,8 @@ public:
                            std::function<void()> onOpenSpotlight, QWidget* parent = nullptr);
 
     [[nodiscard]] QLineEdit* searchField() const noexcept { return m_search; }
+    // What the lock button does with its reason; unset, the session locks at once.
+    void setOnLockVault(std::function<void(std::string)> lock) { m_onLockVault = std::move(lock); }
     // Rows shown under the search (results or favourites).
     [[nodiscard]] int listedRowCount() const noexcept { return m_listedRows; }
 
@@ -49,6 +52,7 @@ private:
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::function<void()> m_onOpenStudio;
     std::function<void()> m_onOpenSpotlight;
+    std::function<void(std::string)> m_onLockVault;
 
     QLabel* m_status = nullptr;
     QToolButton* m_lockButton = nullptr;

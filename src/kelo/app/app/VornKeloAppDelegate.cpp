@@ -184,6 +184,16 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
                 self->toggleQuickSearch();
         });
 
+    // A lock asked for at the tray puts the editor's unsaved draft to the user first.
+    m_menuBar->setOnLockVault([self](std::string reason) {
+        if (!self)
+            return;
+        // The question stands over the editor, in the studio window.
+        if (self->m_viewModel->editorSheet().pendingDraft())
+            self->openStudioWindow();
+        self->m_viewModel->lockVaultAskingAboutDraft(std::move(reason));
+    });
+
     m_viewModel->settingsAndLinks().setOnHideDockIconChanged([](bool) {});
     m_viewModel->settingsAndLinks().setOnOpenStudioRequested([self] {
         if (self)

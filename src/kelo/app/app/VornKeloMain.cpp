@@ -40,11 +40,18 @@
 namespace VornKeloMain {
 namespace {
 
-// A signal only writes a byte here; the event loop reads it and quits, so shutdown runs on the GUI thread.
+// A signal only writes a byte here; the event loop reads it and ends, so shutdown runs on the GUI thread.
 int terminationPipe[2] = {-1, -1};
+volatile std::sig_atomic_t terminationAsked = 0;
 
 void onTerminationSignal(int)
 {
+    if (terminationAsked == 0) {
+        terminationAsked = 1;
+        // The bound: a shutdown stuck past it (a GUI thread that never comes back to its loop) ends with the
+        // alarm's default action, and the session's key goes with the process.
+        ::alarm(terminationBoundSeconds);
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &byte, 1);
 }
@@ -57,7 +64,10 @@ void quitOnTerminationSignals(QObject* owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(terminationPipe[0], &byte, 1);
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close, and one that asks the user (the editor with a draft)
+        // would keep the program running with the vault open. Nobody answers a signal: the loop ends, and
+        // the termination keeps the draft (saved, or named at the next unlock) and locks.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;

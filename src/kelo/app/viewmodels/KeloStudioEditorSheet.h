@@ -1,42 +1,116 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/models/VaultItemKind.h"
 
 #include <QtCore/QObject>
 
+class KeloStudioItems;
+
 // The item editor sheet's state: whether it shows, the item it edits (none: a new item) and the kind a new item
 // starts as. The edit itself is saved through the items part.
+//
+// While the sheet shows, it lends its draft (`setDraftSource`), so that no lock drops it unasked: a lock that
+// cannot wait stores it (`storeDraft`) while the vault file still opens with the session's key, and otherwise
+// notes it (`noteUnsavedDraft`), so that the next unlock of that vault names it. A lock the user asks for goes
+// through `askBeforeLock` and waits for the sheet's question.
 class KeloStudioEditorSheet final : public QObject {
     Q_OBJECT
 
 public:
-    explicit KeloStudioEditorSheet(KeloStudioContext& context, QObject* parent = nullptr);
+    using Path = std::filesystem::path;
+    // What Save would store now, or none while the sheet holds no change.
+    using DraftSource = std::function<std::optional<VaultItem>()>;
+
+    // `notesFolder`: where a draft no lock could write is remembered for a later start of the program; none keeps
+    // it in memory only.
+    explicit KeloStudioEditorSheet(KeloStudioContext& context, std::optional<Path> notesFolder = std::nullopt,
+                                   QObject* parent = nullptr);
 
     // ---- Published fields.
     [[nodiscard]] bool showItemEditorSheet() const noexcept { return m_showItemEditorSheet; }
     void setShowItemEditorSheet(bool value);
+    // The item as the sheet opened it: a save compares the stored item with it.
     [[nodiscard]] const std::optional<VaultItem>& editingItem() const noexcept { return m_editingItem; }
     void setEditingItem(std::optional<VaultItem> item);
     [[nodiscard]] VaultItemKind draftNewItemKind() const noexcept { return m_draftNewItemKind; }
     void setDraftNewItemKind(VaultItemKind kind);
+    // Says, after an unlock, which drafts an earlier lock could not write; none when there is nothing to say.
+    [[nodiscard]] const std::optional<std::string>& unsavedDraftNotice() const noexcept { return m_unsavedDraftNotice; }
+    void setUnsavedDraftNotice(std::optional<std::string> notice);
 
     // Opens the sheet on a new item of this kind.
     void beginNewItem(VaultItemKind kind);
     // Opens the sheet on a copy of this item; nothing for an item in the trash.
     void beginEditItem(const VaultItem& item);
 
+    // ---- The draft of the open sheet.
+    // `owner` names the lender, so that a sheet going away takes back only its own.
+    void setDraftSource(DraftSource source, const void* owner = nullptr)
+    {
+        m_draftSource = std::move(source);
+        m_draftOwner = owner;
+    }
+    void releaseDraftSource(const void* owner)
+    {
+        if (m_draftOwner == owner) {
+            setDraftSource({});
+        }
+    }
+    [[nodiscard]] std::optional<VaultItem> pendingDraft() const;
+    // Hands a draft to the items. When the stored item changed since the sheet opened it (another program's
+    // version was taken in meanwhile), both are kept: the draft goes in beside it as a new item, and the user is
+    // told. An item gone from the vault meanwhile comes back as the draft.
+    void storeDraft(KeloStudioItems& items, const VaultItem& draft);
+    // Remembers a draft that could not be written to `vault`, for the next unlock of that vault.
+    void noteUnsavedDraft(const Path& vault, const VaultItem& draft);
+    // The notice for `vault`, just unlocked with `document`: every noted draft of it, by title where the document
+    // or this run still knows it. The notes of that vault are gone afterwards.
+    void announceUnsavedDrafts(const Path& vault, const VaultDocument& document);
+
+    // A lock the user asked for. Without a draft, `lock` runs at once; with one, the sheet asks first (save,
+    // discard, or stay), and `lock` runs once it has saved or discarded. Returns whether it asks.
+    bool askBeforeLock(std::function<void()> lock);
+    [[nodiscard]] bool isAskingBeforeLock() const noexcept { return static_cast<bool>(m_pendingLock); }
+    // The sheet's answer: the draft was saved or discarded (the lock goes on), or the user stays (it does not).
+    void finishLockQuestion(bool lock);
+
 signals:
     void showItemEditorSheetChanged();
     void editingItemChanged();
     void draftNewItemKindChanged();
+    void unsavedDraftNoticeChanged();
+    // The open sheet asks whether to save or discard its draft before a lock.
+    void lockQuestionRequested();
 
 private:
+    struct UnsavedDraft {
+        Path vault;
+        VornUUID id;
+        VaultItemKind kind = VaultItemKind::login;
+        // Known only in the run that noted it: never written to disk.
+        std::string title;
+    };
+    [[nodiscard]] std::vector<UnsavedDraft> readNotes() const;
+    void writeNotes(const std::vector<UnsavedDraft>& notes) const;
+
     KeloStudioContext& m_context;
+    std::optional<Path> m_notesFolder;
     bool m_showItemEditorSheet = false;
     std::optional<VaultItem> m_editingItem;
     VaultItemKind m_draftNewItemKind = VaultItemKind::login;
+    std::optional<std::string> m_unsavedDraftNotice;
+    DraftSource m_draftSource;
+    const void* m_draftOwner = nullptr;
+    std::function<void()> m_pendingLock;
+    // This run's notes, with their titles.
+    std::vector<UnsavedDraft> m_unsavedDrafts;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "vornkit/utilities/VornByteFormatter.h"
@@ -29,6 +30,7 @@ KeloStudioItems::KeloStudioItems(KeloStudioContext& context, QObject* parent)
 
 void KeloStudioItems::setDocument(VaultDocument document, std::optional<KeloItemIndex> index)
 {
+    clearPendingChanges();
     ++m_documentRevision;
     // The derived lists may point into the old document until they are made again.
     m_replacedDocuments.push_back(std::move(m_document));
@@ -40,6 +42,107 @@ void KeloStudioItems::setDocument(VaultDocument document, std::optional<KeloItem
         m_itemIndex.rebuild(m_document->items);
     }
     emit documentChanged();
+}
+
+void KeloStudioItems::setDocument(VaultDocument document, VaultDocumentChanges unsaved)
+{
+    setDocument(std::move(document), std::nullopt);
+    m_changesSinceLend = std::move(unsaved);
+}
+
+// ---- Changes not yet on disk.
+
+VaultDocumentChanges KeloStudioItems::pendingChanges() const
+{
+    VaultDocumentChanges pending = m_changesSinceLend;
+    for (auto saving = m_changesSaving.rbegin(); saving != m_changesSaving.rend(); ++saving) {
+        pending.absorbEarlier(saving->changes);
+    }
+    return pending;
+}
+
+bool KeloStudioItems::hasPendingChanges() const noexcept
+{
+    return !m_changesSinceLend.isEmpty() || !m_changesSaving.empty();
+}
+
+std::uint64_t KeloStudioItems::markPendingChangesSaving()
+{
+    const std::uint64_t ticket = m_nextSaveTicket++;
+    if (!m_changesSinceLend.isEmpty()) {
+        m_changesSaving.push_back(ChangesSaving{ticket, std::move(m_changesSinceLend)});
+        m_changesSinceLend.clear();
+    }
+    return ticket;
+}
+
+void KeloStudioItems::pendingChangesSaved(std::uint64_t ticket)
+{
+    std::erase_if(m_changesSaving, [ticket](const ChangesSaving& saving) { return saving.ticket <= ticket; });
+}
+
+VaultDocumentChanges KeloStudioItems::takePendingChanges()
+{
+    VaultDocumentChanges pending = pendingChanges();
+    clearPendingChanges();
+    return pending;
+}
+
+void KeloStudioItems::clearPendingChanges() noexcept
+{
+    m_changesSaving.clear();
+    m_changesSinceLend.clear();
+}
+
+void KeloStudioItems::applyRecorded(const std::function<void(VaultDocument&)>& change,
+                                    const std::optional<VornUUID>& onlyItem)
+{
+    // Each record is the item as it was when the segment began: the first change of it since then takes it.
+    VaultDocumentChanges& changes = m_changesSinceLend;
+    std::optional<std::vector<std::string>> foldersBefore;
+    if (!changes.baseFolders()) {
+        foldersBefore = m_document->folders;
+    }
+    std::optional<std::vector<VaultItem>> itemsBefore;
+    if (onlyItem) {
+        if (!changes.holds(*onlyItem)) {
+            changes.recordItem(*onlyItem, findItem(*onlyItem));
+        }
+    } else {
+        itemsBefore = m_document->items;
+    }
+    change(writableDocument());
+    if (foldersBefore && *foldersBefore != m_document->folders) {
+        changes.recordFolders(*foldersBefore);
+    }
+    if (!itemsBefore) {
+        return;
+    }
+    // Each id's first item before, and whether the change left an item with that id.
+    std::unordered_map<VornUUID, std::pair<const VaultItem*, bool>> before;
+    before.reserve(itemsBefore->size());
+    for (const VaultItem& item : *itemsBefore) {
+        before.try_emplace(item.id, &item, false);
+    }
+    for (const VaultItem& item : m_document->items) {
+        const auto found = before.find(item.id);
+        if (found == before.end()) {
+            changes.recordItem(item.id, nullptr);
+            continue;
+        }
+        auto& [was, left] = found->second;
+        // Changed, or a second item with an id the document held already.
+        if (left || !(item == *was)) {
+            changes.recordItem(item.id, was);
+        }
+        left = true;
+    }
+    for (const VaultItem& item : *itemsBefore) {
+        const auto& [was, left] = before.at(item.id);
+        if (was == &item && !left) {
+            changes.recordItem(item.id, was);
+        }
+    }
 }
 
 std::shared_ptr<const VaultDocument> KeloStudioItems::sharedDocument() const
@@ -92,7 +195,7 @@ void KeloStudioItems::changeDocument(const std::function<void(VaultDocument&)>& 
             factsBefore = listFacts(*found);
         }
     }
-    change(writableDocument());
+    applyRecorded(change, onlyItem);
     const std::vector<VaultItem>& after = m_document->items;
     const bool listsHold = place && after.data() == storage && after.size() == count &&
                            after[*place].id == *onlyItem && listFacts(after[*place]) == factsBefore;

@@ -18,6 +18,7 @@
 #include "kelo/core/models/SecretEnvironment.h"
 #include "kelo/core/models/VaultAttachment.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentChanges.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/models/VaultItemKind.h"
 #include "vornkit/core/VornUUID.h"
@@ -47,8 +48,13 @@ public:
 
     // ---- Published: the document, the list's inputs and the selection.
     [[nodiscard]] const VaultDocument& document() const noexcept { return *m_document; }
-    // `index`, when given, was made for exactly these items (on the worker that decoded them).
+    // `index`, when given, was made for exactly these items (on the worker that decoded them). The document handed
+    // in is what the vault file holds (read at an unlock or a reload, written by a rotation) or the placeholder of
+    // a lock: the pending changes start afresh.
     void setDocument(VaultDocument document, std::optional<KeloItemIndex> index = std::nullopt);
+    // A document that differs from the vault file as last read by `unsaved` (a merge's result): those become the
+    // pending changes.
+    void setDocument(VaultDocument document, VaultDocumentChanges unsaved);
     [[nodiscard]] const KeloSidebarDestination& destination() const noexcept { return m_destination; }
     void setDestination(KeloSidebarDestination destination);
     [[nodiscard]] const std::optional<SecretEnvironment>& environmentFilter() const noexcept
@@ -102,6 +108,23 @@ public:
     [[nodiscard]] const KeloItemIndex& itemIndex() const noexcept { return m_itemIndex; }
     void recomputeAllCaches();
     void recomputeFilteredItems();
+
+    // ---- Changes not yet on disk.
+    // Every change of the document (an edit, a favourite, the trash, a deletion, an attachment, an import, the
+    // folders) records the items and folders it touches, as they were before, in changeDocument. What the session
+    // changed since the vault file was last read or written, the oldest record of each item winning: what a merge
+    // with a file changed elsewhere carries over (VaultDocumentMerge), or what a lock that cannot write names.
+    [[nodiscard]] VaultDocumentChanges pendingChanges() const;
+    [[nodiscard]] bool hasPendingChanges() const noexcept;
+    // Called as a save lends the document: the changes made so far go with it. Returns the save's ticket.
+    [[nodiscard]] std::uint64_t markPendingChangesSaving();
+    // The save with this ticket wrote the document as it was lent: the changes it carried (and those of every save
+    // lent before it) are on disk; later ones stay pending. A failed save calls nothing: its changes stay pending.
+    void pendingChangesSaved(std::uint64_t ticket);
+    // The pending changes, forgotten here: for a lock that names what could not be written.
+    [[nodiscard]] VaultDocumentChanges takePendingChanges();
+    // Forgets every pending change (wiping the items recorded): the document as it is now is on disk.
+    void clearPendingChanges() noexcept;
 
     // ---- Item operations, trash and attachments.
     void upsertItem(const VaultItem& item);
@@ -158,6 +181,10 @@ private:
     // workers' release of their loans, not the pointer's use count (a relaxed read that orders nothing), tells
     // that their reads are over.
     [[nodiscard]] VaultDocument& writableDocument();
+    // Runs `change` on the writable document, recording in the pending changes what it touched as it was before:
+    // `onlyItem`'s record is taken before it runs; a change of any item is told from a copy of the items taken
+    // before it (a rare change: an import, emptying the trash).
+    void applyRecorded(const std::function<void(VaultDocument&)>& change, const std::optional<VornUUID>& onlyItem);
     // Changes the stored item with this id (as changeDocument does) and stamps it as updated now.
     void changeStoredItem(const VornUUID& id, const std::function<void(VaultItem&)>& change);
     // Where in the document the first item with this id is, if any.
@@ -189,6 +216,15 @@ private:
     // Documents replaced since the derived lists were last made, which those lists may still point into.
     std::vector<std::shared_ptr<const VaultDocument>> m_replacedDocuments;
     KeloItemIndex m_itemIndex;
+    // The pending changes in segments: those lent with each save still in flight, oldest first, under its ticket,
+    // and those made since the last lend.
+    struct ChangesSaving {
+        std::uint64_t ticket = 0;
+        VaultDocumentChanges changes;
+    };
+    std::vector<ChangesSaving> m_changesSaving;
+    VaultDocumentChanges m_changesSinceLend;
+    std::uint64_t m_nextSaveTicket = 1;
 
     KeloSidebarDestination m_destination = KeloSidebarDestination::allItems();
     std::optional<SecretEnvironment> m_environmentFilter;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,13 +80,6 @@ std::optional<std::pair<const VaultItem*, std::string>> firstUnencodableItem(con
         }
     }
     return std::nullopt;
-}
-
-// Hands the pages of what a session freed back to the system: without it the allocator keeps them for reuse, and
-// a locked process stays as large as an unlocked one.
-void releaseFreedMemory() noexcept
-{
-    ::malloc_trim(0);
 }
 
 } // namespace
@@ -214,7 +206,12 @@ void KeloStudioSession::setFolderWaitMessage(std::optional<std::string> message)
 
 VornPrivateFile::FolderWaitScope KeloStudioSession::boundFolderWaits(std::uint64_t generation)
 {
-    return VornPrivateFile::FolderWaitScope(m_context.ports().folderWait, [this, generation](const Path& folder) {
+    return VornPrivateFile::FolderWaitScope(m_context.ports().folderWait, folderWaitObserver(generation));
+}
+
+VornPrivateFile::FolderWaitScope::Observer KeloStudioSession::folderWaitObserver(std::uint64_t generation)
+{
+    return [this, generation](const Path& folder) {
         m_context.postToSelf([this, generation, folder]() {
             if (generation != m_sessionGeneration) {
                 return;
@@ -226,7 +223,7 @@ VornPrivateFile::FolderWaitScope KeloStudioSession::boundFolderWaits(std::uint64
                 m_context.showToast(*m_folderWaitMessage, false);
             }
         });
-    });
+    };
 }
 
 void KeloStudioSession::endFolderWait()
@@ -369,10 +366,12 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
 
     m_context.touchActivity();
     syncAutoLockTimerState();
-    m_hasUnsavedChange = false;
+    m_vaultFile = m_context.vaultStore()->vaultFile(m_vaultURL);
+    setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     startDiskCheck();
     emit unlocked();
+    showNoticeForNextUnlock();
 
     if (purged > 0) {
         m_context.logger()->info("Auto-purged " + std::to_string(purged) + " trashed items older than 30 days",
@@ -483,84 +482,6 @@ void KeloStudioSession::createInstantDemoVault()
 
 // ---- Switch, lock, save.
 
-void KeloStudioSession::lockVault(std::optional<std::string> reason)
-{
-    std::shared_ptr<VaultSessionKey> key = closeSession(reason);
-    if (key) {
-        // Saves asked for before the lock still write with the live key; only then is it wiped.
-        m_context.runInBackground([coordinator = &m_context.persistenceCoordinator(), key]() {
-            coordinator->waitForIdle();
-            key->zeroize();
-            // The saves held the last copies of the document.
-            releaseFreedMemory();
-        });
-    }
-    releaseFreedMemory();
-    // Once more when the screens have let go of what they showed: what they hand to the event loop to delete goes
-    // only after this returns.
-    vornPostQueued(this, [] { releaseFreedMemory(); });
-}
-
-void KeloStudioSession::lockVaultOnRequest(std::string reason)
-{
-    if (m_isUnlocked || m_isUnlocking || m_sessionKey) {
-        lockVault(std::move(reason));
-        return;
-    }
-    // A recovery under way would open a session when it ends.
-    beginSessionGeneration();
-    m_context.clipboardService().clearNowIfOwned();
-}
-
-void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
-{
-    const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
-    // The machine may sleep as soon as this returns: the saves queued so far are written with the key, then it
-    // is wiped here, not in a task that might run after the machine woke up again.
-    m_context.persistenceCoordinator().waitForIdle();
-    retireKey(key);
-    releaseFreedMemory();
-}
-
-std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::optional<std::string>& reason)
-{
-    if (m_rotationInFlight) {
-        // A rotation is short; its new key and the edits made meanwhile must reach the disk before the lock.
-        finishRotation();
-    }
-    m_autoLockTimer.reset();
-    m_diskCheckTimer.reset();
-    // Every result still on its way belongs to the session that ends here.
-    beginSessionGeneration();
-    m_hasUnsavedChange = false;
-    setVaultConflict(std::nullopt);
-    m_unlockAfterRecovery.reset();
-    endFolderWait();
-
-    std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
-    m_sessionKey.reset();
-
-    m_items.setDocument(m_documentAccess.makePlaceholderDocument());
-    setIsUnlocked(false);
-    setIsUnlocking(false);
-    m_items.setSelectedItemID(std::nullopt);
-    m_items.setSearchQuery(std::string());
-    setDemoPasswordBanner(std::nullopt);
-    // The recovery key is shown while a session is open, never after; one not yet confirmed is read back from
-    // the pending key file at the next unlock.
-    wipeGeneratedRecoveryKey();
-    setShowRotatePasswordSheet(false);
-    m_items.recomputeAllCaches();
-    m_context.clipboardService().clearNowIfOwned();
-    // The sheets, the tools' results and the live tile follow; the item being edited carries its password and
-    // goes with every other secret of the session.
-    emit locked();
-    if (reason) {
-        m_context.logger()->info("Vault locked (" + *reason + ")", "security");
-    }
-    return key;
-}
-
 std::string KeloStudioSession::describeSaveFailure(const std::exception_ptr& error) const
 {
     try {
@@ -584,17 +505,25 @@ void KeloStudioSession::persistVault(bool createBackup)
     if (!m_sessionKey) {
         return;
     }
+    if (m_isMerging) {
+        // Written once the merge under way has taken the file in.
+        m_saveAfterMerge = true;
+        return;
+    }
     // Stamped where it lies and shared with the save worker, never copied for it.
     m_documentAccess.stampDocument();
+    const std::uint64_t ticket = m_items.markPendingChangesSaving();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
     ++m_savesInFlight;
     // The worker reports through the event loop: no thread waits on the save.
+    const std::uint64_t generation = m_sessionGeneration;
     m_context.persistenceCoordinator().save(
         m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup,
-        [this, generation = m_sessionGeneration](const std::exception_ptr& error) {
-            m_context.postToSelf([this, error, generation]() { saveFinished(error, generation); });
-        });
+        [this, generation, ticket](const std::exception_ptr& error) {
+            m_context.postToSelf([this, error, generation, ticket]() { saveFinished(error, generation, ticket); });
+        },
+        VaultPersistenceCoordinator::FolderWaits{m_context.ports().folderWait, folderWaitObserver(generation)});
 
     emit saved();
 }

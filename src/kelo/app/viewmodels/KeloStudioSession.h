@@ -3,16 +3,20 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelo/app/viewmodels/KeloItemIndex.h"
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentChanges.h"
+#include "kelo/core/services/VaultFileMerge.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/core/VornSecureBuffer.h"
@@ -102,8 +106,23 @@ public:
     void createInstantDemoVault();
     // Closes the session; a reason is logged. A lock also makes every pending background result stale. A
     // rotation under way is waited for and its outcome taken in first, so edits made meanwhile are saved under
-    // the new password.
+    // the new password. A lock that cannot wait for an answer (idle, screen lock, quit, SIGTERM): a change the
+    // session holds unsaved is written first, into the vault or as a copy beside it; where nothing can be written
+    // under the file's current secret, the next unlock names what was lost.
     void lockVault(std::optional<std::string> reason);
+    // The lock the user asked for (the lock button, the menu): as lockVault, except that when the session holds
+    // a change no write can take (the file's password changed elsewhere), it asks first: `lockNeedsAnswer` turns
+    // true and the answers are mergeWithPassword, lockDiscardingChange or cancelLockRequest.
+    void requestLock(std::string reason);
+    [[nodiscard]] bool lockNeedsAnswer() const noexcept { return m_lockNeedsAnswer; }
+    // Locks, letting the unsaved change go: the user's own answer.
+    void lockDiscardingChange();
+    // The file now needs another password (changed elsewhere): opens it with `password`, carries the session's
+    // changes onto it and writes the result under it; the session goes on with that password. Nothing is ever
+    // written under the secret the file no longer uses. A lock that waited for this answer then locks.
+    void mergeWithPassword(std::string_view password);
+    // The user keeps the session open.
+    void cancelLockRequest();
     // A lock asked for by a link or another program. With no session open or opening it only calls off work that
     // could still open one and clears the clipboard's copy: nothing is reset, redrawn or logged again.
     void lockVaultOnRequest(std::string reason);
@@ -131,6 +150,12 @@ public:
     // Probes in the background whether fingerprint unlock and a recovery keyslot exist for the active vault.
     void refreshBiometricStatusAsync();
 
+    // ---- A change the session holds that is not yet in the vault file.
+    // True from a save that did not reach the disk (refused because another program changed the file, or failed:
+    // a full disk, a folder held past its bound) until a save writes it, or until the user's own answer lets it go
+    // (a reload they asked for). The window shows it; every lock writes it first where it can.
+    [[nodiscard]] bool holdsUnsavedChange() const noexcept { return m_hasUnsavedChange; }
+
     // ---- Another program's change to the vault file.
     // How often an open session looks whether the file changed on disk.
     static constexpr std::chrono::milliseconds diskCheckInterval{5'000};
@@ -144,6 +169,9 @@ public:
         bool canKeepCopy = false;
     };
     [[nodiscard]] const std::optional<VaultConflict>& vaultConflict() const noexcept { return m_vaultConflict; }
+    // The session holds a change that is not on disk: a save was refused or failed, or the user left a refused
+    // save for later. The window says so while it holds.
+    [[nodiscard]] bool holdsUnsavedChange() const noexcept { return m_hasUnsavedChange; }
     // Takes in the file as it is on disk and drops the change waiting in memory; when the file no longer opens with
     // the session's key, locks so that the user unlocks with its current password.
     void reloadVaultFromDisk();
@@ -152,13 +180,16 @@ public:
     void keepVersionAsCopy();
     // Closes the question; the change stays in memory and the next save asks again.
     void dismissVaultConflict();
-    // Takes in a change another program made to the vault file while nothing waits unsaved here (or locks when
-    // the file no longer opens with the session's key). Run by the session's disk timer.
-    void checkVaultFileOnDisk();
+    // The user's answer "merge": carries the change onto the file as it is now. With `currentPassword`, when the
+    // file was given another password elsewhere: the file is opened with it, which becomes the session's key, and
+    // nothing is written under the old one. A wrong password is said in a toast and the question stays.
+    void mergeWithVaultOnDisk(std::optional<std::string_view> currentPassword = std::nullopt);
+    // Whether a change is held outside the document (an open editor's draft). While it is, a password changed
+    // elsewhere is asked about, as for a refused save, rather than locked at once.
+    void setPendingDraftProbe(std::function<bool()> probe) { m_pendingDraftProbe = std::move(probe); }
 
     // ---- The idle lock.
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
-    void syncAutoLockTimerState();
 
 signals:
     void isUnlockedChanged();
@@ -173,6 +204,8 @@ signals:
     void folderWaitMessageChanged();
     void isRotatingMasterPasswordChanged();
     void vaultConflictChanged();
+    void unsavedChangeChanged();
+    void lockNeedsAnswerChanged();
 
     // ---- The session's announcements.
     // A vault was opened, created or recovered at `url`, just before its document is handed to the items.
@@ -181,6 +214,9 @@ signals:
     void vaultFileMayHaveChanged();
     // A session's document is shown and the idle lock runs; sent at the end of every unlock, create and recovery.
     void unlocked();
+    // A session is about to end: its key and document are still there, and a change put into the document now is
+    // saved with the key before the key is wiped (an open editor's draft).
+    void aboutToLock();
     // A session ended: its key, document and lists are gone; the listeners close what else belonged to it (sheets,
     // tool results, the tile). Sent at the end of every lock.
     void locked();
@@ -190,6 +226,12 @@ signals:
 private:
     friend class KeloStudioViewModel;
     friend class KeloStudioVaultFiles;
+
+    // Follows the settings' idle limit: runs the idle check while unlocked with a limit set.
+    void syncAutoLockTimerState();
+    // Takes in a change another program made to the vault file while nothing waits unsaved here (or locks when
+    // the file no longer opens with the session's key). Run by the session's disk timer.
+    void checkVaultFileOnDisk();
 
     template <typename T>
     void publish(T& field, T value, void (KeloStudioSession::*changed)())
@@ -229,8 +271,40 @@ private:
     // Takes in the outcome of the rotation under way, waiting for it when it is still running.
     void finishRotation();
     // The end of a save of session `generation`, on this object's thread.
-    void saveFinished(const std::exception_ptr& error, std::uint64_t generation);
+    void saveFinished(const std::exception_ptr& error, std::uint64_t generation, std::uint64_t ticket);
     void setVaultConflict(std::optional<VaultConflict> conflict);
+    void setHasUnsavedChange(bool value);
+    void setLockNeedsAnswer(bool value);
+    // A change no save wrote, taken for a lock to write with the key before it is wiped.
+    struct HeldChange {
+        std::shared_ptr<const VaultDocument> document;
+        // What the session changed since its last read or write: carried onto the file when it changed.
+        VaultDocumentChanges changes;
+        // The items it touched, as the document names them; empty when they are not known.
+        std::vector<std::string> titles;
+        std::string copySuffix;
+    };
+    // None when the session holds no such change.
+    // Sends aboutToLock while the session still holds its key and document.
+    void announceLock();
+    [[nodiscard]] std::shared_ptr<const HeldChange> takeHeldChange();
+    // The titles of the items the held change touched.
+    [[nodiscard]] std::vector<std::string> heldChangeTitles() const;
+    // On a worker, with the key still live: the change into the vault, else as a copy beside it. Returns what the
+    // next unlock tells; none when the change reached the vault.
+    [[nodiscard]] std::optional<std::string> writeHeldChange(const HeldChange& held,
+                                                             const std::shared_ptr<VaultSessionKey>& key,
+                                                             const Path& url) const;
+    // Carries the session's changes onto the vault file as it is now and writes the result (with `password`, opened
+    // and written under the password the file takes now); the one place where a change on disk meets a change held
+    // here while the session is open.
+    void mergeWithFileOnDisk(std::optional<std::string_view> password);
+    void mergeFinished(VaultFileMerge::Outcome& outcome, const std::optional<VaultFileStamp>& held,
+                       std::uint64_t generation, std::uint64_t revision);
+    [[nodiscard]] std::string mergeReport(const VaultDocumentMerge::Report& report) const;
+    [[nodiscard]] std::string lostChangeNotice(const std::string& named, const std::string& why) const;
+    void keepNoticeForNextUnlock(std::optional<std::string> notice);
+    void showNoticeForNextUnlock();
     // Asks in the background whether the file still opens with the key, then publishes the conflict.
     void raiseVaultConflict(std::uint64_t generation);
     // Publishes the document read back from disk as the session's: as the user asked, or unasked only when
@@ -244,6 +318,7 @@ private:
     // Bounds, on the calling worker, every wait for another writer in the vault's folder; a wait is shown as
     // `folderWaitMessage` unless session `generation` has ended.
     [[nodiscard]] VornPrivateFile::FolderWaitScope boundFolderWaits(std::uint64_t generation);
+    [[nodiscard]] VornPrivateFile::FolderWaitScope::Observer folderWaitObserver(std::uint64_t generation);
     // The end of a worker's bounded waits: the wait message goes.
     void endFolderWait();
     // What the user is told when another writer kept the folder past the bound.
@@ -272,10 +347,19 @@ private:
     std::unique_ptr<VornTimerPort::Timer> m_autoLockTimer;
     std::unique_ptr<VornTimerPort::Timer> m_diskCheckTimer;
     std::optional<VaultConflict> m_vaultConflict;
+    std::function<bool()> m_pendingDraftProbe;
     // Saves handed to the writer and not yet finished, and whether the document holds a change another
     // program's file kept from reaching the disk: while either holds, a change on disk is not taken in.
     int m_savesInFlight = 0;
     bool m_hasUnsavedChange = false;
+    // The owner of the session's vault file, from the unlock on: what was read or written, and the unsaved state.
+    std::shared_ptr<VaultFile> m_vaultFile;
+    bool m_lockNeedsAnswer = false;
+    // A merge is reading and writing the file: saves asked for meanwhile wait for its outcome.
+    bool m_isMerging = false;
+    bool m_saveAfterMerge = false;
+    // What a lock could not write, told at the next unlock.
+    std::optional<std::string> m_noticeForNextUnlock;
     bool m_isCheckingDisk = false;
     bool m_isRotatingMasterPassword = false;
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.

@@ -1,9 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include <QtCore/QPointer>
@@ -49,28 +45,6 @@ template <typename Error>
     return isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
 }
 
-// "<vault name><suffix>.vornvault", then "<vault name><suffix> 2.vornvault" and on: a plain new name beside the
-// vault, claimed empty and exclusively (no link followed), so nothing that is there is ever written over.
-[[nodiscard]] std::filesystem::path claimCopyBeside(const std::filesystem::path& vault, const std::string& suffix)
-{
-    constexpr int maximumTries = 1000;
-    const std::string stem = vault.stem().string() + suffix;
-    const std::string extension = vault.extension().string();
-    for (int n = 1; n <= maximumTries; ++n) {
-        const std::filesystem::path candidate =
-            vault.parent_path() / (stem + (n == 1 ? std::string() : " " + std::to_string(n)) + extension);
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            return candidate;
-        }
-        if (errno != EEXIST && errno != ELOOP) {
-            throw VornPrivateFile::FileError(candidate, "create", errno);
-        }
-    }
-    throw VornPrivateFile::FileError(vault.parent_path() / (stem + extension), "create", EEXIST);
-}
-
 } // namespace
 
 std::string KeloStudioSession::vaultChangedMessage() const
@@ -84,6 +58,14 @@ void KeloStudioSession::setVaultConflict(std::optional<VaultConflict> conflict)
     emit vaultConflictChanged();
 }
 
+void KeloStudioSession::setHasUnsavedChange(bool value)
+{
+    if (m_vaultFile) {
+        m_vaultFile->setHasUnsavedChange(value);
+    }
+    publish(m_hasUnsavedChange, value, &KeloStudioSession::unsavedChangeChanged);
+}
+
 void KeloStudioSession::startDiskCheck()
 {
     QPointer<KeloStudioSession> self(this);
@@ -94,13 +76,14 @@ void KeloStudioSession::startDiskCheck()
     });
 }
 
-void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint64_t generation)
+void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint64_t generation, std::uint64_t ticket)
 {
     --m_savesInFlight;
     const bool thisSession = generation == m_sessionGeneration;
     if (!error) {
         if (thisSession) {
-            m_hasUnsavedChange = false;
+            m_items.pendingChangesSaved(ticket);
+            setHasUnsavedChange(false);
         }
         return;
     }
@@ -112,12 +95,20 @@ void KeloStudioSession::saveFinished(const std::exception_ptr& error, std::uint6
     if (isVaultChangedError(error)) {
         m_context.showToast(vaultChangedMessage(), true);
         if (thisSession) {
-            m_hasUnsavedChange = true;
+            setHasUnsavedChange(true);
             raiseVaultConflict(generation);
         }
         return;
     }
+    // The change stays in memory and is marked unsaved: a change on disk found meanwhile never replaces it.
+    if (thisSession) {
+        setHasUnsavedChange(true);
+    }
     m_context.showToast(describeSaveFailure(error), true);
+    // Still only in memory: marked, so that the window says so and no look at the disk reloads over it.
+    if (thisSession) {
+        setHasUnsavedChange(true);
+    }
 }
 
 void KeloStudioSession::raiseVaultConflict(std::uint64_t generation)
@@ -164,7 +155,7 @@ void KeloStudioSession::takeInFileOnDisk(VaultStore::ReadBack readBack, std::uin
         return;
     }
     m_context.vaultStore()->rememberStamp(m_vaultURL, readBack.stamp);
-    m_hasUnsavedChange = false;
+    setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     const std::optional<VornUUID> selected = m_items.selectedItemID();
     m_items.setDocument(std::move(readBack.document));
@@ -189,11 +180,16 @@ void KeloStudioSession::reloadVaultFromDisk()
         return;
     }
     m_context.touchActivity();
+    if (m_hasUnsavedChange) {
+        // The change is carried onto the file as it is, not dropped.
+        mergeWithFileOnDisk(std::nullopt);
+        return;
+    }
     const std::uint64_t generation = m_sessionGeneration;
     const std::uint64_t revision = m_items.documentRevision();
     const std::string name = m_vaultURL.filename().string();
-    const std::string toast = m_context.t("Reloaded " + name + " as it is on disk. Apply your change again.",
-                                          name + " diskteki hâliyle yeniden yüklendi. Değişikliğinizi yeniden yapın.");
+    const std::string toast =
+        m_context.t("Reloaded " + name + " as it is on disk.", name + " diskteki hâliyle yeniden yüklendi.");
     m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, url = m_vaultURL, generation,
                                revision, toast]() {
         try {
@@ -228,28 +224,31 @@ void KeloStudioSession::keepVersionAsCopy()
     const std::string suffix = m_context.t(" (my version)", " (benim sürümüm)");
     m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, url = m_vaultURL,
                                document = m_documentAccess.sharedDocument(), generation, revision, suffix]() {
+        VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
-            // Sealed only under the secret the file on disk still uses; otherwise the user unlocks with the
-            // current password first.
-            if (!store->isSealedUnder(url, *key)) {
+            // Sealed only under the secret the file on disk still uses, decided with the copy's rename under the
+            // folder's lock; otherwise the user unlocks with the current password first.
+            std::filesystem::path copy;
+            try {
+                copy = store->saveCopyBeside(*document, *key, url, suffix);
+            } catch (const VaultCryptoError& error) {
+                if (error.errorCase() != VaultCryptoError::Case::authenticationFailed) {
+                    throw;
+                }
                 m_context.postToSelf([this, generation]() {
+                    endFolderWait();
                     if (generation == m_sessionGeneration) {
                         lockForChangedPassword();
                     }
                 });
                 return;
             }
-            const std::filesystem::path copy = claimCopyBeside(url, suffix);
-            try {
-                store->saveVault(*document, *key, copy, false);
-            } catch (...) {
-                std::error_code ignored;
-                std::filesystem::remove(copy, ignored);
-                throw;
-            }
             auto readBack = std::make_shared<VaultStore::ReadBack>(store->readVaultWithKey(url, *key));
-            const std::string copyName = copy.filename().string();
+            // Named with its folder when it lies elsewhere than the path the user chose (beside a link's target).
+            const std::string copyName =
+                copy.parent_path() == url.parent_path() ? copy.filename().string() : copy.string();
             m_context.postToSelf([this, readBack, generation, revision, copyName, vaultName = url.filename().string()]() {
+                endFolderWait();
                 takeInFileOnDisk(std::move(*readBack), generation, true, revision,
                                  m_context.t("Your version was saved as " + copyName + ". " + vaultName +
                                                  " now shows the file as it is on disk.",
@@ -257,19 +256,49 @@ void KeloStudioSession::keepVersionAsCopy()
                                                  " artık diskteki hâlini gösteriyor."));
             });
         } catch (...) {
-            m_context.postFailure(std::current_exception(), [this](bool, std::optional<std::string> message) {
-                if (message) {
-                    m_context.showToast(*message, true);
-                }
+            m_context.postToSelf([this, error = std::current_exception(), busy = folderWaits.timedOut()]() {
+                endFolderWait();
+                m_context.showToast(busy ? folderBusyMessage() : m_context.describe(error), true);
             });
         }
     });
 }
 
+void KeloStudioSession::mergeWithVaultOnDisk(std::optional<std::string_view> currentPassword)
+{
+    if (!m_sessionKey || !m_vaultConflict) {
+        return;
+    }
+    m_context.touchActivity();
+    if (currentPassword) {
+        mergeWithPassword(*currentPassword);
+        return;
+    }
+    mergeWithFileOnDisk(std::nullopt);
+}
+
 void KeloStudioSession::checkVaultFileOnDisk()
 {
-    if (!m_isUnlocked || !m_sessionKey || m_hasUnsavedChange || m_savesInFlight > 0 || m_rotationInFlight ||
-        m_isCheckingDisk) {
+    if (!m_isUnlocked || !m_sessionKey || m_savesInFlight > 0 || m_rotationInFlight || m_isCheckingDisk ||
+        m_isMerging) {
+        return;
+    }
+    if (m_hasUnsavedChange) {
+        // A change held here meets the file as another program left it: merged, never taken in over it. A file
+        // that needs another password waits for the user (the conflict asks for it).
+        if (m_vaultConflict && !m_vaultConflict->canKeepCopy) {
+            return;
+        }
+        m_isCheckingDisk = true;
+        m_context.runInBackground([this, file = m_vaultFile, generation = m_sessionGeneration]() {
+            const bool changed = file && file->hasChangedOnDisk();
+            m_context.postToSelf([this, changed, generation]() {
+                m_isCheckingDisk = false;
+                if (changed && generation == m_sessionGeneration && m_hasUnsavedChange && m_savesInFlight == 0) {
+                    mergeWithFileOnDisk(std::nullopt);
+                }
+            });
+        });
         return;
     }
     m_isCheckingDisk = true;
@@ -300,7 +329,14 @@ void KeloStudioSession::checkVaultFileOnDisk()
                 takeInFileOnDisk(std::move(*readBack), generation, false, revision, toast);
             } else if (wrongKey && generation == m_sessionGeneration && m_items.documentRevision() == revision &&
                        m_savesInFlight == 0 && !m_hasUnsavedChange) {
-                lockForChangedPassword();
+                if (m_pendingDraftProbe && m_pendingDraftProbe()) {
+                    // The editor's draft would go with a lock: the user is asked, as after a refused save.
+                    if (!m_vaultConflict) {
+                        setVaultConflict(VaultConflict{vaultChangedMessage(), false});
+                    }
+                } else {
+                    lockForChangedPassword();
+                }
             }
         });
     });

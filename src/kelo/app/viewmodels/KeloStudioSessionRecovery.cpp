@@ -72,6 +72,8 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
                                hook = m_context.ports().passwordChangeStep, url, key, password, pending, recovery,
                                demoPassword, onResult]() {
+        // Another writer in the vault's folder is waited for a bounded time, and the wait is shown.
+        VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(recovery->generation);
         try {
             std::unique_lock changes(m_recoveryFilesMutex);
             auto resealed = std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
@@ -79,6 +81,7 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                     .recoverVaultAndResetMasterPassword(url, key->view(), password->view(), true, pending));
             changes.unlock();
             m_context.postToSelf([this, resealed, url, recovery, demoPassword, onResult]() {
+                endFolderWait();
                 const bool wasInFlight = finishRecoveryInFlight(recovery);
                 std::shared_ptr<VornSecureBuffer> waitingUnlock =
                     wasInFlight ? std::exchange(m_unlockAfterRecovery, nullptr) : nullptr;
@@ -121,13 +124,15 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                 onResult(true, std::nullopt);
             });
         } catch (...) {
-            m_context.postToSelf([this, error = std::current_exception(), recovery, onResult]() {
-                if (finishRecoveryInFlight(recovery) && m_unlockAfterRecovery) {
-                    // Nothing changed on disk: the unlock that waited for the reset is tried now.
-                    startUnlock(std::exchange(m_unlockAfterRecovery, nullptr), m_sessionGeneration);
-                }
-                onResult(false, m_context.describe(error));
-            });
+            m_context.postToSelf(
+                [this, error = std::current_exception(), busy = folderWaits.timedOut(), recovery, onResult]() {
+                    endFolderWait();
+                    if (finishRecoveryInFlight(recovery) && m_unlockAfterRecovery) {
+                        // Nothing changed on disk: the unlock that waited for the reset is tried now.
+                        startUnlock(std::exchange(m_unlockAfterRecovery, nullptr), m_sessionGeneration);
+                    }
+                    onResult(false, busy ? folderBusyMessage() : m_context.describe(error));
+                });
         }
     });
 }

@@ -1,6 +1,7 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 
 #include <memory>
+#include <filesystem>
 #include <utility>
 
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
@@ -11,7 +12,7 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     : QObject(parent)
     , m_context(std::make_unique<KeloStudioContext>(std::move(vaultStore), std::move(settingsStore), std::move(ports)))
     , m_settingsAndLinks(std::make_unique<KeloStudioSettingsAndLinks>(*m_context))
-    , m_editorSheet(std::make_unique<KeloStudioEditorSheet>(*m_context))
+    , m_editorSheet(std::make_unique<KeloStudioEditorSheet>(*m_context, m_context->vaultStore()->baseDirectory()))
     , m_items(std::make_unique<KeloStudioItems>(*m_context))
     , m_session(std::make_unique<KeloStudioSession>(*m_context, *m_settingsAndLinks, *m_items,
                                                     m_items->documentAccess()))
@@ -26,6 +27,12 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     connect(m_session.get(), &KeloStudioSession::locked, m_editorSheet.get(), [sheet = m_editorSheet.get()] {
         sheet->setShowItemEditorSheet(false);
         sheet->setEditingItem(std::nullopt);
+    });
+    // No lock drops the editor's draft unasked: it is saved with the session's key, or named at the next unlock.
+    connect(m_session.get(), &KeloStudioSession::aboutToLock, this, [this] { keepEditorDraft(); });
+    m_session->setPendingDraftProbe([sheet = m_editorSheet.get()] { return sheet->pendingDraft().has_value(); });
+    connect(m_session.get(), &KeloStudioSession::unlocked, this, [this] {
+        m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document());
     });
 
     // Settings and language, then the active vault, its probes and the recent list.
@@ -68,5 +75,48 @@ void KeloStudioViewModel::prepareForTermination()
 {
     m_session->stopAutoLockTimer();
     m_session->lockVault(std::string("app termination"));
+    // The editor's draft the lock stored reaches the disk before the program ends.
+    m_context->persistenceCoordinator().waitForIdle();
     m_tools->withdrawLiveTile();
+}
+
+void KeloStudioViewModel::lockVaultAskingAboutDraft(std::string reason)
+{
+    m_editorSheet->askBeforeLock([this, reason = std::move(reason)] { m_session->lockVault(reason); });
+}
+
+bool KeloStudioViewModel::canWriteEditorDraft() const
+{
+    const std::shared_ptr<VaultSessionKey> key = m_session->currentSessionKey();
+    if (!key) {
+        return false;
+    }
+    const std::filesystem::path& vault = m_session->vaultURL();
+    std::error_code error;
+    // Gone: the save writes it anew under the session's key.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(vault, error)) && !error) {
+        return true;
+    }
+    return m_context->vaultStore()->isSealedUnder(vault, *key);
+}
+
+void KeloStudioViewModel::keepEditorDraft()
+{
+    std::optional<VaultItem> draft = m_editorSheet->pendingDraft();
+    if (!draft) {
+        return;
+    }
+    // Taken once: the sheet closes with the lock.
+    m_editorSheet->setDraftSource({});
+    // Never sealed under a key the file no longer uses: the file was given another password elsewhere, and the
+    // draft waits for nobody.
+    if (canWriteEditorDraft()) {
+        m_editorSheet->storeDraft(*m_items, *draft);
+        m_context->logger()->info("Saved the item editor's draft before the lock", "vault");
+    } else {
+        m_editorSheet->noteUnsavedDraft(m_session->vaultURL(), *draft);
+        m_context->logger()->warn("The item editor's draft could not be saved before the lock: the vault file has "
+                                  "another master password",
+                                  "vault");
+    }
 }

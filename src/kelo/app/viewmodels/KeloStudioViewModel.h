@@ -65,10 +65,19 @@ public:
     // Ports of the tool actions; set by the application (or a test) right after creation.
     void setToolPorts(KeloStudioToolPorts ports) { m_context->setToolPorts(std::move(ports)); }
 
-    // Stops the idle check, locks with "app termination" and removes the live tile.
+    // Stops the idle check, locks with "app termination" (the editor's draft saved first where the file still
+    // opens with the session's key), waits for the writes and removes the live tile.
     void prepareForTermination();
+    // A lock the user asked for: while the item editor holds a change, its sheet asks first (save, discard, or
+    // stay unlocked).
+    void lockVaultAskingAboutDraft(std::string reason);
 
 private:
+    // Whether a draft may be saved now: the vault file is gone or still opens with the session's key.
+    [[nodiscard]] bool canWriteEditorDraft() const;
+    // At every lock: stores the editor's draft, or notes it for the next unlock when it cannot be written.
+    void keepEditorDraft();
+
     // Made first, destroyed last: the parts hold it.
     std::unique_ptr<KeloStudioContext> m_context;
     std::unique_ptr<KeloStudioSettingsAndLinks> m_settingsAndLinks;

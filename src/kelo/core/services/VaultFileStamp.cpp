@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -34,6 +33,19 @@ namespace {
            a.modifiedNanoseconds == b.modifiedNanoseconds && a.changedNanoseconds == b.changedNanoseconds;
 }
 
+// Where the path's links lead now; empty when the chain ends at nothing.
+[[nodiscard]] std::filesystem::path fileBehind(const std::filesystem::path& path)
+{
+    try {
+        return VornPrivateFile::followLinks(path);
+    } catch (const VornPrivateFile::FileError& error) {
+        if (error.errnoValue() == ELOOP) {
+            throw;
+        }
+        return {};
+    }
+}
+
 } // namespace
 
 std::optional<VaultFileStamp> VaultFileStamp::read(const std::filesystem::path& path)
@@ -53,6 +65,7 @@ std::optional<VaultFileStamp> VaultFileStamp::read(const std::filesystem::path& 
         throw VornPrivateFile::FileError(path, "open", EINVAL);
     }
     VaultFileStamp stamp = placeOf(info);
+    stamp.file = fileBehind(path);
     // The vault's bytes are sealed, so reading them in plain buffers reveals nothing.
     VornHash::Sha256 hash;
     std::vector<std::uint8_t> chunk(64 * 1024);
@@ -80,24 +93,57 @@ std::optional<VaultFileStamp> VaultFileStamp::withDigest(const std::filesystem::
         return std::nullopt;
     }
     VaultFileStamp stamp = placeOf(info);
+    stamp.file = fileBehind(path);
     stamp.digest = digest;
     return stamp;
 }
 
-bool VaultFileStamp::stillDescribes(const std::filesystem::path& path) const
+VaultFileStamp VaultFileStamp::ofWritten(const std::filesystem::path& file, const struct stat& written,
+                                         const Digest& digest)
 {
+    VaultFileStamp stamp = placeOf(written);
+    stamp.file = file;
+    stamp.digest = digest;
+    return stamp;
+}
+
+std::optional<VaultFileStamp> VaultFileStamp::stillDescribing(const std::filesystem::path& path) const
+{
+    std::filesystem::path now;
+    try {
+        now = fileBehind(path);
+    } catch (const VornPrivateFile::FileError&) {
+        return std::nullopt; // a loop of links leads to no file of ours
+    }
+    if (!file.empty() && !now.empty() && now != file) {
+        // A link re-pointed, or the file replaced by a link: another file, whatever it holds.
+        return std::nullopt;
+    }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return errno == ENOENT;
+        if (errno == ENOENT) {
+            return *this;
+        }
+        return std::nullopt;
     }
     if (samePlaceAndTimes(placeOf(info), *this)) {
-        return true;
+        return *this;
     }
-    // Moved, touched or copied back: only the bytes tell whether anything would be lost.
+    // Moved, touched or copied back: only the bytes tell whether anything would be lost. The same bytes are
+    // taken as the file's new stamp, so the next look costs one stat again.
     try {
-        const std::optional<VaultFileStamp> now = read(path);
-        return !now.has_value() || now->digest == digest;
+        std::optional<VaultFileStamp> fresh = read(path);
+        if (!fresh.has_value()) {
+            return *this;
+        }
+        if (fresh->digest != digest) {
+            return std::nullopt;
+        }
+        if (fresh->file.empty()) {
+            fresh->file = file;
+        }
+        return fresh;
     } catch (const VornPrivateFile::FileError&) {
-        return false;
+        return std::nullopt;
     }
 }

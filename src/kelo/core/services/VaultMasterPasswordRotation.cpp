@@ -132,8 +132,8 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::changePa
         change.keyslot = VaultRecoveryCommit::NewKeyslot{newKey->keyslot, newKey->entry};
     }
     change.checkVault = checkStillAsOpened(vault);
-    change.vaultReplaced = [this, &vault, &sealed] {
-        m_store.rememberStamp(vault, VaultFileStamp::withDigest(vault, VornHash::sha256(sealed)));
+    change.vaultReplaced = [this, &vault, &sealed](const Path& file, const struct stat& written) {
+        m_store.rememberStamp(vault, VaultFileStamp::ofWritten(file, written, VornHash::sha256(sealed)));
     };
     // Checked before the backup too, so a refused change leaves no copy behind.
     change.checkVault();

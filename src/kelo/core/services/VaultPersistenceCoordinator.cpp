@@ -92,12 +92,15 @@ std::future<void> VaultPersistenceCoordinator::save(std::shared_ptr<const VaultD
 void VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> document,
                                        std::shared_ptr<const VaultSessionKey> sessionKey, std::filesystem::path target,
                                        std::shared_ptr<const VaultStore> store, bool createBackupSnapshot,
-                                       Completion finished)
+                                       Completion finished, FolderWaits folderWaits)
 {
     enqueue([this, finished = std::move(finished), savedDocument = std::move(document),
              sessionKey = std::move(sessionKey), target = std::move(target), store = std::move(store),
-             createBackupSnapshot]() mutable {
+             createBackupSnapshot, folderWaits = std::move(folderWaits)]() mutable {
         std::exception_ptr error;
+        // Its backup, staging and checked rename wait for another writer once, not once each: a lock or a sleep
+        // that waits for the queue waits a bounded time.
+        VornPrivateFile::FolderWaitScope waits(folderWaits.limit, std::move(folderWaits.onWaiting));
         try {
             store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot);
             m_completedSaveCount.fetch_add(1);

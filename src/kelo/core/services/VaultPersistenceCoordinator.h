@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,14 @@
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/services/VaultStore.h"
+#include "vornkit/files/VornPrivateFile.h"
+
+// How long one save may wait, all its steps together, for another writer in the vault's folder, and who hears
+// (on the save worker, once per save) that it waits.
+struct VaultSaveFolderWaits {
+    std::chrono::milliseconds limit = VornPrivateFile::defaultFolderWait;
+    VornPrivateFile::FolderWaitScope::Observer onWaiting;
+};
 
 // Runs the saves of the unlocked vault one at a time, in the order they were asked for, on its own worker
 // thread, so sealing and writing never block the caller and two saves never overlap. It counts the saves that
@@ -62,11 +71,12 @@ public:
     // Called on the save worker once a save has ended: with no error once the file is written, else with the
     // step's error. It must be quick and must not queue saves or wait for the coordinator.
     using Completion = std::function<void(std::exception_ptr)>;
+    using FolderWaits = VaultSaveFolderWaits;
     // The same as the shared-document save, for a caller that only acts on the outcome: no thread of the caller's
     // has to wait on a future for it.
     void save(std::shared_ptr<const VaultDocument> document, std::shared_ptr<const VaultSessionKey> sessionKey,
               std::filesystem::path target, std::shared_ptr<const VaultStore> store, bool createBackupSnapshot,
-              Completion finished);
+              Completion finished, FolderWaits folderWaits = {});
 
     // Saves whose write succeeded since creation.
     [[nodiscard]] std::int64_t totalSavedCount() const noexcept;

@@ -129,7 +129,13 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
     if (stagedVault.has_value()) {
         try {
             notify(hook, Step::beforeReplacingVault);
-            stagedVault->commit({change.checkVault, change.vaultReplaced});
+            VornPrivateFile::ReplaceCheck vaultCheck{change.checkVault, {}};
+            if (change.vaultReplaced) {
+                vaultCheck.afterReplacing = [&change, &vaultFile](const struct stat& written) {
+                    change.vaultReplaced(vaultFile, written);
+                };
+            }
+            stagedVault->commit(vaultCheck);
         } catch (...) {
             restorePendingFile(vault, pendingBefore);
             syncFolderQuietly(folder);

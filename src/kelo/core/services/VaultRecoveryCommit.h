@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -53,8 +55,9 @@ struct Change {
     // before anything is written, and again right before the vault (for a new key alone, the keyslot) is
     // replaced, under the folder's exclusive lock. None checks nothing.
     std::function<void()> checkVault = {};
-    // Called with the new vault in place, still under that lock.
-    std::function<void()> vaultReplaced = {};
+    // Called with the new vault in place, still under that lock, with the file written (the end of the vault's
+    // links) and its status taken from its own descriptor.
+    std::function<void(const std::filesystem::path& file, const struct stat& written)> vaultReplaced = {};
 };
 
 // Whether the keyslot was replaced. After the vault was replaced nothing fails any more (a keyslot that could

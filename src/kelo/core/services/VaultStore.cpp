@@ -1,8 +1,11 @@
 #include "kelo/core/services/VaultStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <limits>
 #include <mutex>
@@ -176,12 +179,13 @@ void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionK
     if (checkUnchanged) {
         check.beforeReplacing = [this, &target] { this->checkUnchanged(target); };
     }
-    check.afterReplacing = [this, &target, &written] {
-        rememberStamp(target, VaultFileStamp::withDigest(target, written));
-    };
     VaultStoreFileErrors::translated([&] {
-        // A vault kept elsewhere through a link is updated where it lies; the link stays.
+        // A vault kept elsewhere through a link is updated where it lies; the link stays. Should the link lead
+        // elsewhere by the time the file is replaced, the check under the folder's lock refuses it.
         const Path file = VornPrivateFile::followLinks(target);
+        check.afterReplacing = [this, &target, &file, &written](const struct stat& stat) {
+            rememberStamp(target, VaultFileStamp::ofWritten(file, stat, written));
+        };
         VornPrivateFile::atomicWrite(
             file,
             [&seal, &hash, &written](const VornPrivateFile::ByteSink& sink) {
@@ -229,53 +233,49 @@ VaultStore::CreatedVault VaultStore::deriveSealAndWrite(const VaultDocument& doc
 
 namespace {
 
-// One file reached through a link or by its own name is one file, remembered once.
+// The path as given, made absolute: which file it leads to through its links is what its owner remembers, so
+// a link pointed elsewhere is never taken for the file it led to before.
 [[nodiscard]] std::string memoryKey(const std::filesystem::path& vault)
 {
-    std::filesystem::path file = vault;
-    try {
-        file = VornPrivateFile::followLinks(vault);
-    } catch (const std::exception&) {
-        // A link that leads nowhere is remembered by the name it was given.
-    }
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    return (error ? file : absolute).lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(vault, error);
+    return (error ? vault : absolute).lexically_normal().string();
 }
 
 } // namespace
 
-std::optional<VaultFileStamp> VaultStore::rememberedStamp(const Path& vault) const
+std::shared_ptr<VaultFile> VaultStore::vaultFile(const Path& vault) const
 {
     const std::lock_guard lock(m_memory->mutex);
-    const auto found = m_memory->stamps.find(memoryKey(vault));
-    if (found == m_memory->stamps.end()) {
-        return std::nullopt;
+    std::shared_ptr<VaultFile>& file = m_memory->files[memoryKey(vault)];
+    if (!file) {
+        file = std::make_shared<VaultFile>(vault);
     }
-    return found->second;
+    return file;
+}
+
+std::optional<VaultFileStamp> VaultStore::rememberedStamp(const Path& vault) const
+{
+    return vaultFile(vault)->stamp();
 }
 
 void VaultStore::rememberStamp(const Path& vault, std::optional<VaultFileStamp> stamp) const
 {
-    const std::lock_guard lock(m_memory->mutex);
-    if (stamp.has_value()) {
-        m_memory->stamps.insert_or_assign(memoryKey(vault), *stamp);
-    } else {
-        m_memory->stamps.erase(memoryKey(vault));
-    }
+    vaultFile(vault)->remember(std::move(stamp));
 }
 
 void VaultStore::checkUnchanged(const Path& vault) const
 {
-    const std::optional<VaultFileStamp> known = rememberedStamp(vault);
-    if (known.has_value() && !known->stillDescribes(vault)) {
-        throw VaultStoreError::vaultChangedOnDisk(vault);
-    }
+    vaultFile(vault)->checkUnchanged();
 }
 
 VornPaddedSecureBytes VaultStore::readVaultFile(const Path& vault) const
 {
-    if (!vaultExists(vault)) {
+    struct stat info {};
+    if (::stat(vault.c_str(), &info) != 0) {
+        if (errno == ELOOP) {
+            throw VaultStoreError::vaultPathLinkLoop(vault);
+        }
         throw VaultStoreError::vaultNotFound(vault);
     }
     // Sized from the open file before any byte is read, so a huge file or a FIFO is refused at once; the header is
@@ -350,6 +350,72 @@ std::string VaultStore::backupFileName(const Path& vault) const
     std::string name(VornFileName::cutToBytes(stem, VornFileName::maxBytes - suffix.size()));
     name += suffix;
     return name;
+}
+
+namespace {
+
+// "<stem><suffix><extension>", then "<stem><suffix> 2<extension>" and on, in `folder`: the first name that is
+// free, claimed empty and exclusively (no link followed), so nothing that is there is ever written over. The stem
+// gives way so the longest of these names still fits.
+[[nodiscard]] std::filesystem::path claimFreeName(const std::filesystem::path& folder, std::string_view stem,
+                                                  std::string_view suffix, std::string_view extension)
+{
+    constexpr int maximumTries = 1000;
+    constexpr std::size_t counterBytes = 5; // " 1000"
+    const std::size_t room = VornFileName::maxBytes - std::min(VornFileName::maxBytes, suffix.size() +
+                                                                                         extension.size() + counterBytes);
+    const std::string base = std::string(VornFileName::cutToBytes(stem, room)) + std::string(suffix);
+    for (int n = 1; n <= maximumTries; ++n) {
+        const std::filesystem::path candidate =
+            folder / (base + (n == 1 ? std::string() : " " + std::to_string(n)) + std::string(extension));
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST && errno != ELOOP) {
+            throw VornPrivateFile::FileError(candidate, "create", errno);
+        }
+    }
+    throw VornPrivateFile::FileError(folder / (base + std::string(extension)), "create", EEXIST);
+}
+
+} // namespace
+
+VaultStore::Path VaultStore::saveCopyBeside(const VaultDocument& document, const VaultSessionKey& sessionKey,
+                                            const Path& vault, std::string_view suffix, CopyPlace place) const
+{
+    VaultDocumentSeal seal(document, sessionKey, m_random);
+    return VaultStoreFileErrors::translated([&] {
+        // Beside the file itself, so the folder's lock is the one another process's change of the vault takes.
+        const Path file = place == CopyPlace::besideVaultFile ? VornPrivateFile::followLinks(vault) : vault;
+        const Path copy = claimFreeName(parentFolder(file), vault.stem().string(), suffix, vault.extension().string());
+        VornPrivateFile::ReplaceCheck check;
+        check.beforeReplacing = [this, &file, &sessionKey, place] {
+            struct stat info {};
+            const bool stillThere = ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+            if (place == CopyPlace::whereItWas && !stillThere) {
+                return; // replaced by a link or gone: no secret of its own is left to retire
+            }
+            if (!isSealedUnder(file, sessionKey)) {
+                throw VaultCryptoError::authenticationFailed();
+            }
+        };
+        try {
+            VornPrivateFile::atomicWrite(
+                copy,
+                [&seal](const VornPrivateFile::ByteSink& sink) {
+                    seal.writeTo([&sink](std::span<const std::uint8_t> bytes) { sink(bytes); });
+                },
+                0600,
+                VornPrivateFile::FolderOwner::user, check);
+        } catch (...) {
+            std::error_code ignored;
+            std::filesystem::remove(copy, ignored);
+            throw;
+        }
+        return copy;
+    });
 }
 
 bool VaultStore::isBackupFileName(std::string_view name)

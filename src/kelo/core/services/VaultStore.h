@@ -14,6 +14,7 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/services/VaultFile.h"
 #include "kelo/core/services/VaultFileStamp.h"
 #include "kelo/core/services/VaultStorePorts.h"
 #include "vornkit/core/VornClock.h"
@@ -25,10 +26,12 @@
 // Backups/ in it), the round count for every new key, and how many backups stay. Its fields never change after
 // construction; any thread may call it. Every write goes through `atomicWritePrivate`.
 //
-// The vault file is not the program's alone: another instance, a sync tool or a restored backup may replace it.
-// So the store remembers what it last opened with a session key or wrote of each vault file, and a save
-// replaces the file only while it still is that (checked under the folder's exclusive lock right before the
-// rename); otherwise it fails with VaultStoreError::vaultChangedOnDisk and leaves the file as it is.
+// The vault file is not the program's alone: another instance, a sync tool or a restored backup may replace it,
+// and a link to it may be pointed elsewhere. So each vault path the store opens with a session key or writes has
+// one owner (VaultFile) remembering which file it led to and what was read or written there, and a save replaces
+// the file only while the path still leads to that file as it was (checked under the folder's exclusive lock
+// right before the rename); otherwise it fails with VaultStoreError::vaultChangedOnDisk and leaves the file as it
+// is.
 class VaultStore {
 public:
     using Path = std::filesystem::path;
@@ -114,9 +117,22 @@ public:
     // Whether the file as it is now opens with the key; false when it does not, is gone or cannot be read.
     [[nodiscard]] bool isSealedUnder(const Path& vault, const VaultSessionKey& sessionKey) const;
     // The whole vault file with VaultCryptoEngine::readPadding zero bytes after it; vaultNotFound when nothing is
-    // there, VornFileReadError when it is not a regular file or is implausibly large, VaultCryptoError when its
+    // there, vaultPathLinkLoop when its links go round in a loop (or past what the system follows), VornFileReadError when it is not a regular file or is implausibly large, VaultCryptoError when its
     // header is no vault's (checked before the rest is read).
     [[nodiscard]] VornPaddedSecureBytes readVaultFile(const Path& vault) const;
+
+    // Writes `document`, sealed under `sessionKey`, to a new file beside the file `vault` leads to, named
+    // "<vault's stem><suffix>.vornvault" ("<…><suffix> 2.vornvault" and on when taken; the stem shortened so the
+    // name fits), claimed empty and exclusively so nothing there is written over. Only while the vault still opens
+    // with the key, decided under the folder's exclusive lock together with the copy's rename, so another
+    // process's password change cannot come between: VaultCryptoError::authenticationFailed otherwise, and
+    // nothing is left behind. Returns the copy's path.
+    // `whereItWas`: `vault` is the file the session had (VaultFileStamp::file) and its path now leads to
+    // another file; the copy goes in its folder, and must open with the key only while that file is still there.
+    enum class CopyPlace { besideVaultFile, whereItWas };
+    [[nodiscard]] Path saveCopyBeside(const VaultDocument& document, const VaultSessionKey& sessionKey,
+                                      const Path& vault, std::string_view suffix,
+                                      CopyPlace place = CopyPlace::besideVaultFile) const;
 
     // Copies the file as it is on disk into the backups folder as "<name>-yyyyMMdd-HHmmss.vornvault" (local
     // time), then prunes backups beyond `maxBackups`, oldest last. Pruning failures are ignored.
@@ -128,12 +144,15 @@ public:
     // Whether a file name has the form of a backup this store writes.
     [[nodiscard]] static bool isBackupFileName(std::string_view name);
 
+    // The owner of the vault file at `vault` as given (its links are not followed for this): the same object for
+    // every call with that path, made at the first.
+    [[nodiscard]] std::shared_ptr<VaultFile> vaultFile(const Path& vault) const;
     // What this store last opened with a session key or wrote at `vault`; none when it has not, or forgot.
     [[nodiscard]] std::optional<VaultFileStamp> rememberedStamp(const Path& vault) const;
     // Takes `stamp` as what the session holds of `vault` (none forgets it).
     void rememberStamp(const Path& vault, std::optional<VaultFileStamp> stamp) const;
-    // Throws vaultChangedOnDisk when the file at `vault` is no longer what the store remembers of it. A file this
-    // store never opened or wrote, and a file that is gone, pass.
+    // Throws vaultChangedOnDisk when the file at `vault` is no longer what the store remembers of it, or the path
+    // now leads to another file. A file this store never opened or wrote, and a file that is gone, pass.
     void checkUnchanged(const Path& vault) const;
 
 private:
@@ -159,7 +178,7 @@ private:
 
     struct Memory {
         std::mutex mutex;
-        std::map<std::string, VaultFileStamp> stamps;
+        std::map<std::string, std::shared_ptr<VaultFile>> files;
     };
     std::unique_ptr<Memory> m_memory = std::make_unique<Memory>();
 };

@@ -13,7 +13,7 @@ using StoreErrorRow = VornErrorCaseRow<StoreErrorCase>;
 
 // {path} is the file's full path, {name} its last component, {detail} the system's or keyring's reason. The log
 // line is the English text.
-constexpr std::array<StoreErrorRow, 9> vaultStoreErrorRows {{
+constexpr std::array<StoreErrorRow, 10> vaultStoreErrorRows {{
     {StoreErrorCase::vaultNotFound, "vaultNotFound", "", "Vault file not found at {path}.",
      "Kasa dosyası bulunamadı: {path}."},
     {StoreErrorCase::recoveryKeyslotNotFound, "recoveryKeyslotNotFound", "",
@@ -36,6 +36,8 @@ constexpr std::array<StoreErrorRow, 9> vaultStoreErrorRows {{
     {StoreErrorCase::vaultChangedOnDisk, "vaultChangedOnDisk", "",
      "{name} was changed by another program since it was opened",
      "{name}, açıldıktan sonra başka bir program tarafından değiştirildi"},
+    {StoreErrorCase::vaultPathLinkLoop, "vaultPathLinkLoop", "", "Vault path is a loop of symbolic links: {path}",
+     "Kasa yolu bir sembolik bağlantı döngüsü: {path}"},
 }};
 static_assert(vornErrorTableIsWhole(vaultStoreErrorRows));
 

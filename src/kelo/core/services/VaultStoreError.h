@@ -20,6 +20,7 @@ public:
         keychainReadFailed,
         fileAccessFailed,
         vaultChangedOnDisk,
+        vaultPathLinkLoop,
     };
 
     // The vault file's path.
@@ -61,6 +62,12 @@ public:
     [[nodiscard]] static VaultStoreError vaultChangedOnDisk(const std::filesystem::path& vault)
     {
         return {Case::vaultChangedOnDisk, vault, {}};
+    }
+
+    // The vault's path: its symbolic links lead round in a loop, or through more links than the system follows.
+    [[nodiscard]] static VaultStoreError vaultPathLinkLoop(const std::filesystem::path& vault)
+    {
+        return {Case::vaultPathLinkLoop, vault, {}};
     }
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }

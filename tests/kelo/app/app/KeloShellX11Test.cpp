@@ -1,5 +1,7 @@
 #include "KeloShellTestSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,7 @@
 #include "kelo/app/app/VornKeloMain.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/core/services/VaultStore.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/menu/VornAppMenuController.h"
 #include "kelo/app/views/kit/KeloStudioScreens.h"
@@ -164,6 +167,77 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_NE(runtimeLog().find("Vault locked (app termination)"), std::string::npos);
     EXPECT_FALSE(bus->isServiceRegistered(QString::fromLatin1(KeloApplicationBusService::busName)).value());
+}
+
+// SIGTERM while the item editor holds a change: the program asks nothing, saves the draft with the vault's key,
+// locks and ends within its bound. (It used to ask "Discard your changes?" and go on running, unlocked.)
+TEST_F(KeloShellX11Test, SigtermWithTheEditorOpenSavesTheDraftLocksAndEndsWithinTheBound)
+{
+    VornQtTestSupport::application();
+    const QString program = programPath();
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    // The default vault, made here with few rounds so that the program opens it quickly.
+    const std::filesystem::path vault = VaultStore::defaultDirectory() / "default.vornvault";
+    const std::string password = "sigterm horse";
+    {
+        const VaultStore maker(vault.parent_path(), testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+        VaultDocument document;
+        document.vaultName = "Signal Vault";
+        document.folders = {"Personal"};
+        maker.createAndSaveVault(document, password, vault).sessionKey->zeroize();
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(program, {});
+    ASSERT_TRUE(app.waitForStarted());
+    const QString pid = QString::number(app.processId());
+    const auto xdotool = [](const QStringList& arguments) { return QProcess::execute(QStringLiteral("xdotool"), arguments); };
+    // Keys go to the window that has the focus: there is no window manager to give it.
+    const auto focusWindowNamed = [&](const QString& name) {
+        return x11Wait([&] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                            QStringLiteral("--name"), name, QStringLiteral("windowfocus"), QStringLiteral("--sync")}) == 0;
+        }, 60'000);
+    };
+    ASSERT_TRUE(focusWindowNamed(QStringLiteral("^VornKelo")));
+    ASSERT_TRUE(x11Wait([&] { return runtimeLog().find("launched (Linux") != std::string::npos; }));
+    QThread::msleep(500);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QString::fromStdString(password)});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(x11Wait([&] { return runtimeLog().find("Vault unlocked") != std::string::npos; }, 60'000))
+        << runtimeLog();
+    ASSERT_TRUE(focusWindowNamed(QStringLiteral("^VornKelo")));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
+    ASSERT_TRUE(focusWindowNamed(QStringLiteral("^New Login$")));
+    // The sheet takes its first keys only once it has settled on a loaded machine.
+    QThread::msleep(1500);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Typed before SIGTERM")});
+    QThread::msleep(300);
+    x11ScreenShot("x11-editor-before-sigterm");
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+    const bool ended = app.waitForFinished(static_cast<int>(VornKeloMain::terminationBoundSeconds + 10) * 1000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running after SIGTERM";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(VornKeloMain::terminationBoundSeconds));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    const std::string log = runtimeLog();
+    EXPECT_NE(log.find("Saved the item editor's draft before the lock"), std::string::npos) << log;
+    EXPECT_NE(log.find("Vault locked (app termination)"), std::string::npos) << log;
+    const VaultStore reader(vault.parent_path(), testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+    const VaultDocument written = reader.loadVault(vault, password);
+    // What was typed, though a busy machine may have dropped its first keys.
+    EXPECT_TRUE(std::any_of(written.items.begin(), written.items.end(),
+                            [](const VaultItem& item) { return item.title.ends_with("SIGTERM"); }))
+        << written.items.size() << " items";
 }
 
 // A start that finds the bus name held by an instance that does not answer says so in a window, not only on stderr.

@@ -25,7 +25,10 @@ TEST_F(KeloStudioEditorSheetTest, EachFieldPublishesFromTheEditorSheetPart)
               [&](const KeloStudioEditorSheet& e) { return e.editingItem() && e.editingItem()->id == login.id; }},
          Case{"draftNewItemKind", &KeloStudioEditorSheet::draftNewItemKindChanged,
               [](KeloStudioEditorSheet& e) { e.setDraftNewItemKind(VaultItemKind::sshKey); },
-              [](const KeloStudioEditorSheet& e) { return e.draftNewItemKind() == VaultItemKind::sshKey; }}});
+              [](const KeloStudioEditorSheet& e) { return e.draftNewItemKind() == VaultItemKind::sshKey; }},
+         Case{"unsavedDraftNotice", &KeloStudioEditorSheet::unsavedDraftNoticeChanged,
+              [](KeloStudioEditorSheet& e) { e.setUnsavedDraftNotice(std::string("Not saved")); },
+              [](const KeloStudioEditorSheet& e) { return e.unsavedDraftNotice() == std::string("Not saved"); }}});
 }
 
 TEST_F(KeloStudioEditorSheetTest, OpensOnANewItemOrACopyOfAStoredOneButNeverOnTrash)

@@ -78,8 +78,9 @@ protected:
 } // namespace
 
 // The other instance saved first: the studio's edit is refused, stays on screen, and the user is told in plain
-// words. Reloading shows the other's item; the edit made again then saves beside it.
-TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveKeepsTheChangeAndReloadTakesInTheFile)
+// words. "Reload from Disk" carries the edit onto the file as the other instance left it: both are shown and
+// written, and nothing waits unsaved any more.
+TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveKeepsTheChangeAndReloadMergesItOntoTheFile)
 {
     otherInstanceAdds("From the other instance");
     const Bytes theirs = VornTestFiles::readBytes(vault());
@@ -89,27 +90,27 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveKeepsTheChangeAndReloadTake
     EXPECT_TRUE(model->context().toastIsError());
     EXPECT_EQ(model->session().vaultConflict()->message, changedText);
     EXPECT_TRUE(model->session().vaultConflict()->canKeepCopy);
+    EXPECT_TRUE(model->session().holdsUnsavedChange());
     EXPECT_TRUE(shows("Mine")) << "the change stays in memory";
     EXPECT_EQ(VornTestFiles::readBytes(vault()), theirs);
 
-    // A look at the disk while the change waits takes nothing in.
-    timers->fire(KeloStudioSession::diskCheckInterval);
-    flushSaves();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(shows("Mine"));
-
     model->session().reloadVaultFromDisk();
     ASSERT_TRUE(waitUntil([&] { return shows("From the other instance"); }));
+    EXPECT_TRUE(shows("Mine")) << "carried onto the file, not dropped";
     EXPECT_FALSE(model->session().vaultConflict().has_value());
-    EXPECT_FALSE(shows("Mine"));
-    EXPECT_EQ(model->context().toastMessage(), "Reloaded default.vornvault as it is on disk. Apply your change again.");
-
-    model->items().upsertItem(item(VaultItemKind::login, "Mine"));
+    EXPECT_FALSE(model->session().holdsUnsavedChange());
+    EXPECT_EQ(model->context().toastMessage(),
+              "default.vornvault was changed by another program; your 1 unsaved changes were merged into it.");
     flushSaves();
     const VaultDocument onDisk = readVaultFile();
     EXPECT_TRUE(holds(onDisk, "From the other instance"));
     EXPECT_TRUE(holds(onDisk, "Mine"));
-    EXPECT_FALSE(model->session().vaultConflict().has_value());
+
+    // Saved on top of it from then on.
+    model->items().upsertItem(item(VaultItemKind::login, "Mine again"));
+    flushSaves();
+    EXPECT_TRUE(holds(readVaultFile(), "Mine again"));
+    EXPECT_FALSE(model->session().holdsUnsavedChange());
 }
 
 // Keeping a copy writes the studio's version to a plain new name beside the vault, never over a file that is

@@ -34,7 +34,7 @@ Json itemOfKind(const char* kind, Json fields)
     return fields;
 }
 
-struct Case {
+struct EncodingCase {
     const char* name;
     Json input;
     const char* encoded;
@@ -46,7 +46,7 @@ struct Case {
 // have, in the tree encoding and in the vault's text alike.
 TEST(VaultItemEncodingTest, EveryKindEncodesToItsFixedText)
 {
-    const Case cases[] = {
+    const EncodingCase cases[] = {
         {"login", itemOfKind("login", {{"username", "ada"}, {"password", "pw"}, {"url", "https://a.example"},
                                        {"totpURI", "otpauth://totp/a?secret=JBSWY3DP"}, {"tags", {"b", "a"}}}),
          R"({"attachments":[],"cardCVV":"","cardExpiry":"","cardHolder":"","cardNumber":"","createdAt":"2025)"
@@ -140,7 +140,7 @@ TEST(VaultItemEncodingTest, EveryKindEncodesToItsFixedText)
          R"(eyType":"rsa","sshPrivateKey":"","sshPublicKey":"","tags":[],"title":"apiToken","totpURI":"","up)"
          R"(datedAt":"2025-01-02T03:04:05Z","url":"","username":""})"},
     };
-    for (const Case& c : cases) {
+    for (const EncodingCase& c : cases) {
         SCOPED_TRACE(c.name);
         const VaultItem item = VaultItem::fromJson(c.input, "item", systemClock(), systemRandom());
         const std::string tree = VornJson::dumpCompact(item.toJson());

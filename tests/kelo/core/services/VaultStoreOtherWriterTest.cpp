@@ -270,3 +270,238 @@ TEST_F(VaultStoreOtherWriterTest, PasswordChangesRefuseAVaultAnotherProgramRepla
         session.sessionKey->zeroize();
     }
 }
+
+// The session opened its vault through a link (or by its own name). A link pointed at another vault, or the
+// vault replaced by a link to another file (as dotfile managers and sync tools do), leads the path to another
+// file: that is a change on disk, whatever the other file holds, and neither a save, a rotation nor a new
+// recovery key writes over it. The other vault still opens with its own password.
+TEST_F(VaultStoreOtherWriterTest, APathThatNowLeadsToAnotherFileIsAChangeOnDisk)
+{
+    struct Case {
+        const char* name;
+        bool openThroughLink;
+        // Points the path the session opened at the other vault.
+        std::function<void(const Path& opened, const Path& other)> redirect;
+    };
+    const std::vector<Case> cases = {
+        {"a link pointed at another vault", true,
+         [](const Path& opened, const Path& other) {
+             fs::remove(opened);
+             fs::create_symlink(other, opened);
+         }},
+        {"the linked file replaced by a link to another", true,
+         [&](const Path&, const Path& other) {
+             fs::remove(m_vault);
+             fs::create_symlink(other, m_vault);
+         }},
+        {"the file itself replaced by a link to another", false,
+         [](const Path& opened, const Path& other) {
+             fs::remove(opened);
+             fs::create_symlink(other, opened);
+         }},
+    };
+    enum class Attempt { save, rotate, regenerate };
+    for (const Case& c : cases) {
+        for (const Attempt attempt : {Attempt::save, Attempt::rotate, Attempt::regenerate}) {
+            SCOPED_TRACE(std::string(c.name) + " / attempt " + std::to_string(static_cast<int>(attempt)));
+            fs::remove_all(m_base);
+            createVault();
+            const Path link = m_base / "link.vornvault";
+            fs::create_symlink(m_vault.filename(), link);
+            const Path opened = c.openThroughLink ? link : m_vault;
+            const Path otherVault = m_base / "other.vornvault";
+            anotherStore()->saveVault(VaultTestDocuments::sample(), "other pässword", otherVault);
+            const Bytes theirs = VornTestFiles::readBytes(otherVault);
+
+            const std::shared_ptr<VaultStore> store = anotherStore();
+            VaultCryptoEngine::DocumentOpenResult session = store->loadVaultWithSessionKey(opened, oldPassword);
+            c.redirect(opened, otherVault);
+
+            EXPECT_TRUE(store->vaultFile(opened)->hasChangedOnDisk());
+            VaultPersistenceCoordinator saves;
+            const VaultMasterPasswordRotation changes(*store, m_biometric);
+            EXPECT_EQ(storeErrorOf([&] {
+                          switch (attempt) {
+                          case Attempt::save:
+                              store->saveVault(withItem(session.document, "mine"), *session.sessionKey, opened, true);
+                              break;
+                          case Attempt::rotate:
+                              static_cast<void>(changes.rotateMasterPasswordAndRecoveryKey(
+                                  opened, oldPassword, newPassword, false, {&saves, session.sessionKey}));
+                              break;
+                          case Attempt::regenerate:
+                              static_cast<void>(changes.regenerateRecoveryKey(opened, oldPassword));
+                              break;
+                          }
+                      }),
+                      VaultStoreError::Case::vaultChangedOnDisk);
+            EXPECT_EQ(VornTestFiles::readBytes(otherVault), theirs);
+            EXPECT_NO_THROW(static_cast<void>(m_store->loadVault(otherVault, "other pässword")));
+            EXPECT_EQ(backups(), std::vector<std::string>{});
+            session.sessionKey->zeroize();
+        }
+    }
+}
+
+// A link re-pointed between the look before a save and the rename: the check under the folder's lock sees the
+// path lead elsewhere, and the file the save staged for is not replaced either.
+TEST_F(VaultStoreOtherWriterTest, ALinkRepointedWhileASaveIsUnderWayIsRefusedUnderTheLock)
+{
+    createVault(false);
+    const Path link = m_base / "link.vornvault";
+    fs::create_symlink(m_vault.filename(), link);
+    const Path otherVault = m_base / "other.vornvault";
+    anotherStore()->saveVault(VaultTestDocuments::sample(), "other pässword", otherVault);
+    const Bytes ours = VornTestFiles::readBytes(m_vault);
+    const Bytes theirs = VornTestFiles::readBytes(otherVault);
+    VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(link, oldPassword);
+
+    static Path s_link;
+    static Path s_other;
+    s_link = link;
+    s_other = otherVault;
+    VornPrivateFile::detail::setFileWriteForTesting([](int fd, const void* data, std::size_t size) -> ssize_t {
+        // Once the save has begun writing: the link now leads to the other vault.
+        std::error_code ignored;
+        if (fs::read_symlink(s_link, ignored) != s_other) {
+            fs::remove(s_link);
+            fs::create_symlink(s_other.filename(), s_link);
+        }
+        return ::write(fd, data, size);
+    });
+    EXPECT_EQ(storeErrorOf([&] { m_store->saveVault(withItem(session.document, "mine"), *session.sessionKey, link); }),
+              VaultStoreError::Case::vaultChangedOnDisk);
+    VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+    EXPECT_EQ(VornTestFiles::readBytes(m_vault), ours);
+    EXPECT_EQ(VornTestFiles::readBytes(otherVault), theirs);
+    EXPECT_EQ(hiddenFilesBesideVault(), std::vector<std::string>{});
+    session.sessionKey->zeroize();
+}
+
+// Another program renames its own vault over ours right after our save's rename: what the store remembers is the
+// file it wrote (from that file's descriptor), so the next save is refused instead of overwriting theirs.
+TEST_F(VaultStoreOtherWriterTest, AFileRenamedInRightAfterASaveIsNotTakenForTheOneWritten)
+{
+    createVault(false);
+    VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+    static Path s_theirs;
+    s_theirs = m_base / "theirs.vornvault";
+    anotherStore()->saveVault(withItem(session.document, "the other's edit"), oldPassword, s_theirs);
+    const Bytes theirs = VornTestFiles::readBytes(s_theirs);
+    VornPrivateFile::detail::setFileRenameForTesting([](const char* from, const char* to) {
+        const int result = ::rename(from, to);
+        static_cast<void>(::rename(s_theirs.c_str(), to));
+        return result;
+    });
+    m_store->saveVault(withItem(session.document, "first"), *session.sessionKey, m_vault);
+    VornPrivateFile::detail::setFileRenameForTesting(nullptr);
+    ASSERT_EQ(VornTestFiles::readBytes(m_vault), theirs);
+
+    EXPECT_EQ(storeErrorOf([&] { m_store->saveVault(withItem(session.document, "second"), *session.sessionKey, m_vault); }),
+              VaultStoreError::Case::vaultChangedOnDisk);
+    EXPECT_EQ(VornTestFiles::readBytes(m_vault), theirs);
+    session.sessionKey->zeroize();
+}
+
+// A touch, a mode change or a new hard link leaves the bytes as they were: the file is read whole once to
+// know it, and then stamped afresh, so the next look is a stat again. A save still goes through.
+TEST_F(VaultStoreOtherWriterTest, AFileTouchedOrLinkedIsStampedAfreshOnceItsBytesAreKnownTheSame)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"touched",
+         [&] { fs::last_write_time(m_vault, fs::last_write_time(m_vault) + std::chrono::seconds(5)); }},
+        {"mode changed", [&] { fs::permissions(m_vault, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read); }},
+        {"a new hard link", [&] { fs::create_hard_link(m_vault, m_base / "hard-link"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        fs::remove_all(m_base);
+        createVault(false);
+        VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+        const std::shared_ptr<VaultFile> file = m_store->vaultFile(m_vault);
+        const VaultFileStamp before = file->stamp().value();
+        change();
+
+        EXPECT_FALSE(file->hasChangedOnDisk());
+        const VaultFileStamp after = file->stamp().value();
+        struct stat now {};
+        ASSERT_EQ(::stat(m_vault.c_str(), &now), 0);
+        EXPECT_EQ(after.changedNanoseconds,
+                  static_cast<std::int64_t>(now.st_ctim.tv_sec) * 1'000'000'000 + now.st_ctim.tv_nsec)
+            << "stamped afresh";
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after.digest, before.digest);
+        EXPECT_EQ(after.stillDescribing(m_vault), after) << "the next look needs no read";
+        EXPECT_NO_THROW(m_store->saveVault(withItem(session.document, "mine"), *session.sessionKey, m_vault));
+        session.sessionKey->zeroize();
+    }
+}
+
+// A vault path whose links go round in a loop, or through more links than the system follows, says so in the
+// user's language; it is no missing file.
+TEST_F(VaultStoreOtherWriterTest, AVaultPathThroughALoopOfLinksSaysSo)
+{
+    fs::create_directories(m_base);
+    const Path loop = m_base / "loop.vornvault";
+    fs::create_symlink("loop-back.vornvault", loop);
+    fs::create_symlink("loop.vornvault", m_base / "loop-back.vornvault");
+    createVault(false);
+    Path chain = m_vault;
+    for (int n = 1; n <= 41; ++n) {
+        const Path next = m_base / ("chain-" + std::to_string(n) + ".vornvault");
+        fs::create_symlink(chain.filename(), next);
+        chain = next;
+    }
+    for (const Path& path : {loop, chain}) {
+        SCOPED_TRACE(path.filename().string());
+        try {
+            static_cast<void>(m_store->loadVaultWithSessionKey(path, oldPassword));
+            ADD_FAILURE() << "opened";
+        } catch (const VaultStoreError& error) {
+            EXPECT_EQ(error.errorCase(), VaultStoreError::Case::vaultPathLinkLoop);
+            EXPECT_EQ(error.description(VornLanguage::en), "Vault path is a loop of symbolic links: " + path.string());
+            EXPECT_EQ(error.description(VornLanguage::tr), "Kasa yolu bir sembolik bağlantı döngüsü: " + path.string());
+        }
+    }
+}
+
+// The user's version kept beside the vault: a plain new name, the stem shortened so that a vault named as long
+// as a name can be still gets its copy, never over a file that is there. Only while the vault still opens with
+// the session's key: after another instance's rotation nothing is written, and nothing is left behind.
+TEST_F(VaultStoreOtherWriterTest, AKeptCopyFitsItsNameAndIsSealedOnlyUnderTheSecretTheVaultUses)
+{
+    const std::string longStem(240, 'v');
+    const Path longVault = m_base / (longStem + ".vornvault");
+    m_store->saveVault(VaultTestDocuments::sample(), oldPassword, longVault);
+    VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(longVault, oldPassword);
+    const std::string suffix = " (benim sürümüm)";
+    std::vector<Path> copies;
+    for (int n = 1; n <= 2; ++n) {
+        const Path copy = m_store->saveCopyBeside(withItem(session.document, "mine"), *session.sessionKey, longVault, suffix);
+        SCOPED_TRACE(copy.filename().string());
+        EXPECT_EQ(copy.parent_path(), m_base);
+        EXPECT_LE(copy.filename().string().size(), 255U);
+        EXPECT_TRUE(copy.filename().string().ends_with(n == 1 ? suffix + ".vornvault" : suffix + " 2.vornvault"));
+        EXPECT_TRUE(holdsTitle(m_store->loadVault(copy, oldPassword), "mine"));
+        copies.push_back(copy);
+    }
+    EXPECT_NE(copies[0], copies[1]);
+
+    static_cast<void>(rotation().rotateMasterPassword(longVault, oldPassword, newPassword, false));
+    std::vector<Path> before;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_base)) {
+        before.push_back(entry.path());
+    }
+    EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
+                  static_cast<void>(m_store->saveCopyBeside(session.document, *session.sessionKey, longVault, suffix));
+              }),
+              VaultCryptoError::Case::authenticationFailed);
+    std::vector<Path> after;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_base)) {
+        after.push_back(entry.path());
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "nothing written, nothing claimed";
+    session.sessionKey->zeroize();
+}

@@ -4,6 +4,7 @@
 
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -181,6 +182,15 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioContext& context, KeloStudi
     connect(&context, &KeloStudioContext::toastIsErrorChanged, this, [this] { updateToast(); });
     connect(m_state.get(), &VaultItemEditorUIState::changed, this, [this] { refresh(); });
     connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { refresh(); });
+    // Lent to the view model while the sheet shows: no lock drops it unasked.
+    editorSheet.setDraftSource([this]() -> std::optional<VaultItem> {
+        // Text left in the .env paste box is not part of the item until it is applied.
+        if (m_saved || !m_state->itemChanged()) {
+            return std::nullopt;
+        }
+        return m_state->cleanedForSave();
+    }, this);
+    connect(&editorSheet, &KeloStudioEditorSheet::lockQuestionRequested, this, [this] { askBeforeLock(); });
     refresh();
     // Typing goes to the title first, not to a picker that would open its pop-up.
     m_common->titleField()->setFocus(Qt::OtherFocusReason);
@@ -188,6 +198,7 @@ VaultItemEditorSheet::VaultItemEditorSheet(KeloStudioContext& context, KeloStudi
 
 VaultItemEditorSheet::~VaultItemEditorSheet()
 {
+    m_editorSheet.releaseDraftSource(this);
     // The sections hold the state by reference: they go first.
     m_state->disconnect(this);
     delete m_body;
@@ -292,7 +303,7 @@ void VaultItemEditorSheet::saveItem()
     }
     VaultItem item = m_state->cleanedForSave();
     m_saved = true;
-    m_items.upsertItem(item);
+    m_editorSheet.storeDraft(m_items, item);
     VaultItemEditorUIState::wipeSecrets(item);
     accept();
 }
@@ -347,11 +358,75 @@ void VaultItemEditorSheet::askBeforeDiscarding()
     box->open();
 }
 
+void VaultItemEditorSheet::askBeforeLock()
+{
+    // A sheet already closed (and waiting to be torn down) has nothing to ask about.
+    if (!m_lendsDraft) {
+        return;
+    }
+    if (m_lockQuestion) {
+        m_lockQuestion->raise();
+        return;
+    }
+    if (m_discardQuestion && m_discardQuestion->isVisible()) {
+        m_discardQuestion->close();
+    }
+    const VornLanguage language = m_settingsAndLinks.language();
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("editor.lockQuestion"));
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(headerTitle());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(Controls::localized("Save your changes before locking?",
+                                     "Kilitlemeden önce değişiklikleriniz kaydedilsin mi?", language));
+    box->setInformativeText(Controls::localized(
+        "The item you are editing has changes. Locking closes the editor.",
+        "Düzenlediğiniz öğede değişiklikler var. Kilitlemek düzenleyiciyi kapatır.", language));
+    QPushButton* save =
+        box->addButton(Controls::localized("Save and Lock", "Kaydet ve Kilitle", language), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("editor.lock.save"));
+    QPushButton* discard = box->addButton(Controls::localized("Discard and Lock", "At ve Kilitle", language),
+                                          QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("editor.lock.discard"));
+    QPushButton* stay =
+        box->addButton(Controls::localized("Cancel", "İptal", language), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("editor.lock.cancel"));
+    // Return and Esc keep the vault open with the draft: neither drops it.
+    box->setDefaultButton(stay);
+    box->setEscapeButton(stay);
+    // Above everything: the lock may come from the tray while the studio window is not in front.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_lockQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box, save, discard] {
+        QAbstractButton* clicked = box->clickedButton();
+        if (clicked == save && m_state->canSave()) {
+            saveItem();
+            m_editorSheet.finishLockQuestion(true);
+        } else if (clicked == discard) {
+            QDialog::reject();
+            m_editorSheet.finishLockQuestion(true);
+        } else {
+            m_editorSheet.finishLockQuestion(false);
+        }
+    });
+    box->open();
+}
+
+QMessageBox* VaultItemEditorSheet::lockQuestion() const noexcept
+{
+    return m_lockQuestion.data();
+}
+
 void VaultItemEditorSheet::done(int result)
 {
-    if (m_discardQuestion && m_discardQuestion->isVisible()) {
-        m_discardQuestion->close(); // a lock closes the sheet while it asks
+    for (QMessageBox* question : {m_discardQuestion.data(), m_lockQuestion.data()}) {
+        if (question != nullptr && question->isVisible()) {
+            question->close(); // a lock closes the sheet while it asks
+        }
     }
+    m_lendsDraft = false;
+    m_editorSheet.releaseDraftSource(this);
     // Saved or not, the draft's secrets and the fields' own copies go now, not when the sheet is torn down: the
     // studio does that only once it has painted the sheet's outcome.
     m_state->wipeDraftSecrets();

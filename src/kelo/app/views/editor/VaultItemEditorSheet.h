@@ -29,8 +29,10 @@ class VornToastBanner;
 
 // The sheet that creates an item of any kind or edits one. It works on a draft of its own; Save hands the
 // cleaned draft to the items, which store and save it. Cancel, the close button, Esc and closing the window ask
-// first when the draft has changes, then discard it and wipe the secrets it held; a close by the studio (a lock)
-// discards at once. Every way out clears the editor sheet's flag. Typing starts in the title field.
+// first when the draft has changes, then discard it and wipe the secrets it held. While it shows it lends its draft
+// to the view model, which stores it (or names it at the next unlock) when a lock closes the sheet; a lock the
+// user asked for is put to the user first. Every way out clears the editor sheet's flag. Typing starts in the
+// title field.
 class VaultItemEditorSheet final : public QDialog {
 public:
     static constexpr int preferredWidth = 620;
@@ -58,6 +60,9 @@ public:
     void reject() override;
     // The question that asked before discarding, while it is shown.
     [[nodiscard]] QMessageBox* discardQuestion() const noexcept;
+    // The question a lock the user asked for puts while the draft has changes (save, discard, or stay), while
+    // it is shown.
+    [[nodiscard]] QMessageBox* lockQuestion() const noexcept;
     // The context's current toast as this sheet shows it (the studio's own toast sits under the sheet).
     [[nodiscard]] VornToastBanner* toast() const noexcept { return m_toast; }
 
@@ -70,6 +75,7 @@ private:
     void refresh();
     void refreshTexts();
     void askBeforeDiscarding();
+    void askBeforeLock();
     void emptyFields();
 
     KeloStudioContext& m_context;
@@ -97,4 +103,7 @@ private:
     QPushButton* m_saveButton = nullptr;
     VornToastBanner* m_toast = nullptr;
     QPointer<QMessageBox> m_discardQuestion;
+    QPointer<QMessageBox> m_lockQuestion;
+    // Whether the view model may still ask this sheet for its draft.
+    bool m_lendsDraft = true;
 };

@@ -157,9 +157,11 @@ bool VaultItemEditorUIState::canSave() const
 
 bool VaultItemEditorUIState::hasChanges() const
 {
-    if (!m_bulkEnvPaste.empty()) {
-        return true;
-    }
+    return !m_bulkEnvPaste.empty() || itemChanged();
+}
+
+bool VaultItemEditorUIState::itemChanged() const
+{
     VaultItem now = cleanedForSave();
     const bool changed = !(now == m_unchanged);
     wipeSecrets(now);

@@ -74,6 +74,8 @@ public:
     // Whether Save would now store something other than what the editor opened with, or the paste box holds
     // text: what leaving without saving would lose.
     [[nodiscard]] bool hasChanges() const;
+    // Whether Save would now store something other than what the editor opened with.
+    [[nodiscard]] bool itemChanged() const;
 
     // ---- Edits the sections make.
     void addEnvEntry();

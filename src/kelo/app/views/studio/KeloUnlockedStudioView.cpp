@@ -114,6 +114,7 @@ KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, c
     column->setSpacing(0);
     column->addWidget(buildTopBar());
     column->addWidget(new KeloHairline(Qt::Horizontal, VornGlassTokens::borderSubtle(), this));
+    column->addWidget(buildUnsavedStatusLine());
     column->addWidget(buildDemoBanner());
     column->addWidget(buildRecoveryBanner());
 
@@ -139,6 +140,8 @@ KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, c
         m_vaultName->setText(VornWidgetText::itemText(m_viewModel.items().document().vaultName));
     });
     QObject::connect(&viewModel.session(), &KeloStudioSession::demoPasswordBannerChanged, this,
+                     [this] { refreshBanners(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::unsavedChangeChanged, this,
                      [this] { refreshBanners(); });
     QObject::connect(&viewModel.session(), &KeloStudioSession::generatedRecoveryKeyChanged, this,
                      [this] { refreshBanners(); });
@@ -300,6 +303,33 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
     return bar;
 }
 
+QWidget* KeloUnlockedStudioView::buildUnsavedStatusLine()
+{
+    namespace Style = KeloStudioStyle;
+    const QColor warning = VornGlassTokens::warning();
+    auto* line = new KeloTintedPanel(Style::withOpacity(warning, 0.18), 0, Style::withOpacity(warning, 0.45), this);
+    line->setObjectName(QStringLiteral("studio.unsavedStatus"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(8);
+    const QFont caption = Style::font(Style::caption, QFont::DemiBold);
+    auto* symbol = new QLabel(line);
+    symbol->setPixmap(VornSymbolIcon::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                                             QFontMetrics(caption).height(), warning, devicePixelRatioF()));
+    row->addWidget(symbol);
+    m_unsavedText = Style::plainLabel(QString(), caption, Qt::white, line);
+    m_unsavedText->setWordWrap(true);
+    row->addWidget(m_unsavedText, 1);
+    m_translations.push_back([this] {
+        m_unsavedText->setText(Style::text(
+            "Not saved to disk: your changes are only in this window until a save succeeds.",
+            "Diske kaydedilmedi: değişiklikleriniz bir kayıt başarılı olana dek yalnızca bu pencerede.",
+            m_viewModel.settingsAndLinks().language()));
+    });
+    m_unsavedStatus = line;
+    return line;
+}
+
 QWidget* KeloUnlockedStudioView::buildDemoBanner()
 {
     namespace Style = KeloStudioStyle;
@@ -403,6 +433,7 @@ void KeloUnlockedStudioView::retranslate()
 
 void KeloUnlockedStudioView::refreshBanners()
 {
+    m_unsavedStatus->setVisible(m_viewModel.session().isUnlocked() && m_viewModel.session().holdsUnsavedChange());
     const auto& hint = m_viewModel.session().demoPasswordBanner();
     m_demoBanner->setVisible(hint.has_value());
     if (hint) {

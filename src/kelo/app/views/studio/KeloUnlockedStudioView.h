@@ -19,8 +19,8 @@ class QPushButton;
 class QSplitter;
 class QToolButton;
 
-// The studio while a vault is open: the top bar, the instant-demo password hint and the once-shown recovery
-// key, then the sidebar beside the page of the current destination. The list and detail pair stays while the
+// The studio while a vault is open: the top bar, the status line of a change not on disk, the instant-demo
+// password hint and the once-shown recovery key, then the sidebar beside the page of the current destination. The list and detail pair stays while the
 // destination moves between item pages; a tool page is made anew when it is chosen. The root view keeps one
 // studio across locks: `closeSession` drops the tool page at a lock, `openSession` shows the chosen page again.
 class KeloUnlockedStudioView : public QWidget {
@@ -40,6 +40,9 @@ public:
     [[nodiscard]] QPushButton* spotlightButton() const noexcept { return m_spotlight; }
     [[nodiscard]] QPushButton* importExportButton() const noexcept { return m_importExport; }
     [[nodiscard]] QPushButton* lockButton() const noexcept { return m_lock; }
+    // Shown while the session holds a change that is not on disk.
+    [[nodiscard]] QWidget* unsavedStatusLine() const noexcept { return m_unsavedStatus; }
+    [[nodiscard]] QLabel* unsavedStatusText() const noexcept { return m_unsavedText; }
     [[nodiscard]] QWidget* demoBanner() const noexcept { return m_demoBanner; }
     [[nodiscard]] QLabel* demoBannerText() const noexcept { return m_demoText; }
     [[nodiscard]] QPushButton* rotateNowButton() const noexcept { return m_rotateNow; }
@@ -51,6 +54,7 @@ public:
 
 private:
     QWidget* buildTopBar();
+    QWidget* buildUnsavedStatusLine();
     QWidget* buildDemoBanner();
     QWidget* buildRecoveryBanner();
     void showPageFor(const KeloSidebarDestination& destination);
@@ -69,6 +73,8 @@ private:
     QPushButton* m_spotlight = nullptr;
     QPushButton* m_importExport = nullptr;
     QPushButton* m_lock = nullptr;
+    QWidget* m_unsavedStatus = nullptr;
+    QLabel* m_unsavedText = nullptr;
     QWidget* m_demoBanner = nullptr;
     QLabel* m_demoText = nullptr;
     QPushButton* m_rotateNow = nullptr;

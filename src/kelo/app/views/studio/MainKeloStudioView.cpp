@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -97,6 +98,8 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     QObject::connect(&viewModel.session(), &KeloStudioSession::showRotatePasswordSheetChanged, this,
                      [this] { syncSheets(); });
     QObject::connect(&viewModel.session(), &KeloStudioSession::vaultConflictChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel.editorSheet(), &KeloStudioEditorSheet::unsavedDraftNoticeChanged, this,
+                     [this] { showUnsavedDraftNotice(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { refreshToast(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastIsErrorChanged, this, [this] { refreshToast(); });
     QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
@@ -277,6 +280,38 @@ void MainKeloStudioView::syncSheets()
                 vm.session().dismissVaultConflict();
             }
         });
+}
+
+void MainKeloStudioView::showUnsavedDraftNotice()
+{
+    const std::optional<std::string>& notice = m_viewModel.editorSheet().unsavedDraftNotice();
+    if (!notice) {
+        if (m_draftNotice) {
+            m_draftNotice->close();
+        }
+        return;
+    }
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    if (m_draftNotice == nullptr) {
+        auto* box = new QMessageBox(this);
+        box->setObjectName(QStringLiteral("studio.unsavedDraftNotice"));
+        box->setIcon(QMessageBox::Warning);
+        box->setTextFormat(Qt::PlainText);
+        box->setStandardButtons(QMessageBox::Ok);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, this, [this] {
+            if (m_viewModel.editorSheet().unsavedDraftNotice()) {
+                m_viewModel.editorSheet().setUnsavedDraftNotice(std::nullopt);
+            }
+        });
+        m_draftNotice = box;
+    }
+    m_draftNotice->setWindowTitle(KeloStudioStyle::text("Draft Not Saved", "Taslak Kaydedilmedi", language));
+    m_draftNotice->setText(KeloStudioStyle::text("Draft Not Saved", "Taslak Kaydedilmedi", language));
+    // Names items: outside text, shown with its controls spelled out.
+    m_draftNotice->setInformativeText(VornWidgetText::itemText(*notice));
+    m_draftNotice->open();
 }
 
 void MainKeloStudioView::refreshToast()

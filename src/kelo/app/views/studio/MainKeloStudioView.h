@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QList>
+#include <QMessageBox>
 
 #include <QPointer>
 #include <QWidget>
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] QDialog* rotatePasswordSheet() const noexcept { return m_rotateSheet; }
     // Present while the view model asks what to do with a change another program's file refused.
     [[nodiscard]] QDialog* vaultChangedSheet() const noexcept { return m_conflictSheet; }
+    // Present while the studio says which drafts a lock could not write.
+    [[nodiscard]] QMessageBox* unsavedDraftNotice() const noexcept { return m_draftNotice; }
 
 protected:
     bool event(QEvent* event) override;
@@ -67,6 +70,8 @@ private:
     void retireSheet(QDialog* sheet);
     void deleteRetiredSheets();
     void refreshToast();
+    // Says which drafts an earlier lock could not write, until the user has read it.
+    void showUnsavedDraftNotice();
     void placeOverlays();
     // Header bars start where the window's own buttons leave room (on Linux: the full-screen margin).
     void applyTitlebarMetrics();
@@ -86,6 +91,7 @@ private:
     QPointer<QDialog> m_importExportSheet;
     QPointer<QDialog> m_rotateSheet;
     QPointer<QDialog> m_conflictSheet;
+    QPointer<QMessageBox> m_draftNotice;
     QList<QPointer<QDialog>> m_retiringSheets;
     bool m_titlebarObserved = false;
 };

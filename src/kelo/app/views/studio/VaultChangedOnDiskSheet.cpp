@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "kelo/app/views/kit/KeloSheetFrame.h"
@@ -12,6 +13,7 @@
 #include "kelo/app/views/kit/KeloSymbolGlassButton.h"
 #include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSecretField.h"
 
 VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
                                                  KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
@@ -39,17 +41,24 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
     column->addWidget(m_message);
 
     auto* explanation = Style::plainLabel(
-        canKeepCopy ? tr("Your change was not saved and is still here. Reload the file and apply your change again, "
-                         "or keep your version as a separate copy beside it.",
-                         "Değişikliğiniz kaydedilmedi ve hâlâ burada. Dosyayı yeniden yükleyip değişikliğinizi yeniden "
-                         "yapın ya da kendi sürümünüzü yanında ayrı bir kopya olarak saklayın.")
-                    : tr("Its master password was changed elsewhere, so your change cannot be saved. Lock the vault "
-                         "and unlock it with the current master password, then apply your change again.",
-                         "Ana parolası başka bir yerde değiştirildiği için değişikliğiniz kaydedilemiyor. Kasayı "
-                         "kilitleyip geçerli ana parolayla açın, sonra değişikliğinizi yeniden yapın."),
+        canKeepCopy ? tr("Your change is not saved yet and is still here. Merge it into the file as it is now (an "
+                         "item changed on both sides is kept twice, nothing is dropped), or keep your version as a "
+                         "separate copy beside it.",
+                         "Değişikliğiniz henüz kaydedilmedi ve hâlâ burada. Dosyanın şimdiki hâliyle birleştirin (iki "
+                         "tarafta da değişen bir öğe iki kez saklanır, hiçbir şey atılmaz) ya da kendi sürümünüzü "
+                         "yanında ayrı bir kopya olarak saklayın.")
+                    : tr("Its master password was changed elsewhere. Enter the current master password to merge your "
+                         "change into the file; nothing is written under the old one.",
+                         "Ana parolası başka bir yerde değiştirildi. Değişikliğinizi dosyayla birleştirmek için "
+                         "geçerli ana parolayı girin; eski parolayla hiçbir şey yazılmaz."),
         Style::font(Style::caption), VornGlassTokens::textSecondary(), this);
     wrapTo(explanation);
     column->addWidget(explanation);
+
+    if (!canKeepCopy) {
+        m_password = KeloSheetFrame::addField(tr("Current master password", "Geçerli ana parola"), true, column, *this);
+        m_password->setObjectName(QStringLiteral("vaultChanged.password"));
+    }
 
     auto* buttons = new QHBoxLayout();
     m_later = new KeloSymbolGlassButton(QString(), tr("Decide Later", "Sonra Karar Ver"), false, this);
@@ -63,25 +72,46 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
         m_keepCopy->setAutoDefault(false);
         buttons->addWidget(m_keepCopy);
     }
-    const QString reloadText =
-        canKeepCopy ? tr("Reload from Disk", "Diskten Yeniden Yükle") : tr("Lock & Unlock Again", "Kilitle ve Yeniden Aç");
-    m_reload = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(reloadText), this);
-    m_reload->setAccessibleName(reloadText);
-    m_reload->setAutoDefault(false);
+    const QString mergeText =
+        canKeepCopy ? tr("Merge My Changes", "Değişikliklerimi Birleştir") : tr("Open & Merge", "Aç ve Birleştir");
+    m_merge = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(mergeText), this);
+    m_merge->setAccessibleName(mergeText);
+    m_merge->setAutoDefault(false);
     m_later->setAutoDefault(false);
-    buttons->addWidget(m_reload);
+    buttons->addWidget(m_merge);
     column->addLayout(buttons);
 
-    // Each choice closes the sheet; the view model's outcome (a toast, the lock screen) says what happened.
+    // Each choice closes the sheet; the view model's outcome (a toast, the sheet again) says what happened.
     QObject::connect(m_later, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(m_reload, &QPushButton::clicked, this, [this] {
-        m_session.reloadVaultFromDisk();
+    QObject::connect(m_merge, &QPushButton::clicked, this, [this] {
+        if (m_password != nullptr) {
+            const VornSecureBuffer password = VornSecretField::take(*m_password);
+            if (password.view().empty()) {
+                return;
+            }
+            m_session.mergeWithVaultOnDisk(password.view());
+        } else {
+            m_session.mergeWithVaultOnDisk();
+        }
         accept();
     });
+    if (m_password != nullptr) {
+        m_merge->setEnabled(false);
+        QObject::connect(m_password, &QLineEdit::textChanged, this,
+                         [this] { m_merge->setEnabled(!m_password->text().isEmpty()); });
+        m_password->setFocus(Qt::OtherFocusReason);
+    }
     if (m_keepCopy != nullptr) {
         QObject::connect(m_keepCopy, &QPushButton::clicked, this, [this] {
             m_session.keepVersionAsCopy();
             accept();
         });
+    }
+}
+
+VaultChangedOnDiskSheet::~VaultChangedOnDiskSheet()
+{
+    if (m_password != nullptr) {
+        (void)VornSecretField::take(*m_password);
     }
 }

@@ -5,12 +5,14 @@
 class KeloStudioSession;
 class KeloStudioSettingsAndLinks;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // Asks what to do with a change the vault file refused because another program changed the file since it was
-// opened: reload the file (and apply the change again) or keep this version as a separate copy beside it. When the
-// file's password was changed elsewhere no copy is offered: the reload locks, and the user unlocks with the
-// current password. Closing the sheet keeps the change in memory; the next save asks again.
+// opened: merge it into the file as it is now (an item both sides changed is kept twice), or keep this version as
+// a separate copy beside it. When the file's password was changed elsewhere, the current password is typed here:
+// the file is opened with it and the change merged into it; nothing is written under the old one. Closing the
+// sheet ("Decide Later") keeps the change in memory, and the window says it is not on disk.
 class VaultChangedOnDiskSheet : public QDialog {
 public:
     // Wide enough for the three choices side by side in the longest language.
@@ -18,17 +20,22 @@ public:
 
     VaultChangedOnDiskSheet(KeloStudioSession& session, KeloStudioSettingsAndLinks& settingsAndLinks,
                             QWidget* parent = nullptr);
+    ~VaultChangedOnDiskSheet() override;
 
     [[nodiscard]] QLabel* messageLabel() const noexcept { return m_message; }
-    [[nodiscard]] QPushButton* reloadButton() const noexcept { return m_reload; }
+    // Merges the change into the file as it is now (with the password typed, when the file needs another).
+    [[nodiscard]] QPushButton* mergeButton() const noexcept { return m_merge; }
     // None when the file's password was changed elsewhere.
     [[nodiscard]] QPushButton* keepCopyButton() const noexcept { return m_keepCopy; }
     [[nodiscard]] QPushButton* laterButton() const noexcept { return m_later; }
+    // Present only when the file's password was changed elsewhere.
+    [[nodiscard]] QLineEdit* passwordField() const noexcept { return m_password; }
 
 private:
     KeloStudioSession& m_session;
     QLabel* m_message = nullptr;
-    QPushButton* m_reload = nullptr;
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_merge = nullptr;
     QPushButton* m_keepCopy = nullptr;
     QPushButton* m_later = nullptr;
 };

@@ -430,6 +430,16 @@ TEST_F(VaultItemEditorSheetTest, LeavingAChangedDraftAsksFirstAndAnUnchangedOneC
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_TRUE(model->editorSheet().showItemEditorSheet());
         EXPECT_EQ(sheet->uiState().draft().password, "typed secret");
+        // Esc in the question is not a choice to discard.
+        way.leave();
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->discardQuestion(), nullptr);
+        QTest::keyClick(sheet->discardQuestion(), Qt::Key_Escape);
+        VornQtTestSupport::settle();
+        EXPECT_TRUE(sheet->discardQuestion() == nullptr || !sheet->discardQuestion()->isVisible());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(model->editorSheet().showItemEditorSheet());
+        EXPECT_EQ(sheet->uiState().draft().password, "typed secret");
         way.leave();
         VornQtTestSupport::settle();
         answerDiscardQuestion("editor.discard");
@@ -452,6 +462,72 @@ TEST_F(VaultItemEditorSheetTest, LeavingAChangedDraftAsksFirstAndAnUnchangedOneC
     VornQtTestSupport::settle();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(sheet->discardQuestion() == nullptr || !sheet->discardQuestion()->isVisible());
+}
+
+// A lock the user asks for (the tray's) while the sheet holds a change asks first: save and lock, discard and lock,
+// or stay; Esc stays. A lock that cannot wait asks nothing and stores the draft.
+TEST_F(VaultItemEditorSheetTest, ALockTheUserAsksForPutsTheDraftToTheUserFirst)
+{
+    struct Answer {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        bool locks;
+        bool stores;
+    };
+    const auto click = [](const char* button) {
+        return [button](QMessageBox& question) {
+            auto* found = question.findChild<QPushButton*>(QString::fromUtf8(button));
+            ASSERT_NE(found, nullptr) << button;
+            found->click();
+        };
+    };
+    const std::vector<Answer> answers = {
+        {"Cancel", click("editor.lock.cancel"), false, false},
+        {"Esc", [](QMessageBox& question) { QTest::keyClick(&question, Qt::Key_Escape); }, false, false},
+        {"Discard and Lock", click("editor.lock.discard"), true, false},
+        {"Save and Lock", click("editor.lock.save"), true, true},
+    };
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        if (!model->session().isUnlocked()) {
+            unlock();
+        }
+        const std::string title = std::string("Draft at lock, ") + answer.name;
+        model->editorSheet().beginNewItem(VaultItemKind::login);
+        openSheet();
+        type("editor.title", title);
+        type("editor.password", "typed before the lock");
+        model->lockVaultAskingAboutDraft("menu bar action");
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->lockQuestion(), nullptr);
+        ASSERT_TRUE(sheet->lockQuestion()->isVisible());
+        EXPECT_TRUE(model->session().isUnlocked());
+        answer.answer(*sheet->lockQuestion());
+        VornQtTestSupport::settle();
+        EXPECT_EQ(model->session().isUnlocked(), !answer.locks);
+        if (!answer.locks) {
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->uiState().draft().title, title);
+            EXPECT_EQ(sheet->uiState().draft().password, "typed before the lock");
+            closeDiscarding("editor.cancel");
+        }
+        EXPECT_FALSE(sheet->isVisible());
+        flushSaves();
+        EXPECT_EQ(storedByTitle(readVaultFile(), title).has_value(), answer.stores);
+    }
+
+    if (!model->session().isUnlocked()) {
+        unlock();
+    }
+    model->editorSheet().beginNewItem(VaultItemKind::login);
+    openSheet();
+    type("editor.title", "Draft at sleep");
+    model->session().lockVaultBeforeSleep("system sleep");
+    VornQtTestSupport::settle();
+    EXPECT_EQ(sheet->lockQuestion(), nullptr);
+    EXPECT_EQ(sheet->discardQuestion(), nullptr);
+    EXPECT_FALSE(model->session().isUnlocked());
+    EXPECT_TRUE(storedByTitle(readVaultFile(), "Draft at sleep").has_value());
 }
 
 TEST_F(VaultItemEditorSheetTest, TypingRightAfterOpeningGoesToTheTitle)
@@ -554,7 +630,7 @@ TEST_F(VaultItemEditorSheetTest, EveryFieldMarksDirectionControlsAndKeepsTheText
     EXPECT_EQ(saved.username, hidden);
 }
 
-// Pictures of the marked fields and the discard question, in English and Turkish, saved only when
+// Pictures of the marked fields, the discard question and the question before a lock, in English and Turkish, saved only when
 // VORNKELO_SHOTS_DIR names a folder.
 TEST_F(VaultItemEditorSheetTest, RendersTheMarksAndTheDiscardQuestionForScreenshots)
 {
@@ -588,7 +664,14 @@ TEST_F(VaultItemEditorSheetTest, RendersTheMarksAndTheDiscardQuestionForScreensh
         VornQtTestSupport::settle();
         ASSERT_NE(sheet->discardQuestion(), nullptr);
         save(*sheet->discardQuestion(), "editor-discard-question" + suffix);
-        answerDiscardQuestion("editor.discard");
+        answerDiscardQuestion("editor.keepEditing");
+        model->lockVaultAskingAboutDraft("menu bar action");
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->lockQuestion(), nullptr);
+        save(*sheet->lockQuestion(), "editor-lock-question" + suffix);
+        sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.cancel"))->click();
+        VornQtTestSupport::settle();
+        closeDiscarding("editor.cancel");
     }
     model->settingsAndLinks().setLanguage(VornLanguage::en);
 }

@@ -216,6 +216,32 @@ TEST_P(StudioShotsTest, VaultChangedSheet)
     }
 }
 
+// The status line of a change not on disk (here a save that failed), and the word at the next unlock about a draft
+// a lock could not write.
+TEST_P(StudioShotsTest, UnsavedChangeAndLostDraftNotice)
+{
+    makeModel();
+    createVault();
+    flushSaves();
+    showStudio();
+    model->items().upsertItem(VaultItem::makeNew(VaultItemKind::login, "Bad \xff title", SecretEnvironment::personal,
+                                                 *clock, systemRandom()));
+    ASSERT_TRUE(waitUntil([&] { return model->session().holdsUnsavedChange(); }));
+    model->context().setToastMessage(std::nullopt);
+    VornQtTestSupport::settle();
+    ASSERT_TRUE(view->unlockedStudio()->unsavedStatusLine()->isVisible());
+    save(*view, "unsaved-status-line");
+
+    const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+    model->editorSheet().noteUnsavedDraft(vault, VaultItem::makeNew(VaultItemKind::login, "GitHub",
+                                                                     SecretEnvironment::personal, *clock,
+                                                                     systemRandom()));
+    model->editorSheet().announceUnsavedDrafts(vault, model->items().document());
+    VornQtTestSupport::settle();
+    ASSERT_NE(view->unsavedDraftNotice(), nullptr);
+    save(*view->unsavedDraftNotice(), "unsaved-draft-notice");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, StudioShotsTest, ::testing::Values(VornLanguage::en, VornLanguage::tr),
                          [](const ::testing::TestParamInfo<VornLanguage>& info) {
                              return info.param == VornLanguage::tr ? std::string("Turkish") : std::string("English");

@@ -17,9 +17,12 @@
 #include "kelo/app/views/kit/KeloSidebarRow.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
+#include "kelo/app/app/KeloStudioWindowController.h"
+#include <QMainWindow>
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
@@ -91,6 +94,134 @@ TEST_F(StudioUnlockedTest, ARefusedSaveAsksAndKeepsTheUsersVersionAsACopy)
     EXPECT_EQ(view->vaultChangedSheet(), nullptr);
     EXPECT_EQ(store->loadVault(vault.parent_path() / "default (my version).vornvault", "correct horse").items.size(),
               2u);
+}
+
+// While the session holds a change that is not on disk (after "Decide Later", after a save that failed for
+// another reason), the window says so in its title and its status line, in either language; a save that reaches
+// the disk takes both away.
+TEST_F(StudioUnlockedTest, AChangeNotOnDiskShowsInTheTitleAndTheStatusLine)
+{
+    openStudio();
+    flushSaves();
+    KeloStudioWindowController controller(*model, screens);
+    QMainWindow& window = controller.ensureWindow();
+    KeloUnlockedStudioView& studio = *view->unlockedStudio();
+    const QString plainTitle = QString::fromUtf8(KeloStudioWindowController::windowTitle);
+    const auto marked = [&] { return studio.unsavedStatusLine()->isVisibleTo(view.get()); };
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(window.windowTitle(), plainTitle);
+    const auto add = [&](const std::string& title) {
+        model->items().upsertItem(
+            VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock, systemRandom()));
+    };
+
+    struct Way {
+        const char* name;
+        std::function<void()> hold;
+        std::function<void()> write;
+    };
+    const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+    const std::vector<Way> ways = {
+        {"Decide Later",
+         [&] {
+             const VaultStore other(vaultFolder, testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+             const VaultCryptoEngine::DocumentOpenResult opened = other.loadVaultWithSessionKey(vault, "correct horse");
+             other.saveVault(opened.document, *opened.sessionKey, vault);
+             opened.sessionKey->zeroize();
+             add("Mine");
+             ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
+             auto* sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
+             ASSERT_NE(sheet, nullptr);
+             QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+             VornQtTestSupport::settle();
+         },
+         [&] {
+             model->session().reloadVaultFromDisk();
+         }},
+        {"a save that failed",
+         [&] {
+             add(std::string("Bad \xff title"));
+             ASSERT_TRUE(waitUntil([&] { return model->session().holdsUnsavedChange(); }));
+         },
+         [&] {
+             for (const VaultItem& entry : model->items().document().items) {
+                 if (entry.title.find('\xff') != std::string::npos) {
+                     model->items().permanentlyDeleteItem(entry);
+                     break;
+                 }
+             }
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        model->settingsAndLinks().setLanguage(VornLanguage::en);
+        way.hold();
+        ASSERT_TRUE(model->session().holdsUnsavedChange());
+        VornQtTestSupport::settle();
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(window.windowTitle(), plainTitle + QString::fromUtf8(" — Changes Not Saved to Disk"));
+        EXPECT_EQ(studio.unsavedStatusText()->text(),
+                  QStringLiteral("Not saved to disk: your changes are only in this window until a save succeeds."));
+        model->settingsAndLinks().setLanguage(VornLanguage::tr);
+        VornQtTestSupport::settle();
+        EXPECT_EQ(window.windowTitle(), plainTitle + QString::fromUtf8(" — Değişiklikler Diske Kaydedilmedi"));
+        EXPECT_EQ(studio.unsavedStatusText()->text(),
+                  QString::fromUtf8("Diske kaydedilmedi: değişiklikleriniz bir kayıt başarılı olana dek yalnızca bu "
+                                    "pencerede."));
+        way.write();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+        VornQtTestSupport::settle();
+        EXPECT_FALSE(marked());
+        EXPECT_EQ(window.windowTitle(), plainTitle);
+    }
+}
+
+// The file given another password elsewhere: the sheet takes the current password, and the user's change is kept
+// under it, never under the old one; the session goes on with the file's current password.
+TEST_F(StudioUnlockedTest, APasswordChangedElsewhereIsTypedInTheSheetAndTheChangeKeptUnderIt)
+{
+    openStudio();
+    flushSaves();
+    const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+    const VaultStore other(vaultFolder, testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+    const VaultBiometricUnlock biometric(*keychain, *presence);
+    static_cast<void>(VaultMasterPasswordRotation(other, biometric)
+                          .rotateMasterPasswordAndRecoveryKey(vault, "correct horse", "new horse", false));
+    const auto add = [&](const std::string& title) {
+        model->items().upsertItem(
+            VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock, systemRandom()));
+    };
+    const auto titles = [](const VaultDocument& document) {
+        std::vector<std::string> names;
+        for (const VaultItem& entry : document.items) {
+            names.push_back(entry.title);
+        }
+        return names;
+    };
+    add("Mine");
+    ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
+    auto* sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->keepCopyButton(), nullptr);
+    ASSERT_NE(sheet->passwordField(), nullptr);
+    EXPECT_FALSE(sheet->mergeButton()->isEnabled());
+    type(sheet->passwordField(), QStringLiteral("new horse"));
+    ASSERT_TRUE(sheet->mergeButton()->isEnabled());
+    QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return !model->session().holdsUnsavedChange() && !model->session().vaultConflict().has_value();
+    }));
+    flushSaves();
+    EXPECT_TRUE(model->session().isUnlocked());
+    const std::filesystem::path copy = vault.parent_path() / "default (my version).vornvault";
+    EXPECT_EQ(titles(store->loadVault(copy, "new horse")), std::vector<std::string>{"Mine"});
+    EXPECT_ANY_THROW((void)store->loadVault(copy, "correct horse"));
+    EXPECT_ANY_THROW((void)store->loadVault(vault, "correct horse"));
+
+    add("After");
+    flushSaves();
+    ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+    EXPECT_EQ(titles(store->loadVault(vault, "new horse")), std::vector<std::string>{"After"});
 }
 
 TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesTheSheet)

@@ -1,0 +1,336 @@
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+
+#include <malloc.h>
+
+#include <utility>
+
+#include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultFileMerge.h"
+#include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/desktop/system/VornQueuedCall.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/utilities/VornVisibleText.h"
+
+// A change the session holds that no save wrote (refused because another program changed the file, or failed)
+// is the user's: a lock writes it before the key is wiped, into the vault or, where the vault cannot take it, into
+// a copy beside it. Only where nothing can be written under the secret the file uses now (its password changed
+// elsewhere) is it dropped, and the next unlock says which items' changes were lost and why.
+
+namespace {
+
+[[nodiscard]] bool isCryptoCase(const std::exception_ptr& error, VaultCryptoError::Case wanted)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VaultCryptoError& e) {
+        return e.errorCase() == wanted;
+    } catch (...) {
+        return false;
+    }
+}
+
+[[nodiscard]] bool isChangedOnDisk(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VaultStoreError& e) {
+        return e.errorCase() == VaultStoreError::Case::vaultChangedOnDisk;
+    } catch (...) {
+        return false;
+    }
+}
+
+// “A”, “B” and “C”: at most a few names, then how many more.
+[[nodiscard]] std::string quotedList(const std::vector<std::string>& titles, std::string_view more)
+{
+    constexpr std::size_t shown = 5;
+    std::string list;
+    for (std::size_t index = 0; index < titles.size() && index < shown; ++index) {
+        if (index > 0) {
+            list += ", ";
+        }
+        list += "“" + VornVisibleText::line(titles[index]) + "”";
+    }
+    if (titles.size() > shown) {
+        list += " " + std::string(more) + " " + std::to_string(titles.size() - shown);
+    }
+    return list;
+}
+
+// Beside the vault file; when the path now leads to another file (a link re-pointed, the file replaced by a
+// link), where the session's own file was.
+[[nodiscard]] std::filesystem::path saveHeldCopy(const VaultStore& store, const VaultDocument& document,
+                                                 const VaultSessionKey& key, const std::filesystem::path& url,
+                                                 const std::string& suffix)
+{
+    const std::optional<VaultFileStamp> held = store.rememberedStamp(url);
+    std::filesystem::path now;
+    try {
+        now = VornPrivateFile::followLinks(url);
+    } catch (const VornPrivateFile::FileError&) {
+    }
+    if (held.has_value() && !held->file.empty() && now != held->file) {
+        return store.saveCopyBeside(document, key, held->file, suffix, VaultStore::CopyPlace::whereItWas);
+    }
+    return store.saveCopyBeside(document, key, url, suffix);
+}
+
+// Hands the pages of what a session freed back to the system: without it the allocator keeps them for reuse, and
+// a locked process stays as large as an unlocked one.
+void releaseFreedMemory() noexcept
+{
+    ::malloc_trim(0);
+}
+
+} // namespace
+
+// ---- Locks.
+
+void KeloStudioSession::announceLock()
+{
+    // The listeners take what the session would otherwise lose (an editor's draft) once; a second call finds
+    // nothing left to take.
+    if (m_sessionKey) {
+        emit aboutToLock();
+    }
+}
+
+void KeloStudioSession::lockVault(std::optional<std::string> reason)
+{
+    // First, so that an open editor's draft is in the document (or noted) before the held change is taken.
+    announceLock();
+    const std::shared_ptr<const HeldChange> held = takeHeldChange();
+    const Path url = m_vaultURL;
+    std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    if (key) {
+        // Saves asked for before the lock still write with the live key, then the change they could not write;
+        // only then is it wiped.
+        m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, url]() {
+            coordinator->waitForIdle();
+            if (held) {
+                std::optional<std::string> notice = writeHeldChange(*held, key, url);
+                m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
+            }
+            key->zeroize();
+            // The saves held the last copies of the document.
+            releaseFreedMemory();
+        });
+    }
+    releaseFreedMemory();
+    // Once more when the screens have let go of what they showed: what they hand to the event loop to delete goes
+    // only after this returns.
+    vornPostQueued(this, [] { releaseFreedMemory(); });
+}
+
+void KeloStudioSession::lockVaultOnRequest(std::string reason)
+{
+    if (m_isUnlocked || m_isUnlocking || m_sessionKey) {
+        lockVault(std::move(reason));
+        return;
+    }
+    // A recovery under way would open a session when it ends.
+    beginSessionGeneration();
+    m_context.clipboardService().clearNowIfOwned();
+}
+
+void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
+{
+    announceLock();
+    const std::shared_ptr<const HeldChange> held = takeHeldChange();
+    const Path url = m_vaultURL;
+    const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    // The machine may sleep as soon as this returns: the saves queued so far are written with the key, then it
+    // is wiped here, not in a task that might run after the machine woke up again. Every wait for the folder is
+    // bounded, so this is too.
+    m_context.persistenceCoordinator().waitForIdle();
+    if (held && key) {
+        keepNoticeForNextUnlock(writeHeldChange(*held, key, url));
+    }
+    retireKey(key);
+    releaseFreedMemory();
+}
+
+std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::optional<std::string>& reason)
+{
+    if (m_rotationInFlight) {
+        // A rotation is short; its new key and the edits made meanwhile must reach the disk before the lock.
+        finishRotation();
+    }
+    announceLock();
+    m_autoLockTimer.reset();
+    m_diskCheckTimer.reset();
+    // Every result still on its way belongs to the session that ends here.
+    beginSessionGeneration();
+    setHasUnsavedChange(false);
+    setLockNeedsAnswer(false);
+    m_vaultFile.reset();
+    setVaultConflict(std::nullopt);
+    m_unlockAfterRecovery.reset();
+    endFolderWait();
+
+    std::shared_ptr<VaultSessionKey> key = std::move(m_sessionKey);
+    m_sessionKey.reset();
+
+    m_items.setDocument(m_documentAccess.makePlaceholderDocument());
+    setIsUnlocked(false);
+    setIsUnlocking(false);
+    m_items.setSelectedItemID(std::nullopt);
+    m_items.setSearchQuery(std::string());
+    setDemoPasswordBanner(std::nullopt);
+    // The recovery key is shown while a session is open, never after; one not yet confirmed is read back from
+    // the pending key file at the next unlock.
+    wipeGeneratedRecoveryKey();
+    setShowRotatePasswordSheet(false);
+    m_items.recomputeAllCaches();
+    m_context.clipboardService().clearNowIfOwned();
+    // The sheets, the tools' results and the live tile follow; the item being edited carries its password and
+    // goes with every other secret of the session.
+    emit locked();
+    if (reason) {
+        m_context.logger()->info("Vault locked (" + *reason + ")", "security");
+    }
+    return key;
+}
+
+// ---- The change a lock writes.
+
+std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeldChange()
+{
+    if (!m_hasUnsavedChange || !m_sessionKey) {
+        return nullptr;
+    }
+    auto held = std::make_shared<HeldChange>();
+    held->document = m_documentAccess.sharedDocument();
+    held->changes = m_items.pendingChanges();
+    held->titles = held->changes.touchedTitles(*held->document);
+    held->copySuffix = m_context.t(" (my version)", " (benim sürümüm)");
+    return held;
+}
+
+std::vector<std::string> KeloStudioSession::heldChangeTitles() const
+{
+    return m_items.pendingChanges().touchedTitles(m_items.document());
+}
+
+std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& held,
+                                                               const std::shared_ptr<VaultSessionKey>& sessionKey,
+                                                               const Path& url) const
+{
+    const VaultSessionKey& key = *sessionKey;
+    const std::shared_ptr<VaultStore> store = m_context.vaultStore();
+    const std::string named = held.titles.empty()
+                                  ? std::string()
+                                  : quotedList(held.titles, m_context.t("and", "ve"));
+    try {
+        // The file as the session left it takes the change as any save would.
+        store->saveVault(*held.document, key, url, false);
+        return std::nullopt;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (isCryptoCase(error, VaultCryptoError::Case::sessionKeyZeroized)) {
+            return std::nullopt; // a rotation took the document in under its new key
+        }
+        if (!isChangedOnDisk(error)) {
+            return lostChangeNotice(named, m_context.describe(error));
+        }
+    }
+    try {
+        // Carried onto the file as another program left it, under the key it still opens with.
+        const VaultFileMerge::Outcome merged = VaultFileMerge::mergeOntoFile(
+            *store, url, *held.document, held.changes, sessionKey, std::nullopt, held.copySuffix);
+        return mergeReport(merged.merged.report);
+    } catch (...) {
+        // Not under the session's key, or changed again: the copy below.
+    }
+    try {
+        const Path copy = saveHeldCopy(*store, *held.document, key, url, held.copySuffix);
+        const std::string name = VornVisibleText::line(copy.filename().string());
+        const std::string vault = VornVisibleText::line(url.filename().string());
+        return m_context.t("When the vault was locked, " + vault +
+                               " had been changed by another program, so your unsaved change was kept as " + name +
+                               ".",
+                           "Kasa kilitlenirken " + vault +
+                               " başka bir program tarafından değiştirilmişti; kaydedilmemiş değişikliğiniz " + name +
+                               " olarak saklandı.");
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (isCryptoCase(error, VaultCryptoError::Case::authenticationFailed)) {
+            return lostChangeNotice(named,
+                                    m_context.t("its master password had been changed by another program and no "
+                                                "new password was given, and nothing is ever written under the old one",
+                                                "ana parolası başka bir program tarafından değiştirilmişti ve yeni "
+                                                "parola verilmedi; eski parolayla hiçbir şey yazılmaz"));
+        }
+        return lostChangeNotice(named, m_context.describe(error));
+    }
+}
+
+std::string KeloStudioSession::lostChangeNotice(const std::string& named, const std::string& why) const
+{
+    if (named.empty()) {
+        return m_context.t("Your unsaved change was not saved when the vault was locked: " + why + ".",
+                           "Kasa kilitlenirken kaydedilmemiş değişikliğiniz kaydedilemedi: " + why + ".");
+    }
+    return m_context.t("Your changes to " + named + " were not saved when the vault was locked: " + why + ".",
+                       "Kasa kilitlenirken " + named + " öğelerindeki değişiklikleriniz kaydedilemedi: " + why + ".");
+}
+
+void KeloStudioSession::keepNoticeForNextUnlock(std::optional<std::string> notice)
+{
+    if (notice) {
+        m_noticeForNextUnlock = std::move(notice);
+    }
+}
+
+void KeloStudioSession::showNoticeForNextUnlock()
+{
+    if (m_noticeForNextUnlock) {
+        m_context.showToast(std::exchange(m_noticeForNextUnlock, std::nullopt).value(), true);
+    }
+}
+
+// ---- The lock the user asked for.
+
+void KeloStudioSession::setLockNeedsAnswer(bool value)
+{
+    publish(m_lockNeedsAnswer, value, &KeloStudioSession::lockNeedsAnswerChanged);
+}
+
+void KeloStudioSession::requestLock(std::string reason)
+{
+    if (!m_hasUnsavedChange || !m_sessionKey) {
+        lockVault(std::move(reason));
+        return;
+    }
+    // Whether the change can be written under the file's current secret; asked off this thread (the file is
+    // read whole).
+    m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, url = m_vaultURL,
+                               generation = m_sessionGeneration, reason = std::move(reason)]() {
+        const bool writable = !store->vaultExists(url) || store->isSealedUnder(url, *key);
+        m_context.postToSelf([this, writable, generation, reason]() {
+            if (generation != m_sessionGeneration) {
+                return;
+            }
+            if (writable || !m_hasUnsavedChange) {
+                lockVault(reason);
+            } else {
+                setLockNeedsAnswer(true);
+            }
+        });
+    });
+}
+
+void KeloStudioSession::lockDiscardingChange()
+{
+    setLockNeedsAnswer(false);
+    // The user's own answer: the change goes with the session.
+    setHasUnsavedChange(false);
+    lockVault(std::string("locked by the user, unsaved change discarded"));
+}
+
+void KeloStudioSession::cancelLockRequest()
+{
+    setLockNeedsAnswer(false);
+}

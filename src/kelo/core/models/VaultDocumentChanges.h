@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultItem.h"
+#include "vornkit/core/VornUUID.h"
+
+// What a session changed in its document since the vault file was last read or written (the base): for each item
+// it touched, the item as it was at the base (none when the session added it), and the folder list as it was at
+// the base when the session changed it. Recorded lazily, before the first change of each item after the base, so
+// an edit costs one lookup and at most one copy of one item. The base items hold secrets: they are wiped when
+// cleared, replaced or destroyed. What the merge with a file changed elsewhere reads (VaultDocumentMerge).
+class VaultDocumentChanges {
+public:
+    // One touched item: its id and, unless the session added it, the item as it was at the base.
+    struct TouchedItem {
+        VornUUID id;
+        std::optional<VaultItem> base;
+    };
+
+    VaultDocumentChanges() = default;
+    VaultDocumentChanges(const VaultDocumentChanges&) = default;
+    VaultDocumentChanges(VaultDocumentChanges&& other) noexcept;
+    VaultDocumentChanges& operator=(const VaultDocumentChanges& other);
+    VaultDocumentChanges& operator=(VaultDocumentChanges&& other) noexcept;
+    ~VaultDocumentChanges() { clear(); }
+
+    // Records the item with this id as it is before its first change since the base; `before` null: it is not in
+    // the document yet (an addition). A later call for an id already recorded keeps the first record.
+    void recordItem(const VornUUID& id, const VaultItem* before);
+    // Records the folder list as it is before its first change since the base; later calls keep the first.
+    void recordFolders(const std::vector<std::string>& before);
+    // Takes in what `earlier` recorded, which came before everything recorded here: where both touched an item
+    // (or the folders), the earlier base is the older one and wins.
+    void absorbEarlier(VaultDocumentChanges earlier);
+    // Forgets everything, wiping the base items: the document as it is now becomes the base.
+    void clear() noexcept;
+
+    [[nodiscard]] bool isEmpty() const noexcept { return m_items.empty() && !m_baseFolders; }
+    [[nodiscard]] bool holds(const VornUUID& id) const { return m_positions.contains(id); }
+    // The item as it was at the base, or null when the session added it or never touched it.
+    [[nodiscard]] const VaultItem* baseItem(const VornUUID& id) const;
+    // Every touched item, in the order first touched.
+    [[nodiscard]] const std::vector<TouchedItem>& items() const noexcept { return m_items; }
+    // The folder list at the base, when the session changed the folders.
+    [[nodiscard]] const std::optional<std::vector<std::string>>& baseFolders() const noexcept { return m_baseFolders; }
+    // The titles of the touched items as `document` holds them (the base's title for one it no longer holds), in
+    // the order first touched, one per item: what a change that could not be written names.
+    [[nodiscard]] std::vector<std::string> touchedTitles(const VaultDocument& document) const;
+
+private:
+    std::vector<TouchedItem> m_items;
+    std::unordered_map<VornUUID, std::size_t> m_positions;
+    std::optional<std::vector<std::string>> m_baseFolders;
+};

@@ -1,0 +1,85 @@
+#include "kelo/core/services/KeloUnsavedDraftNotes.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "vornkit/files/VornPrivateFile.h"
+
+namespace KeloUnsavedDraftNotes {
+
+std::vector<Note> parse(std::string_view text)
+{
+    std::vector<Note> notes;
+    if (text.size() > maximumBytes) {
+        return notes;
+    }
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+        if (second == std::string_view::npos) {
+            continue;
+        }
+        const std::optional<VornUUID> id = VornUUID::parse(line.substr(0, first));
+        const std::optional<VaultItemKind> kind = VaultItemKinds::fromRaw(line.substr(first + 1, second - first - 1));
+        const std::string_view vault = line.substr(second + 1);
+        if (!id || !kind || vault.empty() || vault.front() != '/' || vault.find('\0') != std::string_view::npos) {
+            continue;
+        }
+        notes.push_back(Note{std::filesystem::path(std::string(vault)), *id, *kind});
+    }
+    if (notes.size() > maximumNotes) {
+        notes.erase(notes.begin(), notes.end() - static_cast<std::ptrdiff_t>(maximumNotes));
+    }
+    return notes;
+}
+
+std::string format(const std::vector<Note>& notes)
+{
+    std::string text;
+    const std::size_t skip = notes.size() > maximumNotes ? notes.size() - maximumNotes : 0;
+    for (std::size_t i = skip; i < notes.size(); ++i) {
+        const std::string vault = notes[i].vault.string();
+        if (vault.empty() || vault.front() != '/' || vault.find_first_of(std::string_view("\n\0", 2)) != std::string::npos) {
+            continue;
+        }
+        text += notes[i].id.string();
+        text += '\t';
+        text += rawValue(notes[i].kind);
+        text += '\t';
+        text += vault;
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<Note> read(const std::filesystem::path& folder)
+{
+    try {
+        const auto bytes =
+            VornPrivateFile::readRegularFile(folder / fileName, maximumBytes, VornPrivateFile::Links::refuse);
+        if (!bytes) {
+            return {};
+        }
+        return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void write(const std::filesystem::path& folder, const std::vector<Note>& notes)
+{
+    const std::filesystem::path target = folder / fileName;
+    if (notes.empty()) {
+        if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+            throw VornPrivateFile::FileError(target, "remove", errno);
+        }
+        return;
+    }
+    VornPrivateFile::ensurePrivateDirectory(folder);
+    VornPrivateFile::atomicWrite(target, std::string_view(format(notes)));
+}
+
+} // namespace KeloUnsavedDraftNotes
