@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
+#include "kelo/app/views/kit/ClipboardShieldBannerOverlay.h"
 #include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/kit/KeloEnvironmentChip.h"
@@ -18,6 +19,7 @@
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
+#include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
