@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
