@@ -66,22 +66,18 @@ std::shared_ptr<T> unownedShared(T& object)
 //   window's 4 MB backing store, on the first resize), after which every list and buffer of a session comes from
 //   the heap and is kept there. Fixed thresholds keep large blocks in mappings of their own, returned whole when
 //   freed, and let the heap give back its free top.
-// - Fill: every block is overwritten as it is freed. Qt copies each text it shows, lays out, edits or undoes, and
-//   frees those copies without wiping them, where the program cannot reach them; with the fill, no such copy of a
-//   secret outlives its block, so a lock leaves none. glibc skips the fill for the blocks its per-thread cache
-//   keeps (up to 1 KiB, where most copies of a password fall): the program starts with that cache off
-//   (VornKeloMain), and this is the delegate every start of it builds. Under AddressSanitizer, whose allocator
-//   replaces glibc's, this call does nothing; the test programs set the sanitizer's own fill instead.
+// Qt copies each text it shows, lays out, edits or undoes, and frees those copies without wiping them, where the
+// program cannot reach them: the program overwrites every block as it is freed instead (VornFreedBlockWipe.cpp,
+// linked into it), so no such copy of a secret outlives its block and a lock leaves none. Under AddressSanitizer,
+// whose allocator replaces glibc's, these calls do nothing; the test programs set the sanitizer's own fill.
 void tuneAllocator()
 {
     constexpr int arenas = 32;
     constexpr int ownMappingFrom = 128 * 1024;
     constexpr int trimFreeTopAbove = 128 * 1024;
-    constexpr int freedFill = 0xA5;
     (void)::mallopt(M_ARENA_MAX, arenas);
     (void)::mallopt(M_MMAP_THRESHOLD, ownMappingFrom);
     (void)::mallopt(M_TRIM_THRESHOLD, trimFreeTopAbove);
-    (void)::mallopt(M_PERTURB, freedFill);
 }
 
 } // namespace

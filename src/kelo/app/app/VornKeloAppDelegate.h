@@ -38,8 +38,9 @@ struct VornKeloAppEnvironment {
     std::shared_ptr<KeloSettingsStore> settingsStore;
     KeloStudioPorts studioPorts;
     KeloStudioToolPorts toolPorts;
-    // Empty: the X11 hot keys of the session.
-    std::unique_ptr<VornGlobalHotkeyManager> hotkeyManager;
+    // Empty: the X11 hot keys of the session. Shared, so that a file that only names the manager can still make
+    // and drop an environment.
+    std::shared_ptr<VornGlobalHotkeyManager> hotkeyManager;
     // Empty: logind and the screen savers over D-Bus.
     std::unique_ptr<KeloSystemEvents> systemEvents;
     // The suite's announcements. Empty: session-bus signals.
@@ -117,7 +118,7 @@ private:
     std::unique_ptr<KeloStudioWindowController> m_studioWindow;
     std::unique_ptr<QuickSearchHUDController> m_quickSearch;
     std::unique_ptr<MenuBarKeloController> m_menuBar;
-    std::unique_ptr<VornGlobalHotkeyManager> m_hotkeyManager;
+    std::shared_ptr<VornGlobalHotkeyManager> m_hotkeyManager;
     std::unique_ptr<KeloSystemEvents> m_systemEvents;
     std::unique_ptr<VornTimerPort> m_busTimers;
     std::unique_ptr<VornSuiteCommandBus::Listener> m_suiteCommandListener;

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <QApplication>
@@ -129,44 +128,6 @@ bool platformShowsWindows()
 {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-// glibc hands a freed block of up to 1 KiB to a per-thread cache without the fill the delegate asks for (see
-// tuneAllocator), and most copies of a password are that small. The cache can be turned off only before a program
-// starts, so the program starts itself once more with it off, before it has read anything. Children it starts
-// later (ssh-keygen, the user's commands) get the user's own settings back. False when the new start failed.
-bool restartWithoutAllocatorCache(char** argv)
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // A sanitizer's allocator replaces glibc's and has no such cache.
-    (void)argv;
-    return true;
-#else
-    constexpr const char* tunablesName = "GLIBC_TUNABLES";
-    constexpr const char* restartedName = "VORNKELO_ALLOCATOR_RESTART";
-    constexpr std::string_view noCache = "glibc.malloc.tcache_count=0";
-    const char* found = std::getenv(tunablesName);
-    const std::string tunables = found != nullptr ? std::string(found) : std::string();
-    if (const char* restarted = std::getenv(restartedName)) {
-        // "1": the user's own tunables, with ours added at the end; "0": none of theirs.
-        if (std::string_view(restarted) == "1" && tunables.size() > noCache.size())
-            ::setenv(tunablesName, tunables.substr(0, tunables.size() - noCache.size() - 1).c_str(), 1);
-        else
-            ::unsetenv(tunablesName);
-        ::unsetenv(restartedName);
-        return true;
-    }
-    ::setenv(restartedName, tunables.empty() ? "0" : "1", 1);
-    ::setenv(tunablesName, (tunables.empty() ? std::string(noCache) : tunables + ":" + std::string(noCache)).c_str(), 1);
-    ::execv("/proc/self/exe", argv);
-    // Still the first start: it goes on with the cache, as the user's environment had it.
-    if (found != nullptr)
-        ::setenv(tunablesName, tunables.c_str(), 1);
-    else
-        ::unsetenv(tunablesName);
-    ::unsetenv(restartedName);
-    return false;
-#endif
 }
 
 // Qt aborts with a core dump when none of its platforms can reach a display; this says what is wrong instead, and
@@ -323,7 +284,6 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
 
 int main(int argc, char** argv)
 {
-    const bool freedBlocksFilled = restartWithoutAllocatorCache(argv);
     // Before any secret is read: a crash of an unlocked studio leaves no core file, and no other process may read
     // this one's memory.
     const bool hardened = VornProcessHardening::forbidCoreDumpsAndTracing();
@@ -337,12 +297,6 @@ int main(int argc, char** argv)
         VornAppLogger::shared("VornKelo")->warn(
             "The system refused to forbid core dumps and tracing: a crash may leave a core file, and other "
             "processes of this user may read this one's memory",
-            "security");
-    }
-    if (!freedBlocksFilled) {
-        VornAppLogger::shared("VornKelo")->warn(
-            "The program could not start itself with the allocator's cache off: small freed blocks keep what they "
-            "held, and a lock may leave copies of secrets in memory",
             "security");
     }
     QApplication application(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QList>
 #include <QTextBoundaryFinder>
 
 #include "vornkit/utilities/VornVisibleText.h"

@@ -44,8 +44,9 @@
 #include "vornkit/core/VornRandomSource.h"
 #include "vornkit/core/VornSystemClock.h"
 
-// The program fills every block it frees (glibc's free fill, set by the delegate); under AddressSanitizer, whose
-// allocator takes glibc's place, its own fill does the same, so this program checks the behaviour the program has.
+// The program overwrites every block it frees (the freed-block wipe, which this test program links too where glibc's
+// allocator is used); under AddressSanitizer, whose allocator takes glibc's place, its own fill does the same, so
+// this program checks the behaviour the program has.
 extern "C" const char* __asan_default_options()
 {
     return "free_fill_byte=0:max_free_fill_size=2147483647";

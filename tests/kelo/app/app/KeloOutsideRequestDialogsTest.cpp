@@ -1,6 +1,7 @@
 #include "kelo/app/app/KeloOutsideRequestDialogs.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "VornQtTestSupport.h"

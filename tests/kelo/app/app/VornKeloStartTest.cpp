@@ -1,5 +1,15 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,9 +17,21 @@
 #include "VornTestEnvironment.h"
 #include "vornkit/process/VornProcessRunner.h"
 
+extern char** environ;
+
 namespace {
 
 class VornKeloStartTest : public VornTempHomeTest {};
+
+// Set by the test itself.
+constexpr std::string_view replacedNames[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "GLIBC_TUNABLES=",
+                                              "DBUS_SESSION_BUS_ADDRESS="};
+
+std::string readProcFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST_F(VornKeloStartTest, WithoutADisplaySaysSoInOneLineAndExitsWithOne)
 {
@@ -120,6 +142,56 @@ TEST_F(VornKeloStartTest, QtsOwnOptionsAreProbedToo)
         }
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     }
+}
+
+// `ps`, `top`, system monitors and `pgrep -x VornKelo` find the running program by its name: it does not start
+// itself again under another. (What it was given it cannot show from outside: it forbids reading its memory and
+// environment as soon as it starts; it changes neither.)
+TEST_F(VornKeloStartTest, RunsUnderItsOwnName)
+{
+    std::vector<std::string> given;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const auto replaced = [&](std::string_view name) { return text.starts_with(name); };
+        if (!std::any_of(std::begin(replacedNames), std::end(replacedNames), replaced))
+            given.emplace_back(text);
+    }
+    given.emplace_back("QT_QPA_PLATFORM=offscreen");
+    // No session bus: the program runs on its own, without one to claim its name on.
+    given.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root() / "no-bus").string());
+    given.emplace_back("GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072");
+    std::vector<char*> pointers;
+    for (std::string& entry : given)
+        pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+
+    std::string program = VornTestFiles::buildPath("VornKelo").string();
+    char* arguments[] = {program.data(), nullptr};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execve(program.c_str(), arguments, pointers.data());
+        ::_exit(127);
+    }
+    // Running: Qt's helper threads have started, long after a start of its own would have been.
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code error;
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline &&
+           std::distance(std::filesystem::directory_iterator(process / "task", error),
+                         std::filesystem::directory_iterator()) < 2) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string name = readProcFile(process / "comm");
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_FALSE(ended) << "the program ended with status " << status;
+    EXPECT_EQ(name, "VornKelo\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 #include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/language/VornLanguage.h"

@@ -4,6 +4,7 @@
 
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

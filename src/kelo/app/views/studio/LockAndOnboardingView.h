@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
+
 class IsolatedPasswordStrengthPreview;
 class KeloElidedLabel;
 class KeloGlassFieldRow;
@@ -21,7 +23,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
-class RecoveryKeyUnlockSheet;
 class VornLanguageMenuButton;
 
 // The studio window's content while no vault is open: a top bar (brand, version, language, vault switcher), a

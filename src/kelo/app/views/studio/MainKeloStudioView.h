@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMessageBox>
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 

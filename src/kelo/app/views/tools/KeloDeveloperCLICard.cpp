@@ -7,6 +7,7 @@
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/tools/KeloSettingsUIState.h"
+#include "kelo/app/views/tools/KeloToolsLook.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 

@@ -18,6 +18,7 @@
 #include "kelo/app/views/browse/VaultItemDetailHeaderCard.h"
 #include "kelo/app/views/browse/VaultItemRowView.h"
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
+#include "kelo/app/views/kit/ClipboardShieldBannerOverlay.h"
 #include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "kelo/app/views/studio/KeloSidebarView.h"
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"

@@ -10,6 +10,7 @@
 #include "VornWipeRecorder.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
+#include "kelo/app/views/kit/ClipboardShieldBannerOverlay.h"
 #include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/kit/KeloEnvironmentChip.h"
@@ -20,6 +21,7 @@
 #include "kelo/app/app/KeloStudioWindowController.h"
 #include <QMainWindow>
 #include "kelo/app/views/studio/MainKeloStudioView.h"
+#include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"

@@ -13,6 +13,7 @@
 #include "kelo/app/views/tools/KeloDeveloperCLICard.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
 #include "kelo/app/views/tools/KeloSettingsView.h"
+#include "kelo/app/views/tools/KeloToolsLookSegmented.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
 #include "vornkit/desktop/version/VornVersionAndLogsView.h"
 #include "vornkit/logging/VornLogRevealer.h"
