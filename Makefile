@@ -28,7 +28,7 @@ FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for; `make fuzz FUZZ_SECONDS=600` for a long run.
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build build-test tsan bench fuzz clean deps install uninstall
+.PHONY: run test build build-test non-unity tsan bench fuzz clean deps install uninstall
 
 deps:
 	@bash scripts/install-deps
@@ -57,6 +57,12 @@ build-test: deps
 
 test: build-test
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Every file of a unity group compiled on its own, to the syntax only, in the sanitizer build's folder: the check
+# that -DVORNKELO_UNITY=OFF keeps building.
+non-unity: build-test
+	@cmake -S . -B $(TEST_DIR) -DVORNKELO_CHECK_NON_UNITY=ON >/dev/null
+	@cd $(TEST_DIR) && ctest --output-on-failure -R '^build_non_unity$$'
 
 # Data races AddressSanitizer cannot see (a worker reading what the main thread writes). Kept out of `make test`: its
 # cold build (about 120 steps, none shared with the sanitizer build's cache) and its slower runs would take the CI's
