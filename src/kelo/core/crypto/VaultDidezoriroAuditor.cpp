@@ -227,10 +227,18 @@ struct ItemMemo {
     std::uint64_t lastSeen = 0;
     std::size_t copiesThisAudit = 0; // further items that carry the same id in the audit of `lastSeen`
 
+    // Only the fields the item's kind is audited on are kept and compared; a trashed item is audited on none.
     [[nodiscard]] bool matches(const VaultItem& item) const
     {
-        return known && kind == item.kind && trashed == item.isTrashed() && password == item.password &&
-               url == item.url && totpURI == item.totpURI && cardExpiry == cardExpiryOf(item);
+        if (!known || kind != item.kind || trashed != item.isTrashed()) {
+            return false;
+        }
+        if (trashed) {
+            return true;
+        }
+        return (!isPasswordBearing(kind) || password == item.password) &&
+               (kind != VaultItemKind::login || (url == item.url && totpURI == item.totpURI)) &&
+               cardExpiry == cardExpiryOf(item);
     }
 
     void take(const VaultItem& item)
@@ -239,9 +247,16 @@ struct ItemMemo {
         known = true;
         kind = item.kind;
         trashed = item.isTrashed();
-        password = item.password;
-        url = item.url;
-        totpURI = item.totpURI;
+        if (trashed) {
+            return;
+        }
+        if (isPasswordBearing(kind)) {
+            password = item.password;
+        }
+        if (kind == VaultItemKind::login) {
+            url = item.url;
+            totpURI = item.totpURI;
+        }
         cardExpiry = cardExpiryOf(item);
     }
 
