@@ -131,13 +131,169 @@ private:
     VornNameOrder m_order;
 };
 
+// A password's rating when it makes the password weak, and nothing otherwise: a vault of strong passwords keeps a
+// pointer per password for the session, not each rating's texts in two languages.
+using WeakRating = std::unique_ptr<const PasswordStrengthResult>;
+
+WeakRating rateIfWeak(const std::string& password)
+{
+    PasswordStrengthResult result = PasswordStrengthAnalyzer::analyze(password);
+    if (result.score > weakScoreLimit) {
+        return nullptr;
+    }
+    return std::make_unique<const PasswordStrengthResult>(std::move(result));
+}
+
+// One password of the audited items: its rating, and how many remembered active items hold it (two or more make
+// a reused group).
+struct PasswordMemo {
+    WeakRating rating;
+    std::size_t holders = 0;
+};
+
+// The keys are passwords: each is overwritten before its node is freed.
+class PasswordMemos {
+public:
+    PasswordMemos() = default;
+    PasswordMemos(const PasswordMemos&) = delete;
+    PasswordMemos& operator=(const PasswordMemos&) = delete;
+    ~PasswordMemos() { clear(); }
+
+    using Entry = std::pair<const std::string, PasswordMemo>;
+
+    Entry* acquire(const std::string& password)
+    {
+        auto [found, isNew] = m_memos.try_emplace(password);
+        if (isNew) {
+            found->second.rating = rateIfWeak(password);
+        }
+        ++found->second.holders;
+        return &*found;
+    }
+
+    void release(Entry*& entry) noexcept
+    {
+        if (entry != nullptr && --entry->second.holders == 0) {
+            const auto found = m_memos.find(entry->first);
+            vornSecureWipe(const_cast<std::string&>(found->first)); // the node goes at once
+            m_memos.erase(found);
+        }
+        entry = nullptr;
+    }
+
+    void clear() noexcept
+    {
+        for (auto& entry : m_memos) {
+            vornSecureWipe(const_cast<std::string&>(entry.first));
+        }
+        m_memos.clear();
+    }
+
+    [[nodiscard]] std::size_t size() const noexcept { return m_memos.size(); }
+
+private:
+    std::unordered_map<std::string, PasswordMemo> m_memos;
+};
+
+const std::string& cardExpiryOf(const VaultItem& item)
+{
+    static const std::string none;
+    return item.kind == VaultItemKind::paymentCard ? item.card->expiry : none;
+}
+
+// One item as the last audit read it: every field its findings depend on apart from the title and the password's
+// age, which are read from the item each time, and what the audit made of them. The texts are wiped when they
+// change and when the memo goes.
+struct ItemMemo {
+    ItemMemo() = default;
+    ItemMemo(const ItemMemo&) = delete;
+    ItemMemo& operator=(const ItemMemo&) = delete;
+    ~ItemMemo() { wipeTexts(); }
+
+    bool known = false;
+    bool isFirstCopy = false; // remembered under its id's first key
+    VornUUID id;
+    VaultItemKind kind = VaultItemKind::login;
+    bool trashed = false;
+    std::string password;
+    std::string url;
+    std::string totpURI;
+    std::string cardExpiry;
+
+    PasswordMemos::Entry* rated = nullptr; // the item's password when it takes the password tests
+    bool lacks2FA = false;
+    std::optional<TimePoint> expiry;
+
+    std::uint64_t lastSeen = 0;
+    std::size_t copiesThisAudit = 0; // further items that carry the same id in the audit of `lastSeen`
+
+    // Only the fields the item's kind is audited on are kept and compared; a trashed item is audited on none.
+    [[nodiscard]] bool matches(const VaultItem& item) const
+    {
+        if (!known || kind != item.kind || trashed != item.isTrashed()) {
+            return false;
+        }
+        if (trashed) {
+            return true;
+        }
+        return (!isPasswordBearing(kind) || password == item.password) &&
+               (kind != VaultItemKind::login || (url == item.url && totpURI == item.totpURI)) &&
+               cardExpiry == cardExpiryOf(item);
+    }
+
+    void take(const VaultItem& item)
+    {
+        wipeTexts();
+        known = true;
+        kind = item.kind;
+        trashed = item.isTrashed();
+        if (trashed) {
+            return;
+        }
+        if (isPasswordBearing(kind)) {
+            password = item.password;
+        }
+        if (kind == VaultItemKind::login) {
+            url = item.url;
+            totpURI = item.totpURI;
+        }
+        cardExpiry = cardExpiryOf(item);
+    }
+
+    void wipeTexts() noexcept
+    {
+        vornSecureWipe(password);
+        vornSecureWipe(url);
+        vornSecureWipe(totpURI);
+        vornSecureWipe(cardExpiry);
+    }
+};
+
+// Items are remembered by id; a document that repeats an id has its later copies remembered under 1, 2, ...
+struct ItemKey {
+    VornUUID id;
+    std::size_t copy = 0;
+    bool operator==(const ItemKey&) const = default;
+};
+
+struct ItemKeyHash {
+    std::size_t operator()(const ItemKey& key) const noexcept
+    {
+        return std::hash<VornUUID>{}(key.id) ^ (key.copy * 0x9e3779b97f4a7c15ULL);
+    }
+};
+
 // Items sharing one password, in order of their first member. Each group's id is cut from an HMAC of the password
 // under a random key drawn for the audit: neither the key nor the password leaves the audit.
 class ReuseTable {
 public:
-    void add(const VaultItem& item)
+    // `password` is the item's remembered password, already counted with every active item that holds it.
+    void add(const VaultItem& item, const PasswordMemos::Entry& password)
     {
-        const auto [entry, isNew] = m_index.try_emplace(std::string_view(item.password), m_groups.size());
+        if (password.second.holders < reusedMinimumItems) {
+            return;
+        }
+        const auto [entry, isNew] = m_index.try_emplace(&password, m_groups.size());
         if (isNew) {
             m_groups.emplace_back();
         }
@@ -151,9 +307,6 @@ public:
         random.fill(key.mutableBytes());
         std::vector<ReusedPasswordGroup> result;
         for (const std::vector<const VaultItem*>& members : m_groups) {
-            if (members.size() < reusedMinimumItems) {
-                continue;
-            }
             const std::string& password = members.front()->password;
             const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(password.data()),
                                                       password.size());
@@ -170,71 +323,9 @@ public:
     }
 
 private:
-    std::unordered_map<std::string_view, std::size_t> m_index;
+    std::unordered_map<const PasswordMemos::Entry*, std::size_t> m_index;
     std::vector<std::vector<const VaultItem*>> m_groups;
 };
-
-// A value worked out from one text, and the audit that last needed it.
-template <typename T>
-struct Memo {
-    T value;
-    std::uint64_t lastUse = 0;
-};
-
-template <typename T, typename Make>
-const T& remember(std::unordered_map<std::string, Memo<T>>& memos, const std::string& key, std::uint64_t audit,
-                  const Make& make)
-{
-    auto found = memos.find(key);
-    if (found == memos.end()) {
-        found = memos.emplace(key, Memo<T>{make(), audit}).first;
-    }
-    found->second.lastUse = audit;
-    return found->second.value;
-}
-
-// The keys are passwords, URLs and card expiries: each is overwritten before its node is freed. The node goes
-// at once, so its hash no longer matters.
-template <typename T>
-void wipeKey(const std::pair<const std::string, Memo<T>>& entry) noexcept
-{
-    vornSecureWipe(const_cast<std::string&>(entry.first));
-}
-
-// Forgets what no item of the last audit needed.
-template <typename T>
-void forgetUnused(std::unordered_map<std::string, Memo<T>>& memos, std::uint64_t audit)
-{
-    std::erase_if(memos, [audit](const auto& entry) {
-        if (entry.second.lastUse == audit) {
-            return false;
-        }
-        wipeKey(entry);
-        return true;
-    });
-}
-
-template <typename T>
-void forgetAll(std::unordered_map<std::string, Memo<T>>& memos) noexcept
-{
-    for (const auto& entry : memos) {
-        wipeKey(entry);
-    }
-    memos.clear();
-}
-
-// A password's rating when it makes the password weak, and nothing otherwise: a vault of strong passwords keeps a
-// pointer per password for the session, not each rating's texts in two languages.
-using WeakRating = std::unique_ptr<const PasswordStrengthResult>;
-
-WeakRating rateIfWeak(const std::string& password)
-{
-    PasswordStrengthResult result = PasswordStrengthAnalyzer::analyze(password);
-    if (result.score > weakScoreLimit) {
-        return nullptr;
-    }
-    return std::make_unique<const PasswordStrengthResult>(std::move(result));
-}
 
 } // namespace
 
@@ -257,15 +348,91 @@ std::optional<TimePoint> parseCardExpiryEndOfMonth(std::string_view expiry, std:
 struct Session::Remembered {
     std::uint64_t audits = 0;
     std::unique_ptr<icu::TimeZone> zone;
-    std::unordered_map<std::string, Memo<WeakRating>> strengths; // by password
-    std::unordered_map<std::string, Memo<bool>> missing2FA;                  // by URL
-    std::unordered_map<std::string, Memo<std::optional<TimePoint>>> expiries; // by card expiry text
+    // Declared first so it goes last: item memos point into it.
+    PasswordMemos passwords;
+    std::unordered_map<ItemKey, ItemMemo, ItemKeyHash> items;
 
-    ~Remembered()
+    ~Remembered() { forgetItems(); }
+
+    // The memos in the order of the last whole audit's items: a save rarely moves items, so the memo at an item's
+    // place is nearly always its own and no lookup is needed.
+    std::vector<ItemMemo*> lastOrder;
+
+    // The memo of the next item with `id` in this audit, the `index`-th item of the document.
+    ItemMemo& memoFor(const VornUUID& id, std::size_t index, std::uint64_t audit)
     {
-        forgetAll(strengths);
-        forgetAll(missing2FA);
-        forgetAll(expiries);
+        if (index < lastOrder.size()) {
+            ItemMemo& atPlace = *lastOrder[index];
+            if (atPlace.isFirstCopy && atPlace.lastSeen != audit && atPlace.id == id) {
+                atPlace.lastSeen = audit;
+                atPlace.copiesThisAudit = 0;
+                return atPlace;
+            }
+        }
+        ItemMemo& first = items[ItemKey{id, 0}];
+        first.isFirstCopy = true;
+        first.id = id;
+        if (first.lastSeen != audit) {
+            first.lastSeen = audit;
+            first.copiesThisAudit = 0;
+            return first;
+        }
+        ItemMemo& copy = items[ItemKey{id, ++first.copiesThisAudit}];
+        copy.id = id;
+        copy.lastSeen = audit;
+        return copy;
+    }
+
+    // Works out again what `item` decides, unless it holds what the memo read last time.
+    void refresh(ItemMemo& memo, const VaultItem& item, bool zoneChanged)
+    {
+        if (memo.matches(item)) {
+            if (zoneChanged && memo.kind == VaultItemKind::paymentCard && !memo.trashed) {
+                memo.expiry = endOfMonth(memo.cardExpiry, *zone);
+            }
+            return;
+        }
+        passwords.release(memo.rated);
+        memo.take(item);
+        memo.lacks2FA = false;
+        memo.expiry.reset();
+        if (memo.trashed) {
+            return;
+        }
+        // Rated and grouped exactly as stored: a trailing space makes a different password.
+        if (isPasswordBearing(item.kind) && !VornUnicodeText::isBlank(item.password)) {
+            memo.rated = passwords.acquire(item.password);
+        }
+        if (item.kind == VaultItemKind::login && !item.hasTOTP()) {
+            const std::optional<std::string> domain = item.normalizedDomain();
+            memo.lacks2FA = domain && supports2FA(*domain);
+        }
+        if (item.kind == VaultItemKind::paymentCard) {
+            memo.expiry = endOfMonth(memo.cardExpiry, *zone);
+        }
+    }
+
+    // Forgets the items no longer in the document: `seen` memos were used by this audit.
+    void forgetUnseen(std::uint64_t audit, std::size_t seen)
+    {
+        if (items.size() == seen) {
+            return;
+        }
+        for (auto entry = items.begin(); entry != items.end();) {
+            if (entry->second.lastSeen == audit) {
+                ++entry;
+                continue;
+            }
+            passwords.release(entry->second.rated);
+            entry = items.erase(entry);
+        }
+    }
+
+    void forgetItems() noexcept
+    {
+        lastOrder.clear();
+        items.clear();
+        passwords.clear();
     }
 };
 
@@ -276,7 +443,7 @@ Session::~Session() = default;
 std::size_t Session::rememberedPasswordCount() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_remembered->strengths.size();
+    return m_remembered->passwords.size();
 }
 
 VaultDidezoriroReport Session::audit(const VaultDocument& document,
@@ -297,65 +464,60 @@ Session::auditUnlessCancelled(const VaultDocument& document, const std::vector<E
     const std::uint64_t thisAudit = ++memory.audits;
     // Read anew each time: the process's own zone may have changed since the last audit.
     std::unique_ptr<icu::TimeZone> zone = makeTimeZone(timeZoneID);
-    if (!memory.zone || *memory.zone != *zone) {
-        forgetAll(memory.expiries);
-    }
+    const bool zoneChanged = !memory.zone || *memory.zone != *zone;
     memory.zone = std::move(zone);
     using Seconds = std::chrono::duration<double>;
     const auto staleCutoff = now - Seconds(static_cast<double>(staleThresholdDays) * secondsPerDay);
+    const auto cardCutoff = now + cardWarningWindow;
     const TitleOrder titleOrder;
-    ReuseTable reuse;
 
     std::int64_t totalItems = 0;
     std::vector<WeakPasswordFinding> weak;
     std::vector<VaultItem> stale;
     std::vector<VaultItem> missing2FA;
     std::vector<ExpiringCardFinding> cards;
+    // Reuse is known once every item is counted: the password items wait here, in document order.
+    std::vector<std::pair<const VaultItem*, const PasswordMemos::Entry*>> passwordItems;
 
+    std::vector<ItemMemo*> order;
+    order.reserve(document.items.size());
+    memory.items.reserve(document.items.size());
     for (const VaultItem& item : document.items) {
         if (cancelled && cancelled()) {
-            // The copies made so far are wiped as they go; the memos keep only values of the last whole audit's
-            // items and are forgotten with the session.
+            // The copies made so far are wiped as they go. Each memo still holds what it read last, so the next
+            // audit redoes only what differs from it.
             return std::nullopt;
         }
-        if (item.isTrashed()) {
+        ItemMemo& memo = memory.memoFor(item.id, order.size(), thisAudit);
+        order.push_back(&memo);
+        memory.refresh(memo, item, zoneChanged);
+        if (memo.trashed) {
             continue;
         }
         ++totalItems;
-        if (isPasswordBearing(item.kind) && !VornUnicodeText::isBlank(item.password)) {
-            // Rated and grouped exactly as stored: a trailing space makes a different password.
-            const WeakRating& rating =
-                remember(memory.strengths, item.password, thisAudit, [&item] { return rateIfWeak(item.password); });
-            if (rating) {
-                weak.push_back({item, *rating});
+        if (memo.rated != nullptr) {
+            if (memo.rated->second.rating) {
+                weak.push_back({item, *memo.rated->second.rating});
             }
-            reuse.add(item);
+            passwordItems.emplace_back(&item, memo.rated);
             if (item.passwordChangedAt < staleCutoff) {
                 stale.push_back(item);
             }
         }
-        if (item.kind == VaultItemKind::login && !item.hasTOTP()) {
-            const bool lacks2FA = remember(memory.missing2FA, item.url, thisAudit, [&item] {
-                const std::optional<std::string> domain = item.normalizedDomain();
-                return domain && supports2FA(*domain);
-            });
-            if (lacks2FA) {
-                missing2FA.push_back(item);
-            }
+        if (memo.lacks2FA) {
+            missing2FA.push_back(item);
         }
-        if (item.kind == VaultItemKind::paymentCard) {
-            const std::optional<TimePoint>& expiry = remember(memory.expiries, item.card->expiry, thisAudit, [&] {
-                return endOfMonth(item.card->expiry, *memory.zone);
-            });
-            if (expiry && *expiry < now + cardWarningWindow) {
-                cards.push_back({item, *expiry < now, item.card->expiry});
-            }
+        if (memo.expiry && *memo.expiry < cardCutoff) {
+            cards.push_back({item, *memo.expiry < now, item.card->expiry});
         }
     }
-    forgetUnused(memory.strengths, thisAudit);
-    forgetUnused(memory.missing2FA, thisAudit);
-    forgetUnused(memory.expiries, thisAudit);
+    memory.forgetUnseen(thisAudit, order.size());
+    memory.lastOrder = std::move(order);
 
+    ReuseTable reuse;
+    for (const auto& [item, password] : passwordItems) {
+        reuse.add(*item, *password);
+    }
     std::vector<ReusedPasswordGroup> reused = reuse.groups(titleOrder, random);
     std::stable_sort(reused.begin(), reused.end(), [](const ReusedPasswordGroup& a, const ReusedPasswordGroup& b) {
         return a.items.size() > b.items.size();

@@ -71,10 +71,12 @@ inline constexpr std::array<std::string_view, 34> domainsSupporting2FA = {
                                           std::int64_t staleThresholdDays, std::string_view timeZoneID,
                                           VornRandomSource& random);
 
-// Audits of one vault again and again (after each save of an unlocked vault): what it worked out for a password,
-// a URL or a card expiry is kept while some item still has that value, so a later audit works out only what
-// changed. Each report is the one `audit` gives for the same arguments and random key. Holds passwords while it
-// lives: one per unlocked session. Audits from several threads run one at a time.
+// Audits of one vault again and again (after each save of an unlocked vault): for each item id it keeps the fields
+// that decide the item's findings and what it made of them, and for each password its rating and how many items
+// hold it, so a later audit works out only the items that changed and reads the rest from memory. Dates are
+// compared with the new `now` every time. Each report is the one `audit` gives for the same arguments and random
+// key. Holds passwords, URLs, TOTP setups and card expiries in memory wiped as they change and when it goes: one
+// per unlocked session. Audits from several threads run one at a time.
 class Session {
 public:
     Session();

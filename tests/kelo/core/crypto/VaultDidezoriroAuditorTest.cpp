@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -524,6 +525,92 @@ TEST_F(VaultDidezoriroAuditorTest, SessionReportsEqualWholeAuditsThroughEdits)
     EXPECT_EQ(session.rememberedPasswordCount(), inUse.size());
     items.clear();
     compare(now);
+    EXPECT_EQ(session.rememberedPasswordCount(), 0u);
+}
+
+// One session audits a vault through a run of edits, each applied on top of the last; after every step its report
+// must be the report of a fresh whole audit of the same document, field for field, with the same random key.
+TEST_F(VaultDidezoriroAuditorTest, SessionFollowsEveryKindOfEditAsAWholeAuditWould)
+{
+    struct State {
+        std::vector<VaultItem> items;
+        TimePoint at = now;
+        std::string zone = "UTC";
+    };
+    State state;
+    state.items = {
+        item(VaultItemKind::login, "Mail", "hunter22", "https://mail.example"),
+        item(VaultItemKind::login, "git", "hunter22", "https://github.com/login"),
+        item(VaultItemKind::database, "Orders DB", strong),
+        item(VaultItemKind::apiToken, "Token", alsoStrong),
+        item(VaultItemKind::login, "Old", score55, "https://www.gitlab.com"),
+        card("Visa", "05/27"),
+        card("Amex", "12/2031"),
+    };
+    state.items[4].passwordChangedAt = now - days(170);
+    const auto find = [&state](std::string_view title) -> VaultItem& {
+        return *std::find_if(state.items.begin(), state.items.end(),
+                             [title](const VaultItem& i) { return i.title == title; });
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> edits = {
+        {"first audit", [] {}},
+        {"a new weak login", [&] { state.items.push_back(item(VaultItemKind::login, "Added", "abc", "https://x.com")); }},
+        {"a password changed to a reused one", [&] { find("Token").password = "hunter22"; }},
+        {"a reused password changed away", [&] { find("Mail").password = "hunter23"; }},
+        {"weak to strong", [&] { find("Added").password = std::string(strong) + "!"; }},
+        {"strong to weak", [&] { find("Orders DB").password = score54; }},
+        {"weak to just above the limit", [&] { find("Orders DB").password = score55; }},
+        {"a group member trashed", [&] { find("git").deletedAt = state.at; }},
+        {"restored", [&] { find("git").deletedAt.reset(); }},
+        {"a group member deleted",
+         [&] { std::erase_if(state.items, [](const VaultItem& i) { return i.title == "Token"; }); }},
+        {"TOTP added", [&] { find("git").totpURI = "otpauth://totp/g?secret=JBSWY3DPEHPK3PXP"; }},
+        {"TOTP removed", [&] { find("git").totpURI = "  "; }},
+        {"URL moved to a listed host", [&] { find("Mail").url = "https://accounts.google.com"; }},
+        {"card expiry edited", [&] { find("Amex").card.edit().expiry = "04/27"; }},
+        {"card expiry made unreadable", [&] { find("Visa").card.edit().expiry = "13/27"; }},
+        {"title changed reorders the lists", [&] { find("git").title = "Zed"; }},
+        {"kind changed", [&] { find("Orders DB").kind = VaultItemKind::secureNote; }},
+        {"items moved", [&] { std::rotate(state.items.begin(), state.items.begin() + 2, state.items.end()); }},
+        {"an id repeated", [&] {
+             VaultItem twin = find("Mail");
+             twin.title = "Mail twin";
+             twin.password = "hunter22";
+             state.items.push_back(twin);
+         }},
+        {"the repeated id's first copy edited", [&] { find("Mail").password = "hunter22"; }},
+        {"time passes the stale threshold", [&] { state.at += days(11); }},
+        {"time enters a card's window", [&] { state.at = utc(2027, 3, 10); }},
+        {"time passes a card's end", [&] { state.at = utc(2027, 5, 1); }},
+        {"another time zone moves the card's month end", [&] {
+             state.at = utc(2027, 4, 30, 22);
+             state.zone = "Europe/Istanbul";
+         }},
+        {"back to UTC", [&] { state.zone = "UTC"; }},
+        {"everything trashed", [&] {
+             for (VaultItem& i : state.items) {
+                 i.deletedAt = state.at;
+             }
+         }},
+        {"everything restored", [&] {
+             for (VaultItem& i : state.items) {
+                 i.deletedAt.reset();
+             }
+         }},
+        {"all deleted", [&] { state.items.clear(); }},
+    };
+
+    Auditor::Session session;
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        const VaultDocument document = documentOf(state.items);
+        FakeRandomSource forSession({7, 1, 9});
+        FakeRandomSource forWhole({7, 1, 9});
+        const VaultDidezoriroReport kept = session.audit(document, envFiles(1), state.at, 180, state.zone, forSession);
+        const VaultDidezoriroReport whole = Auditor::audit(document, envFiles(1), state.at, 180, state.zone, forWhole);
+        EXPECT_EQ(kept, whole);
+    }
     EXPECT_EQ(session.rememberedPasswordCount(), 0u);
 }
 
