@@ -169,11 +169,8 @@ public:
         bool canKeepCopy = false;
     };
     [[nodiscard]] const std::optional<VaultConflict>& vaultConflict() const noexcept { return m_vaultConflict; }
-    // The session holds a change that is not on disk: a save was refused or failed, or the user left a refused
-    // save for later. The window says so while it holds.
-    [[nodiscard]] bool holdsUnsavedChange() const noexcept { return m_hasUnsavedChange; }
-    // Takes in the file as it is on disk and drops the change waiting in memory; when the file no longer opens with
-    // the session's key, locks so that the user unlocks with its current password.
+    // Takes in the file as it is on disk, a change held here merged onto it; when the file no longer opens with the
+    // session's key, locks so that the user unlocks with its current password (the lock writes or names the change).
     void reloadVaultFromDisk();
     // Writes the document as it is in memory to a new file beside the vault (never over an existing one), then
     // takes in the vault as it is on disk. Only while the file still opens with the session's key.

@@ -1077,8 +1077,13 @@ TEST_F(VaultLinkedFilesTest, ALinkLeadingNowhereOrInALoopIsAClearErrorAndChanges
          [&] { static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vaultTarget)); },
          [&] { static_cast<void>(rotation().rotateMasterPasswordAndRecoveryKey(m_vault, oldPassword, newPassword, false)); },
          m_keyslotTarget, ENOENT},
+        // Written under the target's own name, which the store remembers apart from the link's: the link's memory
+        // is let go, as a session's is when it ends, so the change starts from the file as it is.
         {"a new key, the keyslot's target is gone",
-         [&] { static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vaultTarget)); },
+         [&] {
+             static_cast<void>(m_store->saveVault(VaultTestDocuments::sample(), oldPassword, m_vaultTarget));
+             m_store->rememberStamp(m_vault, std::nullopt);
+         },
          [&] { static_cast<void>(rotation().regenerateRecoveryKey(m_vault, oldPassword)); }, m_keyslotTarget, ENOENT},
     };
     for (const Case& c : cases) {

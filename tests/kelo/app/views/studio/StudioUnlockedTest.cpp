@@ -215,15 +215,20 @@ TEST_F(StudioUnlockedTest, APasswordChangedElsewhereIsTypedInTheSheetAndTheChang
     }));
     flushSaves();
     EXPECT_TRUE(model->session().isUnlocked());
-    const std::filesystem::path copy = vault.parent_path() / "default (my version).vornvault";
-    EXPECT_EQ(titles(store->loadVault(copy, "new horse")), std::vector<std::string>{"Mine"});
-    EXPECT_ANY_THROW((void)store->loadVault(copy, "correct horse"));
+    // Merged into the vault itself, sealed only under the password the file takes now; no copy was needed.
+    const auto holds = [&](const std::string& title) {
+        const std::vector<std::string> names = titles(store->loadVault(vault, "new horse"));
+        return std::find(names.begin(), names.end(), title) != names.end();
+    };
+    EXPECT_FALSE(std::filesystem::exists(vault.parent_path() / "default (my version).vornvault"));
+    EXPECT_TRUE(holds("Mine"));
     EXPECT_ANY_THROW((void)store->loadVault(vault, "correct horse"));
 
     add("After");
     flushSaves();
     ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
-    EXPECT_EQ(titles(store->loadVault(vault, "new horse")), std::vector<std::string>{"After"});
+    EXPECT_TRUE(holds("Mine"));
+    EXPECT_TRUE(holds("After"));
 }
 
 TEST_F(StudioUnlockedTest, RotationFailsWithWrongPasswordThenRotatesAndClosesTheSheet)
