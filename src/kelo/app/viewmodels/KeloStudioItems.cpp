@@ -31,6 +31,19 @@ KeloStudioItems::KeloStudioItems(KeloStudioContext& context, QObject* parent)
 void KeloStudioItems::setDocument(VaultDocument document, std::optional<KeloItemIndex> index)
 {
     clearPendingChanges();
+    replaceDocument(std::move(document), std::move(index));
+}
+
+void KeloStudioItems::setDocument(VaultDocument document, VaultDocumentChanges unsaved)
+{
+    clearPendingChanges();
+    // In place before the change is announced, so whoever hears of it sees what is still to be written.
+    m_changesSinceLend = std::move(unsaved);
+    replaceDocument(std::move(document), std::nullopt);
+}
+
+void KeloStudioItems::replaceDocument(VaultDocument document, std::optional<KeloItemIndex> index)
+{
     ++m_documentRevision;
     // The derived lists may point into the old document until they are made again.
     m_replacedDocuments.push_back(std::move(m_document));
@@ -42,12 +55,6 @@ void KeloStudioItems::setDocument(VaultDocument document, std::optional<KeloItem
         m_itemIndex.rebuild(m_document->items);
     }
     emit documentChanged();
-}
-
-void KeloStudioItems::setDocument(VaultDocument document, VaultDocumentChanges unsaved)
-{
-    setDocument(std::move(document), std::nullopt);
-    m_changesSinceLend = std::move(unsaved);
 }
 
 // ---- Changes not yet on disk.

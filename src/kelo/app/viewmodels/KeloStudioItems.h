@@ -177,6 +177,9 @@ private:
     [[nodiscard]] const VaultItem* findItem(const VornUUID& id) const override;
     [[nodiscard]] VaultDocument makePlaceholderDocument() const override;
 
+    // Puts the document in place of the open one, with the index made for it if any; the pending changes are the
+    // caller's to set.
+    void replaceDocument(VaultDocument document, std::optional<KeloItemIndex> index);
     // The open document to change in place. Copied first only while a save or an audit still holds it: the
     // workers' release of their loans, not the pointer's use count (a relaxed read that orders nothing), tells
     // that their reads are over.

@@ -94,18 +94,20 @@ const VaultItem* VaultDocumentChanges::baseItem(const VornUUID& id) const
 
 std::vector<std::string> VaultDocumentChanges::touchedTitles(const VaultDocument& document) const
 {
-    std::vector<std::string> titles(m_items.size());
-    std::vector<bool> found(m_items.size(), false);
+    std::vector<const std::string*> held(m_items.size(), nullptr);
     for (const VaultItem& item : document.items) {
         const auto at = m_positions.find(item.id);
-        if (at != m_positions.end() && !found[at->second]) {
-            found[at->second] = true;
-            titles[at->second] = item.title;
+        if (at != m_positions.end() && held[at->second] == nullptr) {
+            held[at->second] = &item.title;
         }
     }
+    std::vector<std::string> titles;
+    titles.reserve(m_items.size());
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (!found[i] && m_items[i].base) {
-            titles[i] = m_items[i].base->title;
+        if (held[i] != nullptr) {
+            titles.push_back(*held[i]);
+        } else if (m_items[i].base) {
+            titles.push_back(m_items[i].base->title);
         }
     }
     return titles;

@@ -50,7 +50,8 @@ public:
     // The folder list at the base, when the session changed the folders.
     [[nodiscard]] const std::optional<std::vector<std::string>>& baseFolders() const noexcept { return m_baseFolders; }
     // The titles of the touched items as `document` holds them (the base's title for one it no longer holds), in
-    // the order first touched, one per item: what a change that could not be written names.
+    // the order first touched: what a change that could not be written names. An item added and deleted again
+    // since the base changed nothing and is not named.
     [[nodiscard]] std::vector<std::string> touchedTitles(const VaultDocument& document) const;
 
 private:

@@ -209,7 +209,12 @@ TEST_F(KeloStudioPendingChangesTest, ASaveThatWroteForgetsOnlyWhatItCarried)
     EXPECT_FALSE(items().hasPendingChanges());
     VaultDocumentChanges unsaved;
     unsaved.recordItem(charlie.id, nullptr);
+    bool heardWithChanges = false;
+    const QMetaObject::Connection heard = QObject::connect(
+        &items(), &KeloStudioItems::documentChanged, [&] { heardWithChanges = items().hasPendingChanges(); });
     items().setDocument(document, std::move(unsaved));
+    QObject::disconnect(heard);
+    EXPECT_TRUE(heardWithChanges) << "the change was announced before what it still has to write was in place";
     EXPECT_TRUE(items().pendingChanges().holds(charlie.id));
     const VaultDocumentChanges taken = items().takePendingChanges();
     EXPECT_TRUE(taken.holds(charlie.id));

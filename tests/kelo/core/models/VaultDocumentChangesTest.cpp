@@ -73,7 +73,7 @@ TEST(VaultDocumentChangesTest, EarlierRecordsTakenInWinOverLaterOnes)
     EXPECT_EQ(later.baseFolders(), std::vector<std::string>{"later"});
 }
 
-TEST(VaultDocumentChangesTest, TouchedTitlesAreTheDocumentsOrTheBasesForItemsItNoLongerHolds)
+TEST(VaultDocumentChangesTest, TouchedTitlesAreTheDocumentsOrTheBasesForItemsItNoLongerHoldsOrNoneForAnItemAddedAndGone)
 {
     VaultDocumentChanges changes;
     const VaultItem renamed = titled("old name", 1);
@@ -81,6 +81,7 @@ TEST(VaultDocumentChangesTest, TouchedTitlesAreTheDocumentsOrTheBasesForItemsItN
     changes.recordItem(renamed.id, &renamed);
     changes.recordItem(deleted.id, &deleted);
     changes.recordItem(titled("", 3).id, nullptr);
+    changes.recordItem(titled("added and deleted again", 5).id, nullptr);
     VaultDocument document;
     document.items = {titled("untouched", 4), titled("new", 3), titled("new name", 1)};
     EXPECT_EQ(changes.touchedTitles(document), (std::vector<std::string>{"new name", "deleted", "new"}));

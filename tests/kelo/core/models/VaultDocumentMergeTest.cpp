@@ -499,3 +499,35 @@ TEST(VaultDocumentMergeTest, ALargeVaultWithManyChangesOnBothSidesMergesWhole)
     EXPECT_EQ(result.report.keptBothTitles.size(), both);
     EXPECT_EQ(static_cast<std::size_t>(result.report.itemsEdited), count / 2 - both);
 }
+
+// A file that changes again before the merged document is written: the merge's own record of what it still has
+// to write carries the session's change onto the newer file, and the file's earlier change is not taken as the
+// session's.
+TEST(VaultDocumentMergeTest, AMergeRunsAgainOntoAFileThatChangedOnceMore)
+{
+    Side here;
+    here.change(alphaID, [](VaultItem& item) { item.password = "mine"; });
+    here.change(charlieID, [](VaultItem& item) { item.isFavorite = true; });
+    Side there;
+    there.change(bravoID, [](VaultItem& item) { item.password = "theirs first"; });
+    FakeRandomSource random({0x21});
+    VaultDocumentMerge::Result first =
+        VaultDocumentMerge::merge(there.document, here.document, here.changes, " (my version)", random);
+    EXPECT_FALSE(first.changes.holds(bravoID));
+
+    there.change(bravoID, [](VaultItem& item) { item.password = "theirs second"; });
+    there.change(alphaID, [](VaultItem& item) { item.password = "theirs too"; });
+    const VaultDocumentMerge::Result second =
+        VaultDocumentMerge::merge(there.document, first.document, first.changes, " (my version)", random);
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const VaultItem& item : second.document.items) {
+        items.emplace_back(item.title, item.password);
+    }
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{{"Alpha", "theirs too"},
+                                                                      {"Alpha (my version)", "mine"},
+                                                                      {"Bravo", "theirs second"},
+                                                                      {"Charlie", "Charlie-password"}}));
+    EXPECT_TRUE(second.document.items[3].isFavorite);
+    EXPECT_EQ(second.report.keptBothTitles, std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(second.report.favoritesChanged, 1);
+}
