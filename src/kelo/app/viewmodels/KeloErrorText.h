@@ -11,4 +11,17 @@ namespace KeloErrorText {
 
 [[nodiscard]] std::string describe(const std::exception_ptr& error, VornLanguage language) noexcept;
 
+// Whether the error is this case of this error enumeration.
+template <typename Error>
+[[nodiscard]] bool isCase(const std::exception_ptr& error, typename Error::Case wanted) noexcept
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.errorCase() == wanted;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace KeloErrorText

@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 
+#include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
@@ -16,33 +17,20 @@
 
 namespace {
 
-// Whether the error is this case of this error enumeration.
-template <typename Error>
-[[nodiscard]] bool isCase(const std::exception_ptr& error, typename Error::Case wanted)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.errorCase() == wanted;
-    } catch (...) {
-        return false;
-    }
-}
-
 [[nodiscard]] bool isZeroizedKeyError(const std::exception_ptr& error)
 {
-    return isCase<VaultCryptoError>(error, VaultCryptoError::Case::sessionKeyZeroized);
+    return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::sessionKeyZeroized);
 }
 
 [[nodiscard]] bool isVaultChangedError(const std::exception_ptr& error)
 {
-    return isCase<VaultStoreError>(error, VaultStoreError::Case::vaultChangedOnDisk);
+    return KeloErrorText::isCase<VaultStoreError>(error, VaultStoreError::Case::vaultChangedOnDisk);
 }
 
 // The file is no longer sealed under the session's key: its password changed.
 [[nodiscard]] bool isWrongKeyError(const std::exception_ptr& error)
 {
-    return isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
+    return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
@@ -19,28 +20,6 @@
 // elsewhere) is it dropped, and the next unlock says which items' changes were lost and why.
 
 namespace {
-
-[[nodiscard]] bool isCryptoCase(const std::exception_ptr& error, VaultCryptoError::Case wanted)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VaultCryptoError& e) {
-        return e.errorCase() == wanted;
-    } catch (...) {
-        return false;
-    }
-}
-
-[[nodiscard]] bool isChangedOnDisk(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VaultStoreError& e) {
-        return e.errorCase() == VaultStoreError::Case::vaultChangedOnDisk;
-    } catch (...) {
-        return false;
-    }
-}
 
 // “A”, “B” and “C”: at most a few names, then how many more.
 [[nodiscard]] std::string quotedList(const std::vector<std::string>& titles, std::string_view more)
@@ -229,10 +208,10 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
         return std::nullopt;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (isCryptoCase(error, VaultCryptoError::Case::sessionKeyZeroized)) {
+        if (KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::sessionKeyZeroized)) {
             return std::nullopt; // a rotation took the document in under its new key
         }
-        if (!isChangedOnDisk(error)) {
+        if (!KeloErrorText::isCase<VaultStoreError>(error, VaultStoreError::Case::vaultChangedOnDisk)) {
             return lostChangeNotice(named, m_context.describe(error));
         }
     }
@@ -256,7 +235,7 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
                                " olarak saklandı.");
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (isCryptoCase(error, VaultCryptoError::Case::authenticationFailed)) {
+        if (KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed)) {
             return lostChangeNotice(named,
                                     m_context.t("its master password had been changed by another program and no "
                                                 "new password was given, and nothing is ever written under the old one",

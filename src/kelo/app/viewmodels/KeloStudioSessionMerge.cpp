@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
@@ -12,21 +13,6 @@
 // A change on disk met while the session holds a change: the session's changes since its last read or write are
 // carried onto the file as it is now, item by item, and the result written under the file's current key. Nothing
 // either side holds is dropped; an item both changed is kept twice.
-
-namespace {
-
-[[nodiscard]] bool isCrypto(const std::exception_ptr& error, VaultCryptoError::Case wanted)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VaultCryptoError& e) {
-        return e.errorCase() == wanted;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
 
 std::string KeloStudioSession::mergeReport(const VaultDocumentMerge::Report& report) const
 {
@@ -83,7 +69,7 @@ void KeloStudioSession::mergeWithFileOnDisk(std::optional<std::string_view> pass
                 if (generation != m_sessionGeneration) {
                     return;
                 }
-                if (isCrypto(error, VaultCryptoError::Case::authenticationFailed) && !given) {
+                if (KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed) && !given) {
                     // Its password changed elsewhere: the user gives the current one (mergeWithPassword).
                     setVaultConflict(VaultConflict{vaultChangedMessage(), false});
                     return;
