@@ -6,20 +6,26 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "vornkit/files/VornFileDescriptor.h"
 #include "vornkit/process/VornBrokenPipeGuard.h"
 #include "vornkit/process/VornChildLaunch.h"
+#include "vornkit/process/VornChildPlumbing.h"
 #include "vornkit/process/VornProcessCancellation.h"
 #include "vornkit/process/VornProcessError.h"
 #include "vornkit/process/VornWaitStatus.h"
@@ -37,32 +43,6 @@ constexpr int pollIntervalMilliseconds = 25;
 [[noreturn]] void throwSystemError(int code, const std::string& what)
 {
     throw std::system_error(code, std::generic_category(), what);
-}
-
-// Pipe ends must not be 0, 1 or 2 in this process (when it runs with a standard stream closed), or the
-// child's dup2 onto that number would keep the close-on-exec flag.
-void moveAboveStandardDescriptors(VornFileDescriptor& descriptor)
-{
-    if (descriptor.get() > 2) {
-        return;
-    }
-    const int moved = ::fcntl(descriptor.get(), F_DUPFD_CLOEXEC, 3);
-    if (moved < 0) {
-        throwSystemError(errno, "cannot create a pipe for the child");
-    }
-    descriptor.reset(moved);
-}
-
-void makePipe(VornFileDescriptor& readEnd, VornFileDescriptor& writeEnd)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        throwSystemError(errno, "cannot create a pipe for the child");
-    }
-    readEnd.reset(fds[0]);
-    writeEnd.reset(fds[1]);
-    moveAboveStandardDescriptors(readEnd);
-    moveAboveStandardDescriptors(writeEnd);
 }
 
 void makeNonBlocking(int fd)
@@ -96,41 +76,6 @@ public:
 private:
     struct sigaction m_interrupt {};
     struct sigaction m_quit {};
-};
-
-// A pseudo-terminal whose other side the child opens by name (after starting its session, so it becomes the
-// child's controlling terminal). Only LF ends a line and no byte is special (no signals, erase, kill, EOF, flow
-// control), so an answer without CR, LF or NUL arrives as typed.
-struct PseudoTerminal {
-    VornFileDescriptor master;
-    std::array<char, 128> slaveName {};
-
-    PseudoTerminal()
-    {
-        master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-        if (!master.isOpen() || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0 ||
-            ::ptsname_r(master.get(), slaveName.data(), slaveName.size()) != 0) {
-            throwSystemError(errno, "cannot create a pseudo-terminal for the child");
-        }
-        moveAboveStandardDescriptors(master);
-        const VornFileDescriptor slave(::open(slaveName.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-        termios settings {};
-        if (!slave.isOpen() || ::tcgetattr(slave.get(), &settings) != 0) {
-            throwSystemError(errno, "cannot set up a pseudo-terminal for the child");
-        }
-        settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | IUCLC);
-        settings.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN | ECHO);
-        settings.c_lflag |= ICANON;
-        for (cc_t* c : {&settings.c_cc[VEOF], &settings.c_cc[VEOL], &settings.c_cc[VEOL2], &settings.c_cc[VERASE],
-                        &settings.c_cc[VWERASE], &settings.c_cc[VKILL], &settings.c_cc[VREPRINT],
-                        &settings.c_cc[VINTR], &settings.c_cc[VQUIT], &settings.c_cc[VSUSP], &settings.c_cc[VLNEXT],
-                        &settings.c_cc[VDISCARD], &settings.c_cc[VSTART], &settings.c_cc[VSTOP]}) {
-            *c = _POSIX_VDISABLE;
-        }
-        if (::tcsetattr(slave.get(), TCSANOW, &settings) != 0) {
-            throwSystemError(errno, "cannot set up a pseudo-terminal for the child");
-        }
-    }
 };
 
 // Reaps the child on every path; on an early exit (an exception) the child is killed first.
@@ -287,11 +232,10 @@ int openPidDescriptor(pid_t pid)
     return -1;
 }
 
-
 // Reads what the terminal shows; at a prompt types the next answer, or ends the child when the answers are
 // used up (an unexpected question: a mismatch, an overwrite). Closes the terminal once the child's side is
 // gone (EIO).
-void answerPrompts(PseudoTerminal& terminal, const VornTerminalAnswers& answers, std::string& screen, int& answered,
+void answerPrompts(VornChildPlumbing::Terminal& terminal, const VornTerminalAnswers& answers, std::string& screen, int& answered,
                    const ChildGuard& child, std::vector<char>& scratch)
 {
     const ssize_t count = ::read(terminal.master.get(), scratch.data(), scratch.size());
@@ -331,50 +275,11 @@ void answerPrompts(PseudoTerminal& terminal, const VornTerminalAnswers& answers,
     }
 }
 
-// The child's standard streams as the request asks for them: a pipe to feed its input, pipes to read its output,
-// or a terminal to answer its prompts; the child's ends are laid into the launch's settings.
-struct ChildStreams {
-    bool captured = false;
-    bool feedsInput = false;
-    VornFileDescriptor inputRead, inputWrite, outputRead, outputWrite, errorRead, errorWrite;
-    std::optional<PseudoTerminal> terminal;
-};
-
-ChildStreams plumbStreams(const VornProcessRequest& request, VornSpawnSettings& settings)
-{
-    ChildStreams streams;
-    streams.captured = request.streams == VornChildStreams::captured;
-    streams.feedsInput = request.standardInput.has_value() && !request.terminal.has_value();
-    if (streams.feedsInput) {
-        makePipe(streams.inputRead, streams.inputWrite);
-    }
-    if (streams.captured) {
-        makePipe(streams.outputRead, streams.outputWrite);
-        makePipe(streams.errorRead, streams.errorWrite);
-    }
-    if (request.terminal.has_value()) {
-        streams.terminal.emplace();
-    }
-    if (streams.terminal.has_value()) {
-        // Opened after the new session starts and without O_NOCTTY: it becomes the controlling terminal.
-        settings.open(0, streams.terminal->slaveName.data(), O_RDWR);
-    } else if (streams.feedsInput) {
-        settings.duplicate(streams.inputRead.get(), 0);
-    } else if (streams.captured || request.standardInputFromNullDevice) {
-        settings.open(0, "/dev/null", O_RDONLY);
-    }
-    if (streams.captured) {
-        settings.duplicate(streams.outputWrite.get(), 1);
-        settings.duplicate(streams.errorWrite.get(), 2);
-    }
-    return streams;
-}
-
 // One started child watched until it has ended and its streams are done with: its output read, its input fed, its
 // prompts answered, a cancellation turned into SIGTERM and, after the grace period, SIGKILL.
 class ChildWatch {
 public:
-    ChildWatch(const VornProcessRequest& request, ChildStreams& streams, ChildGuard& child, pid_t pid,
+    ChildWatch(const VornProcessRequest& request, VornChildPlumbing& streams, ChildGuard& child, pid_t pid,
                VornProcessResult& result)
         : m_request(request)
         , m_cancellation(request.cancellation.get())
@@ -502,7 +407,7 @@ private:
     const VornProcessRequest& m_request;
     VornProcessCancellation* m_cancellation;
     ChildGuard& m_child;
-    std::optional<PseudoTerminal>& m_terminal;
+    std::optional<VornChildPlumbing::Terminal>& m_terminal;
     VornFileDescriptor& m_inputWrite;
     std::span<const std::uint8_t> m_pendingInput;
     std::optional<VornBrokenPipeGuard> m_brokenPipeGuard;
@@ -533,7 +438,7 @@ VornProcessResult run(const VornProcessRequest& request)
         request.terminal->answer.view().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
         throw std::invalid_argument("a terminal answer cannot hold CR, LF or NUL");
     }
-    ChildStreams streams = plumbStreams(request, launch.settings());
+    VornChildPlumbing streams(request, launch.settings());
     const bool leadsGroup = request.grouping != VornProcessGrouping::foreground || streams.terminal.has_value();
     launch.finish(streams.terminal.has_value() ? VornProcessGrouping::newSession : request.grouping);
 
