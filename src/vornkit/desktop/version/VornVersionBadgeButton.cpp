@@ -56,6 +56,11 @@ QString VornVersionBadgeButton::tooltipText(const VornAppVersion& version, VornL
                                            language));
 }
 
+VornVersionAndLogsView* VornVersionBadgeButton::presentedPage() const noexcept
+{
+    return m_page;
+}
+
 void VornVersionBadgeButton::present()
 {
     if (m_sheet) {

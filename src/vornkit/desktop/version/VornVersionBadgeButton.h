@@ -41,7 +41,7 @@ public:
 
     [[nodiscard]] bool isPresented() const noexcept { return !m_sheet.isNull(); }
     // The open sheet's page, or nothing.
-    [[nodiscard]] VornVersionAndLogsView* presentedPage() const noexcept { return m_page; }
+    [[nodiscard]] VornVersionAndLogsView* presentedPage() const noexcept;
     [[nodiscard]] QDialog* presentedSheet() const noexcept { return m_sheet; }
 
     [[nodiscard]] static QString tooltipText(const VornAppVersion& version, VornLanguage language);

@@ -110,6 +110,11 @@ KeloSettingsView::~KeloSettingsView()
     }
 }
 
+KeloSettingsConfirmationSheet* KeloSettingsView::openSheet() const noexcept
+{
+    return m_sheet;
+}
+
 void KeloSettingsView::setFileRevealer(std::shared_ptr<VornLogRevealer> revealer)
 {
     m_revealer = std::move(revealer);

@@ -60,7 +60,8 @@ public:
     [[nodiscard]] VornGlassButton* revealButton() const noexcept { return m_reveal; }
     [[nodiscard]] KeloDeveloperCLICard* cliCard() const noexcept { return m_cliCard; }
     [[nodiscard]] VornVersionAndLogsView* versionView() const noexcept { return m_versionView; }
-    [[nodiscard]] KeloSettingsConfirmationSheet* openSheet() const noexcept { return m_sheet; }
+    // Out of line: the sheet's type is complete only there.
+    [[nodiscard]] KeloSettingsConfirmationSheet* openSheet() const noexcept;
 
 private:
     void build();
