@@ -58,11 +58,11 @@ build-test: deps
 test: build-test
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Every file of a unity group compiled on its own, to the syntax only, in the sanitizer build's folder: the check
-# that -DVORNKELO_UNITY=OFF keeps building.
+# Every file of a unity group compiled on its own, to the syntax only, with the sanitizer build's compile lines: the
+# check that -DVORNKELO_UNITY=OFF keeps building. Kept out of `make test`: its 650-odd compiles take about as much
+# processor time as the whole cold build, which on the CI's two cores would pass the time the run may take.
 non-unity: build-test
-	@cmake -S . -B $(TEST_DIR) -DVORNKELO_CHECK_NON_UNITY=ON >/dev/null
-	@cd $(TEST_DIR) && ctest --output-on-failure -R '^build_non_unity$$'
+	@bash scripts/check-non-unity $(TEST_DIR) $(JOBS)
 
 # Data races AddressSanitizer cannot see (a worker reading what the main thread writes). Kept out of `make test`: its
 # cold build (about 120 steps, none shared with the sanitizer build's cache) and its slower runs would take the CI's
