@@ -24,10 +24,11 @@ constexpr const char* masterPassword = "bench master password";
 constexpr const char* typedQuery = "cloudflare prod";
 constexpr const char* typedNote = " edited";
 
-// Writes the 10,000-item vault with the application's key rounds, from a child process so the items built for it
-// never count in the caller's memory: to `file`, or to the default vault's place when none is given. `program`
-// names the caller in an error.
-inline bool writeVault(const std::optional<std::filesystem::path>& file, const char* program)
+// Writes the vault of `items` items (the 10,000 unless asked) with the application's key rounds, from a child
+// process so the items built for it never count in the caller's memory: to `file`, or to the default vault's place
+// when none is given. `program` names the caller in an error.
+inline bool writeVault(const std::optional<std::filesystem::path>& file, const char* program,
+                       int items = BenchVaultItems::itemCount)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -37,7 +38,7 @@ inline bool writeVault(const std::optional<std::filesystem::path>& file, const c
             document.vaultName = "bench";
             const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
             document.createdAt = now;
-            for (int i = 0; i < BenchVaultItems::itemCount; ++i)
+            for (int i = 0; i < items; ++i)
                 document.items.push_back(BenchVaultItems::item(i, now));
             std::optional<std::filesystem::path> folder;
             if (file) {

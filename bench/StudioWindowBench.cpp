@@ -86,6 +86,9 @@ constexpr double beforeSaveClickMs = 400;
 constexpr int firstUnlockSamples = 5;
 // Set in the child process a first-unlock sample runs in: the file its figures go to.
 constexpr const char* firstUnlockReportVariable = "VORNKELO_BENCH_FIRST_UNLOCK_REPORT";
+// The large vault whose unlocks' memory is compared, and the variable naming the file its sample's figures go to.
+constexpr int largeItemCount = 100'000;
+constexpr const char* unlockMemoryReportVariable = "VORNKELO_BENCH_UNLOCK_MEMORY_REPORT";
 // A flood of links from outside, and how many the bus hands over in one call.
 constexpr int floodLinks = 2'000;
 constexpr int linksPerBusCall = 32;
@@ -148,10 +151,11 @@ private:
     QPointer<QWidget> m_watched;
 };
 
-// Writes the vault from a child process, so the items built for it never count in this process's memory.
-void writeVault()
+// Writes the vault of `items` items from a child process, so the items built for them never count in this process's
+// memory.
+void writeVault(int items)
 {
-    if (!BenchStudioSession::writeVault(std::nullopt, "bench_StudioWindow")) {
+    if (!BenchStudioSession::writeVault(std::nullopt, "bench_StudioWindow", items)) {
         std::fprintf(stderr, "bench_StudioWindow: no vault to open\n");
         endProcess(1);
     }
@@ -331,7 +335,7 @@ struct SaveFigures {
 
 class StudioApp {
 public:
-    explicit StudioApp(bool unlockAtStart = true)
+    explicit StudioApp(bool unlockAtStart = true, int items = itemCount)
     {
         char pattern[] = "/tmp/vornkelo-studio-bench-XXXXXX";
         m_folder = ::mkdtemp(pattern);
@@ -347,7 +351,7 @@ public:
         else
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::unsetenv("VORNKELO_MASTER_PASSWORD");
-        writeVault();
+        writeVault(items);
 
         static int argc = 1;
         static char name[] = "bench_StudioWindow";
@@ -786,6 +790,38 @@ void BM_StudioUnlockAgain(benchmark::State& state)
 }
 BENCHMARK(BM_StudioUnlockAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
+// Runs the benchmark `name` of this program in a process of its own, with `reportVariable` naming the file
+// `report` it writes its figures to; whether it ended well.
+bool runSampleProcess(const char* name, const char* reportVariable, const fs::path& report)
+{
+    std::error_code ignored;
+    fs::remove(report, ignored);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view text(*variable);
+        if (!text.starts_with(firstUnlockReportVariable) && !text.starts_with(unlockMemoryReportVariable))
+            environment.emplace_back(*variable);
+    }
+    environment.push_back(std::string(reportVariable) + "=" + report.string());
+    std::string program = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = std::string("--benchmark_filter=^") + name + "/";
+    std::string format = "--benchmark_format=json";
+    std::vector<char*> arguments {program.data(), filter.data(), format.data(), nullptr};
+    std::vector<char*> variables;
+    for (std::string& variable : environment)
+        variables.push_back(variable.data());
+    variables.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    int status = -1;
+    const bool ran = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), variables.data()) == 0 &&
+                     ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return ran;
+}
+
 // One first unlock, in a process of its own (started by BM_StudioFirstUnlock): the application started on the
 // lock screen and left idle, then the master password entered. Its figures go to the file the parent named.
 void BM_StudioFirstUnlockSample(benchmark::State& state)
@@ -825,32 +861,7 @@ void BM_StudioFirstUnlock(benchmark::State& state)
     const fs::path report = fs::temp_directory_path() / ("vornkelo-first-unlock-" + std::to_string(::getpid()));
     for (auto _ : state) {
         for (int sample = 0; sample < firstUnlockSamples; ++sample) {
-            std::error_code ignored;
-            fs::remove(report, ignored);
-            std::vector<std::string> environment;
-            for (char** variable = environ; *variable != nullptr; ++variable) {
-                if (!std::string_view(*variable).starts_with(firstUnlockReportVariable))
-                    environment.emplace_back(*variable);
-            }
-            environment.push_back(std::string(firstUnlockReportVariable) + "=" + report.string());
-            std::string program = fs::read_symlink("/proc/self/exe").string();
-            std::string filter = "--benchmark_filter=^BM_StudioFirstUnlockSample/";
-            std::string format = "--benchmark_format=json";
-            std::vector<char*> arguments {program.data(), filter.data(), format.data(), nullptr};
-            std::vector<char*> variables;
-            for (std::string& variable : environment)
-                variables.push_back(variable.data());
-            variables.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            pid_t child = 0;
-            int status = -1;
-            const bool ran = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(),
-                                         variables.data()) == 0 &&
-                             ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                             WEXITSTATUS(status) == 0;
-            posix_spawn_file_actions_destroy(&actions);
+            const bool ran = runSampleProcess("BM_StudioFirstUnlockSample", firstUnlockReportVariable, report);
             StudioApp::UnlockFigures got;
             std::ifstream figures(report);
             if (!ran || !(figures >> got.gui >> got.wall >> got.derive >> got.guiAfterKey >> got.wait)) {
@@ -876,6 +887,73 @@ void BM_StudioFirstUnlock(benchmark::State& state)
     state.counters["unlock_gui_max_ms"] = *std::max_element(gui.begin(), gui.end());
 }
 BENCHMARK(BM_StudioFirstUnlock)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The memory of two unlocks of the 100,000-item vault, in a process of its own (started by BM_StudioUnlockMemory):
+// the application started on the lock screen, unlocked, locked and unlocked again, each time left idle until the
+// audit has reported. Its figures go to the file the parent named.
+void BM_StudioUnlockMemorySample(benchmark::State& state)
+{
+    const char* report = std::getenv(unlockMemoryReportVariable);
+    double first = 0;
+    double again = 0;
+    for (auto _ : state) {
+        // Never torn down, as in the main process.
+        StudioApp& app = *new StudioApp(false, largeItemCount);
+        StudioApp::pauseIdle(idlePauseMs);
+        app.unlock();
+        StudioApp::pauseIdle(idlePauseMs);
+        first = statusMegabytes("VmRSS");
+        app.lock();
+        StudioApp::pauseIdle(idlePauseMs);
+        app.unlock();
+        StudioApp::pauseIdle(idlePauseMs);
+        again = statusMegabytes("VmRSS");
+        if (app.list() == nullptr || !app.list()->isVisible()) {
+            state.SkipWithError("the unlocked studio shows no list");
+            return;
+        }
+    }
+    {
+        std::ofstream out(report);
+        out << first << ' ' << again << '\n';
+    }
+    endProcess(0);
+}
+
+// The process's resident memory once the 100,000-item vault is unlocked and its audit has reported, and after a
+// lock and a second unlock: a session that ends must leave nothing the next one adds to. Each sample a fresh
+// process of this program, the median shown.
+void BM_StudioUnlockMemory(benchmark::State& state)
+{
+    constexpr int samples = 3;
+    std::vector<double> first;
+    std::vector<double> again;
+    std::vector<double> growth;
+    const fs::path report = fs::temp_directory_path() / ("vornkelo-unlock-memory-" + std::to_string(::getpid()));
+    for (auto _ : state) {
+        for (int sample = 0; sample < samples; ++sample) {
+            const bool ran = runSampleProcess("BM_StudioUnlockMemorySample", unlockMemoryReportVariable, report);
+            double firstMB = 0;
+            double againMB = 0;
+            std::ifstream figures(report);
+            if (!ran || !(figures >> firstMB >> againMB)) {
+                state.SkipWithError("an unlock-memory sample did not finish");
+                return;
+            }
+            first.push_back(firstMB);
+            again.push_back(againMB);
+            growth.push_back(againMB - firstMB);
+        }
+    }
+    std::error_code ignored;
+    fs::remove(report, ignored);
+    state.counters["unlock_100k_rss_mb"] = median(first);
+    state.counters["unlock_again_100k_rss_mb"] = median(again);
+    // The second unlock's memory over the first's; at most zero.
+    state.counters["unlock_again_100k_growth_mb"] = median(growth);
+    state.counters["unlock_again_100k_growth_max_mb"] = *std::max_element(growth.begin(), growth.end());
+}
+BENCHMARK(BM_StudioUnlockMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 2,000 links of one kind from outside, as a script or another program may send them, the vault unlocked with its
 // 10,000 items. `link_flood_answer_ms` runs from the first bus call until the input queued behind the flood is
@@ -934,40 +1012,22 @@ void BM_StudioLinkFlood(benchmark::State& state, const QString& link)
 }();
 
 // Only in a sample's own process.
-[[maybe_unused]] const bool firstUnlockSampleRegistered = [] {
+[[maybe_unused]] const bool samplesRegistered = [] {
     if (std::getenv(firstUnlockReportVariable) != nullptr)
         benchmark::RegisterBenchmark("BM_StudioFirstUnlockSample", BM_StudioFirstUnlockSample)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    if (std::getenv(unlockMemoryReportVariable) != nullptr)
+        benchmark::RegisterBenchmark("BM_StudioUnlockMemorySample", BM_StudioUnlockMemorySample)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     return true;
 }();
 
-// The program starts itself with glibc's per-thread cache of freed blocks off, so that every freed block gets the
-// delegate's fill (M_PERTURB): the studio here runs the same way, or its saves, edits and locks would skip the fill
-// for the small blocks that cache keeps and read low. The cache can only be turned off before a process starts.
-void restartWithAllocatorAsTheProgram(char** argv)
-{
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    constexpr std::string_view noCache = "glibc.malloc.tcache_count=0";
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables != nullptr && std::string_view(tunables).find(noCache) != std::string_view::npos)
-        return;
-    const std::string all = tunables != nullptr && *tunables != '\0' ? std::string(tunables) + ":" + std::string(noCache)
-                                                                      : std::string(noCache);
-    ::setenv("GLIBC_TUNABLES", all.c_str(), 1);
-    ::execv("/proc/self/exe", argv);
-    std::fprintf(stderr, "bench_StudioWindow: could not start again with the allocator's cache off\n");
-    std::exit(1);
-#else
-    (void)argv;
-#endif
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    restartWithAllocatorAsTheProgram(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,5 +1,6 @@
 #include "kelo/app/viewmodels/KeloStudioTools.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <utility>
@@ -87,6 +88,15 @@ void KeloStudioTools::endSession()
     setDidezoriroReport(std::nullopt);
     setEnvRunnerOutput(std::string());
     publishLiveTile();
+}
+
+// The unlock's scratch (the file read and decrypted, the decoded text, the lists and the audit's working copies)
+// is freed by now, each block overwritten as it went, which leaves its pages resident: the allocator would keep
+// them, and a later session, placing its blocks elsewhere, would keep them beside its own. They go back to the
+// system, on a worker, so each unlock ends as large as the first.
+void KeloStudioTools::releaseUnlockScratch()
+{
+    m_context.runInBackground([] { ::malloc_trim(0); });
 }
 
 // ---- Published setters.
@@ -204,11 +214,13 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
     }
     const std::uint64_t generation = m_session.sessionGeneration();
     const std::uint64_t revision = m_items.documentRevision();
+    // The session's first report ends the unlock's work.
+    const bool endsUnlock = !m_didezoriroReport.has_value();
     if (!m_auditSession) {
         m_auditSession = std::make_shared<VaultDidezoriroAuditor::Session>();
     }
     // The document is lent, not copied: a change made meanwhile copies it first.
-    m_context.runInBackground([this, task, generation, revision, scanWorkspaceEnv,
+    m_context.runInBackground([this, task, generation, revision, scanWorkspaceEnv, endsUnlock,
                                document = m_documentAccess.sharedDocument(),
                                session = m_auditSession, previous = std::move(previous),
                                roots = m_context.toolPorts().workspaceRoots, clock = m_context.clock(),
@@ -227,7 +239,7 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
         document.reset();
         session.reset();
         m_context.postToSelf(
-            [this, task, generation, revision, scanWorkspaceEnv, report = std::move(report)]() mutable {
+            [this, task, generation, revision, scanWorkspaceEnv, endsUnlock, report = std::move(report)]() mutable {
                 // A scan that ends without storing its report still ends: the flag must not stay up.
                 if (m_scanningAudit == task) {
                     m_scanningAudit.reset();
@@ -242,6 +254,9 @@ void KeloStudioTools::refreshDidezoriroAudit(bool scanWorkspaceEnv)
                 }
                 setDidezoriroReport(std::move(report));
                 publishLiveTile();
+                if (endsUnlock) {
+                    releaseUnlockScratch();
+                }
                 if (scanWorkspaceEnv && revision != m_items.documentRevision()) {
                     // Saves during the scan left the audit to it: audit the document as it is now with its findings.
                     refreshDidezoriroAudit(false);

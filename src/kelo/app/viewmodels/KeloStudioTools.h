@@ -107,6 +107,8 @@ private:
     // A session ends: the audit under way and the audit memory go, a running command is stopped, the report and
     // the console are cleared and the tile shows the lock.
     void endSession();
+    // Hands the memory an unlock freed back to the system, once the session's first report is taken.
+    void releaseUnlockScratch();
     [[nodiscard]] KeloLiveTilePublisher& liveTilePublisher();
 
     KeloStudioContext& m_context;
