@@ -11,6 +11,7 @@
 
 #include <QtCore/QPointer>
 
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
@@ -92,6 +93,7 @@ KeloStudioSession::KeloStudioSession(KeloStudioContext& context, KeloStudioSetti
     , m_settingsAndLinks(settingsAndLinks)
     , m_items(items)
     , m_documentAccess(documentAccess)
+    , m_diskChanges(std::make_unique<KeloStudioDiskChanges>(*this))
     , m_demoVaultPassword(defaultDemoVaultPassword())
 {
     connect(&m_items, &KeloStudioItems::saveRequested, this, &KeloStudioSession::persistVault);
@@ -366,10 +368,7 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
 
     m_context.touchActivity();
     syncAutoLockTimerState();
-    m_vaultFile = m_context.vaultStore()->vaultFile(m_vaultURL);
-    setHasUnsavedChange(false);
-    setVaultConflict(std::nullopt);
-    startDiskCheck();
+    m_diskChanges->begin(m_context.vaultStore()->vaultFile(m_vaultURL));
     emit unlocked();
     showNoticeForNextUnlock();
 
@@ -505,9 +504,7 @@ void KeloStudioSession::persistVault(bool createBackup)
     if (!m_sessionKey) {
         return;
     }
-    if (m_isMerging) {
-        // Written once the merge under way has taken the file in.
-        m_saveAfterMerge = true;
+    if (!m_diskChanges->saveMayStart()) {
         return;
     }
     // Stamped where it lies and shared with the save worker, never copied for it.
@@ -515,17 +512,24 @@ void KeloStudioSession::persistVault(bool createBackup)
     const std::uint64_t ticket = m_items.markPendingChangesSaving();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
-    ++m_savesInFlight;
+    m_diskChanges->saveStarted();
     // The worker reports through the event loop: no thread waits on the save.
     const std::uint64_t generation = m_sessionGeneration;
     m_context.persistenceCoordinator().save(
         m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup,
         [this, generation, ticket](const std::exception_ptr& error) {
-            m_context.postToSelf([this, error, generation, ticket]() { saveFinished(error, generation, ticket); });
+            m_context.postToSelf([this, error, generation, ticket]() {
+                m_diskChanges->saveFinished(error, generation, ticket);
+            });
         },
         VaultPersistenceCoordinator::FolderWaits{m_context.ports().folderWait, folderWaitObserver(generation)});
 
     emit saved();
+}
+
+void KeloStudioSession::mergeWithPassword(std::string_view password)
+{
+    m_diskChanges->mergeWithPassword(password);
 }
 
 void KeloStudioSession::refreshBiometricStatusAsync()

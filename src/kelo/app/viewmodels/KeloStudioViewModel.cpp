@@ -1,4 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 
 #include <memory>
 #include <filesystem>
@@ -30,7 +31,7 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     });
     // No lock drops the editor's draft unasked: it is saved with the session's key, or named at the next unlock.
     connect(m_session.get(), &KeloStudioSession::aboutToLock, this, [this] { keepEditorDraft(); });
-    m_session->setPendingDraftProbe([sheet = m_editorSheet.get()] { return sheet->pendingDraft().has_value(); });
+    m_session->diskChanges().setPendingDraftProbe([sheet = m_editorSheet.get()] { return sheet->pendingDraft().has_value(); });
     connect(m_session.get(), &KeloStudioSession::unlocked, this, [this] {
         m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document());
     });
