@@ -15,6 +15,7 @@
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/models/VaultJsonWriter.h"
@@ -93,6 +94,7 @@ KeloStudioSession::KeloStudioSession(KeloStudioContext& context, KeloStudioSetti
     , m_settingsAndLinks(settingsAndLinks)
     , m_items(items)
     , m_documentAccess(documentAccess)
+    , m_unlockMethods(std::make_unique<KeloStudioUnlockMethods>(context))
     , m_diskChanges(std::make_unique<KeloStudioDiskChanges>(*this))
     , m_demoVaultPassword(defaultDemoVaultPassword())
 {
@@ -115,11 +117,6 @@ std::string KeloStudioSession::defaultDemoVaultPassword()
 VornRandomSource& KeloStudioSession::randomSource() const noexcept
 {
     return *m_context.random();
-}
-
-bool KeloStudioSession::offersTouchIDUnlock() const noexcept
-{
-    return m_touchIDAvailable && m_touchIDEnrolledForVault && m_context.settings().enableTouchID;
 }
 
 // ---- Published setters.
@@ -153,11 +150,6 @@ void KeloStudioSession::postUnlockFailure(std::exception_ptr error, std::uint64_
     });
 }
 
-void KeloStudioSession::setHasRecoveryKeyslot(bool value)
-{
-    publish(m_hasRecoveryKeyslot, value, &KeloStudioSession::hasRecoveryKeyslotChanged);
-}
-
 void KeloStudioSession::setIsUnlocked(bool value)
 {
     m_documentAccess.setSessionOpen(value);
@@ -172,16 +164,6 @@ void KeloStudioSession::setIsUnlocking(bool value)
 void KeloStudioSession::setLockErrorMessage(std::optional<std::string> message)
 {
     publish(m_lockErrorMessage, std::move(message), &KeloStudioSession::lockErrorMessageChanged);
-}
-
-void KeloStudioSession::setTouchIDAvailable(bool value)
-{
-    publish(m_touchIDAvailable, value, &KeloStudioSession::touchIDAvailableChanged);
-}
-
-void KeloStudioSession::setTouchIDEnrolledForVault(bool value)
-{
-    publish(m_touchIDEnrolledForVault, value, &KeloStudioSession::touchIDEnrolledForVaultChanged);
 }
 
 void KeloStudioSession::setGeneratedRecoveryKey(std::optional<VornSecureBuffer> key)
@@ -544,9 +526,9 @@ void KeloStudioSession::refreshBiometricStatusAsync()
             if (m_vaultURL != url) {
                 return;
             }
-            setTouchIDAvailable(available);
-            setTouchIDEnrolledForVault(enrolled);
-            setHasRecoveryKeyslot(keyslot);
+            m_unlockMethods->setTouchIDAvailable(available);
+            m_unlockMethods->setTouchIDEnrolledForVault(enrolled);
+            m_unlockMethods->setHasRecoveryKeyslot(keyslot);
         });
     });
 }

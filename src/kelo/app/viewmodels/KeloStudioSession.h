@@ -27,6 +27,7 @@ class KeloStudioDiskChanges;
 class KeloStudioDocumentAccess;
 class KeloStudioItems;
 class KeloStudioSettingsAndLinks;
+class KeloStudioUnlockMethods;
 
 // The studio's vault session: creating, unlocking, locking and saving the vault, the recovery key, the
 // master-password rotation and fingerprint unlock, with the lock screen's state and the idle lock. Holds the
@@ -35,6 +36,10 @@ class KeloStudioSettingsAndLinks;
 // Owns the document's life: it hands each session's document to the items and takes it back at the lock, and
 // saves it whenever the items ask. It calls only the items and the settings; the parts above it listen to its
 // announcements (`unlocked`, `locked`, `saved`, `vaultFileOpened`, `vaultFileMayHaveChanged`).
+//
+// Two small parts it owns carry their own state and signals: the ways into the vault besides its password
+// (`unlockMethods`), and the vault file others touch with the change the session holds not yet on disk
+// (`diskChanges`).
 class KeloStudioSession final : public QObject {
     Q_OBJECT
 
@@ -63,14 +68,9 @@ public:
     void setIsUnlocking(bool value);
     [[nodiscard]] const std::optional<std::string>& lockErrorMessage() const noexcept { return m_lockErrorMessage; }
     void setLockErrorMessage(std::optional<std::string> message);
-    [[nodiscard]] bool hasRecoveryKeyslot() const noexcept { return m_hasRecoveryKeyslot; }
-    void setHasRecoveryKeyslot(bool value);
-    [[nodiscard]] bool touchIDAvailable() const noexcept { return m_touchIDAvailable; }
-    void setTouchIDAvailable(bool value);
-    [[nodiscard]] bool touchIDEnrolledForVault() const noexcept { return m_touchIDEnrolledForVault; }
-    void setTouchIDEnrolledForVault(bool value);
-    // Fingerprint unlock is offered: available, enrolled for this vault and switched on in the settings.
-    [[nodiscard]] bool offersTouchIDUnlock() const noexcept;
+    // The recovery keyslot and fingerprint unlock of the active vault, as last probed.
+    [[nodiscard]] KeloStudioUnlockMethods& unlockMethods() noexcept { return *m_unlockMethods; }
+    [[nodiscard]] const KeloStudioUnlockMethods& unlockMethods() const noexcept { return *m_unlockMethods; }
     // A newly made recovery key, shown until the user confirms it (confirmRecoveryKeySaved). Every lock wipes it
     // from memory; a rotation's, recovery's or regeneration's key not yet confirmed is read back at the next
     // unlock.
@@ -160,9 +160,6 @@ signals:
     void isUnlockedChanged();
     void isUnlockingChanged();
     void lockErrorMessageChanged();
-    void hasRecoveryKeyslotChanged();
-    void touchIDAvailableChanged();
-    void touchIDEnrolledForVaultChanged();
     void generatedRecoveryKeyChanged();
     void demoPasswordBannerChanged();
     void showRotatePasswordSheetChanged();
@@ -276,9 +273,7 @@ private:
     bool m_isUnlocked = false;
     bool m_isUnlocking = false;
     std::optional<std::string> m_lockErrorMessage;
-    bool m_hasRecoveryKeyslot = false;
-    bool m_touchIDAvailable = false;
-    bool m_touchIDEnrolledForVault = false;
+    std::unique_ptr<KeloStudioUnlockMethods> m_unlockMethods;
     std::optional<VornSecureBuffer> m_generatedRecoveryKey;
     // The keyslot the shown key was checked against; none for a key not kept pending.
     std::optional<VaultPendingRecoveryKey::Digest> m_generatedRecoveryKeyslot;

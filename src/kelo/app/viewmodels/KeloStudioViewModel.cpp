@@ -1,10 +1,11 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
-#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 
 #include <memory>
 #include <filesystem>
 #include <utility>
 
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 
 KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
@@ -40,7 +41,7 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     m_settingsAndLinks->loadSettings();
     const KeloSettings& settings = m_settingsAndLinks->settings();
     m_vaultFiles->chooseActiveVault(settings.recentVaultPaths, settings.activeVaultPath);
-    m_session->m_hasRecoveryKeyslot =
+    m_session->m_unlockMethods->m_hasRecoveryKeyslot =
         VaultRecoveryKeyslot(*m_context->vaultStore()).hasRecoveryKeyslot(m_session->vaultURL());
     // Said where the start is seen, and kept there until the first unlock or create: a settings file that could
     // not be read, and so a vault that may be elsewhere.
