@@ -5,6 +5,7 @@
 
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/utilities/VornUnicodeText.h"
