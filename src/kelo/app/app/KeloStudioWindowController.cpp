@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "kelo/app/app/KeloStudioRootView.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 #include "vornkit/defaults/VornUserDefaults.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
@@ -73,10 +74,10 @@ QMainWindow& KeloStudioWindowController::ensureWindow()
         return *m_window;
     auto* window = new QMainWindow();
     window->setObjectName(QStringLiteral("KeloStudioWindow"));
-    connect(&m_viewModel.session(), &KeloStudioSession::unsavedChangeChanged, this, [this] { refreshTitle(); });
+    connect(&m_viewModel.session().diskChanges(), &KeloStudioDiskChanges::unsavedChangeChanged, this, [this] { refreshTitle(); });
     connect(&m_viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
             [this] { refreshTitle(); });
-    window->setWindowTitle(titleFor(m_viewModel.session().holdsUnsavedChange(),
+    window->setWindowTitle(titleFor(m_viewModel.session().diskChanges().holdsUnsavedChange(),
                                     m_viewModel.settingsAndLinks().language()));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setMinimumSize(minimumSize);
@@ -148,7 +149,7 @@ void KeloStudioWindowController::refreshTitle()
 {
     if (m_window) {
         m_window->setWindowTitle(
-            titleFor(m_viewModel.session().holdsUnsavedChange(), m_viewModel.settingsAndLinks().language()));
+            titleFor(m_viewModel.session().diskChanges().holdsUnsavedChange(), m_viewModel.settingsAndLinks().language()));
     }
 }
 

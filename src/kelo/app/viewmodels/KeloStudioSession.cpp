@@ -11,9 +11,11 @@
 
 #include <QtCore/QPointer>
 
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/models/VaultJsonWriter.h"
@@ -92,6 +94,8 @@ KeloStudioSession::KeloStudioSession(KeloStudioContext& context, KeloStudioSetti
     , m_settingsAndLinks(settingsAndLinks)
     , m_items(items)
     , m_documentAccess(documentAccess)
+    , m_unlockMethods(std::make_unique<KeloStudioUnlockMethods>(context))
+    , m_diskChanges(std::make_unique<KeloStudioDiskChanges>(*this))
     , m_demoVaultPassword(defaultDemoVaultPassword())
 {
     connect(&m_items, &KeloStudioItems::saveRequested, this, &KeloStudioSession::persistVault);
@@ -113,11 +117,6 @@ std::string KeloStudioSession::defaultDemoVaultPassword()
 VornRandomSource& KeloStudioSession::randomSource() const noexcept
 {
     return *m_context.random();
-}
-
-bool KeloStudioSession::offersTouchIDUnlock() const noexcept
-{
-    return m_touchIDAvailable && m_touchIDEnrolledForVault && m_context.settings().enableTouchID;
 }
 
 // ---- Published setters.
@@ -151,11 +150,6 @@ void KeloStudioSession::postUnlockFailure(std::exception_ptr error, std::uint64_
     });
 }
 
-void KeloStudioSession::setHasRecoveryKeyslot(bool value)
-{
-    publish(m_hasRecoveryKeyslot, value, &KeloStudioSession::hasRecoveryKeyslotChanged);
-}
-
 void KeloStudioSession::setIsUnlocked(bool value)
 {
     m_documentAccess.setSessionOpen(value);
@@ -170,16 +164,6 @@ void KeloStudioSession::setIsUnlocking(bool value)
 void KeloStudioSession::setLockErrorMessage(std::optional<std::string> message)
 {
     publish(m_lockErrorMessage, std::move(message), &KeloStudioSession::lockErrorMessageChanged);
-}
-
-void KeloStudioSession::setTouchIDAvailable(bool value)
-{
-    publish(m_touchIDAvailable, value, &KeloStudioSession::touchIDAvailableChanged);
-}
-
-void KeloStudioSession::setTouchIDEnrolledForVault(bool value)
-{
-    publish(m_touchIDEnrolledForVault, value, &KeloStudioSession::touchIDEnrolledForVaultChanged);
 }
 
 void KeloStudioSession::setGeneratedRecoveryKey(std::optional<VornSecureBuffer> key)
@@ -366,10 +350,7 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
 
     m_context.touchActivity();
     syncAutoLockTimerState();
-    m_vaultFile = m_context.vaultStore()->vaultFile(m_vaultURL);
-    setHasUnsavedChange(false);
-    setVaultConflict(std::nullopt);
-    startDiskCheck();
+    m_diskChanges->begin(m_context.vaultStore()->vaultFile(m_vaultURL));
     emit unlocked();
     showNoticeForNextUnlock();
 
@@ -505,9 +486,7 @@ void KeloStudioSession::persistVault(bool createBackup)
     if (!m_sessionKey) {
         return;
     }
-    if (m_isMerging) {
-        // Written once the merge under way has taken the file in.
-        m_saveAfterMerge = true;
+    if (!m_diskChanges->saveMayStart()) {
         return;
     }
     // Stamped where it lies and shared with the save worker, never copied for it.
@@ -515,17 +494,24 @@ void KeloStudioSession::persistVault(bool createBackup)
     const std::uint64_t ticket = m_items.markPendingChangesSaving();
 
     std::shared_ptr<VaultSessionKey> key = m_sessionKey;
-    ++m_savesInFlight;
+    m_diskChanges->saveStarted();
     // The worker reports through the event loop: no thread waits on the save.
     const std::uint64_t generation = m_sessionGeneration;
     m_context.persistenceCoordinator().save(
         m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup,
         [this, generation, ticket](const std::exception_ptr& error) {
-            m_context.postToSelf([this, error, generation, ticket]() { saveFinished(error, generation, ticket); });
+            m_context.postToSelf([this, error, generation, ticket]() {
+                m_diskChanges->saveFinished(error, generation, ticket);
+            });
         },
         VaultPersistenceCoordinator::FolderWaits{m_context.ports().folderWait, folderWaitObserver(generation)});
 
     emit saved();
+}
+
+void KeloStudioSession::mergeWithPassword(std::string_view password)
+{
+    m_diskChanges->mergeWithPassword(password);
 }
 
 void KeloStudioSession::refreshBiometricStatusAsync()
@@ -540,9 +526,9 @@ void KeloStudioSession::refreshBiometricStatusAsync()
             if (m_vaultURL != url) {
                 return;
             }
-            setTouchIDAvailable(available);
-            setTouchIDEnrolledForVault(enrolled);
-            setHasRecoveryKeyslot(keyslot);
+            m_unlockMethods->setTouchIDAvailable(available);
+            m_unlockMethods->setTouchIDEnrolledForVault(enrolled);
+            m_unlockMethods->setHasRecoveryKeyslot(keyslot);
         });
     });
 }

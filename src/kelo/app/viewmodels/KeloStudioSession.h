@@ -16,16 +16,18 @@
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentChanges.h"
-#include "kelo/core/services/VaultFileMerge.h"
+#include "kelo/core/services/VaultFile.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/core/VornSecureBuffer.h"
 
 #include <QtCore/QObject>
 
+class KeloStudioDiskChanges;
 class KeloStudioDocumentAccess;
 class KeloStudioItems;
 class KeloStudioSettingsAndLinks;
+class KeloStudioUnlockMethods;
 
 // The studio's vault session: creating, unlocking, locking and saving the vault, the recovery key, the
 // master-password rotation and fingerprint unlock, with the lock screen's state and the idle lock. Holds the
@@ -34,6 +36,10 @@ class KeloStudioSettingsAndLinks;
 // Owns the document's life: it hands each session's document to the items and takes it back at the lock, and
 // saves it whenever the items ask. It calls only the items and the settings; the parts above it listen to its
 // announcements (`unlocked`, `locked`, `saved`, `vaultFileOpened`, `vaultFileMayHaveChanged`).
+//
+// Two small parts it owns carry their own state and signals: the ways into the vault besides its password
+// (`unlockMethods`), and the vault file others touch with the change the session holds not yet on disk
+// (`diskChanges`).
 class KeloStudioSession final : public QObject {
     Q_OBJECT
 
@@ -51,8 +57,6 @@ public:
     // The session's random source, for a passphrase suggested on the create form.
     [[nodiscard]] VornRandomSource& randomSource() const noexcept;
 
-    // The vault file every unlock, create, save and probe works on; chosen by the vault files.
-    [[nodiscard]] const Path& vaultURL() const noexcept { return m_vaultURL; }
     // Raised by every lock, vault switch and new unlock, create or recovery: a background result carrying an
     // older value is stale and is dropped (a key in it wiped).
     [[nodiscard]] std::uint64_t sessionGeneration() const noexcept { return m_sessionGeneration; }
@@ -64,14 +68,9 @@ public:
     void setIsUnlocking(bool value);
     [[nodiscard]] const std::optional<std::string>& lockErrorMessage() const noexcept { return m_lockErrorMessage; }
     void setLockErrorMessage(std::optional<std::string> message);
-    [[nodiscard]] bool hasRecoveryKeyslot() const noexcept { return m_hasRecoveryKeyslot; }
-    void setHasRecoveryKeyslot(bool value);
-    [[nodiscard]] bool touchIDAvailable() const noexcept { return m_touchIDAvailable; }
-    void setTouchIDAvailable(bool value);
-    [[nodiscard]] bool touchIDEnrolledForVault() const noexcept { return m_touchIDEnrolledForVault; }
-    void setTouchIDEnrolledForVault(bool value);
-    // Fingerprint unlock is offered: available, enrolled for this vault and switched on in the settings.
-    [[nodiscard]] bool offersTouchIDUnlock() const noexcept;
+    // The recovery keyslot and fingerprint unlock of the active vault, as last probed.
+    [[nodiscard]] KeloStudioUnlockMethods& unlockMethods() noexcept { return *m_unlockMethods; }
+    [[nodiscard]] const KeloStudioUnlockMethods& unlockMethods() const noexcept { return *m_unlockMethods; }
     // A newly made recovery key, shown until the user confirms it (confirmRecoveryKeySaved). Every lock wipes it
     // from memory; a rotation's, recovery's or regeneration's key not yet confirmed is read back at the next
     // unlock.
@@ -150,40 +149,9 @@ public:
     // Probes in the background whether fingerprint unlock and a recovery keyslot exist for the active vault.
     void refreshBiometricStatusAsync();
 
-    // ---- A change the session holds that is not yet in the vault file.
-    // True from a save that did not reach the disk (refused because another program changed the file, or failed:
-    // a full disk, a folder held past its bound) until a save writes it, or until the user's own answer lets it go
-    // (a reload they asked for). The window shows it; every lock writes it first where it can.
-    [[nodiscard]] bool holdsUnsavedChange() const noexcept { return m_hasUnsavedChange; }
-
-    // ---- Another program's change to the vault file.
-    // How often an open session looks whether the file changed on disk.
-    static constexpr std::chrono::milliseconds diskCheckInterval{5'000};
-    // A save was refused because another program changed the vault file since it was opened; the change waits
-    // in memory for the user's choice.
-    struct VaultConflict {
-        // "<vault> was changed by another program since it was opened", in the current language.
-        std::string message;
-        // The file on disk still opens with the session's key, so the user's version may be kept beside it. When
-        // it does not, its password was changed elsewhere: the user unlocks with the current one first.
-        bool canKeepCopy = false;
-    };
-    [[nodiscard]] const std::optional<VaultConflict>& vaultConflict() const noexcept { return m_vaultConflict; }
-    // Takes in the file as it is on disk, a change held here merged onto it; when the file no longer opens with the
-    // session's key, locks so that the user unlocks with its current password (the lock writes or names the change).
-    void reloadVaultFromDisk();
-    // Writes the document as it is in memory to a new file beside the vault (never over an existing one), then
-    // takes in the vault as it is on disk. Only while the file still opens with the session's key.
-    void keepVersionAsCopy();
-    // Closes the question; the change stays in memory and the next save asks again.
-    void dismissVaultConflict();
-    // The user's answer "merge": carries the change onto the file as it is now. With `currentPassword`, when the
-    // file was given another password elsewhere: the file is opened with it, which becomes the session's key, and
-    // nothing is written under the old one. A wrong password is said in a toast and the question stays.
-    void mergeWithVaultOnDisk(std::optional<std::string_view> currentPassword = std::nullopt);
-    // Whether a change is held outside the document (an open editor's draft). While it is, a password changed
-    // elsewhere is asked about, as for a refused save, rather than locked at once.
-    void setPendingDraftProbe(std::function<bool()> probe) { m_pendingDraftProbe = std::move(probe); }
+    // ---- Another program's change to the vault file, and a change the session holds that is not yet in it.
+    [[nodiscard]] KeloStudioDiskChanges& diskChanges() noexcept { return *m_diskChanges; }
+    [[nodiscard]] const KeloStudioDiskChanges& diskChanges() const noexcept { return *m_diskChanges; }
 
     // ---- The idle lock.
     [[nodiscard]] bool hasAutoLockTimer() const noexcept { return m_autoLockTimer != nullptr; }
@@ -192,16 +160,11 @@ signals:
     void isUnlockedChanged();
     void isUnlockingChanged();
     void lockErrorMessageChanged();
-    void hasRecoveryKeyslotChanged();
-    void touchIDAvailableChanged();
-    void touchIDEnrolledForVaultChanged();
     void generatedRecoveryKeyChanged();
     void demoPasswordBannerChanged();
     void showRotatePasswordSheetChanged();
     void folderWaitMessageChanged();
     void isRotatingMasterPasswordChanged();
-    void vaultConflictChanged();
-    void unsavedChangeChanged();
     void lockNeedsAnswerChanged();
 
     // ---- The session's announcements.
@@ -223,12 +186,13 @@ signals:
 private:
     friend class KeloStudioViewModel;
     friend class KeloStudioVaultFiles;
+    friend class KeloStudioDiskChanges;
+
+    // The vault file every unlock, create, save and probe works on; chosen by the vault files.
+    [[nodiscard]] const Path& vaultURL() const noexcept { return m_vaultURL; }
 
     // Follows the settings' idle limit: runs the idle check while unlocked with a limit set.
     void syncAutoLockTimerState();
-    // Takes in a change another program made to the vault file while nothing waits unsaved here (or locks when
-    // the file no longer opens with the session's key). Run by the session's disk timer.
-    void checkVaultFileOnDisk();
 
     template <typename T>
     void publish(T& field, T value, void (KeloStudioSession::*changed)())
@@ -267,10 +231,6 @@ private:
     [[nodiscard]] std::shared_ptr<VaultSessionKey> closeSession(const std::optional<std::string>& reason);
     // Takes in the outcome of the rotation under way, waiting for it when it is still running.
     void finishRotation();
-    // The end of a save of session `generation`, on this object's thread.
-    void saveFinished(const std::exception_ptr& error, std::uint64_t generation, std::uint64_t ticket);
-    void setVaultConflict(std::optional<VaultConflict> conflict);
-    void setHasUnsavedChange(bool value);
     void setLockNeedsAnswer(bool value);
     // A change no save wrote, taken for a lock to write with the key before it is wiped.
     struct HeldChange {
@@ -287,31 +247,14 @@ private:
     [[nodiscard]] std::shared_ptr<const HeldChange> takeHeldChange();
     // The titles of the items the held change touched.
     [[nodiscard]] std::vector<std::string> heldChangeTitles() const;
-    // On a worker, with the key still live: the change into the vault, else as a copy beside it. Returns what the
-    // next unlock tells; none when the change reached the vault.
+    // On a worker, with the key still live: the change into the vault, else as a copy beside it (the file's
+    // owner decides and writes). Returns what the next unlock tells; none when the change reached the vault.
     [[nodiscard]] std::optional<std::string> writeHeldChange(const HeldChange& held,
                                                              const std::shared_ptr<VaultSessionKey>& key,
-                                                             const Path& url) const;
-    // Carries the session's changes onto the vault file as it is now and writes the result (with `password`, opened
-    // and written under the password the file takes now); the one place where a change on disk meets a change held
-    // here while the session is open.
-    void mergeWithFileOnDisk(std::optional<std::string_view> password);
-    void mergeFinished(VaultFileMerge::Outcome& outcome, const std::optional<VaultFileStamp>& held,
-                       std::uint64_t generation, std::uint64_t revision);
-    [[nodiscard]] std::string mergeReport(const VaultDocumentMerge::Report& report) const;
+                                                             const std::shared_ptr<VaultFile>& file) const;
     [[nodiscard]] std::string lostChangeNotice(const std::string& named, const std::string& why) const;
     void keepNoticeForNextUnlock(std::optional<std::string> notice);
     void showNoticeForNextUnlock();
-    // Asks in the background whether the file still opens with the key, then publishes the conflict.
-    void raiseVaultConflict(std::uint64_t generation);
-    // Publishes the document read back from disk as the session's: as the user asked, or unasked only when
-    // nothing changed here since `revision`.
-    void takeInFileOnDisk(VaultStore::ReadBack readBack, std::uint64_t generation, bool asked, std::uint64_t revision,
-                          std::optional<std::string> toast);
-    // The session's file no longer opens with its key: lock, asking for the current password.
-    void lockForChangedPassword();
-    [[nodiscard]] std::string vaultChangedMessage() const;
-    void startDiskCheck();
     // Bounds, on the calling worker, every wait for another writer in the vault's folder; a wait is shown as
     // `folderWaitMessage` unless session `generation` has ended.
     [[nodiscard]] VornPrivateFile::FolderWaitScope boundFolderWaits(std::uint64_t generation);
@@ -330,9 +273,7 @@ private:
     bool m_isUnlocked = false;
     bool m_isUnlocking = false;
     std::optional<std::string> m_lockErrorMessage;
-    bool m_hasRecoveryKeyslot = false;
-    bool m_touchIDAvailable = false;
-    bool m_touchIDEnrolledForVault = false;
+    std::unique_ptr<KeloStudioUnlockMethods> m_unlockMethods;
     std::optional<VornSecureBuffer> m_generatedRecoveryKey;
     // The keyslot the shown key was checked against; none for a key not kept pending.
     std::optional<VaultPendingRecoveryKey::Digest> m_generatedRecoveryKeyslot;
@@ -342,22 +283,11 @@ private:
     // Present exactly while unlocked.
     std::shared_ptr<VaultSessionKey> m_sessionKey;
     std::unique_ptr<VornTimerPort::Timer> m_autoLockTimer;
-    std::unique_ptr<VornTimerPort::Timer> m_diskCheckTimer;
-    std::optional<VaultConflict> m_vaultConflict;
-    std::function<bool()> m_pendingDraftProbe;
-    // Saves handed to the writer and not yet finished, and whether the document holds a change another
-    // program's file kept from reaching the disk: while either holds, a change on disk is not taken in.
-    int m_savesInFlight = 0;
-    bool m_hasUnsavedChange = false;
-    // The owner of the session's vault file, from the unlock on: what was read or written, and the unsaved state.
-    std::shared_ptr<VaultFile> m_vaultFile;
+    // The vault file's owner as the session sees it: the unsaved change, the question, the look at the disk.
+    std::unique_ptr<KeloStudioDiskChanges> m_diskChanges;
     bool m_lockNeedsAnswer = false;
-    // A merge is reading and writing the file: saves asked for meanwhile wait for its outcome.
-    bool m_isMerging = false;
-    bool m_saveAfterMerge = false;
     // What a lock could not write, told at the next unlock.
     std::optional<std::string> m_noticeForNextUnlock;
-    bool m_isCheckingDisk = false;
     bool m_isRotatingMasterPassword = false;
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
     struct RotationInFlight;

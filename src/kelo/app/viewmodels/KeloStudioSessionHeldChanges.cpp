@@ -4,14 +4,10 @@
 
 #include <utility>
 
-#include "kelo/app/viewmodels/KeloErrorText.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
-#include "kelo/core/crypto/VaultCryptoError.h"
-#include "kelo/core/services/VaultFileMerge.h"
-#include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
-#include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
 // A change the session holds that no save wrote (refused because another program changed the file, or failed)
@@ -36,24 +32,6 @@ namespace {
         list += " " + std::string(more) + " " + std::to_string(titles.size() - shown);
     }
     return list;
-}
-
-// Beside the vault file; when the path now leads to another file (a link re-pointed, the file replaced by a
-// link), where the session's own file was.
-[[nodiscard]] std::filesystem::path saveHeldCopy(const VaultStore& store, const VaultDocument& document,
-                                                 const VaultSessionKey& key, const std::filesystem::path& url,
-                                                 const std::string& suffix)
-{
-    const std::optional<VaultFileStamp> held = store.rememberedStamp(url);
-    std::filesystem::path now;
-    try {
-        now = VornPrivateFile::followLinks(url);
-    } catch (const VornPrivateFile::FileError&) {
-    }
-    if (held.has_value() && !held->file.empty() && now != held->file) {
-        return store.saveCopyBeside(document, key, held->file, suffix, VaultStore::CopyPlace::whereItWas);
-    }
-    return store.saveCopyBeside(document, key, url, suffix);
 }
 
 // Hands the pages of what a session freed back to the system: without it the allocator keeps them for reuse, and
@@ -81,15 +59,15 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
     // First, so that an open editor's draft is in the document (or noted) before the held change is taken.
     announceLock();
     const std::shared_ptr<const HeldChange> held = takeHeldChange();
-    const Path url = m_vaultURL;
+    const std::shared_ptr<VaultFile> file = m_diskChanges->file();
     std::shared_ptr<VaultSessionKey> key = closeSession(reason);
     if (key) {
         // Saves asked for before the lock still write with the live key, then the change they could not write;
         // only then is it wiped.
-        m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, url]() {
+        m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, file]() {
             coordinator->waitForIdle();
-            if (held) {
-                std::optional<std::string> notice = writeHeldChange(*held, key, url);
+            if (held && file) {
+                std::optional<std::string> notice = writeHeldChange(*held, key, file);
                 m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
             }
             key->zeroize();
@@ -118,14 +96,14 @@ void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
 {
     announceLock();
     const std::shared_ptr<const HeldChange> held = takeHeldChange();
-    const Path url = m_vaultURL;
+    const std::shared_ptr<VaultFile> file = m_diskChanges->file();
     const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
     // The machine may sleep as soon as this returns: the saves queued so far are written with the key, then it
     // is wiped here, not in a task that might run after the machine woke up again. Every wait for the folder is
     // bounded, so this is too.
     m_context.persistenceCoordinator().waitForIdle();
-    if (held && key) {
-        keepNoticeForNextUnlock(writeHeldChange(*held, key, url));
+    if (held && key && file) {
+        keepNoticeForNextUnlock(writeHeldChange(*held, key, file));
     }
     retireKey(key);
     releaseFreedMemory();
@@ -139,13 +117,10 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     }
     announceLock();
     m_autoLockTimer.reset();
-    m_diskCheckTimer.reset();
     // Every result still on its way belongs to the session that ends here.
     beginSessionGeneration();
-    setHasUnsavedChange(false);
+    m_diskChanges->end();
     setLockNeedsAnswer(false);
-    m_vaultFile.reset();
-    setVaultConflict(std::nullopt);
     m_unlockAfterRecovery.reset();
     endFolderWait();
 
@@ -177,7 +152,7 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
 
 std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeldChange()
 {
-    if (!m_hasUnsavedChange || !m_sessionKey) {
+    if (!m_diskChanges->holdsUnsavedChange() || !m_sessionKey) {
         return nullptr;
     }
     auto held = std::make_shared<HeldChange>();
@@ -194,56 +169,37 @@ std::vector<std::string> KeloStudioSession::heldChangeTitles() const
 }
 
 std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& held,
-                                                               const std::shared_ptr<VaultSessionKey>& sessionKey,
-                                                               const Path& url) const
+                                                               const std::shared_ptr<VaultSessionKey>& key,
+                                                               const std::shared_ptr<VaultFile>& file) const
 {
-    const VaultSessionKey& key = *sessionKey;
-    const std::shared_ptr<VaultStore> store = m_context.vaultStore();
-    const std::string named = held.titles.empty()
-                                  ? std::string()
-                                  : quotedList(held.titles, m_context.t("and", "ve"));
-    try {
-        // The file as the session left it takes the change as any save would.
-        store->saveVault(*held.document, key, url, false);
+    const VaultFile::LockWrite written =
+        file->writeBeforeLock(*m_context.vaultStore(), *held.document, held.changes, key, held.copySuffix);
+    const std::string named = held.titles.empty() ? std::string() : quotedList(held.titles, m_context.t("and", "ve"));
+    const std::string vault = VornVisibleText::line(file->path().filename().string());
+    switch (written.where) {
+    case VaultFile::LockWrite::Where::vault:
         return std::nullopt;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::sessionKeyZeroized)) {
-            return std::nullopt; // a rotation took the document in under its new key
-        }
-        if (!KeloErrorText::isCase<VaultStoreError>(error, VaultStoreError::Case::vaultChangedOnDisk)) {
-            return lostChangeNotice(named, m_context.describe(error));
-        }
-    }
-    try {
-        // Carried onto the file as another program left it, under the key it still opens with.
-        const VaultFileMerge::Outcome merged = VaultFileMerge::mergeOntoFile(
-            *store, url, *held.document, held.changes, sessionKey, std::nullopt, held.copySuffix);
-        return mergeReport(merged.merged.report);
-    } catch (...) {
-        // Not under the session's key, or changed again: the copy below.
-    }
-    try {
-        const Path copy = saveHeldCopy(*store, *held.document, key, url, held.copySuffix);
-        const std::string name = VornVisibleText::line(copy.filename().string());
-        const std::string vault = VornVisibleText::line(url.filename().string());
+    case VaultFile::LockWrite::Where::merged:
+        return m_diskChanges->mergeReport(written.report, file->path());
+    case VaultFile::LockWrite::Where::copy: {
+        const std::string name = VornVisibleText::line(written.copy.filename().string());
         return m_context.t("When the vault was locked, " + vault +
                                " had been changed by another program, so your unsaved change was kept as " + name +
                                ".",
                            "Kasa kilitlenirken " + vault +
                                " başka bir program tarafından değiştirilmişti; kaydedilmemiş değişikliğiniz " + name +
                                " olarak saklandı.");
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed)) {
-            return lostChangeNotice(named,
-                                    m_context.t("its master password had been changed by another program and no "
-                                                "new password was given, and nothing is ever written under the old one",
-                                                "ana parolası başka bir program tarafından değiştirilmişti ve yeni "
-                                                "parola verilmedi; eski parolayla hiçbir şey yazılmaz"));
-        }
-        return lostChangeNotice(named, m_context.describe(error));
     }
+    case VaultFile::LockWrite::Where::lost:
+        break;
+    }
+    if (written.passwordChanged) {
+        return lostChangeNotice(named, m_context.t("its master password had been changed by another program and no "
+                                                   "new password was given, and nothing is ever written under the old one",
+                                                   "ana parolası başka bir program tarafından değiştirilmişti ve yeni "
+                                                   "parola verilmedi; eski parolayla hiçbir şey yazılmaz"));
+    }
+    return lostChangeNotice(named, m_context.describe(written.error));
 }
 
 std::string KeloStudioSession::lostChangeNotice(const std::string& named, const std::string& why) const
@@ -279,20 +235,21 @@ void KeloStudioSession::setLockNeedsAnswer(bool value)
 
 void KeloStudioSession::requestLock(std::string reason)
 {
-    if (!m_hasUnsavedChange || !m_sessionKey) {
+    const std::shared_ptr<VaultFile>& file = m_diskChanges->file();
+    if (!m_diskChanges->holdsUnsavedChange() || !m_sessionKey || !file) {
         lockVault(std::move(reason));
         return;
     }
     // Whether the change can be written under the file's current secret; asked off this thread (the file is
     // read whole).
-    m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, url = m_vaultURL,
+    m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, file,
                                generation = m_sessionGeneration, reason = std::move(reason)]() {
-        const bool writable = !store->vaultExists(url) || store->isSealedUnder(url, *key);
+        const bool writable = file->canTakeChange(*store, *key);
         m_context.postToSelf([this, writable, generation, reason]() {
             if (generation != m_sessionGeneration) {
                 return;
             }
-            if (writable || !m_hasUnsavedChange) {
+            if (writable || !m_diskChanges->holdsUnsavedChange()) {
                 lockVault(reason);
             } else {
                 setLockNeedsAnswer(true);
@@ -305,7 +262,7 @@ void KeloStudioSession::lockDiscardingChange()
 {
     setLockNeedsAnswer(false);
     // The user's own answer: the change goes with the session.
-    setHasUnsavedChange(false);
+    m_diskChanges->setHasUnsavedChange(false);
     lockVault(std::string("locked by the user, unsaved change discarded"));
 }
 

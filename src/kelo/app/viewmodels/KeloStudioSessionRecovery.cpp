@@ -5,6 +5,7 @@
 
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -13,7 +14,7 @@
 
 void KeloStudioSession::showRecoveryKey(VornSecureBuffer key, const VaultPendingRecoveryKey::Digest& keyslot)
 {
-    setHasRecoveryKeyslot(true);
+    m_unlockMethods->setHasRecoveryKeyslot(true);
     setGeneratedRecoveryKey(std::move(key));
     m_generatedRecoveryKeyslot = keyslot;
 }
@@ -103,7 +104,7 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                 beginSessionGeneration();
                 emit vaultFileOpened(url);
                 finishUnlock(std::move(resealed->document), resealed->sessionKey);
-                setHasRecoveryKeyslot(true);
+                m_unlockMethods->setHasRecoveryKeyslot(true);
                 showIssuedRecoveryKey(*resealed);
                 setDemoPasswordBanner(demoPassword ? std::optional<std::string>(m_demoVaultPassword) : std::nullopt);
                 if (resealed->keyslotDeferred) {
@@ -214,7 +215,7 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     m_context.touchActivity();
     publish(m_isRotatingMasterPassword, true, &KeloStudioSession::isRotatingMasterPasswordChanged);
     const Path url = m_vaultURL;
-    const bool updateKeychain = m_context.settings().enableTouchID && m_touchIDAvailable;
+    const bool updateKeychain = m_context.settings().enableTouchID && m_unlockMethods->touchIDAvailable();
     // Saves wait while the file is re-sealed, and the old key is wiped before they run: none of them can write
     // the vault back under the old password. What they carried is saved again with the new key.
     VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
@@ -364,7 +365,7 @@ void KeloStudioSession::confirmRecoveryKeySaved()
 
 void KeloStudioSession::unlockWithTouchID()
 {
-    if (!m_touchIDAvailable) {
+    if (!m_unlockMethods->touchIDAvailable()) {
         setLockErrorMessage(m_context.t("Fingerprint unlock is unavailable on this computer.",
                                         "Bu bilgisayarda parmak iziyle kilit açma kullanılamıyor."));
         return;
@@ -410,7 +411,7 @@ void KeloStudioSession::enrollTouchID(std::string_view masterPassword, ResultCal
                     updated.enableTouchID = true;
                     m_settingsAndLinks.setSettings(std::move(updated));
                     if (m_vaultURL == url) {
-                        setTouchIDEnrolledForVault(true);
+                        m_unlockMethods->setTouchIDEnrolledForVault(true);
                     }
                     m_settingsAndLinks.persistSettings();
                     m_context.showToast(m_context.t("Fingerprint unlock enabled for this vault",
@@ -430,7 +431,7 @@ void KeloStudioSession::disableTouchID()
     KeloSettings updated = m_context.settings();
     updated.enableTouchID = false;
     m_settingsAndLinks.setSettings(std::move(updated));
-    setTouchIDEnrolledForVault(false);
+    m_unlockMethods->setTouchIDEnrolledForVault(false);
     m_settingsAndLinks.persistSettings();
     m_context.runInBackground([this, biometric = m_context.biometric(), url]() {
         biometric->removeBiometricMasterPassword(url);

@@ -8,6 +8,7 @@
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/core/crypto/RecoveryKeyCodec.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
@@ -213,8 +214,8 @@ void KeloStudioVaultFiles::switchVaultFile(const Path& url)
     session.lockVault(std::string("switch vault"));
     setActiveVaultURL(url);
     setVaultExists(m_context.vaultStore()->vaultExists(url));
-    session.setHasRecoveryKeyslot(VaultRecoveryKeyslot(*m_context.vaultStore()).hasRecoveryKeyslot(url));
-    session.setTouchIDEnrolledForVault(false);
+    session.unlockMethods().setHasRecoveryKeyslot(VaultRecoveryKeyslot(*m_context.vaultStore()).hasRecoveryKeyslot(url));
+    session.unlockMethods().setTouchIDEnrolledForVault(false);
     // The file is remembered only once a vault opens there (vaultFileOpened): a file handed in from outside may be
     // anything (a FIFO, a file of zeros), and until it proves to be a vault the saved active vault and the recent
     // list keep pointing at real ones.

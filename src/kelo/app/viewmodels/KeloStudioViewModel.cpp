@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 
 KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
@@ -30,7 +32,7 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     });
     // No lock drops the editor's draft unasked: it is saved with the session's key, or named at the next unlock.
     connect(m_session.get(), &KeloStudioSession::aboutToLock, this, [this] { keepEditorDraft(); });
-    m_session->setPendingDraftProbe([sheet = m_editorSheet.get()] { return sheet->pendingDraft().has_value(); });
+    m_session->diskChanges().setPendingDraftProbe([sheet = m_editorSheet.get()] { return sheet->pendingDraft().has_value(); });
     connect(m_session.get(), &KeloStudioSession::unlocked, this, [this] {
         m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document());
     });
@@ -39,7 +41,7 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     m_settingsAndLinks->loadSettings();
     const KeloSettings& settings = m_settingsAndLinks->settings();
     m_vaultFiles->chooseActiveVault(settings.recentVaultPaths, settings.activeVaultPath);
-    m_session->m_hasRecoveryKeyslot =
+    m_session->m_unlockMethods->m_hasRecoveryKeyslot =
         VaultRecoveryKeyslot(*m_context->vaultStore()).hasRecoveryKeyslot(m_session->vaultURL());
     // Said where the start is seen, and kept there until the first unlock or create: a settings file that could
     // not be read, and so a vault that may be elsewhere.

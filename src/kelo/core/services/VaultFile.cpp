@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultFileMerge.h"
+#include "kelo/core/services/VaultStore.h"
 #include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/files/VornPrivateFile.h"
 
 VaultFile::VaultFile(Path path) : m_path(std::move(path)) {}
 
@@ -44,4 +48,167 @@ void VaultFile::checkUnchanged()
     if (hasChangedOnDisk()) {
         throw VaultStoreError::vaultChangedOnDisk(m_path);
     }
+}
+
+VaultFile::Action VaultFile::decide(Found found, Held held) noexcept
+{
+    switch (found) {
+    case Found::unchanged:
+        return Action::nothing;
+    case Found::opensWithKey:
+        // An open editor's draft is no change to the document: the editor itself keeps both versions of an item
+        // changed under it.
+        return held == Held::change ? Action::merge : Action::reload;
+    case Found::needsAnotherPassword:
+        // A lock now would lose what is held: only the user can give the password the file takes now.
+        return held == Held::nothing ? Action::lockForPassword : Action::askForPassword;
+    case Found::unreadable:
+        // Nothing is taken in over the session's document; a held change is tried, so the user hears why not.
+        return held == Held::change ? Action::merge : Action::nothing;
+    }
+    return Action::nothing;
+}
+
+VaultFile::Look VaultFile::look(const VaultStore& store, const VaultSessionKey& key)
+{
+    try {
+        if (!hasChangedOnDisk()) {
+            return {};
+        }
+    } catch (...) {
+        // Not even its place can be read now (a loop of links): nothing is taken in, and a save says why.
+        return {};
+    }
+    try {
+        return Look{Found::opensWithKey, store.readVaultWithKey(m_path, key)};
+    } catch (const VaultCryptoError& error) {
+        if (error.errorCase() == VaultCryptoError::Case::authenticationFailed) {
+            return Look{Found::needsAnotherPassword, std::nullopt};
+        }
+    } catch (const VaultStoreError& error) {
+        if (error.errorCase() == VaultStoreError::Case::vaultNotFound) {
+            return {}; // gone since: nothing of it can be lost
+        }
+    } catch (...) {
+    }
+    return Look{Found::unreadable, std::nullopt};
+}
+
+VaultFile::MergeAnswer VaultFile::merge(const VaultStore& store, const VaultDocument& session,
+                                        const VaultDocumentChanges& changes,
+                                        const std::shared_ptr<VaultSessionKey>& sessionKey,
+                                        std::optional<std::string_view> password, std::string_view keptCopySuffix,
+                                        std::optional<ReadBack> read)
+{
+    std::optional<VaultFileStamp> heldBefore = stamp();
+    try {
+        VaultFileMerge::Outcome outcome =
+            VaultFileMerge::mergeOntoFile(store, m_path, session, changes, sessionKey, password, keptCopySuffix,
+                                          password ? std::nullopt : std::move(read));
+        return MergeAnswer{Merged{std::move(outcome.merged), std::move(outcome.sessionKey), std::move(heldBefore)}};
+    } catch (const VaultCryptoError& error) {
+        if (error.errorCase() == VaultCryptoError::Case::authenticationFailed && !password) {
+            return MergeAnswer{};
+        }
+        throw;
+    }
+}
+
+std::optional<VaultFile::KeptCopy> VaultFile::keepCopy(const VaultStore& store, const VaultDocument& document,
+                                                       const VaultSessionKey& key, std::string_view suffix)
+{
+    Path copy;
+    try {
+        // Sealed only under the secret the file on disk still uses, decided with the copy's rename under the
+        // folder's lock.
+        copy = store.saveCopyBeside(document, key, m_path, suffix);
+    } catch (const VaultCryptoError& error) {
+        if (error.errorCase() != VaultCryptoError::Case::authenticationFailed) {
+            throw;
+        }
+        return std::nullopt;
+    }
+    return KeptCopy{std::move(copy), store.readVaultWithKey(m_path, key)};
+}
+
+namespace {
+
+// Beside the vault file; when the path now leads to another file (a link re-pointed, the file replaced by a
+// link), where the session's own file was.
+[[nodiscard]] std::filesystem::path saveCopyAtLock(const VaultStore& store, const VaultDocument& document,
+                                                   const VaultSessionKey& key, const std::filesystem::path& url,
+                                                   const std::optional<VaultFileStamp>& held, std::string_view suffix)
+{
+    std::filesystem::path now;
+    try {
+        now = VornPrivateFile::followLinks(url);
+    } catch (const VornPrivateFile::FileError&) {
+    }
+    if (held.has_value() && !held->file.empty() && now != held->file) {
+        return store.saveCopyBeside(document, key, held->file, suffix, VaultStore::CopyPlace::whereItWas);
+    }
+    return store.saveCopyBeside(document, key, url, suffix);
+}
+
+} // namespace
+
+VaultFile::LockWrite VaultFile::writeBeforeLock(const VaultStore& store, const VaultDocument& document,
+                                                const VaultDocumentChanges& changes,
+                                                const std::shared_ptr<VaultSessionKey>& key, std::string_view suffix)
+{
+    LockWrite written;
+    try {
+        // The file as the session left it takes the change as any save would.
+        store.saveVault(document, *key, m_path, false);
+        return written;
+    } catch (const VaultCryptoError& error) {
+        if (error.errorCase() == VaultCryptoError::Case::sessionKeyZeroized) {
+            return written; // a rotation took the document in under its new key
+        }
+        written.where = LockWrite::Where::lost;
+        written.error = std::current_exception();
+        return written;
+    } catch (const VaultStoreError& error) {
+        if (error.errorCase() != VaultStoreError::Case::vaultChangedOnDisk) {
+            written.where = LockWrite::Where::lost;
+            written.error = std::current_exception();
+            return written;
+        }
+    } catch (...) {
+        written.where = LockWrite::Where::lost;
+        written.error = std::current_exception();
+        return written;
+    }
+    try {
+        // Carried onto the file as another program left it, under the key it still opens with.
+        VaultFileMerge::Outcome merged =
+            VaultFileMerge::mergeOntoFile(store, m_path, document, changes, key, std::nullopt, suffix);
+        written.where = LockWrite::Where::merged;
+        written.report = std::move(merged.merged.report);
+        return written;
+    } catch (...) {
+        // Not under the session's key, or changed again: the copy below.
+    }
+    try {
+        written.copy = saveCopyAtLock(store, document, *key, m_path, stamp(), suffix);
+        written.where = LockWrite::Where::copy;
+    } catch (const VaultCryptoError& error) {
+        written.where = LockWrite::Where::lost;
+        written.passwordChanged = error.errorCase() == VaultCryptoError::Case::authenticationFailed;
+        written.error = std::current_exception();
+    } catch (...) {
+        written.where = LockWrite::Where::lost;
+        written.error = std::current_exception();
+    }
+    return written;
+}
+
+bool VaultFile::canTakeChange(const VaultStore& store, const VaultSessionKey& key) const
+{
+    return !store.vaultExists(m_path) || store.isSealedUnder(m_path, key);
+}
+
+bool VaultFile::opensWith(const VaultStore& store, const VaultSessionKey& key) const
+{
+    return store.isSealedUnder(m_path, key);
 }

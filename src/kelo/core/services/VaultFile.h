@@ -1,21 +1,39 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
+#include "kelo/core/crypto/VaultSessionKey.h"
+#include "kelo/core/models/VaultDocument.h"
+#include "kelo/core/models/VaultDocumentChanges.h"
+#include "kelo/core/models/VaultDocumentMerge.h"
 #include "kelo/core/services/VaultFileStamp.h"
+
+class VaultStore;
 
 // The one owner of a vault file for the sessions of a store: the path the user chose, what the program last read
 // or wrote there (which file the path led to through its links, its place, times and digest) and whether the
 // open session holds a change not yet on disk. Every save, rotation, reset, new recovery key and the periodic
 // look at the disk asks it whether the file is still the one the session holds; a path that now leads to another
 // file (a link re-pointed, the file replaced by a link) is a change on disk like another program's save.
-// Any thread may call it.
+//
+// It also decides what a change on disk means for the session and does the file work that follows (the merge,
+// the copy, the write before a lock); the session only applies the outcome to what it shows. Any thread may call
+// it; the operations that take a store read or write the file and belong on a worker.
 class VaultFile {
 public:
     using Path = std::filesystem::path;
+
+    // A file opened with a session's key, not yet taken as the session's: `remember(stamp)` makes it so.
+    struct ReadBack {
+        VaultDocument document;
+        std::optional<VaultFileStamp> stamp;
+    };
 
     // `path` as the user chose it: its links are followed when it is read or written, never here.
     explicit VaultFile(Path path);
@@ -36,10 +54,93 @@ public:
     [[nodiscard]] bool hasChangedOnDisk();
 
     // Whether the open session holds a change that is not yet on disk: set when a save is refused or fails, or
-    // the user leaves a refused save for later; cleared by a save that reached the disk, a reload the user asked
-    // for, or the end of the session.
+    // the user leaves a refused save for later; cleared by a save that reached the disk, a merge, or the end of
+    // the session.
     [[nodiscard]] bool hasUnsavedChange() const noexcept { return m_hasUnsavedChange.load(); }
     void setHasUnsavedChange(bool value) noexcept { m_hasUnsavedChange.store(value); }
+
+    // ---- A change on disk and what the session does about it.
+    // What the session holds that is not on disk: a change in its document no save wrote, or only an open
+    // editor's draft.
+    enum class Held { nothing, change, draft };
+    // The file as a look found it.
+    enum class Found {
+        unchanged,            // as last read or written, or gone
+        opensWithKey,         // changed, and still sealed under the session's key
+        needsAnotherPassword, // changed, and no longer opens with the session's key
+        unreadable,           // changed, and cannot be read (damaged, not a vault)
+    };
+    enum class Action {
+        nothing,         // the session keeps what it holds
+        reload,          // nothing held: the file as read becomes the session's document
+        merge,           // the held change is carried onto the file as it is now
+        askForPassword,  // something is held that a lock would lose: the user gives the file's password
+        lockForPassword, // nothing is held: the session locks and the user unlocks with the current password
+    };
+    [[nodiscard]] static Action decide(Found found, Held held) noexcept;
+
+    struct Look {
+        Found found = Found::unchanged;
+        // The file as read with the session's key, when it opens with it.
+        std::optional<ReadBack> readBack;
+    };
+    // Whether the file changed since it was last read or written and, when it did, whether it opens with `key`;
+    // the file is read only when it changed. A file only touched is stamped afresh.
+    [[nodiscard]] Look look(const VaultStore& store, const VaultSessionKey& key);
+
+    struct Merged {
+        VaultDocumentMerge::Result merged;
+        // The key the file is sealed with now: the session's, or the one from the given password (the caller's).
+        std::shared_ptr<VaultSessionKey> sessionKey;
+        // What was held of the file before the merge: remembered again when the session's document moved on
+        // while the merge ran, so that no save writes over what the merge wrote without merging it.
+        std::optional<VaultFileStamp> heldBefore;
+    };
+    struct MergeAnswer {
+        // None when the file no longer opens with the session's key and no password was given.
+        std::optional<Merged> merged;
+        [[nodiscard]] bool needsAnotherPassword() const noexcept { return !merged.has_value(); }
+    };
+    // Carries `changes` (of `session`) onto the file as it is now and writes the result under the secret the file
+    // uses now: the session's key, or the key of `password` when given. `read`: the file as a look just read it,
+    // read again when none. Throws what else went wrong (a wrong `password`, a damaged file, a file changed again);
+    // the file and what is held of it are then as they were.
+    [[nodiscard]] MergeAnswer merge(const VaultStore& store, const VaultDocument& session,
+                                    const VaultDocumentChanges& changes,
+                                    const std::shared_ptr<VaultSessionKey>& sessionKey,
+                                    std::optional<std::string_view> password, std::string_view keptCopySuffix,
+                                    std::optional<ReadBack> read = std::nullopt);
+
+    struct KeptCopy {
+        Path copy;
+        // The vault as it is now, to be taken in as the session's.
+        ReadBack readBack;
+    };
+    // Writes `document` as a new file beside the vault (never over one), then reads the vault as it is now. None
+    // when the file no longer opens with `key`: nothing is sealed under a secret the file no longer uses.
+    [[nodiscard]] std::optional<KeptCopy> keepCopy(const VaultStore& store, const VaultDocument& document,
+                                                   const VaultSessionKey& key, std::string_view suffix);
+
+    // Where a held change went when the session locked.
+    struct LockWrite {
+        enum class Where { vault, merged, copy, lost };
+        Where where = Where::vault;
+        VaultDocumentMerge::Report report; // `merged`
+        Path copy;                         // `copy`
+        // `lost`: the file's password changed elsewhere and nothing may be written under the old one, or `error`.
+        bool passwordChanged = false;
+        std::exception_ptr error;
+    };
+    // Before a lock wipes `key`: the change into the vault as the session left it, else merged onto the file as
+    // another program left it, else as a copy beside it (where the file was, when the path now leads elsewhere).
+    [[nodiscard]] LockWrite writeBeforeLock(const VaultStore& store, const VaultDocument& document,
+                                            const VaultDocumentChanges& changes,
+                                            const std::shared_ptr<VaultSessionKey>& key, std::string_view suffix);
+
+    // Whether a change can be written under the file's current secret: no file is there, or it opens with `key`.
+    [[nodiscard]] bool canTakeChange(const VaultStore& store, const VaultSessionKey& key) const;
+    // Whether the file as it is now opens with `key`.
+    [[nodiscard]] bool opensWith(const VaultStore& store, const VaultSessionKey& key) const;
 
 private:
     Path m_path;

@@ -6,7 +6,8 @@ namespace VaultFileMerge {
 
 Outcome mergeOntoFile(const VaultStore& store, const std::filesystem::path& vault, const VaultDocument& session,
                       const VaultDocumentChanges& changes, const std::shared_ptr<VaultSessionKey>& sessionKey,
-                      std::optional<std::string_view> password, std::string_view keptCopySuffix)
+                      std::optional<std::string_view> password, std::string_view keptCopySuffix,
+                      std::optional<VaultStore::ReadBack> read)
 {
     const std::shared_ptr<VaultFile> file = store.vaultFile(vault);
     const std::optional<VaultFileStamp> held = file->stamp();
@@ -19,7 +20,7 @@ Outcome mergeOntoFile(const VaultStore& store, const std::filesystem::path& vaul
             onDisk = std::move(opened.document);
             key = std::move(opened.sessionKey);
         } else {
-            VaultStore::ReadBack readBack = store.readVaultWithKey(vault, *sessionKey);
+            VaultStore::ReadBack readBack = read ? std::move(*read) : store.readVaultWithKey(vault, *sessionKey);
             onDisk = std::move(readBack.document);
             file->remember(readBack.stamp);
         }

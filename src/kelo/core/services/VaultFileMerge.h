@@ -28,11 +28,13 @@ struct Outcome {
 // Reads the file at `vault` as it is now, carries `changes` (the session's since its last read or write, of
 // `session`) onto it and writes the result, checked against the file as it was read. Without `password` the file
 // must open with `sessionKey` (VaultCryptoError::authenticationFailed otherwise); with it, the file is opened with
-// the password and its key returned. The file's owner then holds the file as written; on any failure it holds
-// what it held before, and the file is as it was.
+// the password and its key returned. `read`: the file as just read with `sessionKey`, taken instead of reading it
+// again (ignored with `password`). The file's owner then holds the file as written; on any failure it holds what
+// it held before, and the file is as it was.
 [[nodiscard]] Outcome mergeOntoFile(const VaultStore& store, const std::filesystem::path& vault,
                                     const VaultDocument& session, const VaultDocumentChanges& changes,
                                     const std::shared_ptr<VaultSessionKey>& sessionKey,
-                                    std::optional<std::string_view> password, std::string_view keptCopySuffix);
+                                    std::optional<std::string_view> password, std::string_view keptCopySuffix,
+                                    std::optional<VaultStore::ReadBack> read = std::nullopt);
 
 } // namespace VaultFileMerge

@@ -105,11 +105,8 @@ public:
     [[nodiscard]] VaultCryptoEngine::DocumentOpenResult loadVaultWithSessionKey(
         const std::optional<Path>& source, std::string_view masterPassword,
         const VaultItemVisitor* visitItem = nullptr) const;
-    struct ReadBack {
-        VaultDocument document;
-        // What was read; `rememberStamp` with it makes the file the session's again.
-        std::optional<VaultFileStamp> stamp;
-    };
+    // What was read, with its stamp; `rememberStamp` with it makes the file the session's again.
+    using ReadBack = VaultFile::ReadBack;
     // Opens the file as it is now with a session's key, without taking it as the session's file yet:
     // VaultCryptoError::authenticationFailed when it is no longer sealed under that key (its password changed),
     // vaultNotFound when it is gone.

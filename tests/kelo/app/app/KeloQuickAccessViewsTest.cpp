@@ -12,6 +12,7 @@
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 
 namespace {
 
@@ -171,17 +172,17 @@ TEST_F(KeloQuickAccessViewsTest, LockedPanelsOfferTheFingerprintOnlyWhileAllThre
         vm().settingsAndLinks().setSettings(settings);
     };
     withTouchID(true);
-    vm().session().setTouchIDAvailable(false);
-    vm().session().setTouchIDEnrolledForVault(true);
+    vm().session().unlockMethods().setTouchIDAvailable(false);
+    vm().session().unlockMethods().setTouchIDEnrolledForVault(true);
     EXPECT_EQ(both(), std::pair(false, false));
-    vm().session().setTouchIDAvailable(true);
+    vm().session().unlockMethods().setTouchIDAvailable(true);
     EXPECT_EQ(both(), std::pair(true, true));
     withTouchID(false);
     EXPECT_EQ(both(), std::pair(false, false));
     withTouchID(true);
-    vm().session().setTouchIDEnrolledForVault(false);
+    vm().session().unlockMethods().setTouchIDEnrolledForVault(false);
     EXPECT_EQ(both(), std::pair(false, false));
-    vm().session().setTouchIDEnrolledForVault(true);
+    vm().session().unlockMethods().setTouchIDEnrolledForVault(true);
     EXPECT_EQ(both(), std::pair(true, true));
 }
 

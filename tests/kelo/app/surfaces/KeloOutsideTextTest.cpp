@@ -27,6 +27,7 @@
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/app/views/kit/KeloStudioScreens.h"
 #include "kelo/app/views/browse/VaultBrowseLookClampedText.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
@@ -462,7 +463,7 @@ TEST_P(KeloOutsideTextTest, EverySurfaceSpellsOutOutsideText)
     }
     VornQtTestSupport::settle();
     // Without a recovery keyslot the sheet names the vault file instead.
-    vm().session().setHasRecoveryKeyslot(false);
+    vm().session().unlockMethods().setHasRecoveryKeyslot(false);
     studio->lockScreen()->openRecoverySheet();
     expectSpelledOut("recovery sheet without a keyslot");
     shot("recovery-without-keyslot");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "SystemSources.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 
@@ -235,7 +236,7 @@ TEST_F(KeloStudioEditorDraftAtLockTest, SavingAnEditorOpenedBeforeAReloadKeepsBo
         other->saveVault(opened.document, *opened.sessionKey, vault());
         opened.sessionKey->zeroize();
     }
-    timers->fire(KeloStudioSession::diskCheckInterval);
+    timers->fire(KeloStudioDiskChanges::diskCheckInterval);
     ASSERT_TRUE(waitUntil([&] { return vm.items().storedItem(stored.id)->password == "their password"; }));
 
     VaultItem mine = *vm.editorSheet().editingItem();
@@ -272,14 +273,14 @@ TEST_F(KeloStudioEditorDraftAtLockTest, APasswordChangedElsewhereWhileTheEditorH
     draft.password = "mine";
     editorHolds(draft);
     otherProgramRotates();
-    timers->fire(KeloStudioSession::diskCheckInterval);
-    ASSERT_TRUE(waitUntil([&] { return model->session().vaultConflict().has_value(); }));
+    timers->fire(KeloStudioDiskChanges::diskCheckInterval);
+    ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
     EXPECT_TRUE(model->session().isUnlocked());
-    EXPECT_FALSE(model->session().vaultConflict()->canKeepCopy);
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict()->canKeepCopy);
     EXPECT_TRUE(model->editorSheet().pendingDraft().has_value());
 
-    model->session().dismissVaultConflict();
+    model->session().diskChanges().dismissVaultConflict();
     model->editorSheet().setDraftSource({});
-    timers->fire(KeloStudioSession::diskCheckInterval);
+    timers->fire(KeloStudioDiskChanges::diskCheckInterval);
     ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocked(); }));
 }

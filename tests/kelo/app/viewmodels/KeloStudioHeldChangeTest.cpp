@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "SystemSources.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "vornkit/files/VornPrivateFile.h"
 
@@ -104,7 +105,7 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
         otherInstanceAdds("From the other instance");
         change();
         flushSaves();
-        ASSERT_TRUE(waitUntil([&] { return model->session().vaultConflict().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
     };
     const std::vector<Hold> holds = {
         {"a refused save", "Mine",
@@ -115,7 +116,7 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
         {"Decide Later", "Mine",
          [&] {
              refusedAfter([&] { model->items().upsertItem(item(VaultItemKind::login, "Mine")); });
-             model->session().dismissVaultConflict();
+             model->session().diskChanges().dismissVaultConflict();
          },
          [](const VaultDocument& d) { return find(d, "Mine") != nullptr; }},
         {"a failed save", "Mine",
@@ -172,7 +173,7 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             fs::copy_file(vault(), older);
 
             hold.make();
-            ASSERT_TRUE(model->session().holdsUnsavedChange());
+            ASSERT_TRUE(model->session().diskChanges().holdsUnsavedChange());
             ASSERT_TRUE(hold.carries(model->items().document()));
 
             bool passwordChanged = false;
@@ -200,9 +201,9 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             case Event::sleep: model->session().lockVaultBeforeSleep("system sleep"); break;
             case Event::quit: model->prepareForTermination(); break;
             case Event::diskCheck:
-                timers->fire(KeloStudioSession::diskCheckInterval);
+                timers->fire(KeloStudioDiskChanges::diskCheckInterval);
                 // The look, then the merge it leads to, each on a worker.
-                EXPECT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+                EXPECT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
                 break;
             case Event::askedLock:
                 model->session().requestLock("lock button");
@@ -217,7 +218,7 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
                 EXPECT_TRUE(model->session().isUnlocked());
                 EXPECT_TRUE(hold.carries(model->items().document()));
                 EXPECT_TRUE(find(model->items().document(), "Another edit") != nullptr);
-                EXPECT_FALSE(model->session().holdsUnsavedChange());
+                EXPECT_FALSE(model->session().diskChanges().holdsUnsavedChange());
                 const VaultDocument onDisk = readVaultFile();
                 EXPECT_TRUE(hold.carries(onDisk));
                 EXPECT_TRUE(find(onDisk, "Another edit") != nullptr);
@@ -277,13 +278,13 @@ TEST_F(KeloStudioHeldChangeTest, TheCurrentPasswordGivenMergesTheChangeUnderIt)
     otherInstanceAdds("Theirs", "new horse");
     model->items().upsertItem(item(VaultItemKind::login, "Mine"));
     flushSaves();
-    ASSERT_TRUE(waitUntil([&] { return model->session().vaultConflict().has_value(); }));
-    EXPECT_FALSE(model->session().vaultConflict()->canKeepCopy);
+    ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict()->canKeepCopy);
 
     model->session().mergeWithPassword("new horse");
-    ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
     EXPECT_TRUE(model->session().isUnlocked());
-    EXPECT_FALSE(model->session().vaultConflict().has_value());
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict().has_value());
     const VaultDocument onDisk = readVaultFile("new horse");
     EXPECT_TRUE(find(onDisk, "Mine") != nullptr);
     EXPECT_TRUE(find(onDisk, "Theirs") != nullptr);

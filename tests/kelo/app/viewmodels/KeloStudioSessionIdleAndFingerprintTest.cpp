@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -67,28 +69,28 @@ TEST_F(KeloStudioSessionIdleAndFingerprintTest, ChangingTheIdleLimitReplacesTheT
 TEST_F(KeloStudioSessionIdleAndFingerprintTest, BiometricProbeReportsAvailabilityAndEnrolmentOfTheActiveVault)
 {
     KeloStudioViewModel& vm = makeModel();
-    ASSERT_TRUE(waitUntil([&] { return vm.session().touchIDAvailable(); }));
-    EXPECT_FALSE(vm.session().touchIDEnrolledForVault());
+    ASSERT_TRUE(waitUntil([&] { return vm.session().unlockMethods().touchIDAvailable(); }));
+    EXPECT_FALSE(vm.session().unlockMethods().touchIDEnrolledForVault());
 
     createVault();
     std::optional<bool> enrolled;
     vm.session().enrollTouchID("correct horse", [&](bool ok, std::optional<std::string>) { enrolled = ok; });
     ASSERT_TRUE(waitUntil([&] { return enrolled.has_value(); }));
     EXPECT_TRUE(*enrolled);
-    EXPECT_TRUE(vm.session().touchIDEnrolledForVault());
+    EXPECT_TRUE(vm.session().unlockMethods().touchIDEnrolledForVault());
     EXPECT_TRUE(vm.settingsAndLinks().settings().enableTouchID);
 
     // Another vault has no item; a probe of it never reports the first vault's item.
     vm.vaultFiles().switchVaultFile(vaultFolder / "b.vornvault");
-    EXPECT_FALSE(vm.session().touchIDEnrolledForVault());
+    EXPECT_FALSE(vm.session().unlockMethods().touchIDEnrolledForVault());
     QCoreApplication::processEvents();
-    ASSERT_TRUE(waitUntil([&] { return vm.session().touchIDAvailable(); }));
-    EXPECT_FALSE(vm.session().touchIDEnrolledForVault());
+    ASSERT_TRUE(waitUntil([&] { return vm.session().unlockMethods().touchIDAvailable(); }));
+    EXPECT_FALSE(vm.session().unlockMethods().touchIDEnrolledForVault());
 
     presence->available = false;
     vm.vaultFiles().switchVaultFile(store->defaultVaultURL());
-    ASSERT_TRUE(waitUntil([&] { return !vm.session().touchIDAvailable(); }));
-    EXPECT_FALSE(vm.session().touchIDEnrolledForVault());
+    ASSERT_TRUE(waitUntil([&] { return !vm.session().unlockMethods().touchIDAvailable(); }));
+    EXPECT_FALSE(vm.session().unlockMethods().touchIDEnrolledForVault());
 }
 
 TEST_F(KeloStudioSessionIdleAndFingerprintTest, FingerprintUnlockEnrolDisable)
@@ -105,7 +107,7 @@ TEST_F(KeloStudioSessionIdleAndFingerprintTest, FingerprintUnlockEnrolDisable)
     ASSERT_TRUE(answer->first);
 
     vm.session().lockVault(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return vm.session().touchIDAvailable(); }));
+    ASSERT_TRUE(waitUntil([&] { return vm.session().unlockMethods().touchIDAvailable(); }));
     vm.session().unlockWithTouchID();
     ASSERT_TRUE(waitUntil([&] { return vm.session().isUnlocked() || vm.session().lockErrorMessage().has_value(); }));
     EXPECT_TRUE(vm.session().isUnlocked());
@@ -118,7 +120,7 @@ TEST_F(KeloStudioSessionIdleAndFingerprintTest, FingerprintUnlockEnrolDisable)
     EXPECT_FALSE(vm.session().isUnlocking());
 
     vm.session().disableTouchID();
-    EXPECT_FALSE(vm.session().touchIDEnrolledForVault());
+    EXPECT_FALSE(vm.session().unlockMethods().touchIDEnrolledForVault());
     EXPECT_FALSE(vm.settingsAndLinks().settings().enableTouchID);
     // The confirmation comes only once the keyring no longer holds the item.
     EXPECT_NE(vm.context().toastMessage(), "Fingerprint unlock disabled & keyring entry removed");

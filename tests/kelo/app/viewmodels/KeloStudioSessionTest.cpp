@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "SystemSources.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
@@ -143,15 +144,6 @@ TEST_F(KeloStudioSessionTest, EachFieldPublishesFromTheSessionPart)
          Case{"lockErrorMessage", &KeloStudioSession::lockErrorMessageChanged,
               [](KeloStudioSession& s) { s.setLockErrorMessage("Wrong"); },
               [](const KeloStudioSession& s) { return s.lockErrorMessage() == "Wrong"; }},
-         Case{"hasRecoveryKeyslot", &KeloStudioSession::hasRecoveryKeyslotChanged,
-              [](KeloStudioSession& s) { s.setHasRecoveryKeyslot(true); },
-              [](const KeloStudioSession& s) { return s.hasRecoveryKeyslot(); }},
-         Case{"touchIDAvailable", &KeloStudioSession::touchIDAvailableChanged,
-              [](KeloStudioSession& s) { s.setTouchIDAvailable(true); },
-              [](const KeloStudioSession& s) { return s.touchIDAvailable(); }},
-         Case{"touchIDEnrolledForVault", &KeloStudioSession::touchIDEnrolledForVaultChanged,
-              [](KeloStudioSession& s) { s.setTouchIDEnrolledForVault(true); },
-              [](const KeloStudioSession& s) { return s.touchIDEnrolledForVault(); }},
          Case{"generatedRecoveryKey", &KeloStudioSession::generatedRecoveryKeyChanged,
               [](KeloStudioSession& s) { s.setGeneratedRecoveryKey(VornSecureBuffer("VORN-KEY")); },
               [](const KeloStudioSession& s) { return s.generatedRecoveryKey().has_value(); }},
@@ -161,6 +153,18 @@ TEST_F(KeloStudioSessionTest, EachFieldPublishesFromTheSessionPart)
          Case{"showRotatePasswordSheet", &KeloStudioSession::showRotatePasswordSheetChanged,
               [](KeloStudioSession& s) { s.setShowRotatePasswordSheet(true); },
               [](const KeloStudioSession& s) { return s.showRotatePasswordSheet(); }}});
+    using MethodCase = PublishedFieldCase<KeloStudioUnlockMethods>;
+    expectEachFieldPublishes<KeloStudioUnlockMethods>(
+        vm.session().unlockMethods(),
+        {MethodCase{"hasRecoveryKeyslot", &KeloStudioUnlockMethods::hasRecoveryKeyslotChanged,
+                    [](KeloStudioUnlockMethods& m) { m.setHasRecoveryKeyslot(true); },
+                    [](const KeloStudioUnlockMethods& m) { return m.hasRecoveryKeyslot(); }},
+         MethodCase{"touchIDAvailable", &KeloStudioUnlockMethods::touchIDAvailableChanged,
+                    [](KeloStudioUnlockMethods& m) { m.setTouchIDAvailable(true); },
+                    [](const KeloStudioUnlockMethods& m) { return m.touchIDAvailable(); }},
+         MethodCase{"touchIDEnrolledForVault", &KeloStudioUnlockMethods::touchIDEnrolledForVaultChanged,
+                    [](KeloStudioUnlockMethods& m) { m.setTouchIDEnrolledForVault(true); },
+                    [](const KeloStudioUnlockMethods& m) { return m.touchIDEnrolledForVault(); }}});
 }
 
 TEST_F(KeloStudioSessionTest, UnlockAndLockSignalFromTheSessionAndTheRotationFlagFollowsTheRotation)
@@ -188,7 +192,7 @@ TEST_F(KeloStudioSessionTest, CreateUnlockEditSaveLockUnlockWithRealFiles)
     KeloStudioViewModel& vm = makeModel();
     createVault();
     EXPECT_TRUE(vm.vaultFiles().vaultExists());
-    EXPECT_TRUE(vm.session().hasRecoveryKeyslot());
+    EXPECT_TRUE(vm.session().unlockMethods().hasRecoveryKeyslot());
     EXPECT_TRUE(vm.session().generatedRecoveryKey().has_value());
     EXPECT_EQ(vm.context().toastMessage(), "Vault created & encrypted (AES-256-GCM)");
     EXPECT_EQ(vm.items().document().vaultName, "Test Vault");
@@ -816,7 +820,7 @@ TEST_F(KeloStudioSessionTest, AnUnlockWithTheOldPasswordDuringAResetNeverUndoesI
             vm.session().lockVault(std::nullopt);
             if (route == Route::fingerprint) {
                 vm.session().refreshBiometricStatusAsync();
-                ASSERT_TRUE(waitUntil([&] { return vm.session().offersTouchIDUnlock(); }));
+                ASSERT_TRUE(waitUntil([&] { return vm.session().unlockMethods().offersTouchIDUnlock(); }));
             }
             const auto unlockWithOldPassword = [&] {
                 if (route == Route::typed) {

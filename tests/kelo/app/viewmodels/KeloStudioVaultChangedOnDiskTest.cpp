@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "SystemSources.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 
 namespace {
@@ -59,7 +60,7 @@ protected:
     void editIntoAConflict(const std::string& title)
     {
         model->items().upsertItem(item(VaultItemKind::login, title));
-        ASSERT_TRUE(waitUntil([&] { return model->session().vaultConflict().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
     }
 
     [[nodiscard]] std::vector<std::string> vaultFolderNames() const
@@ -88,17 +89,17 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveKeepsTheChangeAndReloadMerg
 
     EXPECT_EQ(model->context().toastMessage(), changedText);
     EXPECT_TRUE(model->context().toastIsError());
-    EXPECT_EQ(model->session().vaultConflict()->message, changedText);
-    EXPECT_TRUE(model->session().vaultConflict()->canKeepCopy);
-    EXPECT_TRUE(model->session().holdsUnsavedChange());
+    EXPECT_EQ(model->session().diskChanges().vaultConflict()->message, changedText);
+    EXPECT_TRUE(model->session().diskChanges().vaultConflict()->canKeepCopy);
+    EXPECT_TRUE(model->session().diskChanges().holdsUnsavedChange());
     EXPECT_TRUE(shows("Mine")) << "the change stays in memory";
     EXPECT_EQ(VornTestFiles::readBytes(vault()), theirs);
 
-    model->session().reloadVaultFromDisk();
+    model->session().diskChanges().reloadVaultFromDisk();
     ASSERT_TRUE(waitUntil([&] { return shows("From the other instance"); }));
     EXPECT_TRUE(shows("Mine")) << "carried onto the file, not dropped";
-    EXPECT_FALSE(model->session().vaultConflict().has_value());
-    EXPECT_FALSE(model->session().holdsUnsavedChange());
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict().has_value());
+    EXPECT_FALSE(model->session().diskChanges().holdsUnsavedChange());
     EXPECT_EQ(model->context().toastMessage(),
               "default.vornvault was changed by another program; your 1 unsaved changes were merged into it.");
     flushSaves();
@@ -110,7 +111,7 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveKeepsTheChangeAndReloadMerg
     model->items().upsertItem(item(VaultItemKind::login, "Mine again"));
     flushSaves();
     EXPECT_TRUE(holds(readVaultFile(), "Mine again"));
-    EXPECT_FALSE(model->session().holdsUnsavedChange());
+    EXPECT_FALSE(model->session().diskChanges().holdsUnsavedChange());
 }
 
 // Keeping a copy writes the studio's version to a plain new name beside the vault, never over a file that is
@@ -123,11 +124,11 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, KeepingACopyWritesANewFileAndLeavesTheV
     otherInstanceAdds("From the other instance");
     const Bytes theirs = VornTestFiles::readBytes(vault());
     editIntoAConflict("Mine");
-    EXPECT_EQ(model->session().vaultConflict()->message,
+    EXPECT_EQ(model->session().diskChanges().vaultConflict()->message,
               "default.vornvault, açıldıktan sonra başka bir program tarafından değiştirildi");
 
-    model->session().keepVersionAsCopy();
-    ASSERT_TRUE(waitUntil([&] { return !model->session().vaultConflict().has_value(); }));
+    model->session().diskChanges().keepVersionAsCopy();
+    ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().vaultConflict().has_value(); }));
     const fs::path copy = vault().parent_path() / "default (benim sürümüm) 2.vornvault";
     EXPECT_EQ(model->context().toastMessage(),
               "Sizin sürümünüz default (benim sürümüm) 2.vornvault olarak kaydedildi. default.vornvault artık diskteki "
@@ -151,15 +152,15 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, APasswordChangedElsewhereOffersNoCopyAn
     const Bytes theirs = VornTestFiles::readBytes(vault());
     const std::vector<std::string> namesBefore = vaultFolderNames();
     editIntoAConflict("Mine");
-    EXPECT_FALSE(model->session().vaultConflict()->canKeepCopy);
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict()->canKeepCopy);
 
-    model->session().keepVersionAsCopy();
+    model->session().diskChanges().keepVersionAsCopy();
     flushSaves();
     model->context().waitForBackgroundWork();
     QCoreApplication::processEvents();
     EXPECT_EQ(vaultFolderNames(), namesBefore);
 
-    model->session().reloadVaultFromDisk();
+    model->session().diskChanges().reloadVaultFromDisk();
     EXPECT_FALSE(model->session().isUnlocked());
     EXPECT_EQ(model->session().lockErrorMessage().value_or(""),
               std::string(changedText) + ". Its master password has changed: unlock it with the current one.");
@@ -205,7 +206,7 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, AChangeOnDiskIsTakenInWhileNothingWaits
              model->context().waitForBackgroundWork();
              QCoreApplication::processEvents();
              EXPECT_TRUE(model->session().isUnlocked());
-             EXPECT_FALSE(model->session().vaultConflict().has_value());
+             EXPECT_FALSE(model->session().diskChanges().vaultConflict().has_value());
              EXPECT_NE(model->context().toastMessage().value_or(""),
                        "default.vornvault was changed by another program and has been reloaded.");
          }},
@@ -221,7 +222,7 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, AChangeOnDiskIsTakenInWhileNothingWaits
         }
         model->context().setToastMessage(std::nullopt);
         c.change();
-        timers->fire(KeloStudioSession::diskCheckInterval);
+        timers->fire(KeloStudioDiskChanges::diskCheckInterval);
         c.expect();
     }
 }

@@ -13,6 +13,7 @@
 
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/emblems/VornBrandMark.h"
 
@@ -83,9 +84,10 @@ void offerFingerprint(QPushButton& button, KeloStudioSession& session, KeloStudi
     button.setAccessibleName(
         QString::fromStdString(settingsAndLinks.t("Unlock with fingerprint", "Parmak iziyle aç")));
     QObject::connect(&button, &QPushButton::clicked, &button, [&session] { session.unlockWithTouchID(); });
-    const auto follow = [&button, &session] { button.setVisible(session.offersTouchIDUnlock()); };
-    QObject::connect(&session, &KeloStudioSession::touchIDAvailableChanged, &button, follow);
-    QObject::connect(&session, &KeloStudioSession::touchIDEnrolledForVaultChanged, &button, follow);
+    const auto follow = [&button, &session] { button.setVisible(session.unlockMethods().offersTouchIDUnlock()); };
+    QObject::connect(&session.unlockMethods(), &KeloStudioUnlockMethods::touchIDAvailableChanged, &button, follow);
+    QObject::connect(&session.unlockMethods(), &KeloStudioUnlockMethods::touchIDEnrolledForVaultChanged, &button,
+                     follow);
     QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::settingsChanged, &button, follow);
     follow();
 }

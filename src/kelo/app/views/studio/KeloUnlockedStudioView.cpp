@@ -1,4 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 
 #include "kelo/app/views/studio/KeloUnlockedStudioView.h"
 
@@ -141,7 +142,7 @@ KeloUnlockedStudioView::KeloUnlockedStudioView(KeloStudioViewModel& viewModel, c
     });
     QObject::connect(&viewModel.session(), &KeloStudioSession::demoPasswordBannerChanged, this,
                      [this] { refreshBanners(); });
-    QObject::connect(&viewModel.session(), &KeloStudioSession::unsavedChangeChanged, this,
+    QObject::connect(&viewModel.session().diskChanges(), &KeloStudioDiskChanges::unsavedChangeChanged, this,
                      [this] { refreshBanners(); });
     QObject::connect(&viewModel.session(), &KeloStudioSession::generatedRecoveryKeyChanged, this,
                      [this] { refreshBanners(); });
@@ -433,7 +434,7 @@ void KeloUnlockedStudioView::retranslate()
 
 void KeloUnlockedStudioView::refreshBanners()
 {
-    m_unsavedStatus->setVisible(m_viewModel.session().isUnlocked() && m_viewModel.session().holdsUnsavedChange());
+    m_unsavedStatus->setVisible(m_viewModel.session().isUnlocked() && m_viewModel.session().diskChanges().holdsUnsavedChange());
     const auto& hint = m_viewModel.session().demoPasswordBanner();
     m_demoBanner->setVisible(hint.has_value());
     if (hint) {

@@ -1,4 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
@@ -100,9 +101,13 @@ LockAndOnboardingView::LockAndOnboardingView(KeloStudioSession& session, KeloStu
         QObject::connect(&vaultFiles, signal, this, onChange);
     }
     for (auto signal : {&KeloStudioSession::lockErrorMessageChanged, &KeloStudioSession::isUnlockingChanged,
-                        &KeloStudioSession::touchIDAvailableChanged, &KeloStudioSession::touchIDEnrolledForVaultChanged,
-                        &KeloStudioSession::hasRecoveryKeyslotChanged, &KeloStudioSession::folderWaitMessageChanged}) {
+                        &KeloStudioSession::folderWaitMessageChanged}) {
         QObject::connect(&session, signal, this, onChange);
+    }
+    for (auto signal : {&KeloStudioUnlockMethods::touchIDAvailableChanged,
+                        &KeloStudioUnlockMethods::touchIDEnrolledForVaultChanged,
+                        &KeloStudioUnlockMethods::hasRecoveryKeyslotChanged}) {
+        QObject::connect(&session.unlockMethods(), signal, this, onChange);
     }
     QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::settingsChanged, this, onChange);
     QObject::connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { retranslate(); });
@@ -315,11 +320,11 @@ void LockAndOnboardingView::refresh()
     const bool busy = m_session.isUnlocking();
     m_unlockButton->setBusy(busy);
     m_unlockButton->setEnabled(!busy && !unlockPasswordField()->text().isEmpty());
-    m_fingerprintButton->setVisible(m_session.offersTouchIDUnlock());
+    m_fingerprintButton->setVisible(m_session.unlockMethods().offersTouchIDUnlock());
     m_fingerprintButton->setEnabled(!busy);
     m_recoveryLink->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; }")
-            .arg(Style::css(m_session.hasRecoveryKeyslot() ? KeloPalette::accent() : VornGlassTokens::textMuted())));
+            .arg(Style::css(m_session.unlockMethods().hasRecoveryKeyslot() ? KeloPalette::accent() : VornGlassTokens::textMuted())));
 
     const bool match = passwordsMatch();
     m_createButton->setBusy(busy);

@@ -1,4 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 
@@ -97,7 +98,7 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
                      [this] { syncSheets(); });
     QObject::connect(&viewModel.session(), &KeloStudioSession::showRotatePasswordSheetChanged, this,
                      [this] { syncSheets(); });
-    QObject::connect(&viewModel.session(), &KeloStudioSession::vaultConflictChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel.session().diskChanges(), &KeloStudioDiskChanges::vaultConflictChanged, this, [this] { syncSheets(); });
     QObject::connect(&viewModel.editorSheet(), &KeloStudioEditorSheet::unsavedDraftNoticeChanged, this,
                      [this] { showUnsavedDraftNotice(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { refreshToast(); });
@@ -273,11 +274,11 @@ void MainKeloStudioView::syncSheets()
             }
         });
     syncSheet(
-        m_conflictSheet, vm.session().vaultConflict().has_value(),
+        m_conflictSheet, vm.session().diskChanges().vaultConflict().has_value(),
         [this, &vm]() -> QDialog* { return new VaultChangedOnDiskSheet(vm.session(), vm.settingsAndLinks(), this); },
         [&vm] {
-            if (vm.session().vaultConflict().has_value()) {
-                vm.session().dismissVaultConflict();
+            if (vm.session().diskChanges().vaultConflict().has_value()) {
+                vm.session().diskChanges().dismissVaultConflict();
             }
         });
 }

@@ -1,4 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
@@ -72,7 +73,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloS
     const QFont fieldLabel = Style::font(Style::caption2, QFont::DemiBold);
     // The file name as every vault surface shows it, inside a translated sentence.
     const std::string fileName = KeloVaultFileMenu::fileName(vaultFiles, vaultFiles.activeVaultURL()).toStdString();
-    if (session.hasRecoveryKeyslot()) {
+    if (session.unlockMethods().hasRecoveryKeyslot()) {
         auto* intro = Style::plainLabel(
             tr("Paste your VORN-XXXX recovery key to unwrap the encrypted .vornrecovery keyslot, verify your vault, "
                "and set a brand-new master password.",
@@ -144,7 +145,7 @@ RecoveryKeyUnlockSheet::RecoveryKeyUnlockSheet(KeloStudioSession& session, KeloS
     m_cancel->setAccessibleName(tr("Cancel", "İptal"));
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
-    if (session.hasRecoveryKeyslot()) {
+    if (session.unlockMethods().hasRecoveryKeyslot()) {
         const QString submitText = tr("Recover & Reset Password", "Kurtar & Parolayı Sıfırla");
         m_submit = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(submitText), this);
         m_submit->setAccessibleName(submitText);
@@ -184,7 +185,7 @@ bool RecoveryKeyUnlockSheet::passwordsMatch() const
 
 bool RecoveryKeyUnlockSheet::canSubmit() const
 {
-    return keyIsValid() && m_session.hasRecoveryKeyslot() && passwordsMatch() && !m_recovering;
+    return keyIsValid() && m_session.unlockMethods().hasRecoveryKeyslot() && passwordsMatch() && !m_recovering;
 }
 
 void RecoveryKeyUnlockSheet::refresh()

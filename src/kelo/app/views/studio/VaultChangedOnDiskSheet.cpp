@@ -1,4 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
@@ -22,14 +23,14 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
 {
     namespace Style = KeloStudioStyle;
     const auto tr = Style::textIn(settingsAndLinks.language());
-    const bool canKeepCopy = session.vaultConflict() && session.vaultConflict()->canKeepCopy;
+    const bool canKeepCopy = session.diskChanges().vaultConflict() && session.diskChanges().vaultConflict()->canKeepCopy;
     const int textWidth = sheetWidth - 2 * KeloSheetFrame::margin;
     setWindowTitle(tr("Vault Changed on Disk", "Kasa Diskte Değişti"));
     QVBoxLayout* column = KeloSheetFrame::column(*this, sheetWidth);
     column->addWidget(Style::plainLabel(tr("Vault Changed on Disk", "Kasa Diskte Değişti"),
                                         Style::font(Style::headline, QFont::DemiBold), Qt::white, this));
 
-    const QString what = session.vaultConflict() ? QString::fromStdString(session.vaultConflict()->message) : QString();
+    const QString what = session.diskChanges().vaultConflict() ? QString::fromStdString(session.diskChanges().vaultConflict()->message) : QString();
     m_message = Style::plainLabel(what + QStringLiteral("."), Style::font(Style::callout), Qt::white, this);
     // A wrapped label in a fixed-size sheet is given one line's height unless told its own.
     const auto wrapTo = [textWidth](QLabel* label) {
@@ -89,9 +90,9 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
             if (password.view().empty()) {
                 return;
             }
-            m_session.mergeWithVaultOnDisk(password.view());
+            m_session.diskChanges().mergeWithVaultOnDisk(password.view());
         } else {
-            m_session.mergeWithVaultOnDisk();
+            m_session.diskChanges().mergeWithVaultOnDisk();
         }
         accept();
     });
@@ -103,7 +104,7 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
     }
     if (m_keepCopy != nullptr) {
         QObject::connect(m_keepCopy, &QPushButton::clicked, this, [this] {
-            m_session.keepVersionAsCopy();
+            m_session.diskChanges().keepVersionAsCopy();
             accept();
         });
     }

@@ -11,6 +11,7 @@
 
 #include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/app/viewmodels/KeloStudioVaultFiles.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/views/kit/KeloElidedLabel.h"
@@ -93,9 +94,10 @@ KeloSettingsView::KeloSettingsView(KeloStudioContext& context, KeloStudioSession
     build();
     connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] { build(); });
     connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::settingsChanged, this, [this] { refresh(); });
-    for (auto signal : {&KeloStudioSession::touchIDAvailableChanged, &KeloStudioSession::touchIDEnrolledForVaultChanged,
-                        &KeloStudioSession::hasRecoveryKeyslotChanged}) {
-        connect(&session, signal, this, [this] { refresh(); });
+    for (auto signal : {&KeloStudioUnlockMethods::touchIDAvailableChanged,
+                        &KeloStudioUnlockMethods::touchIDEnrolledForVaultChanged,
+                        &KeloStudioUnlockMethods::hasRecoveryKeyslotChanged}) {
+        connect(&session.unlockMethods(), signal, this, [this] { refresh(); });
     }
     connect(m_state, &KeloSettingsUIState::changed, this, [this] {
         refresh();
@@ -228,7 +230,7 @@ QWidget* KeloSettingsView::encryptionCard(QWidget* parent)
     // elides) before the status lines do.
     m_touchIDButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_touchIDButton, &QPushButton::clicked, this, [this] {
-        const bool enrolled = m_settingsAndLinks.settings().enableTouchID && m_session.touchIDEnrolledForVault();
+        const bool enrolled = m_settingsAndLinks.settings().enableTouchID && m_session.unlockMethods().touchIDEnrolledForVault();
         if (enrolled) {
             m_session.disableTouchID();
             return;
@@ -367,7 +369,7 @@ void KeloSettingsView::refresh()
     m_hideDock->setChecked(settings.hideDockIcon);
     m_menuBarOnly->setChecked(settings.startInMenuBarOnly);
 
-    const bool enrolled = settings.enableTouchID && m_session.touchIDEnrolledForVault();
+    const bool enrolled = settings.enableTouchID && m_session.unlockMethods().touchIDEnrolledForVault();
     m_touchIDStatus->setText(enrolled ? Look::text("Enrolled in the system keyring for this vault",
                                                    "Bu kasa için sistem anahtarlığında kayıtlı", language)
                                       : Look::text("Disabled by default — enroll explicitly with your master password",
@@ -378,9 +380,9 @@ void KeloSettingsView::refresh()
     m_touchIDButton->setText(Look::buttonText(enrolled ? touchIDAction : Look::withSymbol("touchid", touchIDAction)));
     m_touchIDButton->setAccessibleName(touchIDAction);
     m_touchIDButton->setActive(!enrolled);
-    m_touchIDButton->setEnabled(enrolled || m_session.touchIDAvailable());
+    m_touchIDButton->setEnabled(enrolled || m_session.unlockMethods().touchIDAvailable());
 
-    const QString recovery = m_session.hasRecoveryKeyslot()
+    const QString recovery = m_session.unlockMethods().hasRecoveryKeyslot()
                                  ? Look::text("Regenerate Recovery Key…", "Kurtarma Anahtarını Yenile…", language)
                                  : Look::text("Create Recovery Key…", "Kurtarma Anahtarı Oluştur…", language);
     m_recovery->setText(Look::buttonText(Look::withSymbol("key.shield.fill", recovery)));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/app/views/kit/KeloFocusRing.h"
 #include "kelo/app/views/kit/KeloGlassFieldRow.h"
 #include "kelo/app/views/kit/KeloStudioStyle.h"
@@ -243,7 +244,7 @@ TEST_F(StudioLockScreenTest, VaultWithoutKeyslotGetsTheNoticeAndNoSubmit)
     createVault();
     model->session().lockVault(std::string("test"));
     std::filesystem::remove(VaultRecoveryKeyslot::recoveryKeyslotURL(model->vaultFiles().activeVaultURL()));
-    model->session().setHasRecoveryKeyslot(false);
+    model->session().unlockMethods().setHasRecoveryKeyslot(false);
     showStudio();
     view->lockScreen()->openRecoverySheet();
     RecoveryKeyUnlockSheet* sheet = view->lockScreen()->recoverySheet();
@@ -320,8 +321,8 @@ TEST_F(StudioLockScreenTest, FingerprintButtonNeedsReaderEnrolmentAndSetting)
         KeloSettings settings = model->settingsAndLinks().settings();
         settings.enableTouchID = c.enabled;
         model->settingsAndLinks().setSettings(settings);
-        model->session().setTouchIDAvailable(c.available);
-        model->session().setTouchIDEnrolledForVault(c.enrolled);
+        model->session().unlockMethods().setTouchIDAvailable(c.available);
+        model->session().unlockMethods().setTouchIDEnrolledForVault(c.enrolled);
         EXPECT_EQ(lock->fingerprintButton()->isVisible(), c.shown);
     }
     EXPECT_EQ(lock->fingerprintButton()->text(), QStringLiteral("Fingerprint"));

@@ -11,6 +11,7 @@
 #include <QLabel>
 
 #include "kelo/app/app/KeloStudioScreenMakers.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/views/browse/VaultBrowseLookWrappedText.h"
 #include "kelo/app/views/browse/VaultFieldRow.h"
 #include "kelo/app/views/browse/VaultItemDetailView.h"
@@ -226,7 +227,7 @@ TEST_P(StudioShotsTest, UnsavedChangeAndLostDraftNotice)
     showStudio();
     model->items().upsertItem(VaultItem::makeNew(VaultItemKind::login, "Bad \xff title", SecretEnvironment::personal,
                                                  *clock, systemRandom()));
-    ASSERT_TRUE(waitUntil([&] { return model->session().holdsUnsavedChange(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().holdsUnsavedChange(); }));
     model->context().setToastMessage(std::nullopt);
     VornQtTestSupport::settle();
     ASSERT_TRUE(view->unlockedStudio()->unsavedStatusLine()->isVisible());

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/views/editor/VaultItemEditorSheet.h"
 #include "kelo/app/views/kit/ClipboardShieldBannerOverlay.h"
 #include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
@@ -138,12 +139,12 @@ TEST_F(StudioUnlockedTest, AChangeNotOnDiskShowsInTheTitleAndTheStatusLine)
              VornQtTestSupport::settle();
          },
          [&] {
-             model->session().reloadVaultFromDisk();
+             model->session().diskChanges().reloadVaultFromDisk();
          }},
         {"a save that failed",
          [&] {
              add(std::string("Bad \xff title"));
-             ASSERT_TRUE(waitUntil([&] { return model->session().holdsUnsavedChange(); }));
+             ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().holdsUnsavedChange(); }));
          },
          [&] {
              for (const VaultItem& entry : model->items().document().items) {
@@ -158,7 +159,7 @@ TEST_F(StudioUnlockedTest, AChangeNotOnDiskShowsInTheTitleAndTheStatusLine)
         SCOPED_TRACE(way.name);
         model->settingsAndLinks().setLanguage(VornLanguage::en);
         way.hold();
-        ASSERT_TRUE(model->session().holdsUnsavedChange());
+        ASSERT_TRUE(model->session().diskChanges().holdsUnsavedChange());
         VornQtTestSupport::settle();
         EXPECT_TRUE(marked());
         EXPECT_EQ(window.windowTitle(), plainTitle + QString::fromUtf8(" — Changes Not Saved to Disk"));
@@ -171,7 +172,7 @@ TEST_F(StudioUnlockedTest, AChangeNotOnDiskShowsInTheTitleAndTheStatusLine)
                   QString::fromUtf8("Diske kaydedilmedi: değişiklikleriniz bir kayıt başarılı olana dek yalnızca bu "
                                     "pencerede."));
         way.write();
-        ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+        ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
         VornQtTestSupport::settle();
         EXPECT_FALSE(marked());
         EXPECT_EQ(window.windowTitle(), plainTitle);
@@ -211,7 +212,7 @@ TEST_F(StudioUnlockedTest, APasswordChangedElsewhereIsTypedInTheSheetAndTheChang
     ASSERT_TRUE(sheet->mergeButton()->isEnabled());
     QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
-        return !model->session().holdsUnsavedChange() && !model->session().vaultConflict().has_value();
+        return !model->session().diskChanges().holdsUnsavedChange() && !model->session().diskChanges().vaultConflict().has_value();
     }));
     flushSaves();
     EXPECT_TRUE(model->session().isUnlocked());
@@ -226,7 +227,7 @@ TEST_F(StudioUnlockedTest, APasswordChangedElsewhereIsTypedInTheSheetAndTheChang
 
     add("After");
     flushSaves();
-    ASSERT_TRUE(waitUntil([&] { return !model->session().holdsUnsavedChange(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
     EXPECT_TRUE(holds("Mine"));
     EXPECT_TRUE(holds("After"));
 }

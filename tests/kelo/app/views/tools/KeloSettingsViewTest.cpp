@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
 #include "kelo/app/views/tools/KeloDeveloperCLICard.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
 #include "kelo/app/views/tools/KeloSettingsView.h"
@@ -110,7 +111,7 @@ TEST_F(KeloSettingsViewTest, LanguageChangeRetranslatesThePageAndIsSaved)
     VornQtTestSupport::settle();
     EXPECT_EQ(view.rotateButton()->accessibleName().toStdString(), "Ana Parolayı Değiştir…");
     EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Kurtarma Anahtarını Yenile…");
-    vm.session().setHasRecoveryKeyslot(false);
+    vm.session().unlockMethods().setHasRecoveryKeyslot(false);
     EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Kurtarma Anahtarı Oluştur…");
     ASSERT_TRUE(waitUntil([&] { return storedSettings().language == VornLanguage::tr; }));
     shotAt(view, "settings-security-tr", 760, 1250);
@@ -148,7 +149,7 @@ TEST_F(KeloSettingsViewTest, RevealShowsTheVaultFileAndTheSecondTabHostsTheLog)
 TEST_F(KeloSettingsViewTest, FingerprintEnrolmentAsksForThePasswordAndReportsInTheSheet)
 {
     KeloStudioViewModel& vm = openVault();
-    vm.session().setTouchIDAvailable(true);
+    vm.session().unlockMethods().setTouchIDAvailable(true);
     KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
     view.show();
     EXPECT_EQ(view.touchIDStatusLine()->text().toStdString(), "Disabled by default — enroll explicitly with your master password");
@@ -189,7 +190,7 @@ TEST_F(KeloSettingsViewTest, FingerprintEnrolmentAsksForThePasswordAndReportsInT
     click(view.touchIDButton());
     EXPECT_FALSE(vm.settingsAndLinks().settings().enableTouchID);
     EXPECT_EQ(view.touchIDButton()->accessibleName().toStdString(), "Enable Fingerprint Unlock…");
-    vm.session().setTouchIDAvailable(false);
+    vm.session().unlockMethods().setTouchIDAvailable(false);
     EXPECT_FALSE(view.touchIDButton()->isEnabled());
 }
 
@@ -199,7 +200,7 @@ TEST_F(KeloSettingsViewTest, ACancelledRecoverySheetStillLearnsItsAnswerAndThePa
     {
         KeloSettingsView view(vm.context(), vm.session(), vm.vaultFiles(), vm.settingsAndLinks());
         view.show();
-        vm.session().setHasRecoveryKeyslot(false);
+        vm.session().unlockMethods().setHasRecoveryKeyslot(false);
         EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Create Recovery Key…");
         click(view.recoveryButton());
         ASSERT_NE(view.openSheet(), nullptr);
@@ -219,7 +220,7 @@ TEST_F(KeloSettingsViewTest, ACancelledRecoverySheetStillLearnsItsAnswerAndThePa
         ASSERT_TRUE(waitUntil([&] { return !view.uiState().isRegeneratingRecovery; }));
         VornQtTestSupport::settle();
         EXPECT_EQ(view.openSheet(), nullptr);
-        EXPECT_TRUE(vm.session().hasRecoveryKeyslot());
+        EXPECT_TRUE(vm.session().unlockMethods().hasRecoveryKeyslot());
         EXPECT_TRUE(vm.session().generatedRecoveryKey().has_value());
         EXPECT_EQ(view.recoveryButton()->accessibleName().toStdString(), "Regenerate Recovery Key…");
 
@@ -232,7 +233,7 @@ TEST_F(KeloSettingsViewTest, ACancelledRecoverySheetStillLearnsItsAnswerAndThePa
     // The wrong password's answer arrives with no page to tell: nothing changes.
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
     EXPECT_FALSE(vm.session().generatedRecoveryKey().has_value());
-    EXPECT_TRUE(vm.session().hasRecoveryKeyslot());
+    EXPECT_TRUE(vm.session().unlockMethods().hasRecoveryKeyslot());
 }
 
 TEST_F(KeloSettingsViewTest, CommandLineCardLinksTheToolAndCopiesExactTexts)

@@ -1,0 +1,482 @@
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
+
+#include <utility>
+
+#include <QtCore/QPointer>
+
+#include "kelo/app/viewmodels/KeloErrorText.h"
+#include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/core/crypto/VaultCryptoError.h"
+#include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/files/VornPrivateFile.h"
+#include "vornkit/utilities/VornVisibleText.h"
+
+// The vault file is shared with other instances of the program, sync tools and restored backups. While nothing
+// waits unsaved, a change on disk is simply taken in; a change held here is carried onto the file as it is now,
+// item by item, or kept as a copy beside it when the user says so. Nothing either side holds is dropped.
+
+namespace {
+
+[[nodiscard]] bool isZeroizedKeyError(const std::exception_ptr& error)
+{
+    return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::sessionKeyZeroized);
+}
+
+[[nodiscard]] bool isVaultChangedError(const std::exception_ptr& error)
+{
+    return KeloErrorText::isCase<VaultStoreError>(error, VaultStoreError::Case::vaultChangedOnDisk);
+}
+
+// The file is no longer sealed under the session's key: its password changed.
+[[nodiscard]] bool isWrongKeyError(const std::exception_ptr& error)
+{
+    return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
+}
+
+} // namespace
+
+KeloStudioDiskChanges::KeloStudioDiskChanges(KeloStudioSession& session) : m_session(session) {}
+
+KeloStudioDiskChanges::~KeloStudioDiskChanges() = default;
+
+// ---- The session's calls.
+
+void KeloStudioDiskChanges::begin(std::shared_ptr<VaultFile> file)
+{
+    m_vaultFile = std::move(file);
+    setHasUnsavedChange(false);
+    setVaultConflict(std::nullopt);
+    QPointer<KeloStudioDiskChanges> self(this);
+    m_diskCheckTimer = m_session.m_context.ports().timers->scheduleRepeating(diskCheckInterval, [self]() {
+        if (self) {
+            self->checkVaultFileOnDisk();
+        }
+    });
+}
+
+void KeloStudioDiskChanges::end()
+{
+    m_diskCheckTimer.reset();
+    setHasUnsavedChange(false);
+    m_vaultFile.reset();
+    setVaultConflict(std::nullopt);
+}
+
+void KeloStudioDiskChanges::setHasUnsavedChange(bool value)
+{
+    if (m_vaultFile) {
+        m_vaultFile->setHasUnsavedChange(value);
+    }
+    KeloStudioContext::publish(*this, m_hasUnsavedChange, value, &KeloStudioDiskChanges::unsavedChangeChanged);
+}
+
+void KeloStudioDiskChanges::setVaultConflict(std::optional<VaultConflict> conflict)
+{
+    m_vaultConflict = std::move(conflict);
+    emit vaultConflictChanged();
+}
+
+bool KeloStudioDiskChanges::saveMayStart()
+{
+    // Written once the merge under way has taken the file in: a document edited meanwhile is merged again.
+    return !m_isMerging;
+}
+
+std::string KeloStudioDiskChanges::vaultChangedMessage() const
+{
+    return m_session.m_context.describe(
+        std::make_exception_ptr(VaultStoreError::vaultChangedOnDisk(m_session.m_vaultURL)));
+}
+
+void KeloStudioDiskChanges::saveFinished(const std::exception_ptr& error, std::uint64_t generation,
+                                         std::uint64_t ticket)
+{
+    --m_savesInFlight;
+    KeloStudioContext& context = m_session.m_context;
+    const bool thisSession = generation == m_session.m_sessionGeneration;
+    if (!error) {
+        if (thisSession) {
+            m_session.m_items.pendingChangesSaved(ticket);
+            setHasUnsavedChange(false);
+        }
+        return;
+    }
+    // Only a rotation or recovery wipes a key while saves under it may still be queued; the rotation saves the
+    // document again with the new key, also when a lock takes its outcome in.
+    if (isZeroizedKeyError(error)) {
+        return;
+    }
+    if (isVaultChangedError(error)) {
+        context.showToast(vaultChangedMessage(), true);
+        if (thisSession) {
+            setHasUnsavedChange(true);
+            raiseVaultConflict(generation);
+        }
+        return;
+    }
+    // Still only in memory: marked, so that the window says so and no look at the disk reloads over it.
+    if (thisSession) {
+        setHasUnsavedChange(true);
+    }
+    context.showToast(m_session.describeSaveFailure(error), true);
+}
+
+// ---- The question and its answers.
+
+void KeloStudioDiskChanges::raiseVaultConflict(std::uint64_t generation)
+{
+    const std::shared_ptr<VaultSessionKey> key = m_session.m_sessionKey;
+    if (!key || !m_vaultFile) {
+        return;
+    }
+    KeloStudioContext& context = m_session.m_context;
+    context.runInBackground([this, &context, store = context.vaultStore(), file = m_vaultFile, key, generation]() {
+        // Whether the user's version may be sealed beside it: only under the secret the file on disk uses.
+        const bool opensWithKey = file->opensWith(*store, *key);
+        context.postToSelf([this, opensWithKey, generation]() {
+            if (generation != m_session.m_sessionGeneration || !m_hasUnsavedChange) {
+                return;
+            }
+            setVaultConflict(VaultConflict{vaultChangedMessage(), opensWithKey});
+        });
+    });
+}
+
+void KeloStudioDiskChanges::dismissVaultConflict()
+{
+    setVaultConflict(std::nullopt);
+}
+
+void KeloStudioDiskChanges::lockForChangedPassword()
+{
+    const std::string message =
+        vaultChangedMessage() + ". " +
+        m_session.m_context.t("Its master password has changed: unlock it with the current one.",
+                              "Ana parolası değişti: geçerli ana parolayla kilidini açın.");
+    m_session.lockVault(std::string("vault file changed by another program"));
+    m_session.setLockErrorMessage(message);
+}
+
+void KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked,
+                                             std::uint64_t revision, std::optional<std::string> toast)
+{
+    KeloStudioItems& items = m_session.m_items;
+    if (generation != m_session.m_sessionGeneration || !m_session.m_sessionKey || !m_vaultFile) {
+        return;
+    }
+    // Picked up unasked: only while nothing was changed here since the look began.
+    if (!asked && (items.documentRevision() != revision || m_savesInFlight > 0 || m_hasUnsavedChange)) {
+        return;
+    }
+    m_vaultFile->remember(readBack.stamp);
+    setHasUnsavedChange(false);
+    setVaultConflict(std::nullopt);
+    const std::optional<VornUUID> selected = items.selectedItemID();
+    items.setDocument(std::move(readBack.document));
+    items.recomputeAllCaches();
+    if (!selected || !items.selectedItem()) {
+        items.selectFirstFilteredItem();
+    }
+    emit m_session.saved();
+    if (toast) {
+        m_session.m_context.showToast(std::move(*toast), false);
+    }
+    m_session.m_context.logger()->info("Took in the vault file as another program left it", "vault");
+}
+
+void KeloStudioDiskChanges::reloadVaultFromDisk()
+{
+    KeloStudioContext& context = m_session.m_context;
+    if (!m_session.m_sessionKey || !m_vaultFile) {
+        return;
+    }
+    if (m_vaultConflict && !m_vaultConflict->canKeepCopy) {
+        lockForChangedPassword();
+        return;
+    }
+    context.touchActivity();
+    if (m_hasUnsavedChange) {
+        // The change is carried onto the file as it is, not dropped.
+        mergeWithFileOnDisk(std::nullopt);
+        return;
+    }
+    const std::uint64_t generation = m_session.m_sessionGeneration;
+    const std::uint64_t revision = m_session.m_items.documentRevision();
+    const std::string name = m_session.m_vaultURL.filename().string();
+    const std::string toast =
+        context.t("Reloaded " + name + " as it is on disk.", name + " diskteki hâliyle yeniden yüklendi.");
+    context.runInBackground([this, &context, store = context.vaultStore(), key = m_session.m_sessionKey,
+                             url = m_session.m_vaultURL, generation, revision, toast]() {
+        try {
+            auto readBack = std::make_shared<VaultFile::ReadBack>(store->readVaultWithKey(url, *key));
+            context.postToSelf([this, readBack, generation, revision, toast]() {
+                takeInFileOnDisk(std::move(*readBack), generation, true, revision, toast);
+            });
+        } catch (...) {
+            context.postToSelf([this, &context, error = std::current_exception(), generation]() {
+                if (generation != m_session.m_sessionGeneration) {
+                    return;
+                }
+                if (isWrongKeyError(error)) {
+                    lockForChangedPassword();
+                } else {
+                    context.showToast(context.describe(error), true);
+                }
+            });
+        }
+    });
+}
+
+void KeloStudioDiskChanges::keepVersionAsCopy()
+{
+    KeloStudioContext& context = m_session.m_context;
+    if (!m_session.m_sessionKey || !m_vaultFile || !m_vaultConflict || !m_vaultConflict->canKeepCopy) {
+        return;
+    }
+    context.touchActivity();
+    const std::uint64_t generation = m_session.m_sessionGeneration;
+    const std::uint64_t revision = m_session.m_items.documentRevision();
+    const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
+    context.runInBackground([this, &context, store = context.vaultStore(), file = m_vaultFile,
+                             key = m_session.m_sessionKey, document = m_session.m_documentAccess.sharedDocument(),
+                             generation, revision, suffix]() {
+        VornPrivateFile::FolderWaitScope folderWaits = m_session.boundFolderWaits(generation);
+        try {
+            auto kept = std::make_shared<std::optional<VaultFile::KeptCopy>>(
+                file->keepCopy(*store, *document, *key, suffix));
+            const VaultFile::Path& url = file->path();
+            context.postToSelf([this, &context, kept, generation, revision, url]() {
+                m_session.endFolderWait();
+                if (!kept->has_value()) {
+                    // The file no longer opens with the session's key: the user unlocks with the current one.
+                    if (generation == m_session.m_sessionGeneration) {
+                        lockForChangedPassword();
+                    }
+                    return;
+                }
+                // Named with its folder when it lies elsewhere than the path the user chose (beside a link's target).
+                const VaultFile::Path& copy = (*kept)->copy;
+                const std::string copyName =
+                    copy.parent_path() == url.parent_path() ? copy.filename().string() : copy.string();
+                const std::string vaultName = url.filename().string();
+                takeInFileOnDisk(std::move((*kept)->readBack), generation, true, revision,
+                                 context.t("Your version was saved as " + copyName + ". " + vaultName +
+                                               " now shows the file as it is on disk.",
+                                           "Sizin sürümünüz " + copyName + " olarak kaydedildi. " + vaultName +
+                                               " artık diskteki hâlini gösteriyor."));
+            });
+        } catch (...) {
+            context.postToSelf([this, &context, error = std::current_exception(), busy = folderWaits.timedOut()]() {
+                m_session.endFolderWait();
+                context.showToast(busy ? m_session.folderBusyMessage() : context.describe(error), true);
+            });
+        }
+    });
+}
+
+void KeloStudioDiskChanges::mergeWithVaultOnDisk(std::optional<std::string_view> currentPassword)
+{
+    if (!m_session.m_sessionKey || !m_vaultConflict) {
+        return;
+    }
+    m_session.m_context.touchActivity();
+    if (currentPassword) {
+        mergeWithPassword(*currentPassword);
+        return;
+    }
+    mergeWithFileOnDisk(std::nullopt);
+}
+
+void KeloStudioDiskChanges::mergeWithPassword(std::string_view password)
+{
+    if (password.empty()) {
+        return;
+    }
+    m_session.m_context.touchActivity();
+    mergeWithFileOnDisk(password);
+}
+
+// ---- The periodic look.
+
+void KeloStudioDiskChanges::checkVaultFileOnDisk()
+{
+    KeloStudioSession& session = m_session;
+    if (!session.m_isUnlocked || !session.m_sessionKey || !m_vaultFile || m_savesInFlight > 0 ||
+        session.m_rotationInFlight || m_isCheckingDisk || m_isMerging) {
+        return;
+    }
+    // A file that needs another password waits for the user while a change is held: the question asks for it.
+    if (m_hasUnsavedChange && m_vaultConflict && !m_vaultConflict->canKeepCopy) {
+        return;
+    }
+    m_isCheckingDisk = true;
+    KeloStudioContext& context = session.m_context;
+    const std::uint64_t generation = session.m_sessionGeneration;
+    const std::uint64_t revision = session.m_items.documentRevision();
+    const std::string name = session.m_vaultURL.filename().string();
+    const std::string toast = context.t(name + " was changed by another program and has been reloaded.",
+                                        name + " başka bir program tarafından değiştirildi ve yeniden yüklendi.");
+    context.runInBackground(
+        [this, &context, store = context.vaultStore(), file = m_vaultFile, key = session.m_sessionKey, generation,
+         revision, toast]() {
+            auto look = std::make_shared<VaultFile::Look>(file->look(*store, *key));
+            context.postToSelf([this, look, generation, revision, toast]() {
+                m_isCheckingDisk = false;
+                applyLook(*look, generation, revision, toast);
+            });
+        });
+}
+
+void KeloStudioDiskChanges::applyLook(VaultFile::Look& look, std::uint64_t generation, std::uint64_t revision,
+                                      const std::string& toast)
+{
+    if (generation != m_session.m_sessionGeneration) {
+        return;
+    }
+    const VaultFile::Held held = m_hasUnsavedChange                             ? VaultFile::Held::change
+                                 : m_pendingDraftProbe && m_pendingDraftProbe() ? VaultFile::Held::draft
+                                                                                : VaultFile::Held::nothing;
+    // Decided on what is held now, not when the look began: an edit or a save meanwhile is never overwritten.
+    const bool untouched = m_session.m_items.documentRevision() == revision && m_savesInFlight == 0;
+    switch (VaultFile::decide(look.found, held)) {
+    case VaultFile::Action::nothing:
+        return;
+    case VaultFile::Action::reload:
+        takeInFileOnDisk(std::move(*look.readBack), generation, false, revision, toast);
+        return;
+    case VaultFile::Action::merge:
+        if (m_savesInFlight == 0) {
+            mergeWithFileOnDisk(std::nullopt, look.readBack ? std::make_shared<VaultFile::ReadBack>(
+                                                                  std::move(*look.readBack))
+                                                            : nullptr);
+        }
+        return;
+    case VaultFile::Action::askForPassword:
+        // What is held would go with a lock: the user is asked, as after a refused save.
+        if ((untouched || held == VaultFile::Held::change) && (!m_vaultConflict || m_vaultConflict->canKeepCopy)) {
+            setVaultConflict(VaultConflict{vaultChangedMessage(), false});
+        }
+        return;
+    case VaultFile::Action::lockForPassword:
+        if (untouched) {
+            lockForChangedPassword();
+        }
+        return;
+    }
+}
+
+// ---- The merge.
+
+std::string KeloStudioDiskChanges::mergeReport(const VaultDocumentMerge::Report& report,
+                                               const VaultFile::Path& vaultPath) const
+{
+    const KeloStudioContext& context = m_session.m_context;
+    const std::string vault = VornVisibleText::line(vaultPath.filename().string());
+    const std::string count = std::to_string(report.carriedCount());
+    std::string text = context.t(vault + " was changed by another program; your " + count +
+                                     " unsaved changes were merged into it.",
+                                 vault + " başka bir program tarafından değiştirildi; kaydedilmemiş " + count +
+                                     " değişikliğiniz onunla birleştirildi.");
+    std::vector<std::string> both = report.keptBothTitles;
+    both.insert(both.end(), report.keptChangedOnDiskTitles.begin(), report.keptChangedOnDiskTitles.end());
+    both.insert(both.end(), report.keptChangedHereTitles.begin(), report.keptChangedHereTitles.end());
+    if (!both.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < both.size() && i < 5; ++i) {
+            names += (i == 0 ? "“" : ", “") + VornVisibleText::line(both[i]) + "”";
+        }
+        text += " " + context.t("Changed on both sides, kept in both versions: " + names + ".",
+                                "İki tarafta da değişti, iki sürümü de tutuldu: " + names + ".");
+    }
+    return text;
+}
+
+void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> password,
+                                                std::shared_ptr<VaultFile::ReadBack> read)
+{
+    KeloStudioSession& session = m_session;
+    if (!session.m_sessionKey || !m_vaultFile || m_isMerging) {
+        return;
+    }
+    m_isMerging = true;
+    KeloStudioContext& context = session.m_context;
+    const std::uint64_t generation = session.m_sessionGeneration;
+    const std::uint64_t revision = session.m_items.documentRevision();
+    auto changes = std::make_shared<VaultDocumentChanges>(session.m_items.pendingChanges());
+    auto secret = password ? std::make_shared<VornSecureBuffer>(*password) : nullptr;
+    const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
+    context.runInBackground([this, &context, store = context.vaultStore(), coordinator = &context.persistenceCoordinator(),
+                             file = m_vaultFile, key = session.m_sessionKey,
+                             document = session.m_documentAccess.sharedDocument(), changes, secret, read, suffix,
+                             generation, revision]() {
+        // No save of the document as it was runs while the file is merged and written.
+        VaultPersistenceCoordinator::SaveHold hold = coordinator->holdSaves();
+        try {
+            auto answer = std::make_shared<VaultFile::MergeAnswer>(file->merge(
+                *store, *document, *changes, key, secret ? std::optional<std::string_view>(secret->view()) : std::nullopt,
+                suffix, read ? std::optional<VaultFile::ReadBack>(std::move(*read)) : std::nullopt));
+            hold.release();
+            context.postToSelf([this, answer, generation, revision]() {
+                m_isMerging = false;
+                if (!answer->needsAnotherPassword()) {
+                    mergeFinished(*answer->merged, generation, revision);
+                } else if (generation == m_session.m_sessionGeneration) {
+                    // Its password changed elsewhere: the user gives the current one (mergeWithPassword).
+                    setVaultConflict(VaultConflict{vaultChangedMessage(), false});
+                }
+            });
+        } catch (...) {
+            hold.release();
+            context.postToSelf([this, &context, error = std::current_exception(), generation]() {
+                m_isMerging = false;
+                if (generation == m_session.m_sessionGeneration) {
+                    context.showToast(context.describe(error), true);
+                }
+            });
+        }
+    });
+}
+
+void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, std::uint64_t generation, std::uint64_t revision)
+{
+    KeloStudioSession& session = m_session;
+    if (generation != session.m_sessionGeneration || !session.m_sessionKey || !m_vaultFile) {
+        if (merged.sessionKey != session.m_sessionKey) {
+            KeloStudioSession::retireKey(merged.sessionKey);
+        }
+        return;
+    }
+    if (merged.sessionKey != session.m_sessionKey) {
+        // The file is sealed under the password the user gave: the session's key follows it.
+        KeloStudioSession::retireKey(session.m_sessionKey);
+        session.m_sessionKey = merged.sessionKey;
+    }
+    const std::string report = mergeReport(merged.merged.report, session.m_vaultURL);
+    KeloStudioItems& items = session.m_items;
+    if (items.documentRevision() != revision) {
+        // Edited while the merge ran: the session's document is not what was written. The file is taken as
+        // changed again, so no save writes over it; the next look merges what is held now.
+        m_vaultFile->remember(merged.heldBefore);
+        session.m_context.showToast(report, false);
+        mergeWithFileOnDisk(std::nullopt);
+        return;
+    }
+    const std::optional<VornUUID> selected = items.selectedItemID();
+    items.setDocument(std::move(merged.merged.document));
+    items.recomputeAllCaches();
+    if (!selected || !items.selectedItem()) {
+        items.selectFirstFilteredItem();
+    }
+    setHasUnsavedChange(false);
+    setVaultConflict(std::nullopt);
+    session.m_context.showToast(report, false);
+    session.m_context.logger()->info("Merged the session's changes into the vault file another program changed",
+                                     "vault");
+    emit session.saved();
+    if (session.m_lockNeedsAnswer) {
+        session.setLockNeedsAnswer(false);
+        session.lockVault(std::string("locked by the user after a merge"));
+    }
+}
