@@ -1,6 +1,7 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -56,6 +57,26 @@ namespace {
     return store.saveCopyBeside(document, key, url, suffix);
 }
 
+// Whether a lock can write the session's change under the secret its file uses now: into the vault, or as the copy.
+// Where the path now leads to another file (a link re-pointed, the file replaced by a link), the copy goes where
+// the session's own file was, as long as that file still takes the session's key or is gone.
+[[nodiscard]] bool changeCanBeWritten(const VaultStore& store, const std::filesystem::path& url,
+                                      const VaultSessionKey& key)
+{
+    const std::optional<VaultFileStamp> held = store.rememberedStamp(url);
+    std::filesystem::path now;
+    try {
+        now = VornPrivateFile::followLinks(url);
+    } catch (const VornPrivateFile::FileError&) {
+    }
+    if (held.has_value() && !held->file.empty() && now != held->file) {
+        struct stat info {};
+        const bool stillThere = ::lstat(held->file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        return !stillThere || store.isSealedUnder(held->file, key);
+    }
+    return !store.vaultExists(url) || store.isSealedUnder(url, key);
+}
+
 // Hands the pages of what a session freed back to the system: without it the allocator keeps them for reuse, and
 // a locked process stays as large as an unlocked one.
 void releaseFreedMemory() noexcept
@@ -89,7 +110,7 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
         m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, url]() {
             coordinator->waitForIdle();
             if (held) {
-                std::optional<std::string> notice = writeHeldChange(*held, key, url);
+                std::optional<std::string> notice = writeHeldChangeAfterSaves(*held, key, url);
                 m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
             }
             key->zeroize();
@@ -105,7 +126,12 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
 
 void KeloStudioSession::lockVaultOnRequest(std::string reason)
 {
-    if (m_isUnlocked || m_isUnlocking || m_sessionKey) {
+    if (m_isUnlocked && m_sessionKey) {
+        // Whoever sent it, the user is there to answer for the change the session holds.
+        requestLock(std::move(reason));
+        return;
+    }
+    if (m_isUnlocking || m_sessionKey) {
         lockVault(std::move(reason));
         return;
     }
@@ -125,7 +151,7 @@ void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
     // bounded, so this is too.
     m_context.persistenceCoordinator().waitForIdle();
     if (held && key) {
-        keepNoticeForNextUnlock(writeHeldChange(*held, key, url));
+        keepNoticeForNextUnlock(writeHeldChangeAfterSaves(*held, key, url));
     }
     retireKey(key);
     releaseFreedMemory();
@@ -144,6 +170,8 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     beginSessionGeneration();
     setHasUnsavedChange(false);
     setLockNeedsAnswer(false);
+    // A quit waiting on the lock's question is not carried out by another lock.
+    m_afterRequestedLock = {};
     m_vaultFile.reset();
     setVaultConflict(std::nullopt);
     m_unlockAfterRecovery.reset();
@@ -177,10 +205,18 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
 
 std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeldChange()
 {
-    if (!m_hasUnsavedChange || !m_sessionKey) {
+    if (!m_sessionKey || m_discardingHeldChange) {
+        return nullptr;
+    }
+    // Saves still on their way (the editor's draft stored just now) may yet be refused: the change is taken
+    // along, and written only when one of them did not reach the disk.
+    const bool onlyIfASaveFailed = !m_hasUnsavedChange;
+    if (onlyIfASaveFailed && m_savesInFlight == 0) {
         return nullptr;
     }
     auto held = std::make_shared<HeldChange>();
+    held->onlyIfASaveFailed = onlyIfASaveFailed;
+    held->failuresSeen = m_saveFailuresSeen;
     held->document = m_documentAccess.sharedDocument();
     held->changes = m_items.pendingChanges();
     held->titles = held->changes.touchedTitles(*held->document);
@@ -246,6 +282,16 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
     }
 }
 
+std::optional<std::string> KeloStudioSession::writeHeldChangeAfterSaves(const HeldChange& held,
+                                                                         const std::shared_ptr<VaultSessionKey>& key,
+                                                                         const Path& url) const
+{
+    if (held.onlyIfASaveFailed && m_saveFailures->load() <= held.failuresSeen) {
+        return std::nullopt; // every save the lock waited for reached the disk
+    }
+    return writeHeldChange(held, key, url);
+}
+
 std::string KeloStudioSession::lostChangeNotice(const std::string& named, const std::string& why) const
 {
     if (named.empty()) {
@@ -277,39 +323,80 @@ void KeloStudioSession::setLockNeedsAnswer(bool value)
     publish(m_lockNeedsAnswer, value, &KeloStudioSession::lockNeedsAnswerChanged);
 }
 
-void KeloStudioSession::requestLock(std::string reason)
+void KeloStudioSession::requestLock(std::string reason, std::function<void()> afterLock)
 {
-    if (!m_hasUnsavedChange || !m_sessionKey) {
-        lockVault(std::move(reason));
+    if (!m_isUnlocked || !m_sessionKey) {
+        lockVaultOnRequest(std::move(reason));
+        if (afterLock) {
+            afterLock();
+        }
         return;
     }
-    // Whether the change can be written under the file's current secret; asked off this thread (the file is
-    // read whole).
+    if (m_lockNeedsAnswer) {
+        return; // already asking
+    }
+    m_afterRequestedLock = std::move(afterLock);
+    const std::uint64_t generation = m_sessionGeneration;
+    auto settle = [this, reason = std::move(reason), generation]() mutable {
+        settleRequestedLock(std::move(reason), generation);
+    };
+    if (m_draftQuestion) {
+        m_draftQuestion(std::move(settle));
+    } else {
+        settle();
+    }
+}
+
+void KeloStudioSession::settleRequestedLock(std::string reason, std::uint64_t generation)
+{
+    if (generation != m_sessionGeneration || !m_sessionKey) {
+        return; // the session ended while the editor asked
+    }
+    if (!m_hasUnsavedChange && m_savesInFlight == 0) {
+        lockAsRequested(std::move(reason));
+        return;
+    }
+    // Whether the change (or a save still on its way) can be written under the file's current secret; asked off
+    // this thread (the file is read whole).
     m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, url = m_vaultURL,
-                               generation = m_sessionGeneration, reason = std::move(reason)]() {
-        const bool writable = !store->vaultExists(url) || store->isSealedUnder(url, *key);
+                               generation, reason = std::move(reason)]() {
+        const bool writable = changeCanBeWritten(*store, url, *key);
         m_context.postToSelf([this, writable, generation, reason]() {
             if (generation != m_sessionGeneration) {
                 return;
             }
-            if (writable || !m_hasUnsavedChange) {
-                lockVault(reason);
+            if (writable || (!m_hasUnsavedChange && m_savesInFlight == 0)) {
+                lockAsRequested(reason);
             } else {
+                // The lock's own question stands in for the conflict's.
+                setVaultConflict(std::nullopt);
                 setLockNeedsAnswer(true);
             }
         });
     });
 }
 
+void KeloStudioSession::lockAsRequested(std::string reason)
+{
+    std::function<void()> after = std::exchange(m_afterRequestedLock, {});
+    setLockNeedsAnswer(false);
+    lockVault(std::move(reason));
+    if (after) {
+        after();
+    }
+}
+
 void KeloStudioSession::lockDiscardingChange()
 {
-    setLockNeedsAnswer(false);
-    // The user's own answer: the change goes with the session.
+    // The user's own answer: the change goes with the session, and no lock writes any of it.
     setHasUnsavedChange(false);
-    lockVault(std::string("locked by the user, unsaved change discarded"));
+    m_discardingHeldChange = true;
+    lockAsRequested(std::string("locked by the user, unsaved change discarded"));
+    m_discardingHeldChange = false;
 }
 
 void KeloStudioSession::cancelLockRequest()
 {
+    m_afterRequestedLock = {};
     setLockNeedsAnswer(false);
 }

@@ -118,8 +118,7 @@ void KeloStudioSession::mergeFinished(VaultFileMerge::Outcome& outcome, const st
     m_context.logger()->info("Merged the session's changes into the vault file another program changed", "vault");
     emit saved();
     if (m_lockNeedsAnswer) {
-        setLockNeedsAnswer(false);
-        lockVault(std::string("locked by the user after a merge"));
+        lockAsRequested(std::string("locked by the user after a merge"));
     }
 }
 
