@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -296,4 +298,58 @@ TEST_F(KeloRequestedLockTest, WithNothingHeldEveryWayLocksAtOnce)
         EXPECT_EQ(quits, way.quits ? 1 : 0);
         EXPECT_TRUE(holds(store->loadVault(vault(), "correct horse"), std::string("Saved before ") + way.name));
     }
+}
+
+// The question in both languages, at the studio's smallest size, with a refused password said in it; saved as
+// pictures when VORNKELO_SHOTS_DIR names a folder.
+TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshots)
+{
+    const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        const bool turkish = language == VornLanguage::tr;
+        SCOPED_TRACE(turkish ? "tr" : "en");
+        vm().settingsAndLinks().setLanguage(language);
+        holdAChangeNoWriteCanTake();
+        delegate->openStudioWindow();
+        QMainWindow* window = delegate->studioWindowController()->window();
+        window->resize(KeloStudioWindowController::minimumSize);
+        vm().session().requestLock("toolbar button");
+        settle();
+        VaultLockQuestionSheet* sheet = question();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowTitle(), turkish ? QStringLiteral("Kaydedilmemiş Değişiklik") : QStringLiteral("Unsaved Change"));
+        EXPECT_EQ(sheet->mergeButton()->accessibleName(),
+                  turkish ? QStringLiteral("Birleştir ve Kilitle") : QStringLiteral("Merge and Lock"));
+        EXPECT_EQ(sheet->discardButton()->accessibleName(),
+                  turkish ? QStringLiteral("Değişikliği At ve Kilitle") : QStringLiteral("Discard Change and Lock"));
+        EXPECT_EQ(sheet->cancelButton()->accessibleName(), turkish ? QStringLiteral("İptal") : QStringLiteral("Cancel"));
+        EXPECT_NE(sheet->messageLabel()->text().indexOf(turkish ? QStringLiteral("“Mine” üzerindeki değişikliğiniz")
+                                                                : QStringLiteral("Your change to “Mine”")),
+                  -1)
+            << sheet->messageLabel()->text().toStdString();
+        QTest::keyClicks(sheet->passwordField(), QStringLiteral("not the password"));
+        sheet->mergeButton()->click();
+        settle();
+        ASSERT_EQ(question(), sheet);
+        EXPECT_TRUE(sheet->errorLabel()->isVisible());
+        VornQtTestSupport::settle();
+        // Fits over the smallest studio window.
+        EXPECT_LE(sheet->width(), window->width());
+        EXPECT_LE(sheet->height(), window->height());
+        if (folder != nullptr) {
+            QImage shot = window->grab().toImage();
+            const QImage asked = sheet->grab().toImage();
+            QPainter painter(&shot);
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
+            painter.drawImage((shot.width() - asked.width()) / 2, 60, asked);
+            painter.end();
+            fs::create_directories(folder);
+            shot.save(QString::fromStdString(std::string(folder) + "/lock-question-" + (turkish ? "tr" : "en") + ".png"));
+        }
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_TRUE(vm().session().isUnlocked());
+    }
+    vm().settingsAndLinks().setLanguage(VornLanguage::en);
 }

@@ -776,6 +776,12 @@ TEST_F(VaultItemEditorSheetTest, RendersTheMarksAndTheDiscardQuestionForScreensh
         save(*sheet->lockQuestion(), "editor-lock-question" + suffix);
         sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.cancel"))->click();
         VornQtTestSupport::settle();
+        model->requestQuit([] {});
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->lockQuestion(), nullptr);
+        save(*sheet->lockQuestion(), "editor-quit-question" + suffix);
+        sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.cancel"))->click();
+        VornQtTestSupport::settle();
         closeDiscarding("editor.cancel");
     }
     model->settingsAndLinks().setLanguage(VornLanguage::en);
