@@ -333,7 +333,11 @@ void KeloStudioSession::requestLock(std::string reason, std::function<void()> af
         return;
     }
     if (m_lockNeedsAnswer) {
-        return; // already asking
+        // Already asking: the one answer serves both (a quit asked for meanwhile follows the lock).
+        if (afterLock) {
+            m_afterRequestedLock = std::move(afterLock);
+        }
+        return;
     }
     m_afterRequestedLock = std::move(afterLock);
     const std::uint64_t generation = m_sessionGeneration;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -352,4 +353,30 @@ TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshot
         EXPECT_TRUE(vm().session().isUnlocked());
     }
     vm().settingsAndLinks().setLanguage(VornLanguage::en);
+}
+
+// A quit asked for while the lock's question stands is carried out by the same answer, once the vault is locked;
+// Cancel keeps both from happening.
+TEST_F(KeloRequestedLockTest, AQuitAskedForWhileTheLockAsksFollowsItsAnswer)
+{
+    for (const bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discard" : "cancel");
+        holdAChangeNoWriteCanTake();
+        quits = 0;
+        vm().session().requestLock("toolbar button");
+        settle();
+        ASSERT_NE(question(), nullptr);
+        trayAction(QStringLiteral("Quit VornKelo"))->trigger();
+        settle();
+        EXPECT_EQ(quits, 0);
+        ASSERT_NE(question(), nullptr);
+        if (discard) {
+            question()->discardButton()->click();
+        } else {
+            question()->cancelButton()->click();
+        }
+        settle();
+        EXPECT_EQ(vm().session().isUnlocked(), !discard);
+        EXPECT_EQ(quits, discard ? 1 : 0);
+    }
 }
