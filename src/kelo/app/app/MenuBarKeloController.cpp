@@ -159,14 +159,19 @@ void MenuBarKeloController::rebuildContextMenu()
     if (m_session.isUnlocked()) {
         m_menu->addSeparator();
         add("Lock Vault Now", "Kasayı Şimdi Kilitle",
-            [this] { lockVault("menu bar action"); });
+            [this] { m_session.requestLock(std::string("menu bar action")); });
     }
     m_menu->addSeparator();
     add("Open VornKelo Studio", "VornKelo Stüdyoyu Aç", [this] {
         if (m_onOpenStudio)
             m_onOpenStudio();
     });
-    QAction* quit = add("Quit VornKelo", "VornKelo'tan Çık", [] { QCoreApplication::quit(); });
+    QAction* quit = add("Quit VornKelo", "VornKelo'tan Çık", [this] {
+        if (m_onQuit)
+            m_onQuit();
+        else
+            QCoreApplication::quit();
+    });
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 }
 
@@ -226,21 +231,12 @@ void MenuBarKeloController::showPopover()
         auto* view = new MenuBarKeloPopoverView(m_context, m_session, m_items, m_settingsAndLinks,
                                                 KeloQuickPanel::closingThen(this, close, m_onOpenStudio),
                                                 KeloQuickPanel::closingThen(this, close, m_onToggleQuickSearch));
-        view->setOnLockVault([this](std::string reason) { lockVault(std::move(reason)); });
         return view;
     };
     // The panel's anchor is a rectangle whose bottom-left corner becomes the panel's.
     m_popover.show(false, QRect(topLeft, QSize(1, popoverSize.height())),
                    KeloQuickPanel::contentFactory(this, makeView));
     KeloQuickPanel::finishPanel(m_popover, QStringLiteral("VornKelo"), 12);
-}
-
-void MenuBarKeloController::lockVault(std::string reason)
-{
-    if (m_onLockVault)
-        m_onLockVault(std::move(reason));
-    else
-        m_session.lockVault(std::move(reason));
 }
 
 void MenuBarKeloController::closePopover()

@@ -35,8 +35,8 @@ public:
 
     // Removes the tray item and closes the popover; later calls do nothing.
     void tearDown();
-    // What the lock actions of the menu and the popover do with their reason; unset, the session locks at once.
-    void setOnLockVault(std::function<void(std::string)> lock) { m_onLockVault = std::move(lock); }
+    // What the menu's Quit does; unset, the application is asked to quit.
+    void setOnQuit(std::function<void()> quit) { m_onQuit = std::move(quit); }
 
     void togglePopover();
     void showPopover();
@@ -69,7 +69,6 @@ private:
     };
 
     void render();
-    void lockVault(std::string reason);
 
     KeloStudioContext& m_context;
     KeloStudioSession& m_session;
@@ -77,7 +76,7 @@ private:
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::function<void()> m_onOpenStudio;
     std::function<void()> m_onToggleQuickSearch;
-    std::function<void(std::string)> m_onLockVault;
+    std::function<void()> m_onQuit;
     QPointer<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_menu;
     VornFloatingPanelController m_popover;

@@ -140,12 +140,7 @@ QWidget* MenuBarKeloPopoverView::makeHeader()
                                     .arg(VornGlassTokens::surface2().name(QColor::HexArgb),
                                          VornGlassTokens::borderSubtle().name(QColor::HexArgb)));
     connect(m_lockButton, &QToolButton::clicked, this,
-            [this] {
-                if (m_onLockVault)
-                    m_onLockVault("menu bar popover");
-                else
-                    m_session.lockVault(std::string("menu bar popover"));
-            });
+            [this] { m_session.requestLock(std::string("menu bar popover")); });
     row->addWidget(m_lockButton);
     return header;
 }

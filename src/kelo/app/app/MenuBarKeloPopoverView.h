@@ -28,8 +28,7 @@ public:
                            std::function<void()> onOpenSpotlight, QWidget* parent = nullptr);
 
     [[nodiscard]] QLineEdit* searchField() const noexcept { return m_search; }
-    // What the lock button does with its reason; unset, the session locks at once.
-    void setOnLockVault(std::function<void(std::string)> lock) { m_onLockVault = std::move(lock); }
+    [[nodiscard]] QToolButton* lockButton() const noexcept { return m_lockButton; }
     // Rows shown under the search (results or favourites).
     [[nodiscard]] int listedRowCount() const noexcept { return m_listedRows; }
 
@@ -52,7 +51,6 @@ private:
     KeloStudioSettingsAndLinks& m_settingsAndLinks;
     std::function<void()> m_onOpenStudio;
     std::function<void()> m_onOpenSpotlight;
-    std::function<void(std::string)> m_onLockVault;
 
     QLabel* m_status = nullptr;
     QToolButton* m_lockButton = nullptr;

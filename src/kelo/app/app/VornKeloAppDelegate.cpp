@@ -180,14 +180,19 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
                 self->toggleQuickSearch();
         });
 
-    // A lock asked for at the tray puts the editor's unsaved draft to the user first.
-    m_menuBar->setOnLockVault([self](std::string reason) {
-        if (!self)
-            return;
-        // The question stands over the editor, in the studio window.
-        if (self->m_viewModel->editorSheet().pendingDraft())
+    m_menuBar->setOnQuit([self] {
+        if (self)
+            self->requestQuit();
+    });
+    // The questions of a lock or quit the user asked for stand in the studio window (over the editor), wherever
+    // it was asked for: the tray, a link, the menu.
+    connect(&m_viewModel->editorSheet(), &KeloStudioEditorSheet::lockQuestionRequested, this, [self] {
+        if (self)
             self->openStudioWindow();
-        self->m_viewModel->lockVaultAskingAboutDraft(std::move(reason));
+    });
+    connect(&m_viewModel->session(), &KeloStudioSession::lockNeedsAnswerChanged, this, [self] {
+        if (self && self->m_viewModel->session().lockNeedsAnswer())
+            self->openStudioWindow();
     });
 
     m_viewModel->settingsAndLinks().setOnHideDockIconChanged([](bool) {});
@@ -390,6 +395,22 @@ void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& 
         self->m_viewModel->vaultFiles().switchVaultFile(vault);
     });
     box->open();
+}
+
+void VornKeloAppDelegate::requestQuit()
+{
+    if (m_terminated)
+        return;
+    QPointer<VornKeloAppDelegate> self(this);
+    m_viewModel->requestQuit([self] {
+        if (!self)
+            return;
+        if (self->m_quitAction)
+            self->m_quitAction();
+        else
+            // Not quit(): the questions are answered, and no window may refuse to close now.
+            QCoreApplication::exit(0);
+    });
 }
 
 bool VornKeloAppDelegate::applicationShouldHandleReopen()

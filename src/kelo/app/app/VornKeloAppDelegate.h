@@ -90,6 +90,12 @@ public:
 
     void openStudioWindow();
     void toggleQuickSearch();
+    // Every quit the user asks for (the menus' Quit, Ctrl+Q): an open editor's draft and a change no write can
+    // take are put to them first, as for a lock they ask for; then the vault locks and the application ends.
+    // A signal or the session's end never comes here: nobody waits on a question then.
+    void requestQuit();
+    // What ends the application once a requested quit has locked; the event loop's end unless a test says.
+    void setQuitAction(std::function<void()> quit) { m_quitAction = std::move(quit); }
 
     [[nodiscard]] KeloStudioWindowController* studioWindowController() const noexcept { return m_studioWindow.get(); }
     [[nodiscard]] MenuBarKeloController* menuBarController() const noexcept { return m_menuBar.get(); }
@@ -116,6 +122,7 @@ private:
     std::unique_ptr<VornPrimarySelectionGuard> m_primarySelectionGuard;
     std::unique_ptr<VornTextDragGuard> m_textDragGuard;
     std::unique_ptr<KeloStudioWindowController> m_studioWindow;
+    std::function<void()> m_quitAction;
     std::unique_ptr<QuickSearchHUDController> m_quickSearch;
     std::unique_ptr<MenuBarKeloController> m_menuBar;
     std::shared_ptr<VornGlobalHotkeyManager> m_hotkeyManager;

@@ -233,7 +233,7 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
         true));
     items.push_back(VornMenuElement::divider());
     items.push_back(menuItem(titled(model, "Lock Vault Now", "Kasayı Şimdi Kilitle"), "l", ctrl, unlocked,
-                             [&model] { model.session().lockVault(std::string("Ctrl+L menu")); }));
+                             [&model] { model.session().requestLock(std::string("Ctrl+L menu")); }));
     items.push_back(menuItem(titled(model, "Clear Protected Clipboard", "Korumalı Panoyu Temizle"), "k", ctrlShift, {},
                              [&model] { model.clipboardService().clearNowIfOwned(); }));
     items.push_back(VornMenuElement::divider());
@@ -277,6 +277,7 @@ VornAppMenuConfiguration menuConfiguration(VornKeloAppDelegate& delegate)
     };
     configuration.fileMenuItems = fileMenuItems(delegate);
     configuration.customMenus.push_back(vaultMenu(delegate));
+    configuration.onQuit = [app] { app->requestQuit(); };
     configuration.closeWindowKeyEquivalent = "w";
     configuration.closeWindowModifiers = Qt::ControlModifier;
     return configuration;

@@ -476,7 +476,6 @@ void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, std::uint64
                                      "vault");
     emit session.saved();
     if (session.m_lockNeedsAnswer) {
-        session.setLockNeedsAnswer(false);
-        session.lockVault(std::string("locked by the user after a merge"));
+        session.lockAsRequested(std::string("locked by the user after a merge"));
     }
 }

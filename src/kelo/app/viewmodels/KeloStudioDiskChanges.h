@@ -78,6 +78,7 @@ private:
     // A save was handed to the writer; saves asked for while a merge runs wait for its outcome (false).
     [[nodiscard]] bool saveMayStart();
     void saveStarted() noexcept { ++m_savesInFlight; }
+    [[nodiscard]] int savesInFlight() const noexcept { return m_savesInFlight; }
     // The end of a save of session `generation`, on this object's thread.
     void saveFinished(const std::exception_ptr& error, std::uint64_t generation, std::uint64_t ticket);
     // The file now needs another password: opened with `password`, the change merged onto it.

@@ -177,13 +177,19 @@ void KeloStudioEditorSheet::writeNotes(const std::vector<UnsavedDraft>& notes) c
     KeloUnsavedDraftNotes::write(*m_notesFolder, written);
 }
 
-bool KeloStudioEditorSheet::askBeforeLock(std::function<void()> lock)
+bool KeloStudioEditorSheet::askBeforeLock(std::function<void()> lock, Leaving leaving)
 {
     if (!pendingDraft()) {
         lock();
         return false;
     }
+    if (m_pendingLock) {
+        // Already asking: the first request is the one answered; the question comes to the front.
+        emit lockQuestionRequested();
+        return true;
+    }
     m_pendingLock = std::move(lock);
+    m_leaving = leaving;
     emit lockQuestionRequested();
     return true;
 }

@@ -76,10 +76,14 @@ public:
     // or this run still knows it. The notes of that vault are gone afterwards.
     void announceUnsavedDrafts(const Path& vault, const VaultDocument& document);
 
-    // A lock the user asked for. Without a draft, `lock` runs at once; with one, the sheet asks first (save,
-    // discard, or stay), and `lock` runs once it has saved or discarded. Returns whether it asks.
-    bool askBeforeLock(std::function<void()> lock);
+    // What the user asked for that closes the editor.
+    enum class Leaving { lock, quit };
+    // A lock (or quit) the user asked for. Without a draft, `lock` runs at once; with one, the sheet asks first
+    // (save, discard, or stay), and `lock` runs once it has saved or discarded. Returns whether it asks.
+    bool askBeforeLock(std::function<void()> lock, Leaving leaving = Leaving::lock);
     [[nodiscard]] bool isAskingBeforeLock() const noexcept { return static_cast<bool>(m_pendingLock); }
+    // What the question being asked is about.
+    [[nodiscard]] Leaving leaving() const noexcept { return m_leaving; }
     // The sheet's answer: the draft was saved or discarded (the lock goes on), or the user stays (it does not).
     void finishLockQuestion(bool lock);
 
@@ -111,6 +115,7 @@ private:
     DraftSource m_draftSource;
     const void* m_draftOwner = nullptr;
     std::function<void()> m_pendingLock;
+    Leaving m_leaving = Leaving::lock;
     // This run's notes, with their titles.
     std::vector<UnsavedDraft> m_unsavedDrafts;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -109,10 +110,15 @@ public:
     // session holds unsaved is written first, into the vault or as a copy beside it; where nothing can be written
     // under the file's current secret, the next unlock names what was lost.
     void lockVault(std::optional<std::string> reason);
-    // The lock the user asked for (the lock button, the menu): as lockVault, except that when the session holds
-    // a change no write can take (the file's password changed elsewhere), it asks first: `lockNeedsAnswer` turns
-    // true and the answers are mergeWithPassword, lockDiscardingChange or cancelLockRequest.
-    void requestLock(std::string reason);
+    // The one way in for a lock the user asked for (the lock button, the menus, the tray, a lock link, a quit):
+    // an open editor's draft is put to the user first (`setDraftQuestion`); then as lockVault, except that when
+    // the session holds a change no write can take (the file's password changed elsewhere), it asks first:
+    // `lockNeedsAnswer` turns true and the answers are mergeWithPassword, lockDiscardingChange or
+    // cancelLockRequest. `afterLock` runs once the vault is locked this way; never when the user stays.
+    void requestLock(std::string reason, std::function<void()> afterLock = {});
+    // Asks the user about an open editor's draft before a lock they asked for; runs its argument once the draft is
+    // saved or discarded, never when the user stays. Without one, no draft is asked about.
+    void setDraftQuestion(std::function<void(std::function<void()>)> ask) { m_draftQuestion = std::move(ask); }
     [[nodiscard]] bool lockNeedsAnswer() const noexcept { return m_lockNeedsAnswer; }
     // Locks, letting the unsaved change go: the user's own answer.
     void lockDiscardingChange();
@@ -240,11 +246,23 @@ private:
         // The items it touched, as the document names them; empty when they are not known.
         std::vector<std::string> titles;
         std::string copySuffix;
+        // Taken while saves were still on their way and nothing was marked unsaved: written only when one of
+        // them did not reach the disk (refused in that same instant by another program's save, or failed).
+        bool onlyIfASaveFailed = false;
+        // The failed saves the session had taken in when the lock took the change.
+        std::uint64_t failuresSeen = 0;
     };
     // None when the session holds no such change.
     // Sends aboutToLock while the session still holds its key and document.
     void announceLock();
     [[nodiscard]] std::shared_ptr<const HeldChange> takeHeldChange();
+    // On a worker, once the saves queued before the lock are done: writes the held change where it must be.
+    [[nodiscard]] std::optional<std::string> writeHeldChangeAfterSaves(const HeldChange& held,
+                                                                       const std::shared_ptr<VaultSessionKey>& key,
+                                                                       const std::shared_ptr<VaultFile>& file) const;
+    // The requested lock once the editor's draft is answered: locks, or asks when no write can take the change.
+    void settleRequestedLock(std::string reason, std::uint64_t generation);
+    void lockAsRequested(std::string reason);
     // The titles of the items the held change touched.
     [[nodiscard]] std::vector<std::string> heldChangeTitles() const;
     // On a worker, with the key still live: the change into the vault, else as a copy beside it (the file's
@@ -286,6 +304,15 @@ private:
     // The vault file's owner as the session sees it: the unsaved change, the question, the look at the disk.
     std::unique_ptr<KeloStudioDiskChanges> m_diskChanges;
     bool m_lockNeedsAnswer = false;
+    // Saves that did not reach the disk: counted by the save worker as each ends, and as the session takes each
+    // outcome in. A lock taken between the two learns of a failure it has not seen.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_saveFailures = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint64_t m_saveFailuresSeen = 0;
+    std::function<void(std::function<void()>)> m_draftQuestion;
+    // What the lock the user asked for does once it has locked (a quit).
+    std::function<void()> m_afterRequestedLock;
+    // The user's own answer let the held change go: the lock writes nothing of it.
+    bool m_discardingHeldChange = false;
     // What a lock could not write, told at the next unlock.
     std::optional<std::string> m_noticeForNextUnlock;
     bool m_isRotatingMasterPassword = false;

@@ -67,7 +67,7 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
         m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, file]() {
             coordinator->waitForIdle();
             if (held && file) {
-                std::optional<std::string> notice = writeHeldChange(*held, key, file);
+                std::optional<std::string> notice = writeHeldChangeAfterSaves(*held, key, file);
                 m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
             }
             key->zeroize();
@@ -83,7 +83,12 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
 
 void KeloStudioSession::lockVaultOnRequest(std::string reason)
 {
-    if (m_isUnlocked || m_isUnlocking || m_sessionKey) {
+    if (m_isUnlocked && m_sessionKey) {
+        // Whoever sent it, the user is there to answer for the change the session holds.
+        requestLock(std::move(reason));
+        return;
+    }
+    if (m_isUnlocking || m_sessionKey) {
         lockVault(std::move(reason));
         return;
     }
@@ -103,7 +108,7 @@ void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
     // bounded, so this is too.
     m_context.persistenceCoordinator().waitForIdle();
     if (held && key && file) {
-        keepNoticeForNextUnlock(writeHeldChange(*held, key, file));
+        keepNoticeForNextUnlock(writeHeldChangeAfterSaves(*held, key, file));
     }
     retireKey(key);
     releaseFreedMemory();
@@ -121,6 +126,8 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
     beginSessionGeneration();
     m_diskChanges->end();
     setLockNeedsAnswer(false);
+    // A quit waiting on the lock's question is not carried out by another lock.
+    m_afterRequestedLock = {};
     m_unlockAfterRecovery.reset();
     endFolderWait();
 
@@ -152,10 +159,18 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
 
 std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeldChange()
 {
-    if (!m_diskChanges->holdsUnsavedChange() || !m_sessionKey) {
+    if (!m_sessionKey || m_discardingHeldChange) {
+        return nullptr;
+    }
+    // Saves still on their way (the editor's draft stored just now) may yet be refused: the change is taken
+    // along, and written only when one of them did not reach the disk.
+    const bool onlyIfASaveFailed = !m_diskChanges->holdsUnsavedChange();
+    if (onlyIfASaveFailed && m_diskChanges->savesInFlight() == 0) {
         return nullptr;
     }
     auto held = std::make_shared<HeldChange>();
+    held->onlyIfASaveFailed = onlyIfASaveFailed;
+    held->failuresSeen = m_saveFailuresSeen;
     held->document = m_documentAccess.sharedDocument();
     held->changes = m_items.pendingChanges();
     held->titles = held->changes.touchedTitles(*held->document);
@@ -202,6 +217,16 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
     return lostChangeNotice(named, m_context.describe(written.error));
 }
 
+std::optional<std::string> KeloStudioSession::writeHeldChangeAfterSaves(const HeldChange& held,
+                                                                         const std::shared_ptr<VaultSessionKey>& key,
+                                                                         const std::shared_ptr<VaultFile>& file) const
+{
+    if (held.onlyIfASaveFailed && m_saveFailures->load() <= held.failuresSeen) {
+        return std::nullopt; // every save the lock waited for reached the disk
+    }
+    return writeHeldChange(held, key, file);
+}
+
 std::string KeloStudioSession::lostChangeNotice(const std::string& named, const std::string& why) const
 {
     if (named.empty()) {
@@ -233,40 +258,84 @@ void KeloStudioSession::setLockNeedsAnswer(bool value)
     publish(m_lockNeedsAnswer, value, &KeloStudioSession::lockNeedsAnswerChanged);
 }
 
-void KeloStudioSession::requestLock(std::string reason)
+void KeloStudioSession::requestLock(std::string reason, std::function<void()> afterLock)
 {
-    const std::shared_ptr<VaultFile>& file = m_diskChanges->file();
-    if (!m_diskChanges->holdsUnsavedChange() || !m_sessionKey || !file) {
-        lockVault(std::move(reason));
+    if (!m_isUnlocked || !m_sessionKey) {
+        lockVaultOnRequest(std::move(reason));
+        if (afterLock) {
+            afterLock();
+        }
         return;
     }
-    // Whether the change can be written under the file's current secret; asked off this thread (the file is
-    // read whole).
-    m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, file,
-                               generation = m_sessionGeneration, reason = std::move(reason)]() {
-        const bool writable = file->canTakeChange(*store, *key);
+    if (m_lockNeedsAnswer) {
+        // Already asking: the one answer serves both (a quit asked for meanwhile follows the lock).
+        if (afterLock) {
+            m_afterRequestedLock = std::move(afterLock);
+        }
+        return;
+    }
+    m_afterRequestedLock = std::move(afterLock);
+    const std::uint64_t generation = m_sessionGeneration;
+    auto settle = [this, reason = std::move(reason), generation]() mutable {
+        settleRequestedLock(std::move(reason), generation);
+    };
+    if (m_draftQuestion) {
+        m_draftQuestion(std::move(settle));
+    } else {
+        settle();
+    }
+}
+
+void KeloStudioSession::settleRequestedLock(std::string reason, std::uint64_t generation)
+{
+    if (generation != m_sessionGeneration || !m_sessionKey) {
+        return; // the session ended while the editor asked
+    }
+    if (!m_diskChanges->holdsUnsavedChange() && m_diskChanges->savesInFlight() == 0) {
+        lockAsRequested(std::move(reason));
+        return;
+    }
+    // Whether the change (or a save still on its way) can be written under the file's current secret; asked off
+    // this thread (the file is read whole).
+    m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, file = m_diskChanges->file(),
+                               generation, reason = std::move(reason)]() {
+        const bool writable = !file || file->canTakeChange(*store, *key);
         m_context.postToSelf([this, writable, generation, reason]() {
             if (generation != m_sessionGeneration) {
                 return;
             }
-            if (writable || !m_diskChanges->holdsUnsavedChange()) {
-                lockVault(reason);
+            if (writable || (!m_diskChanges->holdsUnsavedChange() && m_diskChanges->savesInFlight() == 0)) {
+                lockAsRequested(reason);
             } else {
+                // The lock's own question stands in for the conflict's.
+                m_diskChanges->setVaultConflict(std::nullopt);
                 setLockNeedsAnswer(true);
             }
         });
     });
 }
 
+void KeloStudioSession::lockAsRequested(std::string reason)
+{
+    std::function<void()> after = std::exchange(m_afterRequestedLock, {});
+    setLockNeedsAnswer(false);
+    lockVault(std::move(reason));
+    if (after) {
+        after();
+    }
+}
+
 void KeloStudioSession::lockDiscardingChange()
 {
-    setLockNeedsAnswer(false);
-    // The user's own answer: the change goes with the session.
+    // The user's own answer: the change goes with the session, and no lock writes any of it.
     m_diskChanges->setHasUnsavedChange(false);
-    lockVault(std::string("locked by the user, unsaved change discarded"));
+    m_discardingHeldChange = true;
+    lockAsRequested(std::string("locked by the user, unsaved change discarded"));
+    m_discardingHeldChange = false;
 }
 
 void KeloStudioSession::cancelLockRequest()
 {
+    m_afterRequestedLock = {};
     setLockNeedsAnswer(false);
 }

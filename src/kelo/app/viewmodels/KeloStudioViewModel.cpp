@@ -33,6 +33,9 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     // No lock drops the editor's draft unasked: it is saved with the session's key, or named at the next unlock.
     connect(m_session.get(), &KeloStudioSession::aboutToLock, this, [this] { keepEditorDraft(); });
     m_session->diskChanges().setPendingDraftProbe([sheet = m_editorSheet.get()] { return sheet->pendingDraft().has_value(); });
+    // Every lock the user asks for puts the editor's draft to them first.
+    m_session->setDraftQuestion(
+        [sheet = m_editorSheet.get()](std::function<void()> lock) { sheet->askBeforeLock(std::move(lock)); });
     connect(m_session.get(), &KeloStudioSession::unlocked, this, [this] {
         m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document());
     });
@@ -82,9 +85,12 @@ void KeloStudioViewModel::prepareForTermination()
     m_tools->withdrawLiveTile();
 }
 
-void KeloStudioViewModel::lockVaultAskingAboutDraft(std::string reason)
+void KeloStudioViewModel::requestQuit(std::function<void()> quit)
 {
-    m_editorSheet->askBeforeLock([this, reason = std::move(reason)] { m_session->lockVault(reason); });
+    // The draft first, asked about quitting; once it is saved or discarded the lock's own question finds none.
+    m_editorSheet->askBeforeLock(
+        [this, quit = std::move(quit)]() mutable { m_session->requestLock(std::string("quit"), std::move(quit)); },
+        KeloStudioEditorSheet::Leaving::quit);
 }
 
 bool KeloStudioViewModel::canWriteEditorDraft() const

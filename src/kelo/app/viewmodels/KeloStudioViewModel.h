@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "kelo/app/viewmodels/KeloStudioCommands.h"
@@ -68,9 +69,9 @@ public:
     // Stops the idle check, locks with "app termination" (the editor's draft saved first where the file still
     // opens with the session's key), waits for the writes and removes the live tile.
     void prepareForTermination();
-    // A lock the user asked for: while the item editor holds a change, its sheet asks first (save, discard, or
-    // stay unlocked).
-    void lockVaultAskingAboutDraft(std::string reason);
+    // A quit the user asked for: asked as a lock they asked for is (the editor's draft, then a change no write
+    // can take), with the quit's own words; `quit` runs once the vault is locked, never when the user stays.
+    void requestQuit(std::function<void()> quit);
 
 private:
     // Whether a draft may be saved now: the vault file is gone or still opens with the session's key.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/VaultFileMerge.h"
 #include "kelo/core/services/VaultStore.h"
@@ -205,6 +207,19 @@ VaultFile::LockWrite VaultFile::writeBeforeLock(const VaultStore& store, const V
 
 bool VaultFile::canTakeChange(const VaultStore& store, const VaultSessionKey& key) const
 {
+    // Where the path now leads to another file (a link re-pointed, the file replaced by a link), the change goes as
+    // the copy where the session's own file was: writable while that file still takes the key or is gone.
+    const std::optional<VaultFileStamp> held = stamp();
+    std::filesystem::path now;
+    try {
+        now = VornPrivateFile::followLinks(m_path);
+    } catch (const VornPrivateFile::FileError&) {
+    }
+    if (held.has_value() && !held->file.empty() && now != held->file) {
+        struct stat info {};
+        const bool stillThere = ::lstat(held->file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        return !stillThere || store.isSealedUnder(held->file, key);
+    }
     return !store.vaultExists(m_path) || store.isSealedUnder(m_path, key);
 }
 

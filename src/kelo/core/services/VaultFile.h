@@ -137,7 +137,8 @@ public:
                                             const VaultDocumentChanges& changes,
                                             const std::shared_ptr<VaultSessionKey>& key, std::string_view suffix);
 
-    // Whether a change can be written under the file's current secret: no file is there, or it opens with `key`.
+    // Whether a change can be written under the file's current secret: no file is there, or it opens with `key`;
+    // where the path now leads to another file, the session's own file is gone or still opens with `key`.
     [[nodiscard]] bool canTakeChange(const VaultStore& store, const VaultSessionKey& key) const;
     // Whether the file as it is now opens with `key`.
     [[nodiscard]] bool opensWith(const VaultStore& store, const VaultSessionKey& key) const;

@@ -200,7 +200,12 @@ void VornAppMenuController::buildAppMenu()
                  "", {});
     app->addSeparator();
     addStandardItem(app, [this, name] { return text("Quit " + name, name + " Uygulamasından Çık"); }, "q",
-                    Qt::ControlModifier, [] { QCoreApplication::quit(); });
+                    Qt::ControlModifier, [this] {
+                        if (m_configuration.onQuit)
+                            m_configuration.onQuit();
+                        else
+                            QCoreApplication::quit();
+                    });
     m_menus.push_back(app);
 }
 

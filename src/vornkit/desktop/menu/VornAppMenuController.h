@@ -26,6 +26,8 @@ struct VornAppMenuConfiguration {
     std::function<void()> onOpenSettings;
     // Opens the feedback form; empty leaves the entry disabled.
     std::function<void()> onSendFeedback;
+    // What Quit does; empty: the application is asked to quit.
+    std::function<void()> onQuit;
     // Empty: no File menu.
     std::vector<VornMenuElement> fileMenuItems;
     std::optional<VornEditMenuOverrides> editOverrides;

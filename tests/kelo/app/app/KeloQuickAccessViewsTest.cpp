@@ -221,7 +221,8 @@ TEST_F(KeloQuickAccessViewsTest, TrayMenuAndTooltipFollowTheState)
     tray.menuQuickGenerate();
     EXPECT_EQ(clipboard->text().size(), 22u);
     tray.contextMenu()->actions()[3]->trigger();
-    EXPECT_FALSE(vm().session().isUnlocked());
+    // Saves still on their way: the lock first looks whether the file takes them.
+    EXPECT_TRUE(waitUntil([&] { return !vm().session().isUnlocked(); }));
 }
 
 // A change of language reaches the tray's menu at once (a tray shown through the session bus never asks the menu

@@ -171,7 +171,8 @@ TEST_F(VornKeloMenusTest, MenuActionsReachTheViewModel)
     menus->handleMenuAction(action(QStringLiteral("Quick Search Spotlight (Shift+Ctrl+Alt+P)")));
     EXPECT_TRUE(delegate->quickSearchController()->isVisible());
     menus->handleMenuAction(action(QStringLiteral("Lock Vault Now")));
-    EXPECT_FALSE(vm().session().isUnlocked());
+    // Saves still on their way: the lock first looks whether the file takes them.
+    EXPECT_TRUE(waitUntil([&] { return !vm().session().isUnlocked(); }));
 }
 
 TEST_F(VornKeloMenusTest, TitlesFollowTheLanguage)

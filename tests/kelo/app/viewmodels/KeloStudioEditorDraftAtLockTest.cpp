@@ -90,7 +90,6 @@ protected:
                  model->session().lockVault(std::string("screen locked"));
              }},
             {"sleep", [this] { model->session().lockVaultBeforeSleep("system sleep"); }},
-            {"a lock link", [this] { model->session().lockVaultOnRequest("vornkelo://lock"); }},
             {"termination", [this] { model->prepareForTermination(); }},
         };
     }
@@ -193,7 +192,7 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ALockTheUserAsksForWaitsForTheEditorsQue
     QSignalSpy asked(&vm.editorSheet(), &KeloStudioEditorSheet::lockQuestionRequested);
     // Without a draft: at once.
     vm.editorSheet().beginEditItem(stored);
-    vm.lockVaultAskingAboutDraft("menu bar action");
+    vm.session().requestLock("menu bar action");
     EXPECT_FALSE(vm.session().isUnlocked());
     EXPECT_EQ(asked.count(), 0);
 
@@ -209,7 +208,7 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ALockTheUserAsksForWaitsForTheEditorsQue
         VaultItem draft = *vm.items().storedItem(stored.id);
         draft.notes = "typed";
         editorHolds(draft);
-        vm.lockVaultAskingAboutDraft("menu bar action");
+        vm.session().requestLock("menu bar action");
         EXPECT_TRUE(vm.session().isUnlocked());
         EXPECT_TRUE(vm.editorSheet().isAskingBeforeLock());
         // The sheet saved or discarded, then answers; staying keeps everything as it was.
@@ -217,6 +216,48 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ALockTheUserAsksForWaitsForTheEditorsQue
         vm.editorSheet().finishLockQuestion(answer.lock);
         EXPECT_EQ(vm.session().isUnlocked(), !answer.lock);
         EXPECT_FALSE(vm.editorSheet().isAskingBeforeLock());
+    }
+}
+
+// Another program's save lands right before a lock, so the save of the editor's draft made at that lock is refused
+// in that same instant: the draft is carried onto the file as the other program left it, never lost unnamed.
+TEST_F(KeloStudioEditorDraftAtLockTest, ADraftWhoseSaveIsRefusedAtTheLockIsMergedOntoTheFile)
+{
+    std::vector<LockWay> ways = locksThatCannotWait();
+    ways.push_back({"a lock the user asked for, saving the draft", [this] {
+                        KeloStudioEditorSheet& sheet = model->editorSheet();
+                        model->session().requestLock("toolbar button");
+                        ASSERT_TRUE(sheet.isAskingBeforeLock());
+                        // The sheet's "Save and Lock".
+                        const std::optional<VaultItem> draft = sheet.pendingDraft();
+                        sheet.setDraftSource({});
+                        sheet.storeDraft(model->items(), *draft);
+                        sheet.finishLockQuestion(true);
+                        ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocked(); }));
+                    }});
+    for (const LockWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (!model->session().isUnlocked()) {
+            unlock();
+        }
+        VaultItem draft = *model->items().storedItem(stored.id);
+        draft.password = std::string("typed at ") + way.name;
+        editorHolds(draft);
+        // Under the same password: the draft is written, and only the file's change refuses it.
+        {
+            VaultCryptoEngine::DocumentOpenResult opened = other->loadVaultWithSessionKey(vault(), "correct horse");
+            opened.document.items.push_back(item(VaultItemKind::login, std::string("Theirs before ") + way.name));
+            other->saveVault(opened.document, *opened.sessionKey, vault());
+            opened.sessionKey->zeroize();
+        }
+        way.lock();
+        ASSERT_FALSE(model->session().isUnlocked());
+        flushSaves();
+        model->context().waitForBackgroundWork();
+        const VaultDocument onDisk = readVaultFile();
+        ASSERT_TRUE(titled(onDisk, "GitHub").has_value());
+        EXPECT_EQ(titled(onDisk, "GitHub")->password, draft.password);
+        EXPECT_TRUE(titled(onDisk, std::string("Theirs before ") + way.name).has_value());
     }
 }
 

@@ -94,8 +94,12 @@ struct Hold {
 };
 
 // What ends the session or looks at the disk, after another program's change of `kind`.
-enum class Elsewhere { save, olderCopy, rotation, replacedByLink, nothing };
-enum class Event { idleLock, sleep, quit, diskCheck, askedLock };
+// `linkRepointed`: the session opened its vault through a link, which now leads to another vault with a password
+// of its own.
+enum class Elsewhere { save, olderCopy, rotation, replacedByLink, linkRepointed, nothing };
+// `sigterm`: what a signal ends in (the event loop stops, the delegate's termination locks); `askedQuit`: the
+// menus' Quit.
+enum class Event { idleLock, sleep, sigterm, diskCheck, askedLock, askedQuit };
 
 } // namespace
 
@@ -154,10 +158,16 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
     };
     const std::vector<Case> cases = {
         {Elsewhere::nothing, Event::idleLock},       {Elsewhere::save, Event::sleep},
-        {Elsewhere::olderCopy, Event::quit},         {Elsewhere::save, Event::diskCheck},
+        {Elsewhere::olderCopy, Event::sigterm},      {Elsewhere::save, Event::diskCheck},
         {Elsewhere::replacedByLink, Event::idleLock}, {Elsewhere::replacedByLink, Event::sleep},
         {Elsewhere::rotation, Event::idleLock},      {Elsewhere::rotation, Event::askedLock},
         {Elsewhere::save, Event::askedLock},
+        {Elsewhere::nothing, Event::sigterm},        {Elsewhere::save, Event::sigterm},
+        {Elsewhere::rotation, Event::sigterm},       {Elsewhere::replacedByLink, Event::sigterm},
+        {Elsewhere::replacedByLink, Event::askedLock}, {Elsewhere::rotation, Event::askedQuit},
+        {Elsewhere::save, Event::askedQuit},         {Elsewhere::linkRepointed, Event::idleLock},
+        {Elsewhere::linkRepointed, Event::sleep},    {Elsewhere::linkRepointed, Event::sigterm},
+        {Elsewhere::linkRepointed, Event::askedLock}, {Elsewhere::linkRepointed, Event::askedQuit},
     };
     for (const Hold& hold : holds) {
         for (const Case& c : cases) {
@@ -169,6 +179,14 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             createVault();
             model->items().upsertItem(item(VaultItemKind::login, "Doomed"));
             flushSaves();
+            if (c.elsewhere == Elsewhere::linkRepointed) {
+                // Opened through a link: L -> A.
+                model->session().lockVault(std::string("test"));
+                fs::rename(vault(), vaultFolder / "A.vornvault");
+                fs::create_symlink("A.vornvault", vault());
+                unlock();
+                ASSERT_TRUE(model->session().isUnlocked());
+            }
             const fs::path older = vaultFolder / "older";
             fs::copy_file(vault(), older);
 
@@ -177,6 +195,7 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             ASSERT_TRUE(hold.carries(model->items().document()));
 
             bool passwordChanged = false;
+            int quits = 0;
             switch (c.elsewhere) {
             case Elsewhere::nothing: break;
             case Elsewhere::save: otherInstanceAdds("Another edit"); break;
@@ -185,6 +204,14 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
                 otherInstanceRotates();
                 passwordChanged = true;
                 break;
+            case Elsewhere::linkRepointed: {
+                // L -> B, a vault of its own with its own password.
+                const fs::path b = vaultFolder / "B.vornvault";
+                other->saveVault(VaultDocument{}, std::string_view("their password"), b);
+                fs::remove(vault());
+                fs::create_symlink(b.filename(), vault());
+                break;
+            }
             case Elsewhere::replacedByLink: {
                 const fs::path elsewhereVault = vaultFolder / "elsewhere.vornvault";
                 other->saveVault(model->items().document(), std::string_view("their password"), elsewhereVault);
@@ -199,7 +226,15 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             switch (c.event) {
             case Event::idleLock: model->session().lockVault(std::string("idle timeout")); break;
             case Event::sleep: model->session().lockVaultBeforeSleep("system sleep"); break;
-            case Event::quit: model->prepareForTermination(); break;
+            case Event::sigterm:
+                // The event loop ends; the delegate's termination waits for the saves, then locks.
+                model->persistenceCoordinator().waitForIdle();
+                model->prepareForTermination();
+                break;
+            case Event::askedQuit:
+                model->requestQuit([&quits] { ++quits; });
+                settleBackground();
+                break;
             case Event::diskCheck:
                 timers->fire(KeloStudioDiskChanges::diskCheckInterval);
                 // The look, then the merge it leads to, each on a worker.
@@ -224,18 +259,28 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
                 EXPECT_TRUE(find(onDisk, "Another edit") != nullptr);
                 continue;
             }
-            if (c.event == Event::askedLock && passwordChanged) {
+            const bool asked = c.event == Event::askedLock || c.event == Event::askedQuit;
+            if (asked && passwordChanged) {
                 // The user is there to answer: nothing is decided for them.
                 EXPECT_TRUE(model->session().isUnlocked());
                 EXPECT_TRUE(model->session().lockNeedsAnswer());
                 EXPECT_TRUE(hold.carries(model->items().document()));
+                EXPECT_EQ(quits, 0);
+                EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore);
                 model->session().lockDiscardingChange();
                 settleBackground();
                 EXPECT_FALSE(model->session().isUnlocked());
+                EXPECT_EQ(quits, c.event == Event::askedQuit ? 1 : 0);
                 EXPECT_EQ(copies(), std::vector<fs::path>{}) << "discarded by the user's own answer";
+                EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore) << "nothing under the retired password";
+                unlock("new horse");
+                const std::string told = model->context().toastMessage().value_or("");
+                EXPECT_EQ(told.find("not saved"), std::string::npos) << "let go by the user: " << told;
                 continue;
             }
             EXPECT_FALSE(model->session().isUnlocked());
+            EXPECT_FALSE(model->session().lockNeedsAnswer());
+            EXPECT_EQ(quits, c.event == Event::askedQuit ? 1 : 0);
             if (passwordChanged) {
                 EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore) << "nothing under the retired password";
                 EXPECT_EQ(copies(), std::vector<fs::path>{});
@@ -250,7 +295,10 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             }
             const bool inVault = [&] {
                 try {
-                    return hold.carries(store->loadVault(vault(), "correct horse"));
+                    // Opened through a link, the session's own file is A.
+                    const fs::path own =
+                        c.elsewhere == Elsewhere::linkRepointed ? vaultFolder / "A.vornvault" : vault();
+                    return hold.carries(store->loadVault(own, "correct horse"));
                 } catch (const std::exception&) {
                     return false;
                 }
@@ -260,6 +308,10 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
                 return hold.carries(store->loadVault(copy, "correct horse"));
             });
             EXPECT_TRUE(inVault || inCopy) << "the change survives the lock";
+            if (c.elsewhere == Elsewhere::linkRepointed || c.elsewhere == Elsewhere::replacedByLink) {
+                // Nothing is written into the vault the path now leads to.
+                EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore) << "another vault stays as it was";
+            }
             if (c.elsewhere != Elsewhere::nothing && !inVault) {
                 if (fs::exists(vault()) && !vaultBefore.empty()) {
                     EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore) << "the other program's file stays";

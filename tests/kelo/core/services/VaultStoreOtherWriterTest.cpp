@@ -505,3 +505,44 @@ TEST_F(VaultStoreOtherWriterTest, AKeptCopyFitsItsNameAndIsSealedOnlyUnderTheSec
     EXPECT_EQ(after, before) << "nothing written, nothing claimed";
     session.sessionKey->zeroize();
 }
+
+// The vault is re-sealed under another password by a program that takes no lock, while the copy is being
+// written: the check whether the vault still takes the session's key is made with the copy's rename, under the
+// folder's lock, so the copy is refused rather than sealed under the retired secret.
+TEST_F(VaultStoreOtherWriterTest, AKeptCopyIsRefusedWhenTheVaultIsResealedWhileItIsWritten)
+{
+    createVault(false);
+    VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+    static Path s_resealed;
+    static Path s_vault;
+    s_resealed = m_base / "resealed.vornvault";
+    s_vault = m_vault;
+    anotherStore()->saveVault(session.document, newPassword, s_resealed);
+    const Bytes resealed = VornTestFiles::readBytes(s_resealed);
+    VornPrivateFile::detail::setFileWriteForTesting([](int fd, const void* data, std::size_t size) -> ssize_t {
+        // Once, in the middle of the copy's write.
+        static_cast<void>(::rename(s_resealed.c_str(), s_vault.c_str()));
+        return ::write(fd, data, size);
+    });
+    std::vector<Path> before;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_base)) {
+        if (entry.path() != s_resealed) {
+            before.push_back(entry.path());
+        }
+    }
+    EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
+                  static_cast<void>(m_store->saveCopyBeside(withItem(session.document, "mine"), *session.sessionKey,
+                                                            m_vault, " (my version)"));
+              }),
+              VaultCryptoError::Case::authenticationFailed);
+    VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+    EXPECT_EQ(VornTestFiles::readBytes(m_vault), resealed);
+    std::vector<Path> after;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_base)) {
+        after.push_back(entry.path());
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "no copy under the retired password";
+    session.sessionKey->zeroize();
+}

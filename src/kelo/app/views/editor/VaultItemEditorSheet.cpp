@@ -377,15 +377,25 @@ void VaultItemEditorSheet::askBeforeLock()
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(headerTitle());
     box->setTextFormat(Qt::PlainText);
-    box->setText(Controls::localized("Save your changes before locking?",
-                                     "Kilitlemeden önce değişiklikleriniz kaydedilsin mi?", language));
-    box->setInformativeText(Controls::localized(
-        "The item you are editing has changes. Locking closes the editor.",
-        "Düzenlediğiniz öğede değişiklikler var. Kilitlemek düzenleyiciyi kapatır.", language));
-    QPushButton* save =
-        box->addButton(Controls::localized("Save and Lock", "Kaydet ve Kilitle", language), QMessageBox::AcceptRole);
+    // One question whether the user asked to lock or to quit: the editor's own discard question never comes
+    // first, and the answer carries the lock or quit through.
+    const bool quitting = m_editorSheet.leaving() == KeloStudioEditorSheet::Leaving::quit;
+    box->setText(quitting ? Controls::localized("Save your changes before quitting?",
+                                                "Çıkmadan önce değişiklikleriniz kaydedilsin mi?", language)
+                          : Controls::localized("Save your changes before locking?",
+                                                "Kilitlemeden önce değişiklikleriniz kaydedilsin mi?", language));
+    box->setInformativeText(
+        quitting ? Controls::localized("The item you are editing has changes. Quitting closes the editor.",
+                                       "Düzenlediğiniz öğede değişiklikler var. Çıkmak düzenleyiciyi kapatır.", language)
+                 : Controls::localized("The item you are editing has changes. Locking closes the editor.",
+                                       "Düzenlediğiniz öğede değişiklikler var. Kilitlemek düzenleyiciyi kapatır.",
+                                       language));
+    QPushButton* save = box->addButton(quitting ? Controls::localized("Save and Quit", "Kaydet ve Çık", language)
+                                                : Controls::localized("Save and Lock", "Kaydet ve Kilitle", language),
+                                       QMessageBox::AcceptRole);
     save->setObjectName(QStringLiteral("editor.lock.save"));
-    QPushButton* discard = box->addButton(Controls::localized("Discard and Lock", "At ve Kilitle", language),
+    QPushButton* discard = box->addButton(quitting ? Controls::localized("Discard and Quit", "At ve Çık", language)
+                                                   : Controls::localized("Discard and Lock", "At ve Kilitle", language),
                                           QMessageBox::DestructiveRole);
     discard->setObjectName(QStringLiteral("editor.lock.discard"));
     QPushButton* stay =

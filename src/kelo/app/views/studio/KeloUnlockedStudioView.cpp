@@ -300,7 +300,7 @@ QWidget* KeloUnlockedStudioView::buildTopBar()
     QObject::connect(m_importExport, &QPushButton::clicked, this,
                      [this] { m_viewModel.vaultFiles().setShowImportExportSheet(true); });
     QObject::connect(m_lock, &QPushButton::clicked, this,
-                     [this] { m_viewModel.session().lockVault(std::string("toolbar button")); });
+                     [this] { m_viewModel.session().requestLock(std::string("toolbar button")); });
     return bar;
 }
 

@@ -24,6 +24,7 @@
 #include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/studio/RotateMasterPasswordSheet.h"
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
+#include "kelo/app/views/studio/VaultLockQuestionSheet.h"
 #include "vornkit/desktop/chrome/VornHeaderBar.h"
 #include "vornkit/desktop/chrome/VornTitlebarMetricsObserver.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -99,6 +100,7 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     QObject::connect(&viewModel.session(), &KeloStudioSession::showRotatePasswordSheetChanged, this,
                      [this] { syncSheets(); });
     QObject::connect(&viewModel.session().diskChanges(), &KeloStudioDiskChanges::vaultConflictChanged, this, [this] { syncSheets(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::lockNeedsAnswerChanged, this, [this] { syncSheets(); });
     QObject::connect(&viewModel.editorSheet(), &KeloStudioEditorSheet::unsavedDraftNoticeChanged, this,
                      [this] { showUnsavedDraftNotice(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { refreshToast(); });
@@ -274,7 +276,18 @@ void MainKeloStudioView::syncSheets()
             }
         });
     syncSheet(
-        m_conflictSheet, vm.session().diskChanges().vaultConflict().has_value(),
+        m_lockQuestionSheet, vm.session().lockNeedsAnswer(),
+        [this, &vm]() -> QDialog* {
+            return new VaultLockQuestionSheet(vm.context(), vm.session(), vm.items(), vm.settingsAndLinks(), this);
+        },
+        [&vm] {
+            if (vm.session().lockNeedsAnswer()) {
+                vm.session().cancelLockRequest();
+            }
+        });
+    // The lock's question stands in for the conflict's while it is asked.
+    syncSheet(
+        m_conflictSheet, vm.session().diskChanges().vaultConflict().has_value() && !vm.session().lockNeedsAnswer(),
         [this, &vm]() -> QDialog* { return new VaultChangedOnDiskSheet(vm.session(), vm.settingsAndLinks(), this); },
         [&vm] {
             if (vm.session().diskChanges().vaultConflict().has_value()) {

@@ -49,6 +49,8 @@ public:
     [[nodiscard]] QDialog* rotatePasswordSheet() const noexcept { return m_rotateSheet; }
     // Present while the view model asks what to do with a change another program's file refused.
     [[nodiscard]] QDialog* vaultChangedSheet() const noexcept { return m_conflictSheet; }
+    // The question before a lock or quit the user asked for, while a change no write can take is held.
+    [[nodiscard]] QDialog* lockQuestionSheet() const noexcept { return m_lockQuestionSheet; }
     // Present while the studio says which drafts a lock could not write.
     [[nodiscard]] QMessageBox* unsavedDraftNotice() const noexcept { return m_draftNotice; }
 
@@ -92,6 +94,7 @@ private:
     QPointer<QDialog> m_importExportSheet;
     QPointer<QDialog> m_rotateSheet;
     QPointer<QDialog> m_conflictSheet;
+    QPointer<QDialog> m_lockQuestionSheet;
     QPointer<QMessageBox> m_draftNotice;
     QList<QPointer<QDialog>> m_retiringSheets;
     bool m_titlebarObserved = false;

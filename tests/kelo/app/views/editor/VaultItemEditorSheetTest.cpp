@@ -40,6 +40,7 @@
 #include "kelo/app/views/kit/IsolatedPasswordStrengthPreview.h"
 #include "kelo/app/views/kit/LiveTOTPLeafBadge.h"
 #include "kelo/core/services/QRCodeService.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/SSHAndEnvError.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceFingerprint.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceKeyGeneration.h"
@@ -497,12 +498,16 @@ TEST_F(VaultItemEditorSheetTest, ALockTheUserAsksForPutsTheDraftToTheUserFirst)
         openSheet();
         type("editor.title", title);
         type("editor.password", "typed before the lock");
-        model->lockVaultAskingAboutDraft("menu bar action");
+        model->session().requestLock("menu bar action");
         VornQtTestSupport::settle();
         ASSERT_NE(sheet->lockQuestion(), nullptr);
         ASSERT_TRUE(sheet->lockQuestion()->isVisible());
         EXPECT_TRUE(model->session().isUnlocked());
         answer.answer(*sheet->lockQuestion());
+        VornQtTestSupport::settle();
+        // A saved draft is on its way to the disk: the lock first looks whether the file still takes it.
+        flushSaves();
+        model->context().waitForBackgroundWork();
         VornQtTestSupport::settle();
         EXPECT_EQ(model->session().isUnlocked(), !answer.locks);
         if (!answer.locks) {
@@ -528,6 +533,106 @@ TEST_F(VaultItemEditorSheetTest, ALockTheUserAsksForPutsTheDraftToTheUserFirst)
     EXPECT_EQ(sheet->discardQuestion(), nullptr);
     EXPECT_FALSE(model->session().isUnlocked());
     EXPECT_TRUE(storedByTitle(readVaultFile(), "Draft at sleep").has_value());
+}
+
+// A quit the user asks for (the tray's Quit, the menu's, Ctrl+Q) while the sheet holds a change: one question in
+// the quit's own words, never the sheet's "Discard your changes?" first; Cancel and Esc stay (nothing quits), the
+// other answers save or discard and quit. When the file was given another password elsewhere, the saved draft is
+// then asked about as any held change is, and the quit waits for that answer.
+TEST_F(VaultItemEditorSheetTest, AQuitTheUserAsksForPutsTheDraftToTheUserOnceInItsOwnWords)
+{
+    struct Answer {
+        const char* name;
+        const char* button;
+        bool quits;
+        bool stores;
+    };
+    const std::vector<Answer> answers = {
+        {"Cancel", "editor.lock.cancel", false, false},
+        {"Esc", nullptr, false, false},
+        {"Discard and Quit", "editor.lock.discard", true, false},
+        {"Save and Quit", "editor.lock.save", true, true},
+    };
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        if (!model->session().isUnlocked()) {
+            unlock();
+        }
+        const std::string title = std::string("Draft at quit, ") + answer.name;
+        model->editorSheet().beginNewItem(VaultItemKind::login);
+        openSheet();
+        type("editor.title", title);
+        int quits = 0;
+        model->requestQuit([&quits] { ++quits; });
+        VornQtTestSupport::settle();
+        EXPECT_EQ(sheet->discardQuestion(), nullptr);
+        ASSERT_NE(sheet->lockQuestion(), nullptr);
+        QMessageBox& question = *sheet->lockQuestion();
+        EXPECT_EQ(question.text(), QStringLiteral("Save your changes before quitting?"));
+        EXPECT_EQ(question.findChild<QPushButton*>(QStringLiteral("editor.lock.save"))->text(),
+                  QStringLiteral("Save and Quit"));
+        EXPECT_EQ(question.findChild<QPushButton*>(QStringLiteral("editor.lock.discard"))->text(),
+                  QStringLiteral("Discard and Quit"));
+        if (answer.button != nullptr) {
+            question.findChild<QPushButton*>(QString::fromUtf8(answer.button))->click();
+        } else {
+            QTest::keyClick(&question, Qt::Key_Escape);
+        }
+        flushSaves();
+        ASSERT_TRUE(waitUntil([&] { return quits > 0 || !answer.quits; }));
+        model->context().waitForBackgroundWork();
+        VornQtTestSupport::settle();
+        EXPECT_EQ(quits, answer.quits ? 1 : 0);
+        EXPECT_EQ(model->session().isUnlocked(), !answer.quits);
+        EXPECT_EQ(sheet->discardQuestion(), nullptr);
+        if (!answer.quits) {
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->uiState().draft().title, title);
+            closeDiscarding("editor.cancel");
+        }
+        flushSaves();
+        EXPECT_EQ(storedByTitle(readVaultFile(), title).has_value(), answer.stores);
+    }
+
+    // Turkish words for the same question.
+    model->settingsAndLinks().setLanguage(VornLanguage::tr);
+    unlock();
+    model->editorSheet().beginNewItem(VaultItemKind::login);
+    openSheet();
+    type("editor.title", "Taslak");
+    model->requestQuit([] {});
+    VornQtTestSupport::settle();
+    ASSERT_NE(sheet->lockQuestion(), nullptr);
+    EXPECT_EQ(sheet->lockQuestion()->text(), QStringLiteral("Çıkmadan önce değişiklikleriniz kaydedilsin mi?"));
+    EXPECT_EQ(sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.save"))->text(),
+              QStringLiteral("Kaydet ve Çık"));
+    sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.cancel"))->click();
+    VornQtTestSupport::settle();
+    closeDiscarding("editor.cancel");
+    model->settingsAndLinks().setLanguage(VornLanguage::en);
+
+    // Saved at the quit into a file given another password elsewhere: the lock's question, and no quit yet.
+    auto other = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
+                                              VaultStore::Ports{systemClock(), systemRandom()});
+    const VaultBiometricUnlock biometric(*keychain, *presence);
+    static_cast<void>(VaultMasterPasswordRotation(*other, biometric)
+                          .rotateMasterPasswordAndRecoveryKey(model->vaultFiles().activeVaultURL(), "correct horse",
+                                                              "new horse", false));
+    model->editorSheet().beginNewItem(VaultItemKind::login);
+    openSheet();
+    type("editor.title", "Saved into a re-sealed file");
+    int quits = 0;
+    model->requestQuit([&quits] { ++quits; });
+    VornQtTestSupport::settle();
+    ASSERT_NE(sheet->lockQuestion(), nullptr);
+    sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.save"))->click();
+    ASSERT_TRUE(waitUntil([&] { return model->session().lockNeedsAnswer(); }));
+    EXPECT_TRUE(model->session().isUnlocked());
+    EXPECT_EQ(quits, 0);
+    model->session().mergeWithPassword("new horse");
+    ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
+    EXPECT_FALSE(model->session().isUnlocked());
+    EXPECT_TRUE(storedByTitle(readVaultFile("new horse"), "Saved into a re-sealed file").has_value());
 }
 
 TEST_F(VaultItemEditorSheetTest, TypingRightAfterOpeningGoesToTheTitle)
@@ -665,10 +770,16 @@ TEST_F(VaultItemEditorSheetTest, RendersTheMarksAndTheDiscardQuestionForScreensh
         ASSERT_NE(sheet->discardQuestion(), nullptr);
         save(*sheet->discardQuestion(), "editor-discard-question" + suffix);
         answerDiscardQuestion("editor.keepEditing");
-        model->lockVaultAskingAboutDraft("menu bar action");
+        model->session().requestLock("menu bar action");
         VornQtTestSupport::settle();
         ASSERT_NE(sheet->lockQuestion(), nullptr);
         save(*sheet->lockQuestion(), "editor-lock-question" + suffix);
+        sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.cancel"))->click();
+        VornQtTestSupport::settle();
+        model->requestQuit([] {});
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->lockQuestion(), nullptr);
+        save(*sheet->lockQuestion(), "editor-quit-question" + suffix);
         sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.cancel"))->click();
         VornQtTestSupport::settle();
         closeDiscarding("editor.cancel");

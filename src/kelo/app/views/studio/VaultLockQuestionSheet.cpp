@@ -1,0 +1,172 @@
+#include "kelo/app/viewmodels/KeloStudioContext.h"
+#include "kelo/app/viewmodels/KeloStudioItems.h"
+#include "kelo/app/viewmodels/KeloStudioSession.h"
+#include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
+
+#include "kelo/app/views/studio/VaultLockQuestionSheet.h"
+
+#include <string>
+#include <vector>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "kelo/app/views/kit/KeloSheetFrame.h"
+#include "kelo/app/views/kit/KeloStudioStyle.h"
+#include "kelo/app/views/kit/KeloSymbolGlassButton.h"
+#include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
+#include "vornkit/desktop/design/VornGlassTokens.h"
+#include "vornkit/desktop/design/VornSecretField.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
+
+namespace {
+
+// “A”, “B” and 3 more: the items the held change touched.
+[[nodiscard]] std::string namedItems(const std::vector<std::string>& titles, const std::string& more)
+{
+    constexpr std::size_t shown = 3;
+    std::string names;
+    for (std::size_t index = 0; index < titles.size() && index < shown; ++index) {
+        names += (index == 0 ? "“" : ", “") + titles[index] + "”";
+    }
+    if (titles.size() > shown) {
+        names += " " + more + " " + std::to_string(titles.size() - shown);
+    }
+    return names;
+}
+
+} // namespace
+
+VaultLockQuestionSheet::VaultLockQuestionSheet(KeloStudioContext& context, KeloStudioSession& session,
+                                               KeloStudioItems& items, KeloStudioSettingsAndLinks& settingsAndLinks,
+                                               QWidget* parent)
+    : QDialog(parent)
+    , m_context(context)
+    , m_session(session)
+{
+    namespace Style = KeloStudioStyle;
+    const auto tr = Style::textIn(settingsAndLinks.language());
+    const int textWidth = sheetWidth - 2 * KeloSheetFrame::margin;
+    setObjectName(QStringLiteral("lockQuestion"));
+    setWindowTitle(tr("Unsaved Change", "Kaydedilmemiş Değişiklik"));
+    QVBoxLayout* column = KeloSheetFrame::column(*this, sheetWidth);
+    column->addWidget(Style::plainLabel(tr("Unsaved Change", "Kaydedilmemiş Değişiklik"),
+                                        Style::font(Style::headline, QFont::DemiBold), Qt::white, this));
+    // A wrapped label in a fixed-size sheet is given one line's height unless told its own.
+    const auto wrapTo = [textWidth](QLabel* label) {
+        label->setWordWrap(true);
+        label->setFixedWidth(textWidth);
+        label->setFixedHeight(label->heightForWidth(textWidth));
+    };
+
+    const std::vector<std::string> titles = items.pendingChanges().touchedTitles(items.document());
+    const std::string names = namedItems(titles, settingsAndLinks.t("and", "ve"));
+    // Item titles are outside text: shown with their controls spelled out.
+    const QString what =
+        names.empty()
+            ? tr("Your change is not in the vault file yet, and it cannot be written there: the file's master "
+                 "password was changed by another program.",
+                 "Değişikliğiniz henüz kasa dosyasında değil ve oraya yazılamıyor: dosyanın ana parolası başka bir "
+                 "program tarafından değiştirildi.")
+            : VornWidgetText::itemText(settingsAndLinks.t(
+                  "Your change to " + names +
+                      " is not in the vault file yet, and it cannot be written there: the file's master password "
+                      "was changed by another program.",
+                  names + " üzerindeki değişikliğiniz henüz kasa dosyasında değil ve oraya yazılamıyor: dosyanın "
+                          "ana parolası başka bir program tarafından değiştirildi."));
+    m_message = Style::plainLabel(what, Style::font(Style::callout), Qt::white, this);
+    m_message->setObjectName(QStringLiteral("lockQuestion.message"));
+    wrapTo(m_message);
+    column->addWidget(m_message);
+
+    auto* explanation = Style::plainLabel(
+        tr("Enter the file's current master password to merge your change into it before the vault is locked; "
+           "nothing is written under the old one. Or discard your change and lock.",
+           "Kasa kilitlenmeden önce değişikliğinizi dosyayla birleştirmek için dosyanın geçerli ana parolasını "
+           "girin; eski parolayla hiçbir şey yazılmaz. Ya da değişikliğinizi atıp kilitleyin."),
+        Style::font(Style::caption), VornGlassTokens::textSecondary(), this);
+    wrapTo(explanation);
+    column->addWidget(explanation);
+
+    m_password = KeloSheetFrame::addField(tr("Current master password", "Geçerli ana parola"), true, column, *this);
+    m_password->setObjectName(QStringLiteral("lockQuestion.password"));
+    m_error = Style::plainLabel(QString(), Style::font(Style::caption), VornGlassTokens::danger(), this);
+    m_error->setObjectName(QStringLiteral("lockQuestion.error"));
+    m_error->setWordWrap(true);
+    m_error->setFixedWidth(textWidth);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    auto* buttons = new QHBoxLayout();
+    m_cancel = new KeloSymbolGlassButton(QString(), tr("Cancel", "İptal"), false, this);
+    m_cancel->setObjectName(QStringLiteral("lockQuestion.cancel"));
+    m_cancel->setAccessibleName(tr("Cancel", "İptal"));
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(1);
+    const QString discardText = tr("Discard Change and Lock", "Değişikliği At ve Kilitle");
+    m_discard = new KeloSymbolGlassButton(QString(), discardText, false, this);
+    m_discard->setObjectName(QStringLiteral("lockQuestion.discard"));
+    m_discard->setAccessibleName(discardText);
+    buttons->addWidget(m_discard);
+    const QString mergeText = tr("Merge and Lock", "Birleştir ve Kilitle");
+    m_merge = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(mergeText), this);
+    m_merge->setObjectName(QStringLiteral("lockQuestion.merge"));
+    m_merge->setAccessibleName(mergeText);
+    buttons->addWidget(m_merge);
+    column->addLayout(buttons);
+    // No button is the default: Return in the field merges only through its own handler, and Esc stays Cancel.
+    for (QPushButton* button : {m_cancel, m_discard, m_merge}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    // Cancel, Esc and the window's close keep the vault open with the change held; the studio lowers the question.
+    QObject::connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Only a deliberate click discards.
+    QObject::connect(m_discard, &QPushButton::clicked, this, [this] { m_session.lockDiscardingChange(); });
+    QObject::connect(m_merge, &QPushButton::clicked, this, [this] { merge(); });
+    QObject::connect(m_password, &QLineEdit::returnPressed, this, [this] { merge(); });
+    m_merge->setEnabled(false);
+    QObject::connect(m_password, &QLineEdit::textChanged, this,
+                     [this] { m_merge->setEnabled(!m_password->text().isEmpty()); });
+    // A password the file does not open with comes back as the context's error toast; the sheet says it here,
+    // where the user looks, and takes another.
+    QObject::connect(&context, &KeloStudioContext::toastMessageChanged, this, [this] { showError(); });
+    m_password->setFocus(Qt::OtherFocusReason);
+}
+
+VaultLockQuestionSheet::~VaultLockQuestionSheet()
+{
+    (void)VornSecretField::take(*m_password);
+}
+
+void VaultLockQuestionSheet::merge()
+{
+    if (m_merging || m_password->text().isEmpty()) {
+        return;
+    }
+    const VornSecureBuffer password = VornSecretField::take(*m_password);
+    m_merging = true;
+    m_merge->setEnabled(false);
+    // Cleared, so that the same refusal said again is seen as new.
+    m_context.setToastMessage(std::nullopt);
+    // The sheet goes once the merge has written and the vault locked.
+    m_session.mergeWithPassword(password.view());
+}
+
+void VaultLockQuestionSheet::showError()
+{
+    const std::optional<std::string>& message = m_context.toastMessage();
+    if (!m_merging || !message || !m_context.toastIsError()) {
+        return;
+    }
+    m_merging = false;
+    m_error->setText(VornWidgetText::itemText(*message));
+    m_error->setFixedHeight(m_error->heightForWidth(m_error->width()));
+    m_error->show();
+    adjustSize();
+    m_merge->setEnabled(!m_password->text().isEmpty());
+    m_password->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,383 @@
+#include "KeloShellTestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SystemSources.h"
+#include "kelo/app/app/KeloStudioScreenMakers.h"
+#include "kelo/app/app/KeloStudioWindowController.h"
+#include "kelo/app/app/MenuBarKeloController.h"
+#include "kelo/app/app/MenuBarKeloPopoverView.h"
+#include "kelo/app/app/VornKeloMain.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
+#include "kelo/app/views/studio/KeloUnlockedStudioView.h"
+#include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
+#include "kelo/app/views/studio/VaultLockQuestionSheet.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "vornkit/desktop/menu/VornAppMenuController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every lock and quit the user can ask for, while the session holds a change no write can take (the file was
+// given another password elsewhere): each ends in the lock's question, and each answer does what it says.
+class KeloRequestedLockTest : public KeloShellFixture {
+protected:
+    void SetUp() override
+    {
+        KeloShellFixture::SetUp();
+        screens = keloStudioScreens();
+        makeDelegate().applicationDidFinishLaunching();
+        delegate->setQuitAction([this] { ++quits; });
+        menus = std::make_unique<VornAppMenuController>(VornKeloMain::menuConfiguration(*delegate));
+        other = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
+                                             VaultStore::Ports{systemClock(), systemRandom()});
+    }
+
+    void TearDown() override
+    {
+        menus.reset();
+        KeloShellFixture::TearDown();
+    }
+
+    [[nodiscard]] fs::path vault() const { return delegate->viewModel().vaultFiles().activeVaultURL(); }
+
+    // A vault whose save of "Mine" was refused because another program re-sealed it under "new horse" and
+    // added "Theirs".
+    void holdAChangeNoWriteCanTake()
+    {
+        fs::remove_all(vaultFolder);
+        fs::create_directories(vaultFolder);
+        if (vm().session().isUnlocked()) {
+            vm().session().lockDiscardingChange();
+        }
+        createAndUnlock();
+        flushSaves();
+        const VaultBiometricUnlock biometric(*keychain, *presence);
+        static_cast<void>(VaultMasterPasswordRotation(*other, biometric)
+                              .rotateMasterPasswordAndRecoveryKey(vault(), "correct horse", "new horse", false));
+        VaultCryptoEngine::DocumentOpenResult opened = other->loadVaultWithSessionKey(vault(), "new horse");
+        VaultItem theirs;
+        theirs.id = VornUUID::random();
+        theirs.title = "Theirs";
+        opened.document.items.push_back(theirs);
+        other->saveVault(opened.document, *opened.sessionKey, vault());
+        opened.sessionKey->zeroize();
+        addLogin("Mine");
+        flushSaves();
+        ASSERT_TRUE(waitUntil([&] { return vm().session().diskChanges().holdsUnsavedChange(); }));
+        vaultBefore = VornTestFiles::readBytes(vault());
+    }
+
+    void flushSaves()
+    {
+        vm().persistenceCoordinator().waitForIdle();
+        VornQtTestSupport::settle();
+    }
+
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            flushSaves();
+            vm().context().waitForBackgroundWork();
+            VornQtTestSupport::settle();
+        }
+    }
+
+    [[nodiscard]] VaultLockQuestionSheet* question() const
+    {
+        return visible<VaultLockQuestionSheet>();
+    }
+
+    // The screens declare no meta-object of their own: found by their C++ type.
+    template <typename T>
+    [[nodiscard]] T* visible() const
+    {
+        for (QWidget* widget : delegate->studioWindowController()->window()->findChildren<QWidget*>()) {
+            if (auto* found = dynamic_cast<T*>(widget); found != nullptr && widget->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    QAction* menuAction(const QString& title)
+    {
+        for (QMenu* menu : menus->menus()) {
+            menus->menuNeedsUpdate(menu);
+            for (QAction* candidate : menu->actions()) {
+                if (candidate->text() == title) {
+                    return candidate;
+                }
+            }
+        }
+        ADD_FAILURE() << "no menu item " << title.toStdString();
+        return nullptr;
+    }
+
+    QAction* trayAction(const QString& title)
+    {
+        MenuBarKeloController& tray = *delegate->menuBarController();
+        tray.rebuildContextMenu();
+        for (QAction* candidate : tray.contextMenu()->actions()) {
+            if (candidate->text() == title) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "no tray item " << title.toStdString();
+        return nullptr;
+    }
+
+    [[nodiscard]] static bool holds(const VaultDocument& document, const std::string& title)
+    {
+        return std::any_of(document.items.begin(), document.items.end(),
+                           [&](const VaultItem& entry) { return entry.title == title; });
+    }
+
+    struct Way {
+        const char* name;
+        bool quits;
+        std::function<void()> ask;
+    };
+
+    [[nodiscard]] std::vector<Way> ways()
+    {
+        return {
+            {"toolbar",
+             false,
+             [this] {
+                 delegate->openStudioWindow();
+                 VornQtTestSupport::settle();
+                 auto* studio = visible<KeloUnlockedStudioView>();
+                 ASSERT_NE(studio, nullptr);
+                 studio->lockButton()->click();
+             }},
+            {"Ctrl+L menu", false, [this] { menus->handleMenuAction(menuAction(QStringLiteral("Lock Vault Now"))); }},
+            {"tray popover",
+             false,
+             [this] {
+                 MenuBarKeloController& tray = *delegate->menuBarController();
+                 tray.showPopover();
+                 ASSERT_NE(tray.popoverView(), nullptr);
+                 tray.popoverView()->lockButton()->click();
+             }},
+            {"tray menu", false, [this] { trayAction(QStringLiteral("Lock Vault Now"))->trigger(); }},
+            {"lock link", false, [this] { delegate->openURLs({QStringLiteral("vornkelo://lock")}); }},
+            {"suite command",
+             false,
+             [this] {
+                 VornSuiteCommandEnvelope envelope;
+                 envelope.id = VornUUID::random();
+                 envelope.sourceApp = VornSuiteApp::vornGuard;
+                 envelope.kind = VornSuiteCommandKind::keloLockVault;
+                 vm().commands().handleSuiteCommand(envelope);
+             }},
+            {"app menu Quit, Ctrl+Q",
+             true,
+             [this] {
+                 QAction* quit = menuAction(QStringLiteral("Quit VornKelo"));
+                 ASSERT_NE(quit, nullptr);
+                 EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+                 quit->trigger();
+             }},
+            {"tray Quit", true, [this] { trayAction(QStringLiteral("Quit VornKelo"))->trigger(); }},
+        };
+    }
+
+    std::unique_ptr<VornAppMenuController> menus;
+    std::shared_ptr<VaultStore> other;
+    std::vector<std::uint8_t> vaultBefore;
+    int quits = 0;
+};
+
+enum class Answer { merge, discard, cancelByEsc, cancelByButton };
+
+} // namespace
+
+TEST_F(KeloRequestedLockTest, EveryLockOrQuitTheUserAsksForAsksAboutAChangeNoWriteCanTake)
+{
+    for (const Way& way : ways()) {
+        for (const Answer answer : {Answer::merge, Answer::discard, Answer::cancelByEsc, Answer::cancelByButton}) {
+            SCOPED_TRACE(std::string(way.name) + " / answer " + std::to_string(static_cast<int>(answer)));
+            holdAChangeNoWriteCanTake();
+            quits = 0;
+            way.ask();
+            settle();
+
+            // Asked: nothing decided for the user yet, nothing written.
+            ASSERT_TRUE(vm().session().lockNeedsAnswer());
+            EXPECT_TRUE(vm().session().isUnlocked());
+            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore);
+            VaultLockQuestionSheet* sheet = question();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_NE(sheet->messageLabel()->text().indexOf(QStringLiteral("“Mine”")), -1)
+                << sheet->messageLabel()->text().toStdString();
+            EXPECT_EQ(visible<VaultChangedOnDiskSheet>(), nullptr) << "the lock's question stands in for the conflict's";
+
+            switch (answer) {
+            case Answer::merge:
+                // A wrong password first: said in the sheet, which stays.
+                QTest::keyClicks(sheet->passwordField(), QStringLiteral("correct horse"));
+                sheet->mergeButton()->click();
+                settle();
+                ASSERT_EQ(question(), sheet);
+                EXPECT_TRUE(sheet->errorLabel()->isVisible());
+                EXPECT_TRUE(vm().session().isUnlocked());
+                QTest::keyClicks(sheet->passwordField(), QStringLiteral("new horse"));
+                sheet->mergeButton()->click();
+                break;
+            case Answer::discard: sheet->discardButton()->click(); break;
+            case Answer::cancelByEsc: QTest::keyClick(sheet, Qt::Key_Escape); break;
+            case Answer::cancelByButton: sheet->cancelButton()->click(); break;
+            }
+            settle();
+            EXPECT_EQ(question(), nullptr);
+            EXPECT_FALSE(vm().session().lockNeedsAnswer());
+
+            if (answer == Answer::cancelByEsc || answer == Answer::cancelByButton) {
+                EXPECT_TRUE(vm().session().isUnlocked());
+                EXPECT_TRUE(vm().session().diskChanges().holdsUnsavedChange());
+                EXPECT_TRUE(holds(vm().items().document(), "Mine"));
+                EXPECT_EQ(quits, 0);
+                EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore);
+                continue;
+            }
+            EXPECT_FALSE(vm().session().isUnlocked());
+            EXPECT_EQ(quits, way.quits ? 1 : 0);
+            const VaultDocument onDisk = store->loadVault(vault(), "new horse");
+            EXPECT_TRUE(holds(onDisk, "Theirs"));
+            EXPECT_EQ(holds(onDisk, "Mine"), answer == Answer::merge);
+            // Nothing beside the vault opens with the retired password (the backups hold what the other program's
+            // rotation kept of the file as it was).
+            for (const auto& entry : fs::directory_iterator(vaultFolder)) {
+                if (entry.is_regular_file()) {
+                    SCOPED_TRACE(entry.path().filename().string());
+                    EXPECT_ANY_THROW(static_cast<void>(store->loadVault(entry.path(), "correct horse")));
+                }
+            }
+            // The next unlock has nothing to say of a change the user let go, or of one that was merged.
+            vm().session().unlockVault("new horse");
+            ASSERT_TRUE(waitUntil([&] { return vm().session().isUnlocked(); }));
+            settle();
+            const std::string told = vm().context().toastMessage().value_or("");
+            EXPECT_EQ(told.find("not saved"), std::string::npos) << told;
+        }
+    }
+}
+
+// Without a held change every one of them locks (or quits) at once, as before.
+TEST_F(KeloRequestedLockTest, WithNothingHeldEveryWayLocksAtOnce)
+{
+    createAndUnlock();
+    for (const Way& way : ways()) {
+        SCOPED_TRACE(way.name);
+        if (!vm().session().isUnlocked()) {
+            vm().session().unlockVault("correct horse");
+            ASSERT_TRUE(waitUntil([&] { return vm().session().isUnlocked(); }));
+        }
+        addLogin(std::string("Saved before ") + way.name);
+        quits = 0;
+        way.ask();
+        settle();
+        EXPECT_FALSE(vm().session().isUnlocked());
+        EXPECT_FALSE(vm().session().lockNeedsAnswer());
+        EXPECT_EQ(quits, way.quits ? 1 : 0);
+        EXPECT_TRUE(holds(store->loadVault(vault(), "correct horse"), std::string("Saved before ") + way.name));
+    }
+}
+
+// The question in both languages, at the studio's smallest size, with a refused password said in it; saved as
+// pictures when VORNKELO_SHOTS_DIR names a folder.
+TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshots)
+{
+    const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
+    for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
+        const bool turkish = language == VornLanguage::tr;
+        SCOPED_TRACE(turkish ? "tr" : "en");
+        vm().settingsAndLinks().setLanguage(language);
+        holdAChangeNoWriteCanTake();
+        delegate->openStudioWindow();
+        QMainWindow* window = delegate->studioWindowController()->window();
+        window->resize(KeloStudioWindowController::minimumSize);
+        vm().session().requestLock("toolbar button");
+        settle();
+        VaultLockQuestionSheet* sheet = question();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowTitle(), turkish ? QStringLiteral("Kaydedilmemiş Değişiklik") : QStringLiteral("Unsaved Change"));
+        EXPECT_EQ(sheet->mergeButton()->accessibleName(),
+                  turkish ? QStringLiteral("Birleştir ve Kilitle") : QStringLiteral("Merge and Lock"));
+        EXPECT_EQ(sheet->discardButton()->accessibleName(),
+                  turkish ? QStringLiteral("Değişikliği At ve Kilitle") : QStringLiteral("Discard Change and Lock"));
+        EXPECT_EQ(sheet->cancelButton()->accessibleName(), turkish ? QStringLiteral("İptal") : QStringLiteral("Cancel"));
+        EXPECT_NE(sheet->messageLabel()->text().indexOf(turkish ? QStringLiteral("“Mine” üzerindeki değişikliğiniz")
+                                                                : QStringLiteral("Your change to “Mine”")),
+                  -1)
+            << sheet->messageLabel()->text().toStdString();
+        QTest::keyClicks(sheet->passwordField(), QStringLiteral("not the password"));
+        sheet->mergeButton()->click();
+        settle();
+        ASSERT_EQ(question(), sheet);
+        EXPECT_TRUE(sheet->errorLabel()->isVisible());
+        VornQtTestSupport::settle();
+        // Fits over the smallest studio window.
+        EXPECT_LE(sheet->width(), window->width());
+        EXPECT_LE(sheet->height(), window->height());
+        if (folder != nullptr) {
+            QImage shot = window->grab().toImage();
+            const QImage asked = sheet->grab().toImage();
+            QPainter painter(&shot);
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
+            painter.drawImage((shot.width() - asked.width()) / 2, 60, asked);
+            painter.end();
+            fs::create_directories(folder);
+            shot.save(QString::fromStdString(std::string(folder) + "/lock-question-" + (turkish ? "tr" : "en") + ".png"));
+        }
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_TRUE(vm().session().isUnlocked());
+    }
+    vm().settingsAndLinks().setLanguage(VornLanguage::en);
+}
+
+// A quit asked for while the lock's question stands is carried out by the same answer, once the vault is locked;
+// Cancel keeps both from happening.
+TEST_F(KeloRequestedLockTest, AQuitAskedForWhileTheLockAsksFollowsItsAnswer)
+{
+    for (const bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discard" : "cancel");
+        holdAChangeNoWriteCanTake();
+        quits = 0;
+        vm().session().requestLock("toolbar button");
+        settle();
+        ASSERT_NE(question(), nullptr);
+        trayAction(QStringLiteral("Quit VornKelo"))->trigger();
+        settle();
+        EXPECT_EQ(quits, 0);
+        ASSERT_NE(question(), nullptr);
+        if (discard) {
+            question()->discardButton()->click();
+        } else {
+            question()->cancelButton()->click();
+        }
+        settle();
+        EXPECT_EQ(vm().session().isUnlocked(), !discard);
+        EXPECT_EQ(quits, discard ? 1 : 0);
+    }
+}
