@@ -319,17 +319,27 @@ std::optional<VaultItem> KeloStudioItems::storedItem(const VornUUID& id) const
 std::optional<std::size_t> KeloStudioItems::itemPosition(const VornUUID& id) const
 {
     const std::vector<VaultItem>& items = m_document->items;
+    if (m_lastFound && m_lastFound->revision == m_documentRevision && m_lastFound->id == id &&
+        m_lastFound->at < items.size() && items[m_lastFound->at].id == id) {
+        return m_lastFound->at;
+    }
+    std::optional<std::size_t> at;
     // The index's answer is taken only when the item there has this id: one made for other items is walked past.
     if (m_itemIndex.covers(items)) {
-        if (const std::optional<std::size_t> at = m_itemIndex.find(id); at && items[*at].id == id) {
-            return at;
+        if (const std::optional<std::size_t> indexed = m_itemIndex.find(id); indexed && items[*indexed].id == id) {
+            at = indexed;
         }
     }
-    const auto found = std::find_if(items.begin(), items.end(), [&id](const VaultItem& item) { return item.id == id; });
-    if (found == items.end()) {
-        return std::nullopt;
+    if (!at) {
+        const auto found =
+            std::find_if(items.begin(), items.end(), [&id](const VaultItem& item) { return item.id == id; });
+        if (found == items.end()) {
+            return std::nullopt;
+        }
+        at = static_cast<std::size_t>(found - items.begin());
     }
-    return static_cast<std::size_t>(found - items.begin());
+    m_lastFound = FoundItem {m_documentRevision, id, *at};
+    return at;
 }
 
 std::optional<VaultItem> KeloStudioItems::shownSelectedItem() const

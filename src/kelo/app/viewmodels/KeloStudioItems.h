@@ -219,6 +219,14 @@ private:
     // Documents replaced since the derived lists were last made, which those lists may still point into.
     std::vector<std::shared_ptr<const VaultDocument>> m_replacedDocuments;
     KeloItemIndex m_itemIndex;
+    // The last item found by id, for this revision of the document: the selected item is looked up many times
+    // between two changes (the detail pane, the menus, the editor), each a walk of the whole document otherwise.
+    struct FoundItem {
+        std::uint64_t revision = 0;
+        VornUUID id;
+        std::size_t at = 0;
+    };
+    mutable std::optional<FoundItem> m_lastFound;
     // The pending changes in segments: those lent with each save still in flight, oldest first, under its ticket,
     // and those made since the last lend.
     struct ChangesSaving {

@@ -615,7 +615,10 @@ TEST_F(KeloStudioItemsTest, EveryStoredItemIsFoundByItsIdAfterEachChange)
         each.id = VornUUID::random();
         each.title += " (replaced)";
     }
+    // Found just before the document is replaced, and gone right after.
+    ASSERT_TRUE(items.storedItem(added[3].id).has_value());
     items.setDocument(std::move(replaced));
+    EXPECT_FALSE(items.storedItem(added[3].id).has_value());
     EXPECT_TRUE(everyItemFound()) << "replaced";
     EXPECT_FALSE(items.storedItem(added[3].id).has_value());
 }
