@@ -261,7 +261,7 @@ private:
                                                                        const std::shared_ptr<VaultSessionKey>& key,
                                                                        const std::shared_ptr<VaultFile>& file) const;
     // The requested lock once the editor's draft is answered: locks, or asks when no write can take the change.
-    void settleRequestedLock(std::string reason, std::uint64_t generation);
+    void settleRequestedLock(std::string reason, std::uint64_t generation, std::function<void()> afterLock);
     void lockAsRequested(std::string reason);
     // The titles of the items the held change touched.
     [[nodiscard]] std::vector<std::string> heldChangeTitles() const;

@@ -274,10 +274,10 @@ void KeloStudioSession::requestLock(std::string reason, std::function<void()> af
         }
         return;
     }
-    m_afterRequestedLock = std::move(afterLock);
+    // The quit travels with this request only: an answer of Cancel to the editor's question leaves none behind.
     const std::uint64_t generation = m_sessionGeneration;
-    auto settle = [this, reason = std::move(reason), generation]() mutable {
-        settleRequestedLock(std::move(reason), generation);
+    auto settle = [this, reason = std::move(reason), generation, afterLock = std::move(afterLock)]() mutable {
+        settleRequestedLock(std::move(reason), generation, std::move(afterLock));
     };
     if (m_draftQuestion) {
         m_draftQuestion(std::move(settle));
@@ -286,23 +286,31 @@ void KeloStudioSession::requestLock(std::string reason, std::function<void()> af
     }
 }
 
-void KeloStudioSession::settleRequestedLock(std::string reason, std::uint64_t generation)
+void KeloStudioSession::settleRequestedLock(std::string reason, std::uint64_t generation,
+                                            std::function<void()> afterLock)
 {
     if (generation != m_sessionGeneration || !m_sessionKey) {
         return; // the session ended while the editor asked
     }
     if (!m_diskChanges->holdsUnsavedChange() && m_diskChanges->savesInFlight() == 0) {
+        m_afterRequestedLock = std::move(afterLock);
         lockAsRequested(std::move(reason));
         return;
     }
     // Whether the change (or a save still on its way) can be written under the file's current secret; asked off
     // this thread (the file is read whole).
     m_context.runInBackground([this, store = m_context.vaultStore(), key = m_sessionKey, file = m_diskChanges->file(),
-                               generation, reason = std::move(reason)]() {
+                               generation, reason = std::move(reason), afterLock = std::move(afterLock)]() mutable {
         const bool writable = !file || file->canTakeChange(*store, *key);
-        m_context.postToSelf([this, writable, generation, reason]() {
+        m_context.postToSelf([this, writable, generation, reason, afterLock = std::move(afterLock)]() mutable {
             if (generation != m_sessionGeneration) {
                 return;
+            }
+            if (afterLock) {
+                m_afterRequestedLock = std::move(afterLock);
+            }
+            if (m_lockNeedsAnswer) {
+                return; // another request asks already; its answer serves this one
             }
             if (writable || (!m_diskChanges->holdsUnsavedChange() && m_diskChanges->savesInFlight() == 0)) {
                 lockAsRequested(reason);

@@ -589,6 +589,13 @@ TEST_F(VaultItemEditorSheetTest, AQuitTheUserAsksForPutsTheDraftToTheUserOnceInI
             EXPECT_TRUE(sheet->isVisible());
             EXPECT_EQ(sheet->uiState().draft().title, title);
             closeDiscarding("editor.cancel");
+            // A quit called off stays off: a later lock does not carry it out.
+            model->session().requestLock("toolbar button");
+            flushSaves();
+            model->context().waitForBackgroundWork();
+            VornQtTestSupport::settle();
+            EXPECT_FALSE(model->session().isUnlocked());
+            EXPECT_EQ(quits, 0);
         }
         flushSaves();
         EXPECT_EQ(storedByTitle(readVaultFile(), title).has_value(), answer.stores);
