@@ -331,6 +331,9 @@ protected:
         vm().vaultFiles().setActiveVaultURL(vaultFolder / ("flood-" + std::to_string(++m_vaults) + ".vornvault"));
         createAndUnlock();
         addLogin("mail", "ada", "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP");
+        // The item's save written and taken in: a lock asked for with a save on its way waits for a look at the
+        // file first, which a busy machine may not finish within the event loop's turn below.
+        vm().persistenceCoordinator().waitForIdle();
         VornQtTestSupport::settle();
         LinkEffects effects;
         vm().settingsAndLinks().setOnOpenStudioRequested([&] { ++effects.shows; });

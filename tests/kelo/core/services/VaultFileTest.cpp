@@ -208,7 +208,9 @@ TEST_F(VaultFileTest, EachChangeOnDiskLeadsToItsOutcomeAndTheHeldChangeReachesTh
                                         " (mine)")
                                 .needsAnotherPassword());
                 EXPECT_EQ(VornTestFiles::readBytes(m_vault), before);
-                EXPECT_FALSE(file->canTakeChange(*m_store, *session.sessionKey));
+                // Where the path now leads to another file, a lock keeps the change as the copy where the
+                // session's own file was; otherwise nothing can take it under the file's current secret.
+                EXPECT_EQ(file->canTakeChange(*m_store, *session.sessionKey), fs::is_symlink(m_vault));
                 if (held == Held::change) {
                     VaultFile::MergeAnswer answer = file->merge(*m_store, session.document, changes,
                                                                 session.sessionKey, kind.password, " (mine)");
@@ -222,7 +224,7 @@ TEST_F(VaultFileTest, EachChangeOnDiskLeadsToItsOutcomeAndTheHeldChangeReachesTh
                 break;
             }
             case Action::lockForPassword:
-                EXPECT_FALSE(file->canTakeChange(*m_store, *session.sessionKey));
+                EXPECT_EQ(file->canTakeChange(*m_store, *session.sessionKey), fs::is_symlink(m_vault));
                 break;
             }
             EXPECT_FALSE(opensWith(m_vault, oldPassword) && kind.password != oldPassword)
