@@ -135,19 +135,32 @@ std::optional<VaultFile::KeptCopy> VaultFile::keepCopy(const VaultStore& store, 
 
 namespace {
 
-// Beside the vault file; when the path now leads to another file (a link re-pointed, the file replaced by a
-// link), where the session's own file was.
-[[nodiscard]] std::filesystem::path saveCopyAtLock(const VaultStore& store, const VaultDocument& document,
-                                                   const VaultSessionKey& key, const std::filesystem::path& url,
-                                                   const std::optional<VaultFileStamp>& held, std::string_view suffix)
+// The file the session opened, when its path now leads to another one (a link re-pointed, the file replaced by a
+// link).
+[[nodiscard]] std::optional<std::filesystem::path> fileLeftBehind(const std::filesystem::path& url,
+                                                                  const std::optional<VaultFileStamp>& held)
 {
+    if (!held.has_value() || held->file.empty()) {
+        return std::nullopt;
+    }
     std::filesystem::path now;
     try {
         now = VornPrivateFile::followLinks(url);
     } catch (const VornPrivateFile::FileError&) {
     }
-    if (held.has_value() && !held->file.empty() && now != held->file) {
-        return store.saveCopyBeside(document, key, held->file, suffix, VaultStore::CopyPlace::whereItWas);
+    if (now == held->file) {
+        return std::nullopt;
+    }
+    return held->file;
+}
+
+// Beside the vault file; when the path now leads to another file, where the session's own file was.
+[[nodiscard]] std::filesystem::path saveCopyAtLock(const VaultStore& store, const VaultDocument& document,
+                                                   const VaultSessionKey& key, const std::filesystem::path& url,
+                                                   const std::optional<VaultFileStamp>& held, std::string_view suffix)
+{
+    if (const std::optional<std::filesystem::path> own = fileLeftBehind(url, held)) {
+        return store.saveCopyBeside(document, key, *own, suffix, VaultStore::CopyPlace::whereItWas);
     }
     return store.saveCopyBeside(document, key, url, suffix);
 }
@@ -207,18 +220,12 @@ VaultFile::LockWrite VaultFile::writeBeforeLock(const VaultStore& store, const V
 
 bool VaultFile::canTakeChange(const VaultStore& store, const VaultSessionKey& key) const
 {
-    // Where the path now leads to another file (a link re-pointed, the file replaced by a link), the change goes as
-    // the copy where the session's own file was: writable while that file still takes the key or is gone.
-    const std::optional<VaultFileStamp> held = stamp();
-    std::filesystem::path now;
-    try {
-        now = VornPrivateFile::followLinks(m_path);
-    } catch (const VornPrivateFile::FileError&) {
-    }
-    if (held.has_value() && !held->file.empty() && now != held->file) {
+    // Where the path now leads to another file, the change goes as the copy where the session's own file was:
+    // writable while that file still takes the key or is gone.
+    if (const std::optional<std::filesystem::path> own = fileLeftBehind(m_path, stamp())) {
         struct stat info {};
-        const bool stillThere = ::lstat(held->file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-        return !stillThere || store.isSealedUnder(held->file, key);
+        const bool stillThere = ::lstat(own->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        return !stillThere || store.isSealedUnder(*own, key);
     }
     return !store.vaultExists(m_path) || store.isSealedUnder(m_path, key);
 }
