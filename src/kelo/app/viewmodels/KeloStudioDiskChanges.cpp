@@ -72,6 +72,14 @@ void KeloStudioDiskChanges::setHasUnsavedChange(bool value)
     KeloStudioContext::publish(*this, m_hasUnsavedChange, value, &KeloStudioDiskChanges::unsavedChangeChanged);
 }
 
+void KeloStudioDiskChanges::discardChange(const std::function<void()>& lock)
+{
+    setHasUnsavedChange(false);
+    m_isDiscardingChange = true;
+    lock();
+    m_isDiscardingChange = false;
+}
+
 void KeloStudioDiskChanges::setVaultConflict(std::optional<VaultConflict> conflict)
 {
     m_vaultConflict = std::move(conflict);
@@ -94,6 +102,9 @@ void KeloStudioDiskChanges::saveFinished(const std::exception_ptr& error, std::u
                                          std::uint64_t ticket)
 {
     --m_savesInFlight;
+    if (error) {
+        ++m_saveFailuresSeen;
+    }
     KeloStudioContext& context = m_session.m_context;
     const bool thisSession = generation == m_session.m_sessionGeneration;
     if (!error) {

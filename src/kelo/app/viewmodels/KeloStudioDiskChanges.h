@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -79,8 +80,21 @@ private:
     [[nodiscard]] bool saveMayStart();
     void saveStarted() noexcept { ++m_savesInFlight; }
     [[nodiscard]] int savesInFlight() const noexcept { return m_savesInFlight; }
+    // The count the save worker raises, on its own thread, as a save ends without reaching the disk.
+    [[nodiscard]] const std::shared_ptr<std::atomic<std::uint64_t>>& saveFailureCount() const noexcept
+    {
+        return m_saveFailures;
+    }
+    // The failed saves whose outcome this object has taken in.
+    [[nodiscard]] std::uint64_t saveFailuresSeen() const noexcept { return m_saveFailuresSeen; }
+    // Whether a save failed after this object had taken in `seen` failures, its outcome perhaps not yet taken in.
+    [[nodiscard]] bool saveFailedSince(std::uint64_t seen) const noexcept { return m_saveFailures->load() > seen; }
     // The end of a save of session `generation`, on this object's thread.
     void saveFinished(const std::exception_ptr& error, std::uint64_t generation, std::uint64_t ticket);
+    // The user's own answer lets the held change go: nothing is marked unsaved any more, and while `lock` runs a
+    // lock takes nothing of the change.
+    void discardChange(const std::function<void()>& lock);
+    [[nodiscard]] bool isDiscardingChange() const noexcept { return m_isDiscardingChange; }
     // The file now needs another password: opened with `password`, the change merged onto it.
     void mergeWithPassword(std::string_view password);
     // What a merge carried and where it kept both versions, for the user.
@@ -116,6 +130,11 @@ private:
     // program's file kept from reaching the disk: while either holds, a change on disk is not taken in.
     int m_savesInFlight = 0;
     bool m_hasUnsavedChange = false;
+    bool m_isDiscardingChange = false;
+    // Saves that did not reach the disk: counted by the save worker as each ends, and here as each outcome is
+    // taken in. A lock taken between the two learns of a failure not yet seen.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_saveFailures = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint64_t m_saveFailuresSeen = 0;
     // A merge is reading and writing the file: saves asked for meanwhile wait for its outcome.
     bool m_isMerging = false;
     bool m_isCheckingDisk = false;

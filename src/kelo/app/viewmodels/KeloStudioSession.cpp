@@ -499,14 +499,11 @@ void KeloStudioSession::persistVault(bool createBackup)
     const std::uint64_t generation = m_sessionGeneration;
     m_context.persistenceCoordinator().save(
         m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup,
-        [this, generation, ticket, failures = m_saveFailures](const std::exception_ptr& error) {
+        [this, generation, ticket, failures = m_diskChanges->saveFailureCount()](const std::exception_ptr& error) {
             if (error) {
                 ++*failures;
             }
             m_context.postToSelf([this, error, generation, ticket]() {
-                if (error) {
-                    ++m_saveFailuresSeen;
-                }
                 m_diskChanges->saveFinished(error, generation, ticket);
             });
         },

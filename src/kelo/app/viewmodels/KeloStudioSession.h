@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -304,15 +303,9 @@ private:
     // The vault file's owner as the session sees it: the unsaved change, the question, the look at the disk.
     std::unique_ptr<KeloStudioDiskChanges> m_diskChanges;
     bool m_lockNeedsAnswer = false;
-    // Saves that did not reach the disk: counted by the save worker as each ends, and as the session takes each
-    // outcome in. A lock taken between the two learns of a failure it has not seen.
-    std::shared_ptr<std::atomic<std::uint64_t>> m_saveFailures = std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::uint64_t m_saveFailuresSeen = 0;
     std::function<void(std::function<void()>)> m_draftQuestion;
     // What the lock the user asked for does once it has locked (a quit).
     std::function<void()> m_afterRequestedLock;
-    // The user's own answer let the held change go: the lock writes nothing of it.
-    bool m_discardingHeldChange = false;
     // What a lock could not write, told at the next unlock.
     std::optional<std::string> m_noticeForNextUnlock;
     bool m_isRotatingMasterPassword = false;

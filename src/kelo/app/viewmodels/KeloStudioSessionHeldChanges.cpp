@@ -159,7 +159,7 @@ std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::opti
 
 std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeldChange()
 {
-    if (!m_sessionKey || m_discardingHeldChange) {
+    if (!m_sessionKey || m_diskChanges->isDiscardingChange()) {
         return nullptr;
     }
     // Saves still on their way (the editor's draft stored just now) may yet be refused: the change is taken
@@ -170,7 +170,7 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     }
     auto held = std::make_shared<HeldChange>();
     held->onlyIfASaveFailed = onlyIfASaveFailed;
-    held->failuresSeen = m_saveFailuresSeen;
+    held->failuresSeen = m_diskChanges->saveFailuresSeen();
     held->document = m_documentAccess.sharedDocument();
     held->changes = m_items.pendingChanges();
     held->titles = held->changes.touchedTitles(*held->document);
@@ -221,7 +221,7 @@ std::optional<std::string> KeloStudioSession::writeHeldChangeAfterSaves(const He
                                                                          const std::shared_ptr<VaultSessionKey>& key,
                                                                          const std::shared_ptr<VaultFile>& file) const
 {
-    if (held.onlyIfASaveFailed && m_saveFailures->load() <= held.failuresSeen) {
+    if (held.onlyIfASaveFailed && !m_diskChanges->saveFailedSince(held.failuresSeen)) {
         return std::nullopt; // every save the lock waited for reached the disk
     }
     return writeHeldChange(held, key, file);
@@ -336,10 +336,8 @@ void KeloStudioSession::lockAsRequested(std::string reason)
 void KeloStudioSession::lockDiscardingChange()
 {
     // The user's own answer: the change goes with the session, and no lock writes any of it.
-    m_diskChanges->setHasUnsavedChange(false);
-    m_discardingHeldChange = true;
-    lockAsRequested(std::string("locked by the user, unsaved change discarded"));
-    m_discardingHeldChange = false;
+    m_diskChanges->discardChange(
+        [this] { lockAsRequested(std::string("locked by the user, unsaved change discarded")); });
 }
 
 void KeloStudioSession::cancelLockRequest()
