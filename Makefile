@@ -59,10 +59,11 @@ test: build-test
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Every file of a unity group compiled on its own, to the syntax only, with the sanitizer build's compile lines: the
-# check that -DVORNKELO_UNITY=OFF keeps building. Kept out of `make test`: its 650-odd compiles take about as much
-# processor time as the whole cold build, which on the CI's two cores would pass the time the run may take.
+# check that -DVORNKELO_UNITY=OFF keeps building. `make test` runs it too, but compiles only what the ledger has not
+# seen compile: all 650-odd files take about as much processor time as the whole cold build, more than the CI's two
+# cores have to spare. This writes the ledger anew for the tree as it is.
 non-unity: build-test
-	@bash scripts/check-non-unity $(TEST_DIR) $(JOBS)
+	@bash scripts/check-non-unity $(TEST_DIR) $(JOBS) --record
 
 # Data races AddressSanitizer cannot see (a worker reading what the main thread writes). Kept out of `make test`: its
 # cold build (about 120 steps, none shared with the sanitizer build's cache) and its slower runs would take the CI's
