@@ -119,6 +119,9 @@ public:
     // saved or discarded, never when the user stays. Without one, no draft is asked about.
     void setDraftQuestion(std::function<void(std::function<void()>)> ask) { m_draftQuestion = std::move(ask); }
     [[nodiscard]] bool lockNeedsAnswer() const noexcept { return m_lockNeedsAnswer; }
+    // The items the held change touched, for the user: “A”, “B” and 3 more, at most `shown` of them named, in the
+    // current language; empty when none is known.
+    [[nodiscard]] std::string heldChangeNames(std::size_t shown) const;
     // Locks, letting the unsaved change go: the user's own answer.
     void lockDiscardingChange();
     // The file now needs another password (changed elsewhere): opens it with `password`, carries the session's
@@ -262,8 +265,6 @@ private:
     // The requested lock once the editor's draft is answered: locks, or asks when no write can take the change.
     void settleRequestedLock(std::string reason, std::uint64_t generation, std::function<void()> afterLock);
     void lockAsRequested(std::string reason);
-    // The titles of the items the held change touched.
-    [[nodiscard]] std::vector<std::string> heldChangeTitles() const;
     // On a worker, with the key still live: the change into the vault, else as a copy beside it (the file's
     // owner decides and writes). Returns what the next unlock tells; none when the change reached the vault.
     [[nodiscard]] std::optional<std::string> writeHeldChange(const HeldChange& held,

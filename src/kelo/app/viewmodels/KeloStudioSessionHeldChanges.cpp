@@ -17,10 +17,9 @@
 
 namespace {
 
-// “A”, “B” and “C”: at most a few names, then how many more.
-[[nodiscard]] std::string quotedList(const std::vector<std::string>& titles, std::string_view more)
+// “A”, “B” and 3 more: at most `shown` names, then how many more.
+[[nodiscard]] std::string quotedList(const std::vector<std::string>& titles, std::size_t shown, std::string_view more)
 {
-    constexpr std::size_t shown = 5;
     std::string list;
     for (std::size_t index = 0; index < titles.size() && index < shown; ++index) {
         if (index > 0) {
@@ -178,9 +177,9 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     return held;
 }
 
-std::vector<std::string> KeloStudioSession::heldChangeTitles() const
+std::string KeloStudioSession::heldChangeNames(std::size_t shown) const
 {
-    return m_items.pendingChanges().touchedTitles(m_items.document());
+    return quotedList(m_items.pendingChanges().touchedTitles(m_items.document()), shown, m_context.t("and", "ve"));
 }
 
 std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& held,
@@ -189,7 +188,7 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
 {
     const VaultFile::LockWrite written =
         file->writeBeforeLock(*m_context.vaultStore(), *held.document, held.changes, key, held.copySuffix);
-    const std::string named = held.titles.empty() ? std::string() : quotedList(held.titles, m_context.t("and", "ve"));
+    const std::string named = held.titles.empty() ? std::string() : quotedList(held.titles, 5, m_context.t("and", "ve"));
     const std::string vault = VornVisibleText::line(file->path().filename().string());
     switch (written.where) {
     case VaultFile::LockWrite::Where::vault:

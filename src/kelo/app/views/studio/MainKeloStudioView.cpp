@@ -278,7 +278,7 @@ void MainKeloStudioView::syncSheets()
     syncSheet(
         m_lockQuestionSheet, vm.session().lockNeedsAnswer(),
         [this, &vm]() -> QDialog* {
-            return new VaultLockQuestionSheet(vm.context(), vm.session(), vm.items(), vm.settingsAndLinks(), this);
+            return new VaultLockQuestionSheet(vm.context(), vm.session(), vm.settingsAndLinks(), this);
         },
         [&vm] {
             if (vm.session().lockNeedsAnswer()) {

@@ -1,12 +1,10 @@
 #include "kelo/app/viewmodels/KeloStudioContext.h"
-#include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/VaultLockQuestionSheet.h"
 
 #include <string>
-#include <vector>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,27 +19,8 @@
 #include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 
-namespace {
-
-// “A”, “B” and 3 more: the items the held change touched.
-[[nodiscard]] std::string namedItems(const std::vector<std::string>& titles, const std::string& more)
-{
-    constexpr std::size_t shown = 3;
-    std::string names;
-    for (std::size_t index = 0; index < titles.size() && index < shown; ++index) {
-        names += (index == 0 ? "“" : ", “") + titles[index] + "”";
-    }
-    if (titles.size() > shown) {
-        names += " " + more + " " + std::to_string(titles.size() - shown);
-    }
-    return names;
-}
-
-} // namespace
-
 VaultLockQuestionSheet::VaultLockQuestionSheet(KeloStudioContext& context, KeloStudioSession& session,
-                                               KeloStudioItems& items, KeloStudioSettingsAndLinks& settingsAndLinks,
-                                               QWidget* parent)
+                                               KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QDialog(parent)
     , m_context(context)
     , m_session(session)
@@ -61,8 +40,7 @@ VaultLockQuestionSheet::VaultLockQuestionSheet(KeloStudioContext& context, KeloS
         label->setFixedHeight(label->heightForWidth(textWidth));
     };
 
-    const std::vector<std::string> titles = items.pendingChanges().touchedTitles(items.document());
-    const std::string names = namedItems(titles, settingsAndLinks.t("and", "ve"));
+    const std::string names = session.heldChangeNames(3);
     // Item titles are outside text: shown with their controls spelled out.
     const QString what =
         names.empty()

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 class KeloStudioContext;
-class KeloStudioItems;
 class KeloStudioSession;
 class KeloStudioSettingsAndLinks;
 class QLabel;
@@ -18,7 +17,7 @@ class VaultLockQuestionSheet : public QDialog {
 public:
     static constexpr int sheetWidth = 560;
 
-    VaultLockQuestionSheet(KeloStudioContext& context, KeloStudioSession& session, KeloStudioItems& items,
+    VaultLockQuestionSheet(KeloStudioContext& context, KeloStudioSession& session,
                            KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
     ~VaultLockQuestionSheet() override;
 
