@@ -10,8 +10,8 @@
 // allocator's. The size of a block is asked of the allocator whose free takes it; glibc's chunk header is read
 // directly only when glibc's allocator is the one in use, since another allocator's blocks have no such header.
 //
-// The allocator is looked up once, on the first call, with the dynamic linker's lookups, which take nothing from the
-// heap. Nothing else keeps state, takes a lock or recurses.
+// The allocator is looked up on the first call, through the dynamic linker, which takes nothing from the heap for it.
+// Nothing else keeps state or takes a lock.
 //
 // Only for builds on the system's allocator: a sanitizer replaces malloc itself, and its programs use its own fill.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
