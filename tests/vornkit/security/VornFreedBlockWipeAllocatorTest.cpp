@@ -146,6 +146,18 @@ protected:
         return false;
     }
 
+    // Ends a child a failed check leaves running.
+    struct RunningChild {
+        pid_t pid;
+        ~RunningChild()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    };
+
 private:
     std::filesystem::path m_folder;
 };
@@ -183,22 +195,26 @@ TEST_F(VornFreedBlockWipeAllocatorTest, TheProgramStartsRunsAndEndsUnderEachPack
         SCOPED_TRACE(name);
         ASSERT_TRUE(library.empty() || std::filesystem::exists(library)) << library;
         const std::filesystem::path root = folder() / name;
-        for (const char* sub : {"home", "data", "config", "cache"})
+        for (const char* sub : {"home", "data", "config", "cache", "runtime"})
             std::filesystem::create_directories(root / sub);
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
         const std::filesystem::path output = root / "output.txt";
         const pid_t pid = start(
             {VORNKELO_PROGRAM},
             environment({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "HOME",
-                         "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "LD_PRELOAD", "GLIBC_TUNABLES"},
+                         "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "LD_PRELOAD",
+                         "GLIBC_TUNABLES"},
                         {"QT_QPA_PLATFORM=offscreen", "HOME=" + (root / "home").string(),
                          "XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
                          "XDG_CACHE_HOME=" + (root / "cache").string(),
+                         "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
                          // No session bus: the program runs on its own.
                          "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root / "no-bus").string(),
                          "LD_PRELOAD=" + library.string()}),
             output);
         ASSERT_GT(pid, 0);
-        // The program's log says it launched once its windows are made.
+        RunningChild running {pid};
+        // The program logs its launch as it starts making its windows; it answers SIGTERM from its event loop.
         const auto launched = [&] {
             std::error_code error;
             for (auto entry = std::filesystem::recursive_directory_iterator(root / "data", error);
@@ -210,16 +226,15 @@ TEST_F(VornFreedBlockWipeAllocatorTest, TheProgramStartsRunsAndEndsUnderEachPack
             return false;
         };
         int status = 0;
-        const bool endedEarly = waitFor(pid, status, std::chrono::seconds(60), launched);
-        ASSERT_FALSE(endedEarly) << "ended before it launched: " << describe(status) << "\n" << readText(output);
+        if (waitFor(pid, status, std::chrono::seconds(60), launched)) {
+            running.pid = -1;
+            FAIL() << "ended before it launched: " << describe(status) << "\n" << readText(output);
+        }
         ASSERT_TRUE(launched()) << readText(output);
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        const bool ended = waitFor(pid, status, std::chrono::seconds(30), [] { return false; });
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        ASSERT_TRUE(ended) << "still running 30 s after SIGTERM";
+        ASSERT_TRUE(waitFor(pid, status, std::chrono::seconds(30), [] { return false; }))
+            << "still running 30 s after SIGTERM";
+        running.pid = -1;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << readText(output);
     }
 }

@@ -42,6 +42,12 @@ void plantAtEnd(void* block, std::size_t size, const Canary& canary)
     std::memcpy(end - second, canary.second, second);
 }
 
+// Keeps the optimiser from dropping a block it sees only written and freed (malloc and free are built in).
+void escape(void* block)
+{
+    asm volatile("" : : "r"(block) : "memory");
+}
+
 // Copies of first+second in this process's writable private memory. The scan takes nothing from the heap (a mapping
 // of its own holds the memory map it reads), so it can neither reuse nor overwrite a block under test.
 std::size_t hits(const Canary& canary)
@@ -147,6 +153,7 @@ TEST(VornFreedBlockWipeTest, ABlockFreedOnAnotherThreadKeepsNothing)
     std::thread([&] {
         void* block = std::malloc(300);
         plantAtEnd(block, 300, canary);
+        escape(block);
         before = hits(canary);
         std::free(block);
     }).join();
