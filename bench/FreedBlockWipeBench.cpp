@@ -1,8 +1,10 @@
 // What it costs that no freed block keeps what it held. A save of the 10,000-item vault, each sample in a fresh
 // process of this program: with the program's own wipe (preloaded here; the application links it), with glibc's own
 // fill and its per-thread cache off (which glibc allows only from the start of a process, so the application would
-// have to start itself twice), and with no fill at all. And the application's start up to its first decision (no
-// display: one line, exit 1): what a second start of itself would pay again.
+// have to start itself twice), and with no fill at all; and under jemalloc preloaded, as some launchers do, with the
+// wipe in front of it and without. And the application's start up to its first decision (no display: one line, exit
+// 1): what a second start of itself would pay again.
+#include <dlfcn.h>
 #include <malloc.h>
 #include <time.h>
 #include <unistd.h>
@@ -126,23 +128,41 @@ double saveMilliseconds(const std::vector<std::string>& extra)
     return median(samples);
 }
 
+// jemalloc as Debian packages it (scripts/install-deps), beside glibc.
+std::string jemallocLibrary()
+{
+    Dl_info info {};
+    if (::dladdr(::dlsym(RTLD_DEFAULT, "gnu_get_libc_version"), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return (std::filesystem::path(info.dli_fname).parent_path() / "libjemalloc.so.2").string();
+}
+
 void BM_SaveFreedBlocks(benchmark::State& state)
 {
+    const std::string wipeModule = VORNKELO_FREED_BLOCK_WIPE_MODULE;
+    const std::string jemalloc = jemallocLibrary();
     double wipe = 0;
     double glibcFill = 0;
     double noFill = 0;
+    double jemallocWipe = 0;
+    double jemallocNoFill = 0;
     for (auto _ : state) {
-        wipe = saveMilliseconds({std::string("LD_PRELOAD=") + VORNKELO_FREED_BLOCK_WIPE_MODULE});
+        wipe = saveMilliseconds({"LD_PRELOAD=" + wipeModule});
         glibcFill = saveMilliseconds({"GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.perturb=165"});
         noFill = saveMilliseconds({});
+        // The wipe first, as the program's own definitions come before any preloaded library.
+        jemallocWipe = saveMilliseconds({"LD_PRELOAD=" + wipeModule + ":" + jemalloc});
+        jemallocNoFill = saveMilliseconds({"LD_PRELOAD=" + jemalloc});
     }
-    if (wipe == 0 || glibcFill == 0 || noFill == 0) {
+    if (wipe == 0 || glibcFill == 0 || noFill == 0 || jemallocWipe == 0 || jemallocNoFill == 0) {
         state.SkipWithError("a save process failed");
         return;
     }
     state.counters["save_cpu_ms"] = wipe;
     state.counters["save_glibc_fill_cpu_ms"] = glibcFill;
     state.counters["save_no_fill_cpu_ms"] = noFill;
+    state.counters["save_jemalloc_cpu_ms"] = jemallocWipe;
+    state.counters["save_jemalloc_no_fill_cpu_ms"] = jemallocNoFill;
 }
 BENCHMARK(BM_SaveFreedBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 

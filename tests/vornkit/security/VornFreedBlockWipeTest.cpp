@@ -1,6 +1,8 @@
-// The freed-block wipe on glibc's own allocator: this program is built without the sanitizers and links the same
+// The freed-block wipe on the allocator in use: this program is built without the sanitizers and links the same
 // object the application does. A block freed, moved or shrunk keeps no copy of what it held anywhere in the
-// process's writable memory, whatever its size and whichever thread frees it.
+// process's writable memory, whatever its size and whichever thread frees it, and the wipe never writes outside it.
+// These cases run on glibc's allocator here and again under each packaged allocator preloaded
+// (VornFreedBlockWipeAllocatorTest.cpp).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <stdexcept>
 #include <string_view>
@@ -37,6 +40,12 @@ void plantAtEnd(void* block, std::size_t size, const Canary& canary)
     auto* end = static_cast<char*>(block) + size;
     std::memcpy(end - first - second, canary.first, first);
     std::memcpy(end - second, canary.second, second);
+}
+
+// Keeps the optimiser from dropping a block it sees only written and freed (malloc and free are built in).
+void escape(void* block)
+{
+    asm volatile("" : : "r"(block) : "memory");
 }
 
 // Copies of first+second in this process's writable private memory. The scan takes nothing from the heap (a mapping
@@ -144,6 +153,7 @@ TEST(VornFreedBlockWipeTest, ABlockFreedOnAnotherThreadKeepsNothing)
     std::thread([&] {
         void* block = std::malloc(300);
         plantAtEnd(block, 300, canary);
+        escape(block);
         before = hits(canary);
         std::free(block);
     }).join();
@@ -209,31 +219,35 @@ TEST(VornFreedBlockWipeTest, AlignedBlocksAreWipedToo)
     EXPECT_EQ(hits(canary), 0U);
 }
 
-// The size read from the block's header is the size glibc itself answers, for every kind of block.
-TEST(VornFreedBlockWipeTest, UsableSizeIsGlibcs)
+// The size the wipe goes by is the answer of the allocator that frees the block (on glibc's, read from its header),
+// for every kind of block.
+TEST(VornFreedBlockWipeTest, UsableSizeIsTheAnswerOfTheAllocatorInUse)
 {
-    void* libc = ::dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(libc, nullptr);
     using UsableSize = std::size_t (*)(void*);
-    const auto glibcs = reinterpret_cast<UsableSize>(::dlsym(libc, "malloc_usable_size"));
-    ASSERT_NE(glibcs, nullptr);
-    ASSERT_NE(glibcs, &::malloc_usable_size) << "the program's own answer, not glibc's";
+    const auto owners = reinterpret_cast<UsableSize>(::dlsym(RTLD_NEXT, "malloc_usable_size"));
+    ASSERT_NE(owners, nullptr);
+    ASSERT_NE(owners, &::malloc_usable_size) << "the program's own answer, not the allocator's";
     for (const std::size_t size : {std::size_t {1}, std::size_t {24}, std::size_t {25}, std::size_t {1000},
                                    std::size_t {1032}, std::size_t {5000}, std::size_t {200000}, std::size_t {1} << 22}) {
-        for (void* block : {std::malloc(size), std::calloc(1, size), ::memalign(4096, size)}) {
+        for (void* block : {std::malloc(size), std::calloc(1, size), ::memalign(4096, size), ::valloc(size), ::pvalloc(size)}) {
             ASSERT_NE(block, nullptr);
-            EXPECT_EQ(::malloc_usable_size(block), glibcs(block)) << size;
+            EXPECT_EQ(::malloc_usable_size(block), owners(block)) << size;
             EXPECT_GE(::malloc_usable_size(block), size);
             std::free(block);
         }
     }
-    ::dlclose(libc);
 }
 
-// Libraries find the program's own entry points, also a library opened later: none of them reaches glibc's free
-// past the wipe, nor a preloaded allocator.
+// Libraries find the program's own entry points, also a library opened later: none of them reaches an allocator's
+// free past the wipe, glibc's or a preloaded one's, nor C++'s operator delete.
 TEST(VornFreedBlockWipeTest, TheDynamicLinkerFindsTheProgramsOwnEntryPoints)
 {
+    using New = void* (*)(std::size_t);
+    using AlignedNew = void* (*)(std::size_t, std::align_val_t);
+    using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&);
+    using Delete = void (*)(void*) noexcept;
+    using SizedDelete = void (*)(void*, std::size_t) noexcept;
+    using AlignedDelete = void (*)(void*, std::align_val_t) noexcept;
     const struct {
         const char* name;
         void* own;
@@ -246,15 +260,99 @@ TEST(VornFreedBlockWipeTest, TheDynamicLinkerFindsTheProgramsOwnEntryPoints)
         {"posix_memalign", reinterpret_cast<void*>(&::posix_memalign)},
         {"aligned_alloc", reinterpret_cast<void*>(&::aligned_alloc)},
         {"memalign", reinterpret_cast<void*>(&::memalign)},
+        {"valloc", reinterpret_cast<void*>(&::valloc)},
+        {"pvalloc", reinterpret_cast<void*>(&::pvalloc)},
         {"malloc_usable_size", reinterpret_cast<void*>(&::malloc_usable_size)},
+        {"_Znwm", reinterpret_cast<void*>(static_cast<New>(&::operator new))},
+        {"_Znam", reinterpret_cast<void*>(static_cast<New>(&::operator new[]))},
+        {"_ZnwmSt11align_val_t", reinterpret_cast<void*>(static_cast<AlignedNew>(&::operator new))},
+        {"_ZnwmRKSt9nothrow_t", reinterpret_cast<void*>(static_cast<NothrowNew>(&::operator new))},
+        {"_ZdlPv", reinterpret_cast<void*>(static_cast<Delete>(&::operator delete))},
+        {"_ZdaPv", reinterpret_cast<void*>(static_cast<Delete>(&::operator delete[]))},
+        {"_ZdlPvm", reinterpret_cast<void*>(static_cast<SizedDelete>(&::operator delete))},
+        {"_ZdlPvSt11align_val_t", reinterpret_cast<void*>(static_cast<AlignedDelete>(&::operator delete))},
     };
-    void* libc = ::dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(libc, nullptr);
+    const void* ownNew = reinterpret_cast<void*>(static_cast<New>(&::operator new));
+    void* cPlusPlus = ::dlopen("libstdc++.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(cPlusPlus, nullptr);
     for (const auto& n : names) {
+        ASSERT_NE(n.own, nullptr) << n.name;
         EXPECT_EQ(::dlsym(RTLD_DEFAULT, n.name), n.own) << n.name;
-        EXPECT_NE(::dlsym(libc, n.name), n.own) << n.name;
+        // The definition the process would use without the wipe: glibc's, the C++ library's or a preloaded one's.
+        EXPECT_NE(::dlsym(RTLD_NEXT, n.name), n.own) << n.name;
     }
-    ::dlclose(libc);
+    EXPECT_NE(::dlsym(cPlusPlus, "_Znwm"), ownNew) << "the C++ library's own operator new";
+    ::dlclose(cPlusPlus);
+}
+
+// What the wipe writes stays inside the block it frees: blocks of one size lie side by side in every allocator's
+// heap, and those kept keep every byte when their neighbours are freed, moved, shrunk or grown.
+TEST(VornFreedBlockWipeTest, BlocksBesideOneFreedKeepEveryByte)
+{
+    constexpr std::size_t perSize = 64;
+    constexpr unsigned char kept = 0xA5;
+    for (const std::size_t size : {std::size_t {8}, std::size_t {16}, std::size_t {24}, std::size_t {40},
+                                   std::size_t {100}, std::size_t {200}, std::size_t {1000}, std::size_t {1500},
+                                   std::size_t {5000}, std::size_t {60000}, std::size_t {300000}}) {
+        for (const char* change : {"free", "shrink", "grow", "delete[]"}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, " << change);
+            const std::string_view how(change);
+            unsigned char* blocks[perSize] = {};
+            for (auto*& block : blocks) {
+                block = how == "delete[]" ? new unsigned char[size] : static_cast<unsigned char*>(std::malloc(size));
+                ASSERT_NE(block, nullptr);
+                std::memset(block, kept, size);
+            }
+            for (std::size_t i = 0; i < perSize; i += 2) {
+                if (how == "free") {
+                    std::free(blocks[i]);
+                } else if (how == "delete[]") {
+                    delete[] blocks[i];
+                } else {
+                    void* moved = std::realloc(blocks[i], how == "shrink" ? size / 2 : size * 3);
+                    ASSERT_NE(moved, nullptr);
+                    std::free(moved);
+                }
+                blocks[i] = nullptr;
+            }
+            std::size_t changed = 0;
+            for (std::size_t i = 1; i < perSize; i += 2)
+                changed += static_cast<std::size_t>(
+                    std::count_if(blocks[i], blocks[i] + size, [](unsigned char byte) { return byte != kept; }));
+            EXPECT_EQ(changed, 0U) << "bytes of kept blocks changed";
+            for (unsigned char* block : blocks) {
+                if (how == "delete[]")
+                    delete[] block;
+                else
+                    std::free(block);
+            }
+        }
+    }
+}
+
+// C++'s operators new and delete in every form go through the wipe, also where a preloaded allocator defines its own.
+TEST(VornFreedBlockWipeTest, EveryFormOfOperatorDeleteWipes)
+{
+    struct alignas(256) Aligned {
+        char bytes[768];
+    };
+    const Canary canary {"operator new", "wipe-new-", "u4z8ma1tq"};
+    char* plain = new char[600];
+    auto* aligned = new Aligned;
+    auto* nothrow = new (std::nothrow) char[900];
+    auto* single = static_cast<char*>(::operator new(700));
+    ASSERT_NE(nothrow, nullptr);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % alignof(Aligned), 0U);
+    plantAtEnd(plain, 600, canary);
+    plantAtEnd(aligned->bytes, sizeof aligned->bytes, canary);
+    plantAtEnd(nothrow, 900, canary);
+    plantAtEnd(single, 700, canary);
+    ASSERT_EQ(hits(canary), 4U);
+    delete[] plain;
+    delete aligned;
+    delete[] nothrow;
+    ::operator delete(single, 700);
+    EXPECT_EQ(hits(canary), 0U);
 }
 
 } // namespace
