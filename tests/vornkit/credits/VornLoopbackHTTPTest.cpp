@@ -417,7 +417,7 @@ TEST_F(VornLoopbackClientsTest, ACallbackInPiecesIsServedThroughAFloodOfConnecti
         for (const std::size_t end : {std::size_t{16}, request.size()}) {
             const int openedBefore = opened;
             std::this_thread::sleep_for(150ms);
-            while (opened < openedBefore + 2 * static_cast<int>(VornLoopbackHTTP::maximumOpenConnections) &&
+            while (opened < openedBefore + 2 * static_cast<int>(VornLoopbackHTTP::maximumReadingConnections) &&
                    !floodEnded) {
                 std::this_thread::sleep_for(5ms);
             }
