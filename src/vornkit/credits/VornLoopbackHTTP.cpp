@@ -122,22 +122,28 @@ std::optional<std::string> requestTarget(std::string_view bytes)
 
 TargetReading readTarget(std::string_view bytes, bool lineEnded)
 {
-    if (lineEnded || bytes.find("\r\n") != std::string_view::npos) {
+    const auto lineEnd = bytes.find("\r\n");
+    if (lineEnded || (lineEnd != std::string_view::npos && isUTF8(bytes))) {
         return {true, requestTarget(bytes)};
     }
-    // The second word, once a blank closes it: the line that ends at the coming CR LF begins with these bytes.
+    // The line that ends at a CR LF begins with these bytes: its second word is known once a blank or the CR LF
+    // closes it, and a line that ended with fewer words has none.
+    const std::string_view line = lineEnd == std::string_view::npos ? bytes : bytes.substr(0, lineEnd);
     std::size_t position = 0;
     for (int word = 1;; ++word) {
-        const auto start = bytes.find_first_not_of(' ', position);
-        const auto stop = start == std::string_view::npos ? start : bytes.find(' ', start);
+        const auto start = line.find_first_not_of(' ', position);
+        auto stop = start == std::string_view::npos ? start : line.find(' ', start);
+        if (stop == std::string_view::npos && start != std::string_view::npos && lineEnd != std::string_view::npos) {
+            stop = line.size();
+        }
         if (stop == std::string_view::npos) {
-            return {};
+            return lineEnd == std::string_view::npos ? TargetReading{} : TargetReading{true, std::nullopt};
         }
         if (word == 2) {
-            if (!isUTF8(bytes.substr(0, stop))) {
+            if (!isUTF8(line.substr(0, stop))) {
                 return {true, std::nullopt};
             }
-            return {true, std::string(bytes.substr(start, stop - start))};
+            return {true, std::string(line.substr(start, stop - start))};
         }
         position = stop;
     }

@@ -42,8 +42,9 @@ struct Listener {
 // when the bytes are not UTF-8 or the line has fewer than two words.
 [[nodiscard]] std::optional<std::string> requestTarget(std::string_view bytes);
 // What the bytes read so far settle of the request target. `lineEnded`: no more bytes will come (the peer closed or
-// maximumRequestBytes are read). With a CR LF or at the line's end the target is requestTarget's; before that it is
-// settled once a blank follows it, as no later byte can change it (later bytes are then not checked for UTF-8).
+// maximumRequestBytes are read). Then, or once the bytes hold a CR LF and are all UTF-8, the target is
+// requestTarget's; before that it is settled once a blank or a CR LF closes it, as no later byte can change it
+// (later bytes are then not checked for UTF-8).
 struct TargetReading {
     bool settled = false;
     std::optional<std::string> target; // when settled: nothing for a request that gets no answer

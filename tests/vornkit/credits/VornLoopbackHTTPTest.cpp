@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <vector>
 #include <string>
 #include <thread>
@@ -90,6 +91,36 @@ TEST(VornLoopbackHTTP, RequestLineParsing)
     EXPECT_FALSE(VornLoopbackHTTP::requestTarget("GET\r\n/x y"));
     EXPECT_FALSE(VornLoopbackHTTP::requestTarget(""));
     EXPECT_FALSE(VornLoopbackHTTP::requestTarget("GET /\xff HTTP/1.1\r\n"));
+
+    // What the bytes read so far settle: a target, no target (the request gets no answer), or not yet.
+    const struct {
+        std::string bytes;
+        bool lineEnded;
+        bool settled;
+        std::optional<std::string> target;
+    } readings[] = {
+        {"GET /x?y=1 HTTP/1.1\r\nHost: a\r\n\r\n", false, true, "/x?y=1"},
+        {"GET /x", false, false, std::nullopt},
+        {"GET /x", true, true, "/x"},
+        {"GET /x ", false, true, "/x"},
+        {"GET   /x  HTT", false, true, "/x"},
+        {"GET /x\r", false, false, std::nullopt},
+        {"GET /x\r\n", false, true, "/x"},
+        {"GET", false, false, std::nullopt},
+        {"GET ", false, false, std::nullopt},
+        {"GET\r\n/x y", false, true, std::nullopt},
+        {"", false, false, std::nullopt},
+        {"", true, true, std::nullopt},
+        {"GET /\xff ", false, true, std::nullopt},
+        {"GET /x HTTP/1.1\r\nH: \xc3", false, true, "/x"},
+        {"GET /x HTTP/1.1\r\nH: \xff", false, true, "/x"},
+        {"GET /x HTTP/1.1\r\nH: \xff", true, true, std::nullopt},
+    };
+    for (const auto& r : readings) {
+        const auto reading = VornLoopbackHTTP::readTarget(r.bytes, r.lineEnded);
+        EXPECT_EQ(reading.settled, r.settled) << r.bytes;
+        EXPECT_EQ(reading.target, r.target) << r.bytes;
+    }
 }
 
 TEST(VornPKCECrypto, VerifierChallengeAndState)
