@@ -481,8 +481,8 @@ VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expect
                     }
                     continue;
                 }
-                connections.push_back({std::move(client), {}, Clock::now() + std::chrono::seconds(connectionTimeoutSeconds),
-                                       ++accepted});
+                const auto connectionDeadline = Clock::now() + std::chrono::seconds(connectionTimeoutSeconds);
+                connections.push_back({std::move(client), {}, connectionDeadline, ++accepted});
                 readAvailable(connections.back());
                 if (afterAccept) {
                     afterAccept();
