@@ -115,6 +115,8 @@ TEST(VornLoopbackHTTP, RequestLineParsing)
         {"GET /x HTTP/1.1\r\nH: \xc3", false, true, "/x"},
         {"GET /x HTTP/1.1\r\nH: \xff", false, true, "/x"},
         {"GET /x HTTP/1.1\r\nH: \xff", true, true, std::nullopt},
+        {"GET /x\r\nH: \xff", false, true, "/x"},
+        {"GET\r\nH: \xff", false, true, std::nullopt},
     };
     for (const auto& r : readings) {
         const auto reading = VornLoopbackHTTP::readTarget(r.bytes, r.lineEnded);
