@@ -1,5 +1,6 @@
-// The browser's return to the loopback sign-in server: any request bytes give a target or nothing, and any target
-// is either accepted with a non-empty code or answered with a complete HTTP response.
+// The browser's return to the loopback sign-in server: any request bytes give a target or nothing, a target settled
+// from the first bytes is the one the whole request gives, and any target is either accepted with a non-empty code
+// or answered with a complete HTTP response.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const auto target = VornLoopbackHTTP::requestTarget(bytes.substr(0, VornLoopbackHTTP::maximumRequestBytes));
+    const std::string_view bytes =
+        std::string_view(reinterpret_cast<const char*>(data), size).substr(0, VornLoopbackHTTP::maximumRequestBytes);
+    const auto target = VornLoopbackHTTP::requestTarget(bytes);
+    if (VornLoopbackHTTP::readTarget(bytes, true).target != target) {
+        std::abort();
+    }
+    // The bytes as they might arrive in two reads.
+    const std::size_t cut = size == 0 ? 0 : data[0] % (bytes.size() + 1);
+    const auto early = VornLoopbackHTTP::readTarget(bytes.substr(0, cut), false);
+    if (early.settled && target && early.target != target) {
+        std::abort();
+    }
     if (!target) {
         return 0;
     }

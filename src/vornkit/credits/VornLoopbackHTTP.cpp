@@ -3,16 +3,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <limits>
 #include <map>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "vornkit/ai/VornAIText.h"
@@ -75,8 +75,12 @@ Listener bindEphemeralLoopback()
         throw VornCreditsError::signInFailed(
             vornText("Could not bind loopback callback port.", "Yerel geri çağrı portu bağlanamadı."));
     }
+    // A connection waits in the system until its first bytes arrive: the server never judges one that could not
+    // have sent anything yet, and connections that stay silent do not take its time.
+    const int deferSeconds = connectionTimeoutSeconds;
+    ::setsockopt(fd.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     // A flood of connections must not fill the queue before the browser's is accepted: the queue takes what the
-    // system allows, and the loop accepts all that wait each time round.
+    // system allows, and the loop accepts many of those waiting each time round.
     if (::listen(fd.get(), SOMAXCONN) != 0) {
         throw VornCreditsError::signInFailed(
             vornText("Could not listen on loopback callback port.", "Yerel geri çağrı portu dinlenemedi."));
@@ -114,6 +118,35 @@ std::optional<std::string> requestTarget(std::string_view bytes)
         position = stop;
     }
     return std::nullopt;
+}
+
+TargetReading readTarget(std::string_view bytes, bool lineEnded)
+{
+    const auto lineEnd = bytes.find("\r\n");
+    if (lineEnded || (lineEnd != std::string_view::npos && isUTF8(bytes))) {
+        return {true, requestTarget(bytes)};
+    }
+    // The line that ends at a CR LF begins with these bytes: its second word is known once a blank or the CR LF
+    // closes it, and a line that ended with fewer words has none.
+    const std::string_view line = lineEnd == std::string_view::npos ? bytes : bytes.substr(0, lineEnd);
+    std::size_t position = 0;
+    for (int word = 1;; ++word) {
+        const auto start = line.find_first_not_of(' ', position);
+        auto stop = start == std::string_view::npos ? start : line.find(' ', start);
+        if (stop == std::string_view::npos && start != std::string_view::npos && lineEnd != std::string_view::npos) {
+            stop = line.size();
+        }
+        if (stop == std::string_view::npos) {
+            return lineEnd == std::string_view::npos ? TargetReading{} : TargetReading{true, std::nullopt};
+        }
+        if (word == 2) {
+            if (!isUTF8(line.substr(0, stop))) {
+                return {true, std::nullopt};
+            }
+            return {true, std::string(line.substr(start, stop - start))};
+        }
+        position = stop;
+    }
 }
 
 std::optional<std::string> readRequestTarget(int fd)
@@ -263,27 +296,30 @@ Decision decide(std::string_view target, std::string_view expectedState, VornLan
 
 namespace {
 
-// One accepted connection still sending its request line.
+// One accepted connection whose request target is not settled yet.
 struct PendingConnection {
     VornFileDescriptor fd;
     std::string buffer;
-    std::chrono::steady_clock::time_point accepted;
     std::chrono::steady_clock::time_point deadline;
     std::uint64_t serial = 0; // the order of acceptance
     bool ended = false;       // the peer closed or the read failed
 };
 
-bool isRequestLineRead(const PendingConnection& connection)
+bool isLineEnded(const PendingConnection& connection)
 {
-    return connection.ended || connection.buffer.size() >= maximumRequestBytes ||
-           connection.buffer.find("\r\n") != std::string::npos;
+    return connection.ended || connection.buffer.size() >= maximumRequestBytes;
 }
 
-// Reads what the socket holds without waiting.
+bool isSettled(const PendingConnection& connection)
+{
+    return readTarget(connection.buffer, isLineEnded(connection)).settled;
+}
+
+// Reads what the socket holds without waiting, up to the point where the target is settled.
 void readAvailable(PendingConnection& connection)
 {
     char chunk[maximumRequestBytes];
-    while (!isRequestLineRead(connection)) {
+    while (!isSettled(connection)) {
         const ssize_t n = ::recv(connection.fd.get(), chunk, maximumRequestBytes - connection.buffer.size(), 0);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -299,46 +335,68 @@ void readAvailable(PendingConnection& connection)
     }
 }
 
-// How far a connection has got towards the whole line a browser sends here, "GET /<target> HTTP/1.1": -1 for
-// bytes that do not begin that way, 0 within "GET /", 1 within the target, 2 past it. Bytes within a part do not
-// count: anyone can send more of them than a browser has sent so far.
-int requestStage(const PendingConnection& connection)
+// The portal sends the browser to the redirect address, which has no path, so its request line begins this way.
+constexpr std::string_view callbackStart = "GET /?";
+
+// How far a connection has got towards the line a browser sends here: -1 for bytes that do not begin that way (it
+// cannot be the callback), 0 within "GET /?", 1 past it. Bytes within a part do not count: anyone can send more of
+// them than a browser has sent so far.
+int requestStage(std::string_view sent)
 {
-    constexpr std::string_view start = "GET /";
-    const std::string_view sent = connection.buffer;
-    const std::size_t compared = std::min(sent.size(), start.size());
-    if (sent.substr(0, compared) != start.substr(0, compared)) {
+    const std::size_t compared = std::min(sent.size(), callbackStart.size());
+    if (sent.substr(0, compared) != callbackStart.substr(0, compared)) {
         return -1;
     }
-    if (sent.size() <= start.size()) {
-        return 0;
-    }
-    return sent.find(' ', start.size()) == std::string_view::npos ? 1 : 2;
+    return sent.size() < callbackStart.size() ? 0 : 1;
 }
 
-// A connection this young may not have sent its first bytes yet, however soon its client writes.
-constexpr auto connectionGracePeriod = std::chrono::milliseconds(25);
-
-// Makes room when one too many is open. Each is read once more first, so bytes that arrived since the last poll
-// count; then the one furthest from a browser's whole request goes: one that sent something else, then the
-// earliest stage; a connection in its first moments counts as ahead only of others still within "GET /". Of equals
-// the newest goes: a flood is what arrives after the browser, so however fast its connections come and whatever
-// prefix they send, a browser that has begun its request stays.
-void dropOneConnection(std::deque<PendingConnection>& connections)
+// Makes room when more are open than are read at once; none of them has a settled target. A connection that has
+// sent nothing competes only with others that have sent nothing, the one silent longest going first: the system
+// hands over a connection once its first bytes have arrived, so a browser's request is not judged before it could
+// have been sent, and a flood that has sent something cannot push it out. Of the others the one furthest from a
+// browser's request goes (one that cannot be the callback first), the newest of equals: a flood is what arrives
+// after the browser, so however fast its connections come and whatever start of a line they send, a browser that
+// has begun its request stays unless as many connections got as far before it did.
+void makeRoom(std::vector<PendingConnection>& connections)
 {
-    const auto now = std::chrono::steady_clock::now();
-    for (PendingConnection& connection : connections) {
-        readAvailable(connection);
+    const auto isSilent = [](const PendingConnection& c) { return c.buffer.empty(); };
+    auto silent = static_cast<std::size_t>(std::count_if(connections.begin(), connections.end(), isSilent));
+    for (; silent > maximumSilentConnections; --silent) {
+        connections.erase(std::find_if(connections.begin(), connections.end(), isSilent)); // in order of acceptance
     }
-    const auto rank = [now](const PendingConnection& c) {
-        const int stage = requestStage(c);
-        const bool waitedFor = stage == 0 && now - c.accepted < connectionGracePeriod;
-        return std::tuple(stage, waitedFor, std::numeric_limits<std::uint64_t>::max() - c.serial);
-    };
-    const auto furthestBehind = std::min_element(
-        connections.begin(), connections.end(),
-        [&rank](const PendingConnection& a, const PendingConnection& b) { return rank(a) < rank(b); });
-    connections.erase(furthestBehind);
+    auto reading = connections.size() - silent;
+    for (; reading > maximumReadingConnections; --reading) {
+        const auto rank = [](const PendingConnection& c) {
+            return std::pair(requestStage(c.buffer), std::numeric_limits<std::uint64_t>::max() - c.serial);
+        };
+        auto furthestBehind = connections.end();
+        for (auto it = connections.begin(); it != connections.end(); ++it) {
+            if (!isSilent(*it) && (furthestBehind == connections.end() || rank(*it) < rank(*furthestBehind))) {
+                furthestBehind = it;
+            }
+        }
+        connections.erase(furthestBehind);
+    }
+}
+
+// Failures of one connection that accept reports: the next one is taken as if nothing had happened.
+bool isFailureOfOneConnection(int error)
+{
+    switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The accepted callback's connection goes back to blocking writes under the send timeout.
@@ -356,15 +414,24 @@ void makeBlocking(int fd)
 VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expectedState,
                                            std::chrono::milliseconds timeout, VornLoopbackCancelSignal& cancel)
 {
+    return blockingAcceptLoop(listenFD, expectedState, timeout, cancel, {});
+}
+
+VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expectedState,
+                                           std::chrono::milliseconds timeout, VornLoopbackCancelSignal& cancel,
+                                           const std::function<void()>& afterAccept)
+{
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::max(timeout, std::chrono::milliseconds(1000));
     const VornLanguage language = VornLanguages::current();
     if (cancel.isCancelled()) {
         throw VornCreditsError::signInCancelled();
     }
-    // Every connection is read beside the others, each within its own deadline, so neither a slow client nor a
-    // crowd of idle ones holds back the browser's callback or the end of the wait.
-    std::deque<PendingConnection> connections;
+    // Every connection is read beside the others, each within its own deadline, and each pass accepts a bounded
+    // number, so neither a slow client, nor a crowd of idle ones, nor clients that reconnect as fast as they are
+    // served hold back the browser's callback or the end of the wait.
+    std::vector<PendingConnection> connections;
+    std::vector<PendingConnection> settled;
     std::uint64_t accepted = 0;
     std::vector<pollfd> fds;
     for (;;) {
@@ -403,31 +470,40 @@ VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expect
             }
         }
         if ((fds[0].revents & POLLIN) != 0) {
-            for (;;) {
+            for (std::size_t taken = 0; taken < maximumAcceptsPerPass; ++taken) {
                 VornFileDescriptor client(::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
                 if (!client.isOpen()) {
-                    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
+                    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                        break;
+                    }
+                    if (!isFailureOfOneConnection(errno)) {
                         throw VornCreditsError::signInFailed("Loopback accept error (" + std::to_string(errno) + ").");
                     }
-                    break;
+                    continue;
                 }
-                const auto acceptedAt = Clock::now();
-                connections.push_back({std::move(client), {}, acceptedAt,
-                                       acceptedAt + std::chrono::seconds(connectionTimeoutSeconds), ++accepted});
-                if (connections.size() > maximumOpenConnections) {
-                    dropOneConnection(connections);
+                const auto connectionDeadline = Clock::now() + std::chrono::seconds(connectionTimeoutSeconds);
+                connections.push_back({std::move(client), {}, connectionDeadline, ++accepted});
+                readAvailable(connections.back());
+                if (afterAccept) {
+                    afterAccept();
                 }
             }
         }
+        // Settled requests are answered once room is made among the rest, in the order they came.
+        settled.clear();
         for (auto it = connections.begin(); it != connections.end();) {
-            if (!isRequestLineRead(*it)) {
+            if (isSettled(*it)) {
+                settled.push_back(std::move(*it));
+                it = connections.erase(it);
+            } else {
                 ++it;
-                continue;
             }
-            PendingConnection connection = std::move(*it);
-            it = connections.erase(it);
-            const auto target = requestTarget(connection.buffer);
+        }
+        makeRoom(connections);
+        for (PendingConnection& connection : settled) {
+            const auto target = readTarget(connection.buffer, isLineEnded(connection)).target;
             if (!target) {
+                connection.fd.reset();
                 continue;
             }
             Decision decision = decide(*target, expectedState, language);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,11 +19,16 @@ namespace VornLoopbackHTTP {
 
 // A request line is looked for within this many bytes.
 inline constexpr std::size_t maximumRequestBytes = 8192;
-// An accepted connection has this long, in all, to send its request line; a write waits at most this long.
+// A connection has this long, in all, to send its request line; a write waits at most this long. The system holds
+// a new connection back from the server for as long, until its first bytes arrive.
 inline constexpr int connectionTimeoutSeconds = 5;
-// Connections read at the same time; one more drops the one furthest from a whole "GET /" request line (the newest
-// of equals).
-inline constexpr std::size_t maximumOpenConnections = 32;
+// Connections that have sent part of a request, read at the same time; one more drops the one furthest from the
+// line a browser sends here, "GET /?…" (the newest of equals).
+inline constexpr std::size_t maximumReadingConnections = 32;
+// Connections that have sent nothing yet; one more drops the one silent longest.
+inline constexpr std::size_t maximumSilentConnections = 32;
+// Connections accepted in one pass of the loop, before it looks at the deadline and the cancel signal again.
+inline constexpr std::size_t maximumAcceptsPerPass = 32;
 
 struct Listener {
     VornFileDescriptor fd;
@@ -35,6 +41,15 @@ struct Listener {
 // The request target of the first request line in `bytes` (text up to the first CR LF, or all of it); nothing
 // when the bytes are not UTF-8 or the line has fewer than two words.
 [[nodiscard]] std::optional<std::string> requestTarget(std::string_view bytes);
+// What the bytes read so far settle of the request target. `lineEnded`: no more bytes will come (the peer closed or
+// maximumRequestBytes are read). Then, or once the bytes hold a CR LF and are all UTF-8, the target is
+// requestTarget's; before that it is settled once a blank or a CR LF closes it, as no later byte can change it
+// (later bytes are then not checked for UTF-8).
+struct TargetReading {
+    bool settled = false;
+    std::optional<std::string> target; // when settled: nothing for a request that gets no answer
+};
+[[nodiscard]] TargetReading readTarget(std::string_view bytes, bool lineEnded);
 // Reads up to the first CR LF (at most maximumRequestBytes) and returns its target.
 [[nodiscard]] std::optional<std::string> readRequestTarget(int fd);
 // Writes all of `text`, stopping quietly on an error.
@@ -68,9 +83,16 @@ struct Decision {
 
 // Serves the listening socket until one callback is accepted (returned), the sign-in fails (VornCreditsError:
 // signInFailed, signInTimedOut, signInCancelled), the timeout passes (at least one second) or `cancel` fires.
-// Open connections are read side by side, so the deadline and a cancel hold however the clients behave.
+// Open connections are read side by side and each pass accepts a bounded number, so the deadline and a cancel
+// hold however the clients behave.
 [[nodiscard]] VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expectedState,
                                                          std::chrono::milliseconds timeout,
                                                          VornLoopbackCancelSignal& cancel);
+// The same, calling `afterAccept` on the loop's thread after each accepted connection has been read once: tests
+// make events happen at exact points of the loop.
+[[nodiscard]] VornLoopbackCallbackHit blockingAcceptLoop(int listenFD, std::string_view expectedState,
+                                                         std::chrono::milliseconds timeout,
+                                                         VornLoopbackCancelSignal& cancel,
+                                                         const std::function<void()>& afterAccept);
 
 } // namespace VornLoopbackHTTP

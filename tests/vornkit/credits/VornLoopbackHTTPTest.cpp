@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <deque>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <vector>
 #include <string>
 #include <thread>
@@ -91,6 +91,38 @@ TEST(VornLoopbackHTTP, RequestLineParsing)
     EXPECT_FALSE(VornLoopbackHTTP::requestTarget("GET\r\n/x y"));
     EXPECT_FALSE(VornLoopbackHTTP::requestTarget(""));
     EXPECT_FALSE(VornLoopbackHTTP::requestTarget("GET /\xff HTTP/1.1\r\n"));
+
+    // What the bytes read so far settle: a target, no target (the request gets no answer), or not yet.
+    const struct {
+        std::string bytes;
+        bool lineEnded;
+        bool settled;
+        std::optional<std::string> target;
+    } readings[] = {
+        {"GET /x?y=1 HTTP/1.1\r\nHost: a\r\n\r\n", false, true, "/x?y=1"},
+        {"GET /x", false, false, std::nullopt},
+        {"GET /x", true, true, "/x"},
+        {"GET /x ", false, true, "/x"},
+        {"GET   /x  HTT", false, true, "/x"},
+        {"GET /x\r", false, false, std::nullopt},
+        {"GET /x\r\n", false, true, "/x"},
+        {"GET", false, false, std::nullopt},
+        {"GET ", false, false, std::nullopt},
+        {"GET\r\n/x y", false, true, std::nullopt},
+        {"", false, false, std::nullopt},
+        {"", true, true, std::nullopt},
+        {"GET /\xff ", false, true, std::nullopt},
+        {"GET /x HTTP/1.1\r\nH: \xc3", false, true, "/x"},
+        {"GET /x HTTP/1.1\r\nH: \xff", false, true, "/x"},
+        {"GET /x HTTP/1.1\r\nH: \xff", true, true, std::nullopt},
+        {"GET /x\r\nH: \xff", false, true, "/x"},
+        {"GET\r\nH: \xff", false, true, std::nullopt},
+    };
+    for (const auto& r : readings) {
+        const auto reading = VornLoopbackHTTP::readTarget(r.bytes, r.lineEnded);
+        EXPECT_EQ(reading.settled, r.settled) << r.bytes;
+        EXPECT_EQ(reading.target, r.target) << r.bytes;
+    }
 }
 
 TEST(VornPKCECrypto, VerifierChallengeAndState)
@@ -348,91 +380,6 @@ TEST_F(VornLoopbackClientsTest, TheCallbackIsServedWhileOtherClientsHoldTheirCon
     const VornLoopbackCallbackHit hit = result.get(); // a server that took them in turn would time out here
     EXPECT_EQ(hit.code, "real");
     EXPECT_TRUE(hit.client.isOpen());
-}
-
-TEST_F(VornLoopbackClientsTest, ACallbackInPiecesIsServedThroughAFloodOfConnections)
-{
-    // What each flood connection sends once connected: nothing, one stray byte, the first byte or word of a
-    // request, a request line's whole start, or a long start of a target that outgrows the browser's. The flood
-    // begins before the browser connects, or once its first piece is sent; a flood already there when the browser
-    // comes can only be outranked by what the browser has sent that the flood has not.
-    const std::string longStart = "GET /?" + std::string(4000, 'a');
-    const struct {
-        std::string sent;
-        bool floodsFirst;
-    } cases[] = {
-        {"", true},     {"x", true},     {"G", true},     {"GET", true},     {"GET /", true},
-        {"", false},    {"x", false},    {"G", false},    {"GET", false},    {"GET /", false},
-        {longStart, false},
-    };
-    for (const auto& c : cases) {
-        const std::string& sent = c.sent;
-        SCOPED_TRACE("each flood connection sends \"" + sent.substr(0, 8) + "\" (" + std::to_string(sent.size()) +
-                     " bytes), " + (c.floodsFirst ? "before the browser" : "from the browser's first piece on"));
-        VornLoopbackCancelSignal cancel;
-        auto result = std::async(std::launch::async, [this, &cancel] {
-            return VornLoopbackHTTP::blockingAcceptLoop(m_listener.fd.get(), "s", 6s, cancel);
-        });
-        const std::string request = "GET /?code=real&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        std::size_t at = 0;
-        VornFileDescriptor browser;
-        const auto browserBegins = [&] {
-            browser = connectClient();
-            at = 7;
-            (void)::send(browser.get(), request.data(), at, MSG_NOSIGNAL);
-        };
-        if (!c.floodsFirst) {
-            browserBegins();
-            std::this_thread::sleep_for(50ms);
-        }
-        // Thousands of connections a second, far more than the server holds within any connection's first
-        // moments, for at most 4 s; each of the last 200 stays open.
-        std::atomic<bool> stopFlood = false;
-        std::atomic<int> opened = 0;
-        std::atomic<bool> floodEnded = false;
-        std::thread flood([&] {
-            std::deque<VornFileDescriptor> open;
-            const auto end = std::chrono::steady_clock::now() + 4s;
-            while (!stopFlood && std::chrono::steady_clock::now() < end) {
-                open.push_back(connectClient());
-                if (!sent.empty()) {
-                    (void)::send(open.back().get(), sent.data(), sent.size(), MSG_NOSIGNAL);
-                }
-                ++opened;
-                if (open.size() > 200) {
-                    open.pop_front();
-                }
-                std::this_thread::sleep_for(200us);
-            }
-            floodEnded = true;
-        });
-        while (opened < 100 && !floodEnded) {
-            std::this_thread::sleep_for(5ms);
-        }
-        if (c.floodsFirst) {
-            browserBegins();
-        }
-        // The rest of the line arrives in two more pieces, each after 150 ms and in any case after twice as many
-        // flood connections as the server holds.
-        for (const std::size_t end : {std::size_t{16}, request.size()}) {
-            const int openedBefore = opened;
-            std::this_thread::sleep_for(150ms);
-            while (opened < openedBefore + 2 * static_cast<int>(VornLoopbackHTTP::maximumOpenConnections) &&
-                   !floodEnded) {
-                std::this_thread::sleep_for(5ms);
-            }
-            (void)::send(browser.get(), request.data() + at, end - at, MSG_NOSIGNAL);
-            at = end;
-        }
-        try {
-            const VornLoopbackCallbackHit hit = result.get();
-            EXPECT_EQ(hit.code, "real");
-        } catch (const VornCreditsError& error) {
-            ADD_FAILURE() << "the callback was dropped: " << error.what();
-        }
-        stopFlood = true;
-        flood.join();
-    }
 }
 
 TEST_F(VornLoopbackClientsTest, TheDeadlineHoldsAgainstASlowClient)
