@@ -30,6 +30,7 @@
 // (with what it holds) gives the application's key rounds and backups; nothing of it runs here.
 #include "BenchClocks.h"
 #include "BenchFolderRenameWatch.h"
+#include "BenchScreenRepaints.h"
 #include "BenchSources.h"
 #include "BenchStudioSession.h"
 #include "BenchVaultItems.h"
@@ -50,8 +51,9 @@ extern char** environ;
 // pause, an item edited in the editor sheet and its Save button clicked. Each timed key and click is sent from here,
 // and its figures start when it goes out to the X server. Everything is measured from outside: the GUI
 // thread's CPU time (the main thread's run time in /proc), the whole process's, and the wall time, each from the
-// action until no thread of the process has run for `quietMs`; and for a save, when its file replaced the old one
-// (inotify on the vault's folder). Each figure stands beside the studio benchmark's counter of the same path.
+// action until no thread of the process has run for `quietMs`; for a save, when its file replaced the old one
+// (inotify on the vault's folder) and when the X server last drew on the screen (its DAMAGE reports): what the user
+// waits for. Each figure stands beside the studio benchmark's counter of the same path.
 namespace {
 
 namespace fs = std::filesystem;
@@ -339,6 +341,8 @@ struct ActionFigures {
     double wall = 0;
     // For a save: from the action until the file was replaced.
     double fileWall = -1;
+    // From the action until the last drawing on the screen before the process was quiet; negative when none.
+    double repaintWall = -1;
     bool complete = false;
 };
 
@@ -491,11 +495,14 @@ public:
     {
         if (!m_input)
             m_input = std::make_unique<BenchXInput>(xServer().display());
+        if (!m_repaints)
+            m_repaints = std::make_unique<BenchScreenRepaints>(xServer().display());
         const bool queued = m_input->ready() && input.size() == 2 &&
                             (input[0] == "click" ? (m_input->queueClick(), true)
                                                  : input[0] == "key" && m_input->queueKey(input[1]));
         if (!queued)
             return {};
+        m_repaints->mark();
         ActionFigures start;
         start.gui = guiThreadCPUMilliseconds(m_pid);
         start.cpu = processCPUMilliseconds(m_pid);
@@ -508,6 +515,9 @@ public:
         figures.wall -= start.wall;
         if (file != nullptr && file->heardAtMs() >= 0)
             figures.fileWall = file->heardAtMs() - start.wall;
+        // The process has been quiet for `quietMs`: all it drew has long been handled by the server.
+        if (const double repainted = m_repaints->lastRepaintWallMs(); figures.complete && repainted >= start.wall)
+            figures.repaintWall = repainted - start.wall;
         return figures;
     }
 
@@ -576,6 +586,7 @@ private:
     bool m_started = false;
     std::vector<std::string> m_xEnvironment;
     std::unique_ptr<BenchXInput> m_input;
+    std::unique_ptr<BenchScreenRepaints> m_repaints;
 };
 
 // The password typed into the lock screen's field (which holds the keyboard focus), a pause, then Return, timed
@@ -649,8 +660,9 @@ BENCHMARK(BM_RealFirstUnlock)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The selected item edited as the user does it: Ctrl+E opens the editor sheet, the form is scrolled down with the
 // wheel, the note clicked and typed into, and the sheet's Save button clicked. Timed from the click until the sheet
-// is gone, the keyboard focus back on the studio window, the file replaced and the process quiet. Beside
-// `save_gui_ms`, `save_cpu_ms` and `save_file_wall_ms`.
+// is gone, the keyboard focus back on the studio window, the file replaced and the process quiet; and from the click
+// to the last repaint on the screen, what the user waits for. Beside `save_gui_ms`, `save_cpu_ms`,
+// `save_file_wall_ms` and `save_repaint_wall_ms`.
 void BM_RealSave(benchmark::State& state)
 {
     if (skipWhenMissing(state))
@@ -665,6 +677,7 @@ void BM_RealSave(benchmark::State& state)
     std::vector<double> cpu;
     std::vector<double> wall;
     std::vector<double> fileWall;
+    std::vector<double> repaintWall;
     for (auto _ : state) {
         for (int save = 0; save < saves; ++save) {
             if (!app->focusStudio()) {
@@ -714,6 +727,11 @@ void BM_RealSave(benchmark::State& state)
                 state.SkipWithError("the save did not finish");
                 return;
             }
+            if (figures.repaintWall < 0) {
+                state.SkipWithError("the X server reported no repaint after the save (no DAMAGE extension?)");
+                return;
+            }
+            repaintWall.push_back(figures.repaintWall);
             gui.push_back(figures.gui);
             cpu.push_back(figures.cpu);
             wall.push_back(figures.wall);
@@ -743,6 +761,8 @@ void BM_RealSave(benchmark::State& state)
     state.counters["real_save_cpu_ms"] = median(cpu);
     state.counters["real_save_wall_ms"] = median(wall);
     state.counters["real_save_file_wall_ms"] = median(fileWall);
+    state.counters["real_save_repaint_wall_ms"] = median(repaintWall);
+    state.counters["real_save_repaint_wall_max_ms"] = *std::max_element(repaintWall.begin(), repaintWall.end());
 }
 BENCHMARK(BM_RealSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -24,6 +24,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -35,10 +36,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QtGui/qguiapplication_platform.h>
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
 #include "BenchClocks.h"
 #include "BenchFolderRenameWatch.h"
+#include "BenchScreenRepaints.h"
 #include "BenchSources.h"
 #include "BenchStudioSession.h"
 #include "BenchVaultItems.h"
@@ -317,6 +320,9 @@ struct SaveFigures {
     double wall = 0;
     // From the click until the new file had replaced the old.
     double fileWall = 0;
+    // From the click until the X server last drew on the screen, where it reports that (`repaints` counts those).
+    double repaintWall = 0;
+    int repaints = 0;
     int detailPaints = 0;
     bool complete = false;
 
@@ -328,6 +334,8 @@ struct SaveFigures {
         cpu += other.cpu;
         wall += other.wall;
         fileWall += other.fileWall;
+        repaintWall += other.repaintWall;
+        repaints += other.repaints;
         detailPaints += other.detailPaints;
         return *this;
     }
@@ -584,6 +592,9 @@ public:
         const int seen = m_reports;
         PaintCounter detailPaints(detail());
         const FileReplacementWatch fileWatch(model().vaultFiles().activeVaultURL());
+        BenchScreenRepaints* repaints = screenRepaints();
+        if (repaints != nullptr)
+            repaints->mark();
         const double guiStart = threadCPUMilliseconds();
         const double cpuStart = processCPUMilliseconds();
         const double wallStart = wallMilliseconds();
@@ -600,13 +611,39 @@ public:
         figures.cpu = processCPUMilliseconds() - cpuStart;
         figures.detailPaints = detailPaints.paints;
         figures.fileWall = fileWatch.replacedAtMs() - wallStart;
+        const double repainted = repaints != nullptr ? lastRepaintWallMs() : -1;
+        if (repainted >= wallStart) {
+            figures.repaintWall = repainted - wallStart;
+            figures.repaints = 1;
+        }
         const bool replaced = fileWatch.replacedAtMs() >= wallStart && fileWatch.seenFromOutside();
 
         const std::optional<VaultItem> saved = model().items().storedItem(stored->id);
         figures.complete = sheet.isNull() && root->itemEditorSheet() == nullptr && figures.detailPaints > 0 &&
                            model().persistenceCoordinator().totalSavedCount() > savedBefore && m_reports > seen &&
-                           replaced && saved && saved->notes == stored->notes + typedNote;
+                           replaced && saved && saved->notes == stored->notes + typedNote &&
+                           (repaints == nullptr || figures.repaints == 1);
         return figures;
+    }
+
+    // What the X server draws on the screen, on the xcb platform; none on the offscreen one.
+    BenchScreenRepaints* screenRepaints()
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!m_repaints && QGuiApplication::platformName() == QLatin1String("xcb") && display != nullptr)
+            m_repaints = std::make_unique<BenchScreenRepaints>(display);
+        return m_repaints && m_repaints->ready() ? m_repaints.get() : nullptr;
+    }
+
+    // When the X server last drew since the mark, once it has handled every request this process's windows sent.
+    double lastRepaintWallMs()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 == nullptr || m_repaints == nullptr)
+            return -1;
+        xcb_connection_t* connection = x11->connection();
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        return m_repaints->lastRepaintWallMs();
     }
 
 private:
@@ -622,6 +659,7 @@ private:
     double m_unlockWallEndMs = 0;
     double m_unlockPaintedWallMs = 0;
     double m_startRSSmb = 0;
+    std::unique_ptr<BenchScreenRepaints> m_repaints;
 };
 
 StudioApp& studio()
@@ -733,7 +771,7 @@ BENCHMARK(BM_StudioKeystroke)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 // The selected item edited in the editor sheet and saved with its Save button: the GUI thread's work (the
 // sheet's close and teardown, lists, detail pane, painting, taking the audit's report) and the whole process's
 // CPU time from the click until the sheet is gone, the pane repainted, the file written, the audit has reported
-// and the window is idle.
+// and the window is idle; and from the click until the X server last drew on the screen, what the user waits for.
 void BM_StudioSave(benchmark::State& state)
 {
     StudioApp& app = studio();
@@ -755,6 +793,8 @@ void BM_StudioSave(benchmark::State& state)
     state.counters["save_cpu_ms"] = total.cpu / n;
     state.counters["save_wall_ms"] = total.wall / n;
     state.counters["save_file_wall_ms"] = total.fileWall / n;
+    if (total.repaints == state.iterations())
+        state.counters["save_repaint_wall_ms"] = total.repaintWall / n;
     state.counters["save_click_gui_ms"] = total.click / n;
     state.counters["save_detail_paints"] = total.detailPaints / n;
 }
