@@ -1,5 +1,6 @@
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 
 #include "kelo/app/app/VornKeloAppDelegate.h"
 
@@ -392,6 +393,11 @@ void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& 
     connect(box, &QMessageBox::finished, this, [self, box, vault] {
         if (!self || self->m_terminated || !KeloOutsideRequestDialogs::choseToSwitch(*box))
             return;
+        // The answer was to discard the item being edited, as the question said: the switch's lock does not ask
+        // about it again, and a change the session holds that no write can take is still asked about.
+        KeloStudioEditorSheet& editor = self->m_viewModel->editorSheet();
+        editor.setDraftSource({});
+        editor.setShowItemEditorSheet(false);
         self->m_viewModel->vaultFiles().switchVaultFile(vault);
     });
     box->open();
@@ -432,9 +438,14 @@ void VornKeloAppDelegate::applicationWillTerminate()
     }
     if (m_quickSearch)
         m_quickSearch->hide();
-    // Saves asked for before now reach the disk with the session's key; then the vault locks and the tile goes.
-    m_viewModel->persistenceCoordinator().waitForIdle();
-    m_viewModel->prepareForTermination();
+    // Saves asked for before now reach the disk with the session's key, the vault locks and the tile goes; the
+    // lock waits for the saves itself, and all of it within one bound.
+    const bool writesDone = m_viewModel->prepareForTermination();
+    if (!writesDone && m_leaveUnfinishedWrites) {
+        // What is still waiting for the folder is noted already; waiting on would only meet the process's alarm.
+        m_leaveUnfinishedWrites();
+        return;
+    }
     m_viewModel->tools().waitForLiveTileWrites();
     if (m_menuBar)
         m_menuBar->tearDown();

@@ -96,6 +96,9 @@ public:
     void requestQuit();
     // What ends the application once a requested quit has locked; the event loop's end unless a test says.
     void setQuitAction(std::function<void()> quit) { m_quitAction = std::move(quit); }
+    // Run when the termination's writes were not done within its bound (their notes are on disk): ends the
+    // process without waiting for them. Empty: the shutdown goes on and waits.
+    void setLeaveUnfinishedWrites(std::function<void()> leave) { m_leaveUnfinishedWrites = std::move(leave); }
 
     [[nodiscard]] KeloStudioWindowController* studioWindowController() const noexcept { return m_studioWindow.get(); }
     [[nodiscard]] MenuBarKeloController* menuBarController() const noexcept { return m_menuBar.get(); }
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<VornTextDragGuard> m_textDragGuard;
     std::unique_ptr<KeloStudioWindowController> m_studioWindow;
     std::function<void()> m_quitAction;
+    std::function<void()> m_leaveUnfinishedWrites;
     std::unique_ptr<QuickSearchHUDController> m_quickSearch;
     std::unique_ptr<MenuBarKeloController> m_menuBar;
     std::shared_ptr<VornGlobalHotkeyManager> m_hotkeyManager;

@@ -335,6 +335,9 @@ int main(int argc, char** argv)
     busService->setParent(app);
     busService.release();
     quitOnTerminationSignals(app);
+    // Writes left waiting for another process's folder lock past the shutdown's bound: the editor's draft is noted
+    // already, and the status says the shutdown did not finish them.
+    app->setLeaveUnfinishedWrites([] { ::_exit(1); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, app, [app] { app->applicationWillTerminate(); });
     // Launching finishes once the loop runs, as the documents named on this start are opened; requests from other
     // starts that came meanwhile wait for the handlers and follow them.

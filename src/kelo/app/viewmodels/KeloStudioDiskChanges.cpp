@@ -160,6 +160,11 @@ void KeloStudioDiskChanges::dismissVaultConflict()
     setVaultConflict(std::nullopt);
 }
 
+void KeloStudioDiskChanges::askForCurrentPassword()
+{
+    setVaultConflict(VaultConflict{vaultChangedMessage(), false});
+}
+
 void KeloStudioDiskChanges::lockForChangedPassword()
 {
     const std::string message =
@@ -204,6 +209,12 @@ void KeloStudioDiskChanges::reloadVaultFromDisk()
         return;
     }
     if (m_vaultConflict && !m_vaultConflict->canKeepCopy) {
+        if (m_hasUnsavedChange) {
+            // The user is there: a change no write can take is asked about (the current password), never locked
+            // away.
+            askForCurrentPassword();
+            return;
+        }
         lockForChangedPassword();
         return;
     }
@@ -261,9 +272,14 @@ void KeloStudioDiskChanges::keepVersionAsCopy()
             context.postToSelf([this, &context, kept, generation, revision, url]() {
                 m_session.endFolderWait();
                 if (!kept->has_value()) {
-                    // The file no longer opens with the session's key: the user unlocks with the current one.
+                    // The file was given another password meanwhile: nothing was written. The user asked for the
+                    // copy and is there to answer: the change is asked about with the current password.
                     if (generation == m_session.m_sessionGeneration) {
-                        lockForChangedPassword();
+                        if (m_hasUnsavedChange) {
+                            askForCurrentPassword();
+                        } else {
+                            lockForChangedPassword();
+                        }
                     }
                     return;
                 }
@@ -385,8 +401,16 @@ std::string KeloStudioDiskChanges::mergeReport(const VaultDocumentMerge::Report&
 {
     const KeloStudioContext& context = m_session.m_context;
     const std::string vault = VornVisibleText::line(vaultPath.filename().string());
-    const std::string count = std::to_string(report.carriedCount());
-    std::string text = context.t(vault + " was changed by another program; your " + count +
+    // An item changed on both sides is carried too, as a second item beside the file's version; so is one the
+    // other program deleted that was changed here.
+    const std::int64_t carried = report.carriedCount() + static_cast<std::int64_t>(report.keptBothTitles.size()) +
+                                 static_cast<std::int64_t>(report.keptChangedHereTitles.size());
+    const std::string count = std::to_string(carried);
+    std::string text =
+        carried == 1 ? context.t(vault + " was changed by another program; your unsaved change was merged into it.",
+                                 vault + " başka bir program tarafından değiştirildi; kaydedilmemiş değişikliğiniz "
+                                         "onunla birleştirildi.")
+                     : context.t(vault + " was changed by another program; your " + count +
                                      " unsaved changes were merged into it.",
                                  vault + " başka bir program tarafından değiştirildi; kaydedilmemiş " + count +
                                      " değişikliğiniz onunla birleştirildi.");

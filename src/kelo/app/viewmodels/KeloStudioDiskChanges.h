@@ -47,10 +47,12 @@ public:
     };
     [[nodiscard]] const std::optional<VaultConflict>& vaultConflict() const noexcept { return m_vaultConflict; }
     // Takes in the file as it is on disk, a change held here merged onto it; when the file no longer opens with the
-    // session's key, locks so that the user unlocks with its current password (the lock writes or names the change).
+    // session's key, asks for its current password while a change is held, and otherwise locks so that the user
+    // unlocks with it.
     void reloadVaultFromDisk();
     // Writes the document as it is in memory to a new file beside the vault (never over an existing one), then
-    // takes in the vault as it is on disk. Only while the file still opens with the session's key.
+    // takes in the vault as it is on disk. Only while the file still opens with the session's key; when it was
+    // given another password meanwhile, nothing is written and the change is asked about with the current one.
     void keepVersionAsCopy();
     // Closes the question; the change stays in memory and the next save asks again.
     void dismissVaultConflict();
@@ -112,6 +114,8 @@ private:
     // nothing changed here since `revision`.
     void takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked, std::uint64_t revision,
                           std::optional<std::string> toast);
+    // The file needs its current password for the change held here: the question asks for it.
+    void askForCurrentPassword();
     // The session's file no longer opens with its key: lock, asking for the current password.
     void lockForChangedPassword();
     // Carries the session's changes onto the vault file as it is now and writes the result (with `password`,

@@ -1,17 +1,29 @@
 #include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
 #include <utility>
 
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
+#include "vornkit/utilities/VornUnicodeText.h"
+#include "vornkit/utilities/VornVisibleText.h"
 
-KeloStudioEditorSheet::KeloStudioEditorSheet(KeloStudioContext& context, std::optional<Path> notesFolder,
+KeloStudioEditorSheet::KeloStudioEditorSheet(KeloStudioContext& context, std::optional<Path> baseFolder,
                                              QObject* parent)
     : QObject(parent)
     , m_context(context)
-    , m_notesFolder(std::move(notesFolder))
 {
+    if (baseFolder) {
+        m_notesFolder = KeloUnsavedDraftNotes::folderIn(*baseFolder);
+        m_olderNotesFolder = std::move(baseFolder);
+    }
+}
+
+bool KeloStudioEditorSheet::editorWouldSave(const VaultItem& draft)
+{
+    return !VornUnicodeText::isBlank(draft.title);
 }
 
 void KeloStudioEditorSheet::setShowItemEditorSheet(bool value)
@@ -82,63 +94,62 @@ void KeloStudioEditorSheet::storeDraft(KeloStudioItems& items, const VaultItem& 
     items.upsertItem(draft);
 }
 
-void KeloStudioEditorSheet::noteUnsavedDraft(const Path& vault, const VaultItem& draft)
+void KeloStudioEditorSheet::noteUnsavedDraft(const Path& vault, const VaultItem& draft, Reason reason)
 {
-    m_unsavedDrafts.push_back(UnsavedDraft{vault, draft.id, draft.kind, draft.title});
+    if (reason != Reason::draftUnconfirmed) {
+        m_unsavedDrafts.push_back(UnsavedDraft{vault, draft.id, draft.kind, reason, draft.title});
+    }
     if (!m_notesFolder) {
         return;
     }
     // Also for a later start: the program may be ending (a signal, the session's end).
-    std::vector<UnsavedDraft> notes = readNotes();
-    notes.push_back(UnsavedDraft{vault, draft.id, draft.kind, {}});
     try {
-        writeNotes(notes);
+        KeloUnsavedDraftNotes::add(*m_notesFolder, {KeloUnsavedDraftNotes::Note{vault, draft.id, draft.kind, reason}});
     } catch (const std::exception& error) {
         m_context.logger()->warn(std::string("The note of an unsaved draft could not be written: ") + error.what(),
                                  "vault");
     }
 }
 
-void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const VaultDocument& document)
+void KeloStudioEditorSheet::forgetUnsavedDraft(const Path& vault, const VornUUID& id, VaultItemKind kind, Reason reason)
 {
-    std::vector<UnsavedDraft> found;
-    const auto take = [&](std::vector<UnsavedDraft>& from) {
-        for (auto note = from.begin(); note != from.end();) {
-            if (note->vault != vault) {
-                ++note;
-                continue;
-            }
-            const bool seen = std::any_of(found.begin(), found.end(),
-                                          [&](const UnsavedDraft& other) { return other.id == note->id; });
-            if (!seen) {
-                found.push_back(*note);
-            }
-            note = from.erase(note);
-        }
-    };
-    take(m_unsavedDrafts);
-    if (m_notesFolder) {
-        std::vector<UnsavedDraft> notes = readNotes();
-        const std::size_t before = notes.size();
-        take(notes);
-        if (notes.size() != before) {
-            try {
-                writeNotes(notes);
-            } catch (const std::exception& error) {
-                m_context.logger()->warn(std::string("The notes of unsaved drafts could not be updated: ") +
-                                             error.what(),
-                                         "vault");
-            }
-        }
-    }
-    if (found.empty()) {
+    if (!m_notesFolder) {
         return;
     }
+    try {
+        KeloUnsavedDraftNotes::remove(*m_notesFolder, {KeloUnsavedDraftNotes::Note{vault, id, kind, reason}});
+    } catch (const std::exception& error) {
+        m_context.logger()->warn(std::string("The note of a saved draft could not be removed: ") + error.what(),
+                                 "vault");
+    }
+}
+
+std::vector<KeloStudioEditorSheet::UnsavedDraft> KeloStudioEditorSheet::takeNotes(const Path& vault) const
+{
+    std::vector<UnsavedDraft> taken;
+    for (const std::optional<Path>& folder : {m_notesFolder, m_olderNotesFolder}) {
+        if (!folder) {
+            continue;
+        }
+        try {
+            for (const KeloUnsavedDraftNotes::Note& note : KeloUnsavedDraftNotes::take(*folder, vault)) {
+                taken.push_back(UnsavedDraft{note.vault, note.id, note.kind, note.reason, {}});
+            }
+        } catch (const std::exception& error) {
+            m_context.logger()->warn(std::string("The notes of unsaved drafts could not be updated: ") + error.what(),
+                                     "vault");
+        }
+    }
+    return taken;
+}
+
+std::string KeloStudioEditorSheet::namesOf(const std::vector<UnsavedDraft>& notes, const VaultDocument& document) const
+{
     const VornLanguage language = m_context.settings().language;
     std::string names;
-    for (const UnsavedDraft& note : found) {
+    for (const UnsavedDraft& note : notes) {
         std::string name = note.title;
-        if (name.empty()) {
+        if (name.empty() || note.reason == Reason::draftUntitled) {
             const auto item = std::find_if(document.items.begin(), document.items.end(),
                                            [&](const VaultItem& candidate) { return candidate.id == note.id; });
             if (item != document.items.end()) {
@@ -147,34 +158,88 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
         }
         const std::string kind = VaultItemKinds::singularTitle(note.kind, language);
         const std::string shown =
-            name.empty() ? m_context.t("a new " + kind, "yeni bir " + kind) : "“" + name + "”";
+            name.empty() ? m_context.t("a new " + kind, "yeni bir " + kind) : "“" + VornVisibleText::line(name) + "”";
         names += names.empty() ? shown : ", " + shown;
     }
-    setUnsavedDraftNotice(m_context.t(
-        "Not saved: your edit of " + names +
-            ". When the vault was locked, its file had been given another master password elsewhere, so the draft "
-            "could not be written. Make the change again.",
-        "Kaydedilmedi: " + names +
-            " üzerindeki düzenlemeniz. Kasa kilitlendiğinde dosyasına başka bir yerde başka bir ana parola "
-            "verilmişti; bu yüzden taslak yazılamadı. Değişikliği yeniden yapın."));
+    return names;
 }
 
-std::vector<KeloStudioEditorSheet::UnsavedDraft> KeloStudioEditorSheet::readNotes() const
+void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const VaultDocument& document)
 {
-    std::vector<UnsavedDraft> notes;
-    for (const KeloUnsavedDraftNotes::Note& note : KeloUnsavedDraftNotes::read(*m_notesFolder)) {
-        notes.push_back(UnsavedDraft{note.vault, note.id, note.kind, {}});
+    std::vector<UnsavedDraft> all;
+    for (auto note = m_unsavedDrafts.begin(); note != m_unsavedDrafts.end();) {
+        if (note->vault == vault) {
+            all.push_back(*note);
+            note = m_unsavedDrafts.erase(note);
+        } else {
+            ++note;
+        }
     }
-    return notes;
-}
-
-void KeloStudioEditorSheet::writeNotes(const std::vector<UnsavedDraft>& notes) const
-{
-    std::vector<KeloUnsavedDraftNotes::Note> written;
-    for (const UnsavedDraft& note : notes) {
-        written.push_back(KeloUnsavedDraftNotes::Note{note.vault, note.id, note.kind});
+    for (UnsavedDraft& note : takeNotes(vault)) {
+        all.push_back(std::move(note));
     }
-    KeloUnsavedDraftNotes::write(*m_notesFolder, written);
+    // One name per item and reason: this run's note (with its title) comes first.
+    std::vector<UnsavedDraft> found;
+    for (const UnsavedDraft& note : all) {
+        const bool seen = std::any_of(found.begin(), found.end(), [&](const UnsavedDraft& other) {
+            return other.id == note.id && other.reason == note.reason;
+        });
+        if (!seen) {
+            found.push_back(note);
+        }
+    }
+    if (found.empty()) {
+        return;
+    }
+    const auto of = [&](Reason reason) {
+        std::vector<UnsavedDraft> some;
+        std::copy_if(found.begin(), found.end(), std::back_inserter(some),
+                     [reason](const UnsavedDraft& note) { return note.reason == reason; });
+        return namesOf(some, document);
+    };
+    std::vector<std::string> sentences;
+    if (const std::string names = of(Reason::draftNotWritten); !names.empty()) {
+        sentences.push_back(m_context.t(
+            "Not saved: your edit of " + names +
+                ". When the vault was locked, its file had been given another master password elsewhere, so the "
+                "draft could not be written. Make the change again.",
+            "Kaydedilmedi: " + names +
+                " üzerindeki düzenlemeniz. Kasa kilitlendiğinde dosyasına başka bir yerde başka bir ana parola "
+                "verilmişti; bu yüzden taslak yazılamadı. Değişikliği yeniden yapın."));
+    }
+    if (const std::string names = of(Reason::changeNotWritten); !names.empty()) {
+        sentences.push_back(m_context.t(
+            "Not saved: your changes to " + names +
+                ". When the vault was locked, its file could not take them (its master password had been changed "
+                "elsewhere, or it could not be written), and nothing of them was written. Make the changes again.",
+            "Kaydedilmedi: " + names +
+                " üzerindeki değişiklikleriniz. Kasa kilitlendiğinde dosyası bunları alamadı (ana parolası başka "
+                "bir yerde değiştirilmişti ya da dosya yazılamadı) ve hiçbiri yazılmadı. Değişiklikleri yeniden "
+                "yapın."));
+    }
+    if (const std::string names = of(Reason::draftUnconfirmed); !names.empty()) {
+        sentences.push_back(m_context.t(
+            "Perhaps not saved: your edit of " + names +
+                ". The program ended before the vault file had taken the draft. Check it, and make the change again "
+                "if it is missing.",
+            "Kaydedilmemiş olabilir: " + names +
+                " üzerindeki düzenlemeniz. Program, taslak kasa dosyasına yazılmadan sona erdi. Denetleyin; eksikse "
+                "değişikliği yeniden yapın."));
+    }
+    if (const std::string names = of(Reason::draftUntitled); !names.empty()) {
+        sentences.push_back(m_context.t(
+            "Saved under another title: " + names +
+                ". The draft's title was blank when the vault was locked, and no item is saved without one. Give it "
+                "the title you want.",
+            "Başka bir başlıkla kaydedildi: " + names +
+                ". Kasa kilitlendiğinde taslağın başlığı boştu ve başlıksız öğe kaydedilmez. İstediğiniz başlığı "
+                "verin."));
+    }
+    std::string notice;
+    for (const std::string& sentence : sentences) {
+        notice += notice.empty() ? sentence : " " + sentence;
+    }
+    setUnsavedDraftNotice(notice);
 }
 
 bool KeloStudioEditorSheet::askBeforeLock(std::function<void()> lock, Leaving leaving)
@@ -184,7 +249,12 @@ bool KeloStudioEditorSheet::askBeforeLock(std::function<void()> lock, Leaving le
         return false;
     }
     if (m_pendingLock) {
-        // Already asking: the first request is the one answered; the question comes to the front.
+        // Already asking: the first request is the one answered, except that a quit asked for meanwhile takes its
+        // place (a quit locks too); the question comes to the front, in the words of what it now leads to.
+        if (leaving == Leaving::quit && m_leaving != Leaving::quit) {
+            m_pendingLock = std::move(lock);
+            m_leaving = leaving;
+        }
         emit lockQuestionRequested();
         return true;
     }

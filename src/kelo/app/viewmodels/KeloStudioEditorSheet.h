@@ -10,6 +10,7 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/models/VaultItemKind.h"
+#include "kelo/core/services/KeloUnsavedDraftNotes.h"
 
 #include <QtCore/QObject>
 
@@ -27,13 +28,17 @@ class KeloStudioEditorSheet final : public QObject {
 
 public:
     using Path = std::filesystem::path;
+    using Reason = KeloUnsavedDraftNotes::Reason;
     // What Save would store now, or none while the sheet holds no change.
     using DraftSource = std::function<std::optional<VaultItem>()>;
 
-    // `notesFolder`: where a draft no lock could write is remembered for a later start of the program; none keeps
-    // it in memory only.
-    explicit KeloStudioEditorSheet(KeloStudioContext& context, std::optional<Path> notesFolder = std::nullopt,
+    // `baseFolder`: the program's folder, in whose notes folder a draft no lock could write is remembered for a
+    // later start of the program; none keeps it in memory only.
+    explicit KeloStudioEditorSheet(KeloStudioContext& context, std::optional<Path> baseFolder = std::nullopt,
                                    QObject* parent = nullptr);
+
+    // Whether the editor saves this draft (its own Save refuses a blank title).
+    [[nodiscard]] static bool editorWouldSave(const VaultItem& draft);
 
     // ---- Published fields.
     [[nodiscard]] bool showItemEditorSheet() const noexcept { return m_showItemEditorSheet; }
@@ -70,8 +75,18 @@ public:
     // version was taken in meanwhile), both are kept: the draft goes in beside it as a new item, and the user is
     // told. An item gone from the vault meanwhile comes back as the draft.
     void storeDraft(KeloStudioItems& items, const VaultItem& draft);
-    // Remembers a draft that could not be written to `vault`, for the next unlock of that vault.
-    void noteUnsavedDraft(const Path& vault, const VaultItem& draft);
+    // Remembers a draft that could not be written to `vault` as the user left it, for the next unlock of that vault.
+    // A note of `draftUnconfirmed` goes to disk only: it is taken back once the write is known to be done.
+    void noteUnsavedDraft(const Path& vault, const VaultItem& draft, Reason reason = Reason::draftNotWritten);
+    // Remembers, for this process only, the title of an item a note on disk names.
+    void rememberUnsaved(const Path& vault, const VornUUID& id, VaultItemKind kind, std::string title, Reason reason)
+    {
+        m_unsavedDrafts.push_back(UnsavedDraft{vault, id, kind, reason, std::move(title)});
+    }
+    // Takes back a note on disk the draft no longer needs.
+    void forgetUnsavedDraft(const Path& vault, const VornUUID& id, VaultItemKind kind, Reason reason);
+    // Where the notes are kept on disk; none: in memory only.
+    [[nodiscard]] const std::optional<Path>& notesFolder() const noexcept { return m_notesFolder; }
     // The notice for `vault`, just unlocked with `document`: every noted draft of it, by title where the document
     // or this run still knows it. The notes of that vault are gone afterwards.
     void announceUnsavedDrafts(const Path& vault, const VaultDocument& document);
@@ -100,14 +115,17 @@ private:
         Path vault;
         VornUUID id;
         VaultItemKind kind = VaultItemKind::login;
+        Reason reason = Reason::draftNotWritten;
         // Known only in the run that noted it: never written to disk.
         std::string title;
     };
-    [[nodiscard]] std::vector<UnsavedDraft> readNotes() const;
-    void writeNotes(const std::vector<UnsavedDraft>& notes) const;
+    // The notes of `vault` on disk, taken off it (also from where an older version of the program kept them).
+    [[nodiscard]] std::vector<UnsavedDraft> takeNotes(const Path& vault) const;
+    [[nodiscard]] std::string namesOf(const std::vector<UnsavedDraft>& notes, const VaultDocument& document) const;
 
     KeloStudioContext& m_context;
     std::optional<Path> m_notesFolder;
+    std::optional<Path> m_olderNotesFolder;
     bool m_showItemEditorSheet = false;
     std::optional<VaultItem> m_editingItem;
     VaultItemKind m_draftNewItemKind = VaultItemKind::login;

@@ -61,6 +61,9 @@ struct KeloStudioPorts {
     // How long an unlock, a new recovery key or "I Saved It" waits for another process of the program writing in
     // the vault's folder before it gives up.
     std::chrono::milliseconds folderWait = VornPrivateFile::defaultFolderWait;
+    // How long the termination waits for the writes it started before it leaves them, the editor's draft noted:
+    // within the process's own bound on its shutdown, with room for the note and the rest of the shutdown.
+    std::chrono::milliseconds terminationWriteBound{8'000};
     // The home folder: the runner's first working folder, where "~" leads and the command-line link goes.
     // Empty: the user's.
     std::filesystem::path homeDirectory;

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kelo/app/viewmodels/KeloItemIndex.h"
@@ -16,6 +19,7 @@
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentChanges.h"
+#include "kelo/core/models/VaultItemKind.h"
 #include "kelo/core/services/VaultFile.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
@@ -115,10 +119,30 @@ public:
     // `lockNeedsAnswer` turns true and the answers are mergeWithPassword, lockDiscardingChange or
     // cancelLockRequest. `afterLock` runs once the vault is locked this way; never when the user stays.
     void requestLock(std::string reason, std::function<void()> afterLock = {});
+    // The reason of a lock that ends in a quit: its question says quit.
+    static constexpr std::string_view quitReason = "quit";
     // Asks the user about an open editor's draft before a lock they asked for; runs its argument once the draft is
     // saved or discarded, never when the user stays. Without one, no draft is asked about.
     void setDraftQuestion(std::function<void(std::function<void()>)> ask) { m_draftQuestion = std::move(ask); }
     [[nodiscard]] bool lockNeedsAnswer() const noexcept { return m_lockNeedsAnswer; }
+    // Whether a change may be written now under the session's key, as the vault file's owner answers (the path
+    // may lead to another file, the file may have another secret). Reads the file; false while locked.
+    [[nodiscard]] bool fileTakesChange() const;
+    // Raised on the save worker as a save ends without reaching the disk.
+    [[nodiscard]] std::shared_ptr<std::atomic<std::uint64_t>> saveFailureCount() const;
+    // Whether the lock the user asked for, and that waits for an answer, ends in a quit: the question says quit.
+    [[nodiscard]] bool lockQuestionQuits() const noexcept { return m_lockQuestionQuits; }
+    // Where a lock's write found that the file could not take the held change: the touched items (id and kind)
+    // of that vault, to be named at its next unlock in any later process. Called on the lock's worker; returns
+    // whether the note was kept (when not, the notice stays with this process).
+    struct LostItem {
+        VornUUID id;
+        VaultItemKind kind = VaultItemKind::login;
+        // For this process only: never written to disk.
+        std::string title;
+    };
+    using LostChangeRecorder = std::function<bool(const std::filesystem::path& vault, const std::vector<LostItem>&)>;
+    void setLostChangeRecorder(LostChangeRecorder record) { m_lostChangeRecorder = std::move(record); }
     // The items the held change touched, for the user: “A”, “B” and 3 more, at most `shown` of them named, in the
     // current language; empty when none is known.
     [[nodiscard]] std::string heldChangeNames(std::size_t shown) const;
@@ -174,6 +198,7 @@ signals:
     void folderWaitMessageChanged();
     void isRotatingMasterPasswordChanged();
     void lockNeedsAnswerChanged();
+    void lockQuestionQuitsChanged();
 
     // ---- The session's announcements.
     // A vault was opened, created or recovered at `url`, just before its document is handed to the items.
@@ -304,11 +329,14 @@ private:
     // The vault file's owner as the session sees it: the unsaved change, the question, the look at the disk.
     std::unique_ptr<KeloStudioDiskChanges> m_diskChanges;
     bool m_lockNeedsAnswer = false;
+    bool m_lockQuestionQuits = false;
     std::function<void(std::function<void()>)> m_draftQuestion;
     // What the lock the user asked for does once it has locked (a quit).
     std::function<void()> m_afterRequestedLock;
+    void setLockQuestionQuits(bool value);
     // What a lock could not write, told at the next unlock.
     std::optional<std::string> m_noticeForNextUnlock;
+    LostChangeRecorder m_lostChangeRecorder;
     bool m_isRotatingMasterPassword = false;
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
     struct RotationInFlight;

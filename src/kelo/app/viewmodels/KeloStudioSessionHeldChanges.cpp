@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
@@ -207,6 +208,22 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
     case VaultFile::LockWrite::Where::lost:
         break;
     }
+    // Named at that vault's next unlock, in this process or a later one, and never at another vault's.
+    if (m_lostChangeRecorder) {
+        std::vector<LostItem> touched;
+        for (const VaultDocumentChanges::TouchedItem& item : held.changes.items()) {
+            const auto now = std::find_if(held.document->items.begin(), held.document->items.end(),
+                                          [&](const VaultItem& candidate) { return candidate.id == item.id; });
+            if (now != held.document->items.end()) {
+                touched.push_back(LostItem{item.id, now->kind, now->title});
+            } else if (item.base) {
+                touched.push_back(LostItem{item.id, item.base->kind, item.base->title});
+            }
+        }
+        if (!touched.empty() && m_lostChangeRecorder(file->path(), touched)) {
+            return std::nullopt;
+        }
+    }
     if (written.passwordChanged) {
         return lostChangeNotice(named, m_context.t("its master password had been changed by another program and no "
                                                    "new password was given, and nothing is ever written under the old one",
@@ -250,11 +267,33 @@ void KeloStudioSession::showNoticeForNextUnlock()
     }
 }
 
+bool KeloStudioSession::fileTakesChange() const
+{
+    if (!m_sessionKey) {
+        return false;
+    }
+    const std::shared_ptr<VaultFile>& file = m_diskChanges->file();
+    return !file || file->canTakeChange(*m_context.vaultStore(), *m_sessionKey);
+}
+
+std::shared_ptr<std::atomic<std::uint64_t>> KeloStudioSession::saveFailureCount() const
+{
+    return m_diskChanges->saveFailureCount();
+}
+
 // ---- The lock the user asked for.
 
 void KeloStudioSession::setLockNeedsAnswer(bool value)
 {
+    if (!value) {
+        setLockQuestionQuits(false);
+    }
     publish(m_lockNeedsAnswer, value, &KeloStudioSession::lockNeedsAnswerChanged);
+}
+
+void KeloStudioSession::setLockQuestionQuits(bool value)
+{
+    publish(m_lockQuestionQuits, value, &KeloStudioSession::lockQuestionQuitsChanged);
 }
 
 void KeloStudioSession::requestLock(std::string reason, std::function<void()> afterLock)
@@ -267,9 +306,14 @@ void KeloStudioSession::requestLock(std::string reason, std::function<void()> af
         return;
     }
     if (m_lockNeedsAnswer) {
-        // Already asking: the one answer serves both (a quit asked for meanwhile follows the lock).
-        if (afterLock) {
+        // Already asking: the one answer serves both (a quit asked for meanwhile follows the lock, and the
+        // question now says quit).
+        // A quit already waiting is not replaced by what comes after it (a switch).
+        if (afterLock && (!m_lockQuestionQuits || reason == quitReason)) {
             m_afterRequestedLock = std::move(afterLock);
+        }
+        if (reason == quitReason) {
+            setLockQuestionQuits(true);
         }
         return;
     }
@@ -316,6 +360,7 @@ void KeloStudioSession::settleRequestedLock(std::string reason, std::uint64_t ge
             } else {
                 // The lock's own question stands in for the conflict's.
                 m_diskChanges->setVaultConflict(std::nullopt);
+                setLockQuestionQuits(reason == quitReason);
                 setLockNeedsAnswer(true);
             }
         });

@@ -210,8 +210,21 @@ void KeloStudioVaultFiles::recordRecentVault(const Path& url)
 
 void KeloStudioVaultFiles::switchVaultFile(const Path& url)
 {
+    // A person asked for it (the switcher, a panel, a file opened from outside): the session ends as a lock they
+    // asked for does, the editor's draft and a change no write can take put to them first; the switch follows
+    // the lock, and never happens when they stay.
+    if (!m_session.isUnlocked()) {
+        // Nobody to ask about anything: an unlock under way is called off, and the log shows the switch.
+        m_session.lockVault(std::string("switch vault"));
+        makeActive(url);
+        return;
+    }
+    m_session.requestLock(std::string("switch vault"), [this, url] { makeActive(url); });
+}
+
+void KeloStudioVaultFiles::makeActive(const Path& url)
+{
     KeloStudioSession& session = m_session;
-    session.lockVault(std::string("switch vault"));
     setActiveVaultURL(url);
     setVaultExists(m_context.vaultStore()->vaultExists(url));
     session.unlockMethods().setHasRecoveryKeyslot(VaultRecoveryKeyslot(*m_context.vaultStore()).hasRecoveryKeyslot(url));

@@ -61,8 +61,9 @@ public:
     // Puts `url` first in the recent list and makes it the saved active vault, saving the settings when either
     // changed. Called when a vault opens there (unlock, create or recovery).
     void recordRecentVault(const Path& url);
-    // Locks, then makes `url` the active vault file and probes it. The saved active vault and the recent list
-    // change only once a vault opens there.
+    // Locks as a lock the user asked for (asking about the editor's draft and a change no write can take), then
+    // makes `url` the active vault file and probes it; nothing when the user stays. The saved active vault and
+    // the recent list change only once a vault opens there.
     void switchVaultFile(const Path& url);
 
     // ---- Panels, import, export and backups.
@@ -79,6 +80,8 @@ signals:
     void showImportExportSheetChanged();
 
 private:
+    // The switch once the session is locked.
+    void makeActive(const Path& url);
     friend class KeloStudioViewModel;
 
     // The saved active vault or the store's default, probed, and the recent list from the settings.

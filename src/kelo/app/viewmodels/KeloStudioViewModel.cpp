@@ -1,11 +1,17 @@
 #include "kelo/app/viewmodels/KeloStudioViewModel.h"
 
-#include <memory>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"
+#include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 
 KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
@@ -36,6 +42,33 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     // Every lock the user asks for puts the editor's draft to them first.
     m_session->setDraftQuestion(
         [sheet = m_editorSheet.get()](std::function<void()> lock) { sheet->askBeforeLock(std::move(lock)); });
+    // A held change a lock could not write is named at that vault's next unlock, also in a later process.
+    if (const std::optional<std::filesystem::path>& notes = m_editorSheet->notesFolder()) {
+        m_session->setLostChangeRecorder([this, folder = *notes, logger = m_context->logger()](
+                                             const std::filesystem::path& vault,
+                                             const std::vector<KeloStudioSession::LostItem>& touched) {
+            std::vector<KeloUnsavedDraftNotes::Note> lost;
+            for (const KeloStudioSession::LostItem& item : touched) {
+                lost.push_back(KeloUnsavedDraftNotes::Note{vault, item.id, item.kind,
+                                                           KeloUnsavedDraftNotes::Reason::changeNotWritten});
+            }
+            try {
+                KeloUnsavedDraftNotes::add(folder, lost);
+            } catch (const std::exception& error) {
+                logger->warn(std::string("The note of an unsaved change could not be written: ") + error.what(),
+                             "vault");
+                return false;
+            }
+            // This process names them by their titles.
+            m_context->postToSelf([this, vault, touched] {
+                for (const KeloStudioSession::LostItem& item : touched) {
+                    m_editorSheet->rememberUnsaved(vault, item.id, item.kind, item.title,
+                                                   KeloUnsavedDraftNotes::Reason::changeNotWritten);
+                }
+            });
+            return true;
+        });
+    }
     connect(m_session.get(), &KeloStudioSession::unlocked, this, [this] {
         m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document());
     });
@@ -74,38 +107,70 @@ KeloStudioViewModel::~KeloStudioViewModel()
     m_session->stopAutoLockTimer();
     // Before the parts go: running jobs may still hold them.
     m_context->finishBackgroundWork();
+    if (m_writesWaiter.joinable()) {
+        m_writesWaiter.join();
+    }
 }
 
-void KeloStudioViewModel::prepareForTermination()
+bool KeloStudioViewModel::prepareForTermination()
 {
+    const auto deadline = std::chrono::steady_clock::now() + m_context->ports().terminationWriteBound;
     m_session->stopAutoLockTimer();
-    m_session->lockVault(std::string("app termination"));
-    // The editor's draft the lock stored reaches the disk before the program ends.
-    m_context->persistenceCoordinator().waitForIdle();
+    m_terminating = true;
+    // The lock is logged once its writes are done, or not: the log says what happened, after it happened.
+    m_session->lockVault(std::nullopt);
+    m_terminating = false;
+    const bool done = waitForWritesUntil(deadline);
+    if (const std::optional<DraftOnItsWay> draft = std::exchange(m_draftOnItsWay, std::nullopt)) {
+        if (done) {
+            // Saved, or where it could not be, written as the copy or noted by the lock's own write.
+            m_editorSheet->forgetUnsavedDraft(draft->vault, draft->id, draft->kind,
+                                              KeloUnsavedDraftNotes::Reason::draftUnconfirmed);
+            m_context->logger()->info("Saved the item editor's draft before the lock", "vault");
+        } else {
+            m_context->logger()->warn("The item editor's draft was not yet written when the program ended; the "
+                                      "next unlock names it",
+                                      "vault");
+        }
+    }
+    if (done) {
+        m_context->logger()->info("Vault locked (app termination)", "security");
+    } else {
+        m_context->logger()->warn("Vault locked (app termination); its writes were not done within " +
+                                      std::to_string(m_context->ports().terminationWriteBound.count()) +
+                                      " ms and were left (another process may hold the vault's folder)",
+                                  "security");
+    }
     m_tools->withdrawLiveTile();
+    return done;
+}
+
+bool KeloStudioViewModel::waitForWritesUntil(std::chrono::steady_clock::time_point deadline)
+{
+    if (m_writesWaiter.joinable()) {
+        m_writesWaiter.join();
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    m_writesWaiter = std::thread([context = m_context.get(), done] {
+        context->waitForBackgroundWork();
+        done->set_value();
+    });
+    return finished.wait_until(deadline) == std::future_status::ready;
 }
 
 void KeloStudioViewModel::requestQuit(std::function<void()> quit)
 {
     // The draft first, asked about quitting; once it is saved or discarded the lock's own question finds none.
     m_editorSheet->askBeforeLock(
-        [this, quit = std::move(quit)]() mutable { m_session->requestLock(std::string("quit"), std::move(quit)); },
+        [this, quit = std::move(quit)]() mutable { m_session->requestLock(std::string(KeloStudioSession::quitReason), std::move(quit)); },
         KeloStudioEditorSheet::Leaving::quit);
 }
 
 bool KeloStudioViewModel::canWriteEditorDraft() const
 {
-    const std::shared_ptr<VaultSessionKey> key = m_session->currentSessionKey();
-    if (!key) {
-        return false;
-    }
-    const std::filesystem::path& vault = m_session->vaultURL();
-    std::error_code error;
-    // Gone: the save writes it anew under the session's key.
-    if (!std::filesystem::exists(std::filesystem::symlink_status(vault, error)) && !error) {
-        return true;
-    }
-    return m_context->vaultStore()->isSealedUnder(vault, *key);
+    // The file's owner answers: the path may lead to another file now, or the file to another secret.
+    return m_session->fileTakesChange();
 }
 
 void KeloStudioViewModel::keepEditorDraft()
@@ -114,17 +179,49 @@ void KeloStudioViewModel::keepEditorDraft()
     if (!draft) {
         return;
     }
+    using Reason = KeloUnsavedDraftNotes::Reason;
     // Taken once: the sheet closes with the lock.
     m_editorSheet->setDraftSource({});
+    const std::filesystem::path vault = m_session->vaultURL();
     // Never sealed under a key the file no longer uses: the file was given another password elsewhere, and the
     // draft waits for nobody.
-    if (canWriteEditorDraft()) {
-        m_editorSheet->storeDraft(*m_items, *draft);
-        m_context->logger()->info("Saved the item editor's draft before the lock", "vault");
-    } else {
-        m_editorSheet->noteUnsavedDraft(m_session->vaultURL(), *draft);
+    if (!canWriteEditorDraft()) {
+        m_editorSheet->noteUnsavedDraft(vault, *draft);
         m_context->logger()->warn("The item editor's draft could not be saved before the lock: the vault file has "
                                   "another master password",
                                   "vault");
+        return;
     }
+    // Never an item the editor itself refuses: a blank title gets the one the item had, or a plain one of the
+    // program's, and the next unlock says so.
+    if (!KeloStudioEditorSheet::editorWouldSave(*draft)) {
+        const std::optional<VaultItem> stored = m_items->storedItem(draft->id);
+        draft->title = stored && KeloStudioEditorSheet::editorWouldSave(*stored)
+                           ? stored->title
+                           : m_context->t("Untitled ", "Adsız ") +
+                                 VaultItemKinds::singularTitle(draft->kind, m_settingsAndLinks->language());
+        m_editorSheet->noteUnsavedDraft(vault, *draft, Reason::draftUntitled);
+    }
+    if (m_terminating) {
+        // Noted before its write starts: the program may end before the file takes it.
+        m_editorSheet->noteUnsavedDraft(vault, *draft, Reason::draftUnconfirmed);
+        m_draftOnItsWay = DraftOnItsWay{vault, draft->id, draft->kind};
+        m_editorSheet->storeDraft(*m_items, *draft);
+        return;
+    }
+    const std::shared_ptr<std::atomic<std::uint64_t>> failures = m_session->saveFailureCount();
+    const std::uint64_t failuresBefore = failures->load();
+    m_editorSheet->storeDraft(*m_items, *draft);
+    // Said once the save is done: one refused or failed is the lock's to write, with the rest of the held change.
+    m_context->runInBackground([coordinator = &m_context->persistenceCoordinator(), logger = m_context->logger(),
+                                failures, failuresBefore] {
+        coordinator->waitForIdle();
+        if (failures->load() == failuresBefore) {
+            logger->info("Saved the item editor's draft before the lock", "vault");
+        } else {
+            logger->warn("The item editor's draft was not saved at the lock; the lock writes it with the session's "
+                         "other unsaved changes",
+                         "vault");
+        }
+    });
 }

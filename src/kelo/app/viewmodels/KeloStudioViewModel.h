@@ -1,7 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "kelo/app/viewmodels/KeloStudioCommands.h"
 #include "kelo/app/viewmodels/KeloStudioContext.h"
@@ -67,8 +71,11 @@ public:
     void setToolPorts(KeloStudioToolPorts ports) { m_context->setToolPorts(std::move(ports)); }
 
     // Stops the idle check, locks with "app termination" (the editor's draft saved first where the file still
-    // opens with the session's key), waits for the writes and removes the live tile.
-    void prepareForTermination();
+    // opens with the session's key), waits for the writes and removes the live tile. The wait is bounded (another
+    // process may hold the vault's folder): the editor's draft is noted on disk before its write starts, in a
+    // folder no writer of the vault holds, and the note is taken back once the write is done. Returns whether
+    // every write was done within the bound; when not, the caller ends the process without waiting for them.
+    bool prepareForTermination();
     // A quit the user asked for: asked as a lock they asked for is (the editor's draft, then a change no write
     // can take), with the quit's own words; `quit` runs once the vault is locked, never when the user stays.
     void requestQuit(std::function<void()> quit);
@@ -78,6 +85,20 @@ private:
     [[nodiscard]] bool canWriteEditorDraft() const;
     // At every lock: stores the editor's draft, or notes it for the next unlock when it cannot be written.
     void keepEditorDraft();
+    // Waits for every write started so far (saves, the lock's write, settings) until `deadline`; whether they
+    // were all done.
+    [[nodiscard]] bool waitForWritesUntil(std::chrono::steady_clock::time_point deadline);
+
+    // The draft stored at the termination's lock, its note on disk until its write is done.
+    struct DraftOnItsWay {
+        std::filesystem::path vault;
+        VornUUID id;
+        VaultItemKind kind = VaultItemKind::login;
+    };
+    bool m_terminating = false;
+    std::optional<DraftOnItsWay> m_draftOnItsWay;
+    // Waits for the writes at termination; joined before the parts go.
+    std::thread m_writesWaiter;
 
     // Made first, destroyed last: the parts hold it.
     std::unique_ptr<KeloStudioContext> m_context;

@@ -3,9 +3,43 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <optional>
+#include <utility>
+
 #include "vornkit/files/VornPrivateFile.h"
 
 namespace KeloUnsavedDraftNotes {
+namespace {
+
+// The names of the reasons after the first (which is written without one, as before there were others).
+constexpr std::array<std::pair<Reason, std::string_view>, 3> reasonNames{{
+    {Reason::draftUntitled, "untitled"},
+    {Reason::draftUnconfirmed, "unconfirmed"},
+    {Reason::changeNotWritten, "change"},
+}};
+
+std::optional<Reason> reasonNamed(std::string_view name)
+{
+    const auto found = std::find_if(reasonNames.begin(), reasonNames.end(),
+                                    [&](const auto& entry) { return entry.second == name; });
+    return found == reasonNames.end() ? std::nullopt : std::optional<Reason>(found->first);
+}
+
+std::mutex& notesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+std::filesystem::path folderIn(const std::filesystem::path& base)
+{
+    return base / "notes";
+}
 
 std::vector<Note> parse(std::string_view text)
 {
@@ -24,11 +58,18 @@ std::vector<Note> parse(std::string_view text)
         }
         const std::optional<VornUUID> id = VornUUID::parse(line.substr(0, first));
         const std::optional<VaultItemKind> kind = VaultItemKinds::fromRaw(line.substr(first + 1, second - first - 1));
-        const std::string_view vault = line.substr(second + 1);
-        if (!id || !kind || vault.empty() || vault.front() != '/' || vault.find('\0') != std::string_view::npos) {
+        std::string_view vault = line.substr(second + 1);
+        std::optional<Reason> reason = Reason::draftNotWritten;
+        if (!vault.empty() && vault.front() != '/') {
+            const std::size_t third = vault.find('\t');
+            reason = third == std::string_view::npos ? std::nullopt : reasonNamed(vault.substr(0, third));
+            vault = third == std::string_view::npos ? std::string_view() : vault.substr(third + 1);
+        }
+        if (!id || !kind || !reason || vault.empty() || vault.front() != '/' ||
+            vault.find('\0') != std::string_view::npos) {
             continue;
         }
-        notes.push_back(Note{std::filesystem::path(std::string(vault)), *id, *kind});
+        notes.push_back(Note{std::filesystem::path(std::string(vault)), *id, *kind, *reason});
     }
     if (notes.size() > maximumNotes) {
         notes.erase(notes.begin(), notes.end() - static_cast<std::ptrdiff_t>(maximumNotes));
@@ -49,6 +90,12 @@ std::string format(const std::vector<Note>& notes)
         text += '\t';
         text += rawValue(notes[i].kind);
         text += '\t';
+        for (const auto& [reason, name] : reasonNames) {
+            if (reason == notes[i].reason) {
+                text += name;
+                text += '\t';
+            }
+        }
         text += vault;
         text += '\n';
     }
@@ -80,6 +127,50 @@ void write(const std::filesystem::path& folder, const std::vector<Note>& notes)
     }
     VornPrivateFile::ensurePrivateDirectory(folder);
     VornPrivateFile::atomicWrite(target, std::string_view(format(notes)));
+}
+
+void add(const std::filesystem::path& folder, const std::vector<Note>& notes)
+{
+    if (notes.empty()) {
+        return;
+    }
+    const std::lock_guard lock(notesMutex());
+    std::vector<Note> all = read(folder);
+    for (const Note& note : notes) {
+        if (std::find(all.begin(), all.end(), note) == all.end()) {
+            all.push_back(note);
+        }
+    }
+    write(folder, all);
+}
+
+void remove(const std::filesystem::path& folder, const std::vector<Note>& notes)
+{
+    const std::lock_guard lock(notesMutex());
+    std::vector<Note> all = read(folder);
+    const std::size_t before = all.size();
+    std::erase_if(all, [&](const Note& note) { return std::find(notes.begin(), notes.end(), note) != notes.end(); });
+    if (all.size() != before) {
+        write(folder, all);
+    }
+}
+
+std::vector<Note> take(const std::filesystem::path& folder, const std::filesystem::path& vault)
+{
+    const std::lock_guard lock(notesMutex());
+    std::vector<Note> all = read(folder);
+    std::vector<Note> taken;
+    std::erase_if(all, [&](const Note& note) {
+        if (note.vault != vault) {
+            return false;
+        }
+        taken.push_back(note);
+        return true;
+    });
+    if (!taken.empty()) {
+        write(folder, all);
+    }
+    return taken;
 }
 
 } // namespace KeloUnsavedDraftNotes

@@ -8,21 +8,39 @@
 #include "kelo/core/models/VaultItemKind.h"
 #include "vornkit/core/VornUUID.h"
 
-// Items whose edit a lock could not write (the vault file had been sealed under another password by then), kept
-// for the next unlock of that vault, also in a later start of the program. Only the item's id and kind are
-// written, with the vault's path: no title or other content of the vault reaches the disk in the clear.
+// Items whose edit a lock could not write as the user left it (the vault file had been sealed under another
+// password by then, the program ended before the write was done, the draft had no title), kept for the next
+// unlock of that vault, also in a later start of the program. Only the item's id and kind are written, with why
+// and the vault's path: no title or other content of the vault reaches the disk in the clear.
 //
-// One line per note: the id, a tab, the kind's raw value, a tab, the vault's absolute path. A line that is not so
-// is skipped; a path with a line break is not written.
+// One line per note: the id, a tab, the kind's raw value, a tab, then for every reason but the first the reason's
+// name and a tab, then the vault's absolute path. A line that is not so is skipped; a path with a line break is
+// not written.
 namespace KeloUnsavedDraftNotes {
+
+enum class Reason {
+    // The editor's draft: the file had another master password at the lock, and nothing was written.
+    draftNotWritten,
+    // The editor's draft had a blank title: it was saved under a title the program gave it, or the one it had.
+    draftUntitled,
+    // The editor's draft was on its way to the file when the program ended; whether it got there is not known.
+    draftUnconfirmed,
+    // A change the session held that the file could not take at the lock: nothing of it was written.
+    changeNotWritten,
+};
 
 struct Note {
     std::filesystem::path vault;
     VornUUID id;
     VaultItemKind kind = VaultItemKind::login;
+    Reason reason = Reason::draftNotWritten;
 
     bool operator==(const Note&) const = default;
 };
+
+// The folder of the notes of a program whose files lie in `base`: one of their own, so that another process
+// writing in the vault's folder never holds a note up.
+[[nodiscard]] std::filesystem::path folderIn(const std::filesystem::path& base);
 
 inline constexpr std::string_view fileName = "unsaved-drafts";
 // Larger files are not read; more notes are not kept (the oldest go).
@@ -36,5 +54,13 @@ inline constexpr std::size_t maximumNotes = 64;
 [[nodiscard]] std::vector<Note> read(const std::filesystem::path& folder);
 // Replaces the notes in `folder` (removes the file when there are none); throws when it cannot be written.
 void write(const std::filesystem::path& folder, const std::vector<Note>& notes);
+
+// Read, change and write under one lock of this process (the notes are written from more than one thread). Each
+// throws when the file cannot be written.
+void add(const std::filesystem::path& folder, const std::vector<Note>& notes);
+// Removes these notes, where present.
+void remove(const std::filesystem::path& folder, const std::vector<Note>& notes);
+// Removes and returns every note of `vault`.
+[[nodiscard]] std::vector<Note> take(const std::filesystem::path& folder, const std::filesystem::path& vault);
 
 } // namespace KeloUnsavedDraftNotes

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -352,6 +353,34 @@ TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshot
         settle();
         EXPECT_EQ(question(), nullptr);
         EXPECT_TRUE(vm().session().isUnlocked());
+
+        // A quit (Ctrl+Q, the menus', the tray's): the same question in the quit's words.
+        delegate->requestQuit();
+        settle();
+        sheet = question();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->mergeButton()->accessibleName(),
+                  turkish ? QStringLiteral("Birleştir ve Çık") : QStringLiteral("Merge and Quit"));
+        EXPECT_EQ(sheet->discardButton()->accessibleName(),
+                  turkish ? QStringLiteral("Değişikliği At ve Çık") : QStringLiteral("Discard Change and Quit"));
+        EXPECT_NE(sheet->explanationLabel()->text().indexOf(turkish ? QStringLiteral("atıp çıkın")
+                                                                    : QStringLiteral("discard your change and quit")),
+                  -1)
+            << sheet->explanationLabel()->text().toStdString();
+        EXPECT_LE(sheet->width(), window->width());
+        if (folder != nullptr) {
+            QImage shot = window->grab().toImage();
+            const QImage asked = sheet->grab().toImage();
+            QPainter painter(&shot);
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
+            painter.drawImage((shot.width() - asked.width()) / 2, 60, asked);
+            painter.end();
+            shot.save(QString::fromStdString(std::string(folder) + "/quit-question-" + (turkish ? "tr" : "en") + ".png"));
+        }
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(quits, 0);
+        EXPECT_TRUE(vm().session().isUnlocked());
     }
     vm().settingsAndLinks().setLanguage(VornLanguage::en);
 }
@@ -367,10 +396,14 @@ TEST_F(KeloRequestedLockTest, AQuitAskedForWhileTheLockAsksFollowsItsAnswer)
         vm().session().requestLock("toolbar button");
         settle();
         ASSERT_NE(question(), nullptr);
+        EXPECT_EQ(question()->discardButton()->accessibleName(), QStringLiteral("Discard Change and Lock"));
         trayAction(QStringLiteral("Quit VornKelo"))->trigger();
         settle();
         EXPECT_EQ(quits, 0);
         ASSERT_NE(question(), nullptr);
+        // The answer now quits too, and the question says so.
+        EXPECT_EQ(question()->discardButton()->accessibleName(), QStringLiteral("Discard Change and Quit"));
+        EXPECT_EQ(question()->mergeButton()->accessibleName(), QStringLiteral("Merge and Quit"));
         if (discard) {
             question()->discardButton()->click();
         } else {
@@ -379,5 +412,67 @@ TEST_F(KeloRequestedLockTest, AQuitAskedForWhileTheLockAsksFollowsItsAnswer)
         settle();
         EXPECT_EQ(vm().session().isUnlocked(), !discard);
         EXPECT_EQ(quits, discard ? 1 : 0);
+    }
+}
+
+// A vault switch (the switcher, a file opened from outside) is a session end a person started: a change no write
+// can take is asked about before it, and the switch happens only once the vault is locked by the answer. Cancel
+// stays on the vault with the change; discarding lets it go; the current password merges it; the switch follows.
+TEST_F(KeloRequestedLockTest, ASwitchOrAFileFromOutsideAsksAboutAChangeNoWriteCanTakeFirst)
+{
+    const fs::path first = vault();
+    const fs::path elsewhere = vaultFolder.parent_path() / "elsewhere" / "work.vornvault";
+    struct SwitchWay {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const std::vector<SwitchWay> switches = {
+        {"vault switcher", [&] { vm().vaultFiles().switchVaultFile(elsewhere); }},
+        {"file opened from outside",
+         [&] { delegate->openURLs({QUrl::fromLocalFile(QString::fromStdString(elsewhere.string())).toString()}); }},
+    };
+    for (const SwitchWay& way : switches) {
+        for (const Answer answer : {Answer::cancelByButton, Answer::discard, Answer::merge}) {
+            SCOPED_TRACE(std::string(way.name) + " / answer " + std::to_string(static_cast<int>(answer)));
+            if (vault() != first) {
+                vm().vaultFiles().switchVaultFile(first); // locked: at once
+            }
+            holdAChangeNoWriteCanTake();
+            ASSERT_EQ(vault(), first);
+            fs::create_directories(elsewhere.parent_path());
+            other->saveVault(VaultDocument{}, std::string_view("other password"), elsewhere);
+            way.ask();
+            settle();
+            ASSERT_TRUE(vm().session().lockNeedsAnswer());
+            EXPECT_TRUE(vm().session().isUnlocked());
+            EXPECT_EQ(vault(), first) << "no switch before the answer";
+            EXPECT_EQ(VornTestFiles::readBytes(first), vaultBefore);
+            VaultLockQuestionSheet* sheet = question();
+            ASSERT_NE(sheet, nullptr);
+            switch (answer) {
+            case Answer::merge:
+                QTest::keyClicks(sheet->passwordField(), QStringLiteral("new horse"));
+                sheet->mergeButton()->click();
+                break;
+            case Answer::discard: sheet->discardButton()->click(); break;
+            default: sheet->cancelButton()->click(); break;
+            }
+            settle();
+            if (answer == Answer::cancelByButton) {
+                EXPECT_TRUE(vm().session().isUnlocked());
+                EXPECT_EQ(vault(), first);
+                EXPECT_TRUE(vm().session().diskChanges().holdsUnsavedChange());
+                // A later lock the user asks for is not a switch.
+                vm().session().lockDiscardingChange();
+                settle();
+                EXPECT_EQ(vault(), first);
+                continue;
+            }
+            EXPECT_FALSE(vm().session().isUnlocked());
+            EXPECT_EQ(vault(), elsewhere);
+            const VaultDocument onDisk = store->loadVault(first, "new horse");
+            EXPECT_TRUE(holds(onDisk, "Theirs"));
+            EXPECT_EQ(holds(onDisk, "Mine"), answer == Answer::merge);
+        }
     }
 }

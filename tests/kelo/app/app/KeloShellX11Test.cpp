@@ -1,11 +1,16 @@
 #include "KeloShellTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -31,6 +36,7 @@
 #include "kelo/app/app/VornKeloMain.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
 #include "vornkit/desktop/menu/VornAppMenuController.h"
@@ -170,7 +176,9 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
 }
 
 // SIGTERM while the item editor holds a change: the program asks nothing, saves the draft with the vault's key,
-// locks and ends within its bound. (It used to ask "Discard your changes?" and go on running, unlocked.)
+// locks and ends within its bound. (It used to ask "Discard your changes?" and go on running, unlocked.) With
+// another process holding the vault's folder, it still ends within the bound: the draft is noted on disk (in a
+// folder of its own) before its write starts, the log says the write was not done, and the status is not 0.
 TEST_F(KeloShellX11Test, SigtermWithTheEditorOpenSavesTheDraftLocksAndEndsWithinTheBound)
 {
     VornQtTestSupport::application();
@@ -179,65 +187,101 @@ TEST_F(KeloShellX11Test, SigtermWithTheEditorOpenSavesTheDraftLocksAndEndsWithin
     // The default vault, made here with few rounds so that the program opens it quickly.
     const std::filesystem::path vault = VaultStore::defaultDirectory() / "default.vornvault";
     const std::string password = "sigterm horse";
-    {
-        const VaultStore maker(vault.parent_path(), testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
-        VaultDocument document;
-        document.vaultName = "Signal Vault";
-        document.folders = {"Personal"};
-        maker.createAndSaveVault(document, password, vault).sessionKey->zeroize();
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(program, {});
-    ASSERT_TRUE(app.waitForStarted());
-    const QString pid = QString::number(app.processId());
-    const auto xdotool = [](const QStringList& arguments) { return QProcess::execute(QStringLiteral("xdotool"), arguments); };
-    // Keys go to the window that has the focus: there is no window manager to give it.
-    const auto focusWindowNamed = [&](const QString& name) {
-        return x11Wait([&] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
-                            QStringLiteral("--name"), name, QStringLiteral("windowfocus"), QStringLiteral("--sync")}) == 0;
-        }, 60'000);
-    };
-    ASSERT_TRUE(focusWindowNamed(QStringLiteral("^VornKelo")));
-    ASSERT_TRUE(x11Wait([&] { return runtimeLog().find("launched (Linux") != std::string::npos; }));
-    QThread::msleep(500);
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QString::fromStdString(password)});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(x11Wait([&] { return runtimeLog().find("Vault unlocked") != std::string::npos; }, 60'000))
-        << runtimeLog();
-    ASSERT_TRUE(focusWindowNamed(QStringLiteral("^VornKelo")));
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
-    ASSERT_TRUE(focusWindowNamed(QStringLiteral("^New Login$")));
-    // The sheet takes its first keys only once it has settled on a loaded machine.
-    QThread::msleep(1500);
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Typed before SIGTERM")});
-    QThread::msleep(300);
-    x11ScreenShot("x11-editor-before-sigterm");
+    for (const bool folderHeld : {false, true}) {
+        SCOPED_TRACE(folderHeld ? "folder held by another process" : "folder free");
+        std::filesystem::remove(vault);
+        {
+            const VaultStore maker(vault.parent_path(), testRounds, 10,
+                                   VaultStore::Ports{systemClock(), systemRandom()});
+            VaultDocument document;
+            document.vaultName = "Signal Vault";
+            document.folders = {"Personal"};
+            maker.createAndSaveVault(document, password, vault).sessionKey->zeroize();
+        }
+        const std::size_t logBefore = runtimeLog().size();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(program, {});
+        ASSERT_TRUE(app.waitForStarted());
+        const QString pid = QString::number(app.processId());
+        const auto xdotool = [](const QStringList& arguments) {
+            return QProcess::execute(QStringLiteral("xdotool"), arguments);
+        };
+        const auto newLog = [&] { return runtimeLog().substr(std::min(logBefore, runtimeLog().size())); };
+        // Keys go to the window that has the focus: there is no window manager to give it.
+        const auto focusWindowNamed = [&](const QString& name) {
+            return x11Wait([&] {
+                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                                QStringLiteral("--name"), name, QStringLiteral("windowfocus"),
+                                QStringLiteral("--sync")}) == 0;
+            }, 60'000);
+        };
+        ASSERT_TRUE(focusWindowNamed(QStringLiteral("^VornKelo")));
+        ASSERT_TRUE(x11Wait([&] { return newLog().find("launched (Linux") != std::string::npos; }));
+        QThread::msleep(500);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QString::fromStdString(password)});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_TRUE(x11Wait([&] { return newLog().find("Vault unlocked") != std::string::npos; }, 60'000))
+            << newLog();
+        ASSERT_TRUE(focusWindowNamed(QStringLiteral("^VornKelo")));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
+        ASSERT_TRUE(focusWindowNamed(QStringLiteral("^New Login$")));
+        // The sheet takes its first keys only once it has settled on a loaded machine.
+        QThread::msleep(1500);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                 QStringLiteral("Typed before SIGTERM")});
+        QThread::msleep(300);
+        x11ScreenShot(folderHeld ? "x11-editor-before-sigterm-folder-held" : "x11-editor-before-sigterm");
 
-    const auto sent = std::chrono::steady_clock::now();
-    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
-    const bool ended = app.waitForFinished(static_cast<int>(VornKeloMain::terminationBoundSeconds + 10) * 1000);
-    if (!ended) {
-        app.kill();
-        app.waitForFinished();
+        // Another process's writer stopped while it held the vault's folder.
+        int folder = -1;
+        if (folderHeld) {
+            folder = ::open(vault.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+            ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+        const bool ended = app.waitForFinished(static_cast<int>(VornKeloMain::terminationBoundSeconds + 10) * 1000);
+        if (!ended) {
+            app.kill();
+            app.waitForFinished();
+        }
+        const std::vector<KeloUnsavedDraftNotes::Note> notes =
+            KeloUnsavedDraftNotes::read(KeloUnsavedDraftNotes::folderIn(VaultStore::defaultDirectory()));
+        if (folder >= 0) {
+            ::close(folder);
+        }
+        ASSERT_TRUE(ended) << "still running after SIGTERM";
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(VornKeloMain::terminationBoundSeconds));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        const std::string log = newLog();
+        if (!folderHeld) {
+            EXPECT_EQ(app.exitCode(), 0);
+            EXPECT_NE(log.find("Saved the item editor's draft before the lock"), std::string::npos) << log;
+            EXPECT_NE(log.find("Vault locked (app termination)"), std::string::npos) << log;
+            EXPECT_TRUE(notes.empty());
+            const VaultStore reader(vault.parent_path(), testRounds, 10,
+                                    VaultStore::Ports{systemClock(), systemRandom()});
+            const VaultDocument written = reader.loadVault(vault, password);
+            // What was typed, though a busy machine may have dropped its first keys.
+            EXPECT_TRUE(std::any_of(written.items.begin(), written.items.end(),
+                                    [](const VaultItem& item) { return item.title.ends_with("SIGTERM"); }))
+                << written.items.size() << " items";
+            continue;
+        }
+        EXPECT_EQ(app.exitCode(), 1);
+        EXPECT_EQ(log.find("Saved the item editor's draft before the lock"), std::string::npos) << log;
+        EXPECT_NE(log.find("not yet written when the program ended"), std::string::npos) << log;
+        EXPECT_NE(log.find("were not done within"), std::string::npos) << log;
+        ASSERT_EQ(notes.size(), 1U);
+        EXPECT_EQ(notes.front().reason, KeloUnsavedDraftNotes::Reason::draftUnconfirmed);
+        EXPECT_EQ(notes.front().vault, vault);
+        std::filesystem::remove_all(KeloUnsavedDraftNotes::folderIn(VaultStore::defaultDirectory()));
     }
-    ASSERT_TRUE(ended) << "still running after SIGTERM";
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(VornKeloMain::terminationBoundSeconds));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
-    const std::string log = runtimeLog();
-    EXPECT_NE(log.find("Saved the item editor's draft before the lock"), std::string::npos) << log;
-    EXPECT_NE(log.find("Vault locked (app termination)"), std::string::npos) << log;
-    const VaultStore reader(vault.parent_path(), testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
-    const VaultDocument written = reader.loadVault(vault, password);
-    // What was typed, though a busy machine may have dropped its first keys.
-    EXPECT_TRUE(std::any_of(written.items.begin(), written.items.end(),
-                            [](const VaultItem& item) { return item.title.ends_with("SIGTERM"); }))
-        << written.items.size() << " items";
 }
 
 // A start that finds the bus name held by an instance that does not answer says so in a window, not only on stderr.

@@ -8,6 +8,10 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <algorithm>
+#include <optional>
+
+#include "SystemSources.h"
 #include "kelo/app/app/KeloApplicationBusService.h"
 #include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
@@ -206,6 +210,10 @@ TEST_F(VornKeloAppDelegateTest, AVaultFileFromOutsideAsksBeforeDiscardingTheItem
 
     vm().editorSheet().beginNewItem(VaultItemKind::login);
     VornQtTestSupport::settle();
+    // The sheet holds a draft (as typed).
+    VaultItem draft = VaultItem::makeNew(VaultItemKind::login, "Draft from the editor", SecretEnvironment::personal,
+                                         systemClock(), systemRandom());
+    vm().editorSheet().setDraftSource([draft] { return std::optional<VaultItem>(draft); });
     app.openURLs({otherURL});
     QMessageBox* question = app.switchVaultQuestion();
     ASSERT_NE(question, nullptr);
@@ -236,7 +244,13 @@ TEST_F(VornKeloAppDelegateTest, AVaultFileFromOutsideAsksBeforeDiscardingTheItem
     VornQtTestSupport::settle();
     EXPECT_FALSE(vm().session().isUnlocked());
     EXPECT_FALSE(vm().editorSheet().showItemEditorSheet());
+    EXPECT_FALSE(vm().editorSheet().isAskingBeforeLock()) << "the answer was given: not asked again";
     EXPECT_EQ(vm().vaultFiles().activeVaultURL(), other);
+    // Discarded, as the question said.
+    vm().persistenceCoordinator().waitForIdle();
+    const VaultDocument left = store->loadVault(home, "correct horse");
+    EXPECT_TRUE(std::none_of(left.items.begin(), left.items.end(),
+                             [](const VaultItem& item) { return item.title == "Draft from the editor"; }));
 
     // Without an item being edited the switch happens at once.
     app.openURLs({QUrl::fromLocalFile(QString::fromStdString(home.string())).toString()});

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -14,6 +18,7 @@
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "vornkit/utilities/VornUnicodeText.h"
 
 namespace {
 
@@ -157,7 +162,7 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ALockThatCannotWaitWithThePasswordChange
         model->session().lockVault(std::string("test"));
         unlock("new horse");
         EXPECT_FALSE(model->editorSheet().unsavedDraftNotice().has_value());
-        EXPECT_TRUE(KeloUnsavedDraftNotes::read(vaultFolder).empty());
+        EXPECT_TRUE(KeloUnsavedDraftNotes::read(KeloUnsavedDraftNotes::folderIn(vaultFolder)).empty());
 
         // Back to the first password for the next way.
         const VaultBiometricUnlock biometric(*keychain, *presence);
@@ -184,6 +189,113 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ANewItemsDraftLostAtTerminationIsNamedBy
     EXPECT_EQ(notice->find("Deploy key"), std::string::npos) << *notice;
     EXPECT_NE(notice->find("yeni bir SSH"), std::string::npos) << *notice;
     EXPECT_NE(notice->find("Kaydedilmedi"), std::string::npos) << *notice;
+}
+
+// A draft whose title is blank, which the editor's Save refuses, at a lock nobody answers: kept, never as an item
+// without a title (a new one gets a plain title of the program's, an edited one keeps the title it had), and the
+// next unlock (in a new process after a termination) names it.
+TEST_F(KeloStudioEditorDraftAtLockTest, ADraftWithABlankTitleIsKeptUnderATitleAndNamedAtTheNextUnlock)
+{
+    for (const LockWay& way : locksThatCannotWait()) {
+        for (const bool isNew : {true, false}) {
+            SCOPED_TRACE(std::string(way.name) + (isNew ? ", new item" : ", edited item"));
+            if (!model) {
+                makeModel();
+            }
+            if (!model->session().isUnlocked()) {
+                unlock();
+            }
+            VaultItem draft = isNew ? item(VaultItemKind::apiToken, "") : *model->items().storedItem(stored.id);
+            draft.title = " \t";
+            draft.password = std::string("typed without a title ") + way.name;
+            editorHolds(draft);
+            way.lock();
+            ASSERT_FALSE(model->session().isUnlocked());
+            flushSaves();
+            model->context().waitForBackgroundWork();
+            const VaultDocument file = readVaultFile();
+            EXPECT_TRUE(std::none_of(file.items.begin(), file.items.end(),
+                                     [](const VaultItem& entry) { return VornUnicodeText::isBlank(entry.title); }));
+            const auto written = std::find_if(file.items.begin(), file.items.end(),
+                                              [&](const VaultItem& entry) { return entry.id == draft.id; });
+            ASSERT_NE(written, file.items.end());
+            EXPECT_EQ(written->password, draft.password);
+            const std::string expectedTitle = isNew ? "Untitled API Token" : "GitHub";
+            EXPECT_EQ(written->title, expectedTitle);
+
+            if (std::string_view(way.name) == "termination") {
+                model.reset();
+                makeModel();
+            }
+            unlock();
+            const std::optional<std::string>& notice = model->editorSheet().unsavedDraftNotice();
+            ASSERT_TRUE(notice.has_value());
+            EXPECT_NE(notice->find("Saved under another title: “" + expectedTitle + "”"), std::string::npos) << *notice;
+            EXPECT_EQ(notice->find("Perhaps"), std::string::npos) << *notice;
+            model->editorSheet().setUnsavedDraftNotice(std::nullopt);
+        }
+    }
+}
+
+// SIGTERM while another process holds the vault's folder: the termination waits for the writes only within its
+// bound, the draft's note is on disk before that (its folder is not the vault's), the log says what happened only
+// once it happened, and the next start names the draft. With the folder free, the note is taken back.
+TEST_F(KeloStudioEditorDraftAtLockTest, ATerminationBoundedByAHeldFolderNotesTheDraftAndLogsWhatHappened)
+{
+    terminationWriteBound = std::chrono::milliseconds(150);
+    folderWait = std::chrono::milliseconds(3'000);
+    model.reset();
+    makeModel();
+    unlock();
+    VaultItem draft = *model->items().storedItem(stored.id);
+    draft.password = "typed before SIGTERM";
+    editorHolds(draft);
+
+    // Another process's writer stopped while it held the folder.
+    const int folder = ::open(vaultFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    const bool done = model->prepareForTermination();
+    // Said after the bound, and only what happened.
+    const std::vector<std::string> vaultLog = logMessages("vault");
+    const std::vector<std::string> securityLog = logMessages("security");
+    ::close(folder);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(std::none_of(vaultLog.begin(), vaultLog.end(), [](const std::string& line) {
+        return line.starts_with("Saved the item editor") || line.starts_with("Wrote the item editor");
+    }));
+    EXPECT_TRUE(std::any_of(vaultLog.begin(), vaultLog.end(),
+                            [](const std::string& line) { return line.find("not yet written") != std::string::npos; }));
+    ASSERT_FALSE(securityLog.empty());
+    // Newest first.
+    EXPECT_NE(securityLog.front().find("were not done within 150 ms"), std::string::npos) << securityLog.front();
+    const std::vector<KeloUnsavedDraftNotes::Note> notes =
+        KeloUnsavedDraftNotes::read(KeloUnsavedDraftNotes::folderIn(vaultFolder));
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_EQ(notes.front().id, draft.id);
+    EXPECT_EQ(notes.front().reason, KeloUnsavedDraftNotes::Reason::draftUnconfirmed);
+
+    // The next start: the note names the draft.
+    model.reset();
+    makeModel();
+    unlock();
+    const std::optional<std::string>& notice = model->editorSheet().unsavedDraftNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_NE(notice->find("Perhaps not saved: your edit of “GitHub”"), std::string::npos) << *notice;
+    EXPECT_TRUE(KeloUnsavedDraftNotes::read(KeloUnsavedDraftNotes::folderIn(vaultFolder)).empty());
+
+    // With the folder free: done within the bound, the note taken back, the log in the order it happened.
+    terminationWriteBound = KeloStudioPorts{}.terminationWriteBound;
+    model.reset();
+    makeModel();
+    unlock();
+    draft.password = "typed before the second SIGTERM";
+    editorHolds(draft);
+    EXPECT_TRUE(model->prepareForTermination());
+    EXPECT_TRUE(KeloUnsavedDraftNotes::read(KeloUnsavedDraftNotes::folderIn(vaultFolder)).empty());
+    EXPECT_EQ(titled(readVaultFile(), "GitHub")->password, "typed before the second SIGTERM");
+    EXPECT_EQ(logMessages("vault").front(), "Saved the item editor's draft before the lock");
+    EXPECT_EQ(logMessages("security").front(), "Vault locked (app termination)");
 }
 
 TEST_F(KeloStudioEditorDraftAtLockTest, ALockTheUserAsksForWaitsForTheEditorsQuestion)
@@ -216,6 +328,44 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ALockTheUserAsksForWaitsForTheEditorsQue
         vm.editorSheet().finishLockQuestion(answer.lock);
         EXPECT_EQ(vm.session().isUnlocked(), !answer.lock);
         EXPECT_FALSE(vm.editorSheet().isAskingBeforeLock());
+    }
+}
+
+// A quit asked for (the tray's) while the editor asks about its draft before a lock: not dropped. The question now
+// leads to the quit, and its answer locks and quits; Cancel does neither.
+TEST_F(KeloStudioEditorDraftAtLockTest, AQuitAskedWhileTheEditorAsksBeforeALockFollowsItsAnswer)
+{
+    for (const bool lock : {false, true}) {
+        SCOPED_TRACE(lock ? "saved" : "cancelled");
+        if (!model->session().isUnlocked()) {
+            unlock();
+        }
+        VaultItem draft = *model->items().storedItem(stored.id);
+        draft.notes = lock ? "saved at the quit" : "still editing";
+        editorHolds(draft);
+        int quits = 0;
+        model->session().requestLock("menu bar action");
+        ASSERT_TRUE(model->editorSheet().isAskingBeforeLock());
+        EXPECT_EQ(model->editorSheet().leaving(), KeloStudioEditorSheet::Leaving::lock);
+        QSignalSpy asked(&model->editorSheet(), &KeloStudioEditorSheet::lockQuestionRequested);
+        model->requestQuit([&quits] { ++quits; });
+        EXPECT_EQ(asked.count(), 1) << "the question is put again, in the quit's words";
+        EXPECT_EQ(model->editorSheet().leaving(), KeloStudioEditorSheet::Leaving::quit);
+        if (lock) {
+            model->editorSheet().setDraftSource({});
+            model->items().upsertItem(draft); // what Save does
+        }
+        model->editorSheet().finishLockQuestion(lock);
+        flushSaves();
+        ASSERT_TRUE(waitUntil([&] { return !lock || quits == 1; }));
+        model->context().waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model->session().isUnlocked(), !lock);
+        EXPECT_EQ(quits, lock ? 1 : 0);
+        if (lock) {
+            EXPECT_EQ(titled(readVaultFile(), "GitHub")->notes, "saved at the quit");
+        }
+        model->editorSheet().setDraftSource({});
     }
 }
 

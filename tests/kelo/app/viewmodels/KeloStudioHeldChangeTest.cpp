@@ -98,8 +98,8 @@ struct Hold {
 // of its own.
 enum class Elsewhere { save, olderCopy, rotation, replacedByLink, linkRepointed, nothing };
 // `sigterm`: what a signal ends in (the event loop stops, the delegate's termination locks); `askedQuit`: the
-// menus' Quit.
-enum class Event { idleLock, sleep, sigterm, diskCheck, askedLock, askedQuit };
+// menus' Quit; `askedSwitch`: another vault file chosen (the switcher, a panel, a file opened from outside).
+enum class Event { idleLock, sleep, sigterm, diskCheck, askedLock, askedQuit, askedSwitch };
 
 } // namespace
 
@@ -168,6 +168,18 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
         {Elsewhere::save, Event::askedQuit},         {Elsewhere::linkRepointed, Event::idleLock},
         {Elsewhere::linkRepointed, Event::sleep},    {Elsewhere::linkRepointed, Event::sigterm},
         {Elsewhere::linkRepointed, Event::askedLock}, {Elsewhere::linkRepointed, Event::askedQuit},
+        {Elsewhere::nothing, Event::askedSwitch},    {Elsewhere::save, Event::askedSwitch},
+        {Elsewhere::rotation, Event::askedSwitch},   {Elsewhere::replacedByLink, Event::askedSwitch},
+        {Elsewhere::linkRepointed, Event::askedSwitch},
+    };
+    const fs::path elsewhereVault = vaultFolder.parent_path() / "switched-to" / "work.vornvault";
+    // After a switch, back to the vault the change was made in (locked: at once), having checked it happened.
+    const auto comeBack = [&](const fs::path& original) {
+        if (vault() != original) {
+            EXPECT_EQ(vault(), elsewhereVault);
+            EXPECT_FALSE(model->session().isUnlocked());
+            model->vaultFiles().switchVaultFile(original);
+        }
     };
     for (const Hold& hold : holds) {
         for (const Case& c : cases) {
@@ -190,6 +202,7 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             const fs::path older = vaultFolder / "older";
             fs::copy_file(vault(), older);
 
+            const fs::path original = vault();
             hold.make();
             ASSERT_TRUE(model->session().diskChanges().holdsUnsavedChange());
             ASSERT_TRUE(hold.carries(model->items().document()));
@@ -245,6 +258,10 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
                 // The look at the file, then the lock it leads to, each on a worker.
                 settleBackground();
                 break;
+            case Event::askedSwitch:
+                model->vaultFiles().switchVaultFile(elsewhereVault);
+                settleBackground();
+                break;
             }
             settleBackground();
 
@@ -259,17 +276,19 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
                 EXPECT_TRUE(find(onDisk, "Another edit") != nullptr);
                 continue;
             }
-            const bool asked = c.event == Event::askedLock || c.event == Event::askedQuit;
+            const bool asked = c.event == Event::askedLock || c.event == Event::askedQuit || c.event == Event::askedSwitch;
             if (asked && passwordChanged) {
                 // The user is there to answer: nothing is decided for them.
                 EXPECT_TRUE(model->session().isUnlocked());
                 EXPECT_TRUE(model->session().lockNeedsAnswer());
                 EXPECT_TRUE(hold.carries(model->items().document()));
                 EXPECT_EQ(quits, 0);
+                EXPECT_EQ(vault(), original) << "no switch before the answer";
                 EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore);
                 model->session().lockDiscardingChange();
                 settleBackground();
                 EXPECT_FALSE(model->session().isUnlocked());
+                comeBack(original);
                 EXPECT_EQ(quits, c.event == Event::askedQuit ? 1 : 0);
                 EXPECT_EQ(copies(), std::vector<fs::path>{}) << "discarded by the user's own answer";
                 EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore) << "nothing under the retired password";
@@ -281,16 +300,25 @@ TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheN
             EXPECT_FALSE(model->session().isUnlocked());
             EXPECT_FALSE(model->session().lockNeedsAnswer());
             EXPECT_EQ(quits, c.event == Event::askedQuit ? 1 : 0);
+            if (c.event == Event::askedSwitch) {
+                comeBack(original);
+            }
             if (passwordChanged) {
                 EXPECT_EQ(VornTestFiles::readBytes(vault()), vaultBefore) << "nothing under the retired password";
                 EXPECT_EQ(copies(), std::vector<fs::path>{});
+                if (c.event == Event::sigterm) {
+                    // The next start: only the note on disk is left, with no title in it.
+                    model.reset();
+                    makeModel();
+                }
                 unlock("new horse");
                 ASSERT_TRUE(model->session().isUnlocked());
-                const std::string told = model->context().toastMessage().value_or("");
-                EXPECT_NE(told.find("not saved when the vault was locked"), std::string::npos) << told;
-                EXPECT_NE(told.find("master password had been changed by another program"), std::string::npos)
-                    << told;
-                EXPECT_NE(told.find(std::string("“") + hold.title + "”"), std::string::npos) << told;
+                const std::string told = model->editorSheet().unsavedDraftNotice().value_or("");
+                EXPECT_NE(told.find("Not saved: your changes to"), std::string::npos) << told;
+                EXPECT_NE(told.find("its master password had been changed elsewhere"), std::string::npos) << told;
+                if (c.event != Event::sigterm) {
+                    EXPECT_NE(told.find(std::string("“") + hold.title + "”"), std::string::npos) << told;
+                }
                 continue;
             }
             const bool inVault = [&] {

@@ -101,7 +101,7 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveKeepsTheChangeAndReloadMerg
     EXPECT_FALSE(model->session().diskChanges().vaultConflict().has_value());
     EXPECT_FALSE(model->session().diskChanges().holdsUnsavedChange());
     EXPECT_EQ(model->context().toastMessage(),
-              "default.vornvault was changed by another program; your 1 unsaved changes were merged into it.");
+              "default.vornvault was changed by another program; your unsaved change was merged into it.");
     flushSaves();
     const VaultDocument onDisk = readVaultFile();
     EXPECT_TRUE(holds(onDisk, "From the other instance"));
@@ -160,17 +160,49 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, APasswordChangedElsewhereOffersNoCopyAn
     QCoreApplication::processEvents();
     EXPECT_EQ(vaultFolderNames(), namesBefore);
 
+    // Reloading, which the user asked for, asks for the current password: the change is never locked away.
     model->session().diskChanges().reloadVaultFromDisk();
-    EXPECT_FALSE(model->session().isUnlocked());
-    EXPECT_EQ(model->session().lockErrorMessage().value_or(""),
-              std::string(changedText) + ". Its master password has changed: unlock it with the current one.");
+    EXPECT_TRUE(model->session().isUnlocked());
+    ASSERT_TRUE(model->session().diskChanges().vaultConflict().has_value());
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict()->canKeepCopy);
+    EXPECT_TRUE(shows("Mine"));
     EXPECT_EQ(VornTestFiles::readBytes(vault()), theirs);
     for (const std::string& name : vaultFolderNames()) {
         SCOPED_TRACE(name);
         EXPECT_ANY_THROW(static_cast<void>(store->loadVault(vault().parent_path() / name, "correct horse")));
     }
-    unlock("new horse");
+    model->session().mergeWithPassword("new horse");
+    ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
+    flushSaves();
+    EXPECT_TRUE(holds(readVaultFile("new horse"), "Mine"));
+}
+
+// "Keep My Version as a Copy" chosen while the file could still take it, but given another password elsewhere
+// before the copy is written: nothing is written, the vault stays open and the change is asked about with the
+// file's current password; given, the change is merged under it.
+TEST_F(KeloStudioVaultChangedOnDiskTest, AKeptCopyMeetingAPasswordChangedMeanwhileAsksInsteadOfLocking)
+{
+    otherInstanceAdds("From the other instance");
+    editIntoAConflict("Mine");
+    ASSERT_TRUE(model->session().diskChanges().vaultConflict()->canKeepCopy);
+    otherInstanceRotates();
+    const std::vector<std::string> namesBefore = vaultFolderNames();
+    // As the sheet's button does: the copy is asked for, then the sheet closes.
+    model->session().diskChanges().keepVersionAsCopy();
+    model->session().diskChanges().dismissVaultConflict();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& conflict = model->session().diskChanges().vaultConflict();
+        return conflict.has_value() && !conflict->canKeepCopy;
+    }));
     EXPECT_TRUE(model->session().isUnlocked());
+    EXPECT_TRUE(shows("Mine"));
+    EXPECT_EQ(vaultFolderNames(), namesBefore);
+    model->session().mergeWithPassword("new horse");
+    ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
+    flushSaves();
+    const VaultDocument onDisk = readVaultFile("new horse");
+    EXPECT_TRUE(holds(onDisk, "Mine"));
+    EXPECT_TRUE(holds(onDisk, "From the other instance"));
 }
 
 // While nothing waits unsaved, a change on disk is taken in at the next look: another instance's edit is shown,

@@ -70,6 +70,7 @@ protected:
         p.openVault = opener;
         p.passwordChangeStep = passwordChangeStep;
         p.folderWait = folderWait;
+        p.terminationWriteBound = terminationWriteBound;
         return p;
     }
 
@@ -132,6 +133,7 @@ protected:
     KeloStudioPorts::VaultOpener opener;
     VaultRecoveryCommit::StepHook passwordChangeStep;
     std::chrono::milliseconds folderWait = VornPrivateFile::defaultFolderWait;
+    std::chrono::milliseconds terminationWriteBound = KeloStudioPorts{}.terminationWriteBound;
     std::filesystem::path vaultFolder;
     std::unique_ptr<KeloStudioViewModel> model;
 

@@ -365,6 +365,8 @@ void VaultItemEditorSheet::askBeforeLock()
         return;
     }
     if (m_lockQuestion) {
+        // Asked again, perhaps now to quit: the words follow.
+        applyLockQuestionWords(*m_lockQuestion);
         m_lockQuestion->raise();
         return;
     }
@@ -377,30 +379,14 @@ void VaultItemEditorSheet::askBeforeLock()
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(headerTitle());
     box->setTextFormat(Qt::PlainText);
-    // One question whether the user asked to lock or to quit: the editor's own discard question never comes
-    // first, and the answer carries the lock or quit through.
-    const bool quitting = m_editorSheet.leaving() == KeloStudioEditorSheet::Leaving::quit;
-    box->setText(quitting ? Controls::localized("Save your changes before quitting?",
-                                                "Çıkmadan önce değişiklikleriniz kaydedilsin mi?", language)
-                          : Controls::localized("Save your changes before locking?",
-                                                "Kilitlemeden önce değişiklikleriniz kaydedilsin mi?", language));
-    box->setInformativeText(
-        quitting ? Controls::localized("The item you are editing has changes. Quitting closes the editor.",
-                                       "Düzenlediğiniz öğede değişiklikler var. Çıkmak düzenleyiciyi kapatır.", language)
-                 : Controls::localized("The item you are editing has changes. Locking closes the editor.",
-                                       "Düzenlediğiniz öğede değişiklikler var. Kilitlemek düzenleyiciyi kapatır.",
-                                       language));
-    QPushButton* save = box->addButton(quitting ? Controls::localized("Save and Quit", "Kaydet ve Çık", language)
-                                                : Controls::localized("Save and Lock", "Kaydet ve Kilitle", language),
-                                       QMessageBox::AcceptRole);
+    QPushButton* save = box->addButton(QString(), QMessageBox::AcceptRole);
     save->setObjectName(QStringLiteral("editor.lock.save"));
-    QPushButton* discard = box->addButton(quitting ? Controls::localized("Discard and Quit", "At ve Çık", language)
-                                                   : Controls::localized("Discard and Lock", "At ve Kilitle", language),
-                                          QMessageBox::DestructiveRole);
+    QPushButton* discard = box->addButton(QString(), QMessageBox::DestructiveRole);
     discard->setObjectName(QStringLiteral("editor.lock.discard"));
     QPushButton* stay =
         box->addButton(Controls::localized("Cancel", "İptal", language), QMessageBox::RejectRole);
     stay->setObjectName(QStringLiteral("editor.lock.cancel"));
+    applyLockQuestionWords(*box);
     // Return and Esc keep the vault open with the draft: neither drops it.
     box->setDefaultButton(stay);
     box->setEscapeButton(stay);
@@ -413,6 +399,11 @@ void VaultItemEditorSheet::askBeforeLock()
         if (clicked == save && m_state->canSave()) {
             saveItem();
             m_editorSheet.finishLockQuestion(true);
+        } else if (clicked == save) {
+            // Not reached through the button, which is off for such a draft (the question said why): the vault
+            // stays open on the field that is missing.
+            m_editorSheet.finishLockQuestion(false);
+            m_common->titleField()->setFocus(Qt::OtherFocusReason);
         } else if (clicked == discard) {
             QDialog::reject();
             m_editorSheet.finishLockQuestion(true);
@@ -421,6 +412,51 @@ void VaultItemEditorSheet::askBeforeLock()
         }
     });
     box->open();
+}
+
+void VaultItemEditorSheet::applyLockQuestionWords(QMessageBox& box)
+{
+    const VornLanguage language = m_settingsAndLinks.language();
+    // One question whether the user asked to lock or to quit: the editor's own discard question never comes
+    // first, and the answer carries the lock or quit through.
+    const bool quitting = m_editorSheet.leaving() == KeloStudioEditorSheet::Leaving::quit;
+    box.setText(quitting ? Controls::localized("Save your changes before quitting?",
+                                               "Çıkmadan önce değişiklikleriniz kaydedilsin mi?", language)
+                         : Controls::localized("Save your changes before locking?",
+                                               "Kilitlemeden önce değişiklikleriniz kaydedilsin mi?", language));
+    // A draft Save refuses is never closed over in silence: the question says why it cannot be saved, and the
+    // answers left either finish it (Cancel) or drop it and go on.
+    const bool savable = m_state->canSave();
+    box.setInformativeText(
+        !savable ? (quitting ? Controls::localized("The item you are editing has changes, but it cannot be saved "
+                                                   "without a title. Cancel to give it one, or discard the changes "
+                                                   "and quit.",
+                                                   "Düzenlediğiniz öğede değişiklikler var, ancak başlığı olmadan "
+                                                   "kaydedilemez. Başlık vermek için İptal'i seçin ya da "
+                                                   "değişiklikleri atıp çıkın.",
+                                                   language)
+                             : Controls::localized("The item you are editing has changes, but it cannot be saved "
+                                                   "without a title. Cancel to give it one, or discard the changes "
+                                                   "and lock.",
+                                                   "Düzenlediğiniz öğede değişiklikler var, ancak başlığı olmadan "
+                                                   "kaydedilemez. Başlık vermek için İptal'i seçin ya da "
+                                                   "değişiklikleri atıp kilitleyin.",
+                                                   language))
+        : quitting ? Controls::localized("The item you are editing has changes. Quitting closes the editor.",
+                                         "Düzenlediğiniz öğede değişiklikler var. Çıkmak düzenleyiciyi kapatır.",
+                                         language)
+                   : Controls::localized("The item you are editing has changes. Locking closes the editor.",
+                                         "Düzenlediğiniz öğede değişiklikler var. Kilitlemek düzenleyiciyi kapatır.",
+                                         language));
+    if (auto* save = box.findChild<QPushButton*>(QStringLiteral("editor.lock.save"))) {
+        save->setText(quitting ? Controls::localized("Save and Quit", "Kaydet ve Çık", language)
+                               : Controls::localized("Save and Lock", "Kaydet ve Kilitle", language));
+        save->setEnabled(savable);
+    }
+    if (auto* discard = box.findChild<QPushButton*>(QStringLiteral("editor.lock.discard"))) {
+        discard->setText(quitting ? Controls::localized("Discard and Quit", "At ve Çık", language)
+                                  : Controls::localized("Discard and Lock", "At ve Kilitle", language));
+    }
 }
 
 QMessageBox* VaultItemEditorSheet::lockQuestion() const noexcept

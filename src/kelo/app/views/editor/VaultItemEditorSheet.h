@@ -76,6 +76,8 @@ private:
     void refreshTexts();
     void askBeforeDiscarding();
     void askBeforeLock();
+    // The lock question's words: lock or quit, and why a draft Save refuses cannot be saved.
+    void applyLockQuestionWords(QMessageBox& box);
     void emptyFields();
 
     KeloStudioContext& m_context;

@@ -5,6 +5,7 @@
 #include <QtCore/QMetaObject>
 
 #include "kelo/app/viewmodels/KeloErrorText.h"
+#include "kelo/app/viewmodels/KeloStudioEditorSheet.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "kelo/core/services/ImportExportEngineDotEnv.h"
 #include "kelo/core/services/ImportExportError.h"
@@ -152,7 +153,7 @@ VaultItem VaultItemEditorUIState::cleanedForSave(const VaultItem& draft, std::st
 
 bool VaultItemEditorUIState::canSave() const
 {
-    return !VornUnicodeText::isBlank(m_draft.title);
+    return KeloStudioEditorSheet::editorWouldSave(m_draft);
 }
 
 bool VaultItemEditorUIState::hasChanges() const

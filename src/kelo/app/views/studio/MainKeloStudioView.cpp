@@ -285,10 +285,15 @@ void MainKeloStudioView::syncSheets()
                 vm.session().cancelLockRequest();
             }
         });
-    // The lock's question stands in for the conflict's while it is asked.
+    // The lock's question stands in for the conflict's while it is asked. A file that still opens with the
+    // session's key is merged by the next look and the toast says what was merged: no question is put that the
+    // merge would take away before it could be answered. One whose password was changed elsewhere is asked about.
+    const std::optional<KeloStudioDiskChanges::VaultConflict>& conflict = vm.session().diskChanges().vaultConflict();
     syncSheet(
-        m_conflictSheet, vm.session().diskChanges().vaultConflict().has_value() && !vm.session().lockNeedsAnswer(),
-        [this, &vm]() -> QDialog* { return new VaultChangedOnDiskSheet(vm.session(), vm.settingsAndLinks(), this); },
+        m_conflictSheet, conflict.has_value() && !conflict->canKeepCopy && !vm.session().lockNeedsAnswer(),
+        [this, &vm]() -> QDialog* {
+            return new VaultChangedOnDiskSheet(vm.context(), vm.session(), vm.settingsAndLinks(), this);
+        },
         [&vm] {
             if (vm.session().diskChanges().vaultConflict().has_value()) {
                 vm.session().diskChanges().dismissVaultConflict();

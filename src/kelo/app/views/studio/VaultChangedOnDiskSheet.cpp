@@ -1,8 +1,12 @@
+#include "kelo/app/viewmodels/KeloStudioContext.h"
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
+
+#include <optional>
+#include <string>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +19,12 @@
 #include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornSecretField.h"
+#include "vornkit/desktop/design/VornWidgetText.h"
 
-VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
+VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioContext& context, KeloStudioSession& session,
                                                  KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QDialog(parent)
+    , m_context(context)
     , m_session(session)
 {
     namespace Style = KeloStudioStyle;
@@ -59,6 +65,12 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
     if (!canKeepCopy) {
         m_password = KeloSheetFrame::addField(tr("Current master password", "Geçerli ana parola"), true, column, *this);
         m_password->setObjectName(QStringLiteral("vaultChanged.password"));
+        m_error = Style::plainLabel(QString(), Style::font(Style::caption), VornGlassTokens::danger(), this);
+        m_error->setObjectName(QStringLiteral("vaultChanged.error"));
+        m_error->setWordWrap(true);
+        m_error->setFixedWidth(textWidth);
+        m_error->hide();
+        column->addWidget(m_error);
     }
 
     auto* buttons = new QHBoxLayout();
@@ -86,20 +98,20 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioSession& session,
     QObject::connect(m_later, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(m_merge, &QPushButton::clicked, this, [this] {
         if (m_password != nullptr) {
-            const VornSecureBuffer password = VornSecretField::take(*m_password);
-            if (password.view().empty()) {
-                return;
-            }
-            m_session.diskChanges().mergeWithVaultOnDisk(password.view());
-        } else {
-            m_session.diskChanges().mergeWithVaultOnDisk();
+            mergeWithPassword();
+            return;
         }
+        m_session.diskChanges().mergeWithVaultOnDisk();
         accept();
     });
     if (m_password != nullptr) {
         m_merge->setEnabled(false);
         QObject::connect(m_password, &QLineEdit::textChanged, this,
-                         [this] { m_merge->setEnabled(!m_password->text().isEmpty()); });
+                         [this] { m_merge->setEnabled(!m_merging && !m_password->text().isEmpty()); });
+        QObject::connect(m_password, &QLineEdit::returnPressed, this, [this] { mergeWithPassword(); });
+        // A password the file does not open with comes back as the context's error toast: said here, where the
+        // user looks, and the sheet takes another. A merge that succeeds ends the conflict, and the sheet with it.
+        QObject::connect(&context, &KeloStudioContext::toastMessageChanged, this, [this] { showError(); });
         m_password->setFocus(Qt::OtherFocusReason);
     }
     if (m_keepCopy != nullptr) {
@@ -115,4 +127,32 @@ VaultChangedOnDiskSheet::~VaultChangedOnDiskSheet()
     if (m_password != nullptr) {
         (void)VornSecretField::take(*m_password);
     }
+}
+
+void VaultChangedOnDiskSheet::mergeWithPassword()
+{
+    if (m_merging || m_password->text().isEmpty()) {
+        return;
+    }
+    const VornSecureBuffer password = VornSecretField::take(*m_password);
+    m_merging = true;
+    m_merge->setEnabled(false);
+    // Cleared, so that the same refusal said again is seen as new.
+    m_context.setToastMessage(std::nullopt);
+    m_session.diskChanges().mergeWithVaultOnDisk(password.view());
+}
+
+void VaultChangedOnDiskSheet::showError()
+{
+    const std::optional<std::string>& message = m_context.toastMessage();
+    if (!m_merging || !message || !m_context.toastIsError()) {
+        return;
+    }
+    m_merging = false;
+    m_error->setText(VornWidgetText::itemText(*message));
+    m_error->setFixedHeight(m_error->heightForWidth(m_error->width()));
+    m_error->show();
+    adjustSize();
+    m_merge->setEnabled(!m_password->text().isEmpty());
+    m_password->setFocus(Qt::OtherFocusReason);
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class KeloStudioContext;
 class KeloStudioSession;
 class KeloStudioSettingsAndLinks;
 class QLabel;
@@ -12,14 +13,15 @@ class QPushButton;
 // opened: merge it into the file as it is now (an item both sides changed is kept twice), or keep this version as
 // a separate copy beside it. When the file's password was changed elsewhere, the current password is typed here:
 // the file is opened with it and the change merged into it; nothing is written under the old one. Closing the
-// sheet ("Decide Later") keeps the change in memory, and the window says it is not on disk.
+// sheet ("Decide Later") keeps the change in memory, and the window says it is not on disk. A password the file
+// does not open with is said here, and the sheet stays for another; it goes once the change is merged.
 class VaultChangedOnDiskSheet : public QDialog {
 public:
     // Wide enough for the three choices side by side in the longest language.
     static constexpr int sheetWidth = 640;
 
-    VaultChangedOnDiskSheet(KeloStudioSession& session, KeloStudioSettingsAndLinks& settingsAndLinks,
-                            QWidget* parent = nullptr);
+    VaultChangedOnDiskSheet(KeloStudioContext& context, KeloStudioSession& session,
+                            KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
     ~VaultChangedOnDiskSheet() override;
 
     [[nodiscard]] QLabel* messageLabel() const noexcept { return m_message; }
@@ -30,9 +32,17 @@ public:
     [[nodiscard]] QPushButton* laterButton() const noexcept { return m_later; }
     // Present only when the file's password was changed elsewhere.
     [[nodiscard]] QLineEdit* passwordField() const noexcept { return m_password; }
+    // What went wrong with the last password given; hidden while there is nothing to say.
+    [[nodiscard]] QLabel* errorLabel() const noexcept { return m_error; }
 
 private:
+    void mergeWithPassword();
+    void showError();
+
+    KeloStudioContext& m_context;
     KeloStudioSession& m_session;
+    QLabel* m_error = nullptr;
+    bool m_merging = false;
     QLabel* m_message = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_merge = nullptr;

@@ -59,14 +59,11 @@ VaultLockQuestionSheet::VaultLockQuestionSheet(KeloStudioContext& context, KeloS
     wrapTo(m_message);
     column->addWidget(m_message);
 
-    auto* explanation = Style::plainLabel(
-        tr("Enter the file's current master password to merge your change into it before the vault is locked; "
-           "nothing is written under the old one. Or discard your change and lock.",
-           "Kasa kilitlenmeden önce değişikliğinizi dosyayla birleştirmek için dosyanın geçerli ana parolasını "
-           "girin; eski parolayla hiçbir şey yazılmaz. Ya da değişikliğinizi atıp kilitleyin."),
-        Style::font(Style::caption), VornGlassTokens::textSecondary(), this);
-    wrapTo(explanation);
-    column->addWidget(explanation);
+    m_explanation = Style::plainLabel(QString(), Style::font(Style::caption), VornGlassTokens::textSecondary(), this);
+    m_explanation->setObjectName(QStringLiteral("lockQuestion.explanation"));
+    m_explanation->setWordWrap(true);
+    m_explanation->setFixedWidth(textWidth);
+    column->addWidget(m_explanation);
 
     m_password = KeloSheetFrame::addField(tr("Current master password", "Geçerli ana parola"), true, column, *this);
     m_password->setObjectName(QStringLiteral("lockQuestion.password"));
@@ -83,16 +80,16 @@ VaultLockQuestionSheet::VaultLockQuestionSheet(KeloStudioContext& context, KeloS
     m_cancel->setAccessibleName(tr("Cancel", "İptal"));
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
-    const QString discardText = tr("Discard Change and Lock", "Değişikliği At ve Kilitle");
-    m_discard = new KeloSymbolGlassButton(QString(), discardText, false, this);
+    m_discard = new KeloSymbolGlassButton(QString(), QString(), false, this);
     m_discard->setObjectName(QStringLiteral("lockQuestion.discard"));
-    m_discard->setAccessibleName(discardText);
     buttons->addWidget(m_discard);
-    const QString mergeText = tr("Merge and Lock", "Birleştir ve Kilitle");
-    m_merge = new KeloSymbolPrimaryButton(QString(), Style::literalButtonText(mergeText), this);
+    m_merge = new KeloSymbolPrimaryButton(QString(), QString(), this);
     m_merge->setObjectName(QStringLiteral("lockQuestion.merge"));
-    m_merge->setAccessibleName(mergeText);
     buttons->addWidget(m_merge);
+    // In the words of what the user asked for; a quit asked for while it stands turns it into the quit's.
+    applyWords(settingsAndLinks);
+    QObject::connect(&session, &KeloStudioSession::lockQuestionQuitsChanged, this,
+                     [this, &settingsAndLinks] { applyWords(settingsAndLinks); });
     column->addLayout(buttons);
     // No button is the default: Return in the field merges only through its own handler, and Esc stays Cancel.
     for (QPushButton* button : {m_cancel, m_discard, m_merge}) {
@@ -147,4 +144,31 @@ void VaultLockQuestionSheet::showError()
     adjustSize();
     m_merge->setEnabled(!m_password->text().isEmpty());
     m_password->setFocus(Qt::OtherFocusReason);
+}
+
+void VaultLockQuestionSheet::applyWords(KeloStudioSettingsAndLinks& settingsAndLinks)
+{
+    namespace Style = KeloStudioStyle;
+    const auto tr = Style::textIn(settingsAndLinks.language());
+    const bool quits = m_session.lockQuestionQuits();
+    m_explanation->setText(
+        quits ? tr("Enter the file's current master password to merge your change into it before the program quits; "
+                   "nothing is written under the old one. Or discard your change and quit.",
+                   "Program kapanmadan önce değişikliğinizi dosyayla birleştirmek için dosyanın geçerli ana "
+                   "parolasını girin; eski parolayla hiçbir şey yazılmaz. Ya da değişikliğinizi atıp çıkın.")
+              : tr("Enter the file's current master password to merge your change into it before the vault is "
+                   "locked; nothing is written under the old one. Or discard your change and lock.",
+                   "Kasa kilitlenmeden önce değişikliğinizi dosyayla birleştirmek için dosyanın geçerli ana "
+                   "parolasını girin; eski parolayla hiçbir şey yazılmaz. Ya da değişikliğinizi atıp kilitleyin."));
+    m_explanation->setFixedHeight(m_explanation->heightForWidth(m_explanation->width()));
+    const QString discardText = quits ? tr("Discard Change and Quit", "Değişikliği At ve Çık")
+                                      : tr("Discard Change and Lock", "Değişikliği At ve Kilitle");
+    m_discard->setText(discardText);
+    m_discard->setAccessibleName(discardText);
+    const QString mergeText =
+        quits ? tr("Merge and Quit", "Birleştir ve Çık") : tr("Merge and Lock", "Birleştir ve Kilitle");
+    m_merge->setText(Style::literalButtonText(mergeText));
+    m_merge->setAccessibleName(mergeText);
+    m_discard->updateGeometry();
+    m_merge->updateGeometry();
 }

@@ -22,6 +22,7 @@ public:
     ~VaultLockQuestionSheet() override;
 
     [[nodiscard]] QLabel* messageLabel() const noexcept { return m_message; }
+    [[nodiscard]] QLabel* explanationLabel() const noexcept { return m_explanation; }
     [[nodiscard]] QLineEdit* passwordField() const noexcept { return m_password; }
     [[nodiscard]] QPushButton* mergeButton() const noexcept { return m_merge; }
     [[nodiscard]] QPushButton* discardButton() const noexcept { return m_discard; }
@@ -32,10 +33,12 @@ public:
 private:
     void merge();
     void showError();
+    void applyWords(KeloStudioSettingsAndLinks& settingsAndLinks);
 
     KeloStudioContext& m_context;
     KeloStudioSession& m_session;
     QLabel* m_message = nullptr;
+    QLabel* m_explanation = nullptr;
     QLabel* m_error = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_merge = nullptr;

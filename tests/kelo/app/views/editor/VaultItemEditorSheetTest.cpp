@@ -642,6 +642,66 @@ TEST_F(VaultItemEditorSheetTest, AQuitTheUserAsksForPutsTheDraftToTheUserOnceInI
     EXPECT_TRUE(storedByTitle(readVaultFile("new horse"), "Saved into a re-sealed file").has_value());
 }
 
+// A lock or quit the user asks for while the draft has no title, which Save refuses: the question says so, its
+// save answer is off and pressing it changes nothing; the vault is never left open without a word. Cancel keeps
+// the draft to finish; discarding locks or quits.
+TEST_F(VaultItemEditorSheetTest, ALockOrQuitWithADraftSaveRefusesSaysWhyAndNeverClosesInSilence)
+{
+    struct Way {
+        const char* name;
+        bool quit;
+        const char* informative;
+    };
+    for (const Way way : {Way{"lock", false, "cannot be saved without a title"},
+                          Way{"quit", true, "cannot be saved without a title"}}) {
+        for (const bool discard : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (discard ? ", discarded" : ", cancelled"));
+            if (!model->session().isUnlocked()) {
+                unlock();
+            }
+            const std::size_t itemsBefore = readVaultFile().items.size();
+            model->editorSheet().beginNewItem(VaultItemKind::login);
+            openSheet();
+            type("editor.password", "typed without a title");
+            int quits = 0;
+            if (way.quit) {
+                model->requestQuit([&quits] { ++quits; });
+            } else {
+                model->session().requestLock("vornkelo://lock");
+            }
+            VornQtTestSupport::settle();
+            ASSERT_NE(sheet->lockQuestion(), nullptr);
+            QMessageBox& question = *sheet->lockQuestion();
+            EXPECT_NE(question.informativeText().toStdString().find(way.informative), std::string::npos)
+                << question.informativeText().toStdString();
+            auto* save = question.findChild<QPushButton*>(QStringLiteral("editor.lock.save"));
+            ASSERT_NE(save, nullptr);
+            EXPECT_FALSE(save->isEnabled());
+            save->click();
+            VornQtTestSupport::settle();
+            // Nothing happened: the question still stands, the vault is open, nothing was written.
+            ASSERT_EQ(sheet->lockQuestion(), &question);
+            EXPECT_TRUE(question.isVisible());
+            EXPECT_TRUE(model->session().isUnlocked());
+            question.findChild<QPushButton*>(QString::fromLatin1(discard ? "editor.lock.discard" : "editor.lock.cancel"))
+                ->click();
+            VornQtTestSupport::settle();
+            flushSaves();
+            model->context().waitForBackgroundWork();
+            VornQtTestSupport::settle();
+            EXPECT_EQ(model->session().isUnlocked(), !discard);
+            EXPECT_EQ(quits, way.quit && discard ? 1 : 0);
+            if (!discard) {
+                EXPECT_TRUE(sheet->isVisible());
+                EXPECT_EQ(sheet->uiState().draft().password, "typed without a title");
+                closeDiscarding("editor.cancel");
+            }
+            flushSaves();
+            EXPECT_EQ(readVaultFile().items.size(), itemsBefore);
+        }
+    }
+}
+
 TEST_F(VaultItemEditorSheetTest, TypingRightAfterOpeningGoesToTheTitle)
 {
     for (const VaultItemKind kind : {VaultItemKind::login, VaultItemKind::secureNote}) {
@@ -787,6 +847,17 @@ TEST_F(VaultItemEditorSheetTest, RendersTheMarksAndTheDiscardQuestionForScreensh
         VornQtTestSupport::settle();
         ASSERT_NE(sheet->lockQuestion(), nullptr);
         save(*sheet->lockQuestion(), "editor-quit-question" + suffix);
+        sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.cancel"))->click();
+        VornQtTestSupport::settle();
+        closeDiscarding("editor.cancel");
+        // A draft Save refuses: the question says why, and its save answer is off.
+        model->editorSheet().beginNewItem(VaultItemKind::login);
+        openSheet();
+        type("editor.password", "no title yet");
+        model->session().requestLock("menu bar action");
+        VornQtTestSupport::settle();
+        ASSERT_NE(sheet->lockQuestion(), nullptr);
+        save(*sheet->lockQuestion(), "editor-lock-question-untitled" + suffix);
         sheet->lockQuestion()->findChild<QPushButton*>(QStringLiteral("editor.lock.cancel"))->click();
         VornQtTestSupport::settle();
         closeDiscarding("editor.cancel");

@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
@@ -30,6 +33,7 @@
 #include "kelo/app/views/tools/PasswordGeneratorView.h"
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
+#include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 
 // Pictures of the studio's screens at the window's smallest size, in English and Turkish, saved only when
@@ -184,37 +188,35 @@ TEST_P(StudioShotsTest, RotateSheet)
     save(sheet, "rotate-sheet");
 }
 
-// The question after a save another program's file refused: with a copy offered, and after a password change
-// elsewhere, when only the lock is.
+// The question after a save the file refused because its password was changed elsewhere, as it opens and after a
+// password the file does not open with (said in the sheet, which stays). A file that still opens with the session's
+// key puts no question: the next look merges the change.
 TEST_P(StudioShotsTest, VaultChangedSheet)
 {
-    for (const bool passwordChanged : {false, true}) {
-        SCOPED_TRACE(passwordChanged);
-        std::filesystem::remove_all(vaultFolder);
-        std::filesystem::create_directories(vaultFolder);
-        makeModel();
-        createVault();
-        flushSaves();
-        showStudio();
-        const VaultStore other(vaultFolder, testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
-        const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
-        if (passwordChanged) {
-            const VaultBiometricUnlock biometric(*keychain, *presence);
-            static_cast<void>(VaultMasterPasswordRotation(other, biometric)
-                                  .rotateMasterPasswordAndRecoveryKey(vault, "correct horse", "new horse", false));
-        } else {
-            const VaultCryptoEngine::DocumentOpenResult opened = other.loadVaultWithSessionKey(vault, "correct horse");
-            other.saveVault(opened.document, *opened.sessionKey, vault);
-            opened.sessionKey->zeroize();
-        }
-        model->items().upsertItem(VaultItem::makeNew(VaultItemKind::login, "Mine", SecretEnvironment::personal,
-                                                     *clock, systemRandom()));
-        ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
-        VornQtTestSupport::settle();
-        save(*view->vaultChangedSheet(), passwordChanged ? "vault-changed-password-sheet" : "vault-changed-sheet");
-        view.reset();
-        VornQtTestSupport::settle();
-    }
+    makeModel();
+    createVault();
+    flushSaves();
+    showStudio();
+    const VaultStore other(vaultFolder, testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+    const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+    const VaultBiometricUnlock biometric(*keychain, *presence);
+    static_cast<void>(VaultMasterPasswordRotation(other, biometric)
+                          .rotateMasterPasswordAndRecoveryKey(vault, "correct horse", "new horse", false));
+    model->items().upsertItem(
+        VaultItem::makeNew(VaultItemKind::login, "Mine", SecretEnvironment::personal, *clock, systemRandom()));
+    ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
+    VornQtTestSupport::settle();
+    save(*view->vaultChangedSheet(), "vault-changed-password-sheet");
+    auto* sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
+    ASSERT_NE(sheet, nullptr);
+    type(sheet->passwordField(), QStringLiteral("not the password"));
+    QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->errorLabel()->isVisibleTo(sheet); }));
+    VornQtTestSupport::settle();
+    ASSERT_EQ(view->vaultChangedSheet(), sheet);
+    EXPECT_LE(sheet->width(), view->width());
+    EXPECT_LE(sheet->height(), view->height());
+    save(*sheet, "vault-changed-password-sheet-refused");
 }
 
 // The status line of a change not on disk (here a save that failed), and the word at the next unlock about a draft

@@ -59,9 +59,10 @@ protected:
     std::unique_ptr<MainKeloStudioView> view;
 };
 
-// A save another program's file refused opens the question; keeping a copy writes it beside the vault, closes the
-// sheet and shows the vault as it is on disk. Closing the sheet instead leaves the change on screen.
-TEST_F(StudioUnlockedTest, ARefusedSaveAsksAndKeepsTheUsersVersionAsACopy)
+// A save another program's file refused while the file still opens with the session's key: no question is put,
+// which the next look's merge would take away before it could be answered; the look merges the change and the
+// toast says what was merged, counting the change.
+TEST_F(StudioUnlockedTest, ARefusedSaveIsMergedByTheNextLookWhichSaysWhatWasMerged)
 {
     openStudio();
     flushSaves();
@@ -70,33 +71,20 @@ TEST_F(StudioUnlockedTest, ARefusedSaveAsksAndKeepsTheUsersVersionAsACopy)
     const VaultCryptoEngine::DocumentOpenResult opened = other.loadVaultWithSessionKey(vault, "correct horse");
     other.saveVault(opened.document, *opened.sessionKey, vault);
     opened.sessionKey->zeroize();
-    const auto mine = [&](const std::string& title) {
-        model->items().upsertItem(
-            VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, *clock, systemRandom()));
-    };
 
-    mine("Mine");
-    ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
-    auto* sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->messageLabel()->text(),
-              QStringLiteral("default.vornvault was changed by another program since it was opened."));
-    ASSERT_NE(sheet->keepCopyButton(), nullptr);
-    QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+    model->items().upsertItem(
+        VaultItem::makeNew(VaultItemKind::login, "Mine", SecretEnvironment::personal, *clock, systemRandom()));
+    ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
     VornQtTestSupport::settle();
     EXPECT_EQ(view->vaultChangedSheet(), nullptr);
-    EXPECT_EQ(model->items().document().items.size(), 1u) << "the change stays on screen";
-
-    mine("Mine again");
-    ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
-    sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
-    ASSERT_NE(sheet, nullptr);
-    QTest::mouseClick(sheet->keepCopyButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return model->items().document().items.empty(); }));
+    timers->fire(KeloStudioDiskChanges::diskCheckInterval);
+    ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
     VornQtTestSupport::settle();
     EXPECT_EQ(view->vaultChangedSheet(), nullptr);
-    EXPECT_EQ(store->loadVault(vault.parent_path() / "default (my version).vornvault", "correct horse").items.size(),
-              2u);
+    EXPECT_EQ(model->context().toastMessage().value_or(""),
+              "default.vornvault was changed by another program; your unsaved change was merged into it.");
+    flushSaves();
+    EXPECT_EQ(store->loadVault(vault, "correct horse").items.size(), 1u);
 }
 
 // While the session holds a change that is not on disk (after "Decide Later", after a save that failed for
@@ -132,10 +120,8 @@ TEST_F(StudioUnlockedTest, AChangeNotOnDiskShowsInTheTitleAndTheStatusLine)
              other.saveVault(opened.document, *opened.sessionKey, vault);
              opened.sessionKey->zeroize();
              add("Mine");
-             ASSERT_TRUE(waitUntil([&] { return view->vaultChangedSheet() != nullptr; }));
-             auto* sheet = dynamic_cast<VaultChangedOnDiskSheet*>(view->vaultChangedSheet());
-             ASSERT_NE(sheet, nullptr);
-             QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+             ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
+             model->session().diskChanges().dismissVaultConflict();
              VornQtTestSupport::settle();
          },
          [&] {
@@ -208,6 +194,16 @@ TEST_F(StudioUnlockedTest, APasswordChangedElsewhereIsTypedInTheSheetAndTheChang
     EXPECT_EQ(sheet->keepCopyButton(), nullptr);
     ASSERT_NE(sheet->passwordField(), nullptr);
     EXPECT_FALSE(sheet->mergeButton()->isEnabled());
+    // A password the file does not open with: said in the sheet, which stays for another.
+    type(sheet->passwordField(), QStringLiteral("wrong horse"));
+    QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->errorLabel()->isVisibleTo(sheet); }));
+    VornQtTestSupport::settle();
+    EXPECT_EQ(view->vaultChangedSheet(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->errorLabel()->text().isEmpty());
+    EXPECT_TRUE(model->session().diskChanges().holdsUnsavedChange());
+    EXPECT_TRUE(sheet->passwordField()->text().isEmpty());
     type(sheet->passwordField(), QStringLiteral("new horse"));
     ASSERT_TRUE(sheet->mergeButton()->isEnabled());
     QTest::mouseClick(sheet->mergeButton(), Qt::LeftButton);
