@@ -197,16 +197,17 @@ void KeloStudioDiskChanges::lockForChangedPassword()
     m_session.setLockErrorMessage(message);
 }
 
-void KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked,
+bool KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked,
                                              std::uint64_t revision, std::optional<std::string> toast)
 {
     KeloStudioItems& items = m_session.m_items;
     if (generation != m_session.m_sessionGeneration || !m_session.m_sessionKey || !m_vaultFile) {
-        return;
+        return false;
     }
-    // Picked up unasked: only while nothing was changed here since the look began.
-    if (!asked && (items.documentRevision() != revision || m_savesInFlight > 0 || m_hasUnsavedChange)) {
-        return;
+    // Never over an edit made since it was asked for, asked or not: that edit is in no file yet. Picked up
+    // unasked: only while nothing else waits to be written either.
+    if (items.documentRevision() != revision || (!asked && (m_savesInFlight > 0 || m_hasUnsavedChange))) {
+        return false;
     }
     m_vaultFile->remember(readBack.stamp);
     m_basis = m_vaultFile->newBasis();
@@ -223,6 +224,7 @@ void KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::
         m_session.m_context.showToast(std::move(*toast), false);
     }
     m_session.m_context.logger()->info("Took in the vault file as another program left it", "vault");
+    return true;
 }
 
 void KeloStudioDiskChanges::reloadVaultFromDisk()
@@ -306,11 +308,18 @@ void KeloStudioDiskChanges::keepVersionAsCopy()
                 const std::string copyName =
                     copy.parent_path() == url.parent_path() ? copy.filename().string() : copy.string();
                 const std::string vaultName = url.filename().string();
-                takeInFileOnDisk(std::move((*kept)->readBack), generation, true, revision,
-                                 context.t("Your version was saved as " + copyName + ". " + vaultName +
-                                               " now shows the file as it is on disk.",
-                                           "Sizin sürümünüz " + copyName + " olarak kaydedildi. " + vaultName +
-                                               " artık diskteki hâlini gösteriyor."));
+                const bool shown = takeInFileOnDisk(std::move((*kept)->readBack), generation, true, revision,
+                                                    context.t("Your version was saved as " + copyName + ". " +
+                                                                  vaultName + " now shows the file as it is on disk.",
+                                                              "Sizin sürümünüz " + copyName + " olarak kaydedildi. " +
+                                                                  vaultName + " artık diskteki hâlini gösteriyor."));
+                if (!shown && generation == m_session.m_sessionGeneration) {
+                    // Edited while the copy was written: the edit is in no file yet, so the session keeps its
+                    // document, the change still held, and the next save or lock carries it.
+                    context.showToast(context.t("Your version was saved as " + copyName + ".",
+                                                "Sizin sürümünüz " + copyName + " olarak kaydedildi."),
+                                      false);
+                }
             });
         } catch (...) {
             context.postToSelf([this, &context, error = std::current_exception(), busy = folderWaits.timedOut()]() {

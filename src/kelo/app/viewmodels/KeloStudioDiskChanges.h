@@ -115,9 +115,9 @@ private:
     void applyLook(VaultFile::Look& look, std::uint64_t generation, std::uint64_t revision, const std::string& toast);
     // Asks in the background whether the file still opens with the key, then publishes the conflict.
     void raiseVaultConflict(std::uint64_t generation);
-    // Publishes the document read back from disk as the session's: as the user asked, or unasked only when
-    // nothing changed here since `revision`.
-    void takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked, std::uint64_t revision,
+    // Publishes the document read back from disk as the session's, never over an edit made since `revision`:
+    // as the user asked, or unasked only when nothing else waits to be written. Whether it did.
+    bool takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked, std::uint64_t revision,
                           std::optional<std::string> toast);
     // The session's file no longer opens with its key: lock, asking for the current password.
     void lockForChangedPassword();

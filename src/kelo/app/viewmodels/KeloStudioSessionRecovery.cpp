@@ -168,7 +168,8 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
         try {
             std::unique_lock changes(m_recoveryFilesMutex);
             auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
-                VaultMasterPasswordRotation(*store, *biometric, hook).regenerateRecoveryKey(url, password->view()));
+                VaultMasterPasswordRotation(*store, *biometric, hook)
+                    .regenerateRecoveryKey(url, password->view(), [&turn] { turn->finish(); }));
             changes.unlock();
             m_context.postToSelf([this, issued, generation, onResult]() {
                 endFolderWait();

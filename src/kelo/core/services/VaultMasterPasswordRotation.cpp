@@ -277,7 +277,8 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
 }
 
 VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::regenerateRecoveryKey(
-    const std::optional<Path>& vault, std::string_view currentMasterPassword) const
+    const std::optional<Path>& vault, std::string_view currentMasterPassword,
+    const std::function<void()>& vaultRead) const
 {
     const Path path = m_store.resolve(vault);
     const OperationWaits waits;
@@ -285,6 +286,9 @@ VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::rege
     // Offered only inside a session: the pending entry is sealed under the key of the file that session holds.
     const VaultCryptoEngine::DocumentOpenResult opened = openForChange(path, currentMasterPassword, true);
     const KeyWiper wipeKey(opened.sessionKey);
+    if (vaultRead) {
+        vaultRead();
+    }
     return issueRecoveryKey(path, currentMasterPassword, *opened.sessionKey);
 }
 
