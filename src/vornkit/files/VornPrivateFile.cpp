@@ -36,6 +36,13 @@ std::atomic<detail::FolderSync> folderSyncOverride{nullptr};
 std::atomic<detail::FileWrite> fileWriteOverride{nullptr};
 std::atomic<detail::FileRename> fileRenameOverride{nullptr};
 std::atomic<detail::FolderWaitPause> folderWaitPauseOverride{nullptr};
+std::atomic<detail::FolderWaitClock> folderWaitClockOverride{nullptr};
+
+std::chrono::steady_clock::time_point waitClockNow() noexcept
+{
+    const detail::FolderWaitClock clock = folderWaitClockOverride.load();
+    return clock != nullptr ? clock() : std::chrono::steady_clock::now();
+}
 
 void warn(const std::string& message) noexcept
 {
@@ -116,8 +123,8 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
         return false;
     }
     FolderWaitScope* scope = currentWaitScope;
-    const auto deadline = scope != nullptr ? scope->deadline() : std::chrono::steady_clock::now() + defaultFolderWait;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const auto deadline = scope != nullptr ? scope->deadline() : waitClockNow() + defaultFolderWait;
+    if (waitClockNow() >= deadline) {
         errno = EWOULDBLOCK;
         return false;
     }
@@ -129,7 +136,7 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
     constexpr std::chrono::microseconds firstPause{250};
     constexpr std::chrono::microseconds longestPause{20'000};
     const detail::FolderWaitPause pauseOverride = folderWaitPauseOverride.load();
-    for (auto pause = firstPause; std::chrono::steady_clock::now() < deadline;
+    for (auto pause = firstPause; waitClockNow() < deadline;
          pause = std::min(pause * 2, longestPause)) {
         if (pauseOverride != nullptr) {
             pauseOverride(pause);
@@ -232,10 +239,15 @@ FolderWaitScope::~FolderWaitScope()
     currentWaitScope = m_outer;
 }
 
+bool FolderWaitScope::isActive() noexcept
+{
+    return currentWaitScope != nullptr;
+}
+
 std::chrono::steady_clock::time_point FolderWaitScope::deadline() noexcept
 {
     if (!m_deadline.has_value()) {
-        m_deadline = std::chrono::steady_clock::now() + m_limit;
+        m_deadline = waitClockNow() + m_limit;
     }
     return *m_deadline;
 }
@@ -566,25 +578,12 @@ bool copyRegularFile(const std::filesystem::path& source, const std::filesystem:
 }
 
 namespace detail {
-void setFolderSyncForTesting(FolderSync sync) noexcept
-{
-    folderSyncOverride.store(sync);
-}
-
-void setFileWriteForTesting(FileWrite write) noexcept
-{
-    fileWriteOverride.store(write);
-}
-
-void setFileRenameForTesting(FileRename rename) noexcept
-{
-    fileRenameOverride.store(rename);
-}
-
-void setFolderWaitPauseForTesting(FolderWaitPause pause) noexcept
-{
-    folderWaitPauseOverride.store(pause);
-}
+// Test seams: each replaces one system call or clock for the whole process.
+void setFolderSyncForTesting(FolderSync sync) noexcept { folderSyncOverride.store(sync); }
+void setFileWriteForTesting(FileWrite write) noexcept { fileWriteOverride.store(write); }
+void setFileRenameForTesting(FileRename rename) noexcept { fileRenameOverride.store(rename); }
+void setFolderWaitPauseForTesting(FolderWaitPause pause) noexcept { folderWaitPauseOverride.store(pause); }
+void setFolderWaitClockForTesting(FolderWaitClock clock) noexcept { folderWaitClockOverride.store(clock); }
 } // namespace detail
 
 } // namespace VornPrivateFile

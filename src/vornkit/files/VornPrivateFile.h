@@ -58,6 +58,8 @@ public:
     FolderWaitScope(const FolderWaitScope&) = delete;
     FolderWaitScope& operator=(const FolderWaitScope&) = delete;
 
+    // Whether a scope bounds the waits of the calling thread now.
+    [[nodiscard]] static bool isActive() noexcept;
     [[nodiscard]] std::chrono::milliseconds limit() const noexcept { return m_limit; }
     // When the waits of this scope must end: the bound from the first wait on.
     [[nodiscard]] std::chrono::steady_clock::time_point deadline() noexcept;
@@ -216,6 +218,9 @@ void setFileRenameForTesting(FileRename rename) noexcept;
 // Replaces the pause between two tries for a folder another writer holds, for tests; null restores it.
 using FolderWaitPause = void (*)(std::chrono::microseconds pause);
 void setFolderWaitPauseForTesting(FolderWaitPause pause) noexcept;
+// Replaces the clock the bound of a folder wait is measured on, for tests; null restores it.
+using FolderWaitClock = std::chrono::steady_clock::time_point (*)();
+void setFolderWaitClockForTesting(FolderWaitClock clock) noexcept;
 } // namespace detail
 
 } // namespace VornPrivateFile

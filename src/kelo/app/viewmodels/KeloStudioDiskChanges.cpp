@@ -1,6 +1,8 @@
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include <QtCore/QPointer>
 
@@ -35,6 +37,26 @@ namespace {
     return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
 }
 
+// What two runs of one merge carried together.
+[[nodiscard]] VaultDocumentMerge::Report combined(VaultDocumentMerge::Report first, VaultDocumentMerge::Report then)
+{
+    first.itemsAdded += then.itemsAdded;
+    first.itemsEdited += then.itemsEdited;
+    first.itemsDeleted += then.itemsDeleted;
+    first.itemsTrashed += then.itemsTrashed;
+    first.itemsRestored += then.itemsRestored;
+    first.favoritesChanged += then.favoritesChanged;
+    first.foldersAdded += then.foldersAdded;
+    first.foldersRemoved += then.foldersRemoved;
+    const auto append = [](std::vector<std::string>& to, std::vector<std::string>& from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    append(first.keptBothTitles, then.keptBothTitles);
+    append(first.keptChangedOnDiskTitles, then.keptChangedOnDiskTitles);
+    append(first.keptChangedHereTitles, then.keptChangedHereTitles);
+    return first;
+}
+
 } // namespace
 
 KeloStudioDiskChanges::KeloStudioDiskChanges(KeloStudioSession& session) : m_session(session) {}
@@ -46,6 +68,9 @@ KeloStudioDiskChanges::~KeloStudioDiskChanges() = default;
 void KeloStudioDiskChanges::begin(std::shared_ptr<VaultFile> file)
 {
     m_vaultFile = std::move(file);
+    // Every step of an earlier session was queued before this session's open, which read what they left.
+    m_basis = m_vaultFile ? m_vaultFile->newBasis() : 0;
+    m_carriedByEarlierRun.reset();
     setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     QPointer<KeloStudioDiskChanges> self(this);
@@ -61,6 +86,8 @@ void KeloStudioDiskChanges::end()
     m_diskCheckTimer.reset();
     setHasUnsavedChange(false);
     m_vaultFile.reset();
+    m_basis = 0;
+    m_carriedByEarlierRun.reset();
     setVaultConflict(std::nullopt);
 }
 
@@ -175,18 +202,20 @@ void KeloStudioDiskChanges::lockForChangedPassword()
     m_session.setLockErrorMessage(message);
 }
 
-void KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked,
+bool KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked,
                                              std::uint64_t revision, std::optional<std::string> toast)
 {
     KeloStudioItems& items = m_session.m_items;
     if (generation != m_session.m_sessionGeneration || !m_session.m_sessionKey || !m_vaultFile) {
-        return;
+        return false;
     }
-    // Picked up unasked: only while nothing was changed here since the look began.
-    if (!asked && (items.documentRevision() != revision || m_savesInFlight > 0 || m_hasUnsavedChange)) {
-        return;
+    // Never over an edit made since it was asked for, asked or not: that edit is in no file yet. Picked up
+    // unasked: only while nothing else waits to be written either.
+    if (items.documentRevision() != revision || (!asked && (m_savesInFlight > 0 || m_hasUnsavedChange))) {
+        return false;
     }
     m_vaultFile->remember(readBack.stamp);
+    m_basis = m_vaultFile->newBasis();
     setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     const std::optional<VornUUID> selected = items.selectedItemID();
@@ -200,6 +229,7 @@ void KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::
         m_session.m_context.showToast(std::move(*toast), false);
     }
     m_session.m_context.logger()->info("Took in the vault file as another program left it", "vault");
+    return true;
 }
 
 void KeloStudioDiskChanges::reloadVaultFromDisk()
@@ -230,9 +260,12 @@ void KeloStudioDiskChanges::reloadVaultFromDisk()
     const std::string toast =
         context.t("Reloaded " + name + " as it is on disk.", name + " diskteki hâliyle yeniden yüklendi.");
     context.runInBackground([this, &context, store = context.vaultStore(), key = m_session.m_sessionKey,
-                             url = m_session.m_vaultURL, generation, revision, toast]() {
+                             url = m_session.m_vaultURL, generation, revision, toast, turn = takeTurn()]() {
         try {
+            turn->wait();
+            VaultFile::reach(url, VaultFile::Step::look, VaultFile::Point::read);
             auto readBack = std::make_shared<VaultFile::ReadBack>(store->readVaultWithKey(url, *key));
+            turn->finish();
             context.postToSelf([this, readBack, generation, revision, toast]() {
                 takeInFileOnDisk(std::move(*readBack), generation, true, revision, toast);
             });
@@ -263,11 +296,14 @@ void KeloStudioDiskChanges::keepVersionAsCopy()
     const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
     context.runInBackground([this, &context, store = context.vaultStore(), file = m_vaultFile,
                              key = m_session.m_sessionKey, document = m_session.m_documentAccess.sharedDocument(),
-                             generation, revision, suffix]() {
+                             generation, revision, suffix, turn = takeTurn()]() {
+        turn->wait();
         VornPrivateFile::FolderWaitScope folderWaits = m_session.boundFolderWaits(generation);
         try {
+            VaultFile::reach(file->path(), VaultFile::Step::copy, VaultFile::Point::write);
             auto kept = std::make_shared<std::optional<VaultFile::KeptCopy>>(
                 file->keepCopy(*store, *document, *key, suffix));
+            turn->finish();
             const VaultFile::Path& url = file->path();
             context.postToSelf([this, &context, kept, generation, revision, url]() {
                 m_session.endFolderWait();
@@ -288,11 +324,18 @@ void KeloStudioDiskChanges::keepVersionAsCopy()
                 const std::string copyName =
                     copy.parent_path() == url.parent_path() ? copy.filename().string() : copy.string();
                 const std::string vaultName = url.filename().string();
-                takeInFileOnDisk(std::move((*kept)->readBack), generation, true, revision,
-                                 context.t("Your version was saved as " + copyName + ". " + vaultName +
-                                               " now shows the file as it is on disk.",
-                                           "Sizin sürümünüz " + copyName + " olarak kaydedildi. " + vaultName +
-                                               " artık diskteki hâlini gösteriyor."));
+                const bool shown = takeInFileOnDisk(std::move((*kept)->readBack), generation, true, revision,
+                                                    context.t("Your version was saved as " + copyName + ". " +
+                                                                  vaultName + " now shows the file as it is on disk.",
+                                                              "Sizin sürümünüz " + copyName + " olarak kaydedildi. " +
+                                                                  vaultName + " artık diskteki hâlini gösteriyor."));
+                if (!shown && generation == m_session.m_sessionGeneration) {
+                    // Edited while the copy was written: the edit is in no file yet, so the session keeps its
+                    // document, the change still held, and the next save or lock carries it.
+                    context.showToast(context.t("Your version was saved as " + copyName + ".",
+                                                "Sizin sürümünüz " + copyName + " olarak kaydedildi."),
+                                      false);
+                }
             });
         } catch (...) {
             context.postToSelf([this, &context, error = std::current_exception(), busy = folderWaits.timedOut()]() {
@@ -347,8 +390,10 @@ void KeloStudioDiskChanges::checkVaultFileOnDisk()
                                         name + " başka bir program tarafından değiştirildi ve yeniden yüklendi.");
     context.runInBackground(
         [this, &context, store = context.vaultStore(), file = m_vaultFile, key = session.m_sessionKey, generation,
-         revision, toast]() {
-            auto look = std::make_shared<VaultFile::Look>(file->look(*store, *key));
+         revision, toast, turn = takeTurn(), basis = m_basis]() {
+            turn->wait();
+            auto look = std::make_shared<VaultFile::Look>(file->look(*store, *key, basis));
+            turn->finish();
             context.postToSelf([this, look, generation, revision, toast]() {
                 m_isCheckingDisk = false;
                 applyLook(*look, generation, revision, toast);
@@ -442,28 +487,39 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
     auto changes = std::make_shared<VaultDocumentChanges>(session.m_items.pendingChanges());
     auto secret = password ? std::make_shared<VornSecureBuffer>(*password) : nullptr;
     const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
-    context.runInBackground([this, &context, store = context.vaultStore(), coordinator = &context.persistenceCoordinator(),
-                             file = m_vaultFile, key = session.m_sessionKey,
-                             document = session.m_documentAccess.sharedDocument(), changes, secret, read, suffix,
-                             generation, revision]() {
-        // No save of the document as it was runs while the file is merged and written.
-        VaultPersistenceCoordinator::SaveHold hold = coordinator->holdSaves();
+    context.runInBackground([this, &context, store = context.vaultStore(), file = m_vaultFile,
+                             key = session.m_sessionKey, document = session.m_documentAccess.sharedDocument(),
+                             changes, secret, read, suffix, generation, revision, turn = takeTurn(),
+                             basis = m_basis]() {
+        // After the saves asked for before it, and before any asked for after: each starts from what the one
+        // before left.
+        turn->wait();
+        VaultFile::reach(file->path(), VaultFile::Step::merge, VaultFile::Point::start);
+        // What the look read is taken only while nothing was written since: otherwise the file is read again.
+        std::optional<VaultFile::ReadBack> taken;
+        try {
+            if (read && read->stamp && file->basis() == basis && read->stamp->stillDescribes(file->path())) {
+                taken = std::move(*read);
+            }
+        } catch (const std::exception&) {
+            // Read again below, which says what is wrong.
+        }
         try {
             auto answer = std::make_shared<VaultFile::MergeAnswer>(file->merge(
                 *store, *document, *changes, key, secret ? std::optional<std::string_view>(secret->view()) : std::nullopt,
-                suffix, read ? std::optional<VaultFile::ReadBack>(std::move(*read)) : std::nullopt));
-            hold.release();
-            context.postToSelf([this, answer, generation, revision]() {
+                suffix, std::move(taken)));
+            turn->finish();
+            context.postToSelf([this, answer, generation, revision, vault = file->path()]() {
                 m_isMerging = false;
                 if (!answer->needsAnotherPassword()) {
-                    mergeFinished(*answer->merged, generation, revision);
+                    mergeFinished(*answer->merged, vault, generation, revision);
                 } else if (generation == m_session.m_sessionGeneration) {
                     // Its password changed elsewhere: the user gives the current one (mergeWithPassword).
                     setVaultConflict(VaultConflict{vaultChangedMessage(), false});
                 }
             });
         } catch (...) {
-            hold.release();
+            turn->finish();
             context.postToSelf([this, &context, error = std::current_exception(), generation]() {
                 m_isMerging = false;
                 if (generation == m_session.m_sessionGeneration) {
@@ -474,12 +530,18 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
     });
 }
 
-void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, std::uint64_t generation, std::uint64_t revision)
+void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const VaultFile::Path& vault,
+                                          std::uint64_t generation, std::uint64_t revision)
 {
     KeloStudioSession& session = m_session;
     if (generation != session.m_sessionGeneration || !session.m_sessionKey || !m_vaultFile) {
         if (merged.sessionKey != session.m_sessionKey) {
             KeloStudioSession::retireKey(merged.sessionKey);
+        }
+        // Locked while it ran: the merge is in the vault all the same (the lock's own write found it there and
+        // merged onto it), and the next unlock says so.
+        if (merged.merged.report.carriedCount() > 0 || merged.merged.report.keptBoth()) {
+            session.keepNoticeForNextUnlock(mergeReport(merged.merged.report, vault));
         }
         return;
     }
@@ -488,16 +550,22 @@ void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, std::uint64
         KeloStudioSession::retireKey(session.m_sessionKey);
         session.m_sessionKey = merged.sessionKey;
     }
-    const std::string report = mergeReport(merged.merged.report, session.m_vaultURL);
+    VaultDocumentMerge::Report carried = std::move(merged.merged.report);
+    if (m_carriedByEarlierRun) {
+        carried = combined(std::move(*m_carriedByEarlierRun), std::move(carried));
+        m_carriedByEarlierRun.reset();
+    }
     KeloStudioItems& items = session.m_items;
     if (items.documentRevision() != revision) {
-        // Edited while the merge ran: the session's document is not what was written. The file is taken as
-        // changed again, so no save writes over it; the next look merges what is held now.
-        m_vaultFile->remember(merged.heldBefore);
-        session.m_context.showToast(report, false);
+        // Edited while the merge ran: the session's document is not what was written, and keeps its basis, so no
+        // save writes over the merge. Merged again at once onto what it wrote; an item kept in both versions then
+        // is not kept again, and the user hears once what both runs carried.
+        m_carriedByEarlierRun = std::move(carried);
         mergeWithFileOnDisk(std::nullopt);
         return;
     }
+    const std::string report = mergeReport(carried, session.m_vaultURL);
+    m_basis = merged.basis;
     const std::optional<VornUUID> selected = items.selectedItemID();
     items.setDocument(std::move(merged.merged.document));
     items.recomputeAllCaches();

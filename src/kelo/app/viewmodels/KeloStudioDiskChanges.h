@@ -77,6 +77,13 @@ private:
     // The session ended: the look stops and nothing is held any more.
     void end();
     [[nodiscard]] const std::shared_ptr<VaultFile>& file() const noexcept { return m_vaultFile; }
+    // The basis of the session's document (VaultFile): its saves write only over a document of this basis.
+    [[nodiscard]] VaultFile::Basis basis() const noexcept { return m_basis; }
+    // A place in the file's queue for work asked for now; none without a file.
+    [[nodiscard]] std::shared_ptr<VaultFile::Turn> takeTurn() const
+    {
+        return m_vaultFile ? m_vaultFile->takeTurn() : nullptr;
+    }
     void setHasUnsavedChange(bool value);
     // A save was handed to the writer; saves asked for while a merge runs wait for its outcome (false).
     [[nodiscard]] bool saveMayStart();
@@ -110,9 +117,9 @@ private:
     void applyLook(VaultFile::Look& look, std::uint64_t generation, std::uint64_t revision, const std::string& toast);
     // Asks in the background whether the file still opens with the key, then publishes the conflict.
     void raiseVaultConflict(std::uint64_t generation);
-    // Publishes the document read back from disk as the session's: as the user asked, or unasked only when
-    // nothing changed here since `revision`.
-    void takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked, std::uint64_t revision,
+    // Publishes the document read back from disk as the session's, never over an edit made since `revision`:
+    // as the user asked, or unasked only when nothing else waits to be written. Whether it did.
+    bool takeInFileOnDisk(VaultFile::ReadBack readBack, std::uint64_t generation, bool asked, std::uint64_t revision,
                           std::optional<std::string> toast);
     // The file needs its current password for the change held here: the question asks for it.
     void askForCurrentPassword();
@@ -122,11 +129,16 @@ private:
     // opened and written under the password the file takes now); `read`: the file as the look just read it.
     void mergeWithFileOnDisk(std::optional<std::string_view> password,
                              std::shared_ptr<VaultFile::ReadBack> read = nullptr);
-    void mergeFinished(VaultFile::Merged& merged, std::uint64_t generation, std::uint64_t revision);
+    void mergeFinished(VaultFile::Merged& merged, const VaultFile::Path& vault, std::uint64_t generation,
+                       std::uint64_t revision);
 
     KeloStudioSession& m_session;
-    // The owner of the session's vault file, from the unlock on.
+    // The owner of the session's vault file, from the unlock on, and the basis of the session's document.
     std::shared_ptr<VaultFile> m_vaultFile;
+    VaultFile::Basis m_basis = 0;
+    // What a merge that must run again (the document was edited while it ran) carried already, told with the
+    // outcome of the last run.
+    std::optional<VaultDocumentMerge::Report> m_carriedByEarlierRun;
     std::unique_ptr<VornTimerPort::Timer> m_diskCheckTimer;
     std::optional<VaultConflict> m_vaultConflict;
     std::function<bool()> m_pendingDraftProbe;

@@ -268,8 +268,13 @@ void KeloStudioSession::startUnlock(std::shared_ptr<VornSecureBuffer> password, 
     // The demo password is published: a vault it opens is flagged every time, as long as it is the password.
     const bool demoPassword = isDemoPassword(password->view());
     const KeloSortMode sortMode = m_items.sortMode();
+    // Opened after every step of the file asked for so far, a lock's write of an ended session too: it reads
+    // what they left.
+    std::shared_ptr<VaultFile::Turn> turn = m_context.vaultStore()->vaultFile(url)->takeTurn();
     m_context.runInBackground([this, store = m_context.vaultStore(), opener = m_context.ports().openVault, url,
-                               password, generation, demoPassword, sortMode]() {
+                               password, generation, demoPassword, sortMode, turn]() {
+        turn->wait();
+        VaultFile::reach(url, VaultFile::Step::open, VaultFile::Point::read);
         // The look-up cleans and rewrites files beside the vault: another writer there is waited for, not for ever.
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
@@ -295,6 +300,7 @@ void KeloStudioSession::startUnlock(std::shared_ptr<VornSecureBuffer> password, 
                     }
                 }
             }
+            turn->finish();
             // The list's search texts are folded here, off the GUI thread, and its items put in the list's order.
             auto index = std::make_shared<KeloItemIndex>();
             index->rebuild(opened->document.items);
@@ -322,6 +328,7 @@ void KeloStudioSession::startUnlock(std::shared_ptr<VornSecureBuffer> password, 
                 m_context.logger()->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
             });
         } catch (...) {
+            turn->finish();
             postUnlockFailure(std::current_exception(), generation, "Vault unlock failed", password);
         }
     });
@@ -390,7 +397,9 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
     auto payload = std::make_shared<VaultDocument>(std::move(document));
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
                                hook = m_context.ports().passwordChangeStep, url, password, payload, generation,
-                               loadDemoItems, hint = std::move(shownPasswordHint)]() {
+                               loadDemoItems, hint = std::move(shownPasswordHint),
+                               turn = m_context.vaultStore()->vaultFile(url)->takeTurn()]() {
+        turn->wait();
         std::shared_ptr<VaultSessionKey> key;
         bool reserved = false;
         try {
@@ -497,6 +506,11 @@ void KeloStudioSession::persistVault(bool createBackup)
     m_diskChanges->saveStarted();
     // The worker reports through the event loop: no thread waits on the save.
     const std::uint64_t generation = m_sessionGeneration;
+    // In its place among the file's work, and only over a document of the session's basis.
+    VaultPersistenceCoordinator::InOrder order{m_diskChanges->takeTurn(), std::nullopt};
+    if (m_diskChanges->file()) {
+        order.basis = m_diskChanges->basis();
+    }
     m_context.persistenceCoordinator().save(
         m_documentAccess.sharedDocument(), key, m_vaultURL, m_context.vaultStore(), createBackup,
         [this, generation, ticket, failures = m_diskChanges->saveFailureCount()](const std::exception_ptr& error) {
@@ -507,7 +521,8 @@ void KeloStudioSession::persistVault(bool createBackup)
                 m_diskChanges->saveFinished(error, generation, ticket);
             });
         },
-        VaultPersistenceCoordinator::FolderWaits{m_context.ports().folderWait, folderWaitObserver(generation)});
+        VaultPersistenceCoordinator::FolderWaits{m_context.ports().folderWait, folderWaitObserver(generation)},
+        std::move(order));
 
     emit saved();
 }

@@ -278,6 +278,8 @@ private:
         bool onlyIfASaveFailed = false;
         // The failed saves the session had taken in when the lock took the change.
         std::uint64_t failuresSeen = 0;
+        // The basis of the document (VaultFile): written over the file only while it holds a document of it.
+        VaultFile::Basis basis = 0;
     };
     // None when the session holds no such change.
     // Sends aboutToLock while the session still holds its key and document.

@@ -62,13 +62,22 @@ void KeloStudioSession::lockVault(std::optional<std::string> reason)
     const std::shared_ptr<VaultFile> file = m_diskChanges->file();
     std::shared_ptr<VaultSessionKey> key = closeSession(reason);
     if (key) {
-        // Saves asked for before the lock still write with the live key, then the change they could not write;
-        // only then is it wiped.
-        m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, file]() {
-            coordinator->waitForIdle();
+        // Saves and merges asked for before the lock still run with the live key, then the change they could not
+        // write, in the file's order: an unlock asked for after this reads what it wrote. Only then is the key
+        // wiped.
+        std::shared_ptr<VaultFile::Turn> turn = file ? file->takeTurn() : nullptr;
+        m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, file, turn]() {
+            if (turn) {
+                turn->wait();
+            } else {
+                coordinator->waitForIdle();
+            }
             if (held && file) {
                 std::optional<std::string> notice = writeHeldChangeAfterSaves(*held, key, file);
                 m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
+            }
+            if (turn) {
+                turn->finish();
             }
             key->zeroize();
             // The saves held the last copies of the document.
@@ -103,12 +112,17 @@ void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
     const std::shared_ptr<const HeldChange> held = takeHeldChange();
     const std::shared_ptr<VaultFile> file = m_diskChanges->file();
     const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
-    // The machine may sleep as soon as this returns: the saves queued so far are written with the key, then it
-    // is wiped here, not in a task that might run after the machine woke up again. Every wait for the folder is
-    // bounded, so this is too.
-    m_context.persistenceCoordinator().waitForIdle();
-    if (held && key && file) {
-        keepNoticeForNextUnlock(writeHeldChangeAfterSaves(*held, key, file));
+    // The machine may sleep as soon as this returns: the saves and merges queued so far are written with the key,
+    // then it is wiped here, not in a task that might run after the machine woke up again. Every wait for the
+    // folder is bounded, so this is too.
+    if (const std::shared_ptr<VaultFile::Turn> turn = file ? file->takeTurn() : nullptr) {
+        turn->wait();
+        if (held && key) {
+            keepNoticeForNextUnlock(writeHeldChangeAfterSaves(*held, key, file));
+        }
+        turn->finish();
+    } else {
+        m_context.persistenceCoordinator().waitForIdle();
     }
     retireKey(key);
     releaseFreedMemory();
@@ -171,6 +185,7 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     auto held = std::make_shared<HeldChange>();
     held->onlyIfASaveFailed = onlyIfASaveFailed;
     held->failuresSeen = m_diskChanges->saveFailuresSeen();
+    held->basis = m_diskChanges->basis();
     held->document = m_documentAccess.sharedDocument();
     held->changes = m_items.pendingChanges();
     held->titles = held->changes.touchedTitles(*held->document);
@@ -187,14 +202,18 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
                                                                const std::shared_ptr<VaultSessionKey>& key,
                                                                const std::shared_ptr<VaultFile>& file) const
 {
-    const VaultFile::LockWrite written =
-        file->writeBeforeLock(*m_context.vaultStore(), *held.document, held.changes, key, held.copySuffix);
+    VaultFile::reach(file->path(), VaultFile::Step::lockWrite, VaultFile::Point::start);
+    const VaultFile::LockWrite written = file->writeBeforeLock(*m_context.vaultStore(), *held.document, held.changes,
+                                                               key, held.copySuffix, held.basis);
     const std::string named = held.titles.empty() ? std::string() : quotedList(held.titles, 5, m_context.t("and", "ve"));
     const std::string vault = VornVisibleText::line(file->path().filename().string());
     switch (written.where) {
     case VaultFile::LockWrite::Where::vault:
         return std::nullopt;
     case VaultFile::LockWrite::Where::merged:
+        if (written.report.carriedCount() == 0 && !written.report.keptBoth()) {
+            return std::nullopt; // already in the vault: a merge of the session's wrote it before the lock
+        }
         return m_diskChanges->mergeReport(written.report, file->path());
     case VaultFile::LockWrite::Where::copy: {
         const std::string name = VornVisibleText::line(written.copy.filename().string());

@@ -65,14 +65,17 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
     auto recovery = std::make_shared<RecoveryInFlight>();
     recovery->generation = m_sessionGeneration;
     m_recoveryInFlight = recovery;
-    // An open session's saves wait while the file is re-sealed; its key is retired with the old password.
-    VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
+    // An open session's saves asked for later wait for their turn after this one; its key is retired with the
+    // old password.
+    VaultRotationPendingSaves pending{nullptr, m_sessionKey};
     auto key = std::make_shared<VornSecureBuffer>(recoveryKey);
     auto password = std::make_shared<VornSecureBuffer>(newMasterPassword);
     const bool demoPassword = isDemoPassword(newMasterPassword);
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
                                hook = m_context.ports().passwordChangeStep, url, key, password, pending, recovery,
-                               demoPassword, onResult]() {
+                               demoPassword, onResult, turn = m_context.vaultStore()->vaultFile(url)->takeTurn()]() {
+        turn->wait();
+        VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         // Another writer in the vault's folder is waited for a bounded time, and the wait is shown.
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(recovery->generation);
         try {
@@ -157,12 +160,16 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
     const std::uint64_t generation = m_sessionGeneration;
     auto password = std::make_shared<VornSecureBuffer>(currentMasterPassword);
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
-                               hook = m_context.ports().passwordChangeStep, url, password, generation, onResult]() {
+                               hook = m_context.ports().passwordChangeStep, url, password, generation, onResult,
+                               turn = m_context.vaultStore()->vaultFile(url)->takeTurn()]() {
+        turn->wait();
+        VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
             std::unique_lock changes(m_recoveryFilesMutex);
             auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
-                VaultMasterPasswordRotation(*store, *biometric, hook).regenerateRecoveryKey(url, password->view()));
+                VaultMasterPasswordRotation(*store, *biometric, hook)
+                    .regenerateRecoveryKey(url, password->view(), [&turn] { turn->finish(); }));
             changes.unlock();
             m_context.postToSelf([this, issued, generation, onResult]() {
                 endFolderWait();
@@ -216,9 +223,9 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     publish(m_isRotatingMasterPassword, true, &KeloStudioSession::isRotatingMasterPasswordChanged);
     const Path url = m_vaultURL;
     const bool updateKeychain = m_context.settings().enableTouchID && m_unlockMethods->touchIDAvailable();
-    // Saves wait while the file is re-sealed, and the old key is wiped before they run: none of them can write
-    // the vault back under the old password. What they carried is saved again with the new key.
-    VaultRotationPendingSaves pending{&m_context.persistenceCoordinator(), m_sessionKey};
+    // Saves asked for later wait for their turn after this one, and the old key is wiped before they run: none of
+    // them can write the vault back under the old password. What they carried is saved again with the new key.
+    VaultRotationPendingSaves pending{nullptr, m_sessionKey};
     auto promise = std::make_shared<std::promise<std::shared_ptr<VaultMasterPasswordRotation::ResealedVault>>>();
     auto rotation = std::make_shared<RotationInFlight>();
     rotation->outcome = promise->get_future();
@@ -231,7 +238,9 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     auto next = std::make_shared<VornSecureBuffer>(newPassword);
     m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
                                hook = m_context.ports().passwordChangeStep, url, updateKeychain, pending, promise,
-                               rotation, current, next]() {
+                               rotation, current, next, turn = m_context.vaultStore()->vaultFile(url)->takeTurn()]() {
+        turn->wait();
+        VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         try {
             const std::lock_guard changes(m_recoveryFilesMutex);
             promise->set_value(std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
@@ -240,6 +249,7 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
+        turn->finish();
         m_context.postToSelf([this, rotation]() {
             // A lock may have taken the outcome in already.
             if (m_rotationInFlight == rotation) {

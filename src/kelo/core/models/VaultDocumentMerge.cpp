@@ -40,10 +40,11 @@ bool sameFlags(const VaultItem& a, const VaultItem& b)
     return a.isFavorite == b.isFavorite && a.deletedAt == b.deletedAt;
 }
 
-// Whether the item differs from `base` in anything stored but its update time.
-bool changedFrom(const VaultItem& item, const VaultItem& base)
+// Whether a change of the item outweighs the other side's deletion of it for good: only a change of what it holds
+// does. A favourite mark or a move to or from the trash says nothing the deletion did not already decide.
+bool outweighsDeletion(const VaultItem& item, const VaultItem& base)
 {
-    return !sameContent(item, base) || !sameFlags(item, base);
+    return !sameContent(item, base);
 }
 
 // The first place of each id of `wanted` in `items`.
@@ -76,6 +77,7 @@ public:
         const auto touched = [this](const VornUUID& id) { return m_changes.holds(id); };
         m_diskPlaces = firstPlaces(m_onDisk.items, touched);
         m_sessionPlaces = firstPlaces(m_session.items, touched);
+        findKeptCopies();
 
         Result result;
         result.document.schemaVersion = m_onDisk.schemaVersion;
@@ -95,10 +97,10 @@ public:
             const VaultItem* base = m_changes.baseItem(mine.id);
             if (base == nullptr) {
                 ++m_report.itemsAdded;
-            } else if (changedFrom(mine, *base)) {
+            } else if (outweighsDeletion(mine, *base)) {
                 m_report.keptChangedHereTitles.push_back(mine.title);
             } else {
-                continue; // deleted there, left as it was here
+                continue; // deleted there for good; here left as it was, or only marked or moved to or from the trash
             }
             result.changes.recordItem(mine.id, nullptr);
             items.push_back(mine);
@@ -109,6 +111,7 @@ public:
             VaultItem& theirs = m_onDisk.items[i];
             const auto place = m_diskPlaces.find(theirs.id);
             if (place == m_diskPlaces.end() || place->second != i) {
+                movedOver(i, items.size());
                 items.push_back(std::move(theirs));
                 continue;
             }
@@ -127,17 +130,61 @@ private:
         return place == m_sessionPlaces.end() ? nullptr : &m_session.items[place->second];
     }
 
-    // The session's version beside the file's: a new item, marked in its title.
+    // The session's version beside the file's: a new item, marked in its title. Once only: a merge that runs
+    // again over a file an earlier merge of the same changes wrote finds that copy there and adds none.
     void keepBoth(VaultItem& theirs, const VaultItem& mine, std::vector<VaultItem>& items,
                   VaultDocumentChanges& changes)
     {
         items.push_back(std::move(theirs));
         VaultItem copy = mine;
-        copy.id = VornUUID::random(m_random);
         copy.title += m_suffix;
+        if (takeKeptCopy(copy, items)) {
+            return;
+        }
+        copy.id = VornUUID::random(m_random);
         changes.recordItem(copy.id, nullptr);
         m_report.keptBothTitles.push_back(mine.title);
         items.push_back(std::move(copy));
+    }
+
+    // The file's items that may be copies an earlier merge kept: titled with the suffix, untouched by the session.
+    void findKeptCopies()
+    {
+        if (m_suffix.empty()) {
+            return;
+        }
+        for (std::size_t i = 0; i < m_onDisk.items.size(); ++i) {
+            const VaultItem& item = m_onDisk.items[i];
+            if (item.title.size() > m_suffix.size() && item.title.ends_with(m_suffix) && !m_changes.holds(item.id)) {
+                m_keptCopySlots.emplace(i, m_keptCopies.size());
+                m_keptCopies.push_back(KeptCopy{i, std::nullopt, false});
+            }
+        }
+    }
+
+    // A file's item at `diskIndex` moved over unchanged to `resultIndex` of the result.
+    void movedOver(std::size_t diskIndex, std::size_t resultIndex)
+    {
+        if (const auto slot = m_keptCopySlots.find(diskIndex); slot != m_keptCopySlots.end()) {
+            m_keptCopies[slot->second].resultIndex = resultIndex;
+        }
+    }
+
+    // Whether the file already holds `copy` (its id aside) as an earlier merge kept it; each is matched once.
+    bool takeKeptCopy(VaultItem& copy, const std::vector<VaultItem>& items)
+    {
+        for (KeptCopy& kept : m_keptCopies) {
+            if (kept.taken) {
+                continue;
+            }
+            const VaultItem& held = kept.resultIndex ? items[*kept.resultIndex] : m_onDisk.items[kept.diskIndex];
+            copy.id = held.id;
+            if (sameContent(held, copy) && sameFlags(held, copy)) {
+                kept.taken = true;
+                return true;
+            }
+        }
+        return false;
     }
 
     // One item the session touched that the file holds.
@@ -146,7 +193,7 @@ private:
         const VaultItem* base = m_changes.baseItem(theirs.id);
         const VaultItem* mine = sessionItem(theirs.id);
         if (mine == nullptr) {
-            if (base == nullptr || !changedFrom(theirs, *base)) {
+            if (base == nullptr || !outweighsDeletion(theirs, *base)) {
                 // Deleted here (or added and deleted again), untouched there.
                 if (base != nullptr) {
                     ++m_report.itemsDeleted;
@@ -239,6 +286,15 @@ private:
     VornRandomSource& m_random;
     std::unordered_map<VornUUID, std::size_t> m_diskPlaces;
     std::unordered_map<VornUUID, std::size_t> m_sessionPlaces;
+    // Copies an earlier merge kept, as the file holds them: where each lies in the file, where it went in the
+    // result once moved over, and whether a copy to keep now matched it.
+    struct KeptCopy {
+        std::size_t diskIndex = 0;
+        std::optional<std::size_t> resultIndex;
+        bool taken = false;
+    };
+    std::vector<KeptCopy> m_keptCopies;
+    std::unordered_map<std::size_t, std::size_t> m_keptCopySlots;
     Report m_report;
 };
 

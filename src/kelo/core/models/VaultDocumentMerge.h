@@ -12,15 +12,18 @@
 // Carries a session's changes onto the vault file as another program left it, item by item, as a three-way merge
 // against what the session last read or wrote: an item only one side changed takes that side's version; where
 // both changed the same item, its favourite mark and its trash state are each taken from the side that changed
-// them, and when both changed its content both versions are kept, the session's as a new item. An item one side
-// deleted and the other changed is kept as changed. Nothing either side holds is dropped unless the other side
-// deleted it without changing it. Linear in the number of items.
+// them, and when both changed its content both versions are kept, the session's as a new item (once: a merge run
+// again over a file that already holds that copy adds none). An item one side deleted for good and the other
+// changed is kept as changed when what it holds changed; a change of only its favourite mark or trash state does
+// not bring back an item deleted for good, which the deletion already decided. Nothing either side holds is
+// dropped unless the other side deleted it without changing what it holds. Linear in the number of items.
 namespace VaultDocumentMerge {
 
 // What the merge carried over and where it kept both sides, for telling the user.
 struct Report {
     // The session's changes carried onto the file, by kind; an item whose content, mark and trash state all
-    // changed counts once in each.
+    // changed counts once in each. Items kept in both versions, and items kept as the session changed them though
+    // the other program deleted them, are carried too and count in `carriedCount`.
     std::int64_t itemsAdded = 0;
     std::int64_t itemsEdited = 0;
     std::int64_t itemsDeleted = 0; // deleted for good (a trashed item removed, the trash emptied)
@@ -41,7 +44,8 @@ struct Report {
     [[nodiscard]] std::int64_t carriedCount() const noexcept
     {
         return itemsAdded + itemsEdited + itemsDeleted + itemsTrashed + itemsRestored + favoritesChanged +
-               foldersAdded + foldersRemoved;
+               foldersAdded + foldersRemoved + static_cast<std::int64_t>(keptBothTitles.size()) +
+               static_cast<std::int64_t>(keptChangedHereTitles.size());
     }
     [[nodiscard]] bool keptBoth() const noexcept
     {

@@ -1,5 +1,7 @@
 #include "kelo/core/services/VaultFile.h"
 
+#include <condition_variable>
+#include <set>
 #include <utility>
 
 #include <sys/stat.h>
@@ -10,7 +12,86 @@
 #include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/files/VornPrivateFile.h"
 
-VaultFile::VaultFile(Path path) : m_path(std::move(path)) {}
+struct VaultFile::Turn::Queue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t next = 0;
+    // The lowest turn not yet finished, and the later ones that finished before it.
+    std::uint64_t serving = 0;
+    std::set<std::uint64_t> finishedAhead;
+};
+
+void VaultFile::Turn::wait()
+{
+    std::unique_lock lock(m_queue->mutex);
+    m_queue->changed.wait(lock, [this] { return m_queue->serving == m_number; });
+}
+
+void VaultFile::Turn::finish() noexcept
+{
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    {
+        const std::lock_guard lock(m_queue->mutex);
+        if (m_number != m_queue->serving) {
+            m_queue->finishedAhead.insert(m_number);
+            return;
+        }
+        ++m_queue->serving;
+        while (m_queue->finishedAhead.erase(m_queue->serving) > 0) {
+            ++m_queue->serving;
+        }
+    }
+    m_queue->changed.notify_all();
+}
+
+VaultFile::VaultFile(Path path) : m_path(std::move(path)), m_queue(std::make_shared<Turn::Queue>()) {}
+
+std::shared_ptr<VaultFile::Turn> VaultFile::takeTurn()
+{
+    const std::lock_guard lock(m_queue->mutex);
+    return std::shared_ptr<Turn>(new Turn(m_queue, m_queue->next++));
+}
+
+namespace {
+
+std::mutex stepHookMutex;
+VaultFile::StepHook stepHook;
+
+} // namespace
+
+void VaultFile::setStepHookForTesting(StepHook hook)
+{
+    const std::lock_guard lock(stepHookMutex);
+    stepHook = std::move(hook);
+}
+
+void VaultFile::reach(const Path& vault, Step step, Point point)
+{
+    StepHook hook;
+    {
+        const std::lock_guard lock(stepHookMutex);
+        hook = stepHook;
+    }
+    if (hook) {
+        hook(vault, step, point);
+    }
+}
+
+VaultFile::Basis VaultFile::basis() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_basis;
+}
+
+VaultFile::Basis VaultFile::newBasis()
+{
+    const std::lock_guard lock(m_mutex);
+    m_basis = ++m_lastBasis;
+    return m_basis;
+}
 
 std::optional<VaultFileStamp> VaultFile::stamp() const
 {
@@ -31,7 +112,13 @@ bool VaultFile::hasChangedOnDisk()
         return false;
     }
     // Looked at without the lock: a look at a large file reads it whole.
-    std::optional<VaultFileStamp> now = known->stillDescribing(m_path);
+    std::optional<VaultFileStamp> now;
+    try {
+        now = known->stillDescribing(m_path);
+    } catch (const VornPrivateFile::FileError&) {
+        // Its links go round in a loop: no other program's change, and nothing to merge or ask about.
+        throw VaultStoreError::vaultPathLinkLoop(m_path);
+    }
     if (!now.has_value()) {
         return true;
     }
@@ -45,9 +132,9 @@ bool VaultFile::hasChangedOnDisk()
     return false;
 }
 
-void VaultFile::checkUnchanged()
+void VaultFile::checkUnchanged(std::optional<Basis> basis)
 {
-    if (hasChangedOnDisk()) {
+    if ((basis.has_value() && *basis != this->basis()) || hasChangedOnDisk()) {
         throw VaultStoreError::vaultChangedOnDisk(m_path);
     }
 }
@@ -71,10 +158,12 @@ VaultFile::Action VaultFile::decide(Found found, Held held) noexcept
     return Action::nothing;
 }
 
-VaultFile::Look VaultFile::look(const VaultStore& store, const VaultSessionKey& key)
+VaultFile::Look VaultFile::look(const VaultStore& store, const VaultSessionKey& key, std::optional<Basis> basis)
 {
+    reach(m_path, Step::look, Point::start);
     try {
-        if (!hasChangedOnDisk()) {
+        // Another basis: the program's own merge wrote a document the session never took in.
+        if ((!basis.has_value() || *basis == this->basis()) && !hasChangedOnDisk()) {
             return {};
         }
     } catch (...) {
@@ -82,6 +171,7 @@ VaultFile::Look VaultFile::look(const VaultStore& store, const VaultSessionKey& 
         return {};
     }
     try {
+        reach(m_path, Step::look, Point::read);
         return Look{Found::opensWithKey, store.readVaultWithKey(m_path, key)};
     } catch (const VaultCryptoError& error) {
         if (error.errorCase() == VaultCryptoError::Case::authenticationFailed) {
@@ -102,12 +192,13 @@ VaultFile::MergeAnswer VaultFile::merge(const VaultStore& store, const VaultDocu
                                         std::optional<std::string_view> password, std::string_view keptCopySuffix,
                                         std::optional<ReadBack> read)
 {
-    std::optional<VaultFileStamp> heldBefore = stamp();
     try {
         VaultFileMerge::Outcome outcome =
             VaultFileMerge::mergeOntoFile(store, m_path, session, changes, sessionKey, password, keptCopySuffix,
                                           password ? std::nullopt : std::move(read));
-        return MergeAnswer{Merged{std::move(outcome.merged), std::move(outcome.sessionKey), std::move(heldBefore)}};
+        reach(m_path, Step::merge, Point::remember);
+        const Basis written = newBasis();
+        return MergeAnswer{Merged{std::move(outcome.merged), std::move(outcome.sessionKey), written}};
     } catch (const VaultCryptoError& error) {
         if (error.errorCase() == VaultCryptoError::Case::authenticationFailed && !password) {
             return MergeAnswer{};
@@ -169,12 +260,14 @@ namespace {
 
 VaultFile::LockWrite VaultFile::writeBeforeLock(const VaultStore& store, const VaultDocument& document,
                                                 const VaultDocumentChanges& changes,
-                                                const std::shared_ptr<VaultSessionKey>& key, std::string_view suffix)
+                                                const std::shared_ptr<VaultSessionKey>& key, std::string_view suffix,
+                                                std::optional<Basis> basis)
 {
     LockWrite written;
     try {
         // The file as the session left it takes the change as any save would.
-        store.saveVault(document, *key, m_path, false);
+        reach(m_path, Step::lockWrite, Point::write);
+        store.saveVault(document, *key, m_path, false, basis);
         return written;
     } catch (const VaultCryptoError& error) {
         if (error.errorCase() == VaultCryptoError::Case::sessionKeyZeroized) {
@@ -198,6 +291,7 @@ VaultFile::LockWrite VaultFile::writeBeforeLock(const VaultStore& store, const V
         // Carried onto the file as another program left it, under the key it still opens with.
         VaultFileMerge::Outcome merged =
             VaultFileMerge::mergeOntoFile(store, m_path, document, changes, key, std::nullopt, suffix);
+        static_cast<void>(newBasis());
         written.where = LockWrite::Where::merged;
         written.report = std::move(merged.merged.report);
         return written;

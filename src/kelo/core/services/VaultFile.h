@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -25,15 +27,57 @@ class VaultStore;
 // It also decides what a change on disk means for the session and does the file work that follows (the merge,
 // the copy, the write before a lock); the session only applies the outcome to what it shows. Any thread may call
 // it; the operations that take a store read or write the file and belong on a worker.
+//
+// One order for the file's work: every read, save, merge, copy, lock write, password change and look of the
+// program's sessions takes a turn (`takeTurn`) where it is asked for, and runs when every turn taken before it has
+// finished, so each starts from what the one before left, also a step of a session that has ended meanwhile (a
+// new session's open reads what the lock wrote). And each document written carries its basis: the document the
+// file held when the session's document was taken from it. A save writes only over the file as it was last read
+// or written AND from the same basis; a merge's write starts a new one, so no document from before the merge is
+// ever written over it unmerged.
 class VaultFile {
 public:
     using Path = std::filesystem::path;
+    // Which document of the file a session's document was taken from; 0 is none.
+    using Basis = std::uint64_t;
 
     // A file opened with a session's key, not yet taken as the session's: `remember(stamp)` makes it so.
     struct ReadBack {
         VaultDocument document;
         std::optional<VaultFileStamp> stamp;
     };
+
+    // A place in the file's queue of work, in the order the turns were taken. The step waits for it on whatever
+    // thread does the work; the next may start once it is finished, or dropped unfinished (its work never ran).
+    class Turn {
+    public:
+        ~Turn() { finish(); }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        // Returns once every turn taken before this one has finished.
+        void wait();
+        void finish() noexcept;
+
+    private:
+        friend class VaultFile;
+        struct Queue;
+        Turn(std::shared_ptr<Queue> queue, std::uint64_t number) : m_queue(std::move(queue)), m_number(number) {}
+        std::shared_ptr<Queue> m_queue;
+        std::uint64_t m_number;
+        bool m_finished = false;
+    };
+    // A turn after every one taken so far. Take it where the order is decided, before the work is handed over.
+    [[nodiscard]] std::shared_ptr<Turn> takeTurn();
+
+    // The steps of the file's work and the points inside them, for tests that stop a step at each point and run
+    // other events there.
+    enum class Step { save, merge, copy, lockWrite, look, open, passwordChange };
+    enum class Point { start, read, decide, write, remember };
+    using StepHook = std::function<void(const Path& vault, Step step, Point point)>;
+    // Set for the whole process; none removes it. Called on the thread doing the step.
+    static void setStepHookForTesting(StepHook hook);
+    // Calls the hook, when one is set.
+    static void reach(const Path& vault, Step step, Point point);
 
     // `path` as the user chose it: its links are followed when it is read or written, never here.
     explicit VaultFile(Path path);
@@ -45,11 +89,18 @@ public:
     // Takes `stamp` as what the session holds of the file (none forgets it).
     void remember(std::optional<VaultFileStamp> stamp);
 
+    // The basis of the document the file holds as last read or written.
+    [[nodiscard]] Basis basis() const;
+    // The file as last read or written becomes the basis of a document taken from it now (a new session's, a
+    // merge's, the file taken in again); returns it.
+    Basis newBasis();
+
     // Throws VaultStoreError::vaultChangedOnDisk when the file at the path is no longer what was last read or
-    // written. A file that was never read or written here, and a file that is gone, pass: nothing of it can be
-    // lost. A file only touched, its mode changed or given another link passes and is stamped afresh, so the
-    // next look does not read it whole again.
-    void checkUnchanged();
+    // written, or, with `basis`, holds a document of another basis. A file that was never read or written here,
+    // and a file that is gone, pass: nothing of it can be lost. A file only touched, its mode changed or given
+    // another link passes and is stamped afresh, so the next look does not read it whole again. A path whose
+    // links now go round in a loop is VaultStoreError::vaultPathLinkLoop: no change of the file, no way to it.
+    void checkUnchanged(std::optional<Basis> basis = std::nullopt);
     // The same as an answer: whether the file changed on disk since it was last read or written.
     [[nodiscard]] bool hasChangedOnDisk();
 
@@ -84,17 +135,20 @@ public:
         // The file as read with the session's key, when it opens with it.
         std::optional<ReadBack> readBack;
     };
-    // Whether the file changed since it was last read or written and, when it did, whether it opens with `key`;
-    // the file is read only when it changed. A file only touched is stamped afresh.
-    [[nodiscard]] Look look(const VaultStore& store, const VaultSessionKey& key);
+    // Whether the file changed since it was last read or written, or holds a document of another basis than
+    // `basis`, and, when it did, whether it opens with `key`; the file is read only then. A file only touched is
+    // stamped afresh.
+    [[nodiscard]] Look look(const VaultStore& store, const VaultSessionKey& key,
+                            std::optional<Basis> basis = std::nullopt);
 
     struct Merged {
         VaultDocumentMerge::Result merged;
         // The key the file is sealed with now: the session's, or the one from the given password (the caller's).
         std::shared_ptr<VaultSessionKey> sessionKey;
-        // What was held of the file before the merge: remembered again when the session's document moved on
-        // while the merge ran, so that no save writes over what the merge wrote without merging it.
-        std::optional<VaultFileStamp> heldBefore;
+        // The basis of the document written: the session's from now on once it takes that document in. A
+        // session whose document moved on while the merge ran keeps its own, so no save of it writes over what
+        // the merge wrote without merging it.
+        Basis basis = 0;
     };
     struct MergeAnswer {
         // None when the file no longer opens with the session's key and no password was given.
@@ -131,11 +185,14 @@ public:
         bool passwordChanged = false;
         std::exception_ptr error;
     };
-    // Before a lock wipes `key`: the change into the vault as the session left it, else merged onto the file as
-    // another program left it, else as a copy beside it (where the file was, when the path now leads elsewhere).
+    // Before a lock wipes `key`: the change into the vault as the session left it (only over the file as the
+    // session last knew it, and from the same `basis`), else merged onto the file as it is now (another program's
+    // save, or a merge of the session's own the session never took in), else as a copy beside it (where the file
+    // was, when the path now leads elsewhere).
     [[nodiscard]] LockWrite writeBeforeLock(const VaultStore& store, const VaultDocument& document,
                                             const VaultDocumentChanges& changes,
-                                            const std::shared_ptr<VaultSessionKey>& key, std::string_view suffix);
+                                            const std::shared_ptr<VaultSessionKey>& key, std::string_view suffix,
+                                            std::optional<Basis> basis = std::nullopt);
 
     // Whether a change can be written under the file's current secret: no file is there, or it opens with `key`;
     // where the path now leads to another file, the session's own file is gone or still opens with `key`.
@@ -147,5 +204,8 @@ private:
     Path m_path;
     mutable std::mutex m_mutex;
     std::optional<VaultFileStamp> m_stamp;
+    Basis m_basis = 0;
+    Basis m_lastBasis = 0;
+    std::shared_ptr<Turn::Queue> m_queue;
     std::atomic<bool> m_hasUnsavedChange{false};
 };

@@ -20,12 +20,17 @@ Outcome mergeOntoFile(const VaultStore& store, const std::filesystem::path& vaul
             onDisk = std::move(opened.document);
             key = std::move(opened.sessionKey);
         } else {
+            VaultFile::reach(vault, VaultFile::Step::merge, VaultFile::Point::read);
             VaultStore::ReadBack readBack = read ? std::move(*read) : store.readVaultWithKey(vault, *sessionKey);
             onDisk = std::move(readBack.document);
             file->remember(readBack.stamp);
         }
-        Outcome outcome{VaultDocumentMerge::merge(onDisk, session, changes, keptCopySuffix, store.randomSource()), key};
+        Outcome outcome{VaultDocumentMerge::merge(std::move(onDisk), session, changes, keptCopySuffix,
+                                                  store.randomSource()),
+                        key};
+        VaultFile::reach(vault, VaultFile::Step::merge, VaultFile::Point::decide);
         // Refused should the file change again since it was read: the next merge reads it afresh.
+        VaultFile::reach(vault, VaultFile::Step::merge, VaultFile::Point::write);
         store.saveVault(outcome.merged.document, *key, vault, true);
         return outcome;
     } catch (...) {

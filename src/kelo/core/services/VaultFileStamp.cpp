@@ -109,12 +109,8 @@ VaultFileStamp VaultFileStamp::ofWritten(const std::filesystem::path& file, cons
 
 std::optional<VaultFileStamp> VaultFileStamp::stillDescribing(const std::filesystem::path& path) const
 {
-    std::filesystem::path now;
-    try {
-        now = fileBehind(path);
-    } catch (const VornPrivateFile::FileError&) {
-        return std::nullopt; // a loop of links leads to no file of ours
-    }
+    // A loop of links (made since, or again) is no change of the file: it is passed on as the error it is.
+    const std::filesystem::path now = fileBehind(path);
     if (!file.empty() && !now.empty() && now != file) {
         // A link re-pointed, or the file replaced by a link: another file, whatever it holds.
         return std::nullopt;
@@ -123,6 +119,9 @@ std::optional<VaultFileStamp> VaultFileStamp::stillDescribing(const std::filesys
     if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) {
             return *this;
+        }
+        if (errno == ELOOP) {
+            throw VornPrivateFile::FileError(path, "stat", ELOOP);
         }
         return std::nullopt;
     }
@@ -143,7 +142,10 @@ std::optional<VaultFileStamp> VaultFileStamp::stillDescribing(const std::filesys
             fresh->file = file;
         }
         return fresh;
-    } catch (const VornPrivateFile::FileError&) {
+    } catch (const VornPrivateFile::FileError& error) {
+        if (error.errnoValue() == ELOOP) {
+            throw;
+        }
         return std::nullopt;
     }
 }

@@ -42,6 +42,8 @@ struct VaultFileStamp {
     // The stamp to keep while the file at `path` still holds what this stamp describes: this one when the file is
     // untouched or gone (a file that is gone holds nothing that could be lost), a fresh one with the same digest
     // when only its times, mode or links changed. None when its bytes changed or the path leads to another file.
+    // Throws VornPrivateFile::FileError (ELOOP) when the path's links now go round in a loop: no change of the
+    // file, but no path to it either.
     [[nodiscard]] std::optional<VaultFileStamp> stillDescribing(const std::filesystem::path& path) const;
     [[nodiscard]] bool stillDescribes(const std::filesystem::path& path) const
     {

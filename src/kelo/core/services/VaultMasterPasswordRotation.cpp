@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <vector>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/security/VornHash.h"
 #include "vornkit/core/VornSecureBuffer.h"
+#include "vornkit/files/VornPrivateFile.h"
 
 namespace {
 
@@ -62,6 +64,22 @@ public:
 private:
     const VaultMasterPasswordRotation::PendingSaves& m_pending;
     VaultPersistenceCoordinator::SaveHold m_hold;
+};
+
+// One bound for every wait of the whole operation for another writer in the vault's folder (its backup, the
+// leftovers' clean-up, staging, the pending key file, the checked renames), unless the caller set one already: a
+// writer stopped in the middle keeps the change waiting once, not once per step.
+class OperationWaits {
+public:
+    OperationWaits()
+    {
+        if (!VornPrivateFile::FolderWaitScope::isActive()) {
+            m_scope.emplace(VornPrivateFile::defaultFolderWait, VornPrivateFile::FolderWaitScope::Observer{});
+        }
+    }
+
+private:
+    std::optional<VornPrivateFile::FolderWaitScope> m_scope;
 };
 
 } // namespace
@@ -173,7 +191,13 @@ VaultCryptoEngine::DocumentOpenResult VaultMasterPasswordRotation::openForChange
 std::function<void()> VaultMasterPasswordRotation::checkStillAsOpened(const Path& vault) const
 {
     return [vault, opened = m_store.rememberedStamp(vault)] {
-        if (opened.has_value() && !opened->stillDescribes(vault)) {
+        bool unchanged = true;
+        try {
+            unchanged = !opened.has_value() || opened->stillDescribes(vault);
+        } catch (const VornPrivateFile::FileError&) {
+            throw VaultStoreError::vaultPathLinkLoop(vault);
+        }
+        if (!unchanged) {
             throw VaultStoreError::vaultChangedOnDisk(vault);
         }
     };
@@ -183,6 +207,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
     const Path& vault, std::string_view currentPassword, std::string_view newPassword, bool withNewRecoveryKey,
     bool updateBiometricKeychain, const PendingSaves& pendingSaves) const
 {
+    const OperationWaits waits;
     SaveBarrier barrier(pendingSaves);
     VaultCryptoEngine::DocumentOpenResult opened =
         openForChange(vault, currentPassword, pendingSaves.retiringKey != nullptr);
@@ -234,6 +259,7 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
         throw VaultCryptoError::emptyMasterPassword();
     }
     const Path path = m_store.resolve(vault);
+    const OperationWaits waits;
     SaveBarrier barrier(pendingSaves);
 
     VaultCryptoEngine::DocumentOpenResult opened = [&] {
@@ -251,19 +277,25 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
 }
 
 VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::regenerateRecoveryKey(
-    const std::optional<Path>& vault, std::string_view currentMasterPassword) const
+    const std::optional<Path>& vault, std::string_view currentMasterPassword,
+    const std::function<void()>& vaultRead) const
 {
     const Path path = m_store.resolve(vault);
+    const OperationWaits waits;
     // Opened to prove the password and for the key the pending entry is sealed under; the document is dropped.
     // Offered only inside a session: the pending entry is sealed under the key of the file that session holds.
     const VaultCryptoEngine::DocumentOpenResult opened = openForChange(path, currentMasterPassword, true);
     const KeyWiper wipeKey(opened.sessionKey);
+    if (vaultRead) {
+        vaultRead();
+    }
     return issueRecoveryKey(path, currentMasterPassword, *opened.sessionKey);
 }
 
 VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::issueRecoveryKey(
     const Path& vault, std::string_view password, const VaultSessionKey& vaultKey) const
 {
+    const OperationWaits waits;
     NewKeyParts newKey = makeNewKey(vault, password, vaultKey);
     const VaultRecoveryCommit::Change change{std::nullopt, VaultRecoveryCommit::NewKeyslot{newKey.keyslot, newKey.entry},
                                              vaultKey.salt(), checkStillAsOpened(vault)};

@@ -90,8 +90,11 @@ public:
     // Proves the password by opening the vault, then writes a keyslot for it under a new recovery key, recorded
     // as pending before the old keyslot is replaced. Any failure before the keyslot is replaced leaves the old
     // keyslot and key valid.
+    // `vaultRead` is called once the vault has been read: from then on only the keyslot and the pending key file
+    // change, so the vault's own queue of work may go on.
     [[nodiscard]] IssuedRecoveryKey regenerateRecoveryKey(const std::optional<Path>& vault,
-                                                          std::string_view currentMasterPassword) const;
+                                                          std::string_view currentMasterPassword,
+                                                          const std::function<void()>& vaultRead = {}) const;
     // The same for a vault just written under `vaultKey` with `password` (a new vault's first key): no second
     // derivation proves the password.
     [[nodiscard]] IssuedRecoveryKey issueRecoveryKey(const Path& vault, std::string_view password,

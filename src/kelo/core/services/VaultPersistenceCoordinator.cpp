@@ -92,25 +92,36 @@ std::future<void> VaultPersistenceCoordinator::save(std::shared_ptr<const VaultD
 void VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> document,
                                        std::shared_ptr<const VaultSessionKey> sessionKey, std::filesystem::path target,
                                        std::shared_ptr<const VaultStore> store, bool createBackupSnapshot,
-                                       Completion finished, FolderWaits folderWaits)
+                                       Completion finished, FolderWaits folderWaits, InOrder order)
 {
     enqueue([this, finished = std::move(finished), savedDocument = std::move(document),
              sessionKey = std::move(sessionKey), target = std::move(target), store = std::move(store),
-             createBackupSnapshot, folderWaits = std::move(folderWaits)]() mutable {
+             createBackupSnapshot, folderWaits = std::move(folderWaits), order = std::move(order)]() mutable {
         std::exception_ptr error;
-        // Its backup, staging and checked rename wait for another writer once, not once each: a lock or a sleep
-        // that waits for the queue waits a bounded time.
-        VornPrivateFile::FolderWaitScope waits(folderWaits.limit, std::move(folderWaits.onWaiting));
-        try {
-            store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot);
-            m_completedSaveCount.fetch_add(1);
-        } catch (...) {
-            error = std::current_exception();
+        if (order.turn) {
+            // The file's work asked for before this save runs first, whichever thread does it.
+            order.turn->wait();
+        }
+        {
+            // Its backup, staging and checked rename wait for another writer once, not once each: a lock or a
+            // sleep that waits for the queue waits a bounded time.
+            VornPrivateFile::FolderWaitScope waits(folderWaits.limit, std::move(folderWaits.onWaiting));
+            try {
+                VaultFile::reach(target, VaultFile::Step::save, VaultFile::Point::write);
+                store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot, order.basis);
+                m_completedSaveCount.fetch_add(1);
+            } catch (...) {
+                error = std::current_exception();
+            }
         }
         // Let go of before anyone hears of the outcome: the owner may then change the document in place.
         savedDocument.reset();
         if (finished) {
             finished(error);
+        }
+        // The next step of the file starts once this outcome is counted where a lock looks for it.
+        if (order.turn) {
+            order.turn->finish();
         }
     });
 }

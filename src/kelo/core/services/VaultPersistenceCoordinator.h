@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -72,11 +73,17 @@ public:
     // step's error. It must be quick and must not queue saves or wait for the coordinator.
     using Completion = std::function<void(std::exception_ptr)>;
     using FolderWaits = VaultSaveFolderWaits;
+    // A save's place among the vault file's work and the basis of its document (VaultFile): it runs when its turn
+    // comes and writes only over a document of that basis. The turn is finished once the outcome is heard.
+    struct InOrder {
+        std::shared_ptr<VaultFile::Turn> turn;
+        std::optional<VaultFile::Basis> basis;
+    };
     // The same as the shared-document save, for a caller that only acts on the outcome: no thread of the caller's
     // has to wait on a future for it.
     void save(std::shared_ptr<const VaultDocument> document, std::shared_ptr<const VaultSessionKey> sessionKey,
               std::filesystem::path target, std::shared_ptr<const VaultStore> store, bool createBackupSnapshot,
-              Completion finished, FolderWaits folderWaits = {});
+              Completion finished, FolderWaits folderWaits = {}, InOrder order = {});
 
     // Saves whose write succeeded since creation.
     [[nodiscard]] std::int64_t totalSavedCount() const noexcept;

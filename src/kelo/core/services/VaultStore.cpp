@@ -156,7 +156,8 @@ void VaultStore::ensureFolderFor(const Path& target) const
 }
 
 void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey, const Path& target,
-                              bool createBackupSnapshot, bool checkUnchanged) const
+                              bool createBackupSnapshot, bool checkUnchanged,
+                              std::optional<VaultFile::Basis> basis) const
 {
     ensureFolderFor(target);
     // Every check of the seal (the document's text, a cleared key) runs here, before the backup and before any
@@ -164,7 +165,7 @@ void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionK
     VaultDocumentSeal seal(document, sessionKey, m_random);
     if (checkUnchanged) {
         // Early, so a save that will be refused neither seals the whole file nor adds a backup.
-        this->checkUnchanged(target);
+        vaultFile(target)->checkUnchanged(basis);
     }
     if (createBackupSnapshot && vaultExists(target)) {
         try {
@@ -177,7 +178,7 @@ void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionK
     VaultFileStamp::Digest written{};
     VornPrivateFile::ReplaceCheck check;
     if (checkUnchanged) {
-        check.beforeReplacing = [this, &target] { this->checkUnchanged(target); };
+        check.beforeReplacing = [this, &target, basis] { vaultFile(target)->checkUnchanged(basis); };
     }
     VaultStoreFileErrors::translated([&] {
         // A vault kept elsewhere through a link is updated where it lies; the link stays. Should the link lead
@@ -207,9 +208,10 @@ void VaultStore::saveVault(const VaultDocument& document, std::string_view maste
 }
 
 void VaultStore::saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
-                           const std::optional<Path>& target, bool createBackupSnapshot) const
+                           const std::optional<Path>& target, bool createBackupSnapshot,
+                           std::optional<VaultFile::Basis> basis) const
 {
-    sealAndWrite(document, sessionKey, resolve(target), createBackupSnapshot, true);
+    sealAndWrite(document, sessionKey, resolve(target), createBackupSnapshot, true, basis);
 }
 
 VaultStore::CreatedVault VaultStore::createAndSaveVault(const VaultDocument& document, std::string_view masterPassword,
@@ -389,7 +391,10 @@ VaultStore::Path VaultStore::saveCopyBeside(const VaultDocument& document, const
     return VaultStoreFileErrors::translated([&] {
         // Beside the file itself, so the folder's lock is the one another process's change of the vault takes.
         const Path file = place == CopyPlace::besideVaultFile ? VornPrivateFile::followLinks(vault) : vault;
-        const Path copy = claimFreeName(parentFolder(file), vault.stem().string(), suffix, vault.extension().string());
+        // A vault named without an extension still gets a copy that opens as a vault.
+        const std::string extension =
+            vault.has_extension() ? vault.extension().string() : "." + std::string(vaultExtension);
+        const Path copy = claimFreeName(parentFolder(file), vault.stem().string(), suffix, extension);
         VornPrivateFile::ReplaceCheck check;
         check.beforeReplacing = [this, &file, &sessionKey, place] {
             struct stat info {};

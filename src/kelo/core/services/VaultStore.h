@@ -90,9 +90,12 @@ public:
     // straight into the file in pieces, never whole in memory.
     void saveVault(const VaultDocument& document, std::string_view masterPassword,
                    const std::optional<Path>& target = std::nullopt, bool createBackupSnapshot = false) const;
-    // Seals with the caller's key, which stays untouched.
+    // Seals with the caller's key, which stays untouched. With `basis`, the target is replaced only while it
+    // still holds a document of that basis (VaultFile): a session's save never writes over a merge it has not
+    // taken in.
     void saveVault(const VaultDocument& document, const VaultSessionKey& sessionKey,
-                   const std::optional<Path>& target = std::nullopt, bool createBackupSnapshot = false) const;
+                   const std::optional<Path>& target = std::nullopt, bool createBackupSnapshot = false,
+                   std::optional<VaultFile::Basis> basis = std::nullopt) const;
     // As the password form, but the new key is returned and belongs to the caller.
     [[nodiscard]] CreatedVault createAndSaveVault(const VaultDocument& document, std::string_view masterPassword,
                                                   const std::optional<Path>& target = std::nullopt,
@@ -119,8 +122,8 @@ public:
     [[nodiscard]] VornPaddedSecureBytes readVaultFile(const Path& vault) const;
 
     // Writes `document`, sealed under `sessionKey`, to a new file beside the file `vault` leads to, named
-    // "<vault's stem><suffix>.vornvault" ("<…><suffix> 2.vornvault" and on when taken; the stem shortened so the
-    // name fits), claimed empty and exclusively so nothing there is written over. Only while the vault still opens
+    // "<vault's stem><suffix><vault's extension, else .vornvault>" ("<…><suffix> 2<…>" and on when taken; the
+    // stem shortened so the name fits), claimed empty and exclusively so nothing there is written over. Only while the vault still opens
     // with the key, decided under the folder's exclusive lock together with the copy's rename, so another
     // process's password change cannot come between: VaultCryptoError::authenticationFailed otherwise, and
     // nothing is left behind. Returns the copy's path.
@@ -156,7 +159,8 @@ private:
     // Folder, seal, backup, write: the steps every save shares. With `checkUnchanged`, the target is replaced only
     // while it is what this store remembers of it.
     void sealAndWrite(const VaultDocument& document, const VaultSessionKey& sessionKey, const Path& target,
-                      bool createBackupSnapshot, bool checkUnchanged) const;
+                      bool createBackupSnapshot, bool checkUnchanged,
+                      std::optional<VaultFile::Basis> basis = std::nullopt) const;
     [[nodiscard]] CreatedVault deriveSealAndWrite(const VaultDocument& document, std::string_view masterPassword,
                                                   const Path& target, bool createBackupSnapshot,
                                                   bool checkUnchanged) const;

@@ -13,7 +13,7 @@ using StoreErrorRow = VornErrorCaseRow<StoreErrorCase>;
 
 // {path} is the file's full path, {name} its last component, {detail} the system's or keyring's reason. The log
 // line is the English text.
-constexpr std::array<StoreErrorRow, 10> vaultStoreErrorRows {{
+constexpr std::array<StoreErrorRow, 11> vaultStoreErrorRows {{
     {StoreErrorCase::vaultNotFound, "vaultNotFound", "", "Vault file not found at {path}.",
      "Kasa dosyası bulunamadı: {path}."},
     {StoreErrorCase::recoveryKeyslotNotFound, "recoveryKeyslotNotFound", "",
@@ -38,6 +38,10 @@ constexpr std::array<StoreErrorRow, 10> vaultStoreErrorRows {{
      "{name}, açıldıktan sonra başka bir program tarafından değiştirildi"},
     {StoreErrorCase::vaultPathLinkLoop, "vaultPathLinkLoop", "", "Vault path is a loop of symbolic links: {path}",
      "Kasa yolu bir sembolik bağlantı döngüsü: {path}"},
+    {StoreErrorCase::folderBusy, "folderBusy", "",
+     "Another VornKelo process is still writing in “{path}”. Nothing was changed; try again when it has finished.",
+     "“{path}” klasöründe başka bir VornKelo işlemi hâlâ yazıyor. Hiçbir şey değiştirilmedi; o işlem bitince yeniden "
+     "deneyin."},
 }};
 static_assert(vornErrorTableIsWhole(vaultStoreErrorRows));
 

@@ -21,6 +21,7 @@ public:
         fileAccessFailed,
         vaultChangedOnDisk,
         vaultPathLinkLoop,
+        folderBusy,
     };
 
     // The vault file's path.
@@ -68,6 +69,13 @@ public:
     [[nodiscard]] static VaultStoreError vaultPathLinkLoop(const std::filesystem::path& vault)
     {
         return {Case::vaultPathLinkLoop, vault, {}};
+    }
+
+    // The folder: another process of the program kept writing in it past the bound of the wait for it; nothing was
+    // changed.
+    [[nodiscard]] static VaultStoreError folderBusy(const std::filesystem::path& folder)
+    {
+        return {Case::folderBusy, folder, {}};
     }
 
     [[nodiscard]] Case errorCase() const noexcept { return m_case; }

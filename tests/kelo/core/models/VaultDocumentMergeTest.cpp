@@ -131,8 +131,6 @@ void apply(Side& side, const Change& change)
     }
 }
 
-bool isItemChange(Kind kind) { return kind == Kind::edit || kind == Kind::trash || kind == Kind::favorite; }
-
 // The items in `document` that came from the item with this id: itself, or a copy kept beside it.
 std::vector<const VaultItem*> from(const VaultDocument& document, const VaultItem& original)
 {
@@ -168,14 +166,19 @@ void expectKept(const VaultDocument& merged, const Change& change, const Change&
         EXPECT_TRUE(any([&](const VaultItem& item) { return item.password == change.word; }));
         break;
     case Kind::trash:
-        EXPECT_TRUE(any([](const VaultItem& item) { return item.isTrashed(); }));
-        break;
     case Kind::favorite:
-        EXPECT_TRUE(any([](const VaultItem& item) { return item.isFavorite; }));
+        if (other.kind == Kind::remove && other.target == change.target) {
+            // A mark or a trash move does not bring back an item the other side deleted for good.
+            EXPECT_TRUE(versions.empty());
+        } else if (change.kind == Kind::trash) {
+            EXPECT_TRUE(any([](const VaultItem& item) { return item.isTrashed(); }));
+        } else {
+            EXPECT_TRUE(any([](const VaultItem& item) { return item.isFavorite; }));
+        }
         break;
     case Kind::remove:
-        // Gone, unless the other side changed that item: then its change is kept.
-        if (isItemChange(other.kind) && other.target == change.target) {
+        // Gone, unless the other side changed what that item holds: then its change is kept.
+        if (other.kind == Kind::edit && other.target == change.target) {
             EXPECT_EQ(versions.size(), 1U);
         } else {
             EXPECT_TRUE(versions.empty());
@@ -530,4 +533,93 @@ TEST(VaultDocumentMergeTest, AMergeRunsAgainOntoAFileThatChangedOnceMore)
     EXPECT_TRUE(second.document.items[3].isFavorite);
     EXPECT_EQ(second.report.keptBothTitles, std::vector<std::string>{"Alpha"});
     EXPECT_EQ(second.report.favoritesChanged, 1);
+}
+
+// An item one side deleted for good stays deleted where the other side only touched it: left as it was, or only
+// marked or moved to or from the trash. What it holds changed, it is kept as changed.
+TEST(VaultDocumentMergeTest, ADeletionForGoodOutweighsAMarkOrATrashMoveOnTheOtherSide)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Side&)> touch;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"touched and left as it was", [](Side& side) { side.change(alphaID, [](VaultItem&) {}); }, false},
+        {"marked and unmarked again",
+         [](Side& side) {
+             side.change(alphaID, [](VaultItem& item) { item.isFavorite = true; });
+             side.change(alphaID, [](VaultItem& item) { item.isFavorite = false; });
+         },
+         false},
+        {"marked a favourite", [](Side& side) { side.change(alphaID, [](VaultItem& item) { item.isFavorite = true; }); },
+         false},
+        {"moved to the trash",
+         [](Side& side) {
+             side.change(alphaID, [](VaultItem& item) { item.deletedAt = date("2026-02-01T00:00:00Z"); });
+         },
+         false},
+        {"edited", [](Side& side) { side.change(alphaID, [](VaultItem& item) { item.notes = "kept"; }); }, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool deletedOnDisk : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (deletedOnDisk ? ", deleted in the file" : ", deleted here"));
+            Side there;
+            Side here;
+            if (deletedOnDisk) {
+                there.remove(alphaID);
+                c.touch(here);
+            } else {
+                c.touch(there);
+                here.remove(alphaID);
+            }
+            FakeRandomSource random({0x33});
+            const auto result =
+                VaultDocumentMerge::merge(there.document, here.document, here.changes, " (my version)", random);
+            const bool present = std::any_of(result.document.items.begin(), result.document.items.end(),
+                                             [](const VaultItem& item) { return item.id == alphaID; });
+            EXPECT_EQ(present, c.kept);
+            EXPECT_EQ(result.document.items.size(), c.kept ? 3U : 2U);
+        }
+    }
+}
+
+// The same changes merged once more onto the file the first merge wrote (a lock, or an edit, that came while the
+// merge ran): nothing is added twice, above all not the copy of an item changed on both sides, and the second
+// report carries nothing new.
+TEST(VaultDocumentMergeTest, MergingTheSameChangesAgainOntoTheMergedFileChangesNothing)
+{
+    Side here;
+    here.change(alphaID, [](VaultItem& item) { item.password = "mine"; });
+    here.change(bravoID, [](VaultItem& item) { item.isFavorite = true; });
+    here.add(login("Mine new", 0xE1));
+    here.remove(charlieID);
+    Side there;
+    there.change(alphaID, [](VaultItem& item) { item.password = "theirs"; });
+    there.add(login("Theirs new", 0xD1));
+    FakeRandomSource random({0x44});
+    const VaultDocumentMerge::Result first =
+        VaultDocumentMerge::merge(there.document, here.document, here.changes, " (my version)", random);
+    EXPECT_EQ(first.report.keptBothTitles, std::vector<std::string>{"Alpha"});
+    // Kept in both versions, the session's edit was carried too: it counts.
+    EXPECT_EQ(first.report.carriedCount(), 4);
+
+    const VaultDocumentMerge::Result again =
+        VaultDocumentMerge::merge(first.document, here.document, here.changes, " (my version)", random);
+    EXPECT_EQ(again.document, first.document);
+    EXPECT_TRUE(again.report.keptBothTitles.empty());
+    EXPECT_EQ(again.report.carriedCount(), 0);
+    EXPECT_TRUE(again.changes.isEmpty());
+
+    // A copy the user has since changed is no earlier merge's: the session's version is kept beside it.
+    VaultDocument edited = first.document;
+    for (VaultItem& item : edited.items) {
+        if (item.title == "Alpha (my version)") {
+            item.notes = "changed since";
+        }
+    }
+    const VaultDocumentMerge::Result afterEdit =
+        VaultDocumentMerge::merge(edited, here.document, here.changes, " (my version)", random);
+    EXPECT_EQ(afterEdit.document.items.size(), edited.items.size() + 1);
+    EXPECT_EQ(afterEdit.report.keptBothTitles, std::vector<std::string>{"Alpha"});
 }

@@ -50,6 +50,13 @@ TEST_F(VaultStoreErrorTest, EveryCaseHasItsTextsInBothLanguages)
          {"The file /tmp/vaults/main.vornvault could not be used: Permission denied.",
           "The file /tmp/vaults/main.vornvault could not be used: Permission denied.",
           "/tmp/vaults/main.vornvault dosyası kullanılamadı: Permission denied."}},
+        {"folderBusy", VaultStoreError::folderBusy("/tmp/vaults"),
+         {"Another VornKelo process is still writing in “/tmp/vaults”. Nothing was changed; try again when it has "
+          "finished.",
+          "Another VornKelo process is still writing in “/tmp/vaults”. Nothing was changed; try again when it has "
+          "finished.",
+          "“/tmp/vaults” klasöründe başka bir VornKelo işlemi hâlâ yazıyor. Hiçbir şey değiştirilmedi; o işlem bitince "
+          "yeniden deneyin."}},
         // A reason or path that looks like a placeholder is shown as it is.
         {"reason naming the path", VaultStoreError::fileAccessFailed("/tmp/{detail}", "{path}"),
          {"The file /tmp/{detail} could not be used: {path}.", "The file /tmp/{detail} could not be used: {path}.",

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "KeloStudioViewModelFixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SystemSources.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
+#include "kelo/core/services/VaultFile.h"
+#include "kelo/core/services/VaultMasterPasswordRotation.h"
+
+namespace KeloFileOrder {
+
+namespace fs = std::filesystem;
+using Step = VaultFile::Step;
+using Point = VaultFile::Point;
+
+// Stops the first step of a kind that reaches a point, on whatever thread does it, until `release`.
+class StepPause {
+public:
+    StepPause(Step step, Point point) : m_step(step), m_point(point)
+    {
+        VaultFile::setStepHookForTesting([this](const fs::path&, Step reachedStep, Point reachedPoint) {
+            if (reachedStep == m_step && reachedPoint == m_point && m_armed.exchange(false)) {
+                m_reached = true;
+                m_gate.wait();
+            }
+        });
+    }
+    ~StepPause()
+    {
+        release();
+        VaultFile::setStepHookForTesting(nullptr);
+    }
+    StepPause(const StepPause&) = delete;
+    StepPause& operator=(const StepPause&) = delete;
+
+    [[nodiscard]] bool reached() const { return m_reached; }
+    void release() { m_gate.open(); }
+
+private:
+    Step m_step;
+    Point m_point;
+    std::atomic<bool> m_armed{true};
+    std::atomic<bool> m_reached{false};
+    Gate m_gate;
+};
+
+// The studio with another instance of the program over the same vault file: the steps of the file's work paused
+// where they read, decide, write or remember, with the events of a session run there.
+class KeloStudioFileOrderTest : public KeloStudioViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        KeloStudioViewModelFixture::SetUp();
+        other = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
+                                             VaultStore::Ports{systemClock(), systemRandom()});
+    }
+
+    void TearDown() override
+    {
+        VaultFile::setStepHookForTesting(nullptr);
+        KeloStudioViewModelFixture::TearDown();
+    }
+
+    // A new model over a new vault holding "Shared", on disk.
+    void startAfresh()
+    {
+        model.reset();
+        fs::remove_all(vaultFolder);
+        fs::create_directories(vaultFolder);
+        makeModel();
+        createVault();
+        model->items().upsertItem(item(VaultItemKind::login, "Shared"));
+        flushSaves();
+    }
+
+    VaultItem item(VaultItemKind kind, const std::string& title)
+    {
+        return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock, systemRandom());
+    }
+
+    [[nodiscard]] fs::path vault() const { return model->vaultFiles().activeVaultURL(); }
+
+    // Another instance adds an item, and when asked changes the notes of "Shared".
+    void otherInstanceSaves(const std::string& title, bool editShared = false)
+    {
+        VaultCryptoEngine::DocumentOpenResult opened = other->loadVaultWithSessionKey(vault(), m_password);
+        opened.document.items.push_back(item(VaultItemKind::login, title));
+        if (editShared) {
+            for (VaultItem& entry : opened.document.items) {
+                if (entry.title == "Shared") {
+                    entry.notes = "changed there";
+                }
+            }
+        }
+        other->saveVault(opened.document, *opened.sessionKey, vault());
+        opened.sessionKey->zeroize();
+    }
+
+    void otherInstanceRotates()
+    {
+        const VaultBiometricUnlock biometric(*keychain, *presence);
+        static_cast<void>(VaultMasterPasswordRotation(*other, biometric)
+                              .rotateMasterPasswordAndRecoveryKey(vault(), m_password, "new horse", false));
+        m_password = "new horse";
+    }
+
+    // The user's edit of "Shared" and a new item, refused because the file changed: held, and the question up.
+    void holdARefusedChange(const std::string& title)
+    {
+        otherInstanceSaves("Theirs first", true);
+        VaultItem shared = *findIn(model->items().document(), "Shared");
+        shared.notes = "changed here";
+        model->items().upsertItem(shared);
+        model->items().upsertItem(item(VaultItemKind::login, title));
+        flushSaves();
+        ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
+        ASSERT_TRUE(model->session().diskChanges().holdsUnsavedChange());
+    }
+
+    [[nodiscard]] static const VaultItem* findIn(const VaultDocument& document, const std::string& title)
+    {
+        const auto found = std::find_if(document.items.begin(), document.items.end(),
+                                        [&](const VaultItem& entry) { return entry.title == title; });
+        return found == document.items.end() ? nullptr : &*found;
+    }
+
+    [[nodiscard]] static long count(const VaultDocument& document, const std::string& title)
+    {
+        return std::count_if(document.items.begin(), document.items.end(),
+                             [&](const VaultItem& entry) { return entry.title == title; });
+    }
+
+    void settleBackground()
+    {
+        flushSaves();
+        model->context().waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        model->context().waitForBackgroundWork();
+        QCoreApplication::processEvents();
+    }
+
+    // Every vault in the folder (the vault, the kept copies) as each opens with any password it may have now.
+    [[nodiscard]] std::vector<VaultDocument> everyVault() const
+    {
+        std::vector<VaultDocument> found;
+        for (const auto& entry : fs::directory_iterator(vaultFolder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".vornvault") {
+                continue;
+            }
+            for (const char* password : {"correct horse", "new horse", "rotated horse"}) {
+                try {
+                    found.push_back(store->loadVault(entry.path(), password));
+                    break;
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        return found;
+    }
+
+    [[nodiscard]] VaultDocument theVault() const
+    {
+        for (const char* password : {"correct horse", "new horse", "rotated horse"}) {
+            try {
+                return store->loadVault(vault(), password);
+            } catch (const std::exception&) {
+            }
+        }
+        ADD_FAILURE() << "the vault opens with no password it may have";
+        return {};
+    }
+
+    [[nodiscard]] int copiesIn(const std::string& title) const
+    {
+        int copies = 0;
+        for (const auto& entry : fs::directory_iterator(vaultFolder)) {
+            if (entry.path().filename().string().find("(my version)") == std::string::npos) {
+                continue;
+            }
+            for (const char* password : {"correct horse", "new horse", "rotated horse"}) {
+                try {
+                    copies += findIn(store->loadVault(entry.path(), password), title) != nullptr ? 1 : 0;
+                    break;
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        return copies;
+    }
+
+    std::shared_ptr<VaultStore> other;
+    std::string m_password = "correct horse";
+};
+
+} // namespace KeloFileOrder

@@ -1,0 +1,110 @@
+#include "KeloStudioFileOrderFixture.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+using KeloFileOrder::KeloStudioFileOrderTest;
+
+// An idle lock, a sleep or a quit while the session's own merge runs: the lock's write waits for the merge and
+// then carries the held change onto what the merge wrote, never the document from before it over it. The other
+// program's item stays, and the item changed on both sides is kept twice, not three times.
+TEST_F(KeloStudioFileOrderTest, ALockWhileTheMergeRunsKeepsWhatTheMergeWrote)
+{
+    for (const char* event : {"idle lock", "sleep", "termination"}) {
+        SCOPED_TRACE(event);
+        startAfresh();
+        holdARefusedChange("Mine");
+        KeloFileOrder::StepPause pause(KeloFileOrder::Step::merge, KeloFileOrder::Point::remember);
+        timers->fire(KeloStudioDiskChanges::diskCheckInterval);
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        const std::string ev(event);
+        if (ev == "idle lock") {
+            model->session().lockVault(std::string("idle timeout (5m)"));
+        } else if (ev == "sleep") {
+            // The sleep lock waits for the merge on this thread: the merge goes on once the session has closed.
+            const auto connection = QObject::connect(&model->session(), &KeloStudioSession::locked,
+                                                     [&pause] { pause.release(); });
+            model->session().lockVaultBeforeSleep("system sleep");
+            QObject::disconnect(connection);
+        } else {
+            model->prepareForTermination();
+        }
+        pause.release();
+        settleBackground();
+        EXPECT_FALSE(model->session().isUnlocked());
+        const VaultDocument onDisk = theVault();
+        EXPECT_EQ(count(onDisk, "Theirs first"), 1) << "the other program's item is not written over";
+        EXPECT_EQ(count(onDisk, "Mine"), 1);
+        EXPECT_EQ(count(onDisk, "Shared"), 1);
+        EXPECT_EQ(count(onDisk, "Shared (my version)"), 1) << "kept in both versions once";
+        unlock();
+        const std::string told = model->context().toastMessage().value_or("");
+        EXPECT_NE(told.find("merged into it"), std::string::npos) << told;
+        EXPECT_EQ(told.find("your 0 unsaved"), std::string::npos) << told;
+        model->session().lockVault(std::nullopt);
+        settleBackground();
+    }
+}
+
+// A lock's write held up (another process holding the folder) while the user unlocks again: the new session's open
+// waits for it and reads what it wrote, so its later saves keep it.
+TEST_F(KeloStudioFileOrderTest, AnUnlockRightAfterALockReadsWhatTheLocksLateWriteWrote)
+{
+    startAfresh();
+    holdARefusedChange("Mine");
+    {
+        KeloFileOrder::StepPause pause(KeloFileOrder::Step::lockWrite, KeloFileOrder::Point::write);
+        model->session().lockVault(std::string("idle timeout (5m)"));
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        model->session().unlockVault("correct horse");
+        // The open waits for the lock's write however long it takes.
+        for (int spin = 0; spin < 20; ++spin) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(model->session().isUnlocked());
+        pause.release();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
+    }
+    ASSERT_TRUE(model->session().isUnlocked());
+    EXPECT_NE(findIn(model->items().document(), "Mine"), nullptr) << "the lock's write is what the new session read";
+    EXPECT_NE(findIn(model->items().document(), "Theirs first"), nullptr);
+    model->items().upsertItem(item(VaultItemKind::login, "Later"));
+    flushSaves();
+    settleBackground();
+    const VaultDocument onDisk = theVault();
+    EXPECT_EQ(count(onDisk, "Mine"), 1) << "not written over by the new session's save";
+    EXPECT_EQ(count(onDisk, "Later"), 1);
+    EXPECT_EQ(count(onDisk, "Theirs first"), 1);
+}
+
+// The user edits while the merge runs: the merge runs again at once onto what it wrote, keeps the item changed on
+// both sides twice only, and says once what it carried, counting the changes it carried.
+TEST_F(KeloStudioFileOrderTest, AMergeRunAgainAfterAnEditKeepsOneCopyAndCountsWhatItCarried)
+{
+    startAfresh();
+    holdARefusedChange("Mine");
+    {
+        KeloFileOrder::StepPause pause(KeloFileOrder::Step::merge, KeloFileOrder::Point::write);
+        model->session().diskChanges().mergeWithVaultOnDisk();
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        model->items().upsertItem(item(VaultItemKind::login, "Edited meanwhile"));
+        pause.release();
+        ASSERT_TRUE(waitUntil([&] {
+            return !model->session().diskChanges().holdsUnsavedChange() &&
+                   findIn(model->items().document(), "Theirs first") != nullptr;
+        }));
+    }
+    settleBackground();
+    const VaultDocument shown = model->items().document();
+    EXPECT_EQ(count(shown, "Shared (my version)"), 1);
+    EXPECT_EQ(count(shown, "Edited meanwhile"), 1);
+    EXPECT_EQ(count(shown, "Mine"), 1);
+    const VaultDocument onDisk = theVault();
+    EXPECT_EQ(count(onDisk, "Shared (my version)"), 1);
+    EXPECT_EQ(count(onDisk, "Edited meanwhile"), 1);
+    EXPECT_EQ(count(onDisk, "Theirs first"), 1);
+    const std::string told = model->context().toastMessage().value_or("");
+    EXPECT_NE(told.find("your 3 unsaved changes were merged"), std::string::npos) << told;
+    EXPECT_NE(told.find("“Shared”"), std::string::npos) << told;
+}
