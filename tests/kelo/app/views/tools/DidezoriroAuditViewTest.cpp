@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "kelo/app/views/kit/KeloElidedLabel.h"
+#include "kelo/core/crypto/VaultDidezoriroAuditor.h"
 #include "kelo/app/views/tools/DidezoriroAuditView.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
@@ -190,7 +191,8 @@ TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnde
 namespace {
 
 // The date under a stale password is written as the system's locale writes it, whatever the page's language:
-// only the words before it change. The reused rows' subtitles say "keys" for every count, and their Turkish word.
+// only the words before it change. The reused rows' subtitles say "keys" for every count, and their Turkish word;
+// the summary's words stay the same for a count of one.
 TEST_F(DidezoriroAuditViewTest, StaleDateFollowsTheSystemsLocaleAndSubtitlesTheLanguage)
 {
     KeloStudioViewModel& vm = openVault();
@@ -211,6 +213,18 @@ TEST_F(DidezoriroAuditViewTest, StaleDateFollowsTheSystemsLocaleAndSubtitlesTheL
     report.healthScore = 90;
     report.staleItems = {stale};
     report.reusedGroups = {ReusedPasswordGroup{"group", {five, one}}};
+    // The summary lines as the audit writes them for one reused group and one stale password.
+    VaultDocument audited;
+    stale.password = "Xq7#mP2$vL9@wR4!kT6&";
+    VaultItem mail = VaultItem::makeNew(VaultItemKind::login, "Mail", SecretEnvironment::personal, *clock,
+                                        systemRandom());
+    mail.password = stale.password;
+    mail.passwordChangedAt = stale.passwordChangedAt + std::chrono::days(300);
+    audited.items = {stale, mail};
+    const VaultDidezoriroReport real = VaultDidezoriroAuditor::audit(
+        audited, {}, stale.passwordChangedAt + std::chrono::days(400), 180, "UTC", systemRandom());
+    report.summaryEN = real.summaryEN;
+    report.summaryTR = real.summaryTR;
     vm.tools().setDidezoriroReport(report);
     DidezoriroAuditView view(vm.items(), vm.editorSheet(), vm.tools(), vm.settingsAndLinks());
     view.show();
@@ -230,20 +244,31 @@ TEST_F(DidezoriroAuditViewTest, StaleDateFollowsTheSystemsLocaleAndSubtitlesTheL
     const struct {
         VornLanguage language;
         QString staleLine;
-        QStringList subtitles;
+        QStringList lines;
     } cases[] = {
-        {VornLanguage::en, QStringLiteral("Last rotated ") + systemDate, {QStringLiteral("5 keys"), QStringLiteral("1 keys")}},
+        {VornLanguage::en, QStringLiteral("Last rotated ") + systemDate,
+         {QStringLiteral("5 keys"), QStringLiteral("1 keys"),
+          QStringLiteral("0 weak, 1 reused groups, 0 missing 2FA, 1 stale, 0 plaintext .env files.")}},
         {VornLanguage::tr, QStringLiteral("Son değişim ") + systemDate,
-         {QStringLiteral("5 anahtar"), QStringLiteral("1 anahtar")}},
+         {QStringLiteral("5 anahtar"), QStringLiteral("1 anahtar"),
+          QStringLiteral("0 zayıf, 1 tekrarlanan grup, 0 eksik 2FA, 1 eski parola, 0 düz metin .env dosyası.")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.language)));
         vm.settingsAndLinks().setLanguage(c.language);
         const QStringList texts = shown();
-        QStringList expectedTexts = c.subtitles;
+        QStringList expectedTexts = c.lines;
         expectedTexts.push_back(c.staleLine);
         for (const QString& expected : expectedTexts)
             EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join(u'|').toStdString();
+        const std::string code(rawValue(c.language));
+        VornQtTestSupport::shot(view, ("didezoriro-summary-" + code).c_str(), 900);
+        for (const Filter filter : {Filter::stale, Filter::reused}) {
+            view.setFilter(filter);
+            VornQtTestSupport::shot(view, ("didezoriro-" + std::to_string(static_cast<int>(filter)) + "-" + code).c_str(),
+                                    900);
+        }
+        view.setFilter(Filter::all);
     }
     VornLanguages::setCurrent(VornLanguage::en);
 }
