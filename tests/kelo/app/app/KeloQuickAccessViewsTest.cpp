@@ -321,6 +321,7 @@ TEST_F(KeloQuickAccessViewsTest, TrayQuitEntrySaysQuitInTurkish)
     EXPECT_EQ(quit(), QStringLiteral("VornKelo'dan Çık"));
     createAndUnlock();
     EXPECT_EQ(quit(), QStringLiteral("VornKelo'dan Çık"));
+    VornQtTestSupport::shot(*tray.contextMenu(), "tray-menu-tr", 320);
     VornLanguages::setCurrent(VornLanguage::en);
 }
 
