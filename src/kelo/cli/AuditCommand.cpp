@@ -29,6 +29,10 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
     const CLIGlobalFlags flags = CLIGlobalFlags::extract(args);
     const bool json = std::find(flags.remaining.begin(), flags.remaining.end(), "--json") != flags.remaining.end();
 
+    if (const std::optional<std::string> refused = flags.usageError()) {
+        return context.fail(*refused, CLIExitCode::usage);
+    }
+
     const std::optional<VaultDocument> document =
         VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin);
     if (!document.has_value()) {

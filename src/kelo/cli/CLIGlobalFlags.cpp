@@ -17,3 +17,12 @@ CLIGlobalFlags CLIGlobalFlags::extract(const std::vector<std::string>& words)
     }
     return flags;
 }
+
+std::optional<std::string> CLIGlobalFlags::usageError() const
+{
+    if (vaultPath.has_value() && vaultPath->empty()) {
+        return std::string("--vault needs a path to a .vornvault file; it was given an empty one (leave --vault out "
+                           "to use the active vault).");
+    }
+    return std::nullopt;
+}

@@ -16,6 +16,9 @@ struct CLIGlobalFlags {
     // One pass: "--vault" takes the next word whatever it looks like ("--vault" as the last word is dropped);
     // words are compared exactly, case-sensitively.
     [[nodiscard]] static CLIGlobalFlags extract(const std::vector<std::string>& words);
+    // The usage error of these options, told from the words alone: an empty --vault value, most often a variable
+    // that was never set, which must not stand for the active vault. Nothing when they are usable.
+    [[nodiscard]] std::optional<std::string> usageError() const;
 
     bool operator==(const CLIGlobalFlags&) const = default;
 };

@@ -139,6 +139,10 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         return context.fail(usageText, CLIExitCode::usage);
     }
 
+    if (const std::optional<std::string> refused = flags.usageError()) {
+        return context.fail(*refused, CLIExitCode::usage);
+    }
+
     // Items are looked at as they are decoded and only the best hit is kept, so a large vault is never all in
     // memory at once.
     ItemLookup::Finder finder(query);

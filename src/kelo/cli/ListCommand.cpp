@@ -53,6 +53,10 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         }
     }
 
+    if (const std::optional<std::string> refused = flags.usageError()) {
+        return context.fail(*refused, CLIExitCode::usage);
+    }
+
     // Each item is reduced to its row as it is decoded, so the listing never holds the vault's secrets. The text
     // rows go into one buffer. A decoding that starts over sends items again from place 0: rows of later places
     // are dropped first.

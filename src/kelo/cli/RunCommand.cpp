@@ -52,6 +52,10 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         return context.fail(usageText, CLIExitCode::usage);
     }
 
+    if (const std::optional<std::string> refused = flags.usageError()) {
+        return context.fail(*refused, CLIExitCode::usage);
+    }
+
     const std::optional<VaultDocument> document =
         VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin);
     if (!document.has_value()) {

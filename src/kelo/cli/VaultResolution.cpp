@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "kelo/cli/CLIExitCode.h"
+#include "kelo/cli/CLIGlobalFlags.h"
 #include "kelo/cli/CLIText.h"
 #include "kelo/core/services/KeloSettingsStore.h"
 #include "kelo/core/services/VaultStore.h"
@@ -197,10 +198,12 @@ std::optional<VaultDocument> VaultResolution::loadUnlockedVault(const std::optio
                                                                  bool passwordStdin,
                                                                  const VaultItemVisitor* visitItem) const
 {
-    // An empty value is most often a variable that was never set: opening the default vault instead would act on
-    // the wrong one.
-    if (vaultPath.has_value() && vaultPath->empty()) {
-        m_context.fail("--vault needs a path to a .vornvault file.", CLIExitCode::failure);
+    // The commands refuse an empty --vault as a usage error before they get here (unreachable from them); it
+    // never stands for the default vault.
+    CLIGlobalFlags given;
+    given.vaultPath = vaultPath;
+    if (const std::optional<std::string> refused = given.usageError()) {
+        m_context.fail(*refused, CLIExitCode::usage);
         return std::nullopt;
     }
     const fs::path vaultURL = resolveVaultURL(vaultPath);

@@ -58,6 +58,9 @@ const std::string helpText =
     "  --vault <path>       Path to .vornvault (defaults to active VornKelo vault)\n"
     "  --password-stdin     Read master password from stdin (or set VORNKELO_MASTER_PASSWORD)\n";
 
+const std::string emptyVaultError = "vornkelo: --vault needs a path to a .vornvault file; it was given an empty one "
+                                    "(leave --vault out to use the active vault).\n";
+
 const std::string allRows = "1A2B3C4D  [login      ]  [DEV     ]  GitHub [2FA]\n"
                             "2B3C4D5E  [envSecret  ]  [STAGING ]  api-env\n"
                             "3C4D5E6F  [paymentCard]  [PROD    ]  Visa\n"
@@ -253,6 +256,13 @@ TEST_F(CLIEndToEndTest, UsageErrorsComeBeforeTheVaultIsTouched)
         {{"run", "--bundle", "api"}, "vornkelo: Usage: vornkelo run --bundle <name-or-id> -- <command> [args...]\n"},
         {{"run", "--", "env"}, "vornkelo: Usage: vornkelo run --bundle <name-or-id> -- <command> [args...]\n"},
         {{"run", "--bundle", "", "--", "env"}, "vornkelo: Usage: vornkelo run --bundle <name-or-id> -- <command> [args...]\n"},
+        {{"list", "--vault", ""}, emptyVaultError},
+        {{"list", "--json", "--vault", "", "--kind", "ssh"}, emptyVaultError},
+        {{"get", "GitHub", "--vault", ""}, emptyVaultError},
+        {{"audit", "--vault", "", "--json"}, emptyVaultError},
+        {{"run", "--bundle", "api-env", "--vault", "", "--", "env"}, emptyVaultError},
+        // The last --vault counts: an empty one after a path is still empty.
+        {{"list", "--vault", "x.vornvault", "--vault", ""}, emptyVaultError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -290,8 +300,8 @@ TEST_F(CLIEndToEndTest, AVaultPathThatCannotBeAFileIsNamedForWhatItIs)
         {(loop / "inner.vornvault").string(), 1,
          "vornkelo: Vault path is a loop of symbolic links: " + (loop / "inner.vornvault").string() + "\n"},
         {dangling.string(), 1, "vornkelo: Vault file not found: " + dangling.string() + "\n"},
-        // An unset variable's empty value never stands for the default vault.
-        {"", 1, "vornkelo: --vault needs a path to a .vornvault file.\n"},
+        // An unset variable's empty value never stands for the default vault: a usage error.
+        {"", 2, emptyVaultError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vault);
@@ -801,6 +811,30 @@ TEST_F(CLIEndToEndTest, AuditPrintsTheReportAsTextOrJson)
                             "  \"totalItems\": 0,\n"
                             "  \"weakCount\": 0\n"
                             "}\n");
+}
+
+// The summary scripts read says the same words for every count, one included.
+TEST_F(CLIEndToEndTest, AuditSummaryKeepsItsWordsForACountOfOne)
+{
+    VaultDocument document = CLITestVault::allTrashed();
+    for (const char* title : {"Mail", "Forum"}) {
+        VaultItem login = VaultItem::makeNew(VaultItemKind::login, title, SecretEnvironment::personal, systemClock(),
+                                             systemRandom());
+        login.password = "Xq7#mP2$vL9@wR4!kT6&";
+        document.items.push_back(login);
+    }
+    writeVault(m_defaultVault, document);
+    const std::string summary = "0 weak, 1 reused groups, 0 missing 2FA, 0 stale, 0 plaintext .env files.";
+
+    const Outcome text = runUnlocked({"audit"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("  Reused groups:      1\n"), std::string::npos) << text.out;
+    EXPECT_TRUE(text.out.ends_with("Summary: " + summary + "\n")) << text.out;
+
+    const Outcome json = runUnlocked({"audit", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("summary"), summary) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("reusedGroupCount"), 1) << json.out;
 }
 
 TEST_F(CLIEndToEndTest, AuditCountsTheFindingsOfTheVault)

@@ -166,7 +166,7 @@ void MenuBarKeloController::rebuildContextMenu()
         if (m_onOpenStudio)
             m_onOpenStudio();
     });
-    QAction* quit = add("Quit VornKelo", "VornKelo'tan Çık", [this] {
+    QAction* quit = add("Quit VornKelo", "VornKelo'dan Çık", [this] {
         if (m_onQuit)
             m_onQuit();
         else

@@ -276,6 +276,8 @@ void QuickSearchHUDView::rebuildResults()
     for (std::size_t i = 0; i < m_results.size(); ++i) {
         const VaultItem& item = m_results[i];
         auto* row = new QuickSearchResultRow(item, m_settingsAndLinks.language(), list);
+        // The "User" button and the three copy tooltips are the same English words in every language; only "Copy"
+        // follows it.
         row->onSelect = [this, i] {
             m_selectedIndex = static_cast<int>(i);
             updateHighlight(true);
@@ -283,7 +285,7 @@ void QuickSearchHUDView::rebuildResults()
         if (KeloQuickAccessRules::hasTOTP(item)) {
             QPushButton* totp = KeloShellDesign::totpBadgeButton(item.totpURI, *m_context.clock(), row);
             totp->setFocusPolicy(Qt::NoFocus);
-            totp->setToolTip(KeloShellDesign::qt(m_settingsAndLinks.t("Copy 2FA TOTP (Alt+↩)", "2FA TOTP Kopyala (Alt+↩)")));
+            totp->setToolTip(QStringLiteral("Copy 2FA TOTP (Alt+↩)"));
             totp->setAccessibleName(QStringLiteral("Copy 2FA TOTP"));
             connect(totp, &QPushButton::clicked, this, [this, item] {
                 m_context.copyTOTP(item);
@@ -293,10 +295,10 @@ void QuickSearchHUDView::rebuildResults()
             row->addTrailing(totp);
         }
         if (!item.username.empty()) {
-            auto* user = new VornGlassButton(KeloShellDesign::qt(m_settingsAndLinks.t("User", "Kullanıcı")), row);
+            auto* user = new VornGlassButton(QStringLiteral("User"), row);
             user->setFont(KeloShellDesign::font(11, QFont::DemiBold));
             user->setFocusPolicy(Qt::NoFocus);
-            user->setToolTip(KeloShellDesign::qt(m_settingsAndLinks.t("Copy Username (Shift+↩)", "Kullanıcı Adını Kopyala (Shift+↩)")));
+            user->setToolTip(QStringLiteral("Copy Username (Shift+↩)"));
             user->setAccessibleName(QStringLiteral("Copy Username"));
             connect(user, &QPushButton::clicked, this, [this, item] {
                 m_context.copyPlain(item.username, "Username");
@@ -310,7 +312,7 @@ void QuickSearchHUDView::rebuildResults()
         copy->setIcon(VornSymbolIcon::icon(QStringLiteral("doc.on.doc"), QColor(0x10, 0x14, 0x1c)));
         copy->setFont(KeloShellDesign::font(11, QFont::DemiBold));
         copy->setFocusPolicy(Qt::NoFocus);
-        copy->setToolTip(KeloShellDesign::qt(m_settingsAndLinks.t("Copy Secret Concealed (↩)", "Sırrı Gizli Kopyala (↩)")));
+        copy->setToolTip(QStringLiteral("Copy Secret Concealed (↩)"));
         copy->setAccessibleName(QStringLiteral("Copy Secret Concealed"));
         connect(copy, &QPushButton::clicked, this, [this, item] {
             m_context.copyItemSecret(item, item.title);

@@ -555,9 +555,9 @@ Session::auditUnlessCancelled(const VaultDocument& document, const std::vector<E
         const std::string missingCount = VornPlainText::decimal(count(missing2FA));
         const std::string staleCount = VornPlainText::decimal(count(stale));
         const std::string exposedCount = VornPlainText::decimal(count(exposedEnvFiles));
-        summaryEN = weakCount + " weak, " + groupCount + (count(reused) == 1 ? " reused group, " : " reused groups, ") +
-                    missingCount + " missing 2FA, " + staleCount + " stale, " + exposedCount +
-                    (count(exposedEnvFiles) == 1 ? " plaintext .env file." : " plaintext .env files.");
+        // The words stay the same for every count, in both languages: scripts read the English line.
+        summaryEN = weakCount + " weak, " + groupCount + " reused groups, " + missingCount + " missing 2FA, " +
+                    staleCount + " stale, " + exposedCount + " plaintext .env files.";
         summaryTR = weakCount + " zayıf, " + groupCount + " tekrarlanan grup, " + missingCount + " eksik 2FA, " +
                     staleCount + " eski parola, " + exposedCount + " düz metin .env dosyası.";
     }

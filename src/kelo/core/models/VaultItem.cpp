@@ -289,7 +289,7 @@ std::string VaultItem::primarySubtitle(VornLanguage language) const
         return normalizedDomain().value_or(url);
     case VaultItemKind::envSecret:
         return VornPlainText::decimal(static_cast<std::int64_t>(envEntries.size())) +
-               vornText(envEntries.size() == 1 ? " key" : " keys", " anahtar", language);
+               vornText(" keys", " anahtar", language); // one word for every count, 1 included
     case VaultItemKind::sshKey:
         return !ssh->fingerprint.empty() ? ssh->fingerprint : VornUnicodeText::uppercased(ssh->keyType);
     case VaultItemKind::database: {

@@ -253,33 +253,75 @@ TEST_F(KeloQuickAccessViewsTest, TrayMenuAndQtsOwnTextsFollowTheLanguageAtOnce)
     VornLanguages::setCurrent(VornLanguage::en);
 }
 
-// The quick-search rows say their user-name button, its tooltip and the .env subtitle in Turkish.
-TEST_F(KeloQuickAccessViewsTest, QuickSearchRowsSpeakTurkish)
+// The quick-search rows' "User" button and their three copy tooltips are the same English words in every
+// language; the "Copy" button and the .env subtitle's word follow the language, and "keys" is one word for every
+// count.
+TEST_F(KeloQuickAccessViewsTest, QuickSearchRowsKeepTheirEnglishUserButtonAndTooltips)
 {
     createAndUnlock();
-    addLogin("GitHub", "ada@example.com");
-    VaultItem env;
-    env.id = VornUUID::random();
-    env.kind = VaultItemKind::envSecret;
-    env.title = "Deploy env";
-    for (const char* key : {"A", "B", "C", "D", "E"})
-        env.envEntries.push_back(EnvEntry{VornUUID::random(), key, "v", false, ""});
-    vm().items().upsertItem(env);
-    vm().settingsAndLinks().setLanguage(VornLanguage::tr);
-    QuickSearchHUDView& view = openQuickSearch();
-    QStringList buttons;
-    QStringList tips;
-    for (QPushButton* button : view.findChildren<QPushButton*>()) {
-        buttons.push_back(button->text());
-        tips.push_back(button->toolTip());
+    addLogin("GitHub", "ada@example.com", "otpauth://totp/GitHub:ada?secret=JBSWY3DPEHPK3PXP&issuer=GitHub");
+    const auto bundle = [&](const char* title, std::initializer_list<const char*> keys) {
+        VaultItem env;
+        env.id = VornUUID::random();
+        env.kind = VaultItemKind::envSecret;
+        env.title = title;
+        for (const char* key : keys)
+            env.envEntries.push_back(EnvEntry{VornUUID::random(), key, "v", false, ""});
+        vm().items().upsertItem(env);
+    };
+    bundle("Deploy env", {"A", "B", "C", "D", "E"});
+    bundle("Single env", {"A"});
+    const QStringList englishTips = {QStringLiteral("Copy 2FA TOTP (Alt+↩)"), QStringLiteral("Copy Username (Shift+↩)"),
+                                     QStringLiteral("Copy Secret Concealed (↩)")};
+    const struct {
+        VornLanguage language;
+        QString copy;
+        QStringList subtitles;
+    } cases[] = {
+        {VornLanguage::en, QStringLiteral("Copy"), {QStringLiteral("5 keys"), QStringLiteral("1 keys")}},
+        {VornLanguage::tr, QStringLiteral("Kopyala"), {QStringLiteral("5 anahtar"), QStringLiteral("1 anahtar")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.language)));
+        vm().settingsAndLinks().setLanguage(c.language);
+        QuickSearchHUDView& view = openQuickSearch();
+        QStringList buttons;
+        QStringList tips;
+        for (QPushButton* button : view.findChildren<QPushButton*>()) {
+            buttons.push_back(button->text());
+            if (!button->toolTip().isEmpty() && !tips.contains(button->toolTip()))
+                tips.push_back(button->toolTip());
+        }
+        EXPECT_TRUE(buttons.contains(QStringLiteral("User"))) << buttons.join(u'|').toStdString();
+        EXPECT_FALSE(buttons.contains(QStringLiteral("Kullanıcı"))) << buttons.join(u'|').toStdString();
+        EXPECT_TRUE(buttons.contains(c.copy)) << buttons.join(u'|').toStdString();
+        tips.sort();
+        QStringList expectedTips = englishTips;
+        expectedTips.sort();
+        EXPECT_EQ(tips, expectedTips);
+        QStringList labels;
+        for (QLabel* label : view.findChildren<QLabel*>())
+            labels.push_back(label->text());
+        for (const QString& subtitle : c.subtitles)
+            EXPECT_TRUE(labels.contains(subtitle)) << subtitle.toStdString() << " in " << labels.join(u'|').toStdString();
+        VornQtTestSupport::shot(view, c.language == VornLanguage::en ? "quick-search-rows-en" : "quick-search-rows-tr",
+                                600);
+        delegate->toggleQuickSearch();
     }
-    EXPECT_TRUE(buttons.contains(QStringLiteral("Kullanıcı"))) << buttons.join(u'|').toStdString();
-    EXPECT_FALSE(buttons.contains(QStringLiteral("User")));
-    EXPECT_TRUE(tips.contains(QStringLiteral("Kullanıcı Adını Kopyala (Shift+↩)"))) << tips.join(u'|').toStdString();
-    QStringList labels;
-    for (QLabel* label : view.findChildren<QLabel*>())
-        labels.push_back(label->text());
-    EXPECT_TRUE(labels.join(u'|').contains(QStringLiteral("5 anahtar"))) << labels.join(u'|').toStdString();
+    VornLanguages::setCurrent(VornLanguage::en);
+}
+
+// The tray's quit entry in Turkish takes the ablative "-dan" after the name's last vowel.
+TEST_F(KeloQuickAccessViewsTest, TrayQuitEntrySaysQuitInTurkish)
+{
+    MenuBarKeloController& tray = *delegate->menuBarController();
+    const auto quit = [&] { return tray.contextMenu()->actions().back()->text(); };
+    EXPECT_EQ(quit(), QStringLiteral("Quit VornKelo"));
+    vm().settingsAndLinks().setLanguage(VornLanguage::tr);
+    EXPECT_EQ(quit(), QStringLiteral("VornKelo'dan Çık"));
+    createAndUnlock();
+    EXPECT_EQ(quit(), QStringLiteral("VornKelo'dan Çık"));
+    VornQtTestSupport::shot(*tray.contextMenu(), "tray-menu-tr", 320);
     VornLanguages::setCurrent(VornLanguage::en);
 }
 

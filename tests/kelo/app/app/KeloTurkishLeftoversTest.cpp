@@ -144,6 +144,19 @@ const std::set<QString>& sameInEveryLanguage()
     return words;
 }
 
+// Words the program shows in English whatever the interface language, each on the one screen that shows it: the
+// quick-search rows' "User" button and their three copy tooltips. Each must still be painted there, so the list
+// names exactly what stays English and nothing else.
+const std::map<std::string, std::set<QString>>& englishInEveryLanguage()
+{
+    static const std::map<std::string, std::set<QString>> texts = {
+        {"quick search, unlocked",
+         {QStringLiteral("User"), QStringLiteral("Copy 2FA TOTP (Alt+↩)"), QStringLiteral("Copy Username (Shift+↩)"),
+          QStringLiteral("Copy Secret Concealed (↩)")}},
+    };
+    return texts;
+}
+
 // A text as a user reads it: a tooltip's markup, its entities and the break chances put into long words gone.
 QString asRead(QString text)
 {
@@ -292,12 +305,18 @@ TEST_F(KeloTurkishLeftoversTest, NoScreenShowsEnglishInTurkish)
     VornLanguages::setCurrent(VornLanguage::en);
     const QString data = asPlainWords(QString::fromStdString(itemData()));
     ASSERT_EQ(english.size(), turkish.size());
+    for (const auto& [screen, texts] : englishInEveryLanguage())
+        EXPECT_TRUE(turkish.contains(screen)) << "no screen " << screen;
     for (const auto& [screen, texts] : turkish) {
         SCOPED_TRACE(screen);
         const std::set<QString>& inEnglish = english.at(screen);
         EXPECT_FALSE(texts.empty());
+        const auto kept = englishInEveryLanguage().find(screen);
+        const std::set<QString> keptEnglish = kept != englishInEveryLanguage().end() ? kept->second : std::set<QString>();
+        for (const QString& text : keptEnglish)
+            EXPECT_TRUE(texts.contains(text) && inEnglish.contains(text)) << "not shown as it is: \"" << text.toStdString() << "\"";
         for (const QString& painted : texts) {
-            if (!inEnglish.contains(painted))
+            if (!inEnglish.contains(painted) || keptEnglish.contains(painted))
                 continue;
             QString text = asRead(painted);
             // A text cut to its room is looked up without its ellipsis.

@@ -116,6 +116,46 @@ TEST_F(VaultDidezoriroAuditorTest, EmptyOrAllTrashedVaultIsSpotless)
     }
 }
 
+// The summary's words are the same for every count, one included, in English and in Turkish: scripts read the
+// English line the command-line tool prints.
+TEST_F(VaultDidezoriroAuditorTest, SummaryWordsStayTheSameForACountOfOne)
+{
+    VaultItem staleLogin = item(VaultItemKind::login, "Forum", strong, "forum.example.org");
+    staleLogin.passwordChangedAt = now - days(400);
+    const struct {
+        const char* name;
+        std::vector<VaultItem> items;
+        int exposedFiles;
+        std::string_view english;
+        std::string_view turkish;
+    } cases[] = {
+        {"one weak", {item(VaultItemKind::apiToken, "Token", "hunter2")}, 0,
+         "1 weak, 0 reused groups, 0 missing 2FA, 0 stale, 0 plaintext .env files.",
+         "1 zayıf, 0 tekrarlanan grup, 0 eksik 2FA, 0 eski parola, 0 düz metin .env dosyası."},
+        {"one reused group", {item(VaultItemKind::login, "A", strong), item(VaultItemKind::database, "B", strong)}, 0,
+         "0 weak, 1 reused groups, 0 missing 2FA, 0 stale, 0 plaintext .env files.",
+         "0 zayıf, 1 tekrarlanan grup, 0 eksik 2FA, 0 eski parola, 0 düz metin .env dosyası."},
+        {"one missing 2FA", {item(VaultItemKind::login, "GitHub", strong, "https://github.com/login")}, 0,
+         "0 weak, 0 reused groups, 1 missing 2FA, 0 stale, 0 plaintext .env files.",
+         "0 zayıf, 0 tekrarlanan grup, 1 eksik 2FA, 0 eski parola, 0 düz metin .env dosyası."},
+        {"one stale", {staleLogin}, 0, "0 weak, 0 reused groups, 0 missing 2FA, 1 stale, 0 plaintext .env files.",
+         "0 zayıf, 0 tekrarlanan grup, 0 eksik 2FA, 1 eski parola, 0 düz metin .env dosyası."},
+        {"one exposed file", {}, 1, "0 weak, 0 reused groups, 0 missing 2FA, 0 stale, 1 plaintext .env files.",
+         "0 zayıf, 0 tekrarlanan grup, 0 eksik 2FA, 0 eski parola, 1 düz metin .env dosyası."},
+        {"two groups of weak reused passwords",
+         {item(VaultItemKind::login, "A", "hunter2"), item(VaultItemKind::login, "B", "hunter2"),
+          item(VaultItemKind::login, "C", "password"), item(VaultItemKind::login, "D", "password")},
+         2, "4 weak, 2 reused groups, 0 missing 2FA, 0 stale, 2 plaintext .env files.",
+         "4 zayıf, 2 tekrarlanan grup, 0 eksik 2FA, 0 eski parola, 2 düz metin .env dosyası."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VaultDidezoriroReport report = auditAt(c.items, now, 180, envFiles(c.exposedFiles));
+        EXPECT_EQ(report.summaryEN, c.english);
+        EXPECT_EQ(report.summaryTR, c.turkish);
+    }
+}
+
 TEST_F(VaultDidezoriroAuditorTest, MixedVaultGivesEveryFindingScoreAndSummary)
 {
     VaultItem staleLogin = item(VaultItemKind::login, "Ancient Forum", strong, "forum.example.org");
@@ -154,7 +194,7 @@ TEST_F(VaultDidezoriroAuditorTest, MixedVaultGivesEveryFindingScoreAndSummary)
     // 3 weak × 12 + 1 extra member × 10 + 2 stale × 4 + 1 missing 2FA × 5 + 1 card × 6 + 2 files × 4 = 73.
     EXPECT_EQ(report.healthScore, 100 - 73);
     EXPECT_EQ(report.totalIssueCount(), 3 + 2 + 2 + 1 + 1 + 2);
-    EXPECT_EQ(report.summaryEN, "3 weak, 1 reused group, 1 missing 2FA, 2 stale, 2 plaintext .env files.");
+    EXPECT_EQ(report.summaryEN, "3 weak, 1 reused groups, 1 missing 2FA, 2 stale, 2 plaintext .env files.");
     EXPECT_EQ(report.summaryTR, "3 zayıf, 1 tekrarlanan grup, 1 eksik 2FA, 2 eski parola, 2 düz metin .env dosyası.");
 }
 
@@ -435,9 +475,8 @@ TEST_F(VaultDidezoriroAuditorTest, ExposedFilesCostAtMostTwentyAndKeepTheirOrder
         const VaultDidezoriroReport report = auditAt({}, now, 180, envFiles(count));
         EXPECT_EQ(report.healthScore, score);
         EXPECT_EQ(report.exposedEnvFiles, envFiles(count));
-        // One file is one file.
         EXPECT_EQ(report.summaryEN, "0 weak, 0 reused groups, 0 missing 2FA, 0 stale, " + std::to_string(count) +
-                                        (count == 1 ? " plaintext .env file." : " plaintext .env files."));
+                                        " plaintext .env files.");
     }
 }
 

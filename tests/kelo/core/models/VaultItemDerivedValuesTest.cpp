@@ -104,7 +104,7 @@ TEST(VaultItemDerivedValuesTest, PrimarySubtitleByKind)
         {"login with unparsable url", itemOf(VaultItemKind::login, [](VaultItem& i) { i.url = "a b"; }), "a b"},
         {"env with one entry",
          itemOf(VaultItemKind::envSecret, [](VaultItem& i) { i.envEntries = {EnvEntry{VornUUID::random(), "A", "1", false, ""}}; }),
-         "1 key"},
+         "1 keys"},
         {"env without entries", itemOf(VaultItemKind::envSecret), "0 keys"},
         {"ssh with fingerprint", itemOf(VaultItemKind::sshKey, [](VaultItem& i) { i.ssh.edit().fingerprint = "SHA256:x"; }),
          "SHA256:x"},

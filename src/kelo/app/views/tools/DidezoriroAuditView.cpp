@@ -1,9 +1,12 @@
 #include "kelo/app/views/tools/DidezoriroAuditView.h"
 
+#include <chrono>
 #include <cmath>
+#include <string_view>
 
 #include <QAbstractButton>
 #include <QDate>
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,8 +30,8 @@
 #include "vornkit/desktop/design/VornRiverLayout.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 #include "vornkit/desktop/feedback/VornFeedbackLookScrollPage.h"
-#include "vornkit/desktop/language/VornLanguageLayout.h"
 #include "vornkit/language/VornText.h"
+#include "vornkit/localization/VornDateStyle.h"
 
 namespace Look = KeloToolsLook;
 using AuditFilter = DidezoriroAuditView::AuditFilter;
@@ -310,6 +313,16 @@ std::string DidezoriroAuditView::missing2FASubtitle(const VaultItem& item)
     return item.normalizedDomain().value_or(item.url);
 }
 
+std::string DidezoriroAuditView::staleSubtitle(const VaultItem& item, VornLanguage language,
+                                               std::string_view systemLocale)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(item.passwordChangedAt.time_since_epoch());
+    const QDate day = QDateTime::fromSecsSinceEpoch(seconds.count()).date();
+    return vornText("Last rotated ", "Son değişim ", language) +
+           VornDateStyle::abbreviated(day.year(), static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()),
+                                      systemLocale);
+}
+
 void DidezoriroAuditView::setFilter(AuditFilter filter)
 {
     m_filter = filter;
@@ -475,6 +488,8 @@ void DidezoriroAuditView::openItem(const VaultItem& item)
 void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
 {
     const VornLanguage language = m_settingsAndLinks.language();
+    // Dates on this page are written as the desktop writes them, not in the interface language.
+    const std::string systemLocale = QLocale::system().name().toStdString();
     if (report.totalIssueCount() == 0) {
         m_zeroIssues = true;
         auto* card = new Look::Card(28, 10, m_content);
@@ -531,17 +546,8 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
             break;
         case AuditFilter::stale:
             for (const VaultItem& item : report.staleItems) {
-                // In the page's language, month names included; English keeps its month-first order.
-                const auto days = std::chrono::floor<std::chrono::days>(item.passwordChangedAt);
-                const std::chrono::year_month_day ymd(days);
-                const QDate date(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                                 static_cast<int>(static_cast<unsigned>(ymd.day())));
-                const QString shown = Look::text("Last rotated ", "Son değişim ", language) +
-                                      vornLocale(language).toString(
-                                          date, language == VornLanguage::en ? QStringLiteral("MMM d, yyyy")
-                                                                             : QStringLiteral("d MMM yyyy"));
-                add(findingRow(card, item.title, shown.toStdString(), Look::text("Rotate", "Yenile", language),
-                               [this, item] { openItem(item); }));
+                add(findingRow(card, item.title, staleSubtitle(item, language, systemLocale),
+                               Look::text("Rotate", "Yenile", language), [this, item] { openItem(item); }));
             }
             break;
         case AuditFilter::expiringCards:

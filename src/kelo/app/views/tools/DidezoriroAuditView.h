@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QColor>
@@ -55,6 +56,10 @@ public:
     [[nodiscard]] static std::string expirySubtitle(const ExpiringCardFinding& finding);
     [[nodiscard]] static std::string exposedSubtitle(const ExposedEnvFileFinding& finding);
     [[nodiscard]] static std::string missing2FASubtitle(const VaultItem& item);
+    // "Last rotated " and the day of the change in the system's locale (systemLocale, a POSIX name such as
+    // "tr_TR"), whatever the interface language: only the words before it follow the language.
+    [[nodiscard]] static std::string staleSubtitle(const VaultItem& item, VornLanguage language,
+                                                   std::string_view systemLocale);
 
     // For tests and hosts.
     [[nodiscard]] VornPrimaryButton* rescanButton() const noexcept { return m_rescan; }

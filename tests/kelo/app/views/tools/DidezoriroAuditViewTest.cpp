@@ -4,12 +4,15 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLocale>
 
 #include "kelo/app/views/kit/KeloElidedLabel.h"
+#include "kelo/core/crypto/VaultDidezoriroAuditor.h"
 #include "kelo/app/views/tools/DidezoriroAuditView.h"
 #include "vornkit/desktop/design/VornGlassButton.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornPrimaryButton.h"
+#include "vornkit/localization/VornDateStyle.h"
 
 namespace {
 
@@ -187,23 +190,41 @@ TEST_F(DidezoriroAuditViewTest, AReportWithoutFindingsShowsTheZeroIssuesCardUnde
 
 namespace {
 
-// The date under a stale password is written in the page's language, month names included, and follows a change
-// of language; so do the reused rows' subtitles that the item gives.
-TEST_F(DidezoriroAuditViewTest, DatesAndSubtitlesFollowThePagesLanguage)
+// The date under a stale password is written as the system's locale writes it, whatever the page's language:
+// only the words before it change. The reused rows' subtitles say "keys" for every count, and their Turkish word;
+// the summary's words stay the same for a count of one.
+TEST_F(DidezoriroAuditViewTest, StaleDateFollowsTheSystemsLocaleAndSubtitlesTheLanguage)
 {
     KeloStudioViewModel& vm = openVault();
     VaultItem stale = VaultItem::makeNew(VaultItemKind::login, "Forum", SecretEnvironment::personal, *clock,
                                          systemRandom());
     // 2026-08-19 12:00 UTC
     stale.passwordChangedAt = VaultItem::Date(std::chrono::seconds(1'787'140'800));
-    VaultItem env = VaultItem::makeNew(VaultItemKind::envSecret, "Deploy env", SecretEnvironment::personal, *clock,
-                                       systemRandom());
-    for (const char* key : {"A", "B", "C", "D", "E"})
-        env.envEntries.push_back(EnvEntry{VornUUID::random(), key, "v", false, ""});
+    const auto bundle = [&](const char* title, std::initializer_list<const char*> keys) {
+        VaultItem env = VaultItem::makeNew(VaultItemKind::envSecret, title, SecretEnvironment::personal, *clock,
+                                           systemRandom());
+        for (const char* key : keys)
+            env.envEntries.push_back(EnvEntry{VornUUID::random(), key, "v", false, ""});
+        return env;
+    };
+    const VaultItem five = bundle("Deploy env", {"A", "B", "C", "D", "E"});
+    const VaultItem one = bundle("Single env", {"A"});
     VaultDidezoriroReport report;
     report.healthScore = 90;
     report.staleItems = {stale};
-    report.reusedGroups = {ReusedPasswordGroup{"group", {env, env}}};
+    report.reusedGroups = {ReusedPasswordGroup{"group", {five, one}}};
+    // The summary lines as the audit writes them for one reused group and one stale password.
+    VaultDocument audited;
+    stale.password = "Xq7#mP2$vL9@wR4!kT6&";
+    VaultItem mail = VaultItem::makeNew(VaultItemKind::login, "Mail", SecretEnvironment::personal, *clock,
+                                        systemRandom());
+    mail.password = stale.password;
+    mail.passwordChangedAt = stale.passwordChangedAt + std::chrono::days(300);
+    audited.items = {stale, mail};
+    const VaultDidezoriroReport real = VaultDidezoriroAuditor::audit(
+        audited, {}, stale.passwordChangedAt + std::chrono::days(400), 180, "UTC", systemRandom());
+    report.summaryEN = real.summaryEN;
+    report.summaryTR = real.summaryTR;
     vm.tools().setDidezoriroReport(report);
     DidezoriroAuditView view(vm.items(), vm.editorSheet(), vm.tools(), vm.settingsAndLinks());
     view.show();
@@ -216,17 +237,64 @@ TEST_F(DidezoriroAuditViewTest, DatesAndSubtitlesFollowThePagesLanguage)
             if (auto* elided = dynamic_cast<KeloElidedLabel*>(widget))
                 texts.push_back(elided->text());
         }
-        return texts.join(u'|');
+        return texts;
     };
-    const QString english = shown();
-    EXPECT_TRUE(english.contains(QStringLiteral("Last rotated Aug 19, 2026"))) << english.toStdString();
-    EXPECT_TRUE(english.contains(QStringLiteral("5 keys"))) << english.toStdString();
-    vm.settingsAndLinks().setLanguage(VornLanguage::tr);
-    const QString turkish = shown();
-    EXPECT_TRUE(turkish.contains(QStringLiteral("Son değişim 19 Ağu 2026"))) << turkish.toStdString();
-    EXPECT_TRUE(turkish.contains(QStringLiteral("5 anahtar"))) << turkish.toStdString();
-    EXPECT_FALSE(turkish.contains(QStringLiteral("Aug"))) << turkish.toStdString();
+    const QString systemDate =
+        QString::fromStdString(VornDateStyle::abbreviated(2026, 8, 19, QLocale::system().name().toStdString()));
+    const struct {
+        VornLanguage language;
+        QString staleLine;
+        QStringList lines;
+    } cases[] = {
+        {VornLanguage::en, QStringLiteral("Last rotated ") + systemDate,
+         {QStringLiteral("5 keys"), QStringLiteral("1 keys"),
+          QStringLiteral("0 weak, 1 reused groups, 0 missing 2FA, 1 stale, 0 plaintext .env files.")}},
+        {VornLanguage::tr, QStringLiteral("Son değişim ") + systemDate,
+         {QStringLiteral("5 anahtar"), QStringLiteral("1 anahtar"),
+          QStringLiteral("0 zayıf, 1 tekrarlanan grup, 0 eksik 2FA, 1 eski parola, 0 düz metin .env dosyası.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.language)));
+        vm.settingsAndLinks().setLanguage(c.language);
+        const QStringList texts = shown();
+        QStringList expectedTexts = c.lines;
+        expectedTexts.push_back(c.staleLine);
+        for (const QString& expected : expectedTexts)
+            EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join(u'|').toStdString();
+        const std::string code(rawValue(c.language));
+        VornQtTestSupport::shot(view, ("didezoriro-summary-" + code).c_str(), 900);
+        for (const Filter filter : {Filter::stale, Filter::reused}) {
+            view.setFilter(filter);
+            VornQtTestSupport::shot(view, ("didezoriro-" + std::to_string(static_cast<int>(filter)) + "-" + code).c_str(),
+                                    900);
+        }
+        view.setFilter(Filter::all);
+    }
     VornLanguages::setCurrent(VornLanguage::en);
+}
+
+// What the page shows under a stale password, by the system's locale and the page's language.
+TEST(DidezoriroAuditRules, StaleSubtitleWritesTheDayInTheSystemsLocale)
+{
+    VaultItem stale;
+    // 2026-08-19 12:00 UTC
+    stale.passwordChangedAt = VaultItem::Date(std::chrono::seconds(1'787'140'800));
+    const struct {
+        VornLanguage language;
+        const char* systemLocale;
+        std::string expected;
+    } cases[] = {
+        {VornLanguage::en, "en_US", "Last rotated Aug 19, 2026"},
+        {VornLanguage::tr, "en_US", "Son değişim Aug 19, 2026"},
+        {VornLanguage::tr, "C", "Son değişim Aug 19, 2026"},
+        {VornLanguage::en, "tr_TR", "Last rotated 19 Ağu 2026"},
+        {VornLanguage::tr, "tr_TR", "Son değişim 19 Ağu 2026"},
+        {VornLanguage::tr, "de_DE", "Son değişim 19. Aug. 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.systemLocale);
+        EXPECT_EQ(DidezoriroAuditView::staleSubtitle(stale, c.language, c.systemLocale), c.expected);
+    }
 }
 
 } // namespace

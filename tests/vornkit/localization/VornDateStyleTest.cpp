@@ -1,0 +1,52 @@
+#include "vornkit/localization/VornDateStyle.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unicode/ucal.h>
+
+namespace {
+
+// Each locale's own order, month abbreviation and punctuation; the C locale and a codeset suffix are understood.
+TEST(VornDateStyleTest, AbbreviatedDayInTheLocalesOwnStyle)
+{
+    const struct {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        {"en_US", "Aug 19, 2026"},
+        {"en_US.UTF-8", "Aug 19, 2026"},
+        {"C", "Aug 19, 2026"},
+        {"POSIX", "Aug 19, 2026"},
+        {"", "Aug 19, 2026"},
+        {"tr_TR", "19 Ağu 2026"},
+        {"tr_TR.UTF-8", "19 Ağu 2026"},
+        {"en_GB", "19 Aug 2026"},
+        {"de_DE", "19. Aug. 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(VornDateStyle::abbreviated(2026, 8, 19, c.locale), c.expected);
+    }
+}
+
+// The day given is the day written, at both ends of the year and in a leap year, whatever ICU's default zone.
+TEST(VornDateStyleTest, TheDayNeverMovesAcrossMidnight)
+{
+    UChar saved[128] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    ucal_getDefaultTimeZone(saved, 128, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (const char16_t* zone : {u"UTC", u"Pacific/Kiritimati", u"Pacific/Pago_Pago"}) {
+        status = U_ZERO_ERROR;
+        ucal_setDefaultTimeZone(zone, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        EXPECT_EQ(VornDateStyle::abbreviated(2026, 1, 1, "en_US"), "Jan 1, 2026");
+        EXPECT_EQ(VornDateStyle::abbreviated(2026, 12, 31, "en_US"), "Dec 31, 2026");
+        EXPECT_EQ(VornDateStyle::abbreviated(2028, 2, 29, "tr_TR"), "29 Şub 2028");
+    }
+    status = U_ZERO_ERROR;
+    ucal_setDefaultTimeZone(saved, &status);
+}
+
+} // namespace
