@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
+#include "kelo/core/models/VaultItemLimits.h"
 #include "kelo/core/services/ImportExportError.h"
 
 // What one import produced: the new items in source order, and every source record it left out, so the
@@ -52,7 +54,7 @@ struct ImportReport {
 
     // More parts of one list than any real export gives a record; one holding more is read up to here and the
     // rest left out with a notice, so one record cannot cost many times the input's size.
-    static constexpr std::size_t maxItemParts = 1000;
+    static constexpr std::size_t maxItemParts = VaultItemLimits::maxImportedParts;
     // The title a notice names its item by: a long one is cut to its first characters.
     [[nodiscard]] static std::string noticeTitle(std::string_view title);
     // A skipped record of a kind no real export repeats (a malformed list) is listed up to here; beyond it, such
@@ -62,8 +64,10 @@ struct ImportReport {
     // How much memory one import may keep, set against the size of its input: every format counts what it keeps
     // (items, their parts and texts, the names and lists it holds while reading) as it keeps it, and refuses the
     // input with ImportExportError::tooMuchToKeep once that passes `timesInput` times the input plus `floorBytes`.
-    // A real export keeps about its own size; empty, tiny or repeated records keep many times theirs. The floor
-    // holds the largest import of tiny records (maxImportItems items) a real export can hold.
+    // Each item is first given what a real item of an export takes (`ordinaryItemBytes`), whatever its text: the
+    // number of ordinary items is bound by maxImportItems alone, and the budget bites on what costs far more than
+    // such an item (millions of parts, empty or repeated records). With the input held beside it, an import's peak
+    // stays within three times the input, plus the floor, plus what its accepted items take.
     struct Allowance {
         std::size_t timesInput = 2;
         std::size_t floorBytes = std::size_t{48} * 1024 * 1024;
@@ -87,6 +91,19 @@ struct ImportReport {
         [[nodiscard]] static std::size_t blockCost(std::size_t bytes) noexcept;
         // The memory one item takes with everything it holds.
         [[nodiscard]] static std::size_t itemCost(const VaultItem& item) noexcept;
+        // What a real exported item takes: the record, a URL and a note of their own, a handful of tags and custom
+        // fields (a login of 8 tags and 3 custom fields takes about 1.3 KiB).
+        static constexpr std::size_t ordinaryItemBytes = sizeof(VaultItem) + 1536;
+        // The part of an item's cost (with whatever the import keeps beside it) an import's budget counts: what
+        // passes an ordinary item's.
+        [[nodiscard]] static constexpr std::size_t beyondOrdinary(std::size_t itemBytes) noexcept
+        {
+            return itemBytes > ordinaryItemBytes ? itemBytes - ordinaryItemBytes : 0;
+        }
+        // Gives back `bytes` counted before (a block freed once its contents moved).
+        void release(std::size_t bytes) noexcept { m_spent -= std::min(bytes, m_spent); }
+        // What may still be kept.
+        [[nodiscard]] std::size_t left() const noexcept { return m_allowed - m_spent; }
         [[nodiscard]] static std::size_t entryCost(const EnvEntry& entry) noexcept;
         [[nodiscard]] static std::size_t noticeCost(const Notice& notice) noexcept;
         [[nodiscard]] static std::size_t skipCost(const SkippedRecord& skipped) noexcept;
