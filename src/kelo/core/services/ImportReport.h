@@ -64,13 +64,14 @@ struct ImportReport {
     // How much memory one import may keep, set against the size of its input: every format counts what it keeps
     // (items, their parts and texts, the names and lists it holds while reading) as it keeps it, and refuses the
     // input with ImportExportError::tooMuchToKeep once that passes `timesInput` times the input plus `floorBytes`.
-    // Each item is first given what a real item of an export takes (`ordinaryItemBytes`), whatever its text: the
-    // number of ordinary items is bound by maxImportItems alone, and the budget bites on what costs far more than
-    // such an item (millions of parts, empty or repeated records). With the input held beside it, an import's peak
-    // stays within three times the input, plus the floor, plus what its accepted items take.
+    // Each item is first given its record (`ordinaryItemBytes`), whatever its text: the number of ordinary items is
+    // bound by maxImportItems alone, and the budget bites on what costs far more than their text (millions of
+    // parts, empty or repeated records). The floor holds what an ordinary export of that many items keeps beyond
+    // their records (a URL and a few tags each) when its text is short. With the input held beside it, an import's
+    // peak stays within three times the input, 60 MB and what its accepted items take.
     struct Allowance {
         std::size_t timesInput = 2;
-        std::size_t floorBytes = std::size_t{48} * 1024 * 1024;
+        std::size_t floorBytes = std::size_t{24} * 1024 * 1024;
     };
     class Budget {
     public:
@@ -91,9 +92,10 @@ struct ImportReport {
         [[nodiscard]] static std::size_t blockCost(std::size_t bytes) noexcept;
         // The memory one item takes with everything it holds.
         [[nodiscard]] static std::size_t itemCost(const VaultItem& item) noexcept;
-        // What a real exported item takes: the record, a URL and a note of their own, a handful of tags and custom
-        // fields (a login of 8 tags and 3 custom fields takes about 1.3 KiB).
-        static constexpr std::size_t ordinaryItemBytes = sizeof(VaultItem) + 1536;
+        // What every item takes whatever its text: its record. Given to each item beside the budget, it is at most
+        // maxImportItems records in all, so an import refused at its budget still stays near three times its input
+        // and 60 MB.
+        static constexpr std::size_t ordinaryItemBytes = sizeof(VaultItem);
         // The part of an item's cost (with whatever the import keeps beside it) an import's budget counts: what
         // passes an ordinary item's.
         [[nodiscard]] static constexpr std::size_t beyondOrdinary(std::size_t itemBytes) noexcept

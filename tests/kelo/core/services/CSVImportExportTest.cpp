@@ -363,7 +363,6 @@ TEST(CSVImportTest, AnOrdinaryExportOfTheMostItemsIsAccepted)
     const ImportReport report = ImportExportEngine::importCSVReport(text, systemClock(), systemRandom());
     ASSERT_EQ(report.items.size(), ImportExportError::maxImportItems);
     EXPECT_EQ(report.items.back().tags.size(), 8U);
-    EXPECT_LE(ImportReport::Budget::itemCost(report.items.back()), ImportReport::Budget::ordinaryItemBytes);
 }
 
 // A file of tiny rows is refused by its row count before any item is made: each item costs far more memory

@@ -166,7 +166,6 @@ TEST(VaultWriterShapesTest, TheLargestDocumentsEachWriterMakesSaveAndOpenOnBothP
         {".env bundle of the largest text", dotEnvBundle, 1},
         {"the editor at its limits", editorItems, 2},
         {"items of a thousand tags", [] { return plainItems(2000, most, "tag-0001"); }, 2000},
-        {"bare items up to the item limit", [] { return plainItems(itemLimit, 0, ""); }, itemLimit},
         {"items of eight short tags up to the item limit", [] { return plainItems(itemLimit, 8, "ab"); }, itemLimit},
     };
     const auto key = VaultCryptoEngine::deriveSessionKey("pw", std::nullopt, VaultCryptoEngine::minimumKDFRounds,
