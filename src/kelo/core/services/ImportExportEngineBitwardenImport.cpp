@@ -474,11 +474,12 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
         if (!folderIds[i]) {
             continue;
         }
-        // Every item in a folder keeps its own copy of the name, so a long one is no tag, and each copy is counted.
+        // Every item in a folder keeps its own copy of the name, so a long one is no tag; a copy within that cap is
+        // part of an ordinary item.
         if (const auto folder = folders.names.find(*folderIds[i]);
             folder != folders.names.end() && !folder->second.empty()) {
-            budget.spend(ImportReport::Budget::blockCost(sizeof(std::string)) +
-                             ImportReport::Budget::textCost(folder->second),
+            budget.spend(ImportReport::Budget::beyondSharedName(ImportReport::Budget::blockCost(sizeof(std::string)) +
+                                                                ImportReport::Budget::textCost(folder->second)),
                          BitwardenValues::indexPath(itemsPath, i));
             items[i].tags.push_back(folder->second);
         }

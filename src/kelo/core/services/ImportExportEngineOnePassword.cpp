@@ -452,7 +452,8 @@ private:
         for (std::size_t i = start.items; i < m_accounts.items.size(); ++i) {
             std::vector<std::string>& tags = m_accounts.items[i].tags;
             if (std::find(tags.begin(), tags.end(), *name) == tags.end()) {
-                m_kept.spend(ImportReport::Budget::blockCost(sizeof(std::string)) + ImportReport::Budget::textCost(*name),
+                m_kept.spend(ImportReport::Budget::beyondSharedName(ImportReport::Budget::blockCost(sizeof(std::string)) +
+                                                                    ImportReport::Budget::textCost(*name)),
                              vaultPath(path));
                 tags.push_back(*name);
             }

@@ -10,6 +10,12 @@
 #include "kelo/core/models/VaultItemLimits.h"
 #include "kelo/core/services/ImportExportError.h"
 
+// What the allocator takes for one block of `bytes`: its header, rounded up to 16 bytes, 32 at least.
+[[nodiscard]] constexpr std::size_t importBlockBytes(std::size_t bytes) noexcept
+{
+    return std::max<std::size_t>(32, (bytes + sizeof(std::size_t) + 15) / 16 * 16);
+}
+
 // What one import produced: the new items in source order, and every source record it left out, so the
 // caller can tell the user how many were not taken and why. A failed import throws instead and gives neither.
 struct ImportReport {
@@ -88,8 +94,20 @@ struct ImportReport {
         // The memory a kept text takes beyond its own object, as the allocator gives it: nothing for a short one
         // held inside the object.
         [[nodiscard]] static std::size_t textCost(const std::string& text) noexcept;
-        // What the allocator takes for one block of `bytes`.
-        [[nodiscard]] static std::size_t blockCost(std::size_t bytes) noexcept;
+        // What the allocator takes for one block of `bytes`: its header, rounded up to 16 bytes, 32 at least.
+        [[nodiscard]] static constexpr std::size_t blockCost(std::size_t bytes) noexcept
+        {
+            return importBlockBytes(bytes);
+        }
+        // The most a copy of a shared name (a folder's, a vault's) takes as one more tag of an item: names become
+        // tags only up to ImportExportError::maxSharedTagBytes, so an item within that cap is an ordinary item,
+        // and its copy is given to it beside the budget as its record is.
+        static constexpr std::size_t sharedNameBytes =
+            importBlockBytes(sizeof(std::string)) + importBlockBytes(ImportExportError::maxSharedTagBytes + 1);
+        [[nodiscard]] static constexpr std::size_t beyondSharedName(std::size_t copyBytes) noexcept
+        {
+            return copyBytes > sharedNameBytes ? copyBytes - sharedNameBytes : 0;
+        }
         // The memory one item takes with everything it holds.
         [[nodiscard]] static std::size_t itemCost(const VaultItem& item) noexcept;
         // What every item takes whatever its text: its record. Given to each item beside the budget, it is at most
