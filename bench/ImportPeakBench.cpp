@@ -2,12 +2,14 @@
 // the input, one record of millions of parts, and empty records filling the input limit (21M of them where three bytes make one), refused or
 // imported. Then every hostile shape of ImportBenchDocuments at two sizes, the largest an import takes and a quarter
 // of it, reported as `peak_over_input` (the larger import's peak over its input), `goal_peak_over_input` (what
-// three times the input and 60 MB make of it: the peak must stay at or under it), `time_ratio` (the processor time
+// three times the input, 60 MB and what the accepted items take in memory, `items_mb`, make of it: the peak must stay
+// at or under it; `peak_over_goal` is the peak over that goal, at most 1), `time_ratio` (the processor time
 // of the larger import over the smaller, over the ratio of their inputs: 1 is linear), and `items` of the larger. Each case runs in a child forked from this small process: the child makes the input, sets its memory
 // high-water mark back to what it holds then, imports, and reports.
 // Reported: the import's wall time (the benchmark's time), `import_cpu_ms`, its processor time (the import runs on
 // one thread, so on a busy machine this is the steadier figure), `import_peak_mb`, the child's peak resident memory
-// while importing (the input included), `input_mb`, and `items` made (-1 when the import was refused).
+// while importing (the input included), `input_mb`, `items` made (-1 when the import was refused), `items_mb`, what
+// they take in memory, `goal_peak_mb`, three times the input, 60 MB and `items_mb`, and `peak_over_goal`.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@
 #include "kelo/core/services/ImportExportEngineKeePassXML.h"
 #include "kelo/core/services/ImportExportEngineOnePassword.h"
 #include "kelo/core/services/ImportExportError.h"
+#include "kelo/core/services/ImportReport.h"
 #include "kelo/core/services/SSHKeyAndEnvServiceWorkspaceScan.h"
 #include "vornkit/core/VornError.h"
 
@@ -42,8 +45,24 @@ struct ChildReport {
     double peakMB = 0;
     double inputMB = 0;
     double items = 0;
+    // What the accepted items take in memory (ImportReport::Budget::itemCost), which the peak's goal allows beside
+    // three times the input and 60 MB.
+    double itemsMB = 0;
     bool ran = false;
 };
+
+// Set by the import that ran in this child: what its items take.
+double keptItemBytes = 0;
+
+template <typename Items>
+std::size_t keptItems(const Items& items)
+{
+    keptItemBytes = 0;
+    for (const VaultItem& item : items) {
+        keptItemBytes += static_cast<double>(ImportReport::Budget::itemCost(item));
+    }
+    return items.size();
+}
 
 using ImportBenchProcess::peakResidentMB;
 
@@ -74,6 +93,7 @@ ChildReport runInChild(const std::function<std::string()>& makeInput,
         report.cpuMs = processMilliseconds() - startCPU;
         report.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         report.peakMB = peakResidentMB();
+        report.itemsMB = keptItemBytes / 1e6;
         report.ran = true;
         const bool written = ::write(pipeEnds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
         ::_exit(written ? 0 : 1);
@@ -107,6 +127,9 @@ void measure(benchmark::State& state, const std::function<std::string()>& makeIn
     state.counters["import_peak_mb"] = report.peakMB;
     state.counters["input_mb"] = report.inputMB;
     state.counters["items"] = report.items;
+    state.counters["items_mb"] = report.itemsMB;
+    state.counters["goal_peak_mb"] = 3 * report.inputMB + 60 + report.itemsMB;
+    state.counters["peak_over_goal"] = report.peakMB / (3 * report.inputMB + 60 + report.itemsMB);
 }
 
 using ImportBenchDocuments::fitting;
@@ -114,19 +137,19 @@ using ImportBenchDocuments::records;
 
 std::size_t bitwarden(const std::string& input)
 {
-    return ImportExportEngine::importBitwardenJSON(input, BenchSources::clock(), BenchSources::random()).size();
+    return keptItems(ImportExportEngine::importBitwardenJSON(input, BenchSources::clock(), BenchSources::random()));
 }
 std::size_t onePassword(const std::string& input)
 {
-    return ImportExportEngine::importOnePasswordJSON(input, BenchSources::clock(), BenchSources::random()).size();
+    return keptItems(ImportExportEngine::importOnePasswordJSON(input, BenchSources::clock(), BenchSources::random()));
 }
 std::size_t keePass(const std::string& input)
 {
-    return ImportExportEngine::importKeePassXML(input, BenchSources::clock(), BenchSources::random()).size();
+    return keptItems(ImportExportEngine::importKeePassXML(input, BenchSources::clock(), BenchSources::random()));
 }
 std::size_t csv(const std::string& input)
 {
-    return ImportExportEngine::importCSV(input, BenchSources::clock(), BenchSources::random()).size();
+    return keptItems(ImportExportEngine::importCSV(input, BenchSources::clock(), BenchSources::random()));
 }
 std::size_t dotEnv(const std::string& input)
 {
@@ -135,7 +158,7 @@ std::size_t dotEnv(const std::string& input)
 
 constexpr std::string_view onePasswordItem =
     R"({"uuid":"u#","favIndex":0,"categoryUuid":"001","overview":{"title":"Entry #","url":"https://site.example",)"
-    R"("tags":["Work"]},"details":{"loginFields":[{"designation":"username","name":"username","value":"user#"},)"
+    R"("tags":["Work","dev","ops","team-a"]},"details":{"loginFields":[{"designation":"username","name":"username","value":"user#"},)"
     R"({"designation":"password","name":"password","value":"pass"}],"notesPlain":"line one\nline two",)"
     R"("sections":[{"fields":[{"title":"PIN","id":"pin","value":{"concealed":"1234"}},)"
     R"({"title":"one-time password","id":"otp","value":{"totp":"JBSWY3DPEHPK3PXP"}}]}]}})";
@@ -143,10 +166,11 @@ constexpr std::string_view keePassEntry =
     "<Entry><String><Key>Title</Key><Value>Entry #</Value></String><String><Key>UserName</Key><Value>user#</Value>"
     "</String><String><Key>Password</Key><Value>pass</Value></String><String><Key>URL</Key>"
     "<Value>https://site.example</Value></String><String><Key>Notes</Key><Value>line one\nline two</Value></String>"
-    "<String><Key>PIN</Key><Value>1234</Value></String></Entry>";
+    "<String><Key>PIN</Key><Value>1234</Value></String><String><Key>Recovery</Key><Value>r-#</Value></String>"
+    "<Tags>work;dev;ops;team-a</Tags></Entry>";
 constexpr std::string_view keePassHead = "<KeePassFile><Root><Group><Name>Work</Name>";
 constexpr std::string_view keePassTail = "</Group></Root></KeePassFile>";
-constexpr std::string_view csvHeader = "name,url,username,password,extra\n";
+constexpr std::string_view csvHeader = "name,url,username,password,extra,tags\n";
 constexpr std::size_t maxInput = ImportExportError::maxInputBytes;
 constexpr std::size_t maxDotEnv = SSHKeyAndEnvService::maximumEnvFileBytes;
 
@@ -207,9 +231,16 @@ void BM_CSV100k(benchmark::State& state)
 {
     measure(state,
             [] {
-                return records(csvHeader, R"(Entry #,https://site.example,user#,"c0rrect,h0rse",note text)", "\n", "\n",
-                               hundredThousand);
+                return records(csvHeader,
+                               R"(Entry #,https://site.example/login,user#,"c0rrect,h0rse",note text,"ab,cd,ef,gh,ij,kl,mn,op")",
+                               "\n", "\n", hundredThousand);
             },
+            csv);
+}
+// The tags-heavy CSV export an earlier budget refused at row 80,554: 100,000 rows of eight two-letter tags.
+void BM_CSV100kShortTags(benchmark::State& state)
+{
+    measure(state, [] { return records("title,tags\n", R"(Entry #,"ab,cd,ef,gh,ij,kl,mn,op")", "\n", "\n", hundredThousand); },
             csv);
 }
 void BM_CSVEmptyRecords(benchmark::State& state)
@@ -225,6 +256,12 @@ void BM_DotEnvFullFile(benchmark::State& state)
 void BM_DotEnvEmptyRecords(benchmark::State& state)
 {
     measure(state, [] { return records("", "a=", "\n", "\n", fitting(maxDotEnv, "a=", "\n")); }, dotEnv);
+}
+
+// A .env text of short entries of about 19 MB, as the editor's paste of a large file gives it.
+void BM_DotEnvShortEntries19MB(benchmark::State& state)
+{
+    measure(state, [] { return records("", "K#=v", "\n", "\n", fitting(18'900'000, "K9999999=v", "\n")); }, dotEnv);
 }
 
 // One entry past the item limit: refused, ideally before any item is made.
@@ -445,7 +482,9 @@ void measureShape(benchmark::State& state, const ImportBenchDocuments::HostileSh
     state.counters["input_mb"] = big.inputMB;
     state.counters["import_peak_mb"] = big.peakMB;
     state.counters["peak_over_input"] = big.peakMB / big.inputMB;
-    state.counters["goal_peak_over_input"] = (3 * big.inputMB + 60) / big.inputMB;
+    state.counters["goal_peak_over_input"] = (3 * big.inputMB + 60 + big.itemsMB) / big.inputMB;
+    state.counters["items_mb"] = big.itemsMB;
+    state.counters["peak_over_goal"] = big.peakMB / (3 * big.inputMB + 60 + big.itemsMB);
     // Below a few milliseconds the clock's grain decides the ratio; such an import is linear enough.
     state.counters["time_ratio"] =
         big.cpuMs < 20 ? 1.0 : (big.cpuMs / std::max(small.cpuMs, 1.0)) / inputRatio;
@@ -474,7 +513,9 @@ IMPORT_CASE(BM_KeePass100k);
 IMPORT_CASE(BM_KeePassEmptyRecords);
 IMPORT_CASE(BM_KeePassOneLongToken);
 IMPORT_CASE(BM_CSV100k);
+IMPORT_CASE(BM_CSV100kShortTags);
 IMPORT_CASE(BM_CSVEmptyRecords);
+IMPORT_CASE(BM_DotEnvShortEntries19MB);
 IMPORT_CASE(BM_DotEnvFullFile);
 IMPORT_CASE(BM_DotEnvEmptyRecords);
 IMPORT_CASE(BM_KeePass100001Entries);

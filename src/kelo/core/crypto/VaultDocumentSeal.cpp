@@ -2,13 +2,19 @@
 
 #include <stdexcept>
 
+#include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/models/VaultJsonWriter.h"
 #include "vornkit/core/VornSecureBuffer.h"
 
 VaultDocumentSeal::VaultDocumentSeal(const VaultDocument& document, const VaultSessionKey& key,
-                                     VornRandomSource& random)
+                                     VornRandomSource& random, ReadingLimit readingLimit)
     : m_document(document), m_textSize(VaultDocument::encodedSize(document)), m_sealer(key, random)
 {
+    // What is written must open again: a document its own reader would refuse is refused here, before a byte goes
+    // out, instead of becoming a file that reads as damaged.
+    if (VaultDecodingBudget::documentBytes(document) > readingLimit(m_textSize)) {
+        throw VaultEncodingError::beyondReadingBudget();
+    }
 }
 
 std::size_t VaultDocumentSeal::envelopeSize() const noexcept

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultItem.h"
 
 namespace {
@@ -40,11 +41,16 @@ std::size_t heap(const std::vector<Record>& records, Measure&& measure) noexcept
 
 [[noreturn]] void overBudget()
 {
-    throw VaultDecodingError(VaultDecodingError::Case::dataCorrupted, "",
-                             "its records would take far more memory than its text can hold");
+    VaultDecodingBudget::refuse();
 }
 
 } // namespace
+
+void VaultDecodingBudget::refuse()
+{
+    throw VaultDecodingError(VaultDecodingError::Case::dataCorrupted, "",
+                             "its records would take far more memory than its text can hold");
+}
 
 void VaultDecodingBudget::charge(std::size_t bytes)
 {
@@ -94,6 +100,16 @@ std::size_t VaultDecodingBudget::itemBytes(const VaultItem& item) noexcept
            heap(item.customFields, [](const CustomSecretField& f) { return heap(f.label, f.value); }) +
            heap(item.passwordHistory, [](const PasswordHistoryEntry& h) { return heap(h.value); }) +
            heap(item.attachments, [](const VaultAttachment& a) {
-               return heap(a.filename, a.mimeType, a.sha256) + a.data.size();
+               // As the decoding counts Base64: three bytes for every four characters.
+               return heap(a.filename, a.mimeType, a.sha256) + (a.data.size() + 2) / 3 * 3;
            });
+}
+
+std::size_t VaultDecodingBudget::documentBytes(const VaultDocument& document) noexcept
+{
+    std::size_t bytes = heap(document.vaultName) + heap(document.folders);
+    for (const VaultItem& item : document.items) {
+        bytes += itemBytes(item);
+    }
+    return bytes;
 }

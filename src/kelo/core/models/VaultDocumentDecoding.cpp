@@ -9,6 +9,7 @@
 
 #include "kelo/core/models/VaultDecodingBudget.h"
 #include "kelo/core/models/VaultDecodingError.h"
+#include "kelo/core/models/VaultItemLimits.h"
 #include "vornkit/core/VornSecureBuffer.h"
 #include "kelo/core/models/VaultRecordCoding.h"
 #include "vornkit/json/VornJson.h"
@@ -34,14 +35,16 @@ Json parsed(Parse&& parse)
 
 bool isTopLevel(const VornJson::Path& path, std::string_view key) { return path.size() == 1 && path[0].isKey(key); }
 
-// Appends to a list whose every allocation is paid for and never refunded, so the old and the new block of a growth
-// are both counted.
+// Appends to a list sized, at its first element, for the `expected` elements the counting pass saw, and paid for as
+// the one-pass decoding pays: for the slots it keeps. A list that outgrows the count pays for each growth. Nothing
+// is paid before an element is kept, so a fault in the first record is named before any budget is.
 template <typename T>
-void pushCounted(std::vector<T>& list, T value, VaultDecodingBudget& budget)
+void pushCounted(std::vector<T>& list, T value, VaultDecodingBudget& budget, std::size_t expected)
 {
     if (list.size() == list.capacity()) {
-        const std::size_t grown = std::max<std::size_t>(16, list.capacity() * 2);
-        budget.chargeSlots(grown, sizeof(T));
+        const std::size_t grown =
+            list.capacity() < expected ? expected : std::max<std::size_t>(16, list.capacity() * 2);
+        budget.chargeSlots(grown - list.capacity(), sizeof(T));
         list.reserve(grown);
     }
     list.push_back(std::move(value));
@@ -52,8 +55,8 @@ void pushCounted(std::vector<T>& list, T value, VaultDecodingBudget& budget)
 // own members, every array empty and every nested object without members (their types are all an error names);
 // the document's fields decode from that in their order. A second pass decodes the items one element at a time
 // and reads the folders, whose errors come after the items' as in the tree. What it keeps is held to the text's
-// budget, and so is the tree of the element being read: a record decoded from a tree takes about the tree again, so
-// the tree may take half of what is left.
+// budget, as on the one pass, and the tree of the element being read to a bound of its own that no tree of what a
+// writer makes passes.
 VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, VornRandomSource& random,
                              const VaultItemVisitor* visitItem)
 {
@@ -61,8 +64,36 @@ VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, Vorn
     shapeOnly.streams = [](const VornJson::Path&) { return true; };
     shapeOnly.keeps = [](const VornJson::Path& member) { return member.size() == 1; };
     // Members left out still stand as null under their keys: an object of millions of them is held to the budget.
-    const VaultDecodingBudget shapeBudget(text.size());
-    shapeOnly.onHeld = [&shapeBudget](std::size_t held) { shapeBudget.requireRoom(held); };
+    // The trees are held to their own bound, what a tree of the costliest list a writer makes takes per byte of
+    // its text: a value slot and a string object for each of the shortest texts.
+    constexpr std::size_t treeBytesPerTextByte =
+        (2 * sizeof(Json) + sizeof(Json::string_t) + VaultItemLimits::shortestListedTextBytes - 1) /
+        VaultItemLimits::shortestListedTextBytes;
+    const std::size_t treeLimit = text.size() * treeBytesPerTextByte + VaultDecodingBudget::allowanceBytes;
+    const auto holdTree = [treeLimit](std::size_t held) {
+        if (held > treeLimit) {
+            VaultDecodingBudget::refuse();
+        }
+    };
+    shapeOnly.onHeld = holdTree;
+    // The elements of the document's last `items` and `folders` arrays, so the lists are sized once, as the
+    // one-pass decoding sizes them.
+    std::size_t itemCount = 0;
+    std::size_t folderCount = 0;
+    shapeOnly.onStart = [&](const VornJson::Path& array) {
+        if (isTopLevel(array, "items")) {
+            itemCount = 0;
+        } else if (isTopLevel(array, "folders")) {
+            folderCount = 0;
+        }
+    };
+    shapeOnly.onElement = [&](const VornJson::Path& path, Json&) {
+        if (path.size() == 2 && path[0].isKey("items")) {
+            ++itemCount;
+        } else if (path.size() == 2 && path[0].isKey("folders")) {
+            ++folderCount;
+        }
+    };
     Json shape = parsed([&] { return VornJson::parseStreaming(text, shapeOnly); });
 
     std::optional<Json> foldersValue;
@@ -89,7 +120,7 @@ VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, Vorn
         return member.size() == 1 ? member[0].isKey("items") || member[0].isKey("folders") : member[0].isKey("items");
     };
     // A repeated key's later array replaces the earlier, as in the tree.
-    records.onHeld = [&budget](std::size_t held) { budget.requireRoom(2 * held); };
+    records.onHeld = holdTree;
     records.onStart = [&](const VornJson::Path& array) {
         if (array.size() != 1) {
             return;
@@ -114,7 +145,7 @@ VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, Vorn
             try {
                 VaultItem item = VaultRecordCoding::fromJson<VaultItem>(element, VaultCoding::indexPath("items", index), sources);
                 budget.charge(VaultDecodingBudget::itemBytes(item) - sizeof(VaultItem));
-                pushCounted(items, std::move(item), budget);
+                pushCounted(items, std::move(item), budget, itemCount);
             } catch (const VaultDecodingError& e) {
                 itemError = e;
             }
@@ -122,7 +153,7 @@ VaultDocument decodeStreamed(std::string_view text, const VornClock& clock, Vorn
             try {
                 std::string folder = VaultCoding::asString(element, VaultCoding::indexPath("folders", index));
                 budget.chargeString(folder.size());
-                pushCounted(folders, std::move(folder), budget);
+                pushCounted(folders, std::move(folder), budget, folderCount);
             } catch (const VaultDecodingError& e) {
                 folderError = e;
             }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kelo/core/services/BitwardenFormat.h"
+#include "kelo/core/services/BitwardenJSONValues.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/ImportReport.h"
 #include "vornkit/json/VornJson.h"
@@ -20,159 +21,7 @@
 namespace {
 
 using Json = nlohmann::json;
-
-[[noreturn]] void invalid(const std::string& path, std::string_view problem)
-{
-    throw ImportExportError(ImportExportError::Case::invalidJSON, path + ": " + std::string(problem));
-}
-
-std::string keyPath(const std::string& path, std::string_view key) { return path + "." + std::string(key); }
-std::string indexPath(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
-
-// The value of `key`, or nothing when it is absent or null.
-const Json* member(const Json& object, std::string_view key)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-Json* mutableMember(Json& object, std::string_view key)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-const Json& requireObject(const Json& value, const std::string& path)
-{
-    if (!value.is_object()) {
-        invalid(path, "expected an object");
-    }
-    return value;
-}
-
-std::optional<std::string> optionalText(const Json& object, std::string_view key, const std::string& path)
-{
-    const Json* value = member(object, key);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    if (!value->is_string()) {
-        invalid(keyPath(path, key), "expected text");
-    }
-    return value->get<std::string>();
-}
-
-// As optionalText, moving the text out of a record that is dropped once read: a long value is never copied.
-std::optional<std::string> takenText(Json& object, std::string_view key, const std::string& path)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return std::nullopt;
-    }
-    if (!it->is_string()) {
-        invalid(keyPath(path, key), "expected text");
-    }
-    return std::move(it->get_ref<std::string&>());
-}
-
-std::string requireText(const Json& object, std::string_view key, const std::string& path)
-{
-    std::optional<std::string> text = optionalText(object, key, path);
-    if (!text) {
-        invalid(keyPath(path, key), "missing");
-    }
-    return std::move(*text);
-}
-
-std::optional<bool> optionalBool(const Json& object, std::string_view key, const std::string& path)
-{
-    const Json* value = member(object, key);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    if (!value->is_boolean()) {
-        invalid(keyPath(path, key), "expected a boolean");
-    }
-    return value->get<bool>();
-}
-
-// A whole number; a number with a fractional part, or one beyond 64 bits, is not one.
-std::optional<std::int64_t> optionalInteger(const Json& object, std::string_view key, const std::string& path)
-{
-    const Json* value = member(object, key);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    if (value->is_number_unsigned()) {
-        if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            invalid(keyPath(path, key), "number out of range");
-        }
-        return static_cast<std::int64_t>(value->get<std::uint64_t>());
-    }
-    if (value->is_number_integer()) {
-        return value->get<std::int64_t>();
-    }
-    if (value->is_number_float()) {
-        // 2.0 is a whole number; 2.5 is not, and neither is anything outside the 64-bit range (2^63 is exact).
-        constexpr double limit = 9223372036854775808.0;
-        const double number = value->get<double>();
-        if (!std::isfinite(number) || std::trunc(number) != number || number <= -limit || number >= limit) {
-            invalid(keyPath(path, key), "expected a whole number");
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    invalid(keyPath(path, key), "expected a whole number");
-}
-
-std::int64_t requireInteger(const Json& object, std::string_view key, const std::string& path)
-{
-    std::optional<std::int64_t> number = optionalInteger(object, key, path);
-    if (!number) {
-        invalid(keyPath(path, key), "missing");
-    }
-    return *number;
-}
-
-// An optional array of objects, each handed to `visit` with its path.
-template <typename JsonValue, typename Visit>
-void forEachObject(JsonValue& object, std::string_view key, const std::string& path, Visit&& visit)
-{
-    const auto found = object.find(key);
-    JsonValue* value = found == object.end() || found->is_null() ? nullptr : &*found;
-    if (value == nullptr) {
-        return;
-    }
-    const std::string arrayPath = keyPath(path, key);
-    if (!value->is_array()) {
-        invalid(arrayPath, "expected an array");
-    }
-    for (std::size_t i = 0; i < value->size(); ++i) {
-        const std::string elementPath = indexPath(arrayPath, i);
-        JsonValue& element = (*value)[i];
-        requireObject(element, elementPath);
-        visit(element, elementPath);
-    }
-}
-
-// "03/27" from month "3" and year "2027": the month padded to two characters when it has one, the last two
-// characters of the year. Characters are user-perceived ones; a long month or year is not split whole.
-std::string cardExpiry(const std::optional<std::string>& month, const std::optional<std::string>& year)
-{
-    if (!month || !year || month->empty() || year->empty()) {
-        return {};
-    }
-    const bool padded = VornGraphemeText::countOf(*month, 2) == 1;
-    const std::string_view yearEnd = VornGraphemeText::lastOf(*year, 2);
-    std::string expiry;
-    expiry.reserve((padded ? 1 : 0) + month->size() + 1 + yearEnd.size());
-    if (padded) {
-        expiry += '0';
-    }
-    expiry += *month;
-    expiry += '/';
-    expiry += yearEnd;
-    return expiry;
-}
+namespace BitwardenValues = BitwardenJSONValues;
 
 // What a record's lists gave while they were read, element by element, before the record itself was complete: the
 // fields kept (at most ImportReport::maxItemParts), the first URI, and the first fault of each list, which the record
@@ -204,10 +53,10 @@ struct RecordParts {
             return;
         }
         try {
-            requireObject(field, fieldPath);
-            std::optional<std::string> label = takenText(field, "name", fieldPath);
-            std::string value = takenText(field, "value", fieldPath).value_or("");
-            const std::optional<std::int64_t> fieldType = optionalInteger(field, "type", fieldPath);
+            BitwardenValues::requireObject(field, fieldPath);
+            std::optional<std::string> label = BitwardenValues::takenText(field, "name", fieldPath);
+            std::string value = BitwardenValues::takenText(field, "value", fieldPath).value_or("");
+            const std::optional<std::int64_t> fieldType = BitwardenValues::optionalInteger(field, "type", fieldPath);
             if (!label || label->empty()) {
                 return;
             }
@@ -228,8 +77,8 @@ struct RecordParts {
             return;
         }
         try {
-            requireObject(uri, uriPath);
-            std::optional<std::string> text = takenText(uri, "uri", uriPath);
+            BitwardenValues::requireObject(uri, uriPath);
+            std::optional<std::string> text = BitwardenValues::takenText(uri, "uri", uriPath);
             if (!sawURI) {
                 firstURI = std::move(text);
                 sawURI = true;
@@ -244,12 +93,12 @@ struct RecordParts {
 // has no such list, an error when it holds something else there.
 bool hasList(const Json& object, std::string_view key, const std::string& path)
 {
-    const Json* value = member(object, key);
+    const Json* value = BitwardenValues::member(object, key);
     if (value == nullptr) {
         return false;
     }
     if (!value->is_array()) {
-        invalid(keyPath(path, key), "expected an array");
+        BitwardenValues::invalid(BitwardenValues::keyPath(path, key), "expected an array");
     }
     return true;
 }
@@ -259,16 +108,16 @@ bool hasList(const Json& object, std::string_view key, const std::string& path)
 VaultItem readItem(Json& entry, const std::string& path, std::optional<std::string>& folderId, RecordParts& parts,
                    const VornClock& clock, VornRandomSource& random)
 {
-    (void)takenText(entry, "id", path); // not used, but still a text when present
-    folderId = takenText(entry, "folderId", path);
-    const std::int64_t type = requireInteger(entry, "type", path);
-    std::optional<std::string> takenName = takenText(entry, "name", path);
+    (void)BitwardenValues::takenText(entry, "id", path); // not used, but still a text when present
+    folderId = BitwardenValues::takenText(entry, "folderId", path);
+    const std::int64_t type = BitwardenValues::requireInteger(entry, "type", path);
+    std::optional<std::string> takenName = BitwardenValues::takenText(entry, "name", path);
     if (!takenName) {
-        invalid(keyPath(path, "name"), "missing");
+        BitwardenValues::invalid(BitwardenValues::keyPath(path, "name"), "missing");
     }
     std::string name = std::move(*takenName);
-    std::string notes = takenText(entry, "notes", path).value_or("");
-    const bool favorite = optionalBool(entry, "favorite", path).value_or(false);
+    std::string notes = BitwardenValues::takenText(entry, "notes", path).value_or("");
+    const bool favorite = BitwardenValues::optionalBool(entry, "favorite", path).value_or(false);
 
     std::vector<CustomSecretField> fields;
     if (hasList(entry, "fields", path)) {
@@ -281,14 +130,14 @@ VaultItem readItem(Json& entry, const std::string& path, std::optional<std::stri
     }
 
     // Both sub-objects are decoded whatever the type, so a malformed one fails the import either way.
-    Json* login = mutableMember(entry, "login");
+    Json* login = BitwardenValues::mutableMember(entry, "login");
     std::optional<std::string> username, password, totp, url;
     if (login != nullptr) {
-        const std::string loginPath = keyPath(path, "login");
-        requireObject(*login, loginPath);
-        username = takenText(*login, "username", loginPath);
-        password = takenText(*login, "password", loginPath);
-        totp = takenText(*login, "totp", loginPath);
+        const std::string loginPath = BitwardenValues::keyPath(path, "login");
+        BitwardenValues::requireObject(*login, loginPath);
+        username = BitwardenValues::takenText(*login, "username", loginPath);
+        password = BitwardenValues::takenText(*login, "password", loginPath);
+        totp = BitwardenValues::takenText(*login, "totp", loginPath);
         if (hasList(*login, "uris", loginPath)) {
             if (parts.uriFault) {
                 std::rethrow_exception(parts.uriFault);
@@ -296,16 +145,16 @@ VaultItem readItem(Json& entry, const std::string& path, std::optional<std::stri
             url = std::move(parts.firstURI);
         }
     }
-    Json* card = mutableMember(entry, "card");
+    Json* card = BitwardenValues::mutableMember(entry, "card");
     std::optional<std::string> holder, number, month, year, code;
     if (card != nullptr) {
-        const std::string cardPath = keyPath(path, "card");
-        requireObject(*card, cardPath);
-        holder = takenText(*card, "cardholderName", cardPath);
-        number = takenText(*card, "number", cardPath);
-        month = takenText(*card, "expMonth", cardPath);
-        year = takenText(*card, "expYear", cardPath);
-        code = takenText(*card, "code", cardPath);
+        const std::string cardPath = BitwardenValues::keyPath(path, "card");
+        BitwardenValues::requireObject(*card, cardPath);
+        holder = BitwardenValues::takenText(*card, "cardholderName", cardPath);
+        number = BitwardenValues::takenText(*card, "number", cardPath);
+        month = BitwardenValues::takenText(*card, "expMonth", cardPath);
+        year = BitwardenValues::takenText(*card, "expYear", cardPath);
+        code = BitwardenValues::takenText(*card, "code", cardPath);
     }
 
     // Every other type, the login included, is read as a login.
@@ -320,7 +169,7 @@ VaultItem readItem(Json& entry, const std::string& path, std::optional<std::stri
         item.card.edit().number = std::move(number).value_or("");
         item.card.edit().holder = std::move(holder).value_or("");
         item.card.edit().cvv = std::move(code).value_or("");
-        item.card.edit().expiry = cardExpiry(month, year);
+        item.card.edit().expiry = BitwardenValues::cardExpiry(month, year);
     } else if (kind == VaultItemKind::login) {
         item.username = std::move(username).value_or("");
         item.password = std::move(password).value_or("");
@@ -405,9 +254,9 @@ struct FolderNames {
             return;
         }
         try {
-            requireObject(folder, path);
-            std::string id = requireText(folder, "id", path);
-            std::string name = requireText(folder, "name", path);
+            BitwardenValues::requireObject(folder, path);
+            std::string id = BitwardenValues::requireText(folder, "id", path);
+            std::string name = BitwardenValues::requireText(folder, "name", path);
             if (budget == nullptr) {
                 return;
             }
@@ -447,7 +296,7 @@ std::size_t countRecords(std::string_view data, Json& root, FolderNames& folders
     };
     counting.onElement = [&](const VornJson::Path& path, Json& element) {
         if (path.size() == 2 && path[0].isKey("folders")) {
-            folders.read(element, indexPath("$.folders", path.back().index), nullptr);
+            folders.read(element, BitwardenValues::indexPath("$.folders", path.back().index), nullptr);
         } else {
             ++count;
         }
@@ -464,26 +313,26 @@ std::size_t countRecords(std::string_view data, Json& root, FolderNames& folders
 void judgeDocument(const Json& root, const FolderNames& folders, const std::string& rootPath,
                    const std::string& itemsPath)
 {
-    requireObject(root, rootPath);
+    BitwardenValues::requireObject(root, rootPath);
 
     // Checked before anything else: an encrypted export (password-protected or account-restricted) must not
     // turn its cipher strings into passwords, and a password-protected one has no `items` to complain about.
-    if (optionalBool(root, "encrypted", rootPath).value_or(false)) {
+    if (BitwardenValues::optionalBool(root, "encrypted", rootPath).value_or(false)) {
         throw ImportExportError(ImportExportError::Case::encryptedExport);
     }
 
     // The folders were read as they streamed past; their list stands empty here when it was a list.
-    forEachObject(root, "folders", rootPath, [](const Json&, const std::string&) {});
+    BitwardenValues::forEachObject(root, "folders", rootPath, [](const Json&, const std::string&) {});
     if (folders.fault) {
         std::rethrow_exception(folders.fault);
     }
 
-    const Json* entries = member(root, "items");
+    const Json* entries = BitwardenValues::member(root, "items");
     if (entries == nullptr) {
-        invalid(itemsPath, "missing");
+        BitwardenValues::invalid(itemsPath, "missing");
     }
     if (!entries->is_array()) {
-        invalid(itemsPath, "expected an array");
+        BitwardenValues::invalid(itemsPath, "expected an array");
     }
 }
 
@@ -510,7 +359,7 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
     ImportReport::Budget budget(data.size(), allowance);
     FolderNames folders;
     const std::string rootPath = "$";
-    const std::string itemsPath = keyPath(rootPath, "items");
+    const std::string itemsPath = BitwardenValues::keyPath(rootPath, "items");
 
     // Items are made while their records are read, so the tree of a large export never exists whole beside them, and
     // a record's own lists are read an element at a time, so neither does the tree of one large record.
@@ -562,19 +411,19 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
     };
     records.onElement = [&](const VornJson::Path& path, Json& element) {
         if (path.size() == 2 && path[0].isKey("folders")) {
-            folders.read(element, indexPath(keyPath(rootPath, "folders"), path[1].index), &budget);
+            folders.read(element, BitwardenValues::indexPath(BitwardenValues::keyPath(rootPath, "folders"), path[1].index), &budget);
             return;
         }
         if (path.size() == 4) {
             if (reading()) {
-                parts.readField(element, indexPath(keyPath(indexPath(itemsPath, path[1].index), "fields"), path[3].index),
+                parts.readField(element, BitwardenValues::indexPath(BitwardenValues::keyPath(BitwardenValues::indexPath(itemsPath, path[1].index), "fields"), path[3].index),
                                 random);
             }
             return;
         }
         if (path.size() == 5) {
             if (reading()) {
-                parts.readURI(element, indexPath(keyPath(keyPath(indexPath(itemsPath, path[1].index), "login"), "uris"),
+                parts.readURI(element, BitwardenValues::indexPath(BitwardenValues::keyPath(BitwardenValues::keyPath(BitwardenValues::indexPath(itemsPath, path[1].index), "login"), "uris"),
                                                  path[4].index));
             }
             return;
@@ -585,12 +434,12 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
             dropItems();
         } else {
             try {
-                const std::string path = indexPath(itemsPath, index);
+                const std::string path = BitwardenValues::indexPath(itemsPath, index);
                 std::optional<std::string> folderId;
-                requireObject(element, path);
+                BitwardenValues::requireObject(element, path);
                 VaultItem item = readItem(element, path, folderId, parts, clock, random);
-                budget.spend(ImportReport::Budget::itemCost(item) + sizeof(folderId) +
-                                 (folderId ? ImportReport::Budget::textCost(*folderId) : 0),
+                budget.spend(ImportReport::Budget::beyondOrdinary(ImportReport::Budget::itemCost(item) + sizeof(folderId) +
+                                                                  (folderId ? ImportReport::Budget::textCost(*folderId) : 0)),
                              path);
                 items.push_back(std::move(item));
                 folderIds.push_back(std::move(folderId));
@@ -625,12 +474,13 @@ ImportReport importBitwardenJSONReport(std::string_view data, const VornClock& c
         if (!folderIds[i]) {
             continue;
         }
-        // Every item in a folder keeps its own copy of the name, so a long one is no tag, and each copy is counted.
+        // Every item in a folder keeps its own copy of the name, so a long one is no tag; a copy within that cap is
+        // part of an ordinary item.
         if (const auto folder = folders.names.find(*folderIds[i]);
             folder != folders.names.end() && !folder->second.empty()) {
-            budget.spend(ImportReport::Budget::blockCost(sizeof(std::string)) +
-                             ImportReport::Budget::textCost(folder->second),
-                         indexPath(itemsPath, i));
+            budget.spend(ImportReport::Budget::beyondSharedName(ImportReport::Budget::blockCost(sizeof(std::string)) +
+                                                                ImportReport::Budget::textCost(folder->second)),
+                         BitwardenValues::indexPath(itemsPath, i));
             items[i].tags.push_back(folder->second);
         }
     }

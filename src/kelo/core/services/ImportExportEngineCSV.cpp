@@ -444,7 +444,7 @@ ImportReport importCSVReport(std::string_view text, const VornClock& clock, Vorn
         bool tagsCut = false;
         item.tags = splitTags(VornUnicodeText::trimmed(cells[CSVColumns::tags]), tagsCut);
         const std::string row = "row " + std::to_string(items.size() + 1);
-        budget.spend(ImportReport::Budget::itemCost(item), row);
+        budget.spend(ImportReport::Budget::beyondOrdinary(ImportReport::Budget::itemCost(item)), row);
         items.push_back(std::move(item));
         if (tagsCut) {
             report.warnings.push_back({ImportReport::Warning::partsLeftOut, 0,

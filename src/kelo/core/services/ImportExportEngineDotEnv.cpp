@@ -334,12 +334,18 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, DotEnvLeftOut& lef
     if (!VornUtf8::isValid(text)) {
         repairedText = VornUtf8::repaired(text);
         text = repairedText;
+        // Held beside the input for the whole reading: what does not fit leaves no room for entries.
+        (void)budget.trySpend(std::min(ImportReport::Budget::textCost(repairedText), budget.left()));
     }
     std::vector<EnvEntry> entries;
     leftOut = {};
     // Comment lines in a row make one comment, a line each, so a multi-line comment the writer split reads back.
     std::optional<std::string> pendingComment;
     forEachLine(text, [&](std::string_view line) {
+        // One at a line's start is no part of it either: files joined together, or an editor's on each line.
+        if (line.starts_with(byteOrderMark)) {
+            line.remove_prefix(byteOrderMark.size());
+        }
         const std::string_view untrimmed = line;
         line = trimBlanks(line);
         if (line.empty()) {
@@ -384,8 +390,21 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, DotEnvLeftOut& lef
         EnvEntry entry{VornUUID(), std::move(keyText), std::move(value), isSecret,
                        pendingComment ? std::move(*pendingComment) : std::string()};
         pendingComment.reset();
-        // Tiny lines make entries of many times their size: past the budget the rest are only counted.
-        if (!budget.trySpend(ImportReport::Budget::entryCost(entry))) {
+        // Tiny lines make entries of many times their size: past the budget the rest are only counted. The list's
+        // room is counted as it is taken, and while it grows its old block with the new one, so what the budget
+        // allows is what the reading holds at its peak.
+        if (entries.size() == entries.capacity()) {
+            constexpr std::size_t slot = sizeof(EnvEntry);
+            const std::size_t old = entries.capacity();
+            const std::size_t grown = std::min(std::max<std::size_t>(16, 2 * old), budget.left() / slot);
+            if (grown <= old || !budget.trySpend(grown * slot)) {
+                ++leftOut.overBudget;
+                return;
+            }
+            entries.reserve(grown);
+            budget.release(old * slot);
+        }
+        if (!budget.trySpend(ImportReport::Budget::entryCost(entry) - sizeof(EnvEntry))) {
             ++leftOut.overBudget;
             return;
         }

@@ -9,10 +9,8 @@
 
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
-#include "kelo/core/services/OnePasswordArchive.h"
 #include "kelo/core/services/OnePasswordItemReader.h"
 #include "kelo/core/services/OnePasswordJSONValues.h"
-#include "vornkit/files/VornPrivateFile.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/json/VornJsonStream.h"
 #include "vornkit/utilities/VornUnicodeText.h"
@@ -411,7 +409,7 @@ private:
         } else if (make) {
             bool fieldsCut = false;
             VaultItem item = OnePasswordItemReader::readItem(element, std::nullopt, m_clock, m_random, &fieldsCut);
-            m_kept.spend(ImportReport::Budget::itemCost(item), location());
+            m_kept.spend(ImportReport::Budget::beyondOrdinary(ImportReport::Budget::itemCost(item)), location());
             into.items.push_back(std::move(item));
             for (const ImportReport::PartList list : m_budget.takeCuts(fieldsCut)) {
                 into.warnings.push_back({ImportReport::Warning::partsLeftOut, 0,
@@ -454,7 +452,8 @@ private:
         for (std::size_t i = start.items; i < m_accounts.items.size(); ++i) {
             std::vector<std::string>& tags = m_accounts.items[i].tags;
             if (std::find(tags.begin(), tags.end(), *name) == tags.end()) {
-                m_kept.spend(ImportReport::Budget::blockCost(sizeof(std::string)) + ImportReport::Budget::textCost(*name),
+                m_kept.spend(ImportReport::Budget::beyondSharedName(ImportReport::Budget::blockCost(sizeof(std::string)) +
+                                                                    ImportReport::Budget::textCost(*name)),
                              vaultPath(path));
                 tags.push_back(*name);
             }
@@ -557,28 +556,6 @@ std::vector<VaultItem> importOnePasswordJSON(std::string_view data, const VornCl
     return importOnePasswordJSON(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), clock,
         random);
-}
-
-ImportReport importOnePassword1PUXReport(const std::filesystem::path& file, const VornClock& clock,
-                                         VornRandomSource& random, ImportReport::Allowance allowance)
-{
-    const std::string extension = VornUnicodeText::lowercased(file.extension().string());
-    if (extension == ".json" || extension == ".data") {
-        const std::optional<std::vector<std::uint8_t>> bytes =
-            VornPrivateFile::readRegularFile(file, ImportExportError::maxInputBytes);
-        if (!bytes) {
-            throw ImportExportError(ImportExportError::Case::inputTooLarge);
-        }
-        return importOnePasswordJSONReport(*bytes, clock, random, allowance);
-    }
-    const std::vector<std::uint8_t> exportData = OnePasswordArchive::readExportData(file);
-    return importOnePasswordJSONReport(exportData, clock, random, allowance);
-}
-
-std::vector<VaultItem> importOnePassword1PUX(const std::filesystem::path& file, const VornClock& clock,
-                                             VornRandomSource& random)
-{
-    return importOnePassword1PUXReport(file, clock, random).items;
 }
 
 } // namespace ImportExportEngine

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelo/core/models/VaultItemLimits.h"
 #include "vornkit/core/VornError.h"
 
 // The error of the CSV and Bitwarden importers; `emptyInput` and the size, encoding and encryption refusals
@@ -35,7 +36,7 @@ public:
     static void requireImportableSize(std::size_t size);
     // Imports make at most this many items: a vault item costs far more memory than its row or record does, so
     // the byte limit alone would let a file of tiny rows exhaust memory.
-    static constexpr std::size_t maxImportItems = 100'000;
+    static constexpr std::size_t maxImportItems = VaultItemLimits::maxImportItems;
     // `tooManyItems` above `maxImportItems`.
     static void requireImportableItemCount(std::size_t count);
     // Every item keeps its own copy of a name it shares with others (a folder, a vault, a group path), so such

@@ -57,10 +57,6 @@ std::size_t ImportReport::Budget::textCost(const std::string& text) noexcept
     return text.capacity() > inlineTextBytes ? blockBytes(text.capacity() + 1) : 0;
 }
 
-std::size_t ImportReport::Budget::blockCost(std::size_t bytes) noexcept
-{
-    return blockBytes(bytes);
-}
 
 std::size_t ImportReport::Budget::entryCost(const EnvEntry& entry) noexcept
 {

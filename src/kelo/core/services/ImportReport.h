@@ -1,12 +1,20 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
+#include "kelo/core/models/VaultItemLimits.h"
 #include "kelo/core/services/ImportExportError.h"
+
+// What the allocator takes for one block of `bytes`: its header, rounded up to 16 bytes, 32 at least.
+[[nodiscard]] constexpr std::size_t importBlockBytes(std::size_t bytes) noexcept
+{
+    return std::max<std::size_t>(32, (bytes + sizeof(std::size_t) + 15) / 16 * 16);
+}
 
 // What one import produced: the new items in source order, and every source record it left out, so the
 // caller can tell the user how many were not taken and why. A failed import throws instead and gives neither.
@@ -52,7 +60,7 @@ struct ImportReport {
 
     // More parts of one list than any real export gives a record; one holding more is read up to here and the
     // rest left out with a notice, so one record cannot cost many times the input's size.
-    static constexpr std::size_t maxItemParts = 1000;
+    static constexpr std::size_t maxItemParts = VaultItemLimits::maxImportedParts;
     // The title a notice names its item by: a long one is cut to its first characters.
     [[nodiscard]] static std::string noticeTitle(std::string_view title);
     // A skipped record of a kind no real export repeats (a malformed list) is listed up to here; beyond it, such
@@ -62,11 +70,14 @@ struct ImportReport {
     // How much memory one import may keep, set against the size of its input: every format counts what it keeps
     // (items, their parts and texts, the names and lists it holds while reading) as it keeps it, and refuses the
     // input with ImportExportError::tooMuchToKeep once that passes `timesInput` times the input plus `floorBytes`.
-    // A real export keeps about its own size; empty, tiny or repeated records keep many times theirs. The floor
-    // holds the largest import of tiny records (maxImportItems items) a real export can hold.
+    // Each item is first given its record (`ordinaryItemBytes`), whatever its text: the number of ordinary items is
+    // bound by maxImportItems alone, and the budget bites on what costs far more than their text (millions of
+    // parts, empty or repeated records). The floor holds what an ordinary export of that many items keeps beyond
+    // their records (a URL and a few tags each) when its text is short. With the input held beside it, an import's
+    // peak stays within three times the input, 60 MB and what its accepted items take.
     struct Allowance {
         std::size_t timesInput = 2;
-        std::size_t floorBytes = std::size_t{48} * 1024 * 1024;
+        std::size_t floorBytes = std::size_t{24} * 1024 * 1024;
     };
     class Budget {
     public:
@@ -83,10 +94,36 @@ struct ImportReport {
         // The memory a kept text takes beyond its own object, as the allocator gives it: nothing for a short one
         // held inside the object.
         [[nodiscard]] static std::size_t textCost(const std::string& text) noexcept;
-        // What the allocator takes for one block of `bytes`.
-        [[nodiscard]] static std::size_t blockCost(std::size_t bytes) noexcept;
+        // What the allocator takes for one block of `bytes`: its header, rounded up to 16 bytes, 32 at least.
+        [[nodiscard]] static constexpr std::size_t blockCost(std::size_t bytes) noexcept
+        {
+            return importBlockBytes(bytes);
+        }
+        // The most a copy of a shared name (a folder's, a vault's) takes as one more tag of an item: names become
+        // tags only up to ImportExportError::maxSharedTagBytes, so an item within that cap is an ordinary item,
+        // and its copy is given to it beside the budget as its record is.
+        static constexpr std::size_t sharedNameBytes =
+            importBlockBytes(sizeof(std::string)) + importBlockBytes(ImportExportError::maxSharedTagBytes + 1);
+        [[nodiscard]] static constexpr std::size_t beyondSharedName(std::size_t copyBytes) noexcept
+        {
+            return copyBytes > sharedNameBytes ? copyBytes - sharedNameBytes : 0;
+        }
         // The memory one item takes with everything it holds.
         [[nodiscard]] static std::size_t itemCost(const VaultItem& item) noexcept;
+        // What every item takes whatever its text: its record. Given to each item beside the budget, it is at most
+        // maxImportItems records in all, so an import refused at its budget still stays near three times its input
+        // and 60 MB.
+        static constexpr std::size_t ordinaryItemBytes = sizeof(VaultItem);
+        // The part of an item's cost (with whatever the import keeps beside it) an import's budget counts: what
+        // passes an ordinary item's.
+        [[nodiscard]] static constexpr std::size_t beyondOrdinary(std::size_t itemBytes) noexcept
+        {
+            return itemBytes > ordinaryItemBytes ? itemBytes - ordinaryItemBytes : 0;
+        }
+        // Gives back `bytes` counted before (a block freed once its contents moved).
+        void release(std::size_t bytes) noexcept { m_spent -= std::min(bytes, m_spent); }
+        // What may still be kept.
+        [[nodiscard]] std::size_t left() const noexcept { return m_allowed - m_spent; }
         [[nodiscard]] static std::size_t entryCost(const EnvEntry& entry) noexcept;
         [[nodiscard]] static std::size_t noticeCost(const Notice& notice) noexcept;
         [[nodiscard]] static std::size_t skipCost(const SkippedRecord& skipped) noexcept;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::string_view fallbackTitle = "Imported Entry";
+constexpr std::string_view untitledEntryTitle = "Imported Entry";
 
 // Group names that only say "the top of the database" and make no useful tag.
 constexpr std::array<std::string_view, 4> genericGroupNames = {"root", "database", "keepass", "general"};
@@ -340,7 +340,7 @@ void KeePassXMLParserDelegate::finalizeEntry()
     }
 
     const bool isNote = password.empty() && username.empty() && url.empty() && !notes.empty();
-    std::string itemTitle = !title.empty() ? std::move(title) : !url.empty() ? url : std::string(fallbackTitle);
+    std::string itemTitle = !title.empty() ? std::move(title) : !url.empty() ? url : std::string(untitledEntryTitle);
     VaultItem item = VaultItem::makeNew(isNote ? VaultItemKind::secureNote : VaultItemKind::login,
                                         std::move(itemTitle), SecretEnvironment::personal, m_clock, m_random);
     item.username = std::move(username);
@@ -365,6 +365,7 @@ void KeePassXMLParserDelegate::finalizeEntry()
                            "entry at line " + std::to_string(m_currentEntryLine));
         }
     }
-    m_budget.spend(ImportReport::Budget::itemCost(item), "entry at line " + std::to_string(m_currentEntryLine));
+    m_budget.spend(ImportReport::Budget::beyondOrdinary(ImportReport::Budget::itemCost(item)),
+                   "entry at line " + std::to_string(m_currentEntryLine));
     m_items.push_back(std::move(item));
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -169,8 +170,9 @@ std::string seconds(std::chrono::milliseconds limit)
 } // namespace
 
 std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, const std::filesystem::path& program,
-                                         std::chrono::milliseconds timeLimit)
+                                         std::chrono::milliseconds timeLimit, std::size_t maxBytes)
 {
+    maxBytes = std::min(maxBytes, ImportExportError::maxInputBytes);
     if (!isExecutableFile(program)) {
         throw ExternalVaultImportError::failedToExtract1PUX(program.string() + " not found");
     }
@@ -215,11 +217,11 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     request.cancellation = cancellation;
     request.terminationGracePeriod = std::chrono::milliseconds(500);
     std::size_t outputSeen = 0;
-    request.onOutput = [&outputSeen](VornOutputStream, std::string_view text) {
+    request.onOutput = [&outputSeen, maxBytes](VornOutputStream, std::string_view text) {
         // Text is never shorter than the bytes it came from (an invalid byte becomes a longer U+FFFD), so this
         // count bounds what the runner has kept.
         outputSeen += text.size();
-        if (outputSeen > ImportExportError::maxInputBytes + standardErrorAllowance) {
+        if (outputSeen > maxBytes + standardErrorAllowance) {
             throw OutputLimitExceeded{};
         }
     };
@@ -239,7 +241,7 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
             throw systemRefused("cannot start " + program.string(), error.code());
         }
     }
-    if (result.standardOutput.size() > ImportExportError::maxInputBytes) {
+    if (result.standardOutput.size() > maxBytes) {
         throw ImportExportError(ImportExportError::Case::inputTooLarge, std::string(exportMember));
     }
     // Status 1 is a warning about other members (a name unzip had to shorten, say): the member itself came out

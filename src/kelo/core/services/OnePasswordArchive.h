@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
+
+#include "kelo/core/services/ImportExportError.h"
 
 // Reads the `export.data` member of a 1Password .1pux archive (a zip file) through the system's unzip.
 namespace OnePasswordArchive {
@@ -27,10 +30,11 @@ inline constexpr std::chrono::milliseconds unzipTimeLimit {120'000};
 //   app's log; with "export.data is empty" when it writes nothing; when it runs past `timeLimit`; and with what
 //   the system refused and its reason when the temporary folder or the link in it cannot be made or unzip
 //   cannot be started;
-// - ImportExportError::inputTooLarge when the member is larger than ImportExportError::maxInputBytes (unzip is
-//   stopped as soon as its output passes the limit).
+// - ImportExportError::inputTooLarge when the member is larger than `maxBytes`, at most
+//   ImportExportError::maxInputBytes (unzip is stopped as soon as its output passes the limit).
 [[nodiscard]] std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive,
                                                        const std::filesystem::path& program = unzipProgram,
-                                                       std::chrono::milliseconds timeLimit = unzipTimeLimit);
+                                                       std::chrono::milliseconds timeLimit = unzipTimeLimit,
+                                                       std::size_t maxBytes = ImportExportError::maxInputBytes);
 
 } // namespace OnePasswordArchive

@@ -15,6 +15,7 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultTestDocuments.h"
+#include "kelo/core/models/VaultDecodingBudget.h"
 #include "kelo/core/models/VaultEncodingError.h"
 
 namespace {
@@ -124,4 +125,35 @@ TEST(VaultDocumentSealTest, ASinkThatFailsStopsTheSealWithoutPlaintext)
                      512),
                  std::runtime_error);
     EXPECT_EQ(pieces, 3);
+}
+
+// A document its own reader would refuse is refused by the seal, before any byte reaches the sink; at the reader's
+// very limit it is sealed and opens. The real reader's limit can never be passed by a written document (the
+// writer writes every key), so a stricter limit stands in for it.
+TEST(VaultDocumentSealTest, ADocumentItsReaderWouldRefuseIsNeverSealed)
+{
+    const VaultDocument document = VaultTestDocuments::sample("Budget", 50);
+    const auto key = VaultCryptoEngine::deriveSessionKey(sealPassword, std::nullopt, sealRounds, systemRandom());
+    const std::size_t kept = VaultDecodingBudget::documentBytes(document);
+    ASSERT_LT(kept, VaultDecodingBudget::limitFor(VaultDocument::encodedSize(document)));
+    static std::size_t readerLimit = 0;
+    const VaultDocumentSeal::ReadingLimit limit = [](std::size_t) { return readerLimit; };
+    for (const std::size_t allowed : {kept - 1, kept}) {
+        SCOPED_TRACE(allowed);
+        readerLimit = allowed;
+        FakeRandomSource random(fixedNonce);
+        Bytes written;
+        try {
+            VaultDocumentSeal seal(document, *key, random, limit);
+            seal.writeTo([&](std::span<const std::uint8_t> piece) { written.insert(written.end(), piece.begin(), piece.end()); });
+            EXPECT_EQ(allowed, kept);
+            EXPECT_EQ(VaultCryptoEngine::decryptWithKey(written, *key, systemClock(), systemRandom()), document);
+        } catch (const VaultEncodingError& error) {
+            EXPECT_EQ(allowed, kept - 1);
+            EXPECT_EQ(error.errorCase(), VaultEncodingError::Case::beyondReadingBudget);
+            EXPECT_TRUE(written.empty());
+            EXPECT_NE(error.description(VornLanguage::en).find("not saved"), std::string::npos);
+            EXPECT_NE(error.description(VornLanguage::tr).find("kaydedilmedi"), std::string::npos);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "SystemSources.h"
 #include "kelo/core/models/VaultDecodingBudget.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -134,42 +135,104 @@ TEST(VaultDecodingBudgetTest, ChargesUpToTheLimitAndRefusesTheByteBeyond)
 
 TEST(VaultDecodingBudgetTest, RecordsThatCostFarMoreThanTheirTextAreRefusedOnBothPaths)
 {
-    // Each shape fills about 4 MB of text; decoded whole, each would keep ten to a hundred and forty times that.
+    // Each shape fills about 4 MB of text. Records no writer makes (the writer writes every key) keep more per byte
+    // than the costliest list a writer makes and are refused; lists of the shortest texts, and records that keep no
+    // more than such a list, open: their memory stays within the same few times their text.
     constexpr std::size_t bytes = std::size_t{4} << 20;
     const auto oneItem = [](std::string_view key, std::string_view element) {
         return shapeDocument("", "{\"" + std::string(key) + "\":[" + repeatedUnit(element, bytes) + "]}");
     };
+    enum class Outcome { refused, opens };
     const struct {
         const char* name;
         std::string text;
+        Outcome outcome;
+        std::string errorPath; // where a refusal that is not the budget's names its fault
     } cases[] = {
-        {"empty items", shapeDocument("", repeatedUnit("{}", bytes))},
-        {"items of one id", shapeDocument("", repeatedUnit(R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF"})", bytes))},
-        {"items of empty texts", shapeDocument("", repeatedUnit(R"({"title":"","notes":"","tags":["",""]})", bytes))},
-        {"empty tags", oneItem("tags", "\"\"")},
+        {"empty items", shapeDocument("", repeatedUnit("{}", bytes)), Outcome::refused, ""},
+        {"items of empty texts", shapeDocument("", repeatedUnit(R"({"title":"","notes":"","tags":["",""]})", bytes)),
+         Outcome::opens, ""},
+        {"empty history rows", oneItem("passwordHistory", "{}"), Outcome::refused, ""},
+        {"empty .env entries", oneItem("envEntries", "{}"), Outcome::refused, ""},
+        {"empty custom fields", oneItem("customFields", "{}"), Outcome::refused, ""},
+        {"empty attachments", oneItem("attachments", "{}"), Outcome::refused, ""},
+        {"many unknown keys in an item, each kept as null", shapeDocument("", "{" + distinctUnknownKeys(bytes) + "}"),
+         Outcome::opens, ""},
+        {"items of one id", shapeDocument("", repeatedUnit(R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF"})", bytes)),
+         Outcome::opens, ""},
+        {"empty tags", oneItem("tags", "\"\""), Outcome::opens, ""},
+        {"empty folders", shapeDocument(repeatedUnit("\"\"", bytes), ""), Outcome::opens, ""},
         {"empty tags, a bad date after them",
-         shapeDocument("", "{\"tags\":[" + repeatedUnit("\"\"", bytes) + R"(],"createdAt":"not a date"})")},
-        {"empty history rows", oneItem("passwordHistory", "{}")},
-        {"empty .env entries", oneItem("envEntries", "{}")},
-        {"empty custom fields", oneItem("customFields", "{}")},
-        {"empty attachments", oneItem("attachments", "{}")},
-        {"empty folders", shapeDocument(repeatedUnit("\"\"", bytes), "")},
-        {"many unknown keys in an item, each kept as null", shapeDocument("", "{" + distinctUnknownKeys(bytes) + "}")},
+         shapeDocument("", "{\"tags\":[" + repeatedUnit("\"\"", bytes) + R"(],"createdAt":"not a date"})"),
+         Outcome::refused, "items[0].createdAt"},
     };
     for (const auto& c : cases) {
         for (const bool throughUnusual : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (throughUnusual ? ", through the decoding for unusual text" : ""));
             const std::string text = throughUnusual ? throughUnusualDecoding(c.text) : c.text;
+            const bool opens = c.outcome == Outcome::opens;
             try {
-                (void)decodeBudgeted(text);
-                // Unknown keys cost nothing on the one pass, which skips them.
-                EXPECT_TRUE(!throughUnusual && std::string_view(c.name).starts_with("many unknown keys"));
+                const VaultDocument document = decodeBudgeted(text);
+                EXPECT_TRUE(opens);
+                EXPECT_LE(VaultDecodingBudget::documentBytes(document), VaultDecodingBudget::limitFor(text.size()));
             } catch (const VaultDecodingError& error) {
+                EXPECT_FALSE(opens);
                 EXPECT_EQ(error.errorCase(), VaultDecodingError::Case::dataCorrupted) << error.what();
-                EXPECT_EQ(error.path(), "");
+                EXPECT_EQ(error.path(), c.errorPath);
             }
         }
     }
+}
+
+// The reader's budget follows from the writer: each record written with every key and its shortest values, and a
+// list of the shortest texts, keeps no more per byte of its text than the budget allows, so no document a writer
+// makes, of any size or any number of parts, is refused.
+TEST(VaultDecodingBudgetTest, EveryRecordTheWriterWritesKeepsWithinTheBudgetPerByte)
+{
+    const auto id = [] { return VornUUID::random(systemRandom()); };
+    const auto item = [&](VaultItemKind kind) {
+        VaultItem made = VaultItem::makeNew(kind, "", SecretEnvironment::personal, systemClock(), systemRandom());
+        return made;
+    };
+    const struct {
+        const char* name;
+        std::function<void(VaultItem&)> fill;
+    } cases[] = {
+        {"a bare item", [](VaultItem&) {}},
+        {"an item with every part written", [](VaultItem& i) {
+             i.ssh.edit().privateKey = "k";
+             i.database.edit().name = "d";
+             i.card.edit().number = "1";
+             i.passkey.edit().rpID = "r";
+         }},
+        {"tags of the shortest text", [](VaultItem& i) { i.tags.assign(10'000, ""); }},
+        {".env entries", [&](VaultItem& i) { i.envEntries.assign(10'000, EnvEntry{id(), "", "", false, ""}); }},
+        {"custom fields", [&](VaultItem& i) { i.customFields.assign(10'000, CustomSecretField{id(), "", "", false}); }},
+        {"old passwords", [&](VaultItem& i) { i.passwordHistory.assign(10'000, PasswordHistoryEntry{id(), "", i.createdAt}); }},
+        {"attachments", [&](VaultItem& i) {
+             VaultAttachment attachment;
+             attachment.id = id();
+             i.attachments.assign(10'000, attachment);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VaultDocument vault{1, "", date("2025-01-01T00:00:00Z"), date("2025-01-01T00:00:00Z"), {}, {}};
+        for (int n = 0; n < 1000; ++n) {
+            VaultItem made = item(VaultItemKind::login);
+            c.fill(made);
+            vault.items.push_back(std::move(made));
+            if (std::string_view(c.name) != "a bare item" && std::string_view(c.name) != "an item with every part written") {
+                break;
+            }
+        }
+        const std::size_t text = VaultDocument::encodedSize(vault);
+        EXPECT_LE(VaultDecodingBudget::documentBytes(vault), text * VaultDecodingBudget::keptPerTextByte);
+    }
+    VaultDocument folders{1, "", date("2025-01-01T00:00:00Z"), date("2025-01-01T00:00:00Z"), {}, {}};
+    folders.folders.assign(10'000, "");
+    EXPECT_LE(VaultDecodingBudget::documentBytes(folders),
+              VaultDocument::encodedSize(folders) * VaultDecodingBudget::keptPerTextByte);
 }
 
 TEST(VaultDecodingBudgetTest, ARealVaultKeepsLessThanItsTextAndOpensOnBothPaths)

@@ -634,8 +634,8 @@ TEST_F(BitwardenImportExportTest, ARecordsListsCountAsTheRecordHoldsThem)
 }
 
 // What the import keeps is counted against what it read: a folders list of many small folders is refused at the
-// folder where the budget ran out, and so is a long folder name that every item keeps its own copy of, while the same
-// items without the folder pass the same budget.
+// folder where the budget ran out, and so are items of many times an ordinary item's cost, while ordinary items, each
+// with its copy of a long folder name, pass the same budget.
 TEST_F(BitwardenImportExportTest, KeepsWhatItReadsWithinABudget)
 {
     const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
@@ -664,8 +664,19 @@ TEST_F(BitwardenImportExportTest, KeepsWhatItReadsWithinABudget)
         outside += (i > 0 ? "," : "") + std::string(R"({"type":1,"name":"i","login":{"password":")") + password + R"("}})";
     }
     const std::string folder = R"({"folders":[{"id":"f","name":")" + name + R"("}],"items":[)";
-    EXPECT_TRUE(refusal(folder + inFolder + "]}").starts_with("$.items[")) << "each item's copy of the name is counted";
+    // An ordinary item's copy of a name no longer than a tag may be passes; items of hundreds of custom fields,
+    // many times an ordinary item's cost, do not.
+    EXPECT_EQ(report(folder + inFolder + "]}").items.size(), 40U);
     EXPECT_EQ(report(folder + outside + "]}").items.size(), 40U);
+    std::string fields;
+    for (int i = 0; i < 300; ++i) {
+        fields += std::string(i > 0 ? "," : "") + R"({"name":"f"})";
+    }
+    std::string manyFields;
+    for (int i = 0; i < 40; ++i) {
+        manyFields += std::string(i > 0 ? "," : "") + R"({"type":1,"name":"i","folderId":"f","fields":[)" + fields + "]}";
+    }
+    EXPECT_TRUE(refusal(folder + manyFields + "]}").starts_with("$.items["));
     const ImportReport full =
         ImportExportEngine::importBitwardenJSONReport(folder + inFolder + "]}", m_clock, systemRandom());
     ASSERT_EQ(full.items.size(), 40U);

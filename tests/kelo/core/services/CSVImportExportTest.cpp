@@ -351,6 +351,20 @@ TEST_F(CSVImportExportTest, ImportExportErrorTextsAndEquality)
                  ImportExportError(ImportExportError::Case::invalidJSON));
 }
 
+// An ordinary export of the most items one import takes, each with a URL and eight short tags, is accepted whatever
+// it takes beside its text: the budget bites on what costs far more than a real item, never on the number of items.
+TEST(CSVImportTest, AnOrdinaryExportOfTheMostItemsIsAccepted)
+{
+    std::string text = "title,username,password,url,tags\n";
+    for (std::size_t row = 0; row < ImportExportError::maxImportItems; ++row) {
+        const std::string n = std::to_string(row);
+        text += "Entry " + n + ",user" + n + ",pw,https://site.example/login,\"ab,cd,ef,gh,ij,kl,mn,op\"\n";
+    }
+    const ImportReport report = ImportExportEngine::importCSVReport(text, systemClock(), systemRandom());
+    ASSERT_EQ(report.items.size(), ImportExportError::maxImportItems);
+    EXPECT_EQ(report.items.back().tags.size(), 8U);
+}
+
 // A file of tiny rows is refused by its row count before any item is made: each item costs far more memory
 // than its row.
 TEST(CSVImportTest, RefusesMoreRowsThanOneImportTakes)
@@ -424,24 +438,32 @@ TEST(CSVImportTest, OneLongCellIsHeldAboutOnce)
     }
 }
 
-// What an import keeps is counted against what it read: rows that make items of many times their size are refused
-// naming the row where the budget ran out, while rows of long values, kept at about their size, pass the same budget.
+// What an import keeps beyond an ordinary item is counted against what it read: rows that make items of many times
+// an ordinary item's cost (hundreds of tags) are refused naming the row where the budget ran out, while tiny rows,
+// which make ordinary items, and rows of long values, kept at about their size, pass the same budget.
 // A row's tags are kept up to the most an item keeps of a list, with a warning naming the item.
 TEST_F(CSVImportExportTest, KeepsWhatItReadsWithinABudget)
 {
     const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
     std::string tiny = "title,password\n";
     std::string large = tiny;
+    std::string tagged = "title,tags\n";
     for (int row = 0; row < 50; ++row) {
         tiny += "t,p\n";
         large += "t," + std::string(4096, 'p') + "\n";
+        tagged += "t,\"";
+        for (int tag = 0; tag < 300; ++tag) {
+            tagged += "a;";
+        }
+        tagged += "\"\n";
     }
     const auto refusal = thrown<ImportExportError>(
-        [&] { (void)ImportExportEngine::importCSVReport(tiny, m_clock, systemRandom(), noFloor); });
+        [&] { (void)ImportExportEngine::importCSVReport(tagged, m_clock, systemRandom(), noFloor); });
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->errorCase(), ImportExportError::Case::tooMuchToKeep);
     EXPECT_TRUE(refusal->location().starts_with("row ")) << refusal->location();
-    EXPECT_EQ(ImportExportEngine::importCSVReport(tiny, m_clock, systemRandom()).items.size(), 50U);
+    EXPECT_EQ(ImportExportEngine::importCSVReport(tagged, m_clock, systemRandom()).items.size(), 50U);
+    EXPECT_EQ(ImportExportEngine::importCSVReport(tiny, m_clock, systemRandom(), noFloor).items.size(), 50U);
     EXPECT_EQ(ImportExportEngine::importCSVReport(large, m_clock, systemRandom(), noFloor).items.size(), 50U);
 
     const std::size_t most = ImportReport::maxItemParts;

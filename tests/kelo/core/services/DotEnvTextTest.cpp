@@ -585,8 +585,12 @@ TEST(DotEnvTextTest, ALeadingByteOrderMarkIsDropped)
 {
     EXPECT_EQ(parsed("\xEF\xBB\xBFK=v\n"), (std::vector<Parsed>{{"K", "v", ""}}));
     EXPECT_EQ(parsed("\xEF\xBB\xBF" "export K=v\nL=w\n"), (std::vector<Parsed>{{"K", "v", ""}, {"L", "w", ""}}));
-    // Only at the start: further in, the character is part of the text.
-    EXPECT_EQ(parsed("K=v\n\xEF\xBB\xBFL=w\n"), (std::vector<Parsed>{{"K", "v", ""}, {"\xEF\xBB\xBFL", "w", ""}}));
+    // At the start of any line, as at the text's; further in, and after "export ", where the writer puts a key's
+    // own, the character is part of the text.
+    EXPECT_EQ(parsed("K=v\n\xEF\xBB\xBFL=w\n"), (std::vector<Parsed>{{"K", "v", ""}, {"L", "w", ""}}));
+    EXPECT_EQ(parsed("K=v\n\xEF\xBB\xBF" "export \xEF\xBB\xBFL=w\nM=\xEF\xBB\xBFx\n"),
+              (std::vector<Parsed>{{"K", "v", ""}, {"\xEF\xBB\xBFL", "w", ""}, {"M", "\xEF\xBB\xBFx", ""}}));
+    EXPECT_EQ(parsed("K=v\n\xEF\xBB\xBF# note\nL=w\n"), (std::vector<Parsed>{{"K", "v", ""}, {"L", "w", "note"}}));
 }
 
 // Entries are kept while what they take stays within the budget of the text's size; past it the rest are counted,
@@ -614,4 +618,23 @@ TEST(DotEnvTextTest, EntriesPastTheBudgetAreCountedNotKept)
 
     EXPECT_EQ(parseDotEnv(longValues, systemRandom(), leftOut, noFloor).size(), 40U);
     EXPECT_EQ(leftOut.overBudget, 0U);
+}
+
+// A text of the shortest entries keeps, at its peak, no more than the budget allows beside the text: the list's room
+// is counted as it is taken, with its old block while it grows, not only the entries in it.
+TEST(DotEnvTextTest, TheShortestEntriesPeakWithinTheBudget)
+{
+    const ImportReport::Allowance allowance{.timesInput = 2, .floorBytes = std::size_t{1} << 20};
+    std::string text;
+    while (text.size() < (std::size_t{3} << 20)) {
+        text += "a=\n";
+    }
+    ImportExportEngine::DotEnvLeftOut leftOut;
+    std::vector<EnvEntry> kept;
+    const auto heap = VornHeapPeak::during([&] { kept = parseDotEnvLines(text, leftOut, allowance); });
+    EXPECT_GT(kept.size(), 10'000U);
+    EXPECT_GT(leftOut.overBudget, 0U);
+    if (heap) {
+        EXPECT_LE(heap->peak, 2 * text.size() + allowance.floorBytes);
+    }
 }

@@ -560,9 +560,9 @@ TEST_F(KeePassXMLImporterTest, ATagLongerThanAnyExportHasIsRefused)
     EXPECT_EQ(items[0].password, big);
 }
 
-// What the import keeps is counted against what it read: entries that make items, or skipped records, of many times
-// their size are refused at the entry where the budget ran out; entries of long values, kept at about their size,
-// pass the same budget.
+// What the import keeps beyond an ordinary item is counted against what it read: entries that make items of many
+// times an ordinary item's cost, or skipped records of many times their size, are refused at the entry where the
+// budget ran out; entries of ordinary items, and of long values kept at about their size, pass the same budget.
 TEST_F(KeePassXMLImporterTest, KeepsWhatItReadsWithinABudget)
 {
     const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
@@ -571,14 +571,23 @@ TEST_F(KeePassXMLImporterTest, KeepsWhatItReadsWithinABudget)
                                                           noFloor);
     };
     std::string small;
+    std::string tagged;
     std::string empty;
     std::string large;
     for (int i = 0; i < 60; ++i) {
         small += entry(string("Title", "t"));
+        std::string tags;
+        // Distinct tags: a repeated one is kept once.
+        for (int tag = 0; tag < 300; ++tag) {
+            tags += "t" + std::to_string(tag) + ";";
+        }
+        tagged += entry(string("Title", "t") + "<Tags>" + tags + "</Tags>");
         empty += "\n<Entry/>";
         large += entry(string("Title", "t") + string("Password", std::string(1000, 'p')));
     }
-    for (const std::string& entries : {small, empty}) {
+    // Entries of ordinary items pass whatever their number; items of hundreds of tags and skipped records do not.
+    EXPECT_EQ(report(document(small)).items.size(), 60U);
+    for (const std::string& entries : {tagged, empty}) {
         const auto error = thrown<ImportExportError>([&] { (void)report(document(entries)); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooMuchToKeep);

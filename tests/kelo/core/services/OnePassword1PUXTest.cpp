@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
+#include "VornHeapPeak.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/VaultStore.h"
@@ -319,9 +320,39 @@ TEST_F(OnePassword1PUXTest, OversizedExportDataIsStoppedAtTheLimit)
     big.clear();
     big.shrink_to_fit();
 
+    // A member past the limit is also many times its archive: the archive's budget stops it first.
     const auto error = thrown<ImportExportError>([&] { (void)import(archive); });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->errorCase(), ImportExportError::Case::inputTooLarge);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooMuchToKeep);
+    EXPECT_EQ(error->location(), "export.data");
+    // Read alone, the member is stopped at the import's limit.
+    const auto alone = thrown<ImportExportError>([&] { (void)OnePasswordArchive::readExportData(archive); });
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->errorCase(), ImportExportError::Case::inputTooLarge);
+}
+
+// The archive is the import's input: a small archive whose member expands to many times its size is refused as the
+// member passes the archive's budget, while one of the same export that is not padded out imports.
+TEST_F(OnePassword1PUXTest, AMemberIsHeldToTheArchivesBudget)
+{
+    const ImportReport::Allowance allowance{.timesInput = 2, .floorBytes = std::size_t{1} << 20};
+    std::string padded = flatDocument("padded");
+    padded.append(std::size_t{4} << 20, ' ');
+    const std::filesystem::path small = makeExportArchive(root() / "padded.1pux", padded);
+    ASSERT_LT(std::filesystem::file_size(small), padded.size() / 100);
+    std::optional<ImportExportError> error;
+    const auto heap = VornHeapPeak::during([&] {
+        error = thrown<ImportExportError>(
+            [&] { (void)ImportExportEngine::importOnePassword1PUXReport(small, m_clock, systemRandom(), allowance); });
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooMuchToKeep);
+    if (heap) {
+        // The output read so far, at most twice the budget while the reading's buffer grows.
+        EXPECT_LT(heap->peak, 3 * (std::size_t{1} << 20) + padded.size() / 4);
+    }
+    const std::filesystem::path plain = makeExportArchive(root() / "plain.1pux", flatDocument("plain"));
+    EXPECT_EQ(ImportExportEngine::importOnePassword1PUXReport(plain, m_clock, systemRandom(), allowance).items.size(), 1U);
 }
 
 // Imports `archive` in a child process that leads a session whose controlling terminal is a pseudo-terminal, as

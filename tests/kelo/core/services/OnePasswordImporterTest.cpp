@@ -662,9 +662,9 @@ TEST_F(OnePasswordImporterTest, MalformedListsBeyondSoManyAreCountedNotKept)
     }
 }
 
-// What the import keeps is counted against what it read: items of many times their size are refused, and so is a
-// long vault name that every item of the vault keeps its own copy of; the same items outside the vault, and items
-// of long values, pass the same budget.
+// What the import keeps beyond an ordinary item is counted against what it read: items of many times an ordinary
+// item's cost are refused, and so, with them, is the long vault name each item keeps a copy of; ordinary items, and
+// items of long values, pass the same budget.
 TEST_F(OnePasswordImporterTest, KeepsWhatItReadsWithinABudget)
 {
     const ImportReport::Allowance noFloor{.timesInput = 2, .floorBytes = 0};
@@ -677,18 +677,29 @@ TEST_F(OnePasswordImporterTest, KeepsWhatItReadsWithinABudget)
         return error ? error->location() : std::string();
     };
     std::string small;
+    std::string tagged;
     std::string large;
+    std::string tags;
+    for (int tag = 0; tag < 300; ++tag) {
+        tags += std::string(tag > 0 ? "," : "") + "\"a\"";
+    }
     for (int i = 0; i < 40; ++i) {
         small += std::string(i > 0 ? "," : "") + R"({"overview":{"title":"t"}})";
+        tagged += std::string(i > 0 ? "," : "") + R"({"overview":{"title":"t","tags":[)" + tags + "]}}";
         large += std::string(i > 0 ? "," : "") + R"({"overview":{"title":"t"},"details":{"password":")" +
                  std::string(600, 'p') + R"("}})";
     }
-    EXPECT_TRUE(refusal(R"({"items":[)" + small + "]}").starts_with("items["));
+    EXPECT_TRUE(refusal(R"({"items":[)" + tagged + "]}").starts_with("items["));
+    EXPECT_EQ(report(R"({"items":[)" + small + "]}").items.size(), 40U);
     EXPECT_EQ(report(R"({"items":[)" + large + "]}").items.size(), 40U);
+    // The copy of a vault's name every item keeps counts with the item: beside items of hundreds of tags it is
+    // refused in the vault; an ordinary item's copy of a name no longer than a tag may be passes.
     const std::string name(500, 'v');
-    EXPECT_EQ(refusal(R"({"accounts":[{"vaults":[{"attrs":{"name":")" + name + R"("},"items":[)" + large + "]}]}]}"),
-              "accounts[0].vaults[0]");
-    EXPECT_EQ(report(R"({"accounts":[{"vaults":[{"items":[)" + large + "]}]}]}").items.size(), 40U);
+    EXPECT_TRUE(refusal(R"({"accounts":[{"vaults":[{"attrs":{"name":")" + name + R"("},"items":[)" + tagged + "]}]}]}")
+                    .starts_with("accounts[0].vaults[0]"));
+    EXPECT_EQ(report(R"({"accounts":[{"vaults":[{"attrs":{"name":")" + name + R"("},"items":[)" + large + "]}]}]}")
+                  .items.size(),
+              40U);
 }
 
 } // namespace
