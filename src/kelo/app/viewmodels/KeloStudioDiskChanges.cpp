@@ -446,10 +446,8 @@ std::string KeloStudioDiskChanges::mergeReport(const VaultDocumentMerge::Report&
 {
     const KeloStudioContext& context = m_session.m_context;
     const std::string vault = VornVisibleText::line(vaultPath.filename().string());
-    // An item changed on both sides is carried too, as a second item beside the file's version; so is one the
-    // other program deleted that was changed here.
-    const std::int64_t carried = report.carriedCount() + static_cast<std::int64_t>(report.keptBothTitles.size()) +
-                                 static_cast<std::int64_t>(report.keptChangedHereTitles.size());
+    // The count includes the items kept in both versions and those kept as changed here though deleted there.
+    const std::int64_t carried = report.carriedCount();
     const std::string count = std::to_string(carried);
     std::string text =
         carried == 1 ? context.t(vault + " was changed by another program; your unsaved change was merged into it.",

@@ -177,7 +177,7 @@ TEST_F(KeloStudioFileOrderTest, EveryStepStoppedAtEveryPointMeetsEveryEventAndNo
                         }
                     }
                     ASSERT_TRUE(model->session().isUnlocked());
-                    const std::string told = model->context().toastMessage().value_or("");
+                    const std::string told = model->editorSheet().unsavedDraftNotice().value_or("");
                     for (const std::string& title : notInVault) {
                         EXPECT_NE(told.find("“" + title + "”"), std::string::npos) << title << ": " << told;
                     }

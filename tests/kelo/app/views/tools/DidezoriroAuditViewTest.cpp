@@ -196,6 +196,8 @@ namespace {
 TEST_F(DidezoriroAuditViewTest, StaleDateFollowsTheSystemsLocaleAndSubtitlesTheLanguage)
 {
     KeloStudioViewModel& vm = openVault();
+    // The unlock's own audit of the empty vault would otherwise land over the report set below.
+    ASSERT_TRUE(waitUntil([&] { return vm.tools().didezoriroReport().has_value() && !vm.tools().isScanningDidezoriro(); }));
     VaultItem stale = VaultItem::makeNew(VaultItemKind::login, "Forum", SecretEnvironment::personal, *clock,
                                          systemRandom());
     // 2026-08-19 12:00 UTC
