@@ -385,6 +385,33 @@ TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshot
     vm().settingsAndLinks().setLanguage(VornLanguage::en);
 }
 
+// A password on its way to the file is tried once: what is typed meanwhile waits for the file's answer, and once the
+// file has refused the first, the second is tried.
+TEST_F(KeloRequestedLockTest, TheMergeWaitsForThePasswordBeingTried)
+{
+    holdAChangeNoWriteCanTake();
+    delegate->openStudioWindow();
+    vm().session().requestLock("toolbar button");
+    settle();
+    VaultLockQuestionSheet* sheet = question();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->passwordField(), QStringLiteral("correct horse"));
+    sheet->mergeButton()->click();
+    QTest::keyClicks(sheet->passwordField(), QStringLiteral("new horse"));
+    EXPECT_FALSE(sheet->mergeButton()->isEnabled()) << "a second try while the first is on its way";
+    settle();
+    ASSERT_EQ(question(), sheet);
+    EXPECT_TRUE(sheet->errorLabel()->isVisible());
+    EXPECT_TRUE(vm().session().isUnlocked());
+    EXPECT_EQ(sheet->passwordField()->text(), QStringLiteral("new horse"));
+    ASSERT_TRUE(sheet->mergeButton()->isEnabled());
+    sheet->mergeButton()->click();
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_FALSE(vm().session().isUnlocked());
+    EXPECT_TRUE(holds(store->loadVault(vault(), "new horse"), "Mine"));
+}
+
 // A quit asked for while the lock's question stands is carried out by the same answer, once the vault is locked;
 // Cancel keeps both from happening.
 TEST_F(KeloRequestedLockTest, AQuitAskedForWhileTheLockAsksFollowsItsAnswer)
