@@ -386,11 +386,12 @@ TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshot
 }
 
 // A password on its way to the file is tried once: what is typed meanwhile waits for the file's answer, and once the
-// file has refused the first, the second is tried.
+// file has refused the first (said in the sheet, though the toast before was of another kind), the second is tried.
 TEST_F(KeloRequestedLockTest, TheMergeWaitsForThePasswordBeingTried)
 {
     holdAChangeNoWriteCanTake();
     delegate->openStudioWindow();
+    vm().context().showToast("Copied", false);
     vm().session().requestLock("toolbar button");
     settle();
     VaultLockQuestionSheet* sheet = question();

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -55,7 +56,11 @@ void VaultCurrentPasswordField::mergeThrough(QPushButton& button, Merge merge)
     QObject::connect(m_button, &QPushButton::clicked, this, [this] { this->merge(); });
     QObject::connect(m_field, &QLineEdit::returnPressed, this, [this] { this->merge(); });
     QObject::connect(m_field, &QLineEdit::textChanged, this, [this] { enableButton(); });
-    QObject::connect(&m_context, &KeloStudioContext::toastMessageChanged, this, [this] { showError(); });
+    // A toast's text is set before whether it is an error: the two are read once both are set, so that a refusal
+    // that follows a toast of another kind is said, and a toast of another kind is not taken for a refusal.
+    QObject::connect(&m_context, &KeloStudioContext::toastMessageChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { showError(); }, Qt::QueuedConnection);
+    });
 }
 
 void VaultCurrentPasswordField::merge()

@@ -46,11 +46,11 @@ protected:
 
     [[nodiscard]] KeloStudioContext& context() const { return model->context(); }
 
-    // The file's refusal, as the view model reports it.
-    void refuse(const std::string& message) const
+    // A toast as the view model shows one, and the turn of the event loop it is read in.
+    void toast(const std::string& message, bool isError) const
     {
-        context().setToastIsError(true);
-        context().setToastMessage(message);
+        context().showToast(message, isError);
+        VornQtTestSupport::settle();
     }
 
     std::unique_ptr<QDialog> sheet;
@@ -71,7 +71,7 @@ TEST_F(VaultCurrentPasswordFieldTest, TriesOnePasswordAtATimeAndSaysTheFilesRefu
     EXPECT_FALSE(current->errorLabel()->isVisibleTo(sheet.get()));
     EXPECT_FALSE(button->isEnabled());
     // Nothing is being tried: an error said elsewhere is not this field's.
-    refuse("Somebody else's error");
+    toast("Somebody else's error", true);
     EXPECT_FALSE(current->errorLabel()->isVisibleTo(sheet.get()));
 
     type(field, QStringLiteral("correct horse"));
@@ -91,16 +91,17 @@ TEST_F(VaultCurrentPasswordFieldTest, TriesOnePasswordAtATimeAndSaysTheFilesRefu
     EXPECT_FALSE(button->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(given.size(), 1u);
-    // A toast that is no error is no answer.
-    context().setToastIsError(false);
-    context().setToastMessage(std::string("Copied"));
+    // A toast that is no error is no answer, though the toast before it was an error.
+    toast("Copied", false);
     EXPECT_FALSE(current->errorLabel()->isVisibleTo(sheet.get()));
     EXPECT_FALSE(button->isEnabled());
 
+    // The refusal, though the toast before it was no error.
     button->setFocus();
-    refuse("Incorrect master password or vault integrity check failed.");
+    toast("Incorrect master password or vault integrity check failed.", true);
     EXPECT_TRUE(current->errorLabel()->isVisibleTo(sheet.get()));
-    EXPECT_EQ(current->errorLabel()->text(), QStringLiteral("Incorrect master password or vault integrity check failed."));
+    EXPECT_EQ(current->errorLabel()->text(),
+              QStringLiteral("Incorrect master password or vault integrity check failed."));
     EXPECT_GT(current->errorLabel()->height(), 0);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(sheet->focusWidget(), field);
@@ -117,4 +118,15 @@ TEST_F(VaultCurrentPasswordFieldTest, WhatWasTypedIsWipedWhenTheSheetGoes)
     sheet.reset();
     EXPECT_TRUE(recorder.sawWipedBlockAt(storage));
     EXPECT_TRUE(given.empty());
+}
+
+TEST_F(VaultCurrentPasswordFieldTest, ARefusalAfterAToastOfAnotherKindIsStillSaid)
+{
+    toast("Copied", false);
+    type(current->field(), QStringLiteral("correct horse"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    toast("Incorrect master password or vault integrity check failed.", true);
+    EXPECT_TRUE(current->errorLabel()->isVisibleTo(sheet.get()));
+    type(current->field(), QStringLiteral("new horse"));
+    EXPECT_TRUE(button->isEnabled()) << "the sheet takes another password";
 }
