@@ -144,6 +144,24 @@ protected:
         return nullptr;
     }
 
+    // The sheet over the dimmed window, as the user sees it, saved as `<name>.png` when VORNKELO_SHOTS_DIR names a
+    // folder.
+    static void saveOverWindow(QWidget& window, QWidget& sheet, const std::string& name)
+    {
+        const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
+        if (folder == nullptr) {
+            return;
+        }
+        QImage shot = window.grab().toImage();
+        const QImage asked = sheet.grab().toImage();
+        QPainter painter(&shot);
+        painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
+        painter.drawImage((shot.width() - asked.width()) / 2, 60, asked);
+        painter.end();
+        fs::create_directories(folder);
+        shot.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+
     [[nodiscard]] static bool holds(const VaultDocument& document, const std::string& title)
     {
         return std::any_of(document.items.begin(), document.items.end(),
@@ -307,7 +325,6 @@ TEST_F(KeloRequestedLockTest, WithNothingHeldEveryWayLocksAtOnce)
 // pictures when VORNKELO_SHOTS_DIR names a folder.
 TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshots)
 {
-    const char* folder = std::getenv("VORNKELO_SHOTS_DIR");
     for (const VornLanguage language : {VornLanguage::en, VornLanguage::tr}) {
         const bool turkish = language == VornLanguage::tr;
         SCOPED_TRACE(turkish ? "tr" : "en");
@@ -339,16 +356,7 @@ TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshot
         // Fits over the smallest studio window.
         EXPECT_LE(sheet->width(), window->width());
         EXPECT_LE(sheet->height(), window->height());
-        if (folder != nullptr) {
-            QImage shot = window->grab().toImage();
-            const QImage asked = sheet->grab().toImage();
-            QPainter painter(&shot);
-            painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
-            painter.drawImage((shot.width() - asked.width()) / 2, 60, asked);
-            painter.end();
-            fs::create_directories(folder);
-            shot.save(QString::fromStdString(std::string(folder) + "/lock-question-" + (turkish ? "tr" : "en") + ".png"));
-        }
+        saveOverWindow(*window, *sheet, std::string("lock-question-") + (turkish ? "tr" : "en"));
         QTest::keyClick(sheet, Qt::Key_Escape);
         settle();
         EXPECT_EQ(question(), nullptr);
@@ -368,21 +376,41 @@ TEST_F(KeloRequestedLockTest, RendersTheLockQuestionInBothLanguagesForScreenshot
                   -1)
             << sheet->explanationLabel()->text().toStdString();
         EXPECT_LE(sheet->width(), window->width());
-        if (folder != nullptr) {
-            QImage shot = window->grab().toImage();
-            const QImage asked = sheet->grab().toImage();
-            QPainter painter(&shot);
-            painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
-            painter.drawImage((shot.width() - asked.width()) / 2, 60, asked);
-            painter.end();
-            shot.save(QString::fromStdString(std::string(folder) + "/quit-question-" + (turkish ? "tr" : "en") + ".png"));
-        }
+        saveOverWindow(*window, *sheet, std::string("quit-question-") + (turkish ? "tr" : "en"));
         QTest::keyClick(sheet, Qt::Key_Escape);
         settle();
         EXPECT_EQ(quits, 0);
         EXPECT_TRUE(vm().session().isUnlocked());
     }
     vm().settingsAndLinks().setLanguage(VornLanguage::en);
+}
+
+// A password on its way to the file is tried once: what is typed meanwhile waits for the file's answer, and once the
+// file has refused the first (said in the sheet, though the toast before was of another kind), the second is tried.
+TEST_F(KeloRequestedLockTest, TheMergeWaitsForThePasswordBeingTried)
+{
+    holdAChangeNoWriteCanTake();
+    delegate->openStudioWindow();
+    vm().context().showToast("Copied", false);
+    vm().session().requestLock("toolbar button");
+    settle();
+    VaultLockQuestionSheet* sheet = question();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->passwordField(), QStringLiteral("correct horse"));
+    sheet->mergeButton()->click();
+    QTest::keyClicks(sheet->passwordField(), QStringLiteral("new horse"));
+    EXPECT_FALSE(sheet->mergeButton()->isEnabled()) << "a second try while the first is on its way";
+    settle();
+    ASSERT_EQ(question(), sheet);
+    EXPECT_TRUE(sheet->errorLabel()->isVisible());
+    EXPECT_TRUE(vm().session().isUnlocked());
+    EXPECT_EQ(sheet->passwordField()->text(), QStringLiteral("new horse"));
+    ASSERT_TRUE(sheet->mergeButton()->isEnabled());
+    sheet->mergeButton()->click();
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_FALSE(vm().session().isUnlocked());
+    EXPECT_TRUE(holds(store->loadVault(vault(), "new horse"), "Mine"));
 }
 
 // A quit asked for while the lock's question stands is carried out by the same answer, once the vault is locked;

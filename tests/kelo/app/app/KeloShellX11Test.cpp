@@ -84,6 +84,22 @@ protected:
         // Test programs live in <build>/tests, the application in <build>.
         return QCoreApplication::applicationDirPath() + QStringLiteral("/../VornKelo");
     }
+
+    // The application's own leak report is not these tests' subject.
+    static QProcessEnvironment programEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        return environment;
+    }
+
+    // The application started as the first instance: what it says on stderr shows in the test's output.
+    static void startFirstInstance(QProcess& process)
+    {
+        process.setProcessEnvironment(programEnvironment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(programPath(), {});
+    }
 };
 
 TEST_F(KeloShellX11Test, GlobalHotkeyOpensTheQuickSearchPanel)
@@ -125,14 +141,9 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
     VornQtTestSupport::application();
     const QString program = programPath();
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The application's own leak report is not this test's subject.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
 
     QProcess first;
-    first.setProcessEnvironment(environment);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(program, {});
+    startFirstInstance(first);
     ASSERT_TRUE(first.waitForStarted());
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     ASSERT_NE(bus, nullptr);
@@ -156,7 +167,7 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
     // A lock link finds the vault locked and closes nothing; the vault file after it is switched to, which the log
     // shows.
     QProcess second;
-    second.setProcessEnvironment(environment);
+    second.setProcessEnvironment(programEnvironment());
     second.start(program, {QStringLiteral("vornkelo://lock"),
                            QString::fromStdString((dataHome() / "other.vornvault").string())});
     ASSERT_TRUE(second.waitForFinished(30'000));
@@ -199,12 +210,8 @@ TEST_F(KeloShellX11Test, SigtermWithTheEditorOpenSavesTheDraftLocksAndEndsWithin
             maker.createAndSaveVault(document, password, vault).sessionKey->zeroize();
         }
         const std::size_t logBefore = runtimeLog().size();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         QProcess app;
-        app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(program, {});
+        startFirstInstance(app);
         ASSERT_TRUE(app.waitForStarted());
         const QString pid = QString::number(app.processId());
         const auto xdotool = [](const QStringList& arguments) {
@@ -289,12 +296,8 @@ TEST_F(KeloShellX11Test, ASecondStartThatGetsNoAnswerSaysSoInAWindow)
 {
     VornQtTestSupport::application();
     const QString program = programPath();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     QProcess first;
-    first.setProcessEnvironment(environment);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(program, {});
+    startFirstInstance(first);
     ASSERT_TRUE(first.waitForStarted());
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(x11Wait([&] {
@@ -304,7 +307,7 @@ TEST_F(KeloShellX11Test, ASecondStartThatGetsNoAnswerSaysSoInAWindow)
     ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
 
     QProcess second;
-    second.setProcessEnvironment(environment);
+    second.setProcessEnvironment(programEnvironment());
     second.start(program, {QStringLiteral("vornkelo://lock")});
     ASSERT_TRUE(second.waitForStarted());
     const QString pid = QString::number(second.processId());

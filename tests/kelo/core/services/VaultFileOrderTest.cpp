@@ -48,6 +48,16 @@ protected:
         return document.items.back().id;
     }
 
+    // A new vault whose path is a link to "real.vornvault" beside it; returns the real file's path.
+    [[nodiscard]] Path createVaultBehindLink()
+    {
+        createVault(false);
+        const Path real = m_base / "real.vornvault";
+        fs::rename(m_vault, real);
+        fs::create_symlink(real.filename(), m_vault);
+        return real;
+    }
+
     // Another instance opens the vault and saves it with one more item, and with the first item's notes changed.
     void otherSaves(const std::string& title) const
     {
@@ -67,10 +77,7 @@ protected:
 // vault a sync tool put elsewhere is not the file the session holds.
 TEST_F(VaultFileOrderTest, ALinkRepointedAtAFileWithTheSameBytesIsAChange)
 {
-    createVault(false);
-    const Path real = m_base / "real.vornvault";
-    fs::rename(m_vault, real);
-    fs::create_symlink(real.filename(), m_vault);
+    const Path real = createVaultBehindLink();
     const std::shared_ptr<VaultFile> file = m_store->vaultFile(m_vault);
     VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
     EXPECT_FALSE(file->hasChangedOnDisk());
@@ -89,10 +96,7 @@ TEST_F(VaultFileOrderTest, ALinkRepointedAtAFileWithTheSameBytesIsAChange)
 // nothing asks for a password or merges, and once the link is put back the file is the session's again.
 TEST_F(VaultFileOrderTest, ALinkLoopMadeDuringASessionIsNoChangeOnDisk)
 {
-    createVault(false);
-    const Path real = m_base / "real.vornvault";
-    fs::rename(m_vault, real);
-    fs::create_symlink(real.filename(), m_vault);
+    const Path real = createVaultBehindLink();
     const std::shared_ptr<VaultFile> file = m_store->vaultFile(m_vault);
     VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
 

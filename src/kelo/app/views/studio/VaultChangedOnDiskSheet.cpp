@@ -5,8 +5,7 @@
 
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
 
-#include <optional>
-#include <string>
+#include <string_view>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +16,12 @@
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/app/views/kit/KeloSymbolGlassButton.h"
 #include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/studio/VaultCurrentPasswordField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/design/VornSecretField.h"
-#include "vornkit/desktop/design/VornWidgetText.h"
 
 VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioContext& context, KeloStudioSession& session,
                                                  KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QDialog(parent)
-    , m_context(context)
     , m_session(session)
 {
     namespace Style = KeloStudioStyle;
@@ -63,14 +60,9 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioContext& context, Kel
     column->addWidget(explanation);
 
     if (!canKeepCopy) {
-        m_password = KeloSheetFrame::addField(tr("Current master password", "Geçerli ana parola"), true, column, *this);
-        m_password->setObjectName(QStringLiteral("vaultChanged.password"));
-        m_error = Style::plainLabel(QString(), Style::font(Style::caption), VornGlassTokens::danger(), this);
-        m_error->setObjectName(QStringLiteral("vaultChanged.error"));
-        m_error->setWordWrap(true);
-        m_error->setFixedWidth(textWidth);
-        m_error->hide();
-        column->addWidget(m_error);
+        m_currentPassword =
+            new VaultCurrentPasswordField(context, tr("Current master password", "Geçerli ana parola"),
+                                          QStringLiteral("vaultChanged"), textWidth, *column, *this);
     }
 
     auto* buttons = new QHBoxLayout();
@@ -96,23 +88,16 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioContext& context, Kel
 
     // Each choice closes the sheet; the view model's outcome (a toast, the sheet again) says what happened.
     QObject::connect(m_later, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(m_merge, &QPushButton::clicked, this, [this] {
-        if (m_password != nullptr) {
-            mergeWithPassword();
-            return;
-        }
-        m_session.diskChanges().mergeWithVaultOnDisk();
-        accept();
-    });
-    if (m_password != nullptr) {
-        m_merge->setEnabled(false);
-        QObject::connect(m_password, &QLineEdit::textChanged, this,
-                         [this] { m_merge->setEnabled(!m_merging && !m_password->text().isEmpty()); });
-        QObject::connect(m_password, &QLineEdit::returnPressed, this, [this] { mergeWithPassword(); });
-        // A password the file does not open with comes back as the context's error toast: said here, where the
-        // user looks, and the sheet takes another. A merge that succeeds ends the conflict, and the sheet with it.
-        QObject::connect(&context, &KeloStudioContext::toastMessageChanged, this, [this] { showError(); });
-        m_password->setFocus(Qt::OtherFocusReason);
+    if (m_currentPassword != nullptr) {
+        // A merge that succeeds ends the conflict, and the sheet with it; a refused password leaves it for another.
+        m_currentPassword->mergeThrough(
+            *m_merge, [this](std::string_view password) { m_session.diskChanges().mergeWithVaultOnDisk(password); });
+        m_currentPassword->field()->setFocus(Qt::OtherFocusReason);
+    } else {
+        QObject::connect(m_merge, &QPushButton::clicked, this, [this] {
+            m_session.diskChanges().mergeWithVaultOnDisk();
+            accept();
+        });
     }
     if (m_keepCopy != nullptr) {
         QObject::connect(m_keepCopy, &QPushButton::clicked, this, [this] {
@@ -122,37 +107,12 @@ VaultChangedOnDiskSheet::VaultChangedOnDiskSheet(KeloStudioContext& context, Kel
     }
 }
 
-VaultChangedOnDiskSheet::~VaultChangedOnDiskSheet()
+QLineEdit* VaultChangedOnDiskSheet::passwordField() const noexcept
 {
-    if (m_password != nullptr) {
-        (void)VornSecretField::take(*m_password);
-    }
+    return m_currentPassword != nullptr ? m_currentPassword->field() : nullptr;
 }
 
-void VaultChangedOnDiskSheet::mergeWithPassword()
+QLabel* VaultChangedOnDiskSheet::errorLabel() const noexcept
 {
-    if (m_merging || m_password->text().isEmpty()) {
-        return;
-    }
-    const VornSecureBuffer password = VornSecretField::take(*m_password);
-    m_merging = true;
-    m_merge->setEnabled(false);
-    // Cleared, so that the same refusal said again is seen as new.
-    m_context.setToastMessage(std::nullopt);
-    m_session.diskChanges().mergeWithVaultOnDisk(password.view());
-}
-
-void VaultChangedOnDiskSheet::showError()
-{
-    const std::optional<std::string>& message = m_context.toastMessage();
-    if (!m_merging || !message || !m_context.toastIsError()) {
-        return;
-    }
-    m_merging = false;
-    m_error->setText(VornWidgetText::itemText(*message));
-    m_error->setFixedHeight(m_error->heightForWidth(m_error->width()));
-    m_error->show();
-    adjustSize();
-    m_merge->setEnabled(!m_password->text().isEmpty());
-    m_password->setFocus(Qt::OtherFocusReason);
+    return m_currentPassword != nullptr ? m_currentPassword->errorLabel() : nullptr;
 }

@@ -8,6 +8,7 @@ class KeloStudioSettingsAndLinks;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class VaultCurrentPasswordField;
 
 // Asks what to do with a change the vault file refused because another program changed the file since it was
 // opened: merge it into the file as it is now (an item both sides changed is kept twice), or keep this version as
@@ -22,7 +23,6 @@ public:
 
     VaultChangedOnDiskSheet(KeloStudioContext& context, KeloStudioSession& session,
                             KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
-    ~VaultChangedOnDiskSheet() override;
 
     [[nodiscard]] QLabel* messageLabel() const noexcept { return m_message; }
     // Merges the change into the file as it is now (with the password typed, when the file needs another).
@@ -31,20 +31,15 @@ public:
     [[nodiscard]] QPushButton* keepCopyButton() const noexcept { return m_keepCopy; }
     [[nodiscard]] QPushButton* laterButton() const noexcept { return m_later; }
     // Present only when the file's password was changed elsewhere.
-    [[nodiscard]] QLineEdit* passwordField() const noexcept { return m_password; }
+    [[nodiscard]] QLineEdit* passwordField() const noexcept;
     // What went wrong with the last password given; hidden while there is nothing to say.
-    [[nodiscard]] QLabel* errorLabel() const noexcept { return m_error; }
+    [[nodiscard]] QLabel* errorLabel() const noexcept;
 
 private:
-    void mergeWithPassword();
-    void showError();
-
-    KeloStudioContext& m_context;
     KeloStudioSession& m_session;
-    QLabel* m_error = nullptr;
-    bool m_merging = false;
     QLabel* m_message = nullptr;
-    QLineEdit* m_password = nullptr;
+    // Present only when the file's password was changed elsewhere.
+    VaultCurrentPasswordField* m_currentPassword = nullptr;
     QPushButton* m_merge = nullptr;
     QPushButton* m_keepCopy = nullptr;
     QPushButton* m_later = nullptr;

@@ -5,6 +5,7 @@
 #include "kelo/app/views/studio/VaultLockQuestionSheet.h"
 
 #include <string>
+#include <string_view>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,14 +16,13 @@
 #include "kelo/app/views/kit/KeloStudioStyle.h"
 #include "kelo/app/views/kit/KeloSymbolGlassButton.h"
 #include "kelo/app/views/kit/KeloSymbolPrimaryButton.h"
+#include "kelo/app/views/studio/VaultCurrentPasswordField.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
-#include "vornkit/desktop/design/VornSecretField.h"
 #include "vornkit/desktop/design/VornWidgetText.h"
 
 VaultLockQuestionSheet::VaultLockQuestionSheet(KeloStudioContext& context, KeloStudioSession& session,
                                                KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : QDialog(parent)
-    , m_context(context)
     , m_session(session)
 {
     namespace Style = KeloStudioStyle;
@@ -65,14 +65,8 @@ VaultLockQuestionSheet::VaultLockQuestionSheet(KeloStudioContext& context, KeloS
     m_explanation->setFixedWidth(textWidth);
     column->addWidget(m_explanation);
 
-    m_password = KeloSheetFrame::addField(tr("Current master password", "Geçerli ana parola"), true, column, *this);
-    m_password->setObjectName(QStringLiteral("lockQuestion.password"));
-    m_error = Style::plainLabel(QString(), Style::font(Style::caption), VornGlassTokens::danger(), this);
-    m_error->setObjectName(QStringLiteral("lockQuestion.error"));
-    m_error->setWordWrap(true);
-    m_error->setFixedWidth(textWidth);
-    m_error->hide();
-    column->addWidget(m_error);
+    m_currentPassword = new VaultCurrentPasswordField(context, tr("Current master password", "Geçerli ana parola"),
+                                                      QStringLiteral("lockQuestion"), textWidth, *column, *this);
 
     auto* buttons = new QHBoxLayout();
     m_cancel = new KeloSymbolGlassButton(QString(), tr("Cancel", "İptal"), false, this);
@@ -101,49 +95,20 @@ VaultLockQuestionSheet::VaultLockQuestionSheet(KeloStudioContext& context, KeloS
     QObject::connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Only a deliberate click discards.
     QObject::connect(m_discard, &QPushButton::clicked, this, [this] { m_session.lockDiscardingChange(); });
-    QObject::connect(m_merge, &QPushButton::clicked, this, [this] { merge(); });
-    QObject::connect(m_password, &QLineEdit::returnPressed, this, [this] { merge(); });
-    m_merge->setEnabled(false);
-    QObject::connect(m_password, &QLineEdit::textChanged, this,
-                     [this] { m_merge->setEnabled(!m_password->text().isEmpty()); });
-    // A password the file does not open with comes back as the context's error toast; the sheet says it here,
-    // where the user looks, and takes another.
-    QObject::connect(&context, &KeloStudioContext::toastMessageChanged, this, [this] { showError(); });
-    m_password->setFocus(Qt::OtherFocusReason);
-}
-
-VaultLockQuestionSheet::~VaultLockQuestionSheet()
-{
-    (void)VornSecretField::take(*m_password);
-}
-
-void VaultLockQuestionSheet::merge()
-{
-    if (m_merging || m_password->text().isEmpty()) {
-        return;
-    }
-    const VornSecureBuffer password = VornSecretField::take(*m_password);
-    m_merging = true;
-    m_merge->setEnabled(false);
-    // Cleared, so that the same refusal said again is seen as new.
-    m_context.setToastMessage(std::nullopt);
     // The sheet goes once the merge has written and the vault locked.
-    m_session.mergeWithPassword(password.view());
+    m_currentPassword->mergeThrough(*m_merge,
+                                    [this](std::string_view password) { m_session.mergeWithPassword(password); });
+    m_currentPassword->field()->setFocus(Qt::OtherFocusReason);
 }
 
-void VaultLockQuestionSheet::showError()
+QLineEdit* VaultLockQuestionSheet::passwordField() const noexcept
 {
-    const std::optional<std::string>& message = m_context.toastMessage();
-    if (!m_merging || !message || !m_context.toastIsError()) {
-        return;
-    }
-    m_merging = false;
-    m_error->setText(VornWidgetText::itemText(*message));
-    m_error->setFixedHeight(m_error->heightForWidth(m_error->width()));
-    m_error->show();
-    adjustSize();
-    m_merge->setEnabled(!m_password->text().isEmpty());
-    m_password->setFocus(Qt::OtherFocusReason);
+    return m_currentPassword->field();
+}
+
+QLabel* VaultLockQuestionSheet::errorLabel() const noexcept
+{
+    return m_currentPassword->errorLabel();
 }
 
 void VaultLockQuestionSheet::applyWords(KeloStudioSettingsAndLinks& settingsAndLinks)

@@ -8,6 +8,7 @@ class KeloStudioSettingsAndLinks;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class VaultCurrentPasswordField;
 
 // Asks, before a lock or quit the user asked for, about a change the session holds that no write can take: the
 // vault file's master password was changed elsewhere. The user gives the file's current password (the change is
@@ -19,30 +20,24 @@ public:
 
     VaultLockQuestionSheet(KeloStudioContext& context, KeloStudioSession& session,
                            KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent = nullptr);
-    ~VaultLockQuestionSheet() override;
 
     [[nodiscard]] QLabel* messageLabel() const noexcept { return m_message; }
     [[nodiscard]] QLabel* explanationLabel() const noexcept { return m_explanation; }
-    [[nodiscard]] QLineEdit* passwordField() const noexcept { return m_password; }
+    [[nodiscard]] QLineEdit* passwordField() const noexcept;
     [[nodiscard]] QPushButton* mergeButton() const noexcept { return m_merge; }
     [[nodiscard]] QPushButton* discardButton() const noexcept { return m_discard; }
     [[nodiscard]] QPushButton* cancelButton() const noexcept { return m_cancel; }
     // What went wrong with the last password given; hidden while there is nothing to say.
-    [[nodiscard]] QLabel* errorLabel() const noexcept { return m_error; }
+    [[nodiscard]] QLabel* errorLabel() const noexcept;
 
 private:
-    void merge();
-    void showError();
     void applyWords(KeloStudioSettingsAndLinks& settingsAndLinks);
 
-    KeloStudioContext& m_context;
     KeloStudioSession& m_session;
     QLabel* m_message = nullptr;
     QLabel* m_explanation = nullptr;
-    QLabel* m_error = nullptr;
-    QLineEdit* m_password = nullptr;
+    VaultCurrentPasswordField* m_currentPassword = nullptr;
     QPushButton* m_merge = nullptr;
     QPushButton* m_discard = nullptr;
     QPushButton* m_cancel = nullptr;
-    bool m_merging = false;
 };
