@@ -191,6 +191,14 @@ TEST_F(KeloFileOrderEndingsTableTest, EveryStepStoppedAtEveryPointMeetsEveryEndO
              locked();
          },
          onlyWhereNobodyWasAsked()},
+        // A lock link (another program, a shortcut): the user is there to answer for the change.
+        {"a lock link after a rotation elsewhere, answered Merge and Lock",
+         [this] { rotateElsewhereThenAsk([this] { delegate->openURLs({QStringLiteral("vornkelo://lock")}); }); },
+         [this, locked] {
+             answerWithTheCurrentPassword();
+             locked();
+         },
+         onlyWhereNobodyWasAsked()},
         {"quit", [this] { delegate->requestQuit(); }, quit},
         {"quit after a rotation elsewhere, answered Merge and Quit",
          [this] { rotateElsewhereThenAsk([this] { delegate->requestQuit(); }); },
