@@ -95,6 +95,10 @@ protected:
     void answerWithTheCurrentPassword()
     {
         if (model->session().lockNeedsAnswer()) {
+            // Nothing is decided for the user before the answer.
+            EXPECT_TRUE(model->session().isUnlocked());
+            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(vault(), original);
             model->session().mergeWithPassword(m_password);
             settleBackground();
         }

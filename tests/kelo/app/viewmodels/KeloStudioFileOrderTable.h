@@ -131,13 +131,15 @@ protected:
         }
     }
 
-    // The next start of the program over the same folders: a new store and a new model, unlocked with the
-    // password the file has now. Returns the notice it shows.
+    // The next start of the program over the same folders: new stores and a new model, unlocked with the password
+    // the file has now. Returns the notice it shows.
     std::string noticeInANewProcess()
     {
         store = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
                                              VaultStore::Ports{systemClock(), systemRandom()});
-        auto fresh = std::make_unique<KeloStudioViewModel>(store, settingsStore, ports());
+        auto settings =
+            std::make_shared<KeloSettingsStore>(makeFolder("settings"), KeloSettingsStore::WarningSink{}, systemClock());
+        auto fresh = std::make_unique<KeloStudioViewModel>(store, settings, ports());
         for (const char* password : passwords) {
             fresh->session().unlockVault(password);
             EXPECT_TRUE(waitUntil([&] { return !fresh->session().isUnlocking(); }));
