@@ -147,11 +147,12 @@ void KeloStudioDiskChanges::saveFinished(const std::exception_ptr& error, std::u
         return;
     }
     if (isVaultChangedError(error)) {
-        context.showToast(vaultChangedMessage(), true);
-        if (thisSession) {
-            setHasUnsavedChange(true);
-            raiseVaultConflict(generation);
+        if (!thisSession) {
+            context.showToast(vaultChangedMessage(), true);
+            return;
         }
+        setHasUnsavedChange(true);
+        carryRefusedChange(generation);
         return;
     }
     // Still only in memory: marked, so that the window says so and no look at the disk reloads over it.
@@ -159,6 +160,25 @@ void KeloStudioDiskChanges::saveFinished(const std::exception_ptr& error, std::u
         setHasUnsavedChange(true);
     }
     context.showToast(m_session.describeSaveFailure(error), true);
+}
+
+void KeloStudioDiskChanges::carryRefusedChange(std::uint64_t generation)
+{
+    if (m_isMerging) {
+        // The merge under way took the document after this save was asked for: it carries the change, and runs
+        // again for an edit made since it began.
+        return;
+    }
+    if (m_session.m_rotationInFlight) {
+        // The key the merge would carry it under is being retired: the rotation saves the document again, and the
+        // look merges it onto what the rotation left.
+        m_session.m_context.showToast(vaultChangedMessage(), true);
+        raiseVaultConflict(generation);
+        return;
+    }
+    // At once, in the file's queue after the saves asked for before: what the user waits for is about one read
+    // and one save. Said by the merge's own toast, or asked about when the file needs another password.
+    mergeWithFileOnDisk(std::nullopt, nullptr, true);
 }
 
 // ---- The question and its answers.
@@ -287,7 +307,9 @@ void KeloStudioDiskChanges::reloadVaultFromDisk()
 void KeloStudioDiskChanges::keepVersionAsCopy()
 {
     KeloStudioContext& context = m_session.m_context;
-    if (!m_session.m_sessionKey || !m_vaultFile || !m_vaultConflict || !m_vaultConflict->canKeepCopy) {
+    // A merge under way is carrying the change: its outcome says where it went, and a copy beside it would meet
+    // a change no longer held.
+    if (!m_session.m_sessionKey || !m_vaultFile || !m_vaultConflict || !m_vaultConflict->canKeepCopy || m_isMerging) {
         return;
     }
     context.touchActivity();
@@ -472,7 +494,7 @@ std::string KeloStudioDiskChanges::mergeReport(const VaultDocumentMerge::Report&
 }
 
 void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> password,
-                                                std::shared_ptr<VaultFile::ReadBack> read)
+                                                std::shared_ptr<VaultFile::ReadBack> read, bool askIfItFails)
 {
     KeloStudioSession& session = m_session;
     if (!session.m_sessionKey || !m_vaultFile || m_isMerging) {
@@ -487,8 +509,8 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
     const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
     context.runInBackground([this, &context, store = context.vaultStore(), file = m_vaultFile,
                              key = session.m_sessionKey, document = session.m_documentAccess.sharedDocument(),
-                             changes, secret, read, suffix, generation, revision, turn = takeTurn(),
-                             basis = m_basis]() {
+                             changes, secret, read, suffix, generation, revision, askIfItFails,
+                             turn = takeTurn(), basis = m_basis]() {
         // After the saves asked for before it, and before any asked for after: each starts from what the one
         // before left.
         turn->wait();
@@ -518,10 +540,15 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
             });
         } catch (...) {
             turn->finish();
-            context.postToSelf([this, &context, error = std::current_exception(), generation]() {
+            context.postToSelf([this, &context, error = std::current_exception(), generation, askIfItFails]() {
                 m_isMerging = false;
                 if (generation == m_session.m_sessionGeneration) {
                     context.showToast(context.describe(error), true);
+                    if (askIfItFails && m_hasUnsavedChange) {
+                        // Not carried (a full disk, a folder held): the change stays marked and the look merges
+                        // it once the file takes it; meanwhile the question is there, as for any refused save.
+                        raiseVaultConflict(generation);
+                    }
                 }
             });
         }
