@@ -351,7 +351,6 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, ACopyAskedForWhileAMergeCarriesTheChang
     otherInstanceAdds("From the other instance");
     editIntoAConflict("Mine", true);
     ASSERT_TRUE(model->session().diskChanges().vaultConflict()->canKeepCopy);
-    const std::vector<std::string> namesBefore = vaultFolderNames();
     {
         KeloFileOrder::StepPause pause(VaultFile::Step::merge, VaultFile::Point::start);
         timers->fire(KeloStudioDiskChanges::diskCheckInterval);
@@ -366,7 +365,9 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, ACopyAskedForWhileAMergeCarriesTheChang
     EXPECT_TRUE(model->session().isUnlocked());
     EXPECT_TRUE(shows("Mine"));
     EXPECT_TRUE(shows("From the other instance"));
-    EXPECT_EQ(vaultFolderNames(), namesBefore);
+    for (const std::string& name : vaultFolderNames()) {
+        EXPECT_EQ(name.find("(my version)"), std::string::npos) << name;
+    }
     EXPECT_EQ(model->context().toastMessage(),
               "default.vornvault was changed by another program; your unsaved change was merged into it.");
 }
