@@ -62,6 +62,7 @@ void KeloStudioDiskChanges::end()
 {
     m_diskCheckTimer.reset();
     setHasUnsavedChange(false);
+    m_passwordAfterMerge.reset();
     m_vaultFile.reset();
     m_basis = 0;
     m_carriedByEarlierRun.reset();

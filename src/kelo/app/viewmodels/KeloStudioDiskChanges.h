@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "kelo/core/services/VaultFile.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/core/VornTimerPort.h"
 
 #include <QtCore/QObject>
@@ -157,5 +158,7 @@ private:
     std::uint64_t m_saveFailuresSeen = 0;
     // A merge is reading and writing the file: saves asked for meanwhile wait for its outcome.
     bool m_isMerging = false;
+    // The file's current password, given while a merge ran: tried once that merge needs it.
+    std::shared_ptr<VornSecureBuffer> m_passwordAfterMerge;
     bool m_isCheckingDisk = false;
 };

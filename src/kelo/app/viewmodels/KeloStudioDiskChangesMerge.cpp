@@ -78,7 +78,15 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
                                                 std::shared_ptr<VaultFile::ReadBack> read, bool askIfItFails)
 {
     KeloStudioSession& session = m_session;
-    if (!session.m_sessionKey || !m_vaultFile || m_isMerging) {
+    if (!session.m_sessionKey || !m_vaultFile) {
+        return;
+    }
+    if (m_isMerging) {
+        // The user's answer (the file's current password) given while another merge runs is not lost: it is
+        // tried once that merge has said whether the file still needs it.
+        if (password) {
+            m_passwordAfterMerge = std::make_shared<VornSecureBuffer>(*password);
+        }
         return;
     }
     m_isMerging = true;
@@ -112,17 +120,27 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
             turn->finish();
             context.postToSelf([this, answer, generation, revision, vault = file->path()]() {
                 m_isMerging = false;
+                const std::shared_ptr<VornSecureBuffer> given = std::exchange(m_passwordAfterMerge, nullptr);
                 if (!answer->needsAnotherPassword()) {
+                    // Carried under the session's key: a password given meanwhile is not needed.
                     mergeFinished(*answer->merged, vault, generation, revision);
                 } else if (generation == m_session.m_sessionGeneration) {
                     // Its password changed elsewhere: the user gives the current one (mergeWithPassword).
                     setVaultConflict(VaultConflict{vaultChangedMessage(), false});
+                    if (given) {
+                        mergeWithFileOnDisk(given->view());
+                    }
                 }
             });
         } catch (...) {
             turn->finish();
             context.postToSelf([this, &context, error = std::current_exception(), generation, askIfItFails]() {
                 m_isMerging = false;
+                const std::shared_ptr<VornSecureBuffer> given = std::exchange(m_passwordAfterMerge, nullptr);
+                if (given && generation == m_session.m_sessionGeneration) {
+                    mergeWithFileOnDisk(given->view());
+                    return;
+                }
                 if (generation == m_session.m_sessionGeneration) {
                     context.showToast(context.describe(error), true);
                     if (askIfItFails && m_hasUnsavedChange) {

@@ -316,6 +316,28 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, APasswordChangedElsewhereOffersNoCopyAn
     EXPECT_TRUE(holds(readVaultFile("new horse"), "Mine"));
 }
 
+// The current password given while the merge that follows the refusal is still finding out that the file needs
+// it (as a lock's question may ask for it first): the answer is not dropped, and the change is merged under it.
+TEST_F(KeloStudioVaultChangedOnDiskTest, APasswordGivenWhileTheRefusedSaveIsMergedIsUsedOnceItIsNeeded)
+{
+    otherInstanceRotates();
+    otherInstanceAdds("From the other instance", "new horse");
+    {
+        KeloFileOrder::StepPause pause(VaultFile::Step::merge, VaultFile::Point::start);
+        model->items().upsertItem(item(VaultItemKind::login, "Mine"));
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        model->session().mergeWithPassword("new horse");
+        pause.release();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
+    }
+    flushSaves();
+    EXPECT_TRUE(model->session().isUnlocked());
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict().has_value());
+    const VaultDocument onDisk = readVaultFile("new horse");
+    EXPECT_TRUE(holds(onDisk, "Mine"));
+    EXPECT_TRUE(holds(onDisk, "From the other instance"));
+}
+
 // "Keep My Version as a Copy" chosen while the file could still take it, but given another password elsewhere
 // before the copy is written: nothing is written, the vault stays open and the change is asked about with the
 // file's current password; given, the change is merged under it.
