@@ -157,8 +157,9 @@ void KeloStudioContext::setToastIsError(bool value)
 void KeloStudioContext::showToast(std::string message, bool isError)
 {
     m_toastTask.reset();
-    setToastMessage(std::move(message));
+    // The kind first: whoever hears of the new message reads the kind that goes with it, not the last toast's.
     setToastIsError(isError);
+    setToastMessage(std::move(message));
     // Only the newest toast's timer exists, so only it can hide the toast.
     QPointer<KeloStudioContext> self(this);
     m_toastTask = m_ports.timers->scheduleRepeating(toastLifetime, [self]() {

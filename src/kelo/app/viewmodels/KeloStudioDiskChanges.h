@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "kelo/core/services/VaultFile.h"
+#include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/core/VornTimerPort.h"
 
 #include <QtCore/QObject>
@@ -36,8 +37,9 @@ public:
     // answer lets it go. The window shows it; every lock writes it first where it can.
     [[nodiscard]] bool holdsUnsavedChange() const noexcept { return m_hasUnsavedChange; }
 
-    // A save was refused because another program changed the vault file since it was opened; the change waits
-    // in memory for the user's choice.
+    // A save was refused because another program changed the vault file since it was opened, and the merge that
+    // follows at once could not carry the change (the file needs another password, or the merge could not write);
+    // the change waits in memory for the user's choice.
     struct VaultConflict {
         // "<vault> was changed by another program since it was opened", in the current language.
         std::string message;
@@ -115,6 +117,8 @@ private:
     // Run by the disk timer: asks the file's owner whether the file changed, then applies its decision.
     void checkVaultFileOnDisk();
     void applyLook(VaultFile::Look& look, std::uint64_t generation, std::uint64_t revision, const std::string& toast);
+    // A save of this session was refused because the file changed on disk: the change is carried onto it now.
+    void carryRefusedChange(std::uint64_t generation);
     // Asks in the background whether the file still opens with the key, then publishes the conflict.
     void raiseVaultConflict(std::uint64_t generation);
     // Publishes the document read back from disk as the session's, never over an edit made since `revision`:
@@ -127,8 +131,9 @@ private:
     void lockForChangedPassword();
     // Carries the session's changes onto the vault file as it is now and writes the result (with `password`,
     // opened and written under the password the file takes now); `read`: the file as the look just read it.
+    // `askIfItFails`: a change nothing else has asked about yet is asked about when the merge cannot write it.
     void mergeWithFileOnDisk(std::optional<std::string_view> password,
-                             std::shared_ptr<VaultFile::ReadBack> read = nullptr);
+                             std::shared_ptr<VaultFile::ReadBack> read = nullptr, bool askIfItFails = false);
     void mergeFinished(VaultFile::Merged& merged, const VaultFile::Path& vault, std::uint64_t generation,
                        std::uint64_t revision);
 
@@ -153,5 +158,7 @@ private:
     std::uint64_t m_saveFailuresSeen = 0;
     // A merge is reading and writing the file: saves asked for meanwhile wait for its outcome.
     bool m_isMerging = false;
+    // The file's current password, given while a merge ran: tried once that merge needs it.
+    std::shared_ptr<VornSecureBuffer> m_passwordAfterMerge;
     bool m_isCheckingDisk = false;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,11 +14,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include "SystemSources.h"
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/core/services/VaultFile.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "vornkit/files/VornPrivateFile.h"
 
 namespace KeloFileOrder {
 
@@ -24,12 +28,19 @@ namespace fs = std::filesystem;
 using Step = VaultFile::Step;
 using Point = VaultFile::Point;
 
+// Set while the fixture itself puts the session where a test's step runs (holdARefusedChange): the steps it runs
+// for that are not the ones the test stops.
+inline std::atomic<bool> settingUp{false};
+
 // Stops the first step of a kind that reaches a point, on whatever thread does it, until `release`.
 class StepPause {
 public:
     StepPause(Step step, Point point) : m_step(step), m_point(point)
     {
         VaultFile::setStepHookForTesting([this](const fs::path&, Step reachedStep, Point reachedPoint) {
+            if (settingUp.load()) {
+                return;
+            }
             if (reachedStep == m_step && reachedPoint == m_point && m_armed.exchange(false)) {
                 m_reached = true;
                 m_gate.wait();
@@ -116,15 +127,24 @@ protected:
     }
 
     // The user's edit of "Shared" and a new item, refused because the file changed: held, and the question up.
+    // The merge that follows the refusal at once finds the disk full, so the change stays held.
     void holdARefusedChange(const std::string& title)
     {
         otherInstanceSaves("Theirs first", true);
+        settingUp.store(true);
+        VornPrivateFile::detail::setFileWriteForTesting([](int, const void*, std::size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        });
         VaultItem shared = *findIn(model->items().document(), "Shared");
         shared.notes = "changed here";
         model->items().upsertItem(shared);
         model->items().upsertItem(item(VaultItemKind::login, title));
         flushSaves();
-        ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
+        const bool asked = waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); });
+        VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+        settingUp.store(false);
+        ASSERT_TRUE(asked);
         ASSERT_TRUE(model->session().diskChanges().holdsUnsavedChange());
     }
 

@@ -105,11 +105,18 @@ enum class Event { idleLock, sleep, sigterm, diskCheck, askedLock, askedQuit, as
 
 TEST_F(KeloStudioHeldChangeTest, AHeldChangeEndsInTheVaultInACopyOrIsNamedAtTheNextUnlock)
 {
+    // Refused because another program saved, and held: the merge that follows at once finds the disk full.
     const auto refusedAfter = [this](const std::function<void()>& change) {
         otherInstanceAdds("From the other instance");
+        VornPrivateFile::detail::setFileWriteForTesting([](int, const void*, std::size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        });
         change();
         flushSaves();
-        ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
+        const bool asked = waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); });
+        VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+        ASSERT_TRUE(asked);
     };
     const std::vector<Hold> holds = {
         {"a refused save", "Mine",

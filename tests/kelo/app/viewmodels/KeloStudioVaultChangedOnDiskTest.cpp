@@ -1,16 +1,22 @@
+#include "KeloStudioFileOrderFixture.h"
 #include "KeloStudioViewModelFixture.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include "SystemSources.h"
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
+#include "kelo/core/services/VaultFile.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
+#include "vornkit/files/VornPrivateFile.h"
 
 namespace {
 
@@ -56,11 +62,33 @@ protected:
 
     [[nodiscard]] bool shows(const std::string& title) const { return holds(model->items().document(), title); }
 
-    // The user's edit, refused because the file changed: waits until the view model asks what to do.
-    void editIntoAConflict(const std::string& title)
+    // The user's edit, refused because the file changed: waits until the view model asks what to do. With
+    // `diskFull`, the merge that follows the refusal at once cannot write, so the change stays held.
+    void editIntoAConflict(const std::string& title, bool diskFull = false)
     {
+        if (diskFull) {
+            VornPrivateFile::detail::setFileWriteForTesting([](int, const void*, std::size_t) -> ssize_t {
+                errno = ENOSPC;
+                return -1;
+            });
+        }
         model->items().upsertItem(item(VaultItemKind::login, title));
-        ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
+        const bool asked = waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); });
+        VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+        ASSERT_TRUE(asked);
+    }
+
+    [[nodiscard]] static long count(const VaultDocument& document, const std::string& title)
+    {
+        return std::count_if(document.items.begin(), document.items.end(),
+                             [&](const VaultItem& entry) { return entry.title == title; });
+    }
+
+    [[nodiscard]] long mergesLogged() const
+    {
+        const std::vector<std::string> lines = logMessages("vault");
+        return std::count(lines.begin(), lines.end(),
+                          std::string("Merged the session's changes into the vault file another program changed"));
     }
 
     [[nodiscard]] std::vector<std::string> vaultFolderNames() const
@@ -78,16 +106,123 @@ protected:
 
 } // namespace
 
-// The other instance saved first: the studio's edit is refused, stays on screen, and the user is told in plain
-// words. "Reload from Disk" carries the edit onto the file as the other instance left it: both are shown and
-// written, and nothing waits unsaved any more.
-TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveKeepsTheChangeAndReloadMergesItOntoTheFile)
+// The other instance saved first: the studio's save is refused and the change merged onto the file at once, with
+// no look at the disk (the test's timers fire only when told) and no question: both are shown and written, the
+// toast says what was merged, and later saves go on top of it.
+TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveIsMergedAtOnceKeepingTheOtherProgramsItem)
+{
+    otherInstanceAdds("From the other instance");
+    model->items().upsertItem(item(VaultItemKind::login, "Mine"));
+    ASSERT_TRUE(waitUntil([&] {
+        return !model->session().diskChanges().holdsUnsavedChange() && shows("From the other instance");
+    }));
+    EXPECT_TRUE(shows("Mine"));
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict().has_value());
+    EXPECT_EQ(model->context().toastMessage(),
+              "default.vornvault was changed by another program; your unsaved change was merged into it.");
+    EXPECT_FALSE(model->context().toastIsError());
+    flushSaves();
+    const VaultDocument onDisk = readVaultFile();
+    EXPECT_EQ(count(onDisk, "From the other instance"), 1);
+    EXPECT_EQ(count(onDisk, "Mine"), 1);
+
+    model->items().upsertItem(item(VaultItemKind::login, "Mine again"));
+    flushSaves();
+    EXPECT_TRUE(holds(readVaultFile(), "Mine again"));
+    EXPECT_TRUE(holds(readVaultFile(), "From the other instance"));
+    EXPECT_FALSE(model->session().diskChanges().holdsUnsavedChange());
+}
+
+// The user edits again while the merge that follows the refusal runs, and the look at the disk comes round
+// meanwhile: the one merge runs again onto what it wrote, both edits end in the vault with the other program's
+// item, once each, and the toast counts both; no second merge, no copy.
+TEST_F(KeloStudioVaultChangedOnDiskTest, AnEditWhileTheRefusedSaveIsMergedIsMergedByTheSameMerge)
+{
+    otherInstanceAdds("From the other instance");
+    {
+        KeloFileOrder::StepPause pause(VaultFile::Step::merge, VaultFile::Point::write);
+        model->items().upsertItem(item(VaultItemKind::login, "Mine"));
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        model->items().upsertItem(item(VaultItemKind::login, "Mine too"));
+        timers->fire(KeloStudioDiskChanges::diskCheckInterval);
+        QCoreApplication::processEvents();
+        pause.release();
+        ASSERT_TRUE(waitUntil([&] {
+            return !model->session().diskChanges().holdsUnsavedChange() && shows("From the other instance");
+        }));
+    }
+    flushSaves();
+    model->context().waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(model->items().document(), "Mine"), 1);
+    EXPECT_EQ(count(model->items().document(), "Mine too"), 1);
+    const VaultDocument onDisk = readVaultFile();
+    EXPECT_EQ(count(onDisk, "From the other instance"), 1);
+    EXPECT_EQ(count(onDisk, "Mine"), 1);
+    EXPECT_EQ(count(onDisk, "Mine too"), 1);
+    EXPECT_EQ(model->context().toastMessage(),
+              "default.vornvault was changed by another program; your 2 unsaved changes were merged into it.");
+    EXPECT_EQ(mergesLogged(), 1);
+    for (const std::string& name : vaultFolderNames()) {
+        EXPECT_EQ(name.find("(my version)"), std::string::npos) << "no copy beside the vault: " << name;
+    }
+}
+
+// A lock of each kind while the merge that follows a refused save runs: the lock's write waits for it and keeps
+// what it wrote; the other program's item and the user's change are both in the vault, once each, and the next
+// unlock says what was merged.
+TEST_F(KeloStudioVaultChangedOnDiskTest, ALockWhileTheRefusedSaveIsMergedKeepsBothSides)
+{
+    for (const std::string event : {"idle lock", "sleep", "termination"}) {
+        SCOPED_TRACE(event);
+        if (!model->session().isUnlocked()) {
+            unlock();
+            ASSERT_TRUE(model->session().isUnlocked());
+        }
+        const std::string theirs = "From the other instance, before the " + event;
+        const std::string mine = "Mine, before the " + event;
+        otherInstanceAdds(theirs);
+        {
+            KeloFileOrder::StepPause pause(VaultFile::Step::merge, VaultFile::Point::remember);
+            model->items().upsertItem(item(VaultItemKind::login, mine));
+            ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+            // A lock that waits for the merge on this thread lets it go on once the session is closing.
+            const auto release = QObject::connect(&model->session(), &KeloStudioSession::aboutToLock,
+                                                  [&pause] { pause.release(); });
+            if (event == "idle lock") {
+                model->session().lockVault(std::string("idle timeout (5m)"));
+            } else if (event == "sleep") {
+                model->session().lockVaultBeforeSleep("system sleep");
+            } else {
+                model->prepareForTermination();
+            }
+            QObject::disconnect(release);
+        }
+        flushSaves();
+        model->context().waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(model->session().isUnlocked());
+        const VaultDocument onDisk = readVaultFile();
+        EXPECT_EQ(count(onDisk, theirs), 1);
+        EXPECT_EQ(count(onDisk, mine), 1);
+        unlock();
+        ASSERT_TRUE(model->session().isUnlocked());
+        EXPECT_TRUE(shows(theirs));
+        EXPECT_TRUE(shows(mine));
+        EXPECT_NE(model->context().toastMessage().value_or("").find("merged into it"), std::string::npos)
+            << model->context().toastMessage().value_or("");
+    }
+}
+
+// A refused save whose merge cannot be written (the disk is full) stays on screen, held, and the user is told.
+// "Reload from Disk" carries the edit onto the file as the other instance left it once the disk takes it: both are
+// shown and written, and nothing waits unsaved any more.
+TEST_F(KeloStudioVaultChangedOnDiskTest, ARefusedSaveTheDiskCannotTakeIsKeptAndReloadMergesItOntoTheFile)
 {
     otherInstanceAdds("From the other instance");
     const Bytes theirs = VornTestFiles::readBytes(vault());
-    editIntoAConflict("Mine");
+    editIntoAConflict("Mine", true);
 
-    EXPECT_EQ(model->context().toastMessage(), changedText);
     EXPECT_TRUE(model->context().toastIsError());
     EXPECT_EQ(model->session().diskChanges().vaultConflict()->message, changedText);
     EXPECT_TRUE(model->session().diskChanges().vaultConflict()->canKeepCopy);
@@ -123,7 +258,7 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, KeepingACopyWritesANewFileAndLeavesTheV
     VornTestFiles::writeText(occupied, "someone else's file");
     otherInstanceAdds("From the other instance");
     const Bytes theirs = VornTestFiles::readBytes(vault());
-    editIntoAConflict("Mine");
+    editIntoAConflict("Mine", true);
     EXPECT_EQ(model->session().diskChanges().vaultConflict()->message,
               "default.vornvault, açıldıktan sonra başka bir program tarafından değiştirildi");
 
@@ -153,6 +288,10 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, APasswordChangedElsewhereOffersNoCopyAn
     const std::vector<std::string> namesBefore = vaultFolderNames();
     editIntoAConflict("Mine");
     EXPECT_FALSE(model->session().diskChanges().vaultConflict()->canKeepCopy);
+    // Nothing merged: the file waits for its current password.
+    EXPECT_TRUE(model->session().diskChanges().holdsUnsavedChange());
+    EXPECT_EQ(VornTestFiles::readBytes(vault()), theirs);
+    EXPECT_EQ(model->context().toastMessage().value_or("").find("merged"), std::string::npos);
 
     model->session().diskChanges().keepVersionAsCopy();
     flushSaves();
@@ -177,13 +316,35 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, APasswordChangedElsewhereOffersNoCopyAn
     EXPECT_TRUE(holds(readVaultFile("new horse"), "Mine"));
 }
 
+// The current password given while the merge that follows the refusal is still finding out that the file needs
+// it (as a lock's question may ask for it first): the answer is not dropped, and the change is merged under it.
+TEST_F(KeloStudioVaultChangedOnDiskTest, APasswordGivenWhileTheRefusedSaveIsMergedIsUsedOnceItIsNeeded)
+{
+    otherInstanceRotates();
+    otherInstanceAdds("From the other instance", "new horse");
+    {
+        KeloFileOrder::StepPause pause(VaultFile::Step::merge, VaultFile::Point::start);
+        model->items().upsertItem(item(VaultItemKind::login, "Mine"));
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        model->session().mergeWithPassword("new horse");
+        pause.release();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
+    }
+    flushSaves();
+    EXPECT_TRUE(model->session().isUnlocked());
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict().has_value());
+    const VaultDocument onDisk = readVaultFile("new horse");
+    EXPECT_TRUE(holds(onDisk, "Mine"));
+    EXPECT_TRUE(holds(onDisk, "From the other instance"));
+}
+
 // "Keep My Version as a Copy" chosen while the file could still take it, but given another password elsewhere
 // before the copy is written: nothing is written, the vault stays open and the change is asked about with the
 // file's current password; given, the change is merged under it.
 TEST_F(KeloStudioVaultChangedOnDiskTest, AKeptCopyMeetingAPasswordChangedMeanwhileAsksInsteadOfLocking)
 {
     otherInstanceAdds("From the other instance");
-    editIntoAConflict("Mine");
+    editIntoAConflict("Mine", true);
     ASSERT_TRUE(model->session().diskChanges().vaultConflict()->canKeepCopy);
     otherInstanceRotates();
     const std::vector<std::string> namesBefore = vaultFolderNames();
@@ -203,6 +364,34 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, AKeptCopyMeetingAPasswordChangedMeanwhi
     const VaultDocument onDisk = readVaultFile("new horse");
     EXPECT_TRUE(holds(onDisk, "Mine"));
     EXPECT_TRUE(holds(onDisk, "From the other instance"));
+}
+
+// "Keep My Version as a Copy" asked for while the look's merge is carrying the held change onto the file: the merge
+// says where the change went, and no copy of a change already in the vault is written beside it.
+TEST_F(KeloStudioVaultChangedOnDiskTest, ACopyAskedForWhileAMergeCarriesTheChangeWritesNone)
+{
+    otherInstanceAdds("From the other instance");
+    editIntoAConflict("Mine", true);
+    ASSERT_TRUE(model->session().diskChanges().vaultConflict()->canKeepCopy);
+    {
+        KeloFileOrder::StepPause pause(VaultFile::Step::merge, VaultFile::Point::start);
+        timers->fire(KeloStudioDiskChanges::diskCheckInterval);
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        model->session().diskChanges().keepVersionAsCopy();
+        pause.release();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
+    }
+    flushSaves();
+    model->context().waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->session().isUnlocked());
+    EXPECT_TRUE(shows("Mine"));
+    EXPECT_TRUE(shows("From the other instance"));
+    for (const std::string& name : vaultFolderNames()) {
+        EXPECT_EQ(name.find("(my version)"), std::string::npos) << name;
+    }
+    EXPECT_EQ(model->context().toastMessage(),
+              "default.vornvault was changed by another program; your unsaved change was merged into it.");
 }
 
 // While nothing waits unsaved, a change on disk is taken in at the next look: another instance's edit is shown,

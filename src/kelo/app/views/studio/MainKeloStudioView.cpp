@@ -286,8 +286,9 @@ void MainKeloStudioView::syncSheets()
             }
         });
     // The lock's question stands in for the conflict's while it is asked. A file that still opens with the
-    // session's key is merged by the next look and the toast says what was merged: no question is put that the
-    // merge would take away before it could be answered. One whose password was changed elsewhere is asked about.
+    // session's key is merged (at once after a refused save, else by the next look) and the toast says what was
+    // merged: no question is put that the merge would take away. One whose password was changed elsewhere is asked
+    // about.
     const std::optional<KeloStudioDiskChanges::VaultConflict>& conflict = vm.session().diskChanges().vaultConflict();
     syncSheet(
         m_conflictSheet, conflict.has_value() && !conflict->canKeepCopy && !vm.session().lockNeedsAnswer(),

@@ -1,7 +1,12 @@
 #include "KeloStudioScreenFixture.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <QAction>
 #include <QDialog>
@@ -29,6 +34,7 @@
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/desktop/design/VornGlassTokens.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
+#include "vornkit/files/VornPrivateFile.h"
 
 #include "VornWipeRecorder.h"
 
@@ -59,10 +65,9 @@ protected:
     std::unique_ptr<MainKeloStudioView> view;
 };
 
-// A save another program's file refused while the file still opens with the session's key: no question is put,
-// which the next look's merge would take away before it could be answered; the look merges the change and the
-// toast says what was merged, counting the change.
-TEST_F(StudioUnlockedTest, ARefusedSaveIsMergedByTheNextLookWhichSaysWhatWasMerged)
+// A save another program's file refused while the file still opens with the session's key: no question is put;
+// the change is merged at once, with no look at the disk, and the toast says what was merged, counting the change.
+TEST_F(StudioUnlockedTest, ARefusedSaveIsMergedAtOnceAndTheToastSaysWhatWasMerged)
 {
     openStudio();
     flushSaves();
@@ -74,12 +79,13 @@ TEST_F(StudioUnlockedTest, ARefusedSaveIsMergedByTheNextLookWhichSaysWhatWasMerg
 
     model->items().upsertItem(
         VaultItem::makeNew(VaultItemKind::login, "Mine", SecretEnvironment::personal, *clock, systemRandom()));
-    ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
+    // The look at the disk never runs here: the test's timers fire only when told.
+    ASSERT_TRUE(waitUntil([&] {
+        return model->context().toastMessage().value_or("").find("merged into it") != std::string::npos;
+    }));
     VornQtTestSupport::settle();
-    EXPECT_EQ(view->vaultChangedSheet(), nullptr);
-    timers->fire(KeloStudioDiskChanges::diskCheckInterval);
-    ASSERT_TRUE(waitUntil([&] { return !model->session().diskChanges().holdsUnsavedChange(); }));
-    VornQtTestSupport::settle();
+    EXPECT_FALSE(model->session().diskChanges().holdsUnsavedChange());
+    EXPECT_FALSE(model->session().diskChanges().vaultConflict().has_value());
     EXPECT_EQ(view->vaultChangedSheet(), nullptr);
     EXPECT_EQ(model->context().toastMessage().value_or(""),
               "default.vornvault was changed by another program; your unsaved change was merged into it.");
@@ -119,8 +125,16 @@ TEST_F(StudioUnlockedTest, AChangeNotOnDiskShowsInTheTitleAndTheStatusLine)
              const VaultCryptoEngine::DocumentOpenResult opened = other.loadVaultWithSessionKey(vault, "correct horse");
              other.saveVault(opened.document, *opened.sessionKey, vault);
              opened.sessionKey->zeroize();
+             // Held: the merge that follows the refusal at once finds the disk full.
+             VornPrivateFile::detail::setFileWriteForTesting([](int, const void*, std::size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             });
              add("Mine");
-             ASSERT_TRUE(waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); }));
+             const bool asked =
+                 waitUntil([&] { return model->session().diskChanges().vaultConflict().has_value(); });
+             VornPrivateFile::detail::setFileWriteForTesting(nullptr);
+             ASSERT_TRUE(asked);
              model->session().diskChanges().dismissVaultConflict();
              VornQtTestSupport::settle();
          },
