@@ -191,6 +191,8 @@ TEST_F(KeloStudioHeldChangeEndingsTest, EveryWayEndsTheHeldChangeInTheVaultACopy
             } else {
                 // Refused: the file is not as the session last knew it, and the user is told why.
                 EXPECT_TRUE(model->context().toastIsError());
+                const std::string told = model->context().toastMessage().value_or("");
+                EXPECT_NE(told.find("changed by another program"), std::string::npos) << told;
                 EXPECT_TRUE(model->session().diskChanges().holdsUnsavedChange() || carriedIn(vault(), password));
             }
             // The session ends with nobody there to answer.
