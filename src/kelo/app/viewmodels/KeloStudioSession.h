@@ -260,8 +260,32 @@ private:
     // A failed save's toast: an item that cannot be written is named by its title (the open document is
     // searched, as the failed snapshot is gone), anything else is the error's own text.
     [[nodiscard]] std::string describeSaveFailure(const std::exception_ptr& error) const;
-    // Everything a lock does but wiping the key; returns the key it took from the session.
+    // Everything a lock does but deciding about the held change and wiping the key; returns the key it took from
+    // the session.
     [[nodiscard]] std::shared_ptr<VaultSessionKey> closeSession(const std::optional<std::string>& reason);
+    // Who ends the session or replaces its document, and so whether anyone is there to answer for the change it
+    // holds. A person's lock comes here once its question is settled (requestLock); a rotation or reset is always
+    // a person's.
+    enum class EndedBy { person, nobody };
+    // How an end waits for the held change's write: on a worker, or on this thread before returning (the machine
+    // may sleep as soon as the call returns, and the key must not outlive it).
+    enum class EndWait { inBackground, here };
+    // The document and key a rotation or reset re-sealed the file with, for the session that goes on under the
+    // new key; `revision` is the document's revision when the file was taken for it.
+    struct Replacement {
+        std::shared_ptr<VaultMasterPasswordRotation::ResealedVault> resealed;
+        std::uint64_t revision = 0;
+    };
+    // The one place that decides about a change the session holds (a save refused or failed, or saves still on
+    // their way that may be) whenever the session ends (every lock, quit, signal, sleep, switch) or its document
+    // is replaced by a re-sealed one (rotation, reset). An end writes the change where the file's current secret
+    // allows (into the vault, merged, else as a copy) and otherwise names it at the next unlock, in any later
+    // process; the user's own answer to discard leaves nothing to write. A replacement takes the new key and
+    // keeps the session's document where it holds a change the re-sealed one lacks, and that change is then
+    // written under the new key (a write that cannot take it asks or says why, as any save). Returns whether the
+    // session's document was kept.
+    bool settleHeldChange(EndedBy by, EndWait wait, std::optional<std::string> reason,
+                          std::optional<Replacement> replacement = std::nullopt);
     // Takes in the outcome of the rotation under way, waiting for it when it is still running.
     void finishRotation();
     void setLockNeedsAnswer(bool value);
@@ -347,6 +371,8 @@ private:
     // the session it opens: a lock or switch makes it stale, an unlock started meanwhile does not.
     struct RecoveryInFlight {
         std::uint64_t generation = 0;
+        // The open session's document revision when the reset took the file, when one was open.
+        std::uint64_t revision = 0;
     };
     std::shared_ptr<RecoveryInFlight> m_recoveryInFlight;
     // Whether `recovery` was the reset under way; it is not any more.

@@ -56,38 +56,80 @@ void KeloStudioSession::announceLock()
 
 void KeloStudioSession::lockVault(std::optional<std::string> reason)
 {
-    // First, so that an open editor's draft is in the document (or noted) before the held change is taken.
+    settleHeldChange(EndedBy::nobody, EndWait::inBackground, std::move(reason));
+}
+
+bool KeloStudioSession::settleHeldChange(EndedBy by, EndWait wait, std::optional<std::string> reason,
+                                         std::optional<Replacement> replacement)
+{
+    if (replacement) {
+        // The session goes on under the new key. The re-sealed document is the file as the session last knew it;
+        // a change the session holds beyond it (a save refused or failed before, an edit or save meanwhile) is
+        // kept and written under the new key, never dropped for the file's older state.
+        const bool holdsChange = m_diskChanges->holdsUnsavedChange() || m_diskChanges->savesInFlight() > 0 ||
+                                 m_items.documentRevision() != replacement->revision;
+        if (m_sessionKey != replacement->resealed->sessionKey) {
+            retireKey(m_sessionKey);
+        }
+        m_sessionKey = replacement->resealed->sessionKey;
+        if (!holdsChange) {
+            m_items.setDocument(std::move(replacement->resealed->document));
+        }
+        return holdsChange;
+    }
+    if (by == EndedBy::person && m_lockNeedsAnswer) {
+        return false; // the user is still being asked: their answer ends the session, or keeps it
+    }
+    // An open editor's draft is put into the document (or noted) before the held change is taken. The user's
+    // own answer (a person's lock asked and was told to discard) leaves nothing to take.
     announceLock();
+    // A rotation is short: its outcome is taken in first, through this same decision, so that the held change is
+    // taken from the document it leaves and written with its new key.
+    if (m_rotationInFlight) {
+        finishRotation();
+    }
     const std::shared_ptr<const HeldChange> held = takeHeldChange();
     const std::shared_ptr<VaultFile> file = m_diskChanges->file();
     std::shared_ptr<VaultSessionKey> key = closeSession(reason);
     if (key) {
-        // Saves and merges asked for before the lock still run with the live key, then the change they could not
-        // write, in the file's order: an unlock asked for after this reads what it wrote. Only then is the key
-        // wiped.
+        // Saves and merges asked for before the end still run with the live key, then the change they could not
+        // write, in the file's order: an unlock, reset or rotation asked for after this reads what it wrote. Only
+        // then is the key wiped.
         std::shared_ptr<VaultFile::Turn> turn = file ? file->takeTurn() : nullptr;
-        m_context.runInBackground([this, coordinator = &m_context.persistenceCoordinator(), key, held, file, turn]() {
+        auto write = [this, coordinator = &m_context.persistenceCoordinator(), key, held, file, turn]() {
             if (turn) {
                 turn->wait();
             } else {
                 coordinator->waitForIdle();
             }
+            std::optional<std::string> notice;
             if (held && file) {
-                std::optional<std::string> notice = writeHeldChangeAfterSaves(*held, key, file);
-                m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
+                notice = writeHeldChangeAfterSaves(*held, key, file);
             }
             if (turn) {
                 turn->finish();
             }
-            key->zeroize();
-            // The saves held the last copies of the document.
-            releaseFreedMemory();
-        });
+            return notice;
+        };
+        if (wait == EndWait::here) {
+            // Every wait for the folder is bounded, so this is too.
+            keepNoticeForNextUnlock(write());
+            retireKey(key);
+        } else {
+            m_context.runInBackground([this, key, write = std::move(write)]() {
+                std::optional<std::string> notice = write();
+                m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
+                key->zeroize();
+                // The saves held the last copies of the document.
+                releaseFreedMemory();
+            });
+        }
     }
     releaseFreedMemory();
     // Once more when the screens have let go of what they showed: what they hand to the event loop to delete goes
     // only after this returns.
     vornPostQueued(this, [] { releaseFreedMemory(); });
+    return false;
 }
 
 void KeloStudioSession::lockVaultOnRequest(std::string reason)
@@ -108,32 +150,13 @@ void KeloStudioSession::lockVaultOnRequest(std::string reason)
 
 void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
 {
-    announceLock();
-    const std::shared_ptr<const HeldChange> held = takeHeldChange();
-    const std::shared_ptr<VaultFile> file = m_diskChanges->file();
-    const std::shared_ptr<VaultSessionKey> key = closeSession(reason);
-    // The machine may sleep as soon as this returns: the saves and merges queued so far are written with the key,
-    // then it is wiped here, not in a task that might run after the machine woke up again. Every wait for the
-    // folder is bounded, so this is too.
-    if (const std::shared_ptr<VaultFile::Turn> turn = file ? file->takeTurn() : nullptr) {
-        turn->wait();
-        if (held && key) {
-            keepNoticeForNextUnlock(writeHeldChangeAfterSaves(*held, key, file));
-        }
-        turn->finish();
-    } else {
-        m_context.persistenceCoordinator().waitForIdle();
-    }
-    retireKey(key);
-    releaseFreedMemory();
+    // The machine may sleep as soon as this returns: the saves and merges queued so far and the held change are
+    // written with the key, then it is wiped here, not in a task that might run after the machine woke up again.
+    settleHeldChange(EndedBy::nobody, EndWait::here, std::move(reason));
 }
 
 std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::optional<std::string>& reason)
 {
-    if (m_rotationInFlight) {
-        // A rotation is short; its new key and the edits made meanwhile must reach the disk before the lock.
-        finishRotation();
-    }
     announceLock();
     m_autoLockTimer.reset();
     // Every result still on its way belongs to the session that ends here.
@@ -390,7 +413,7 @@ void KeloStudioSession::lockAsRequested(std::string reason)
 {
     std::function<void()> after = std::exchange(m_afterRequestedLock, {});
     setLockNeedsAnswer(false);
-    lockVault(std::move(reason));
+    settleHeldChange(EndedBy::person, EndWait::inBackground, std::move(reason));
     if (after) {
         after();
     }

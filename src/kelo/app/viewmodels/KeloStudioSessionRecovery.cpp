@@ -1,6 +1,7 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 
 #include <future>
+#include <optional>
 #include <utility>
 
 #include "kelo/app/viewmodels/KeloStudioItems.h"
@@ -64,6 +65,7 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
     // Unlocks started while it runs are not taken in before it ends: they may have opened the vault it replaces.
     auto recovery = std::make_shared<RecoveryInFlight>();
     recovery->generation = m_sessionGeneration;
+    recovery->revision = m_items.documentRevision();
     m_recoveryInFlight = recovery;
     // An open session's saves asked for later wait for their turn after this one; its key is retired with the
     // old password.
@@ -103,10 +105,21 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                                         "anahtarını görmek için onunla kilidi açın."));
                     return;
                 }
+                // A session open over the vault goes on under the new key, its held change decided where every
+                // end or replacement of its document is.
+                bool keptOwnDocument = false;
+                std::optional<VaultDocument> document;
+                if (m_sessionKey) {
+                    keptOwnDocument = settleHeldChange(EndedBy::person, EndWait::inBackground, std::nullopt,
+                                                       Replacement{resealed, recovery->revision});
+                    document = m_items.document();
+                } else {
+                    document = std::move(resealed->document);
+                }
                 // Every unlock still under way opened the vault as it was before the reset.
                 beginSessionGeneration();
                 emit vaultFileOpened(url);
-                finishUnlock(std::move(resealed->document), resealed->sessionKey);
+                finishUnlock(std::move(*document), resealed->sessionKey);
                 m_unlockMethods->setHasRecoveryKeyslot(true);
                 showIssuedRecoveryKey(*resealed);
                 setDemoPasswordBanner(demoPassword ? std::optional<std::string>(m_demoVaultPassword) : std::nullopt);
@@ -125,6 +138,9 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                                         false);
                 }
                 m_context.logger()->info("Recovered vault via offline recovery keyslot", "security");
+                if (keptOwnDocument) {
+                    persistVault(false);
+                }
                 onResult(true, std::nullopt);
             });
         } catch (...) {
@@ -282,12 +298,10 @@ void KeloStudioSession::finishRotation()
         retireKey(resealed->sessionKey);
         return;
     }
-    retireKey(m_sessionKey);
-    m_sessionKey = resealed->sessionKey;
-    const bool editedMeanwhile = m_items.documentRevision() != rotation->revision;
-    if (!editedMeanwhile) {
-        m_items.setDocument(std::move(resealed->document));
-    }
+    // Decided where every end or replacement of the session's document is: a change the re-sealed file lacks
+    // stays in the session and is written under the new key.
+    const bool keptOwnDocument = settleHeldChange(EndedBy::person, EndWait::inBackground, std::nullopt,
+                                                  Replacement{resealed, rotation->revision});
     // The banner follows the password in force: a rotation to the published demo password keeps it.
     setDemoPasswordBanner(rotation->toDemoPassword ? std::optional<std::string>(m_demoVaultPassword) : std::nullopt);
     setShowRotatePasswordSheet(false);
@@ -305,9 +319,9 @@ void KeloStudioSession::finishRotation()
             m_context.t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
     }
     m_context.logger()->info("Rotated vault master password + recovery keyslot", "security");
-    if (editedMeanwhile) {
-        // Saves of changes made while the file was re-sealed, or before this result arrived, were refused under
-        // the retired key: the document is saved again under the new one.
+    if (keptOwnDocument) {
+        // What the session held beyond the file (a save refused or failed before the rotation, or saves of
+        // changes made while the file was re-sealed, refused under the retired key) is saved under the new key.
         persistVault(false);
     }
 }
