@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -56,11 +55,9 @@ void VaultCurrentPasswordField::mergeThrough(QPushButton& button, Merge merge)
     QObject::connect(m_button, &QPushButton::clicked, this, [this] { this->merge(); });
     QObject::connect(m_field, &QLineEdit::returnPressed, this, [this] { this->merge(); });
     QObject::connect(m_field, &QLineEdit::textChanged, this, [this] { enableButton(); });
-    // A toast's text is set before whether it is an error: the two are read once both are set, so that a refusal
-    // that follows a toast of another kind is said, and a toast of another kind is not taken for a refusal.
-    QObject::connect(&m_context, &KeloStudioContext::toastMessageChanged, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { showError(); }, Qt::QueuedConnection);
-    });
+    // Whether a toast is an error is set before its text, so the text's change carries both: a refusal that follows
+    // a toast of another kind is said, and a toast of another kind is not taken for a refusal.
+    QObject::connect(&m_context, &KeloStudioContext::toastMessageChanged, this, [this] { showError(); });
 }
 
 void VaultCurrentPasswordField::merge()
