@@ -66,17 +66,6 @@ protected:
                            [](const VaultItem& entry) { return entry.title == "Mine"; });
     }
 
-    [[nodiscard]] std::vector<fs::path> copies() const
-    {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(vaultFolder)) {
-            if (entry.path().filename().string().find("(my version)") != std::string::npos) {
-                found.push_back(entry.path());
-            }
-        }
-        return found;
-    }
-
     // Whether a file opens with `password` and holds the change.
     [[nodiscard]] bool carriedIn(const fs::path& file, const std::string& password) const
     {
@@ -95,13 +84,6 @@ protected:
         } catch (const std::exception&) {
             return false;
         }
-    }
-
-    void settleBackground()
-    {
-        flushSaves();
-        model->context().waitForBackgroundWork();
-        QCoreApplication::processEvents();
     }
 
     std::shared_ptr<VaultStore> other;

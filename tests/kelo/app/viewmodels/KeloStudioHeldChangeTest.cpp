@@ -62,25 +62,6 @@ protected:
         return *found;
     }
 
-    // The copies beside the vault (or where it was).
-    [[nodiscard]] std::vector<fs::path> copies() const
-    {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(vaultFolder)) {
-            if (entry.path().filename().string().find("(my version)") != std::string::npos) {
-                found.push_back(entry.path());
-            }
-        }
-        return found;
-    }
-
-    void settleBackground()
-    {
-        flushSaves();
-        model->context().waitForBackgroundWork();
-        QCoreApplication::processEvents();
-    }
-
     std::shared_ptr<VaultStore> other;
 };
 

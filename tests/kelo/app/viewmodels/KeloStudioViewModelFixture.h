@@ -1,8 +1,11 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QtCore/QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -154,5 +157,25 @@ protected:
     VaultItem item(VaultItemKind kind, const std::string& title)
     {
         return VaultItem::makeNew(kind, title, SecretEnvironment::personal, *clock, systemRandom());
+    }
+
+    // The "(my version)" copies beside the vault (or where it was).
+    [[nodiscard]] std::vector<std::filesystem::path> copies() const
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(vaultFolder)) {
+            if (entry.path().filename().string().find("(my version)") != std::string::npos) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    // The saves asked for, the background work they led to, and what that work posted back.
+    void settleBackground()
+    {
+        flushSaves();
+        model->context().waitForBackgroundWork();
+        QCoreApplication::processEvents();
     }
 };
