@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 #include <QDBusMessage>
@@ -109,10 +110,12 @@ void KeloLogindSystemEvents::prepareForSleep(bool goingToSleep)
         takeSleepInhibitor();
         return;
     }
+    // Closing our copy of the descriptor lets the machine go to sleep: once the handler says it may.
+    auto held = std::make_shared<QDBusUnixFileDescriptor>(std::exchange(m_inhibitor, QDBusUnixFileDescriptor()));
     if (m_handlers.willSleep)
-        m_handlers.willSleep();
-    // Closing our copy of the descriptor lets the machine go to sleep.
-    m_inhibitor = QDBusUnixFileDescriptor();
+        m_handlers.willSleep([held] { *held = QDBusUnixFileDescriptor(); });
+    else
+        *held = QDBusUnixFileDescriptor();
 }
 
 void KeloLogindSystemEvents::screenSaverActiveChanged(bool active)

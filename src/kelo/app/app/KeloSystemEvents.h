@@ -3,12 +3,13 @@
 #include <functional>
 
 // The system's sleep and screen-lock announcements as the application needs them. `willSleep` runs before the
-// machine sleeps; an implementation that can hold sleep back waits until it has returned. Handlers run on the
-// GUI thread. `stop` ends the deliveries; no handler runs afterwards.
+// machine sleeps and is handed `ready`, which it calls (on the GUI thread, at once or later) once the machine may
+// sleep; an implementation that can hold sleep back holds it until then, without holding the GUI thread. Handlers
+// run on the GUI thread. `stop` ends the deliveries; no handler runs afterwards.
 class KeloSystemEvents {
 public:
     struct Handlers {
-        std::function<void()> willSleep;
+        std::function<void(std::function<void()> ready)> willSleep;
         std::function<void()> screenLocked;
     };
 

@@ -246,29 +246,34 @@ void VornKeloAppDelegate::registerSleepAndScreenLockObservers()
     QPointer<VornKeloAppDelegate> self(this);
     m_systemEvents->start({
         .willSleep =
-            [self] {
+            [self](std::function<void()> ready) {
                 if (self)
-                    self->lockForSystemEvent("system sleep");
+                    self->lockForSystemEvent("system sleep", std::move(ready));
+                else
+                    ready();
             },
         .screenLocked =
             [self] {
                 if (self)
-                    self->lockForSystemEvent("screen locked");
+                    self->lockForSystemEvent("screen locked", {});
             },
     });
     m_observingSystemEvents = true;
 }
 
-void VornKeloAppDelegate::lockForSystemEvent(const char* reason)
+void VornKeloAppDelegate::lockForSystemEvent(const char* reason, std::function<void()> ready)
 {
-    if (!m_viewModel->settingsAndLinks().settings().lockOnSleep || !m_viewModel->session().isUnlocked())
-        return;
-    if (std::string_view(reason) == "system sleep") {
-        // The machine may sleep as soon as this returns: saves under way are written, then the key is wiped.
-        m_viewModel->session().lockVaultBeforeSleep(reason);
+    if (!m_viewModel->settingsAndLinks().settings().lockOnSleep || !m_viewModel->session().isUnlocked()) {
+        if (ready)
+            ready();
         return;
     }
-    m_viewModel->persistenceCoordinator().waitForIdle();
+    if (ready) {
+        // The machine sleeps once saves under way are written and the key is wiped; this thread waits for none of it.
+        m_viewModel->session().lockVaultBeforeSleep(reason, std::move(ready));
+        return;
+    }
+    // Saves under way are written before the lock's own write, in the file's order.
     m_viewModel->session().lockVault(std::string(reason));
 }
 

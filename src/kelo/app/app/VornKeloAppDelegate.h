@@ -112,7 +112,8 @@ private:
     void registerGlobalHotkey();
     void registerSleepAndScreenLockObservers();
     void registerSuiteCommandBus();
-    void lockForSystemEvent(const char* reason);
+    // `ready`: the machine may sleep once it is called (a sleep); none for a screen lock.
+    void lockForSystemEvent(const char* reason, std::function<void()> ready);
     void openVaultFileFromOutside(const std::filesystem::path& vault);
     // A link's command or a vault file to open.
     using OutsideRequest = std::variant<KeloURLCommand, std::filesystem::path>;

@@ -91,10 +91,18 @@ void KeloStudioContext::finishBackgroundWork()
 
 void KeloStudioContext::waitForBackgroundWork()
 {
-    // Saves report their failures from the save worker, not from a pool thread, so they are waited for here.
-    m_persistenceCoordinator->waitForIdle();
-    m_workers->waitForDone();
-    m_settingsWriter->waitForDone();
+    // Work hands work on (a pool task hands a step to the vault file, a step hands the list's index to the pool):
+    // waited for until a round finds none of it left.
+    for (;;) {
+        m_persistenceCoordinator->waitForIdle();
+        m_vaultStore->waitForFileWork();
+        m_workers->waitForDone();
+        m_settingsWriter->waitForDone();
+        if (m_vaultStore->isFileWorkDone() && m_workers->activeThreadCount() == 0 &&
+            m_settingsWriter->activeThreadCount() == 0) {
+            return;
+        }
+    }
 }
 
 VaultItem::Date KeloStudioContext::nowDate() const

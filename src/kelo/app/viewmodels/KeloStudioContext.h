@@ -79,8 +79,8 @@ public:
     void runInBackground(std::function<void()> job);
     // Runs `job` on the one settings writer, after every job handed to it before.
     void runSettingsWrite(std::function<void()> job);
-    // Returns once every save queued and every job handed to the pool and the settings writer so far has ended
-    // (tests and benchmarks: what the workers held is gone).
+    // Returns once every save queued, every step handed to a vault file and every job handed to the pool and the
+    // settings writer so far has ended (tests and benchmarks: what the workers held is gone).
     void waitForBackgroundWork();
     // Runs `body` on this object's thread later, unless this object is gone by then (the body is dropped).
     void postToSelf(std::function<void()> body);

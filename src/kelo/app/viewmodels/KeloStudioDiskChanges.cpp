@@ -257,13 +257,11 @@ void KeloStudioDiskChanges::reloadVaultFromDisk()
     const std::string name = m_session.m_vaultURL.filename().string();
     const std::string toast =
         context.t("Reloaded " + name + " as it is on disk.", name + " diskteki hâliyle yeniden yüklendi.");
-    context.runInBackground([this, &context, store = context.vaultStore(), key = m_session.m_sessionKey,
-                             url = m_session.m_vaultURL, generation, revision, toast, turn = takeTurn()]() {
+    m_vaultFile->post([this, &context, store = context.vaultStore(), key = m_session.m_sessionKey,
+                       url = m_session.m_vaultURL, generation, revision, toast]() {
         try {
-            turn->wait();
             VaultFile::reach(url, VaultFile::Step::look, VaultFile::Point::read);
             auto readBack = std::make_shared<VaultFile::ReadBack>(store->readVaultWithKey(url, *key));
-            turn->finish();
             context.postToSelf([this, readBack, generation, revision, toast]() {
                 takeInFileOnDisk(std::move(*readBack), generation, true, revision, toast);
             });
@@ -294,16 +292,14 @@ void KeloStudioDiskChanges::keepVersionAsCopy()
     const std::uint64_t generation = m_session.m_sessionGeneration;
     const std::uint64_t revision = m_session.m_items.documentRevision();
     const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
-    context.runInBackground([this, &context, store = context.vaultStore(), file = m_vaultFile,
-                             key = m_session.m_sessionKey, document = m_session.m_documentAccess.sharedDocument(),
-                             generation, revision, suffix, turn = takeTurn()]() {
-        turn->wait();
+    m_vaultFile->post([this, &context, store = context.vaultStore(), file = m_vaultFile,
+                       key = m_session.m_sessionKey, document = m_session.m_documentAccess.sharedDocument(),
+                       generation, revision, suffix]() {
         VornPrivateFile::FolderWaitScope folderWaits = m_session.boundFolderWaits(generation);
         try {
             VaultFile::reach(file->path(), VaultFile::Step::copy, VaultFile::Point::write);
             auto kept = std::make_shared<std::optional<VaultFile::KeptCopy>>(
                 file->keepCopy(*store, *document, *key, suffix));
-            turn->finish();
             const VaultFile::Path& url = file->path();
             context.postToSelf([this, &context, kept, generation, revision, url]() {
                 m_session.endFolderWait();
@@ -388,17 +384,14 @@ void KeloStudioDiskChanges::checkVaultFileOnDisk()
     const std::string name = session.m_vaultURL.filename().string();
     const std::string toast = context.t(name + " was changed by another program and has been reloaded.",
                                         name + " başka bir program tarafından değiştirildi ve yeniden yüklendi.");
-    context.runInBackground(
-        [this, &context, store = context.vaultStore(), file = m_vaultFile, key = session.m_sessionKey, generation,
-         revision, toast, turn = takeTurn(), basis = m_basis]() {
-            turn->wait();
-            auto look = std::make_shared<VaultFile::Look>(file->look(*store, *key, basis));
-            turn->finish();
-            context.postToSelf([this, look, generation, revision, toast]() {
-                m_isCheckingDisk = false;
-                applyLook(*look, generation, revision, toast);
-            });
+    m_vaultFile->post([this, &context, store = context.vaultStore(), file = m_vaultFile, key = session.m_sessionKey,
+                       generation, revision, toast, basis = m_basis]() {
+        auto look = std::make_shared<VaultFile::Look>(file->look(*store, *key, basis));
+        context.postToSelf([this, look, generation, revision, toast]() {
+            m_isCheckingDisk = false;
+            applyLook(*look, generation, revision, toast);
         });
+    });
 }
 
 void KeloStudioDiskChanges::applyLook(VaultFile::Look& look, std::uint64_t generation, std::uint64_t revision,

@@ -81,11 +81,6 @@ private:
     [[nodiscard]] const std::shared_ptr<VaultFile>& file() const noexcept { return m_vaultFile; }
     // The basis of the session's document (VaultFile): its saves write only over a document of this basis.
     [[nodiscard]] VaultFile::Basis basis() const noexcept { return m_basis; }
-    // A place in the file's queue for work asked for now; none without a file.
-    [[nodiscard]] std::shared_ptr<VaultFile::Turn> takeTurn() const
-    {
-        return m_vaultFile ? m_vaultFile->takeTurn() : nullptr;
-    }
     void setHasUnsavedChange(bool value);
     // A save was handed to the writer; saves asked for while a merge runs wait for its outcome (false).
     [[nodiscard]] bool saveMayStart();

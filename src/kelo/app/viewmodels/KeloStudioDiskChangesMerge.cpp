@@ -96,13 +96,11 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
     auto changes = std::make_shared<VaultDocumentChanges>(session.m_items.pendingChanges());
     auto secret = password ? std::make_shared<VornSecureBuffer>(*password) : nullptr;
     const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
-    context.runInBackground([this, &context, store = context.vaultStore(), file = m_vaultFile,
-                             key = session.m_sessionKey, document = session.m_documentAccess.sharedDocument(),
-                             changes, secret, read, suffix, generation, revision, askIfItFails,
-                             turn = takeTurn(), basis = m_basis]() {
-        // After the saves asked for before it, and before any asked for after: each starts from what the one
-        // before left.
-        turn->wait();
+    // After the saves asked for before it, and before any asked for after: each starts from what the one before
+    // left.
+    m_vaultFile->post([this, &context, store = context.vaultStore(), file = m_vaultFile, key = session.m_sessionKey,
+                       document = session.m_documentAccess.sharedDocument(), changes, secret, read, suffix,
+                       generation, revision, askIfItFails, basis = m_basis]() {
         VaultFile::reach(file->path(), VaultFile::Step::merge, VaultFile::Point::start);
         // What the look read is taken only while nothing was written since: otherwise the file is read again.
         std::optional<VaultFile::ReadBack> taken;
@@ -117,7 +115,6 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
             auto answer = std::make_shared<VaultFile::MergeAnswer>(file->merge(
                 *store, *document, *changes, key, secret ? std::optional<std::string_view>(secret->view()) : std::nullopt,
                 suffix, std::move(taken)));
-            turn->finish();
             context.postToSelf([this, answer, generation, revision, vault = file->path()]() {
                 m_isMerging = false;
                 const std::shared_ptr<VornSecureBuffer> given = std::exchange(m_passwordAfterMerge, nullptr);
@@ -133,7 +130,6 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
                 }
             });
         } catch (...) {
-            turn->finish();
             context.postToSelf([this, &context, error = std::current_exception(), generation, askIfItFails]() {
                 m_isMerging = false;
                 const std::shared_ptr<VornSecureBuffer> given = std::exchange(m_passwordAfterMerge, nullptr);

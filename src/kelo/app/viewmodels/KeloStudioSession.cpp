@@ -270,10 +270,9 @@ void KeloStudioSession::startUnlock(std::shared_ptr<VornSecureBuffer> password, 
     const KeloSortMode sortMode = m_items.sortMode();
     // Opened after every step of the file asked for so far, a lock's write of an ended session too: it reads
     // what they left.
-    std::shared_ptr<VaultFile::Turn> turn = m_context.vaultStore()->vaultFile(url)->takeTurn();
-    m_context.runInBackground([this, store = m_context.vaultStore(), opener = m_context.ports().openVault, url,
-                               password, generation, demoPassword, sortMode, turn]() {
-        turn->wait();
+    m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
+                                                  opener = m_context.ports().openVault, url, password, generation,
+                                                  demoPassword, sortMode]() {
         VaultFile::reach(url, VaultFile::Step::open, VaultFile::Point::read);
         // The look-up cleans and rewrites files beside the vault: another writer there is waited for, not for ever.
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
@@ -300,35 +299,36 @@ void KeloStudioSession::startUnlock(std::shared_ptr<VornSecureBuffer> password, 
                     }
                 }
             }
-            turn->finish();
-            // The list's search texts are folded here, off the GUI thread, and its items put in the list's order.
-            auto index = std::make_shared<KeloItemIndex>();
-            index->rebuild(opened->document.items);
-            (void)index->order(opened->document.items, sortMode);
-            m_context.postToSelf([this, opened, pending, index, url, generation, demoPassword, password]() {
-                endFolderWait();
-                if (generation != m_sessionGeneration) {
-                    // Locked, switched or superseded meanwhile: this key never becomes the session's.
-                    retireKey(opened->sessionKey);
-                    return;
-                }
-                if (m_recoveryInFlight) {
-                    // A reset under way replaces the vault this key opened: opened again once the reset is done.
-                    retireKey(opened->sessionKey);
-                    m_unlockAfterRecovery = password;
-                    return;
-                }
-                const std::size_t itemCount = opened->document.items.size();
-                emit vaultFileOpened(url);
-                finishUnlock(std::move(opened->document), opened->sessionKey, std::move(*index));
-                showPendingRecoveryKey(*pending);
-                if (demoPassword) {
-                    setDemoPasswordBanner(m_demoVaultPassword);
-                }
-                m_context.logger()->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
+            // The list's search texts are folded off the GUI thread, and its items put in the list's order; the
+            // file's next step need not wait for that.
+            m_context.runInBackground([this, opened, pending, url, generation, demoPassword, password, sortMode]() {
+                auto index = std::make_shared<KeloItemIndex>();
+                index->rebuild(opened->document.items);
+                (void)index->order(opened->document.items, sortMode);
+                m_context.postToSelf([this, opened, pending, index, url, generation, demoPassword, password]() {
+                    endFolderWait();
+                    if (generation != m_sessionGeneration) {
+                        // Locked, switched or superseded meanwhile: this key never becomes the session's.
+                        retireKey(opened->sessionKey);
+                        return;
+                    }
+                    if (m_recoveryInFlight) {
+                        // A reset under way replaces the vault this key opened: opened again once it is done.
+                        retireKey(opened->sessionKey);
+                        m_unlockAfterRecovery = password;
+                        return;
+                    }
+                    const std::size_t itemCount = opened->document.items.size();
+                    emit vaultFileOpened(url);
+                    finishUnlock(std::move(opened->document), opened->sessionKey, std::move(*index));
+                    showPendingRecoveryKey(*pending);
+                    if (demoPassword) {
+                        setDemoPasswordBanner(m_demoVaultPassword);
+                    }
+                    m_context.logger()->info("Vault unlocked (" + std::to_string(itemCount) + " items)", "vault");
+                });
             });
         } catch (...) {
-            turn->finish();
             postUnlockFailure(std::current_exception(), generation, "Vault unlock failed", password);
         }
     });
@@ -395,11 +395,11 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
     const std::uint64_t generation = beginSessionGeneration();
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
     auto payload = std::make_shared<VaultDocument>(std::move(document));
-    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
-                               hook = m_context.ports().passwordChangeStep, url, password, payload, generation,
-                               loadDemoItems, hint = std::move(shownPasswordHint),
-                               turn = m_context.vaultStore()->vaultFile(url)->takeTurn()]() {
-        turn->wait();
+    m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
+                                                  biometric = m_context.biometric(),
+                                                  hook = m_context.ports().passwordChangeStep, url, password, payload,
+                                                  generation, loadDemoItems,
+                                                  hint = std::move(shownPasswordHint)]() {
         std::shared_ptr<VaultSessionKey> key;
         bool reserved = false;
         try {
@@ -507,8 +507,8 @@ void KeloStudioSession::persistVault(bool createBackup)
     // The worker reports through the event loop: no thread waits on the save.
     const std::uint64_t generation = m_sessionGeneration;
     // In its place among the file's work, and only over a document of the session's basis.
-    VaultPersistenceCoordinator::InOrder order{m_diskChanges->takeTurn(), std::nullopt};
-    if (m_diskChanges->file()) {
+    VaultPersistenceCoordinator::InOrder order{m_diskChanges->file(), std::nullopt};
+    if (order.file) {
         order.basis = m_diskChanges->basis();
     }
     m_context.persistenceCoordinator().save(

@@ -157,9 +157,10 @@ public:
     // A lock asked for by a link or another program. With no session open or opening it only calls off work that
     // could still open one and clears the clipboard's copy: nothing is reset, redrawn or logged again.
     void lockVaultOnRequest(std::string reason);
-    // The lock for a machine about to sleep: returns only once the saves queued so far are written and the
-    // session key is wiped, so the key never reaches a hibernation image.
-    void lockVaultBeforeSleep(std::string reason);
+    // The lock for a machine about to sleep: the session ends at once, and `keyWiped` runs (on this thread) once
+    // the saves queued so far and the held change are written and the session key is wiped, so the key never
+    // reaches a hibernation image. Until then the caller holds the sleep back.
+    void lockVaultBeforeSleep(std::string reason, std::function<void()> keyWiped = {});
     // Stamps and saves the open document; nothing while locked.
     void persistVault(bool createBackup);
     [[nodiscard]] std::shared_ptr<VaultSessionKey> currentSessionKey() const;
@@ -267,9 +268,6 @@ private:
     // holds. A person's lock comes here once its question is settled (requestLock); a rotation or reset is always
     // a person's.
     enum class EndedBy { person, nobody };
-    // How an end waits for the held change's write: on a worker, or on this thread before returning (the machine
-    // may sleep as soon as the call returns, and the key must not outlive it).
-    enum class EndWait { inBackground, here };
     // The document and key a rotation or reset re-sealed the file with, for the session that goes on under the
     // new key; `revision` is the document's revision when the file was taken for it.
     struct Replacement {
@@ -283,11 +281,25 @@ private:
     // process; the user's own answer to discard leaves nothing to write. A replacement takes the new key and
     // keeps the session's document where it holds a change the re-sealed one lacks, and that change is then
     // written under the new key (a write that cannot take it asks or says why, as any save). Returns whether the
-    // session's document was kept.
-    bool settleHeldChange(EndedBy by, EndWait wait, std::optional<std::string> reason,
-                          std::optional<Replacement> replacement = std::nullopt);
-    // Takes in the outcome of the rotation under way, waiting for it when it is still running.
+    // session's document was kept. An end never waits for the file on this thread: its write is a step of the
+    // file's work, after a rotation under way, and `keyWiped` runs here once it is done and the key wiped.
+    bool settleHeldChange(EndedBy by, std::optional<std::string> reason,
+                          std::optional<Replacement> replacement = std::nullopt, std::function<void()> keyWiped = {});
+    // Takes in the outcome of the rotation that has just ended.
     void finishRotation();
+    struct RotationInFlight {
+        std::uint64_t generation = 0;
+        std::uint64_t revision = 0;
+        std::shared_ptr<VaultSessionKey> retiringKey;
+        bool toDemoPassword = false;
+        // The outcome, set by the rotation's step before the file's next step runs: read there (a lock's write
+        // that came while it waited), or on this thread once the step's continuation arrives.
+        std::shared_ptr<VaultMasterPasswordRotation::ResealedVault> resealed;
+        std::exception_ptr error;
+        bool folderBusy = false;
+    };
+    // What a rotation a lock took over came to, told once the lock's write is done.
+    void tellRotationAfterLock(const RotationInFlight& rotation);
     void setLockNeedsAnswer(bool value);
     // A change no save wrote, taken for a lock to write with the key before it is wiped.
     struct HeldChange {
@@ -365,7 +377,6 @@ private:
     LostChangeRecorder m_lostChangeRecorder;
     bool m_isRotatingMasterPassword = false;
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
-    struct RotationInFlight;
     std::shared_ptr<RotationInFlight> m_rotationInFlight;
     // The reset through the recovery key under way, taken in once by its own continuation. Its `generation` is
     // the session it opens: a lock or switch makes it stale, an unlock started meanwhile does not.

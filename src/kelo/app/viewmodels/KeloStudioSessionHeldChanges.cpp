@@ -56,11 +56,11 @@ void KeloStudioSession::announceLock()
 
 void KeloStudioSession::lockVault(std::optional<std::string> reason)
 {
-    settleHeldChange(EndedBy::nobody, EndWait::inBackground, std::move(reason));
+    settleHeldChange(EndedBy::nobody, std::move(reason));
 }
 
-bool KeloStudioSession::settleHeldChange(EndedBy by, EndWait wait, std::optional<std::string> reason,
-                                         std::optional<Replacement> replacement)
+bool KeloStudioSession::settleHeldChange(EndedBy by, std::optional<std::string> reason,
+                                         std::optional<Replacement> replacement, std::function<void()> keyWiped)
 {
     if (replacement) {
         // The session goes on under the new key. The re-sealed document is the file as the session last knew it;
@@ -83,46 +83,47 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, EndWait wait, std::optional
     // An open editor's draft is put into the document (or noted) before the held change is taken. The user's
     // own answer (a person's lock asked and was told to discard) leaves nothing to take.
     announceLock();
-    // A rotation is short: its outcome is taken in first, through this same decision, so that the held change is
-    // taken from the document it leaves and written with its new key.
-    if (m_rotationInFlight) {
-        finishRotation();
+    // A rotation under way goes on in the file's order; what the session holds is written after it, under the key
+    // it leaves, and nothing here waits for it.
+    const std::shared_ptr<RotationInFlight> rotation = std::exchange(m_rotationInFlight, nullptr);
+    if (rotation) {
+        publish(m_isRotatingMasterPassword, false, &KeloStudioSession::isRotatingMasterPasswordChanged);
     }
     const std::shared_ptr<const HeldChange> held = takeHeldChange();
     const std::shared_ptr<VaultFile> file = m_diskChanges->file();
     std::shared_ptr<VaultSessionKey> key = closeSession(reason);
-    if (key) {
+    if (key && file) {
         // Saves and merges asked for before the end still run with the live key, then the change they could not
         // write, in the file's order: an unlock, reset or rotation asked for after this reads what it wrote. Only
-        // then is the key wiped.
-        std::shared_ptr<VaultFile::Turn> turn = file ? file->takeTurn() : nullptr;
-        auto write = [this, coordinator = &m_context.persistenceCoordinator(), key, held, file, turn]() {
-            if (turn) {
-                turn->wait();
-            } else {
-                coordinator->waitForIdle();
+        // then is the key wiped, and the caller told.
+        file->post([this, key, held, file, rotation, keyWiped = std::move(keyWiped)]() mutable {
+            std::shared_ptr<VaultSessionKey> writeKey = key;
+            if (rotation && rotation->resealed) {
+                // Re-sealed under the new password, which wiped the old key: the change goes under the new one.
+                writeKey = rotation->resealed->sessionKey;
             }
             std::optional<std::string> notice;
-            if (held && file) {
-                notice = writeHeldChangeAfterSaves(*held, key, file);
+            if (held) {
+                notice = writeHeldChangeAfterSaves(*held, writeKey, file);
             }
-            if (turn) {
-                turn->finish();
-            }
-            return notice;
-        };
-        if (wait == EndWait::here) {
-            // Every wait for the folder is bounded, so this is too.
-            keepNoticeForNextUnlock(write());
-            retireKey(key);
-        } else {
-            m_context.runInBackground([this, key, write = std::move(write)]() {
-                std::optional<std::string> notice = write();
-                m_context.postToSelf([this, notice = std::move(notice)]() { keepNoticeForNextUnlock(notice); });
-                key->zeroize();
-                // The saves held the last copies of the document.
-                releaseFreedMemory();
+            key->zeroize();
+            writeKey->zeroize();
+            m_context.postToSelf([this, notice = std::move(notice), rotation, keyWiped = std::move(keyWiped)]() {
+                keepNoticeForNextUnlock(notice);
+                if (rotation) {
+                    tellRotationAfterLock(*rotation);
+                }
+                if (keyWiped) {
+                    keyWiped();
+                }
             });
+            // The saves held the last copies of the document.
+            releaseFreedMemory();
+        });
+    } else {
+        retireKey(key);
+        if (keyWiped) {
+            keyWiped();
         }
     }
     releaseFreedMemory();
@@ -130,6 +131,18 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, EndWait wait, std::optional
     // only after this returns.
     vornPostQueued(this, [] { releaseFreedMemory(); });
     return false;
+}
+
+void KeloStudioSession::tellRotationAfterLock(const RotationInFlight& rotation)
+{
+    endFolderWait();
+    if (rotation.resealed) {
+        m_context.showToast(
+            m_context.t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
+        m_context.logger()->info("Rotated vault master password + recovery keyslot", "security");
+    } else if (rotation.error) {
+        m_context.showToast(rotation.folderBusy ? folderBusyMessage() : m_context.describe(rotation.error), true);
+    }
 }
 
 void KeloStudioSession::lockVaultOnRequest(std::string reason)
@@ -148,11 +161,11 @@ void KeloStudioSession::lockVaultOnRequest(std::string reason)
     m_context.clipboardService().clearNowIfOwned();
 }
 
-void KeloStudioSession::lockVaultBeforeSleep(std::string reason)
+void KeloStudioSession::lockVaultBeforeSleep(std::string reason, std::function<void()> keyWiped)
 {
-    // The machine may sleep as soon as this returns: the saves and merges queued so far and the held change are
-    // written with the key, then it is wiped here, not in a task that might run after the machine woke up again.
-    settleHeldChange(EndedBy::nobody, EndWait::here, std::move(reason));
+    // The saves and merges queued so far and the held change are written with the key, then it is wiped, and only
+    // then may the machine sleep (`keyWiped`); the window's thread never waits for the folder meanwhile.
+    settleHeldChange(EndedBy::nobody, std::move(reason), std::nullopt, std::move(keyWiped));
 }
 
 std::shared_ptr<VaultSessionKey> KeloStudioSession::closeSession(const std::optional<std::string>& reason)
@@ -413,7 +426,7 @@ void KeloStudioSession::lockAsRequested(std::string reason)
 {
     std::function<void()> after = std::exchange(m_afterRequestedLock, {});
     setLockNeedsAnswer(false);
-    settleHeldChange(EndedBy::person, EndWait::inBackground, std::move(reason));
+    settleHeldChange(EndedBy::person, std::move(reason));
     if (after) {
         after();
     }

@@ -1,6 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 
-#include <future>
 #include <optional>
 #include <utility>
 
@@ -73,10 +72,10 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
     auto key = std::make_shared<VornSecureBuffer>(recoveryKey);
     auto password = std::make_shared<VornSecureBuffer>(newMasterPassword);
     const bool demoPassword = isDemoPassword(newMasterPassword);
-    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
-                               hook = m_context.ports().passwordChangeStep, url, key, password, pending, recovery,
-                               demoPassword, onResult, turn = m_context.vaultStore()->vaultFile(url)->takeTurn()]() {
-        turn->wait();
+    m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
+                                                  biometric = m_context.biometric(),
+                                                  hook = m_context.ports().passwordChangeStep, url, key, password,
+                                                  pending, recovery, demoPassword, onResult]() {
         VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         // Another writer in the vault's folder is waited for a bounded time, and the wait is shown.
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(recovery->generation);
@@ -110,7 +109,7 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                 bool keptOwnDocument = false;
                 std::optional<VaultDocument> document;
                 if (m_sessionKey) {
-                    keptOwnDocument = settleHeldChange(EndedBy::person, EndWait::inBackground, std::nullopt,
+                    keptOwnDocument = settleHeldChange(EndedBy::person, std::nullopt,
                                                        Replacement{resealed, recovery->revision});
                     document = m_items.document();
                 } else {
@@ -175,17 +174,16 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
     const Path url = m_vaultURL;
     const std::uint64_t generation = m_sessionGeneration;
     auto password = std::make_shared<VornSecureBuffer>(currentMasterPassword);
-    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
-                               hook = m_context.ports().passwordChangeStep, url, password, generation, onResult,
-                               turn = m_context.vaultStore()->vaultFile(url)->takeTurn()]() {
-        turn->wait();
+    m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
+                                                  biometric = m_context.biometric(),
+                                                  hook = m_context.ports().passwordChangeStep, url, password,
+                                                  generation, onResult]() {
         VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
             std::unique_lock changes(m_recoveryFilesMutex);
             auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
-                VaultMasterPasswordRotation(*store, *biometric, hook)
-                    .regenerateRecoveryKey(url, password->view(), [&turn] { turn->finish(); }));
+                VaultMasterPasswordRotation(*store, *biometric, hook).regenerateRecoveryKey(url, password->view()));
             changes.unlock();
             m_context.postToSelf([this, issued, generation, onResult]() {
                 endFolderWait();
@@ -215,14 +213,6 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
 
 // ---- Rotation.
 
-struct KeloStudioSession::RotationInFlight {
-    std::future<std::shared_ptr<VaultMasterPasswordRotation::ResealedVault>> outcome;
-    std::uint64_t generation = 0;
-    std::uint64_t revision = 0;
-    std::shared_ptr<VaultSessionKey> retiringKey;
-    bool toDemoPassword = false;
-};
-
 void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, std::string_view newPassword)
 {
     if (!m_isUnlocked) {
@@ -239,12 +229,10 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     publish(m_isRotatingMasterPassword, true, &KeloStudioSession::isRotatingMasterPasswordChanged);
     const Path url = m_vaultURL;
     const bool updateKeychain = m_context.settings().enableTouchID && m_unlockMethods->touchIDAvailable();
-    // Saves asked for later wait for their turn after this one, and the old key is wiped before they run: none of
-    // them can write the vault back under the old password. What they carried is saved again with the new key.
+    // Saves asked for later run after this step, and the old key is wiped before they do: none of them can write
+    // the vault back under the old password. What they carried is saved again with the new key.
     VaultRotationPendingSaves pending{nullptr, m_sessionKey};
-    auto promise = std::make_shared<std::promise<std::shared_ptr<VaultMasterPasswordRotation::ResealedVault>>>();
     auto rotation = std::make_shared<RotationInFlight>();
-    rotation->outcome = promise->get_future();
     rotation->generation = m_sessionGeneration;
     rotation->revision = m_items.documentRevision();
     rotation->retiringKey = m_sessionKey;
@@ -252,23 +240,25 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     m_rotationInFlight = rotation;
     auto current = std::make_shared<VornSecureBuffer>(currentPassword);
     auto next = std::make_shared<VornSecureBuffer>(newPassword);
-    m_context.runInBackground([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
-                               hook = m_context.ports().passwordChangeStep, url, updateKeychain, pending, promise,
-                               rotation, current, next, turn = m_context.vaultStore()->vaultFile(url)->takeTurn()]() {
-        turn->wait();
+    m_diskChanges->file()->post([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
+                                 hook = m_context.ports().passwordChangeStep, url, updateKeychain, pending, rotation,
+                                 current, next]() {
         VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
+        // Another writer in the vault's folder is waited for as long as for any other change, and the wait shown.
+        VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(rotation->generation);
         try {
             const std::lock_guard changes(m_recoveryFilesMutex);
-            promise->set_value(std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
+            rotation->resealed = std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
                 VaultMasterPasswordRotation(*store, *biometric, hook)
-                    .rotateMasterPasswordAndRecoveryKey(url, current->view(), next->view(), updateKeychain, pending)));
+                    .rotateMasterPasswordAndRecoveryKey(url, current->view(), next->view(), updateKeychain, pending));
         } catch (...) {
-            promise->set_exception(std::current_exception());
+            rotation->error = std::current_exception();
+            rotation->folderBusy = folderWaits.timedOut();
         }
-        turn->finish();
         m_context.postToSelf([this, rotation]() {
             // A lock may have taken the outcome in already.
             if (m_rotationInFlight == rotation) {
+                endFolderWait();
                 finishRotation();
             }
         });
@@ -283,13 +273,12 @@ void KeloStudioSession::finishRotation()
         return;
     }
     publish(m_isRotatingMasterPassword, false, &KeloStudioSession::isRotatingMasterPasswordChanged);
-    std::shared_ptr<VaultMasterPasswordRotation::ResealedVault> resealed;
-    try {
-        resealed = rotation->outcome.get();
-    } catch (...) {
+    const std::shared_ptr<VaultMasterPasswordRotation::ResealedVault> resealed = rotation->resealed;
+    if (!resealed) {
         if (rotation->generation == m_sessionGeneration) {
             // Nothing changed on disk: the vault stays open with its old key.
-            m_context.showToast(m_context.describe(std::current_exception()), true);
+            m_context.showToast(rotation->folderBusy ? folderBusyMessage() : m_context.describe(rotation->error),
+                                true);
         }
         return;
     }
@@ -300,7 +289,7 @@ void KeloStudioSession::finishRotation()
     }
     // Decided where every end or replacement of the session's document is: a change the re-sealed file lacks
     // stays in the session and is written under the new key.
-    const bool keptOwnDocument = settleHeldChange(EndedBy::person, EndWait::inBackground, std::nullopt,
+    const bool keptOwnDocument = settleHeldChange(EndedBy::person, std::nullopt,
                                                   Replacement{resealed, rotation->revision});
     // The banner follows the password in force: a rotation to the published demo password keeps it.
     setDemoPasswordBanner(rotation->toDemoPassword ? std::optional<std::string>(m_demoVaultPassword) : std::nullopt);

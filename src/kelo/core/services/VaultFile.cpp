@@ -1,7 +1,5 @@
 #include "kelo/core/services/VaultFile.h"
 
-#include <condition_variable>
-#include <set>
 #include <utility>
 
 #include <sys/stat.h>
@@ -12,47 +10,33 @@
 #include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/files/VornPrivateFile.h"
 
-struct VaultFile::Turn::Queue {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::uint64_t next = 0;
-    // The lowest turn not yet finished, and the later ones that finished before it.
-    std::uint64_t serving = 0;
-    std::set<std::uint64_t> finishedAhead;
-};
-
-void VaultFile::Turn::wait()
+VaultFile::VaultFile(Path path, SequenceOf sequenceOf)
+    : m_path(std::move(path)), m_sequenceOf(std::move(sequenceOf))
 {
-    std::unique_lock lock(m_queue->mutex);
-    m_queue->changed.wait(lock, [this] { return m_queue->serving == m_number; });
+    if (!m_sequenceOf) {
+        m_ownSequence = VaultFileSequence::make();
+    }
 }
 
-void VaultFile::Turn::finish() noexcept
+void VaultFile::post(VaultFileSequence::Step step)
 {
-    if (m_finished) {
-        return;
-    }
-    m_finished = true;
-    {
-        const std::lock_guard lock(m_queue->mutex);
-        if (m_number != m_queue->serving) {
-            m_queue->finishedAhead.insert(m_number);
-            return;
-        }
-        ++m_queue->serving;
-        while (m_queue->finishedAhead.erase(m_queue->serving) > 0) {
-            ++m_queue->serving;
-        }
-    }
-    m_queue->changed.notify_all();
+    sequence()->post(std::move(step));
 }
 
-VaultFile::VaultFile(Path path) : m_path(std::move(path)), m_queue(std::make_shared<Turn::Queue>()) {}
-
-std::shared_ptr<VaultFile::Turn> VaultFile::takeTurn()
+void VaultFile::waitForSteps()
 {
-    const std::lock_guard lock(m_queue->mutex);
-    return std::shared_ptr<Turn>(new Turn(m_queue, m_queue->next++));
+    sequence()->waitUntilIdle();
+}
+
+std::size_t VaultFile::stepsWaiting() const
+{
+    return sequence()->waitingCount();
+}
+
+std::shared_ptr<VaultFileSequence> VaultFile::sequence() const
+{
+    // Looked up at every step: the path may lead to another file now, whose work has an order of its own.
+    return m_sequenceOf ? m_sequenceOf(m_path) : m_ownSequence;
 }
 
 namespace {

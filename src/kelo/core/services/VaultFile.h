@@ -14,6 +14,7 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentChanges.h"
 #include "kelo/core/models/VaultDocumentMerge.h"
+#include "kelo/core/services/VaultFileSequence.h"
 #include "kelo/core/services/VaultFileStamp.h"
 
 class VaultStore;
@@ -29,9 +30,9 @@ class VaultStore;
 // it; the operations that take a store read or write the file and belong on a worker.
 //
 // One order for the file's work: every read, save, merge, copy, lock write, password change and look of the
-// program's sessions takes a turn (`takeTurn`) where it is asked for, and runs when every turn taken before it has
-// finished, so each starts from what the one before left, also a step of a session that has ended meanwhile (a
-// new session's open reads what the lock wrote). And each document written carries its basis: the document the
+// program's sessions is handed to the file (`post`) where it is asked for, and the file runs them one at a time in
+// that order, so each starts from what the one before left, also a step of a session that has ended meanwhile (a
+// new session's open reads what the lock wrote), and whatever name of the file each was asked under. And each document written carries its basis: the document the
 // file held when the session's document was taken from it. A save writes only over the file as it was last read
 // or written AND from the same basis; a merge's write starts a new one, so no document from before the merge is
 // ever written over it unmerged.
@@ -47,27 +48,17 @@ public:
         std::optional<VaultFileStamp> stamp;
     };
 
-    // A place in the file's queue of work, in the order the turns were taken. The step waits for it on whatever
-    // thread does the work; the next may start once it is finished, or dropped unfinished (its work never ran).
-    class Turn {
-    public:
-        ~Turn() { finish(); }
-        Turn(const Turn&) = delete;
-        Turn& operator=(const Turn&) = delete;
-        // Returns once every turn taken before this one has finished.
-        void wait();
-        void finish() noexcept;
+    // Which sequence runs the work of the file a path leads to now: one for every name of that file (a link and its
+    // target, a path through a linked folder). None gives the file a sequence of its own.
+    using SequenceOf = std::function<std::shared_ptr<VaultFileSequence>(const Path&)>;
 
-    private:
-        friend class VaultFile;
-        struct Queue;
-        Turn(std::shared_ptr<Queue> queue, std::uint64_t number) : m_queue(std::move(queue)), m_number(number) {}
-        std::shared_ptr<Queue> m_queue;
-        std::uint64_t m_number;
-        bool m_finished = false;
-    };
-    // A turn after every one taken so far. Take it where the order is decided, before the work is handed over.
-    [[nodiscard]] std::shared_ptr<Turn> takeTurn();
+    // Hands `step` to the file: it runs on the file's worker once every step handed to that file before it (under
+    // any name) has run, never on the calling thread. Hand it over where its place in the order is decided.
+    void post(VaultFileSequence::Step step);
+    // Returns once every step handed to the file before the call has run. Never called from a step.
+    void waitForSteps();
+    // How many steps handed to the file wait for the one it runs now.
+    [[nodiscard]] std::size_t stepsWaiting() const;
 
     // The steps of the file's work and the points inside them, for tests that stop a step at each point and run
     // other events there.
@@ -80,7 +71,7 @@ public:
     static void reach(const Path& vault, Step step, Point point);
 
     // `path` as the user chose it: its links are followed when it is read or written, never here.
-    explicit VaultFile(Path path);
+    explicit VaultFile(Path path, SequenceOf sequenceOf = {});
 
     [[nodiscard]] const Path& path() const noexcept { return m_path; }
 
@@ -206,6 +197,9 @@ private:
     std::optional<VaultFileStamp> m_stamp;
     Basis m_basis = 0;
     Basis m_lastBasis = 0;
-    std::shared_ptr<Turn::Queue> m_queue;
+    [[nodiscard]] std::shared_ptr<VaultFileSequence> sequence() const;
+
+    SequenceOf m_sequenceOf;
+    std::shared_ptr<VaultFileSequence> m_ownSequence;
     std::atomic<bool> m_hasUnsavedChange{false};
 };

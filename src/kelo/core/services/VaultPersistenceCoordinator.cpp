@@ -25,7 +25,9 @@ VaultPersistenceCoordinator::VaultPersistenceCoordinator() : m_worker([this] { r
 VaultPersistenceCoordinator::~VaultPersistenceCoordinator()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        // Saves handed to a vault file's order still run and report here.
+        m_fileSaveEnded.wait(lock, [this] { return m_savesInFileOrder == 0; });
         m_stopping = true;
     }
     m_wake.notify_one();
@@ -94,21 +96,17 @@ void VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> docu
                                        std::shared_ptr<const VaultStore> store, bool createBackupSnapshot,
                                        Completion finished, FolderWaits folderWaits, InOrder order)
 {
-    enqueue([this, finished = std::move(finished), savedDocument = std::move(document),
-             sessionKey = std::move(sessionKey), target = std::move(target), store = std::move(store),
-             createBackupSnapshot, folderWaits = std::move(folderWaits), order = std::move(order)]() mutable {
+    auto job = [this, finished = std::move(finished), savedDocument = std::move(document),
+                sessionKey = std::move(sessionKey), target = std::move(target), store = std::move(store),
+                createBackupSnapshot, folderWaits = std::move(folderWaits), basis = order.basis]() mutable {
         std::exception_ptr error;
-        if (order.turn) {
-            // The file's work asked for before this save runs first, whichever thread does it.
-            order.turn->wait();
-        }
         {
             // Its backup, staging and checked rename wait for another writer once, not once each: a lock or a
             // sleep that waits for the queue waits a bounded time.
             VornPrivateFile::FolderWaitScope waits(folderWaits.limit, std::move(folderWaits.onWaiting));
             try {
                 VaultFile::reach(target, VaultFile::Step::save, VaultFile::Point::write);
-                store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot, order.basis);
+                store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot, basis);
                 m_completedSaveCount.fetch_add(1);
             } catch (...) {
                 error = std::current_exception();
@@ -119,10 +117,24 @@ void VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> docu
         if (finished) {
             finished(error);
         }
-        // The next step of the file starts once this outcome is counted where a lock looks for it.
-        if (order.turn) {
-            order.turn->finish();
+    };
+    if (!order.file) {
+        enqueue(std::move(job));
+        return;
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_savesInFileOrder;
+    }
+    // The file's work asked for before this save runs first; the next step starts once its outcome is counted
+    // where a lock looks for it.
+    order.file->post([this, job = std::move(job)]() mutable {
+        job();
+        {
+            const std::lock_guard lock(m_mutex);
+            --m_savesInFileOrder;
         }
+        m_fileSaveEnded.notify_all();
     });
 }
 
@@ -133,6 +145,10 @@ std::int64_t VaultPersistenceCoordinator::totalSavedCount() const noexcept
 
 void VaultPersistenceCoordinator::waitForIdle()
 {
+    {
+        std::unique_lock lock(m_mutex);
+        m_fileSaveEnded.wait(lock, [this] { return m_savesInFileOrder == 0; });
+    }
     auto reached = std::make_shared<std::promise<void>>();
     std::future<void> done = reached->get_future();
     enqueue([reached] { reached->set_value(); });

@@ -73,10 +73,11 @@ public:
     // step's error. It must be quick and must not queue saves or wait for the coordinator.
     using Completion = std::function<void(std::exception_ptr)>;
     using FolderWaits = VaultSaveFolderWaits;
-    // A save's place among the vault file's work and the basis of its document (VaultFile): it runs when its turn
-    // comes and writes only over a document of that basis. The turn is finished once the outcome is heard.
+    // The vault file whose work the save takes its place among, and the basis of its document (VaultFile): it is
+    // handed to that file, runs in the file's order and writes only over a document of that basis. The next step
+    // of the file starts once the outcome is heard.
     struct InOrder {
-        std::shared_ptr<VaultFile::Turn> turn;
+        std::shared_ptr<VaultFile> file;
         std::optional<VaultFile::Basis> basis;
     };
     // The same as the shared-document save, for a caller that only acts on the outcome: no thread of the caller's
@@ -88,8 +89,8 @@ public:
     // Saves whose write succeeded since creation.
     [[nodiscard]] std::int64_t totalSavedCount() const noexcept;
 
-    // Returns once every save queued before the call has finished (at once when idle). Lock does this before
-    // zeroising the key, so a save under way finishes with a live key.
+    // Returns once every save queued before the call has finished (at once when idle), those handed to a vault
+    // file's order too. Never called from a step of a vault file.
     void waitForIdle();
 
     // Waits like waitForIdle, then keeps every later save queued until the hold is released: for replacing the
@@ -105,5 +106,8 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_stopping = false;
     std::atomic<std::int64_t> m_completedSaveCount{0};
+    // Saves handed to a vault file's order and not yet ended.
+    std::int64_t m_savesInFileOrder = 0;
+    std::condition_variable m_fileSaveEnded;
     std::thread m_worker;
 };

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultDocumentSeal.h"
@@ -244,6 +245,20 @@ namespace {
     return (error ? vault : absolute).lexically_normal().string();
 }
 
+// The file a path leads to now, through its links and its folders' links: the same text for every name of one
+// file. A chain that ends at nothing or goes round is taken as written.
+[[nodiscard]] std::string fileKey(const std::filesystem::path& vault)
+{
+    std::filesystem::path followed = vault;
+    try {
+        followed = VornPrivateFile::followLinks(vault);
+    } catch (const std::exception&) {
+    }
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(followed, error);
+    return error ? memoryKey(followed) : canonical.string();
+}
+
 } // namespace
 
 std::shared_ptr<VaultFile> VaultStore::vaultFile(const Path& vault) const
@@ -251,9 +266,39 @@ std::shared_ptr<VaultFile> VaultStore::vaultFile(const Path& vault) const
     const std::lock_guard lock(m_memory->mutex);
     std::shared_ptr<VaultFile>& file = m_memory->files[memoryKey(vault)];
     if (!file) {
-        file = std::make_shared<VaultFile>(vault);
+        file = std::make_shared<VaultFile>(
+            vault, [sequences = m_memory->sequences, mutex = m_memory->sequencesMutex](const Path& path) {
+                const std::string key = fileKey(path);
+                const std::lock_guard held(*mutex);
+                std::shared_ptr<VaultFileSequence>& sequence = (*sequences)[key];
+                if (!sequence) {
+                    sequence = VaultFileSequence::make();
+                }
+                return sequence;
+            });
     }
     return file;
+}
+
+bool VaultStore::isFileWorkDone() const
+{
+    const std::lock_guard held(*m_memory->sequencesMutex);
+    return std::all_of(m_memory->sequences->begin(), m_memory->sequences->end(),
+                       [](const auto& entry) { return entry.second->isIdle(); });
+}
+
+void VaultStore::waitForFileWork() const
+{
+    std::vector<std::shared_ptr<VaultFileSequence>> all;
+    {
+        const std::lock_guard held(*m_memory->sequencesMutex);
+        for (const auto& [key, sequence] : *m_memory->sequences) {
+            all.push_back(sequence);
+        }
+    }
+    for (const std::shared_ptr<VaultFileSequence>& sequence : all) {
+        sequence->waitUntilIdle();
+    }
 }
 
 std::optional<VaultFileStamp> VaultStore::rememberedStamp(const Path& vault) const

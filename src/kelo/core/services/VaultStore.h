@@ -145,8 +145,13 @@ public:
     [[nodiscard]] static bool isBackupFileName(std::string_view name);
 
     // The owner of the vault file at `vault` as given (its links are not followed for this): the same object for
-    // every call with that path, made at the first.
+    // every call with that path, made at the first. The work handed to it runs in one order with the work handed
+    // under every other name of the file the path leads to.
     [[nodiscard]] std::shared_ptr<VaultFile> vaultFile(const Path& vault) const;
+    // Returns once every step handed to the vault files of this store before the call has run.
+    void waitForFileWork() const;
+    // Whether every step handed to them so far has run.
+    [[nodiscard]] bool isFileWorkDone() const;
     // What this store last opened with a session key or wrote at `vault`; none when it has not, or forgot.
     [[nodiscard]] std::optional<VaultFileStamp> rememberedStamp(const Path& vault) const;
     // Takes `stamp` as what the session holds of `vault` (none forgets it).
@@ -180,6 +185,10 @@ private:
     struct Memory {
         std::mutex mutex;
         std::map<std::string, std::shared_ptr<VaultFile>> files;
+        // By the file each path leads to: shared with the vault files, which look their sequence up at each step.
+        std::shared_ptr<std::map<std::string, std::shared_ptr<VaultFileSequence>>> sequences =
+            std::make_shared<std::map<std::string, std::shared_ptr<VaultFileSequence>>>();
+        std::shared_ptr<std::mutex> sequencesMutex = std::make_shared<std::mutex>();
     };
     std::unique_ptr<Memory> m_memory = std::make_unique<Memory>();
 };

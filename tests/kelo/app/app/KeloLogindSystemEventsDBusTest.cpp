@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -15,6 +16,8 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QThread>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "VornQtTestSupport.h"
@@ -95,10 +98,12 @@ TEST(KeloLogindSystemEventsDBusTest, SleepWaitsForTheHandlerAndScreenLockIsHeard
     bool heldDuringHandler = false;
     int sleeps = 0;
     int screenLocks = 0;
+    std::function<void()> letSleep;
     events.start({.willSleep =
-                      [&] {
+                      [&](std::function<void()> ready) {
                           ++sleeps;
                           heldDuringHandler = manager.inhibitorHeld();
+                          letSleep = std::move(ready);
                       },
                   .screenLocked = [&] { ++screenLocks; }});
     EXPECT_EQ(manager.inhibitions.load(), 1);
@@ -113,7 +118,11 @@ TEST(KeloLogindSystemEventsDBusTest, SleepWaitsForTheHandlerAndScreenLockIsHeard
     send("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", true);
     ASSERT_TRUE(logindTestWait([&] { return sleeps == 1; }));
     EXPECT_TRUE(heldDuringHandler);
-    // Released once the handler is done, so the machine may sleep.
+    // Still held after the handler returned: the vault's writes may still be going on.
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(manager.inhibitorHeld());
+    // Released once the handler says the machine may sleep.
+    letSleep();
     EXPECT_TRUE(logindTestWait([&] { return !manager.inhibitorHeld(); }));
 
     // Waking up takes a new inhibitor for the next sleep.

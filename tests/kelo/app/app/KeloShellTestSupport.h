@@ -60,11 +60,21 @@ public:
         m_handlers = {};
         m_journal->push_back("system events stopped");
     }
-    void sleep()
+    // The machine would sleep once `ready` runs (`whenLetSleep` then runs); `slept()` says whether it has.
+    void sleep(std::function<void()> whenLetSleep = {})
     {
+        m_slept = false;
+        auto ready = [this, whenLetSleep = std::move(whenLetSleep)] {
+            if (whenLetSleep)
+                whenLetSleep();
+            m_slept = true;
+        };
         if (m_handlers.willSleep)
-            m_handlers.willSleep();
+            m_handlers.willSleep(ready);
+        else
+            ready();
     }
+    [[nodiscard]] bool slept() const { return m_slept; }
     void lockScreen()
     {
         if (m_handlers.screenLocked)
@@ -74,6 +84,7 @@ public:
 private:
     KeloShellJournal m_journal;
     Handlers m_handlers;
+    bool m_slept = false;
 };
 
 // A delegate over real vault files in a temporary home, with fake hot keys, sleep and screen lock, an in-process

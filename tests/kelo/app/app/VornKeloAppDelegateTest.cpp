@@ -104,16 +104,21 @@ TEST_F(VornKeloAppDelegateTest, SleepAndScreenLockLockOnlyWhenTheSettingsSaySo)
         createAndUnlock();
         const VaultItem item = addLogin("pending");
         const auto key = vm().session().currentSessionKey();
+        bool wipedWhenLetSleep = false;
         if (c.screen)
             systemEvents->lockScreen();
         else
-            systemEvents->sleep();
+            systemEvents->sleep([&] { wipedWhenLetSleep = key->isZeroized(); });
         EXPECT_EQ(vm().session().isUnlocked(), !c.locks);
+        if (!c.screen) {
+            ASSERT_TRUE(waitUntil([&] { return systemEvents->slept(); }));
+        }
         if (c.locks && !c.screen) {
-            // Wiped before the handler returned, so before the sleep inhibitor is let go.
-            EXPECT_TRUE(key->isZeroized());
+            // Wiped before the sleep inhibitor is let go.
+            EXPECT_TRUE(wipedWhenLetSleep);
         }
         if (c.locks) {
+            vm().context().waitForBackgroundWork();
             const auto security = delegateLog("security");
             EXPECT_NE(std::find(security.begin(), security.end(), c.reason), security.end());
             // The save asked for before the lock is on disk.

@@ -182,11 +182,14 @@ TEST_F(KeloStudioHeldChangeEndingsTest, EveryWayEndsTheHeldChangeInTheVaultACopy
             settleBackground();
             break;
         }
-        case Way::sleep:
-            model->session().lockVaultBeforeSleep("system sleep");
-            // Nothing is left to run after the call: the machine may sleep now.
+        case Way::sleep: {
+            bool maySleep = false;
+            model->session().lockVaultBeforeSleep("system sleep", [&] { maySleep = true; });
             EXPECT_FALSE(model->session().isUnlocked());
+            // The machine may sleep once the change is written and the key wiped.
+            ASSERT_TRUE(waitUntil([&] { return maySleep; }));
             break;
+        }
         case Way::resetAfterLock: {
             // The lock's write waits at its start until the reset is queued behind it.
             auto release = std::make_shared<std::promise<void>>();

@@ -577,18 +577,26 @@ TEST_F(KeloStudioSessionTest, TheDemoBannerFollowsThePasswordInForce)
     EXPECT_FALSE(vm.session().demoPasswordBanner().has_value());
 }
 
-TEST_F(KeloStudioSessionTest, ALockBeforeSleepReturnsWithThePendingSaveWrittenAndTheKeyWiped)
+TEST_F(KeloStudioSessionTest, ALockBeforeSleepLetsTheMachineSleepOnlyOnceThePendingSaveIsWrittenAndTheKeyWiped)
 {
     KeloStudioViewModel& vm = makeModel();
     createVault();
     const auto key = vm.session().currentSessionKey();
     vm.items().upsertItem(makeLogin("Pending"));
-    vm.session().lockVaultBeforeSleep("system sleep");
-    // Nothing processed or awaited since: the wipe happened inside the call.
-    EXPECT_TRUE(key->isZeroized());
+    bool letSleep = false;
+    bool wipedThen = false;
+    bool writtenThen = false;
+    vm.session().lockVaultBeforeSleep("system sleep", [&] {
+        wipedThen = key->isZeroized();
+        writtenThen = fileHasItem("correct horse", "Pending");
+        letSleep = true;
+    });
+    // Locked at once; the writes go on without this thread.
     EXPECT_FALSE(vm.session().isUnlocked());
-    EXPECT_TRUE(fileHasItem("correct horse", "Pending"));
     EXPECT_EQ(logMessages("security").front(), "Vault locked (system sleep)");
+    ASSERT_TRUE(waitUntil([&] { return letSleep; }));
+    EXPECT_TRUE(wipedThen);
+    EXPECT_TRUE(writtenThen);
 }
 
 TEST_F(KeloStudioSessionTest, AFailedSaveNamesTheItemThatBlocksItEveryTime)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,20 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Until `done` holds, a generous bound for a loaded machine: a test waits for what it needs, never for a time.
+template <typename Condition>
+[[nodiscard]] bool waitFor(Condition done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // The order of the vault file's work, the basis a document is written from, and what a path that changes under a
 // session means: real files, another store as the other program.
@@ -137,42 +152,89 @@ TEST_F(VaultFileOrderTest, TheCopyOfAVaultWithoutAnExtensionGetsTheVaultExtensio
     }
 }
 
-// The steps of one file run in the order their turns were taken, whatever thread does them and whenever it
-// starts; a turn let go of unused (its work never ran) holds nothing up.
-TEST_F(VaultFileOrderTest, StepsRunInTheOrderTheirTurnsWereTaken)
+// The steps handed to one file run one at a time, in the order they were handed over, never on the thread that
+// handed them over, and a step that throws holds none of the later ones up; a step handed to another file waits
+// for nothing here.
+TEST_F(VaultFileOrderTest, StepsRunOneAtATimeInTheOrderTheyWereHandedOver)
 {
     const std::shared_ptr<VaultFile> file = m_store->vaultFile(m_vault);
-    std::vector<std::shared_ptr<VaultFile::Turn>> turns;
-    for (int n = 0; n < 6; ++n) {
-        turns.push_back(file->takeTurn());
-    }
-    turns[2].reset(); // dropped: its work never ran
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
     std::mutex mutex;
     std::vector<int> ran;
-    std::vector<std::thread> workers;
-    // Started last first: each still waits for the turns before its own.
-    for (int n = 5; n >= 0; --n) {
-        if (!turns[static_cast<std::size_t>(n)]) {
-            continue;
-        }
-        workers.emplace_back([&, n, turn = turns[static_cast<std::size_t>(n)]] {
-            turn->wait();
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<bool> onCaller{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int n = 0; n < 8; ++n) {
+        file->post([&, n] {
+            const int now = ++running;
+            mostAtOnce.store(std::max(mostAtOnce.load(), now));
+            onCaller.store(onCaller.load() || std::this_thread::get_id() == caller);
+            if (n == 0) {
+                opened.wait();
+            }
             {
                 const std::lock_guard lock(mutex);
                 ran.push_back(n);
             }
-            turn->finish();
+            --running;
+            if (n == 3) {
+                throw std::runtime_error("a step that fails");
+            }
         });
     }
-    turns.clear();
-    for (std::thread& worker : workers) {
-        worker.join();
+    // Another file's step runs while this one's first step is held.
+    std::promise<void> elsewhere;
+    m_store->vaultFile(m_base / "other.vornvault")->post([&] { elsewhere.set_value(); });
+    EXPECT_EQ(elsewhere.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_TRUE(ran.empty());
     }
-    EXPECT_EQ(ran, (std::vector<int>{0, 1, 3, 4, 5}));
-    // Another path has its own queue: a turn there waits for nothing here.
-    const std::shared_ptr<VaultFile::Turn> held = file->takeTurn();
-    const std::shared_ptr<VaultFile::Turn> elsewhere = m_store->vaultFile(m_base / "other.vornvault")->takeTurn();
-    elsewhere->wait();
+    gate.set_value();
+    file->waitForSteps();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(mostAtOnce.load(), 1);
+    EXPECT_FALSE(onCaller.load());
+}
+
+// Every name of one file hands its steps to the same order: a link, its target, a path through a linked folder. A
+// step asked for under another name waits behind the step running under the first.
+TEST_F(VaultFileOrderTest, EveryNameOfAFileSharesItsOrder)
+{
+    const Path real = createVaultBehindLink();
+    fs::create_directory_symlink(m_base, m_base.parent_path() / "linked-folder");
+    const std::vector<Path> names = {m_vault, real, m_base.parent_path() / "linked-folder" / m_vault.filename(),
+                                     m_base / "." / real.filename()};
+    const std::shared_ptr<VaultFile> first = m_store->vaultFile(names[0]);
+    for (std::size_t second = 1; second < names.size(); ++second) {
+        SCOPED_TRACE(names[second].string());
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::atomic<bool> started{false};
+        std::atomic<bool> secondRan{false};
+        first->post([&] {
+            started = true;
+            opened.wait();
+        });
+        ASSERT_TRUE(waitFor([&] { return started.load(); }));
+        m_store->vaultFile(names[second])->post([&] { secondRan = true; });
+        // Either it waits behind the first step, or (in an order of its own) it runs now.
+        ASSERT_TRUE(waitFor([&] { return first->stepsWaiting() == 1 || secondRan.load(); }));
+        EXPECT_FALSE(secondRan.load());
+        gate.set_value();
+        m_store->waitForFileWork();
+        EXPECT_TRUE(secondRan.load());
+    }
+    EXPECT_TRUE(m_store->isFileWorkDone());
+    // Another file has an order of its own.
+    std::promise<void> gate;
+    first->post([opened = gate.get_future().share()] { opened.wait(); });
+    std::promise<void> elsewhere;
+    m_store->vaultFile(m_base / "other.vornvault")->post([&] { elsewhere.set_value(); });
+    elsewhere.get_future().wait();
+    gate.set_value();
 }
 
 // A merge writes a document of a new basis. A save or a lock's write from the document the session held before
