@@ -243,6 +243,19 @@ void BM_CSV100kShortTags(benchmark::State& state)
     measure(state, [] { return records("title,tags\n", R"(Entry #,"ab,cd,ef,gh,ij,kl,mn,op")", "\n", "\n", hundredThousand); },
             csv);
 }
+// An export whose every row names a folder of 250 characters (about 37 MB for 100,000 rows): an earlier import kept
+// the cells in the buffers they were read into, several times their size, and refused it at row 97,776.
+void BM_CSV100kLongFolders(benchmark::State& state)
+{
+    measure(state,
+            [] {
+                const std::string record = "Entry #,https://accounts.example.com/login,ada.lovelace@example.com,"
+                                           "c0rrect-h0rse-battery-staple,Shared with the team," +
+                                           std::string(250, 'f');
+                return records("name,url,username,password,extra,grouping\n", record, "\n", "\n", hundredThousand);
+            },
+            csv);
+}
 void BM_CSVEmptyRecords(benchmark::State& state)
 {
     measure(state, [] { return records(csvHeader, ",,", "\n", "\n", fitting(maxInput, ",,", "\n")); }, csv);
@@ -514,6 +527,7 @@ IMPORT_CASE(BM_KeePassEmptyRecords);
 IMPORT_CASE(BM_KeePassOneLongToken);
 IMPORT_CASE(BM_CSV100k);
 IMPORT_CASE(BM_CSV100kShortTags);
+IMPORT_CASE(BM_CSV100kLongFolders);
 IMPORT_CASE(BM_CSVEmptyRecords);
 IMPORT_CASE(BM_DotEnvShortEntries19MB);
 IMPORT_CASE(BM_DotEnvFullFile);

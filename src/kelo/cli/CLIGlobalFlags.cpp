@@ -2,6 +2,7 @@
 
 CLIGlobalFlags CLIGlobalFlags::extract(const std::vector<std::string>& words)
 {
+    const std::string vaultAssignment = std::string(vaultOption) + "=";
     CLIGlobalFlags flags;
     for (std::size_t index = 0; index < words.size(); ++index) {
         const std::string& word = words[index];
@@ -9,6 +10,10 @@ CLIGlobalFlags CLIGlobalFlags::extract(const std::vector<std::string>& words)
             if (index + 1 < words.size()) {
                 flags.vaultPath = words[++index];
             }
+        } else if (word.starts_with(vaultAssignment)) {
+            // Taken like the two-word form, so "--vault=" is the same empty path (a usage error), never a word the
+            // command drops while it opens the active vault instead.
+            flags.vaultPath = word.substr(vaultAssignment.size());
         } else if (word == passwordStdinOption) {
             flags.passwordStdin = true;
         } else {

@@ -13,8 +13,9 @@ struct CLIGlobalFlags {
     bool passwordStdin = false;
     std::vector<std::string> remaining; // every other word, in order
 
-    // One pass: "--vault" takes the next word whatever it looks like ("--vault" as the last word is dropped);
-    // words are compared exactly, case-sensitively.
+    // One pass: "--vault" takes the next word whatever it looks like ("--vault" as the last word is dropped), and
+    // "--vault=PATH" takes what follows the first "=", as most tools accept it; words are compared exactly,
+    // case-sensitively.
     [[nodiscard]] static CLIGlobalFlags extract(const std::vector<std::string>& words);
     // The usage error of these options, told from the words alone: an empty --vault value, most often a variable
     // that was never set, which must not stand for the active vault. Nothing when they are usable.

@@ -36,7 +36,6 @@ namespace VornProcessRunner {
 namespace {
 
 constexpr std::size_t terminalScreenBytes = 4096;
-constexpr std::size_t readChunkBytes = 65536;
 // How often a run with a cancellation, or a run waiting on a child without pipes, looks again.
 constexpr int pollIntervalMilliseconds = 25;
 

@@ -16,6 +16,8 @@
 namespace VornProcessRunner {
 
 inline constexpr std::size_t tailLimitBytes = 32768;
+// The most one read of a child's output stream takes in (and hands to the output callback) at a time.
+inline constexpr std::size_t readChunkBytes = 65536;
 
 // Blocks until the child has exited and its output pipes are at end of file (a cancelled run stops waiting
 // for the pipes once the child itself has exited), then returns its result; a non-zero exit is a result.

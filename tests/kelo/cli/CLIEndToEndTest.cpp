@@ -263,6 +263,12 @@ TEST_F(CLIEndToEndTest, UsageErrorsComeBeforeTheVaultIsTouched)
         {{"run", "--bundle", "api-env", "--vault", "", "--", "env"}, emptyVaultError},
         // The last --vault counts: an empty one after a path is still empty.
         {{"list", "--vault", "x.vornvault", "--vault", ""}, emptyVaultError},
+        // The one-word form with nothing after "=" is the same empty path.
+        {{"list", "--vault="}, emptyVaultError},
+        {{"get", "GitHub", "--vault="}, emptyVaultError},
+        {{"audit", "--json", "--vault="}, emptyVaultError},
+        {{"run", "--vault=", "--bundle", "api-env", "--", "env"}, emptyVaultError},
+        {{"list", "--vault", "x.vornvault", "--vault="}, emptyVaultError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -337,6 +343,48 @@ TEST_F(CLIEndToEndTest, VaultOptionTakesTheNextWordWhateverItLooksLike)
     const Outcome upper = runUnlocked({"list", "--VAULT", "/nowhere.vornvault"});
     EXPECT_EQ(upper.exitCode, 0);
     EXPECT_EQ(upper.out, allRows);
+}
+
+// --vault=PATH names the vault as --vault PATH does, for every command that opens one: the default vault, which
+// the words would otherwise fall back to, holds none of these items.
+TEST_F(CLIEndToEndTest, VaultOptionTakesItsPathAfterAnEqualsSign)
+{
+    const fs::path other = home() / "vaults" / "other.vornvault";
+    VaultDocument document;
+    VaultItem login = CLITestVault::item(CLITestVault::githubId, VaultItemKind::login, "Other login",
+                                         SecretEnvironment::personal);
+    login.password = "other-password";
+    VaultItem bundle = CLITestVault::item(CLITestVault::bundleId, VaultItemKind::envSecret, "other-env",
+                                          SecretEnvironment::personal);
+    bundle.envEntries = {CLITestVault::envEntry("ONLY_IN_OTHER", "yes")};
+    document.items = {login, bundle};
+    writeVault(other, document);
+    const std::string path = "--vault=" + other.string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expectedPart;
+    };
+    const std::vector<Case> cases = {
+        {{"list", path}, "1A2B3C4D  [login      ]  [PERSONAL]  Other login\n"},
+        {{"ls", "--json", path}, "\"title\": \"other-env\""},
+        {{"get", "Other login", path}, "other-password\n"},
+        {{"get", "--vault=~/vaults/other.vornvault", "Other login"}, "other-password\n"},
+        {{"run", path, "--bundle", "other-env", "--", "/usr/bin/env"}, "\nONLY_IN_OTHER=yes\n"},
+        {{"audit", "--json", path}, "\"totalItems\": 2,"},
+        // The last --vault wins, whichever form each has.
+        {{"list", "--vault", m_defaultVault.string(), path}, "Other login"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = runUnlocked(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find(c.expectedPart), std::string::npos) << outcome.out;
+    }
+
+    // A path that is not there is named as given after the "=".
+    const Outcome missing = runUnlocked({"list", "--vault=" + (root() / "gone.vornvault").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "vornkelo: Vault file not found: " + (root() / "gone.vornvault").string() + "\n");
 }
 
 TEST_F(CLIEndToEndTest, VaultPathResolution)

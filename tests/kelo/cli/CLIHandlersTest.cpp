@@ -141,6 +141,15 @@ TEST(CLIGlobalFlagsTest, ExtractsVaultAndPasswordStdin)
         {{"--vault", "--password-stdin"}, {"--password-stdin", false, {}}},
         {{"x", "--vault"}, {std::nullopt, false, {"x"}}},
         {{"--password-stdin", "--VAULT", "p"}, {std::nullopt, true, {"--VAULT", "p"}}},
+        // The one-word form: what follows the first "=", whatever it is, and the last --vault of either form wins.
+        {{"--vault=a", "--json"}, {"a", false, {"--json"}}},
+        {{"--vault=a=b"}, {"a=b", false, {}}},
+        {{"--vault=--json"}, {"--json", false, {}}},
+        {{"--vault="}, {"", false, {}}},
+        {{"--vault=a", "--vault", "b"}, {"b", false, {}}},
+        {{"--vault", "b", "--vault=a"}, {"a", false, {}}},
+        {{"--vault", "--vault=a"}, {"--vault=a", false, {}}},
+        {{"--vaults=a", "--VAULT=b", "-vault=c"}, {std::nullopt, false, {"--vaults=a", "--VAULT=b", "-vault=c"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));

@@ -27,6 +27,10 @@ constexpr std::array<std::string_view, 5> otpWords = {"otpauth", "totp", "login_
 constexpr std::array<std::string_view, 4> notesWords = {"notes", "note", "comment", "extra"};
 constexpr std::array<std::string_view, 4> tagsWords = {"tags", "folder", "category", "grouping"};
 
+// Past this size a cell is measured and given its whole room at once: growing by doubling would copy a long cell
+// and, for a moment, hold it twice over. Such a cell is moved from buffer to buffer; a shorter one is copied.
+constexpr std::size_t longCellBytes = std::size_t{1} << 20;
+
 // The column of each role, found while the header's cells stream past: for each role the first column holding
 // its highest-priority word. Only these columns' cells are kept from the data rows.
 class CSVColumns {
@@ -56,12 +60,17 @@ public:
 
     [[nodiscard]] bool has(Role role) const { return m_column[role].has_value(); }
 
-    // Moves `cell` into its role's place in `cells` when its column is a role's.
+    // Puts `cell` in its role's place in `cells` when its column is a role's: a long cell is moved there, a short
+    // one copied into the place's own buffer, so each buffer serves row after row at the size of its column.
     void keep(std::size_t column, std::string& cell, Cells& cells) const
     {
         for (std::size_t role = 0; role < roleCount; ++role) {
             if (m_column[role] == column) {
-                cells[role] = std::move(cell);
+                if (cell.size() >= longCellBytes) {
+                    cells[role] = std::move(cell);
+                } else {
+                    cells[role].assign(cell);
+                }
                 return;
             }
         }
@@ -97,19 +106,19 @@ private:
     std::array<std::size_t, roleCount> m_priority {};
 };
 
-// Past this size a cell is measured and given its whole room at once: growing by doubling would copy a long cell
-// and, for a moment, hold it twice over.
-constexpr std::size_t longCellBytes = std::size_t{1} << 20;
-
-// The cell trimmed as VornUnicodeText::trimmed does, in its own buffer: a long value is not copied.
-std::string trimmedInPlace(std::string& cell)
+// The cell trimmed as VornUnicodeText::trimmed does, as an item keeps it: a short one copied out at its size (its
+// buffer stays for the next row), a long one trimmed in the buffer it was read into and moved, not copied.
+std::string keptText(std::string& cell)
 {
     const std::string_view kept = VornPlainText::trimWhitespaceAndNewlines(cell);
+    if (cell.size() < longCellBytes) {
+        return std::string(kept);
+    }
     const auto start = static_cast<std::size_t>(kept.data() - cell.data());
     const std::size_t length = kept.size();
     cell.erase(start + length);
     cell.erase(0, start);
-    return std::move(cell);
+    return fittedText(std::move(cell));
 }
 
 // The tags of a cell, at most ImportReport::maxItemParts of them; `cut` tells whether there were more.
@@ -306,11 +315,15 @@ private:
         return endRow();
     }
 
-    // Adds the byte at m_at (or the quote it stands for) to the cell; a long cell is given its whole room once.
+    // Adds the byte at m_at (or the quote it stands for) to the cell; a long cell is given its whole room once, in a
+    // new buffer of just that size (reserving in place may round it up to twice the old room).
     void keep(char c, bool inQuotes)
     {
         if (m_cell.size() == m_cell.capacity() && m_cell.size() >= longCellBytes) {
-            m_cell.reserve(m_cell.size() + restOfCell(inQuotes));
+            std::string room;
+            room.reserve(m_cell.size() + restOfCell(inQuotes));
+            room.append(m_cell);
+            m_cell.swap(room);
         }
         m_cell.push_back(c);
     }
@@ -424,23 +437,29 @@ ImportReport importCSVReport(std::string_view text, const VornClock& clock, Vorn
     CSVColumns::Cells cells;
     const auto keep = [&](std::size_t column, std::string& cell) { columns.keep(column, cell, cells); };
     while (true) {
-        cells = {};
+        // A long cell's buffer, when trimming left it to its place, is not kept for the rows after.
+        for (std::string& cell : cells) {
+            if (cell.capacity() >= longCellBytes) {
+                std::string().swap(cell);
+            }
+            cell.clear();
+        }
         if (!reader.next(keep)) {
             break;
         }
-        std::string title = trimmedInPlace(cells[CSVColumns::title]);
-        std::string url = trimmedInPlace(cells[CSVColumns::url]);
-        std::string username = trimmedInPlace(cells[CSVColumns::username]);
+        std::string title = keptText(cells[CSVColumns::title]);
+        std::string url = keptText(cells[CSVColumns::url]);
+        std::string username = keptText(cells[CSVColumns::username]);
         if (title.empty()) {
             title = !url.empty() ? url : !username.empty() ? username : std::string(fallbackTitle);
         }
         VaultItem item = VaultItem::makeNew(VaultItemKind::login, std::move(title), SecretEnvironment::personal,
                                             clock, random);
         item.username = std::move(username);
-        item.password = trimmedInPlace(cells[CSVColumns::password]);
+        item.password = keptText(cells[CSVColumns::password]);
         item.url = std::move(url);
-        item.totpURI = trimmedInPlace(cells[CSVColumns::otp]);
-        item.notes = trimmedInPlace(cells[CSVColumns::notes]);
+        item.totpURI = keptText(cells[CSVColumns::otp]);
+        item.notes = keptText(cells[CSVColumns::notes]);
         bool tagsCut = false;
         item.tags = splitTags(VornUnicodeText::trimmed(cells[CSVColumns::tags]), tagsCut);
         const std::string row = "row " + std::to_string(items.size() + 1);

@@ -387,8 +387,9 @@ std::vector<EnvEntry> parseDotEnvLines(std::string_view text, DotEnvLeftOut& lef
         }
         std::string keyText(key);
         const bool isSecret = isLikelySecretEnvKey(keyText);
-        EnvEntry entry{VornUUID(), std::move(keyText), std::move(value), isSecret,
-                       pendingComment ? std::move(*pendingComment) : std::string()};
+        // A quoted value's room was reserved for its escapes and a comment grew line by line: each is kept at its size.
+        EnvEntry entry{VornUUID(), std::move(keyText), fittedText(std::move(value)), isSecret,
+                       pendingComment ? fittedText(std::move(*pendingComment)) : std::string()};
         pendingComment.reset();
         // Tiny lines make entries of many times their size: past the budget the rest are only counted. The list's
         // room is counted as it is taken, and while it grows its old block with the new one, so what the budget

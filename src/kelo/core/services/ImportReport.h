@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kelo/core/models/VaultItem.h"
@@ -14,6 +15,18 @@
 [[nodiscard]] constexpr std::size_t importBlockBytes(std::size_t bytes) noexcept
 {
     return std::max<std::size_t>(32, (bytes + sizeof(std::size_t) + 15) / 16 * 16);
+}
+
+// `text` as an item keeps it, in a buffer of about its own size. A reader's buffer grows by doubling, or is one
+// reused from a longer value, or lost its ends to trimming; once its spare room passes an eighth of the text, the
+// text alone is copied into a buffer of its size (as the JSON reader does for its strings). One near its size is
+// moved, so a long value is never copied.
+[[nodiscard]] inline std::string fittedText(std::string&& text)
+{
+    if (text.capacity() - text.size() > text.size() / 8) {
+        return std::string(text);
+    }
+    return std::move(text);
 }
 
 // What one import produced: the new items in source order, and every source record it left out, so the

@@ -296,7 +296,9 @@ std::vector<std::string> KeePassXMLParserDelegate::entryTags(bool& cut) const
 
 void KeePassXMLParserDelegate::takeString(std::string key, std::string value, bool isProtected)
 {
-    // The entry's strings are moved into the item, never copied: a value may be as long as the document.
+    // The entry's strings are moved into the item: a value may be as long as the document. A short one read in
+    // pieces into a buffer grown past it is copied out instead, so the item keeps what it holds.
+    value = fittedText(std::move(value));
     if (key == "Title") {
         m_title = std::move(value);
     } else if (key == "UserName") {

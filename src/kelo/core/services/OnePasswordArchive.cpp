@@ -32,8 +32,28 @@ namespace {
 // "vornkelo-1pux-<process id>-XXXXXX": the id tells a later import whether the folder's maker is gone.
 constexpr std::string_view temporaryFolderPrefix = "vornkelo-1pux-";
 constexpr std::string_view archiveLinkName = "archive.1pux";
-// Output beyond the member's limit that standard error may add before the run is stopped.
-constexpr std::size_t standardErrorAllowance = VornProcessRunner::tailLimitBytes;
+
+// What the last reading on this thread took in (outputBytesOfLastRead).
+thread_local std::size_t outputOfLastRead = 0;
+
+// Records what one reading took in, however it ends.
+class OutputTally {
+public:
+    OutputTally() { outputOfLastRead = 0; }
+    ~OutputTally() { outputOfLastRead = m_bytes; }
+    OutputTally(const OutputTally&) = delete;
+    OutputTally& operator=(const OutputTally&) = delete;
+
+    // Counts `bytes` more; false once the count has passed `limit`.
+    bool add(std::size_t bytes, std::size_t limit) noexcept
+    {
+        m_bytes += bytes;
+        return m_bytes <= limit;
+    }
+
+private:
+    std::size_t m_bytes = 0;
+};
 
 bool isExecutableFile(const std::filesystem::path& path)
 {
@@ -172,6 +192,7 @@ std::string seconds(std::chrono::milliseconds limit)
 std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, const std::filesystem::path& program,
                                          std::chrono::milliseconds timeLimit, std::size_t maxBytes)
 {
+    OutputTally tally;
     maxBytes = std::min(maxBytes, ImportExportError::maxInputBytes);
     if (!isExecutableFile(program)) {
         throw ExternalVaultImportError::failedToExtract1PUX(program.string() + " not found");
@@ -216,12 +237,11 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
     auto cancellation = std::make_shared<VornProcessCancellation>();
     request.cancellation = cancellation;
     request.terminationGracePeriod = std::chrono::milliseconds(500);
-    std::size_t outputSeen = 0;
-    request.onOutput = [&outputSeen, maxBytes](VornOutputStream, std::string_view text) {
-        // Text is never shorter than the bytes it came from (an invalid byte becomes a longer U+FFFD), so this
-        // count bounds what the runner has kept.
-        outputSeen += text.size();
-        if (outputSeen > maxBytes + standardErrorAllowance) {
+    // Standard output is kept whole, so it is counted as it comes and the run stopped once it passes the limit;
+    // the runner keeps only the tail of standard error. Text is never shorter than the bytes it came from (an
+    // invalid byte becomes a longer U+FFFD), so the count bounds what the runner has kept.
+    request.onOutput = [&tally, maxBytes](VornOutputStream stream, std::string_view text) {
+        if (stream == VornOutputStream::standardOutput && !tally.add(text.size(), maxBytes)) {
             throw OutputLimitExceeded{};
         }
     };
@@ -267,6 +287,11 @@ std::vector<std::uint8_t> readExportData(const std::filesystem::path& archive, c
             result.exitCode == 0 ? std::string(exportMember) + " is empty" : oneLineReason(result.exitCode, target));
     }
     return std::move(result.standardOutput);
+}
+
+std::size_t outputBytesOfLastRead() noexcept
+{
+    return outputOfLastRead;
 }
 
 } // namespace OnePasswordArchive

@@ -37,4 +37,11 @@ inline constexpr std::chrono::milliseconds unzipTimeLimit {120'000};
                                                        std::chrono::milliseconds timeLimit = unzipTimeLimit,
                                                        std::size_t maxBytes = ImportExportError::maxInputBytes);
 
+// How much of unzip's standard output the last readExportData on this thread took in before it returned or
+// refused, counted as its text was handed on (never less than the bytes it came from): the most of the member it
+// held. A refused
+// member stops the reading once this passes the limit, so it ends at most one read of the pipe
+// (VornProcessRunner::readChunkBytes) past it.
+[[nodiscard]] std::size_t outputBytesOfLastRead() noexcept;
+
 } // namespace OnePasswordArchive

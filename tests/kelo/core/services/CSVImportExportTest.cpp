@@ -365,6 +365,24 @@ TEST(CSVImportTest, AnOrdinaryExportOfTheMostItemsIsAccepted)
     EXPECT_EQ(report.items.back().tags.size(), 8U);
 }
 
+// The budget counts the buffers items hold: rows of an ordinary export with a 250-character folder fit twice their
+// text once each cell is kept at its size (a buffer grown for a longer cell, kept by the next short one, took about
+// twice that, and the full 100,000-row export was refused near its end).
+TEST(CSVImportTest, OrdinaryRowsWithLongFoldersFitTwiceTheirText)
+{
+    std::string text = "name,url,username,password,extra,grouping\n";
+    for (int row = 0; row < 2000; ++row) {
+        text += "Entry " + std::to_string(row) +
+                ",https://accounts.example.com/login,ada.lovelace@example.com,c0rrect-h0rse-battery-staple,"
+                "Shared with the team," +
+                std::string(250, 'f') + "\n";
+    }
+    const ImportReport report = ImportExportEngine::importCSVReport(text, systemClock(), systemRandom(),
+                                                                    {.timesInput = 2, .floorBytes = 0});
+    ASSERT_EQ(report.items.size(), 2000U);
+    EXPECT_EQ(report.items.back().tags, std::vector<std::string>{std::string(250, 'f')});
+}
+
 // A file of tiny rows is refused by its row count before any item is made: each item costs far more memory
 // than its row.
 TEST(CSVImportTest, RefusesMoreRowsThanOneImportTakes)

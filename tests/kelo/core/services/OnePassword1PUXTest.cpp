@@ -11,11 +11,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
-#include "VornHeapPeak.h"
 #include "kelo/core/services/ExternalVaultImportError.h"
 #include "kelo/core/services/ImportExportError.h"
 #include "kelo/core/services/VaultStore.h"
@@ -315,7 +315,8 @@ TEST_F(OnePassword1PUXTest, MissingUnzipIsReportedByItsPath)
 TEST_F(OnePassword1PUXTest, OversizedExportDataIsStoppedAtTheLimit)
 {
     std::string big = flatDocument("big");
-    big.append(ImportExportError::maxInputBytes + 1 - big.size(), ' ');
+    // Well past the limit, so that reading it whole and refusing it afterwards shows in what was read.
+    big.append(ImportExportError::maxInputBytes + (std::size_t{1} << 20) - big.size(), ' ');
     const std::filesystem::path archive = makeExportArchive(root() / "big.1pux", big);
     big.clear();
     big.shrink_to_fit();
@@ -325,14 +326,38 @@ TEST_F(OnePassword1PUXTest, OversizedExportDataIsStoppedAtTheLimit)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooMuchToKeep);
     EXPECT_EQ(error->location(), "export.data");
-    // Read alone, the member is stopped at the import's limit.
-    const auto alone = thrown<ImportExportError>([&] { (void)OnePasswordArchive::readExportData(archive); });
+    // Read alone, even when asked for more, the member is stopped as it passes the import's limit, not read whole.
+    const auto alone = thrown<ImportExportError>([&] {
+        (void)OnePasswordArchive::readExportData(archive, OnePasswordArchive::unzipProgram,
+                                                 OnePasswordArchive::unzipTimeLimit,
+                                                 std::numeric_limits<std::size_t>::max());
+    });
     ASSERT_TRUE(alone);
     EXPECT_EQ(alone->errorCase(), ImportExportError::Case::inputTooLarge);
+    EXPECT_GT(OnePasswordArchive::outputBytesOfLastRead(), ImportExportError::maxInputBytes);
+    EXPECT_LE(OnePasswordArchive::outputBytesOfLastRead(),
+              ImportExportError::maxInputBytes + VornProcessRunner::readChunkBytes);
+
+    // The limit is exact: a member of the limit's size is taken, one byte over it is not.
+    std::string member = flatDocument("member");
+    member.append(std::size_t{300'000}, ' ');
+    const std::filesystem::path exact = makeExportArchive(root() / "exact.1pux", member);
+    EXPECT_EQ(OnePasswordArchive::readExportData(exact, OnePasswordArchive::unzipProgram,
+                                                 OnePasswordArchive::unzipTimeLimit, member.size())
+                  .size(),
+              member.size());
+    EXPECT_EQ(OnePasswordArchive::outputBytesOfLastRead(), member.size());
+    const auto over = thrown<ImportExportError>([&] {
+        (void)OnePasswordArchive::readExportData(exact, OnePasswordArchive::unzipProgram,
+                                                 OnePasswordArchive::unzipTimeLimit, member.size() - 1);
+    });
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->errorCase(), ImportExportError::Case::inputTooLarge);
 }
 
 // The archive is the import's input: a small archive whose member expands to many times its size is refused as the
-// member passes the archive's budget, while one of the same export that is not padded out imports.
+// member passes the archive's budget (unzip's output is read up to the budget and one read of the pipe, never
+// whole), while one of the same export that is not padded out imports.
 TEST_F(OnePassword1PUXTest, AMemberIsHeldToTheArchivesBudget)
 {
     const ImportReport::Allowance allowance{.timesInput = 2, .floorBytes = std::size_t{1} << 20};
@@ -340,17 +365,13 @@ TEST_F(OnePassword1PUXTest, AMemberIsHeldToTheArchivesBudget)
     padded.append(std::size_t{4} << 20, ' ');
     const std::filesystem::path small = makeExportArchive(root() / "padded.1pux", padded);
     ASSERT_LT(std::filesystem::file_size(small), padded.size() / 100);
-    std::optional<ImportExportError> error;
-    const auto heap = VornHeapPeak::during([&] {
-        error = thrown<ImportExportError>(
-            [&] { (void)ImportExportEngine::importOnePassword1PUXReport(small, m_clock, systemRandom(), allowance); });
-    });
+    const std::size_t budget = allowance.floorBytes + allowance.timesInput * std::filesystem::file_size(small);
+    const auto error = thrown<ImportExportError>(
+        [&] { (void)ImportExportEngine::importOnePassword1PUXReport(small, m_clock, systemRandom(), allowance); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), ImportExportError::Case::tooMuchToKeep);
-    if (heap) {
-        // The output read so far, at most twice the budget while the reading's buffer grows.
-        EXPECT_LT(heap->peak, 3 * (std::size_t{1} << 20) + padded.size() / 4);
-    }
+    EXPECT_GT(OnePasswordArchive::outputBytesOfLastRead(), budget);
+    EXPECT_LE(OnePasswordArchive::outputBytesOfLastRead(), budget + VornProcessRunner::readChunkBytes);
     const std::filesystem::path plain = makeExportArchive(root() / "plain.1pux", flatDocument("plain"));
     EXPECT_EQ(ImportExportEngine::importOnePassword1PUXReport(plain, m_clock, systemRandom(), allowance).items.size(), 1U);
 }
