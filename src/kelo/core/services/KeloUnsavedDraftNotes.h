@@ -11,7 +11,7 @@
 
 // Items whose edit a lock could not write as the user left it (the vault file had been sealed under another
 // password by then, the program ended before the write was done, the draft had no title), kept for the next
-// unlock of that vault, also in a later start of the program. Only the item's id and kind are written, with why
+// unlock of that vault, also in a later start of the program. Only the item's id and kind are written, with why,
 // the vault's path and a digest that tells the vault apart wherever it lies: no title or other content of the vault
 // reaches the disk in the clear.
 //
