@@ -94,37 +94,42 @@ void KeloStudioEditorSheet::storeDraft(KeloStudioItems& items, const VaultItem& 
     items.upsertItem(draft);
 }
 
-void KeloStudioEditorSheet::noteUnsavedDraft(const Path& vault, const VaultItem& draft, Reason reason)
+void KeloStudioEditorSheet::noteUnsavedDraft(const Path& vault, std::string_view identity, const VaultItem& draft,
+                                             Reason reason)
 {
     if (reason != Reason::draftUnconfirmed) {
-        m_unsavedDrafts.push_back(UnsavedDraft{vault, draft.id, draft.kind, reason, draft.title});
+        m_unsavedDrafts.push_back(UnsavedDraft{vault, std::string(identity), draft.id, draft.kind, reason, draft.title});
     }
     if (!m_notesFolder) {
         return;
     }
     // Also for a later start: the program may be ending (a signal, the session's end).
     try {
-        KeloUnsavedDraftNotes::add(*m_notesFolder, {KeloUnsavedDraftNotes::Note{vault, draft.id, draft.kind, reason}});
+        KeloUnsavedDraftNotes::add(*m_notesFolder, {KeloUnsavedDraftNotes::Note{vault, draft.id, draft.kind, reason,
+                                                                                std::string(identity)}});
     } catch (const std::exception& error) {
         m_context.logger()->warn(std::string("The note of an unsaved draft could not be written: ") + error.what(),
                                  "vault");
     }
 }
 
-void KeloStudioEditorSheet::forgetUnsavedDraft(const Path& vault, const VornUUID& id, VaultItemKind kind, Reason reason)
+void KeloStudioEditorSheet::forgetUnsavedDraft(const Path& vault, std::string_view identity, const VornUUID& id,
+                                               VaultItemKind kind, Reason reason)
 {
     if (!m_notesFolder) {
         return;
     }
     try {
-        KeloUnsavedDraftNotes::remove(*m_notesFolder, {KeloUnsavedDraftNotes::Note{vault, id, kind, reason}});
+        KeloUnsavedDraftNotes::remove(*m_notesFolder,
+                                      {KeloUnsavedDraftNotes::Note{vault, id, kind, reason, std::string(identity)}});
     } catch (const std::exception& error) {
         m_context.logger()->warn(std::string("The note of a saved draft could not be removed: ") + error.what(),
                                  "vault");
     }
 }
 
-std::vector<KeloStudioEditorSheet::UnsavedDraft> KeloStudioEditorSheet::takeNotes(const Path& vault) const
+std::vector<KeloStudioEditorSheet::UnsavedDraft> KeloStudioEditorSheet::takeNotes(const Path& vault,
+                                                                                  std::string_view identity) const
 {
     std::vector<UnsavedDraft> taken;
     for (const std::optional<Path>& folder : {m_notesFolder, m_olderNotesFolder}) {
@@ -132,8 +137,8 @@ std::vector<KeloStudioEditorSheet::UnsavedDraft> KeloStudioEditorSheet::takeNote
             continue;
         }
         try {
-            for (const KeloUnsavedDraftNotes::Note& note : KeloUnsavedDraftNotes::take(*folder, vault)) {
-                taken.push_back(UnsavedDraft{note.vault, note.id, note.kind, note.reason, {}});
+            for (const KeloUnsavedDraftNotes::Note& note : KeloUnsavedDraftNotes::take(*folder, vault, identity)) {
+                taken.push_back(UnsavedDraft{note.vault, note.identity, note.id, note.kind, note.reason, {}});
             }
         } catch (const std::exception& error) {
             m_context.logger()->warn(std::string("The notes of unsaved drafts could not be updated: ") + error.what(),
@@ -166,16 +171,19 @@ std::string KeloStudioEditorSheet::namesOf(const std::vector<UnsavedDraft>& note
 
 void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const VaultDocument& document)
 {
+    const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
     std::vector<UnsavedDraft> all;
     for (auto note = m_unsavedDrafts.begin(); note != m_unsavedDrafts.end();) {
-        if (note->vault == vault) {
+        if (KeloUnsavedDraftNotes::belongsTo(KeloUnsavedDraftNotes::Note{note->vault, note->id, note->kind,
+                                                                         note->reason, note->identity},
+                                             vault, identity)) {
             all.push_back(*note);
             note = m_unsavedDrafts.erase(note);
         } else {
             ++note;
         }
     }
-    for (UnsavedDraft& note : takeNotes(vault)) {
+    for (UnsavedDraft& note : takeNotes(vault, identity)) {
         all.push_back(std::move(note));
     }
     // One name per item and reason: this run's note (with its title) comes first.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelo/app/viewmodels/KeloStudioContext.h"
@@ -21,8 +22,9 @@ class KeloStudioItems;
 //
 // While the sheet shows, it lends its draft (`setDraftSource`), so that no lock drops it unasked: a lock that
 // cannot wait stores it (`storeDraft`) while the vault file still opens with the session's key, and otherwise
-// notes it (`noteUnsavedDraft`), so that the next unlock of that vault names it. A lock the user asks for goes
-// through `askBeforeLock` and waits for the sheet's question.
+// notes it (`noteUnsavedDraft`), so that the next unlock of that vault names it, wherever the vault lies by then:
+// a note carries the vault's identity (KeloUnsavedDraftNotes::vaultIdentity) beside its path. A lock the user asks
+// for goes through `askBeforeLock` and waits for the sheet's question.
 class KeloStudioEditorSheet final : public QObject {
     Q_OBJECT
 
@@ -75,20 +77,25 @@ public:
     // version was taken in meanwhile), both are kept: the draft goes in beside it as a new item, and the user is
     // told. An item gone from the vault meanwhile comes back as the draft.
     void storeDraft(KeloStudioItems& items, const VaultItem& draft);
-    // Remembers a draft that could not be written to `vault` as the user left it, for the next unlock of that vault.
-    // A note of `draftUnconfirmed` goes to disk only: it is taken back once the write is known to be done.
-    void noteUnsavedDraft(const Path& vault, const VaultItem& draft, Reason reason = Reason::draftNotWritten);
+    // Remembers a draft that could not be written as the user left it to the vault with `identity` at `vault`, for
+    // that vault's next unlock. A note of `draftUnconfirmed` goes to disk only: it is taken back once the write is
+    // known to be done.
+    void noteUnsavedDraft(const Path& vault, std::string_view identity, const VaultItem& draft,
+                          Reason reason = Reason::draftNotWritten);
     // Remembers, for this process only, the title of an item a note on disk names.
-    void rememberUnsaved(const Path& vault, const VornUUID& id, VaultItemKind kind, std::string title, Reason reason)
+    void rememberUnsaved(const Path& vault, std::string_view identity, const VornUUID& id, VaultItemKind kind,
+                         std::string title, Reason reason)
     {
-        m_unsavedDrafts.push_back(UnsavedDraft{vault, id, kind, reason, std::move(title)});
+        m_unsavedDrafts.push_back(UnsavedDraft{vault, std::string(identity), id, kind, reason, std::move(title)});
     }
     // Takes back a note on disk the draft no longer needs.
-    void forgetUnsavedDraft(const Path& vault, const VornUUID& id, VaultItemKind kind, Reason reason);
+    void forgetUnsavedDraft(const Path& vault, std::string_view identity, const VornUUID& id, VaultItemKind kind,
+                            Reason reason);
     // Where the notes are kept on disk; none: in memory only.
     [[nodiscard]] const std::optional<Path>& notesFolder() const noexcept { return m_notesFolder; }
-    // The notice for `vault`, just unlocked with `document`: every noted draft of it, by title where the document
-    // or this run still knows it. The notes of that vault are gone afterwards.
+    // The notice for the vault just unlocked at `vault` with `document`: every noted draft of that vault, wherever
+    // it lay when noted, by title where the document or this run still knows it; never another vault's. The notes of
+    // that vault are gone afterwards.
     void announceUnsavedDrafts(const Path& vault, const VaultDocument& document);
 
     // What the user asked for that closes the editor.
@@ -113,14 +120,16 @@ signals:
 private:
     struct UnsavedDraft {
         Path vault;
+        std::string identity;
         VornUUID id;
         VaultItemKind kind = VaultItemKind::login;
         Reason reason = Reason::draftNotWritten;
         // Known only in the run that noted it: never written to disk.
         std::string title;
     };
-    // The notes of `vault` on disk, taken off it (also from where an older version of the program kept them).
-    [[nodiscard]] std::vector<UnsavedDraft> takeNotes(const Path& vault) const;
+    // The notes on disk of the vault with `identity` at `vault`, taken off it (also from where an older version of
+    // the program kept them).
+    [[nodiscard]] std::vector<UnsavedDraft> takeNotes(const Path& vault, std::string_view identity) const;
     [[nodiscard]] std::string namesOf(const std::vector<UnsavedDraft>& notes, const VaultDocument& document) const;
 
     KeloStudioContext& m_context;

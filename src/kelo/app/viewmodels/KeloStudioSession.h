@@ -133,15 +133,17 @@ public:
     // Whether the lock the user asked for, and that waits for an answer, ends in a quit: the question says quit.
     [[nodiscard]] bool lockQuestionQuits() const noexcept { return m_lockQuestionQuits; }
     // Where a lock's write found that the file could not take the held change: the touched items (id and kind)
-    // of that vault, to be named at its next unlock in any later process. Called on the lock's worker; returns
-    // whether the note was kept (when not, the notice stays with this process).
+    // of that vault, with the session's document (whose identity tells the vault apart wherever it lies), to be
+    // named at its next unlock in any later process. Called on the lock's worker; returns whether the note was kept
+    // (when not, the notice stays with this process).
     struct LostItem {
         VornUUID id;
         VaultItemKind kind = VaultItemKind::login;
         // For this process only: never written to disk.
         std::string title;
     };
-    using LostChangeRecorder = std::function<bool(const std::filesystem::path& vault, const std::vector<LostItem>&)>;
+    using LostChangeRecorder = std::function<bool(const std::filesystem::path& vault, const VaultDocument& document,
+                                                  const std::vector<LostItem>&)>;
     void setLostChangeRecorder(LostChangeRecorder record) { m_lostChangeRecorder = std::move(record); }
     // The items the held change touched, for the user: “A”, “B” and 3 more, at most `shown` of them named, in the
     // current language; empty when none is known.

@@ -275,7 +275,7 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
                 touched.push_back(LostItem{item.id, item.base->kind, item.base->title});
             }
         }
-        if (!touched.empty() && m_lostChangeRecorder(file->path(), touched)) {
+        if (!touched.empty() && m_lostChangeRecorder(file->path(), *held.document, touched)) {
             return std::nullopt;
         }
     }

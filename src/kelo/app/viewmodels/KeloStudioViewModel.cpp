@@ -45,12 +45,13 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     // A held change a lock could not write is named at that vault's next unlock, also in a later process.
     if (const std::optional<std::filesystem::path>& notes = m_editorSheet->notesFolder()) {
         m_session->setLostChangeRecorder([this, folder = *notes, logger = m_context->logger()](
-                                             const std::filesystem::path& vault,
+                                             const std::filesystem::path& vault, const VaultDocument& document,
                                              const std::vector<KeloStudioSession::LostItem>& touched) {
+            const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
             std::vector<KeloUnsavedDraftNotes::Note> lost;
             for (const KeloStudioSession::LostItem& item : touched) {
                 lost.push_back(KeloUnsavedDraftNotes::Note{vault, item.id, item.kind,
-                                                           KeloUnsavedDraftNotes::Reason::changeNotWritten});
+                                                           KeloUnsavedDraftNotes::Reason::changeNotWritten, identity});
             }
             try {
                 KeloUnsavedDraftNotes::add(folder, lost);
@@ -60,9 +61,9 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
                 return false;
             }
             // This process names them by their titles.
-            m_context->postToSelf([this, vault, touched] {
+            m_context->postToSelf([this, vault, identity, touched] {
                 for (const KeloStudioSession::LostItem& item : touched) {
-                    m_editorSheet->rememberUnsaved(vault, item.id, item.kind, item.title,
+                    m_editorSheet->rememberUnsaved(vault, identity, item.id, item.kind, item.title,
                                                    KeloUnsavedDraftNotes::Reason::changeNotWritten);
                 }
             });
@@ -124,7 +125,7 @@ bool KeloStudioViewModel::prepareForTermination()
     if (const std::optional<DraftOnItsWay> draft = std::exchange(m_draftOnItsWay, std::nullopt)) {
         if (done) {
             // Saved, or where it could not be, written as the copy or noted by the lock's own write.
-            m_editorSheet->forgetUnsavedDraft(draft->vault, draft->id, draft->kind,
+            m_editorSheet->forgetUnsavedDraft(draft->vault, draft->identity, draft->id, draft->kind,
                                               KeloUnsavedDraftNotes::Reason::draftUnconfirmed);
             m_context->logger()->info("Saved the item editor's draft before the lock", "vault");
         } else {
@@ -183,10 +184,11 @@ void KeloStudioViewModel::keepEditorDraft()
     // Taken once: the sheet closes with the lock.
     m_editorSheet->setDraftSource({});
     const std::filesystem::path vault = m_session->vaultURL();
+    const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(m_items->document());
     // Never sealed under a key the file no longer uses: the file was given another password elsewhere, and the
     // draft waits for nobody.
     if (!canWriteEditorDraft()) {
-        m_editorSheet->noteUnsavedDraft(vault, *draft);
+        m_editorSheet->noteUnsavedDraft(vault, identity, *draft);
         m_context->logger()->warn("The item editor's draft could not be saved before the lock: the vault file has "
                                   "another master password",
                                   "vault");
@@ -200,12 +202,12 @@ void KeloStudioViewModel::keepEditorDraft()
                            ? stored->title
                            : m_context->t("Untitled ", "Adsız ") +
                                  VaultItemKinds::singularTitle(draft->kind, m_settingsAndLinks->language());
-        m_editorSheet->noteUnsavedDraft(vault, *draft, Reason::draftUntitled);
+        m_editorSheet->noteUnsavedDraft(vault, identity, *draft, Reason::draftUntitled);
     }
     if (m_terminating) {
         // Noted before its write starts: the program may end before the file takes it.
-        m_editorSheet->noteUnsavedDraft(vault, *draft, Reason::draftUnconfirmed);
-        m_draftOnItsWay = DraftOnItsWay{vault, draft->id, draft->kind};
+        m_editorSheet->noteUnsavedDraft(vault, identity, *draft, Reason::draftUnconfirmed);
+        m_draftOnItsWay = DraftOnItsWay{vault, identity, draft->id, draft->kind};
         m_editorSheet->storeDraft(*m_items, *draft);
         return;
     }

@@ -92,6 +92,7 @@ private:
     // The draft stored at the termination's lock, its note on disk until its write is done.
     struct DraftOnItsWay {
         std::filesystem::path vault;
+        std::string identity;
         VornUUID id;
         VaultItemKind kind = VaultItemKind::login;
     };

@@ -34,6 +34,7 @@
 #include "kelo/app/views/studio/MainKeloStudioView.h"
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
+#include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 
 // Pictures of the studio's screens at the window's smallest size, in English and Turkish, saved only when
@@ -236,9 +237,9 @@ TEST_P(StudioShotsTest, UnsavedChangeAndLostDraftNotice)
     save(*view, "unsaved-status-line");
 
     const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
-    model->editorSheet().noteUnsavedDraft(vault, VaultItem::makeNew(VaultItemKind::login, "GitHub",
-                                                                     SecretEnvironment::personal, *clock,
-                                                                     systemRandom()));
+    model->editorSheet().noteUnsavedDraft(vault, KeloUnsavedDraftNotes::vaultIdentity(model->items().document()),
+                                          VaultItem::makeNew(VaultItemKind::login, "GitHub",
+                                                             SecretEnvironment::personal, *clock, systemRandom()));
     model->editorSheet().announceUnsavedDrafts(vault, model->items().document());
     VornQtTestSupport::settle();
     ASSERT_NE(view->unsavedDraftNotice(), nullptr);

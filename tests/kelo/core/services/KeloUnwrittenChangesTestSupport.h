@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SystemSources.h"
+#include "VornTestEnvironment.h"
+#include "kelo/core/crypto/VaultCryptoEngine.h"
+#include "kelo/core/services/KeloUnwrittenChanges.h"
+#include "vornkit/core/VornISO8601.h"
+
+namespace UnwrittenTest {
+
+inline constexpr std::uint32_t testRounds = 10'000;
+inline const std::string identity = "00112233445566778899aabbccddeeff";
+
+inline std::shared_ptr<VaultSessionKey> keyOf(const std::string& password, std::uint8_t saltByte)
+{
+    std::array<std::uint8_t, VaultHeader::saltSize> salt{};
+    salt.fill(saltByte);
+    return VaultCryptoEngine::deriveSessionKey(password, std::span<const std::uint8_t>(salt), testRounds);
+}
+
+inline VaultItem itemOf(VaultItemKind kind, const std::string& title, std::uint8_t idByte)
+{
+    VaultItem item;
+    VornUUID::Bytes bytes{};
+    bytes.fill(idByte);
+    item.id = VornUUID(bytes);
+    item.kind = kind;
+    item.title = title;
+    item.password = title + "-password";
+    item.createdAt = VornISO8601::parse("2026-01-01T00:00:00Z");
+    item.updatedAt = item.createdAt;
+    item.passwordChangedAt = item.createdAt;
+    return item;
+}
+
+// A session's document and what it recorded, changed as the studio changes it: an item as it was is recorded
+// before its first change; a new item goes first in the list.
+struct Session {
+    VaultDocument document;
+    VaultDocumentChanges changes;
+
+    VaultItem* find(const VornUUID& id)
+    {
+        const auto found = std::find_if(document.items.begin(), document.items.end(),
+                                        [&](const VaultItem& item) { return item.id == id; });
+        return found == document.items.end() ? nullptr : &*found;
+    }
+    void change(const VornUUID& id, const std::function<void(VaultItem&)>& how)
+    {
+        VaultItem* item = find(id);
+        ASSERT_NE(item, nullptr);
+        changes.recordItem(id, item);
+        how(*item);
+        item->updatedAt = VornISO8601::parse("2026-02-01T00:00:00Z");
+    }
+    void add(VaultItem item)
+    {
+        changes.recordItem(item.id, nullptr);
+        document.items.insert(document.items.begin(), std::move(item));
+    }
+    void remove(const VornUUID& id)
+    {
+        changes.recordItem(id, find(id));
+        std::erase_if(document.items, [&](const VaultItem& item) { return item.id == id; });
+    }
+    void changeFolders(const std::function<void(std::vector<std::string>&)>& how)
+    {
+        changes.recordFolders(document.folders);
+        how(document.folders);
+    }
+};
+
+// The test's records folder and the one key most records are sealed under.
+class KeloUnwrittenChangesFixture : public VornTempHomeTest {
+protected:
+    void SetUp() override
+    {
+        VornTempHomeTest::SetUp();
+        folder = root() / "data" / "notes";
+        key = keyOf("correct horse", 7);
+    }
+
+    // Kept, listed and opened again: what the next unlock takes in.
+    KeloUnwrittenChanges::Record roundTrip(const Session& session)
+    {
+        const std::filesystem::path file =
+            KeloUnwrittenChanges::keep(folder, identity, session.document, session.changes, *key, systemRandom());
+        const std::vector<KeloUnwrittenChanges::Entry> entries = KeloUnwrittenChanges::entriesFor(folder, identity);
+        EXPECT_EQ(entries.size(), 1U);
+        std::optional<KeloUnwrittenChanges::Record> record =
+            entries.empty() ? std::nullopt : KeloUnwrittenChanges::open(entries.front(), *key);
+        EXPECT_TRUE(record.has_value());
+        KeloUnwrittenChanges::crossOff(file);
+        return record ? std::move(*record) : KeloUnwrittenChanges::Record{};
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<VaultSessionKey> key;
+};
+
+} // namespace UnwrittenTest
