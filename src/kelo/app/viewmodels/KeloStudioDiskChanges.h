@@ -129,8 +129,10 @@ private:
     // `askIfItFails`: a change nothing else has asked about yet is asked about when the merge cannot write it.
     void mergeWithFileOnDisk(std::optional<std::string_view> password,
                              std::shared_ptr<VaultFile::ReadBack> read = nullptr, bool askIfItFails = false);
+    // `tell`: the merge's own toast says what it carried (a merge of changes kept from an earlier lock is said by
+    // whoever listens to keptChangesTakenIn).
     void mergeFinished(VaultFile::Merged& merged, const VaultFile::Path& vault, std::uint64_t generation,
-                       std::uint64_t revision);
+                       std::uint64_t revision, bool tell = true);
 
     KeloStudioSession& m_session;
     // The owner of the session's vault file, from the unlock on, and the basis of the session's document.

@@ -151,7 +151,7 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
 }
 
 void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const VaultFile::Path& vault,
-                                          std::uint64_t generation, std::uint64_t revision)
+                                          std::uint64_t generation, std::uint64_t revision, bool tell)
 {
     KeloStudioSession& session = m_session;
     if (generation != session.m_sessionGeneration || !session.m_sessionKey || !m_vaultFile) {
@@ -194,7 +194,9 @@ void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const Vault
     }
     setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
-    session.m_context.showToast(report, false);
+    if (tell) {
+        session.m_context.showToast(report, false);
+    }
     session.m_context.logger()->info("Merged the session's changes into the vault file another program changed",
                                      "vault");
     emit session.saved();

@@ -128,6 +128,14 @@ void KeloStudioEditorSheet::forgetUnsavedDraft(const Path& vault, std::string_vi
     }
 }
 
+void KeloStudioEditorSheet::forgetRemembered(const Path& vault, std::string_view identity, const VornUUID& id,
+                                             Reason reason)
+{
+    std::erase_if(m_unsavedDrafts, [&](const UnsavedDraft& note) {
+        return note.id == id && note.reason == reason && note.vault == vault && note.identity == identity;
+    });
+}
+
 std::vector<KeloStudioEditorSheet::UnsavedDraft> KeloStudioEditorSheet::takeNotes(const Path& vault,
                                                                                   std::string_view identity) const
 {
@@ -169,7 +177,8 @@ std::string KeloStudioEditorSheet::namesOf(const std::vector<UnsavedDraft>& note
     return names;
 }
 
-void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const VaultDocument& document)
+void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const VaultDocument& document,
+                                                  const std::vector<VornUUID>& writtenNow)
 {
     const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
     std::vector<UnsavedDraft> all;
@@ -186,23 +195,50 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
     for (UnsavedDraft& note : takeNotes(vault, identity)) {
         all.push_back(std::move(note));
     }
-    // One name per item and reason: this run's note (with its title) comes first.
+    // One thing said per item, what happened to it: not written outweighs a title given, which outweighs written
+    // now, which outweighs perhaps not written. This run's note (with its title) comes first.
+    const auto weight = [](Reason reason) {
+        switch (reason) {
+        case Reason::draftNotWritten:
+        case Reason::changeNotWritten: return 3;
+        case Reason::draftUntitled: return 2;
+        case Reason::draftUnconfirmed: return 0;
+        }
+        return 0;
+    };
     std::vector<UnsavedDraft> found;
+    for (const VornUUID& id : writtenNow) {
+        const auto item = std::find_if(document.items.begin(), document.items.end(),
+                                       [&](const VaultItem& candidate) { return candidate.id == id; });
+        if (item != document.items.end()) {
+            // Weighed as 1, between a title given and perhaps not written.
+            found.push_back(UnsavedDraft{vault, identity, id, item->kind, Reason::draftUnconfirmed, item->title});
+            found.back().writtenNow = true;
+        }
+    }
     for (const UnsavedDraft& note : all) {
-        const bool seen = std::any_of(found.begin(), found.end(), [&](const UnsavedDraft& other) {
-            return other.id == note.id && other.reason == note.reason;
-        });
-        if (!seen) {
+        const auto same = std::find_if(found.begin(), found.end(),
+                                       [&](const UnsavedDraft& other) { return other.id == note.id; });
+        const int noteWeight = weight(note.reason);
+        if (same == found.end()) {
             found.push_back(note);
+        } else if (noteWeight > (same->writtenNow ? 1 : weight(same->reason))) {
+            *same = note;
         }
     }
     if (found.empty()) {
         return;
     }
+    const auto written = [&] {
+        std::vector<UnsavedDraft> some;
+        std::copy_if(found.begin(), found.end(), std::back_inserter(some),
+                     [](const UnsavedDraft& note) { return note.writtenNow; });
+        return namesOf(some, document);
+    };
     const auto of = [&](Reason reason) {
         std::vector<UnsavedDraft> some;
         std::copy_if(found.begin(), found.end(), std::back_inserter(some),
-                     [reason](const UnsavedDraft& note) { return note.reason == reason; });
+                     [reason](const UnsavedDraft& note) { return note.reason == reason && !note.writtenNow; });
         return namesOf(some, document);
     };
     std::vector<std::string> sentences;
@@ -242,6 +278,13 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
             "Başka bir başlıkla kaydedildi: " + names +
                 ". Kasa kilitlendiğinde taslağın başlığı boştu ve başlıksız öğe kaydedilmez. İstediğiniz başlığı "
                 "verin."));
+    }
+    if (const std::string names = written(); !names.empty()) {
+        sentences.push_back(m_context.t(
+            "Saved now: your changes to " + names +
+                ", which were not yet written to the vault's file when it was last locked.",
+            "Şimdi kaydedildi: " + names +
+                " üzerindeki değişiklikleriniz; kasa son kilitlendiğinde dosyasına henüz yazılmamıştı."));
     }
     std::string notice;
     for (const std::string& sentence : sentences) {

@@ -91,12 +91,16 @@ public:
     // Takes back a note on disk the draft no longer needs.
     void forgetUnsavedDraft(const Path& vault, std::string_view identity, const VornUUID& id, VaultItemKind kind,
                             Reason reason);
+    // Takes back what this process remembered of an item (its change landed after all).
+    void forgetRemembered(const Path& vault, std::string_view identity, const VornUUID& id, Reason reason);
     // Where the notes are kept on disk; none: in memory only.
     [[nodiscard]] const std::optional<Path>& notesFolder() const noexcept { return m_notesFolder; }
     // The notice for the vault just unlocked at `vault` with `document`: every noted draft of that vault, wherever
     // it lay when noted, by title where the document or this run still knows it; never another vault's. The notes of
     // that vault are gone afterwards.
-    void announceUnsavedDrafts(const Path& vault, const VaultDocument& document);
+    // `writtenNow`: items whose change an earlier lock kept unwritten and this unlock wrote into the vault.
+    void announceUnsavedDrafts(const Path& vault, const VaultDocument& document,
+                               const std::vector<VornUUID>& writtenNow = {});
 
     // What the user asked for that closes the editor.
     enum class Leaving { lock, quit };
@@ -126,6 +130,8 @@ private:
         Reason reason = Reason::draftNotWritten;
         // Known only in the run that noted it: never written to disk.
         std::string title;
+        // Not a note: written into the vault by this unlock.
+        bool writtenNow = false;
     };
     // The notes on disk of the vault with `identity` at `vault`, taken off it (also from where an older version of
     // the program kept them).

@@ -360,6 +360,8 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
     m_diskChanges->begin(m_context.vaultStore()->vaultFile(m_vaultURL));
     emit unlocked();
     showNoticeForNextUnlock();
+    // What an earlier lock of this vault kept unwritten goes in now, in the file's order.
+    takeInKeptChanges();
 
     if (purged > 0) {
         m_context.logger()->info("Auto-purged " + std::to_string(purged) + " trashed items older than 30 days",

@@ -20,6 +20,7 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentChanges.h"
 #include "kelo/core/models/VaultItemKind.h"
+#include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultFile.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
@@ -142,9 +143,19 @@ public:
         // For this process only: never written to disk.
         std::string title;
     };
-    using LostChangeRecorder = std::function<bool(const std::filesystem::path& vault, const VaultDocument& document,
-                                                  const std::vector<LostItem>&)>;
+    // `reason`: why they are named (not written; or on their way when the process may end, crossed off once they
+    // land).
+    using LostChangeRecorder =
+        std::function<bool(const std::filesystem::path& vault, const VaultDocument& document,
+                           const std::vector<LostItem>&, KeloUnsavedDraftNotes::Reason reason)>;
     void setLostChangeRecorder(LostChangeRecorder record) { m_lostChangeRecorder = std::move(record); }
+    // Takes notes of items back once their change landed after all (on a worker).
+    using NoteEraser = std::function<void(const std::filesystem::path& vault, const VaultDocument& document,
+                                          const std::vector<LostItem>&, KeloUnsavedDraftNotes::Reason reason)>;
+    void setNoteEraser(NoteEraser erase) { m_noteEraser = std::move(erase); }
+    // Where a change not yet on disk is kept, sealed under the vault's key, before a lock waits for the vault's file
+    // (KeloUnwrittenChanges): the program's own notes folder, never the vault's. None keeps nothing on disk.
+    void setKeptChangesFolder(std::optional<std::filesystem::path> folder) { m_keptChangesFolder = std::move(folder); }
     // The items the held change touched, for the user: “A”, “B” and 3 more, at most `shown` of them named, in the
     // current language; empty when none is known.
     [[nodiscard]] std::string heldChangeNames(std::size_t shown) const;
@@ -210,6 +221,9 @@ signals:
     void vaultFileMayHaveChanged();
     // A session's document is shown and the idle lock runs; sent at the end of every unlock, create and recovery.
     void unlocked();
+    // After `unlocked`, once what earlier sessions kept of the vault's changes not yet written is taken in: the
+    // items written into the vault now (none when nothing was kept). What is still not saved is due to be said.
+    void keptChangesTakenIn(const std::vector<VornUUID>& writtenNow);
     // A session is about to end: its key and document are still there, and a change put into the document now is
     // saved with the key before the key is wiped (an open editor's draft).
     void aboutToLock();
@@ -323,19 +337,45 @@ private:
     // Sends aboutToLock while the session still holds its key and document.
     void announceLock();
     [[nodiscard]] std::shared_ptr<const HeldChange> takeHeldChange();
+    // What the lock's write of a held change came to: what the next unlock tells (none when the change reached
+    // the vault), and whether the change's record stays to be taken in then (nothing could be written now, under
+    // a key the file still takes).
+    struct HeldChangeWritten {
+        std::optional<std::string> notice;
+        bool keepRecord = false;
+    };
     // On a worker, once the saves queued before the lock are done: writes the held change where it must be.
-    [[nodiscard]] std::optional<std::string> writeHeldChangeAfterSaves(const HeldChange& held,
-                                                                       const std::shared_ptr<VaultSessionKey>& key,
-                                                                       const std::shared_ptr<VaultFile>& file) const;
+    // `recordKept`: the change is kept sealed beside (keepBeforeWaiting).
+    [[nodiscard]] HeldChangeWritten writeHeldChangeAfterSaves(const HeldChange& held,
+                                                              const std::shared_ptr<VaultSessionKey>& key,
+                                                              const std::shared_ptr<VaultFile>& file,
+                                                              bool recordKept) const;
     // The requested lock once the editor's draft is answered: locks, or asks when no write can take the change.
     void settleRequestedLock(std::string reason, std::uint64_t generation, std::function<void()> afterLock);
     void lockAsRequested(std::string reason);
     // On a worker, with the key still live: the change into the vault, else as a copy beside it (the file's
-    // owner decides and writes). Returns what the next unlock tells; none when the change reached the vault.
-    [[nodiscard]] std::optional<std::string> writeHeldChange(const HeldChange& held,
-                                                             const std::shared_ptr<VaultSessionKey>& key,
-                                                             const std::shared_ptr<VaultFile>& file) const;
+    // owner decides and writes).
+    [[nodiscard]] HeldChangeWritten writeHeldChange(const HeldChange& held, const std::shared_ptr<VaultSessionKey>& key,
+                                                    const std::shared_ptr<VaultFile>& file, bool recordKept) const;
     [[nodiscard]] std::string lostChangeNotice(const std::string& named, const std::string& why) const;
+
+    // ---- What a lock keeps of a change not yet on disk (KeloStudioSessionKeptChanges.cpp).
+    // Kept before the lock's write waits for the file, so that no end of the process loses it: a record sealed under
+    // the session's key, else notes of the items as on their way.
+    struct KeptChange {
+        Path vault;
+        std::optional<std::filesystem::path> record;
+        std::vector<LostItem> notedOnTheirWay;
+    };
+    [[nodiscard]] KeptChange keepBeforeWaiting(const HeldChange& held, const VaultSessionKey* key);
+    // On the lock's worker once its write is done: the record crossed off unless `keepRecord` (the change landed
+    // nowhere and the record can still be taken in), the notes of items on their way taken back.
+    void settleKept(const KeptChange& kept, const HeldChange& held, bool keepRecord) const;
+    // The touched items of a held change, named for notes.
+    [[nodiscard]] static std::vector<LostItem> touchedItems(const HeldChange& held);
+    // At an unlock: takes in what earlier sessions of this vault kept unwritten (merged onto the file, as any
+    // change), names what no longer opens with the key, then announces keptChangesTakenIn.
+    void takeInKeptChanges();
     void keepNoticeForNextUnlock(std::optional<std::string> notice);
     void showNoticeForNextUnlock();
     // Bounds, on the calling worker, every wait for another writer in the vault's folder; a wait is shown as
@@ -377,6 +417,8 @@ private:
     // What a lock could not write, told at the next unlock.
     std::optional<std::string> m_noticeForNextUnlock;
     LostChangeRecorder m_lostChangeRecorder;
+    NoteEraser m_noteEraser;
+    std::optional<std::filesystem::path> m_keptChangesFolder;
     bool m_isRotatingMasterPassword = false;
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
     std::shared_ptr<RotationInFlight> m_rotationInFlight;

@@ -93,10 +93,16 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, std::optional<std::string> 
     const std::shared_ptr<VaultFile> file = m_diskChanges->file();
     std::shared_ptr<VaultSessionKey> key = closeSession(reason);
     if (key && file) {
+        // Record first: the write below may wait for the folder longer than the process lives. While a rotation
+        // may still wipe the key, the items are only noted.
+        auto kept = std::make_shared<KeptChange>();
+        if (held) {
+            *kept = keepBeforeWaiting(*held, rotation ? nullptr : key.get());
+        }
         // Saves and merges asked for before the end still run with the live key, then the change they could not
         // write, in the file's order: an unlock, reset or rotation asked for after this reads what it wrote. Only
         // then is the key wiped, and the caller told.
-        file->post([this, key, held, file, rotation, keyWiped = std::move(keyWiped)]() mutable {
+        file->post([this, key, held, file, rotation, kept, keyWiped = std::move(keyWiped)]() mutable {
             std::shared_ptr<VaultSessionKey> writeKey = key;
             if (rotation && rotation->resealed) {
                 // Re-sealed under the new password, which wiped the old key: the change goes under the new one.
@@ -104,7 +110,9 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, std::optional<std::string> 
             }
             std::optional<std::string> notice;
             if (held) {
-                notice = writeHeldChangeAfterSaves(*held, writeKey, file);
+                const HeldChangeWritten written = writeHeldChangeAfterSaves(*held, writeKey, file, kept->record.has_value());
+                notice = written.notice;
+                settleKept(*kept, *held, written.keepRecord);
             }
             key->zeroize();
             writeKey->zeroize();
@@ -234,9 +242,10 @@ std::string KeloStudioSession::heldChangeNames(std::size_t shown) const
     return quotedList(m_items.pendingChanges().touchedTitles(m_items.document()), shown, m_context.t("and", "ve"));
 }
 
-std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& held,
-                                                               const std::shared_ptr<VaultSessionKey>& key,
-                                                               const std::shared_ptr<VaultFile>& file) const
+KeloStudioSession::HeldChangeWritten KeloStudioSession::writeHeldChange(const HeldChange& held,
+                                                                      const std::shared_ptr<VaultSessionKey>& key,
+                                                                      const std::shared_ptr<VaultFile>& file,
+                                                                      bool recordKept) const
 {
     VaultFile::reach(file->path(), VaultFile::Step::lockWrite, VaultFile::Point::start);
     const VaultFile::LockWrite written = file->writeBeforeLock(*m_context.vaultStore(), *held.document, held.changes,
@@ -245,57 +254,72 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
     const std::string vault = VornVisibleText::line(file->path().filename().string());
     switch (written.where) {
     case VaultFile::LockWrite::Where::vault:
-        return std::nullopt;
+        return {};
     case VaultFile::LockWrite::Where::merged:
         if (written.report.carriedCount() == 0 && !written.report.keptBoth()) {
-            return std::nullopt; // already in the vault: a merge of the session's wrote it before the lock
+            return {}; // already in the vault: a merge of the session's wrote it before the lock
         }
-        return m_diskChanges->mergeReport(written.report, file->path());
+        return {m_diskChanges->mergeReport(written.report, file->path())};
     case VaultFile::LockWrite::Where::copy: {
         const std::string name = VornVisibleText::line(written.copy.filename().string());
-        return m_context.t("When the vault was locked, " + vault +
-                               " had been changed by another program, so your unsaved change was kept as " + name +
-                               ".",
-                           "Kasa kilitlenirken " + vault +
-                               " başka bir program tarafından değiştirilmişti; kaydedilmemiş değişikliğiniz " + name +
-                               " olarak saklandı.");
+        return {m_context.t("When the vault was locked, " + vault +
+                                " had been changed by another program, so your unsaved change was kept as " + name +
+                                ".",
+                            "Kasa kilitlenirken " + vault +
+                                " başka bir program tarafından değiştirilmişti; kaydedilmemiş değişikliğiniz " +
+                                name + " olarak saklandı.")};
     }
     case VaultFile::LockWrite::Where::lost:
         break;
     }
+    if (recordKept && !written.passwordChanged) {
+        // Nothing could be written now (a full disk, the folder held past its bound), but the vault's key is still
+        // the one the change is kept under: the next unlock takes it in.
+        m_context.logger()->warn("The vault's file could not take the change at the lock; it is kept and merged at "
+                                 "the next unlock",
+                                 "vault");
+        return {std::nullopt, true};
+    }
     // Named at that vault's next unlock, in this process or a later one, and never at another vault's.
     if (m_lostChangeRecorder) {
-        std::vector<LostItem> touched;
-        for (const VaultDocumentChanges::TouchedItem& item : held.changes.items()) {
-            const auto now = std::find_if(held.document->items.begin(), held.document->items.end(),
-                                          [&](const VaultItem& candidate) { return candidate.id == item.id; });
-            if (now != held.document->items.end()) {
-                touched.push_back(LostItem{item.id, now->kind, now->title});
-            } else if (item.base) {
-                touched.push_back(LostItem{item.id, item.base->kind, item.base->title});
-            }
-        }
-        if (!touched.empty() && m_lostChangeRecorder(file->path(), *held.document, touched)) {
-            return std::nullopt;
+        const std::vector<LostItem> touched = touchedItems(held);
+        if (!touched.empty() &&
+            m_lostChangeRecorder(file->path(), *held.document, touched, KeloUnsavedDraftNotes::Reason::changeNotWritten)) {
+            return {};
         }
     }
     if (written.passwordChanged) {
-        return lostChangeNotice(named, m_context.t("its master password had been changed by another program and no "
-                                                   "new password was given, and nothing is ever written under the old one",
-                                                   "ana parolası başka bir program tarafından değiştirilmişti ve yeni "
-                                                   "parola verilmedi; eski parolayla hiçbir şey yazılmaz"));
+        return {lostChangeNotice(named, m_context.t("its master password had been changed by another program and no "
+                                                    "new password was given, and nothing is ever written under the old one",
+                                                    "ana parolası başka bir program tarafından değiştirilmişti ve yeni "
+                                                    "parola verilmedi; eski parolayla hiçbir şey yazılmaz"))};
     }
-    return lostChangeNotice(named, m_context.describe(written.error));
+    return {lostChangeNotice(named, m_context.describe(written.error))};
 }
 
-std::optional<std::string> KeloStudioSession::writeHeldChangeAfterSaves(const HeldChange& held,
-                                                                         const std::shared_ptr<VaultSessionKey>& key,
-                                                                         const std::shared_ptr<VaultFile>& file) const
+std::vector<KeloStudioSession::LostItem> KeloStudioSession::touchedItems(const HeldChange& held)
+{
+    std::vector<LostItem> touched;
+    for (const VaultDocumentChanges::TouchedItem& item : held.changes.items()) {
+        const auto now = std::find_if(held.document->items.begin(), held.document->items.end(),
+                                      [&](const VaultItem& candidate) { return candidate.id == item.id; });
+        if (now != held.document->items.end()) {
+            touched.push_back(LostItem{item.id, now->kind, now->title});
+        } else if (item.base) {
+            touched.push_back(LostItem{item.id, item.base->kind, item.base->title});
+        }
+    }
+    return touched;
+}
+
+KeloStudioSession::HeldChangeWritten KeloStudioSession::writeHeldChangeAfterSaves(
+    const HeldChange& held, const std::shared_ptr<VaultSessionKey>& key, const std::shared_ptr<VaultFile>& file,
+    bool recordKept) const
 {
     if (held.onlyIfASaveFailed && !m_diskChanges->saveFailedSince(held.failuresSeen)) {
-        return std::nullopt; // every save the lock waited for reached the disk
+        return {}; // every save the lock waited for reached the disk
     }
-    return writeHeldChange(held, key, file);
+    return writeHeldChange(held, key, file, recordKept);
 }
 
 std::string KeloStudioSession::lostChangeNotice(const std::string& named, const std::string& why) const

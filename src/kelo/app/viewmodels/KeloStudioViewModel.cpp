@@ -46,12 +46,12 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     if (const std::optional<std::filesystem::path>& notes = m_editorSheet->notesFolder()) {
         m_session->setLostChangeRecorder([this, folder = *notes, logger = m_context->logger()](
                                              const std::filesystem::path& vault, const VaultDocument& document,
-                                             const std::vector<KeloStudioSession::LostItem>& touched) {
+                                             const std::vector<KeloStudioSession::LostItem>& touched,
+                                             KeloUnsavedDraftNotes::Reason reason) {
             const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
             std::vector<KeloUnsavedDraftNotes::Note> lost;
             for (const KeloStudioSession::LostItem& item : touched) {
-                lost.push_back(KeloUnsavedDraftNotes::Note{vault, item.id, item.kind,
-                                                           KeloUnsavedDraftNotes::Reason::changeNotWritten, identity});
+                lost.push_back(KeloUnsavedDraftNotes::Note{vault, item.id, item.kind, reason, identity});
             }
             try {
                 KeloUnsavedDraftNotes::add(folder, lost);
@@ -61,18 +61,42 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
                 return false;
             }
             // This process names them by their titles.
-            m_context->postToSelf([this, vault, identity, touched] {
+            m_context->postToSelf([this, vault, identity, touched, reason] {
                 for (const KeloStudioSession::LostItem& item : touched) {
-                    m_editorSheet->rememberUnsaved(vault, identity, item.id, item.kind, item.title,
-                                                   KeloUnsavedDraftNotes::Reason::changeNotWritten);
+                    m_editorSheet->rememberUnsaved(vault, identity, item.id, item.kind, item.title, reason);
                 }
             });
             return true;
         });
+        m_session->setNoteEraser([this, folder = *notes, logger = m_context->logger()](
+                                     const std::filesystem::path& vault, const VaultDocument& document,
+                                     const std::vector<KeloStudioSession::LostItem>& touched,
+                                     KeloUnsavedDraftNotes::Reason reason) {
+            const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
+            std::vector<KeloUnsavedDraftNotes::Note> landed;
+            for (const KeloStudioSession::LostItem& item : touched) {
+                landed.push_back(KeloUnsavedDraftNotes::Note{vault, item.id, item.kind, reason, identity});
+            }
+            try {
+                KeloUnsavedDraftNotes::remove(folder, landed);
+            } catch (const std::exception& error) {
+                logger->warn(std::string("The note of a change that was written could not be removed: ") +
+                                 error.what(),
+                             "vault");
+            }
+            m_context->postToSelf([this, vault, identity, touched, reason] {
+                for (const KeloStudioSession::LostItem& item : touched) {
+                    m_editorSheet->forgetRemembered(vault, identity, item.id, reason);
+                }
+            });
+        });
+        m_session->setKeptChangesFolder(*notes);
     }
-    connect(m_session.get(), &KeloStudioSession::unlocked, this, [this] {
-        m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document());
-    });
+    // Said once what earlier locks kept is taken in: what is written now, what is still not saved, once per item.
+    connect(m_session.get(), &KeloStudioSession::keptChangesTakenIn, this,
+            [this](const std::vector<VornUUID>& writtenNow) {
+                m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document(), writtenNow);
+            });
 
     // Settings and language, then the active vault, its probes and the recent list.
     m_settingsAndLinks->loadSettings();
@@ -122,15 +146,14 @@ bool KeloStudioViewModel::prepareForTermination()
     m_session->lockVault(std::nullopt);
     m_terminating = false;
     const bool done = waitForWritesUntil(deadline);
-    if (const std::optional<DraftOnItsWay> draft = std::exchange(m_draftOnItsWay, std::nullopt)) {
+    if (std::exchange(m_draftOnItsWay, false)) {
         if (done) {
             // Saved, or where it could not be, written as the copy or noted by the lock's own write.
-            m_editorSheet->forgetUnsavedDraft(draft->vault, draft->identity, draft->id, draft->kind,
-                                              KeloUnsavedDraftNotes::Reason::draftUnconfirmed);
             m_context->logger()->info("Saved the item editor's draft before the lock", "vault");
         } else {
+            // The lock kept it with the rest of the change before it waited.
             m_context->logger()->warn("The item editor's draft was not yet written when the program ended; the "
-                                      "next unlock names it",
+                                      "next unlock of the vault takes it in",
                                       "vault");
         }
     }
@@ -205,9 +228,9 @@ void KeloStudioViewModel::keepEditorDraft()
         m_editorSheet->noteUnsavedDraft(vault, identity, *draft, Reason::draftUntitled);
     }
     if (m_terminating) {
-        // Noted before its write starts: the program may end before the file takes it.
-        m_editorSheet->noteUnsavedDraft(vault, identity, *draft, Reason::draftUnconfirmed);
-        m_draftOnItsWay = DraftOnItsWay{vault, identity, draft->id, draft->kind};
+        // The lock keeps it with the rest of the change before it waits: the program may end before the file
+        // takes it.
+        m_draftOnItsWay = true;
         m_editorSheet->storeDraft(*m_items, *draft);
         return;
     }

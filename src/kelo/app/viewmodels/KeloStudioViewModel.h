@@ -89,15 +89,9 @@ private:
     // were all done.
     [[nodiscard]] bool waitForWritesUntil(std::chrono::steady_clock::time_point deadline);
 
-    // The draft stored at the termination's lock, its note on disk until its write is done.
-    struct DraftOnItsWay {
-        std::filesystem::path vault;
-        std::string identity;
-        VornUUID id;
-        VaultItemKind kind = VaultItemKind::login;
-    };
     bool m_terminating = false;
-    std::optional<DraftOnItsWay> m_draftOnItsWay;
+    // A draft was stored at the termination's lock: the log says whether it was written.
+    bool m_draftOnItsWay = false;
     // Waits for the writes at termination; joined before the parts go.
     std::thread m_writesWaiter;
 

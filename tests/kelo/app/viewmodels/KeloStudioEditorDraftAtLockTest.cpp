@@ -256,6 +256,8 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ATerminationBoundedByAHeldFolderNotesThe
     ASSERT_GE(folder, 0);
     ASSERT_EQ(::flock(folder, LOCK_EX), 0);
     const bool done = model->prepareForTermination();
+    // What the process leaves when it ends here.
+    const FolderSnapshot atExit(vaultFolder);
     // Said after the bound, and only what happened.
     const std::vector<std::string> vaultLog = logMessages("vault");
     const std::vector<std::string> securityLog = logMessages("security");
@@ -269,20 +271,24 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ATerminationBoundedByAHeldFolderNotesThe
     ASSERT_FALSE(securityLog.empty());
     // Newest first.
     EXPECT_NE(securityLog.front().find("were not done within 150 ms"), std::string::npos) << securityLog.front();
-    const std::vector<KeloUnsavedDraftNotes::Note> notes =
-        KeloUnsavedDraftNotes::read(KeloUnsavedDraftNotes::folderIn(vaultFolder));
-    ASSERT_EQ(notes.size(), 1U);
-    EXPECT_EQ(notes.front().id, draft.id);
-    EXPECT_EQ(notes.front().reason, KeloUnsavedDraftNotes::Reason::draftUnconfirmed);
+    // The draft itself is kept before the wait (sealed, in the program's own folder), not only named.
+    const std::filesystem::path notes = KeloUnsavedDraftNotes::folderIn(vaultFolder);
+    EXPECT_TRUE(KeloUnsavedDraftNotes::read(notes).empty());
+    EXPECT_EQ(keptRecords(notes), 1U);
 
-    // The next start: the note names the draft.
+    // The next start, over the files as the ended process left them: the draft is written into the vault, and said.
     model.reset();
+    atExit.restore();
     makeModel();
+    EXPECT_NE(titled(readVaultFile(), "GitHub")->password, "typed before SIGTERM");
     unlock();
-    const std::optional<std::string>& notice = model->editorSheet().unsavedDraftNotice();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->find("Perhaps not saved: your edit of “GitHub”"), std::string::npos) << *notice;
-    EXPECT_TRUE(KeloUnsavedDraftNotes::read(KeloUnsavedDraftNotes::folderIn(vaultFolder)).empty());
+    ASSERT_TRUE(waitUntil([&] { return model->editorSheet().unsavedDraftNotice().has_value(); }));
+    const std::string notice = *model->editorSheet().unsavedDraftNotice();
+    EXPECT_EQ(notice.find("Perhaps"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("Saved now: your changes to “GitHub”"), std::string::npos) << notice;
+    model->context().waitForBackgroundWork();
+    EXPECT_EQ(titled(readVaultFile(), "GitHub")->password, "typed before SIGTERM");
+    EXPECT_EQ(keptRecords(notes), 0U);
 
     // With the folder free: done within the bound, the note taken back, the log in the order it happened.
     terminationWriteBound = KeloStudioPorts{}.terminationWriteBound;
@@ -293,6 +299,7 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ATerminationBoundedByAHeldFolderNotesThe
     editorHolds(draft);
     EXPECT_TRUE(model->prepareForTermination());
     EXPECT_TRUE(KeloUnsavedDraftNotes::read(KeloUnsavedDraftNotes::folderIn(vaultFolder)).empty());
+    EXPECT_EQ(keptRecords(KeloUnsavedDraftNotes::folderIn(vaultFolder)), 0U) << "crossed off once written";
     EXPECT_EQ(titled(readVaultFile(), "GitHub")->password, "typed before the second SIGTERM");
     EXPECT_EQ(logMessages("vault").front(), "Saved the item editor's draft before the lock");
     EXPECT_EQ(logMessages("security").front(), "Vault locked (app termination)");

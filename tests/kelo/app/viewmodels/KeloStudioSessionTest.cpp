@@ -443,7 +443,7 @@ TEST_F(KeloStudioSessionTest, RotationRacingSavesLeavesOnlyTheNewPasswordOnDisk)
 TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEditNorARecoveryKey)
 {
     enum class Order {
-        // The edit and the lock while the rotation still re-seals the file: the lock waits for it.
+        // The edit and the lock while the rotation still re-seals the file: the lock's write follows it.
         editAndLockWhileRotating,
         // The rotation finished in the background, its result not yet taken in: an edit, then a lock.
         editAndLockBeforeTheResultArrives,
@@ -472,17 +472,11 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
         const auto oldKey = vm.session().currentSessionKey();
 
         vm.session().rotateMasterPassword("correct horse", "battery staple");
-        std::thread opener;
         if (holdRotation) {
             ASSERT_TRUE(waitUntil([&] { return gate.waitingCount() == 1; }));
             if (order == Order::editAndLockWhileRotating) {
                 vm.items().upsertItem(makeLogin("Meanwhile"));
             }
-            // The lock below blocks until the rotation is done; the gate opens whether or not it waits yet.
-            opener = std::thread([&gate] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                gate.open();
-            });
         } else {
             // No events are processed here, so the rotation's result stays queued.
             for (int i = 0; i < 60'000 && !oldKey->isZeroized(); ++i) {
@@ -492,14 +486,16 @@ TEST_F(KeloStudioSessionTest, ALockDuringOrJustAfterARotationLosesNeitherTheEdit
             vm.items().upsertItem(makeLogin("Meanwhile"));
         }
         vm.session().lockVault(std::string("toolbar button"));
-        if (opener.joinable()) {
-            opener.join();
+        if (holdRotation) {
+            // The lock returned while the rotation still waits: nothing on this thread waited for it.
+            EXPECT_EQ(gate.waitingCount(), 1);
+            gate.open();
         }
-        flushSaves();
+        vm.context().waitForBackgroundWork();
         for (int i = 0; i < 10; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        flushSaves();
+        vm.context().waitForBackgroundWork();
 
         EXPECT_FALSE(vm.session().isUnlocked());
         EXPECT_FALSE(vm.session().isRotatingMasterPassword());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -199,4 +200,32 @@ private:
     std::condition_variable m_changed;
     bool m_open = false;
     int m_waiting = 0;
+};
+
+// The files under a folder as they are now, put back on demand: what a process that ends now (`_exit`) leaves on
+// disk, whatever its threads would have written after that moment.
+class FolderSnapshot {
+public:
+    explicit FolderSnapshot(std::filesystem::path folder)
+        : m_folder(std::move(folder)), m_copy(m_folder.string() + ".at-exit")
+    {
+        std::filesystem::remove_all(m_copy);
+        std::filesystem::copy(m_folder, m_copy,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    }
+    FolderSnapshot(const FolderSnapshot&) = delete;
+    FolderSnapshot& operator=(const FolderSnapshot&) = delete;
+    ~FolderSnapshot() { std::filesystem::remove_all(m_copy); }
+
+    // Once nothing of the old process runs any more.
+    void restore() const
+    {
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::copy(m_copy, m_folder,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_copy;
 };

@@ -111,6 +111,17 @@ protected:
         return store->loadVault(model->vaultFiles().activeVaultURL(), password);
     }
 
+    // The records of changes a lock kept unwritten, in a notes folder.
+    [[nodiscard]] static std::size_t keptRecords(const std::filesystem::path& notes)
+    {
+        std::size_t count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(notes, error)) {
+            count += entry.path().filename().string().starts_with("unwritten-") ? 1 : 0;
+        }
+        return count;
+    }
+
     [[nodiscard]] std::vector<std::string> logMessages(const std::string& category) const
     {
         std::vector<std::string> messages;
