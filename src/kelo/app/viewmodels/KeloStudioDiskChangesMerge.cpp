@@ -203,6 +203,6 @@ void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const Vault
                                      "vault");
     emit session.saved();
     if (session.m_lockNeedsAnswer) {
-        session.lockAsRequested(std::string("locked by the user after a merge"));
+        session.lockAsAnswered("unsaved change merged first");
     }
 }

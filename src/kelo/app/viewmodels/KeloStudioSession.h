@@ -316,6 +316,9 @@ private:
     // The requested lock once the editor's draft is answered: locks, or asks when no write can take the change.
     void settleRequestedLock(std::string reason, std::uint64_t generation, std::function<void()> afterLock);
     void lockAsRequested(std::string reason);
+    // The lock the user asked for, once its question is answered: logged with the reason it was asked with and
+    // what the answer did with the change (`outcome`).
+    void lockAsAnswered(std::string_view outcome);
     // On a worker, with the key still live: the change into the vault, else as a copy beside it (the file's
     // owner decides and writes). Returns what the next unlock tells; none when the change reached the vault.
     [[nodiscard]] std::optional<std::string> writeHeldChange(const HeldChange& held,
@@ -356,6 +359,8 @@ private:
     std::unique_ptr<KeloStudioDiskChanges> m_diskChanges;
     bool m_lockNeedsAnswer = false;
     bool m_lockQuestionQuits = false;
+    // Why the lock that asks was asked for ("toolbar button", "switch vault", "quit"); empty while none asks.
+    std::string m_lockQuestionReason;
     std::function<void(std::function<void()>)> m_draftQuestion;
     // What the lock the user asked for does once it has locked (a quit).
     std::function<void()> m_afterRequestedLock;

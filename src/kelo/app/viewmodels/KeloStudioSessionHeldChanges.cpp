@@ -329,6 +329,7 @@ void KeloStudioSession::setLockNeedsAnswer(bool value)
 {
     if (!value) {
         setLockQuestionQuits(false);
+        m_lockQuestionReason.clear();
     }
     publish(m_lockNeedsAnswer, value, &KeloStudioSession::lockNeedsAnswerChanged);
 }
@@ -350,11 +351,14 @@ void KeloStudioSession::requestLock(std::string reason, std::function<void()> af
     if (m_lockNeedsAnswer) {
         // Already asking: the one answer serves both (a quit asked for meanwhile follows the lock, and the
         // question now says quit).
-        // A quit already waiting is not replaced by what comes after it (a switch).
+        // A quit already waiting is not replaced by what comes after it (a switch). The lock is then logged as the
+        // one whose action follows it.
         if (afterLock && (!m_lockQuestionQuits || reason == quitReason)) {
             m_afterRequestedLock = std::move(afterLock);
+            m_lockQuestionReason = reason;
         }
         if (reason == quitReason) {
+            m_lockQuestionReason = reason;
             setLockQuestionQuits(true);
         }
         return;
@@ -403,6 +407,7 @@ void KeloStudioSession::settleRequestedLock(std::string reason, std::uint64_t ge
                 // The lock's own question stands in for the conflict's.
                 m_diskChanges->setVaultConflict(std::nullopt);
                 setLockQuestionQuits(reason == quitReason);
+                m_lockQuestionReason = reason;
                 setLockNeedsAnswer(true);
             }
         });
@@ -419,11 +424,17 @@ void KeloStudioSession::lockAsRequested(std::string reason)
     }
 }
 
+void KeloStudioSession::lockAsAnswered(std::string_view outcome)
+{
+    const std::string reason =
+        m_lockQuestionReason.empty() ? std::string(outcome) : m_lockQuestionReason + "; " + std::string(outcome);
+    lockAsRequested(reason);
+}
+
 void KeloStudioSession::lockDiscardingChange()
 {
     // The user's own answer: the change goes with the session, and no lock writes any of it.
-    m_diskChanges->discardChange(
-        [this] { lockAsRequested(std::string("locked by the user, unsaved change discarded")); });
+    m_diskChanges->discardChange([this] { lockAsAnswered("unsaved change discarded"); });
 }
 
 void KeloStudioSession::cancelLockRequest()
