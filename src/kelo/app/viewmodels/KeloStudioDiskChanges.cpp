@@ -47,7 +47,7 @@ void KeloStudioDiskChanges::begin(std::shared_ptr<VaultFile> file)
     m_vaultFile = std::move(file);
     // Every step of an earlier session was queued before this session's open, which read what they left.
     m_basis = m_vaultFile ? m_vaultFile->newBasis() : 0;
-    m_carriedByEarlierRun.reset();
+    forgetMerges();
     setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     QPointer<KeloStudioDiskChanges> self(this);
@@ -65,7 +65,7 @@ void KeloStudioDiskChanges::end()
     m_passwordAfterMerge.reset();
     m_vaultFile.reset();
     m_basis = 0;
-    m_carriedByEarlierRun.reset();
+    m_mergeLedger.reset();
     setVaultConflict(std::nullopt);
 }
 
@@ -214,6 +214,7 @@ bool KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::
     }
     m_vaultFile->remember(readBack.stamp);
     m_basis = m_vaultFile->newBasis();
+    forgetMerges();
     setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     const std::optional<VornUUID> selected = items.selectedItemID();

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelo/core/models/VaultDocumentMerge.h"
 #include "kelo/core/services/VaultFile.h"
 #include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/core/VornTimerPort.h"
@@ -81,6 +82,13 @@ private:
     [[nodiscard]] const std::shared_ptr<VaultFile>& file() const noexcept { return m_vaultFile; }
     // The basis of the session's document (VaultFile): its saves write only over a document of this basis.
     [[nodiscard]] VaultFile::Basis basis() const noexcept { return m_basis; }
+    // The session took in a document of the file: what its merges wrote before is in it.
+    void forgetMerges() { m_mergeLedger = std::make_shared<VaultDocumentMerge::Ledger>(); }
+    // What the session's merges wrote since it last took the file in, for a lock's write after them.
+    [[nodiscard]] const std::shared_ptr<VaultDocumentMerge::Ledger>& mergeLedger() const noexcept
+    {
+        return m_mergeLedger;
+    }
     // A place in the file's queue for work asked for now; none without a file.
     [[nodiscard]] std::shared_ptr<VaultFile::Turn> takeTurn() const
     {
@@ -141,9 +149,9 @@ private:
     // The owner of the session's vault file, from the unlock on, and the basis of the session's document.
     std::shared_ptr<VaultFile> m_vaultFile;
     VaultFile::Basis m_basis = 0;
-    // What a merge that must run again (the document was edited while it ran) carried already, told with the
-    // outcome of the last run.
-    std::optional<VaultDocumentMerge::Report> m_carriedByEarlierRun;
+    // What the session's merges wrote since it last took the file in: a merge that runs again (the document was
+    // edited while one ran) and a lock's write carry only what changed since, and tell what every run carried.
+    std::shared_ptr<VaultDocumentMerge::Ledger> m_mergeLedger;
     std::unique_ptr<VornTimerPort::Timer> m_diskCheckTimer;
     std::optional<VaultConflict> m_vaultConflict;
     std::function<bool()> m_pendingDraftProbe;

@@ -19,6 +19,7 @@
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentChanges.h"
+#include "kelo/core/models/VaultDocumentMerge.h"
 #include "kelo/core/models/VaultItemKind.h"
 #include "kelo/core/services/VaultFile.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
@@ -304,6 +305,8 @@ private:
         std::uint64_t failuresSeen = 0;
         // The basis of the document (VaultFile): written over the file only while it holds a document of it.
         VaultFile::Basis basis = 0;
+        // What the session's merges wrote that it never took in: the change is carried as it stands against it.
+        std::shared_ptr<VaultDocumentMerge::Ledger> merges;
     };
     // None when the session holds no such change.
     // Sends aboutToLock while the session still holds its key and document.

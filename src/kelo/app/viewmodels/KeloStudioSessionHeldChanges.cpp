@@ -74,6 +74,7 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, EndWait wait, std::optional
         m_sessionKey = replacement->resealed->sessionKey;
         if (!holdsChange) {
             m_items.setDocument(std::move(replacement->resealed->document));
+            m_diskChanges->forgetMerges();
         }
         return holdsChange;
     }
@@ -209,6 +210,7 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     held->onlyIfASaveFailed = onlyIfASaveFailed;
     held->failuresSeen = m_diskChanges->saveFailuresSeen();
     held->basis = m_diskChanges->basis();
+    held->merges = m_diskChanges->mergeLedger();
     held->document = m_documentAccess.sharedDocument();
     held->changes = m_items.pendingChanges();
     held->titles = held->changes.touchedTitles(*held->document);
@@ -226,8 +228,10 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
                                                                const std::shared_ptr<VaultFile>& file) const
 {
     VaultFile::reach(file->path(), VaultFile::Step::lockWrite, VaultFile::Point::start);
-    const VaultFile::LockWrite written = file->writeBeforeLock(*m_context.vaultStore(), *held.document, held.changes,
-                                                               key, held.copySuffix, held.basis);
+    // Run after every merge of the session's: what they wrote is not carried again.
+    const VaultDocumentChanges changes = held.merges ? held.merges->rebase(held.changes) : held.changes;
+    const VaultFile::LockWrite written =
+        file->writeBeforeLock(*m_context.vaultStore(), *held.document, changes, key, held.copySuffix, held.basis);
     const std::string named = held.titles.empty() ? std::string() : quotedList(held.titles, 5, m_context.t("and", "ve"));
     const std::string vault = VornVisibleText::line(file->path().filename().string());
     switch (written.where) {
@@ -237,7 +241,8 @@ std::optional<std::string> KeloStudioSession::writeHeldChange(const HeldChange& 
         if (written.report.carriedCount() == 0 && !written.report.keptBoth()) {
             return std::nullopt; // already in the vault: a merge of the session's wrote it before the lock
         }
-        return m_diskChanges->mergeReport(written.report, file->path());
+        return m_diskChanges->mergeReport(held.merges ? held.merges->carriedWith(written.report) : written.report,
+                                          file->path());
     case VaultFile::LockWrite::Where::copy: {
         const std::string name = VornVisibleText::line(written.copy.filename().string());
         return m_context.t("When the vault was locked, " + vault +
