@@ -34,6 +34,17 @@ namespace {
     return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
 }
 
+// Where the path leads and that file's place and times, not its bytes: a stat, cheap enough for each look. Another
+// program's write changes them.
+[[nodiscard]] std::optional<VaultFileStamp> placeAndTimes(const VaultFile::Path& path)
+{
+    try {
+        return VaultFileStamp::withDigest(path, VaultFileStamp::Digest{});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 KeloStudioDiskChanges::KeloStudioDiskChanges(KeloStudioSession& session) : m_session(session) {}
@@ -67,6 +78,7 @@ void KeloStudioDiskChanges::end()
     m_basis = 0;
     m_mergeLedger.reset();
     setVaultConflict(std::nullopt);
+    m_decidedLater.reset();
 }
 
 void KeloStudioDiskChanges::setHasUnsavedChange(bool value)
@@ -87,6 +99,9 @@ void KeloStudioDiskChanges::discardChange(const std::function<void()>& lock)
 
 void KeloStudioDiskChanges::setVaultConflict(std::optional<VaultConflict> conflict)
 {
+    if (conflict) {
+        m_decidedLater.reset();
+    }
     m_vaultConflict = std::move(conflict);
     emit vaultConflictChanged();
 }
@@ -182,7 +197,11 @@ void KeloStudioDiskChanges::raiseVaultConflict(std::uint64_t generation)
 
 void KeloStudioDiskChanges::dismissVaultConflict()
 {
+    const bool asked = m_vaultConflict.has_value();
     setVaultConflict(std::nullopt);
+    if (asked && m_vaultFile) {
+        m_decidedLater = DecidedLater{placeAndTimes(m_vaultFile->path())};
+    }
 }
 
 void KeloStudioDiskChanges::askForCurrentPassword()
@@ -428,7 +447,9 @@ void KeloStudioDiskChanges::applyLook(VaultFile::Look& look, std::uint64_t gener
         return;
     case VaultFile::Action::askForPassword:
         // What is held would go with a lock: the user is asked, as after a refused save.
-        if ((untouched || held == VaultFile::Held::change) && (!m_vaultConflict || m_vaultConflict->canKeepCopy)) {
+        if ((untouched || held == VaultFile::Held::change) && (!m_vaultConflict || m_vaultConflict->canKeepCopy) &&
+            (!m_decidedLater || m_decidedLater->file != placeAndTimes(m_vaultFile->path()))) {
+            // After "Decide Later", only once the file changed since.
             setVaultConflict(VaultConflict{vaultChangedMessage(), false});
         }
         return;

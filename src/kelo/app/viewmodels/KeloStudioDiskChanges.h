@@ -57,7 +57,8 @@ public:
     // takes in the vault as it is on disk. Only while the file still opens with the session's key; when it was
     // given another password meanwhile, nothing is written and the change is asked about with the current one.
     void keepVersionAsCopy();
-    // Closes the question; the change stays in memory and the next save asks again.
+    // "Decide Later": closes the question; the change stays in memory. The periodic look does not ask again while
+    // the file stays as it is now; a save, a lock or a quit asks again, and so does the look once the file changed.
     void dismissVaultConflict();
     // The user's answer "merge": carries the change onto the file as it is now. With `currentPassword`, when the
     // file was given another password elsewhere: the file is opened with it, which becomes the session's key, and
@@ -169,4 +170,10 @@ private:
     // The file's current password, given while a merge ran: tried once that merge needs it.
     std::shared_ptr<VornSecureBuffer> m_passwordAfterMerge;
     bool m_isCheckingDisk = false;
+    // The file as it was (its place and times) when the user chose to decide later; none when no such choice
+    // stands. Cleared as the question is put again.
+    struct DecidedLater {
+        std::optional<VaultFileStamp> file;
+    };
+    std::optional<DecidedLater> m_decidedLater;
 };
