@@ -34,6 +34,17 @@ namespace {
     return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
 }
 
+// Where the path leads and that file's place and times, not its bytes: a stat, cheap enough for each look. Another
+// program's write changes them.
+[[nodiscard]] std::optional<VaultFileStamp> placeAndTimes(const VaultFile::Path& path)
+{
+    try {
+        return VaultFileStamp::withDigest(path, VaultFileStamp::Digest{});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 KeloStudioDiskChanges::KeloStudioDiskChanges(KeloStudioSession& session) : m_session(session) {}
@@ -47,7 +58,7 @@ void KeloStudioDiskChanges::begin(std::shared_ptr<VaultFile> file)
     m_vaultFile = std::move(file);
     // Every step of an earlier session was queued before this session's open, which read what they left.
     m_basis = m_vaultFile ? m_vaultFile->newBasis() : 0;
-    m_carriedByEarlierRun.reset();
+    forgetMerges();
     setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     QPointer<KeloStudioDiskChanges> self(this);
@@ -65,8 +76,9 @@ void KeloStudioDiskChanges::end()
     m_passwordAfterMerge.reset();
     m_vaultFile.reset();
     m_basis = 0;
-    m_carriedByEarlierRun.reset();
+    m_mergeLedger.reset();
     setVaultConflict(std::nullopt);
+    m_decidedLater.reset();
 }
 
 void KeloStudioDiskChanges::setHasUnsavedChange(bool value)
@@ -87,6 +99,9 @@ void KeloStudioDiskChanges::discardChange(const std::function<void()>& lock)
 
 void KeloStudioDiskChanges::setVaultConflict(std::optional<VaultConflict> conflict)
 {
+    if (conflict) {
+        m_decidedLater.reset();
+    }
     m_vaultConflict = std::move(conflict);
     emit vaultConflictChanged();
 }
@@ -182,7 +197,11 @@ void KeloStudioDiskChanges::raiseVaultConflict(std::uint64_t generation)
 
 void KeloStudioDiskChanges::dismissVaultConflict()
 {
+    const bool asked = m_vaultConflict.has_value();
     setVaultConflict(std::nullopt);
+    if (asked && m_vaultFile) {
+        m_decidedLater = DecidedLater{placeAndTimes(m_vaultFile->path())};
+    }
 }
 
 void KeloStudioDiskChanges::askForCurrentPassword()
@@ -214,6 +233,7 @@ bool KeloStudioDiskChanges::takeInFileOnDisk(VaultFile::ReadBack readBack, std::
     }
     m_vaultFile->remember(readBack.stamp);
     m_basis = m_vaultFile->newBasis();
+    forgetMerges();
     setHasUnsavedChange(false);
     setVaultConflict(std::nullopt);
     const std::optional<VornUUID> selected = items.selectedItemID();
@@ -420,7 +440,9 @@ void KeloStudioDiskChanges::applyLook(VaultFile::Look& look, std::uint64_t gener
         return;
     case VaultFile::Action::askForPassword:
         // What is held would go with a lock: the user is asked, as after a refused save.
-        if ((untouched || held == VaultFile::Held::change) && (!m_vaultConflict || m_vaultConflict->canKeepCopy)) {
+        if ((untouched || held == VaultFile::Held::change) && (!m_vaultConflict || m_vaultConflict->canKeepCopy) &&
+            (!m_decidedLater || m_decidedLater->file != placeAndTimes(m_vaultFile->path()))) {
+            // After "Decide Later", only once the file changed since.
             setVaultConflict(VaultConflict{vaultChangedMessage(), false});
         }
         return;

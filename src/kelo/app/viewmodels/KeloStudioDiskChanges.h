@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelo/core/models/VaultDocumentMerge.h"
 #include "kelo/core/services/VaultFile.h"
 #include "vornkit/core/VornSecureBuffer.h"
 #include "vornkit/core/VornTimerPort.h"
@@ -56,7 +57,8 @@ public:
     // takes in the vault as it is on disk. Only while the file still opens with the session's key; when it was
     // given another password meanwhile, nothing is written and the change is asked about with the current one.
     void keepVersionAsCopy();
-    // Closes the question; the change stays in memory and the next save asks again.
+    // "Decide Later": closes the question; the change stays in memory. The periodic look does not ask again while
+    // the file stays as it is now; a save, a lock or a quit asks again, and so does the look once the file changed.
     void dismissVaultConflict();
     // The user's answer "merge": carries the change onto the file as it is now. With `currentPassword`, when the
     // file was given another password elsewhere: the file is opened with it, which becomes the session's key, and
@@ -81,6 +83,13 @@ private:
     [[nodiscard]] const std::shared_ptr<VaultFile>& file() const noexcept { return m_vaultFile; }
     // The basis of the session's document (VaultFile): its saves write only over a document of this basis.
     [[nodiscard]] VaultFile::Basis basis() const noexcept { return m_basis; }
+    // The session took in a document of the file: what its merges wrote before is in it.
+    void forgetMerges() { m_mergeLedger = std::make_shared<VaultDocumentMerge::Ledger>(); }
+    // What the session's merges wrote since it last took the file in, for a lock's write after them.
+    [[nodiscard]] const std::shared_ptr<VaultDocumentMerge::Ledger>& mergeLedger() const noexcept
+    {
+        return m_mergeLedger;
+    }
     void setHasUnsavedChange(bool value);
     // A save was handed to the writer; saves asked for while a merge runs wait for its outcome (false).
     [[nodiscard]] bool saveMayStart();
@@ -138,9 +147,9 @@ private:
     // The owner of the session's vault file, from the unlock on, and the basis of the session's document.
     std::shared_ptr<VaultFile> m_vaultFile;
     VaultFile::Basis m_basis = 0;
-    // What a merge that must run again (the document was edited while it ran) carried already, told with the
-    // outcome of the last run.
-    std::optional<VaultDocumentMerge::Report> m_carriedByEarlierRun;
+    // What the session's merges wrote since it last took the file in: a merge that runs again (the document was
+    // edited while one ran) and a lock's write carry only what changed since, and tell what every run carried.
+    std::shared_ptr<VaultDocumentMerge::Ledger> m_mergeLedger;
     std::unique_ptr<VornTimerPort::Timer> m_diskCheckTimer;
     std::optional<VaultConflict> m_vaultConflict;
     std::function<bool()> m_pendingDraftProbe;
@@ -158,4 +167,10 @@ private:
     // The file's current password, given while a merge ran: tried once that merge needs it.
     std::shared_ptr<VornSecureBuffer> m_passwordAfterMerge;
     bool m_isCheckingDisk = false;
+    // The file as it was (its place and times) when the user chose to decide later; none when no such choice
+    // stands. Cleared as the question is put again.
+    struct DecidedLater {
+        std::optional<VaultFileStamp> file;
+    };
+    std::optional<DecidedLater> m_decidedLater;
 };

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,30 +18,6 @@
 
 // The merge: the session's changes carried onto the vault file as another program left it, item by item, and
 // what it carried told to the user.
-
-namespace {
-
-// What two runs of one merge carried together.
-[[nodiscard]] VaultDocumentMerge::Report combined(VaultDocumentMerge::Report first, VaultDocumentMerge::Report then)
-{
-    first.itemsAdded += then.itemsAdded;
-    first.itemsEdited += then.itemsEdited;
-    first.itemsDeleted += then.itemsDeleted;
-    first.itemsTrashed += then.itemsTrashed;
-    first.itemsRestored += then.itemsRestored;
-    first.favoritesChanged += then.favoritesChanged;
-    first.foldersAdded += then.foldersAdded;
-    first.foldersRemoved += then.foldersRemoved;
-    const auto append = [](std::vector<std::string>& to, std::vector<std::string>& from) {
-        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-    };
-    append(first.keptBothTitles, then.keptBothTitles);
-    append(first.keptChangedOnDiskTitles, then.keptChangedOnDiskTitles);
-    append(first.keptChangedHereTitles, then.keptChangedHereTitles);
-    return first;
-}
-
-} // namespace
 
 std::string KeloStudioDiskChanges::mergeReport(const VaultDocumentMerge::Report& report,
                                                const VaultFile::Path& vaultPath) const
@@ -60,13 +35,16 @@ std::string KeloStudioDiskChanges::mergeReport(const VaultDocumentMerge::Report&
                                      " unsaved changes were merged into it.",
                                  vault + " başka bir program tarafından değiştirildi; kaydedilmemiş " + count +
                                      " değişikliğiniz onunla birleştirildi.");
-    std::vector<std::string> both = report.keptBothTitles;
-    both.insert(both.end(), report.keptChangedOnDiskTitles.begin(), report.keptChangedOnDiskTitles.end());
-    both.insert(both.end(), report.keptChangedHereTitles.begin(), report.keptChangedHereTitles.end());
+    std::vector<const VaultDocumentMerge::Report::Item*> both;
+    for (const auto* kept : {&report.keptBothItems, &report.keptChangedOnDiskItems, &report.keptChangedHereItems}) {
+        for (const VaultDocumentMerge::Report::Item& item : *kept) {
+            both.push_back(&item);
+        }
+    }
     if (!both.empty()) {
         std::string names;
         for (std::size_t i = 0; i < both.size() && i < 5; ++i) {
-            names += (i == 0 ? "“" : ", “") + VornVisibleText::line(both[i]) + "”";
+            names += (i == 0 ? "“" : ", “") + VornVisibleText::line(both[i]->title) + "”";
         }
         text += " " + context.t("Changed on both sides, kept in both versions: " + names + ".",
                                 "İki tarafta da değişti, iki sürümü de tutuldu: " + names + ".");
@@ -100,7 +78,7 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
     // left.
     m_vaultFile->post([this, &context, store = context.vaultStore(), file = m_vaultFile, key = session.m_sessionKey,
                        document = session.m_documentAccess.sharedDocument(), changes, secret, read, suffix,
-                       generation, revision, askIfItFails, basis = m_basis]() {
+                       generation, revision, askIfItFails, basis = m_basis, ledger = m_mergeLedger]() {
         VaultFile::reach(file->path(), VaultFile::Step::merge, VaultFile::Point::start);
         // What the look read is taken only while nothing was written since: otherwise the file is read again.
         std::optional<VaultFile::ReadBack> taken;
@@ -112,9 +90,16 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
             // Read again below, which says what is wrong.
         }
         try {
+            // As they stand against what the session's earlier merges wrote: an edit made while one ran is carried
+            // once, as an edit of what it wrote.
+            VaultDocumentChanges carried = ledger->rebase(*changes);
             auto answer = std::make_shared<VaultFile::MergeAnswer>(file->merge(
-                *store, *document, *changes, key, secret ? std::optional<std::string_view>(secret->view()) : std::nullopt,
+                *store, *document, carried, key, secret ? std::optional<std::string_view>(secret->view()) : std::nullopt,
                 suffix, std::move(taken)));
+            if (answer->merged) {
+                // Told with what every run of it carried.
+                answer->merged->merged.report = ledger->record(std::move(carried), *document, answer->merged->merged);
+            }
             context.postToSelf([this, answer, generation, revision, vault = file->path()]() {
                 m_isMerging = false;
                 const std::shared_ptr<VornSecureBuffer> given = std::exchange(m_passwordAfterMerge, nullptr);
@@ -170,22 +155,18 @@ void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const Vault
         KeloStudioSession::retireKey(session.m_sessionKey);
         session.m_sessionKey = merged.sessionKey;
     }
-    VaultDocumentMerge::Report carried = std::move(merged.merged.report);
-    if (m_carriedByEarlierRun) {
-        carried = combined(std::move(*m_carriedByEarlierRun), std::move(carried));
-        m_carriedByEarlierRun.reset();
-    }
     KeloStudioItems& items = session.m_items;
     if (items.documentRevision() != revision) {
         // Edited while the merge ran: the session's document is not what was written, and keeps its basis, so no
-        // save writes over the merge. Merged again at once onto what it wrote; an item kept in both versions then
-        // is not kept again, and the user hears once what both runs carried.
-        m_carriedByEarlierRun = std::move(carried);
+        // save writes over the merge. Merged again at once onto what it wrote, carrying only what changed since (an
+        // item changed on both sides keeps its one copy, with the latest edit), and the user hears once what
+        // every run carried.
         mergeWithFileOnDisk(std::nullopt);
         return;
     }
-    const std::string report = mergeReport(carried, session.m_vaultURL);
+    const std::string report = mergeReport(merged.merged.report, session.m_vaultURL);
     m_basis = merged.basis;
+    forgetMerges();
     const std::optional<VornUUID> selected = items.selectedItemID();
     items.setDocument(std::move(merged.merged.document));
     items.recomputeAllCaches();
@@ -201,6 +182,6 @@ void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const Vault
                                      "vault");
     emit session.saved();
     if (session.m_lockNeedsAnswer) {
-        session.lockAsRequested(std::string("locked by the user after a merge"));
+        session.lockAsAnswered("unsaved change merged first");
     }
 }

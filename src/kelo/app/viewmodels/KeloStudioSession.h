@@ -19,6 +19,7 @@
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentChanges.h"
+#include "kelo/core/models/VaultDocumentMerge.h"
 #include "kelo/core/models/VaultItemKind.h"
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultFile.h"
@@ -332,6 +333,8 @@ private:
         std::uint64_t failuresSeen = 0;
         // The basis of the document (VaultFile): written over the file only while it holds a document of it.
         VaultFile::Basis basis = 0;
+        // What the session's merges wrote that it never took in: the change is carried as it stands against it.
+        std::shared_ptr<VaultDocumentMerge::Ledger> merges;
     };
     // None when the session holds no such change.
     // Sends aboutToLock while the session still holds its key and document.
@@ -353,6 +356,9 @@ private:
     // The requested lock once the editor's draft is answered: locks, or asks when no write can take the change.
     void settleRequestedLock(std::string reason, std::uint64_t generation, std::function<void()> afterLock);
     void lockAsRequested(std::string reason);
+    // The lock the user asked for, once its question is answered: logged with the reason it was asked with and
+    // what the answer did with the change (`outcome`).
+    void lockAsAnswered(std::string_view outcome);
     // On a worker, with the key still live: the change into the vault, else as a copy beside it (the file's
     // owner decides and writes).
     [[nodiscard]] HeldChangeWritten writeHeldChange(const HeldChange& held, const std::shared_ptr<VaultSessionKey>& key,
@@ -410,6 +416,8 @@ private:
     std::unique_ptr<KeloStudioDiskChanges> m_diskChanges;
     bool m_lockNeedsAnswer = false;
     bool m_lockQuestionQuits = false;
+    // Why the lock that asks was asked for ("toolbar button", "switch vault", "quit"); empty while none asks.
+    std::string m_lockQuestionReason;
     std::function<void(std::function<void()>)> m_draftQuestion;
     // What the lock the user asked for does once it has locked (a quit).
     std::function<void()> m_afterRequestedLock;

@@ -74,6 +74,7 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, std::optional<std::string> 
         m_sessionKey = replacement->resealed->sessionKey;
         if (!holdsChange) {
             m_items.setDocument(std::move(replacement->resealed->document));
+            m_diskChanges->forgetMerges();
         }
         return holdsChange;
     }
@@ -230,6 +231,7 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     held->onlyIfASaveFailed = onlyIfASaveFailed;
     held->failuresSeen = m_diskChanges->saveFailuresSeen();
     held->basis = m_diskChanges->basis();
+    held->merges = m_diskChanges->mergeLedger();
     held->document = m_documentAccess.sharedDocument();
     held->changes = m_items.pendingChanges();
     held->titles = held->changes.touchedTitles(*held->document);
@@ -248,8 +250,10 @@ KeloStudioSession::HeldChangeWritten KeloStudioSession::writeHeldChange(const He
                                                                       bool recordKept) const
 {
     VaultFile::reach(file->path(), VaultFile::Step::lockWrite, VaultFile::Point::start);
-    const VaultFile::LockWrite written = file->writeBeforeLock(*m_context.vaultStore(), *held.document, held.changes,
-                                                               key, held.copySuffix, held.basis);
+    // Run after every merge of the session's: what they wrote is not carried again.
+    const VaultDocumentChanges changes = held.merges ? held.merges->rebase(held.changes) : held.changes;
+    const VaultFile::LockWrite written =
+        file->writeBeforeLock(*m_context.vaultStore(), *held.document, changes, key, held.copySuffix, held.basis);
     const std::string named = held.titles.empty() ? std::string() : quotedList(held.titles, 5, m_context.t("and", "ve"));
     const std::string vault = VornVisibleText::line(file->path().filename().string());
     switch (written.where) {
@@ -259,7 +263,8 @@ KeloStudioSession::HeldChangeWritten KeloStudioSession::writeHeldChange(const He
         if (written.report.carriedCount() == 0 && !written.report.keptBoth()) {
             return {}; // already in the vault: a merge of the session's wrote it before the lock
         }
-        return {m_diskChanges->mergeReport(written.report, file->path())};
+        return {m_diskChanges->mergeReport(held.merges ? held.merges->carriedWith(written.report) : written.report,
+                                           file->path())};
     case VaultFile::LockWrite::Where::copy: {
         const std::string name = VornVisibleText::line(written.copy.filename().string());
         return {m_context.t("When the vault was locked, " + vault +
@@ -366,6 +371,7 @@ void KeloStudioSession::setLockNeedsAnswer(bool value)
 {
     if (!value) {
         setLockQuestionQuits(false);
+        m_lockQuestionReason.clear();
     }
     publish(m_lockNeedsAnswer, value, &KeloStudioSession::lockNeedsAnswerChanged);
 }
@@ -387,11 +393,14 @@ void KeloStudioSession::requestLock(std::string reason, std::function<void()> af
     if (m_lockNeedsAnswer) {
         // Already asking: the one answer serves both (a quit asked for meanwhile follows the lock, and the
         // question now says quit).
-        // A quit already waiting is not replaced by what comes after it (a switch).
+        // A quit already waiting is not replaced by what comes after it (a switch). The lock is then logged as the
+        // one whose action follows it.
         if (afterLock && (!m_lockQuestionQuits || reason == quitReason)) {
             m_afterRequestedLock = std::move(afterLock);
+            m_lockQuestionReason = reason;
         }
         if (reason == quitReason) {
+            m_lockQuestionReason = reason;
             setLockQuestionQuits(true);
         }
         return;
@@ -440,6 +449,7 @@ void KeloStudioSession::settleRequestedLock(std::string reason, std::uint64_t ge
                 // The lock's own question stands in for the conflict's.
                 m_diskChanges->setVaultConflict(std::nullopt);
                 setLockQuestionQuits(reason == quitReason);
+                m_lockQuestionReason = reason;
                 setLockNeedsAnswer(true);
             }
         });
@@ -456,11 +466,17 @@ void KeloStudioSession::lockAsRequested(std::string reason)
     }
 }
 
+void KeloStudioSession::lockAsAnswered(std::string_view outcome)
+{
+    const std::string reason =
+        m_lockQuestionReason.empty() ? std::string(outcome) : m_lockQuestionReason + "; " + std::string(outcome);
+    lockAsRequested(reason);
+}
+
 void KeloStudioSession::lockDiscardingChange()
 {
     // The user's own answer: the change goes with the session, and no lock writes any of it.
-    m_diskChanges->discardChange(
-        [this] { lockAsRequested(std::string("locked by the user, unsaved change discarded")); });
+    m_diskChanges->discardChange([this] { lockAsAnswered("unsaved change discarded"); });
 }
 
 void KeloStudioSession::cancelLockRequest()

@@ -121,8 +121,8 @@ void KeloStudioSession::takeInKeptChanges()
                     taken->writtenNow.push_back(item.id);
                 }
                 VaultDocumentMerge::Report& report = answer.merged->merged.report;
-                taken->report.keptBothTitles.insert(taken->report.keptBothTitles.end(), report.keptBothTitles.begin(),
-                                                    report.keptBothTitles.end());
+                taken->report.keptBothItems.insert(taken->report.keptBothItems.end(), report.keptBothItems.begin(),
+                                                   report.keptBothItems.end());
                 taken->merged = std::move(answer.merged);
                 KeloUnwrittenChanges::crossOff(entry.file);
             } catch (const std::exception& error) {
@@ -140,14 +140,10 @@ void KeloStudioSession::takeInKeptChanges()
             if (generation != m_sessionGeneration) {
                 return;
             }
-            if (!taken->report.keptBothTitles.empty()) {
-                std::vector<std::string> titles = taken->report.keptBothTitles;
-                if (titles.size() > 5) {
-                    titles.resize(5);
-                }
+            if (!taken->report.keptBothItems.empty()) {
                 std::string names;
-                for (const std::string& title : titles) {
-                    names += (names.empty() ? "“" : ", “") + VornVisibleText::line(title) + "”";
+                for (std::size_t i = 0; i < taken->report.keptBothItems.size() && i < 5; ++i) {
+                    names += (i == 0 ? "“" : ", “") + VornVisibleText::line(taken->report.keptBothItems[i].title) + "”";
                 }
                 m_context.showToast(m_context.t("Changed on both sides, kept in both versions: " + names + ".",
                                                 "İki tarafta da değişti, iki sürümü de tutuldu: " + names + "."),

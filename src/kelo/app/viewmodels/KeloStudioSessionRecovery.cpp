@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/app/viewmodels/KeloStudioSettingsAndLinks.h"
 #include "kelo/app/viewmodels/KeloStudioUnlockMethods.h"

@@ -4,10 +4,23 @@
 
 #include "vornkit/core/VornSecureBuffer.h"
 
+namespace {
+
+void wipeFolders(std::vector<std::string>& folders) noexcept
+{
+    for (std::string& folder : folders) {
+        vornSecureWipe(folder);
+    }
+}
+
+} // namespace
+
 VaultDocumentChanges::VaultDocumentChanges(VaultDocumentChanges&& other) noexcept
     : m_items(std::move(other.m_items))
     , m_positions(std::move(other.m_positions))
     , m_baseFolders(std::move(other.m_baseFolders))
+    , m_keptCopies(std::move(other.m_keptCopies))
+    , m_keptCopyPlaces(std::move(other.m_keptCopyPlaces))
 {
     other.clear();
 }
@@ -19,6 +32,8 @@ VaultDocumentChanges& VaultDocumentChanges::operator=(const VaultDocumentChanges
         m_items = other.m_items;
         m_positions = other.m_positions;
         m_baseFolders = other.m_baseFolders;
+        m_keptCopies = other.m_keptCopies;
+        m_keptCopyPlaces = other.m_keptCopyPlaces;
     }
     return *this;
 }
@@ -30,6 +45,8 @@ VaultDocumentChanges& VaultDocumentChanges::operator=(VaultDocumentChanges&& oth
         m_items = std::move(other.m_items);
         m_positions = std::move(other.m_positions);
         m_baseFolders = std::move(other.m_baseFolders);
+        m_keptCopies = std::move(other.m_keptCopies);
+        m_keptCopyPlaces = std::move(other.m_keptCopyPlaces);
         other.clear();
     }
     return *this;
@@ -53,7 +70,7 @@ void VaultDocumentChanges::recordFolders(const std::vector<std::string>& before)
 
 void VaultDocumentChanges::absorbEarlier(VaultDocumentChanges earlier)
 {
-    if (earlier.isEmpty()) {
+    if (earlier.isEmpty() && earlier.m_keptCopies.empty()) {
         return;
     }
     // The earlier records come first; a later record of an item the earlier ones hold is dropped (and wiped).
@@ -66,20 +83,82 @@ void VaultDocumentChanges::absorbEarlier(VaultDocumentChanges earlier)
     if (!earlier.m_baseFolders) {
         earlier.m_baseFolders = std::move(m_baseFolders);
     }
+    // A later link is the newer copy.
+    for (KeptCopy& later : m_keptCopies) {
+        earlier.linkKeptCopy(later.item, std::move(later.copy));
+    }
     *this = std::move(earlier);
 }
 
 void VaultDocumentChanges::clear() noexcept
 {
-    // Destroying each base item wipes it.
+    // Destroying each base item and kept copy wipes it.
     m_items.clear();
     m_positions.clear();
+    m_keptCopies.clear();
+    m_keptCopyPlaces.clear();
     if (m_baseFolders) {
-        for (std::string& folder : *m_baseFolders) {
-            vornSecureWipe(folder);
-        }
+        wipeFolders(*m_baseFolders);
         m_baseFolders.reset();
     }
+}
+
+void VaultDocumentChanges::rebaseOnto(const VaultDocument& carried)
+{
+    std::unordered_map<VornUUID, const VaultItem*> versions;
+    versions.reserve(m_items.size());
+    for (const VaultItem& item : carried.items) {
+        if (m_positions.contains(item.id)) {
+            versions.try_emplace(item.id, &item);
+        }
+    }
+    for (TouchedItem& touched : m_items) {
+        const auto version = versions.find(touched.id);
+        // Reset first: the old base is destroyed, and so wiped, before the new one takes its place.
+        touched.base.reset();
+        if (version != versions.end()) {
+            touched.base.emplace(*version->second);
+        }
+    }
+    if (m_baseFolders) {
+        wipeFolders(*m_baseFolders);
+        m_baseFolders = carried.folders;
+    }
+}
+
+void VaultDocumentChanges::adoptBasesOf(const VaultDocumentChanges& written)
+{
+    for (TouchedItem& touched : m_items) {
+        const auto at = written.m_positions.find(touched.id);
+        if (at == written.m_positions.end()) {
+            continue;
+        }
+        touched.base.reset();
+        touched.base = written.m_items[at->second].base;
+    }
+    if (m_baseFolders && written.m_baseFolders) {
+        wipeFolders(*m_baseFolders);
+        m_baseFolders = written.m_baseFolders;
+    }
+    for (const KeptCopy& kept : written.m_keptCopies) {
+        linkKeptCopy(kept.item, kept.copy);
+    }
+}
+
+void VaultDocumentChanges::linkKeptCopy(const VornUUID& item, VaultItem copy)
+{
+    const auto [at, added] = m_keptCopyPlaces.try_emplace(item, m_keptCopies.size());
+    if (added) {
+        m_keptCopies.push_back(KeptCopy{item, std::move(copy)});
+    } else {
+        m_keptCopies[at->second].copy = std::move(copy);
+    }
+}
+
+const VaultItem* VaultDocumentChanges::keptCopy(const VornUUID& item) const
+{
+    const auto at = m_keptCopyPlaces.find(item);
+    return at == m_keptCopyPlaces.end() ? nullptr : &m_keptCopies[at->second].copy;
 }
 
 const VaultItem* VaultDocumentChanges::baseItem(const VornUUID& id) const

@@ -13,14 +13,21 @@
 // What a session changed in its document since the vault file was last read or written (the base): for each item
 // it touched, the item as it was at the base (none when the session added it), and the folder list as it was at
 // the base when the session changed it. Recorded lazily, before the first change of each item after the base, so
-// an edit costs one lookup and at most one copy of one item. The base items hold secrets: they are wiped when
-// cleared, replaced or destroyed. What the merge with a file changed elsewhere reads (VaultDocumentMerge).
+// an edit costs one lookup and at most one copy of one item. The base items (and the kept copies linked after a
+// merge) hold secrets: they are wiped when cleared, replaced or destroyed. What the merge with a file changed
+// elsewhere reads (VaultDocumentMerge).
 class VaultDocumentChanges {
 public:
     // One touched item: its id and, unless the session added it, the item as it was at the base.
     struct TouchedItem {
         VornUUID id;
         std::optional<VaultItem> base;
+    };
+    // A copy that a merge of these changes keeps in the file beside an item both sides changed: the session's
+    // version of the touched item `item`, under the copy's own id, as that merge wrote it.
+    struct KeptCopy {
+        VornUUID item;
+        VaultItem copy;
     };
 
     VaultDocumentChanges() = default;
@@ -41,6 +48,24 @@ public:
     // Forgets everything, wiping the base items: the document as it is now becomes the base.
     void clear() noexcept;
 
+    // ---- After a merge of these changes was written, for one that runs again before the session takes the file
+    // in (VaultDocumentMerge::Ledger).
+    // What that merge carried becomes the base: each touched item's base becomes its version in `carried`, the
+    // session's document the merge carried onto the file (none where it lacks the item), and the folders' base,
+    // when recorded, its folders.
+    void rebaseOnto(const VaultDocument& carried);
+    // These changes as they stand against the file a merge of an earlier record of them wrote: each item and the
+    // folders `written` records (that merge's changes, rebased onto what it carried) take its base, and its kept
+    // copies are linked. What only these record (touched since that merge took the document) keeps its base.
+    void adoptBasesOf(const VaultDocumentChanges& written);
+    // Links the copy a merge kept for the touched item `item`: a later merge of these changes puts the session's
+    // latest version of the item there, while the file still holds the copy as written, rather than keep another.
+    // A later link for the same item replaces the earlier.
+    void linkKeptCopy(const VornUUID& item, VaultItem copy);
+    // The copy linked to the item with this id, as written, or null.
+    [[nodiscard]] const VaultItem* keptCopy(const VornUUID& item) const;
+    [[nodiscard]] const std::vector<KeptCopy>& keptCopies() const noexcept { return m_keptCopies; }
+
     [[nodiscard]] bool isEmpty() const noexcept { return m_items.empty() && !m_baseFolders; }
     [[nodiscard]] bool holds(const VornUUID& id) const { return m_positions.contains(id); }
     // The item as it was at the base, or null when the session added it or never touched it.
@@ -58,4 +83,6 @@ private:
     std::vector<TouchedItem> m_items;
     std::unordered_map<VornUUID, std::size_t> m_positions;
     std::optional<std::vector<std::string>> m_baseFolders;
+    std::vector<KeptCopy> m_keptCopies;
+    std::unordered_map<VornUUID, std::size_t> m_keptCopyPlaces;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -77,7 +78,8 @@ public:
         const auto touched = [this](const VornUUID& id) { return m_changes.holds(id); };
         m_diskPlaces = firstPlaces(m_onDisk.items, touched);
         m_sessionPlaces = firstPlaces(m_session.items, touched);
-        findKeptCopies();
+        findLinkedCopies();
+        findEqualCopies();
 
         Result result;
         result.document.schemaVersion = m_onDisk.schemaVersion;
@@ -98,10 +100,11 @@ public:
             if (base == nullptr) {
                 ++m_report.itemsAdded;
             } else if (outweighsDeletion(mine, *base)) {
-                m_report.keptChangedHereTitles.push_back(mine.title);
+                m_report.keptChangedHereItems.push_back(Report::Item{mine.id, mine.title});
             } else {
                 continue; // deleted there for good; here left as it was, or only marked or moved to or from the trash
             }
+            m_report.carriedItems.push_back(mine.id);
             result.changes.recordItem(mine.id, nullptr);
             items.push_back(mine);
         }
@@ -111,8 +114,7 @@ public:
             VaultItem& theirs = m_onDisk.items[i];
             const auto place = m_diskPlaces.find(theirs.id);
             if (place == m_diskPlaces.end() || place->second != i) {
-                movedOver(i, items.size());
-                items.push_back(std::move(theirs));
+                moveOver(i, items);
                 continue;
             }
             mergeItem(theirs, items, result.changes);
@@ -120,6 +122,7 @@ public:
 
         result.document.folders = mergeFolders(result.changes);
         result.report = std::move(m_report);
+        result.keptCopies = std::move(m_keptCopies);
         return result;
     }
 
@@ -130,61 +133,126 @@ private:
         return place == m_sessionPlaces.end() ? nullptr : &m_session.items[place->second];
     }
 
-    // The session's version beside the file's: a new item, marked in its title. Once only: a merge that runs
-    // again over a file an earlier merge of the same changes wrote finds that copy there and adds none.
+    // The session's version beside the file's, marked in its title: into the copy an earlier merge of these changes
+    // kept for the item, while the file holds it as that merge wrote it, else as a new item.
     void keepBoth(VaultItem& theirs, const VaultItem& mine, std::vector<VaultItem>& items,
                   VaultDocumentChanges& changes)
     {
         items.push_back(std::move(theirs));
         VaultItem copy = mine;
         copy.title += m_suffix;
-        if (takeKeptCopy(copy, items)) {
+        const auto linked = m_linkedCopies.find(mine.id);
+        if (linked == m_linkedCopies.end() && takeEqualCopy(copy, items)) {
+            // Kept already, as it is now, by a merge of these same changes the session never heard of (a change kept
+            // at a lock and merged again after a crash): nothing more to keep or tell.
+            m_keptCopies.push_back(VaultDocumentChanges::KeptCopy{mine.id, copy});
             return;
         }
-        copy.id = VornUUID::random(m_random);
-        changes.recordItem(copy.id, nullptr);
-        m_report.keptBothTitles.push_back(mine.title);
-        items.push_back(std::move(copy));
+        m_report.keptBothItems.push_back(Report::Item{mine.id, mine.title});
+        m_report.carriedItems.push_back(mine.id);
+        if (linked == m_linkedCopies.end()) {
+            copy.id = VornUUID::random(m_random);
+            changes.recordItem(copy.id, nullptr);
+            m_keptCopies.push_back(VaultDocumentChanges::KeptCopy{mine.id, copy});
+            items.push_back(std::move(copy));
+            return;
+        }
+        LinkedCopy& kept = linked->second;
+        VaultItem& held = kept.resultIndex ? items[*kept.resultIndex] : m_onDisk.items[kept.diskIndex];
+        copy.id = held.id;
+        if (!sameContent(held, copy) || !sameFlags(held, copy)) {
+            changes.recordItem(held.id, &held);
+            held = std::move(copy);
+        }
+        m_keptCopies.push_back(VaultDocumentChanges::KeptCopy{mine.id, held});
+        // Once moved over, the file's item at its place in the result is the copy.
+        m_linkedCopies.erase(linked);
     }
 
-    // The file's items that may be copies an earlier merge kept: titled with the suffix, untouched by the session.
-    void findKeptCopies()
+    // The copies the changes link, where the file still holds them as written and the session left them alone: each
+    // takes the session's latest version of its item should both sides have changed it again.
+    void findLinkedCopies()
+    {
+        if (m_changes.keptCopies().empty()) {
+            return;
+        }
+        std::unordered_map<VornUUID, const VaultDocumentChanges::KeptCopy*> byCopy;
+        for (const VaultDocumentChanges::KeptCopy& kept : m_changes.keptCopies()) {
+            if (!m_changes.holds(kept.copy.id)) {
+                byCopy.emplace(kept.copy.id, &kept);
+            }
+        }
+        for (std::size_t i = 0; i < m_onDisk.items.size() && !byCopy.empty(); ++i) {
+            const VaultItem& item = m_onDisk.items[i];
+            const auto kept = byCopy.find(item.id);
+            if (kept == byCopy.end()) {
+                continue;
+            }
+            // Changed since by another program: theirs now, and the session's version is kept beside it anew.
+            if (sameContent(item, kept->second->copy) && sameFlags(item, kept->second->copy)) {
+                m_linkedCopies.emplace(kept->second->item, LinkedCopy{i, std::nullopt});
+                m_linkedPlaces.emplace(i, kept->second->item);
+            }
+            byCopy.erase(kept);
+        }
+    }
+
+    // The file's items titled as copies, untouched by the session and linked to no item: each may be the copy an
+    // earlier merge of the same changes kept, by title.
+    void findEqualCopies()
     {
         if (m_suffix.empty()) {
             return;
         }
         for (std::size_t i = 0; i < m_onDisk.items.size(); ++i) {
             const VaultItem& item = m_onDisk.items[i];
-            if (item.title.size() > m_suffix.size() && item.title.ends_with(m_suffix) && !m_changes.holds(item.id)) {
-                m_keptCopySlots.emplace(i, m_keptCopies.size());
-                m_keptCopies.push_back(KeptCopy{i, std::nullopt, false});
+            if (item.title.size() > m_suffix.size() && item.title.ends_with(m_suffix) && !m_changes.holds(item.id) &&
+                !m_linkedPlaces.contains(i)) {
+                m_equalCopies[item.title].push_back(EqualCopy{i, std::nullopt});
+                m_equalCopyPlaces.emplace(i, item.title);
             }
         }
     }
 
-    // A file's item at `diskIndex` moved over unchanged to `resultIndex` of the result.
-    void movedOver(std::size_t diskIndex, std::size_t resultIndex)
+    // Whether the file holds `copy` (its id aside) already; each is matched once. `copy` takes its id.
+    bool takeEqualCopy(VaultItem& copy, const std::vector<VaultItem>& items)
     {
-        if (const auto slot = m_keptCopySlots.find(diskIndex); slot != m_keptCopySlots.end()) {
-            m_keptCopies[slot->second].resultIndex = resultIndex;
+        const auto titled = m_equalCopies.find(copy.title);
+        if (titled == m_equalCopies.end()) {
+            return false;
         }
-    }
-
-    // Whether the file already holds `copy` (its id aside) as an earlier merge kept it; each is matched once.
-    bool takeKeptCopy(VaultItem& copy, const std::vector<VaultItem>& items)
-    {
-        for (KeptCopy& kept : m_keptCopies) {
-            if (kept.taken) {
-                continue;
-            }
-            const VaultItem& held = kept.resultIndex ? items[*kept.resultIndex] : m_onDisk.items[kept.diskIndex];
+        std::vector<EqualCopy>& candidates = titled->second;
+        for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
+            const VaultItem& held =
+                candidate->resultIndex ? items[*candidate->resultIndex] : m_onDisk.items[candidate->diskIndex];
+            const VornUUID own = copy.id;
             copy.id = held.id;
             if (sameContent(held, copy) && sameFlags(held, copy)) {
-                kept.taken = true;
+                m_equalCopyPlaces.erase(candidate->diskIndex);
+                candidates.erase(candidate);
                 return true;
             }
+            copy.id = own;
         }
         return false;
+    }
+
+    // The file's item at `diskIndex`, which the session did not touch, moved over to the result.
+    void moveOver(std::size_t diskIndex, std::vector<VaultItem>& items)
+    {
+        if (const auto place = m_linkedPlaces.find(diskIndex); place != m_linkedPlaces.end()) {
+            if (const auto linked = m_linkedCopies.find(place->second); linked != m_linkedCopies.end()) {
+                linked->second.resultIndex = items.size();
+            }
+        }
+        if (const auto place = m_equalCopyPlaces.find(diskIndex); place != m_equalCopyPlaces.end()) {
+            for (EqualCopy& candidate : m_equalCopies[place->second]) {
+                if (candidate.diskIndex == diskIndex) {
+                    candidate.resultIndex = items.size();
+                }
+            }
+        }
+        items.push_back(std::move(m_onDisk.items[diskIndex]));
     }
 
     // One item the session touched that the file holds.
@@ -197,13 +265,14 @@ private:
                 // Deleted here (or added and deleted again), untouched there.
                 if (base != nullptr) {
                     ++m_report.itemsDeleted;
+                    m_report.carriedItems.push_back(theirs.id);
                     changes.recordItem(theirs.id, &theirs);
                 } else {
                     items.push_back(std::move(theirs));
                 }
                 return;
             }
-            m_report.keptChangedOnDiskTitles.push_back(theirs.title);
+            m_report.keptChangedOnDiskItems.push_back(Report::Item{theirs.id, theirs.title});
             items.push_back(std::move(theirs));
             return;
         }
@@ -232,6 +301,7 @@ private:
             return;
         }
         changes.recordItem(theirs.id, &theirs);
+        m_report.carriedItems.push_back(theirs.id);
         m_report.itemsEdited += contentCarried ? 1 : 0;
         m_report.favoritesChanged += favoriteCarried ? 1 : 0;
         if (trashCarried && mine->isTrashed() != theirs.isTrashed()) {
@@ -286,15 +356,22 @@ private:
     VornRandomSource& m_random;
     std::unordered_map<VornUUID, std::size_t> m_diskPlaces;
     std::unordered_map<VornUUID, std::size_t> m_sessionPlaces;
-    // Copies an earlier merge kept, as the file holds them: where each lies in the file, where it went in the
-    // result once moved over, and whether a copy to keep now matched it.
-    struct KeptCopy {
+    // The copies linked to the items they keep the session's version of, as the file holds them: where each lies in
+    // the file, and where it went in the result once moved over.
+    struct LinkedCopy {
         std::size_t diskIndex = 0;
         std::optional<std::size_t> resultIndex;
-        bool taken = false;
     };
-    std::vector<KeptCopy> m_keptCopies;
-    std::unordered_map<std::size_t, std::size_t> m_keptCopySlots;
+    std::unordered_map<VornUUID, LinkedCopy> m_linkedCopies;
+    std::unordered_map<std::size_t, VornUUID> m_linkedPlaces;
+    // Copies an earlier merge may have kept, by title: where each lies in the file, and in the result once moved.
+    struct EqualCopy {
+        std::size_t diskIndex = 0;
+        std::optional<std::size_t> resultIndex;
+    };
+    std::unordered_map<std::string, std::vector<EqualCopy>> m_equalCopies;
+    std::unordered_map<std::size_t, std::string> m_equalCopyPlaces;
+    std::vector<VaultDocumentChanges::KeptCopy> m_keptCopies;
     Report m_report;
 };
 
@@ -315,6 +392,71 @@ Result merge(VaultDocument onDisk, const VaultDocument& session, const VaultDocu
              std::string_view keptCopySuffix, VornRandomSource& random)
 {
     return Merger(std::move(onDisk), session, changes, keptCopySuffix, random).run();
+}
+
+void Report::absorbLater(const Report& later)
+{
+    itemsAdded += later.itemsAdded;
+    itemsEdited += later.itemsEdited;
+    itemsDeleted += later.itemsDeleted;
+    itemsTrashed += later.itemsTrashed;
+    itemsRestored += later.itemsRestored;
+    favoritesChanged += later.favoritesChanged;
+    foldersAdded += later.foldersAdded;
+    foldersRemoved += later.foldersRemoved;
+    std::unordered_set<VornUUID> carried(carriedItems.begin(), carriedItems.end());
+    for (const VornUUID& id : later.carriedItems) {
+        if (carried.insert(id).second) {
+            carriedItems.push_back(id);
+        }
+    }
+    const auto absorb = [](std::vector<Item>& to, const std::vector<Item>& from) {
+        std::unordered_map<VornUUID, std::size_t> places;
+        for (std::size_t i = 0; i < to.size(); ++i) {
+            places.try_emplace(to[i].id, i);
+        }
+        for (const Item& item : from) {
+            const auto [place, added] = places.try_emplace(item.id, to.size());
+            if (added) {
+                to.push_back(item);
+            } else {
+                to[place->second].title = item.title;
+            }
+        }
+    };
+    absorb(keptBothItems, later.keptBothItems);
+    absorb(keptChangedOnDiskItems, later.keptChangedOnDiskItems);
+    absorb(keptChangedHereItems, later.keptChangedHereItems);
+}
+
+VaultDocumentChanges Ledger::rebase(VaultDocumentChanges changes) const
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_written) {
+        changes.adoptBasesOf(*m_written);
+    }
+    return changes;
+}
+
+Report Ledger::record(VaultDocumentChanges changes, const VaultDocument& session, const Result& result)
+{
+    // What the session had carried is the base now: a later edit of it is an edit of what was written.
+    changes.rebaseOnto(session);
+    for (const VaultDocumentChanges::KeptCopy& kept : result.keptCopies) {
+        changes.linkKeptCopy(kept.item, kept.copy);
+    }
+    const std::lock_guard lock(m_mutex);
+    m_written = std::move(changes);
+    m_carried.absorbLater(result.report);
+    return m_carried;
+}
+
+Report Ledger::carriedWith(const Report& later) const
+{
+    const std::lock_guard lock(m_mutex);
+    Report carried = m_carried;
+    carried.absorbLater(later);
+    return carried;
 }
 
 } // namespace VaultDocumentMerge

@@ -30,6 +30,7 @@
 #include "kelo/app/views/studio/VaultLockQuestionSheet.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "vornkit/desktop/menu/VornAppMenuController.h"
+#include "vornkit/suite/VornSuiteApp.h"
 
 namespace {
 
@@ -172,7 +173,21 @@ protected:
         const char* name;
         bool quits;
         std::function<void()> ask;
+        // What the lock is asked with, and logged with once answered.
+        std::string reason;
     };
+
+    // The lock's line in the log once the question is answered: why it was asked, and what the answer did.
+    [[nodiscard]] std::string lastLockLogged() const
+    {
+        const std::vector<std::string> security = delegateLog("security"); // newest first
+        return security.empty() ? std::string() : security.front();
+    }
+
+    [[nodiscard]] static std::string answeredLock(const std::string& reason, bool merged)
+    {
+        return "Vault locked (" + reason + (merged ? "; unsaved change merged first)" : "; unsaved change discarded)");
+    }
 
     [[nodiscard]] std::vector<Way> ways()
     {
@@ -185,8 +200,12 @@ protected:
                  auto* studio = visible<KeloUnlockedStudioView>();
                  ASSERT_NE(studio, nullptr);
                  studio->lockButton()->click();
-             }},
-            {"Ctrl+L menu", false, [this] { menus->handleMenuAction(menuAction(QStringLiteral("Lock Vault Now"))); }},
+             },
+             "toolbar button"},
+            {"Ctrl+L menu",
+             false,
+             [this] { menus->handleMenuAction(menuAction(QStringLiteral("Lock Vault Now"))); },
+             "Ctrl+L menu"},
             {"tray popover",
              false,
              [this] {
@@ -194,9 +213,10 @@ protected:
                  tray.showPopover();
                  ASSERT_NE(tray.popoverView(), nullptr);
                  tray.popoverView()->lockButton()->click();
-             }},
-            {"tray menu", false, [this] { trayAction(QStringLiteral("Lock Vault Now"))->trigger(); }},
-            {"lock link", false, [this] { delegate->openURLs({QStringLiteral("vornkelo://lock")}); }},
+             },
+             "menu bar popover"},
+            {"tray menu", false, [this] { trayAction(QStringLiteral("Lock Vault Now"))->trigger(); }, "menu bar action"},
+            {"lock link", false, [this] { delegate->openURLs({QStringLiteral("vornkelo://lock")}); }, "vornkelo://lock"},
             {"suite command",
              false,
              [this] {
@@ -205,7 +225,8 @@ protected:
                  envelope.sourceApp = VornSuiteApp::vornGuard;
                  envelope.kind = VornSuiteCommandKind::keloLockVault;
                  vm().commands().handleSuiteCommand(envelope);
-             }},
+             },
+             "suite command from " + std::string(VornSuiteApps::rawValue(VornSuiteApp::vornGuard))},
             {"app menu Quit, Ctrl+Q",
              true,
              [this] {
@@ -213,8 +234,12 @@ protected:
                  ASSERT_NE(quit, nullptr);
                  EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
                  quit->trigger();
-             }},
-            {"tray Quit", true, [this] { trayAction(QStringLiteral("Quit VornKelo"))->trigger(); }},
+             },
+             std::string(KeloStudioSession::quitReason)},
+            {"tray Quit",
+             true,
+             [this] { trayAction(QStringLiteral("Quit VornKelo"))->trigger(); },
+             std::string(KeloStudioSession::quitReason)},
         };
     }
 
@@ -279,6 +304,7 @@ TEST_F(KeloRequestedLockTest, EveryLockOrQuitTheUserAsksForAsksAboutAChangeNoWri
             }
             EXPECT_FALSE(vm().session().isUnlocked());
             EXPECT_EQ(quits, way.quits ? 1 : 0);
+            EXPECT_EQ(lastLockLogged(), answeredLock(way.reason, answer == Answer::merge));
             const VaultDocument onDisk = store->loadVault(vault(), "new horse");
             EXPECT_TRUE(holds(onDisk, "Theirs"));
             EXPECT_EQ(holds(onDisk, "Mine"), answer == Answer::merge);
@@ -498,6 +524,7 @@ TEST_F(KeloRequestedLockTest, ASwitchOrAFileFromOutsideAsksAboutAChangeNoWriteCa
             }
             EXPECT_FALSE(vm().session().isUnlocked());
             EXPECT_EQ(vault(), elsewhere);
+            EXPECT_EQ(lastLockLogged(), answeredLock("switch vault", answer == Answer::merge));
             const VaultDocument onDisk = store->loadVault(first, "new horse");
             EXPECT_TRUE(holds(onDisk, "Theirs"));
             EXPECT_EQ(holds(onDisk, "Mine"), answer == Answer::merge);

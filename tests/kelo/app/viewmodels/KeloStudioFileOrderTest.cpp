@@ -108,3 +108,60 @@ TEST_F(KeloStudioFileOrderTest, AMergeRunAgainAfterAnEditKeepsOneCopyAndCountsWh
     EXPECT_NE(told.find("your 3 unsaved changes were merged"), std::string::npos) << told;
     EXPECT_NE(told.find("“Shared”"), std::string::npos) << told;
 }
+
+// The items are edited again while their merge runs: the one changed on both sides keeps one copy, holding the
+// latest edit, and the one only changed here is edited, never kept twice, whether the merge runs again at once or
+// an idle lock's write follows it; and the user hears of each item once.
+TEST_F(KeloStudioFileOrderTest, AnItemEditedAgainWhileItsMergeRunsKeepsOneCopyWithTheLatestEdit)
+{
+    for (const bool lock : {false, true}) {
+        SCOPED_TRACE(lock ? "an idle lock follows" : "the merge runs again");
+        startAfresh();
+        holdARefusedChange("Mine");
+        {
+            KeloFileOrder::StepPause pause(KeloFileOrder::Step::merge, KeloFileOrder::Point::write);
+            model->session().diskChanges().mergeWithVaultOnDisk();
+            ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+            VaultItem shared = *findIn(model->items().document(), "Shared");
+            shared.notes = "changed here again";
+            model->items().upsertItem(shared);
+            // The item added here, which the merge is writing, edited too: only ever changed here.
+            VaultItem mine = *findIn(model->items().document(), "Mine");
+            mine.notes = "edited while merged";
+            model->items().upsertItem(mine);
+            if (lock) {
+                model->session().lockVault(std::string("idle timeout (5m)"));
+            }
+            pause.release();
+            settleBackground();
+        }
+        if (lock) {
+            unlock();
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                return !model->session().diskChanges().holdsUnsavedChange() &&
+                       findIn(model->items().document(), "Theirs first") != nullptr;
+            }));
+        }
+        settleBackground();
+        for (const VaultDocument& document : {theVault(), model->items().document()}) {
+            EXPECT_EQ(count(document, "Shared (my version)"), 1);
+            ASSERT_NE(findIn(document, "Shared (my version)"), nullptr);
+            EXPECT_EQ(findIn(document, "Shared (my version)")->notes, "changed here again");
+            EXPECT_EQ(findIn(document, "Shared")->notes, "changed there");
+            EXPECT_EQ(count(document, "Mine"), 1);
+            EXPECT_EQ(count(document, "Mine (my version)"), 0);
+            ASSERT_NE(findIn(document, "Mine"), nullptr);
+            EXPECT_EQ(findIn(document, "Mine")->notes, "edited while merged");
+            EXPECT_EQ(count(document, "Theirs first"), 1);
+        }
+        // "Shared" and "Mine": "Shared" once, though both runs carried it.
+        const std::string told = model->context().toastMessage().value_or("");
+        EXPECT_NE(told.find("your 2 unsaved changes were merged"), std::string::npos) << told;
+        const std::size_t named = told.find("“Shared”");
+        EXPECT_NE(named, std::string::npos) << told;
+        EXPECT_EQ(told.find("“Shared”", named + 1), std::string::npos) << told;
+        model->session().lockVault(std::nullopt);
+        settleBackground();
+    }
+}

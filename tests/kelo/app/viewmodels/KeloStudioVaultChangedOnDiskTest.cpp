@@ -447,3 +447,48 @@ TEST_F(KeloStudioVaultChangedOnDiskTest, AChangeOnDiskIsTakenInWhileNothingWaits
         c.expect();
     }
 }
+
+// "Decide Later" on the question for a file given another password elsewhere stands while the file stays as it
+// was: the periodic look does not put it again. Another write of the file puts it at the next look; a save asks
+// again at once.
+TEST_F(KeloStudioVaultChangedOnDiskTest, DecideLaterStandsUntilTheFileChangesAgainOrASaveAsks)
+{
+    otherInstanceRotates();
+    editIntoAConflict("Mine");
+    const auto asked = [&] {
+        const std::optional<KeloStudioDiskChanges::VaultConflict>& conflict =
+            model->session().diskChanges().vaultConflict();
+        return conflict.has_value() && !conflict->canKeepCopy;
+    };
+    const auto lookAtTheDisk = [&] {
+        timers->fire(KeloStudioDiskChanges::diskCheckInterval);
+        for (int round = 0; round < 2; ++round) {
+            model->context().waitForBackgroundWork();
+            QCoreApplication::processEvents();
+        }
+    };
+    ASSERT_TRUE(asked());
+
+    model->session().diskChanges().dismissVaultConflict();
+    for (int look = 0; look < 3; ++look) {
+        lookAtTheDisk();
+        EXPECT_FALSE(asked()) << "look " << look;
+    }
+    EXPECT_TRUE(model->session().diskChanges().holdsUnsavedChange());
+    EXPECT_TRUE(model->session().isUnlocked());
+
+    // The other instance writes the file again: asked at the next look.
+    otherInstanceAdds("Theirs", "new horse");
+    lookAtTheDisk();
+    EXPECT_TRUE(asked());
+
+    // Later again, then the user's own save: asked at once, as the save cannot reach the file.
+    model->session().diskChanges().dismissVaultConflict();
+    lookAtTheDisk();
+    EXPECT_FALSE(asked());
+    model->items().upsertItem(item(VaultItemKind::login, "Mine again"));
+    flushSaves();
+    EXPECT_TRUE(waitUntil(asked));
+    EXPECT_TRUE(shows("Mine"));
+    EXPECT_TRUE(shows("Mine again"));
+}

@@ -87,8 +87,56 @@ TEST(VaultDocumentChangesTest, TouchedTitlesAreTheDocumentsOrTheBasesForItemsItN
     EXPECT_EQ(changes.touchedTitles(document), (std::vector<std::string>{"new name", "deleted", "new"}));
 }
 
-// The recorded items hold the secrets they held at the base: clearing (after a write or a reload), replacing and
-// destroying the record overwrite them.
+// Once a merge of the changes was written, what it carried is their base; a later record of the same changes takes
+// that base for what both hold, keeps its own for what only it holds, and links the copies that merge kept.
+TEST(VaultDocumentChangesTest, ChangesTakeWhatAMergeCarriedAsTheirBase)
+{
+    VaultDocumentChanges written;
+    const VaultItem edited = titled("edited, at the base", 1);
+    const VaultItem deleted = titled("deleted, at the base", 3);
+    written.recordItem(edited.id, &edited);
+    written.recordItem(titled("", 2).id, nullptr);
+    written.recordItem(deleted.id, &deleted);
+    written.recordFolders({"Base"});
+    written.linkKeptCopy(edited.id, titled("edited (my version), first", 9));
+
+    VaultDocument carried;
+    carried.items = {titled("edited, as merged", 1), titled("added, as merged", 2), titled("untouched", 4)};
+    carried.folders = {"Base", "Added"};
+    written.rebaseOnto(carried);
+    EXPECT_EQ(written.baseItem(edited.id)->title, "edited, as merged");
+    ASSERT_NE(written.baseItem(titled("", 2).id), nullptr);
+    EXPECT_EQ(written.baseItem(titled("", 2).id)->title, "added, as merged");
+    EXPECT_TRUE(written.holds(deleted.id));
+    EXPECT_EQ(written.baseItem(deleted.id), nullptr) << "the merged document no longer holds it";
+    EXPECT_FALSE(written.holds(titled("", 4).id));
+    EXPECT_EQ(written.baseFolders(), (std::vector<std::string>{"Base", "Added"}));
+    ASSERT_NE(written.keptCopy(edited.id), nullptr);
+
+    VaultDocumentChanges pending;
+    const VaultItem since = titled("touched since, at the base", 5);
+    pending.recordItem(edited.id, &edited);
+    pending.recordItem(since.id, &since);
+    pending.recordFolders({"Base"});
+    pending.adoptBasesOf(written);
+    EXPECT_EQ(pending.baseItem(edited.id)->title, "edited, as merged");
+    EXPECT_EQ(pending.baseItem(since.id)->title, "touched since, at the base");
+    EXPECT_FALSE(pending.holds(deleted.id)) << "nothing is recorded that these changes never touched";
+    EXPECT_EQ(pending.baseFolders(), (std::vector<std::string>{"Base", "Added"}));
+    ASSERT_NE(pending.keptCopy(edited.id), nullptr);
+    EXPECT_EQ(pending.keptCopy(edited.id)->title, "edited (my version), first");
+
+    // A later link for the same item is the newer copy, also where earlier records are taken in.
+    VaultDocumentChanges later;
+    later.linkKeptCopy(edited.id, titled("edited (my version), second", 9));
+    later.absorbEarlier(std::move(pending));
+    EXPECT_EQ(later.keptCopy(edited.id)->title, "edited (my version), second");
+    EXPECT_EQ(later.keptCopies().size(), 1U);
+    EXPECT_EQ(later.baseItem(edited.id)->title, "edited, as merged");
+}
+
+// The recorded items hold the secrets they held at the base: clearing (after a write or a reload), replacing,
+// rebasing and destroying the record overwrite them.
 TEST(VaultDocumentChangesTest, RecordedItemsAreOverwrittenWhenTheRecordIsClearedReplacedOrDestroyed)
 {
     const struct {
@@ -106,6 +154,19 @@ TEST(VaultDocumentChangesTest, RecordedItemsAreOverwrittenWhenTheRecordIsCleared
              const VaultItem older = titled("older", 1);
              earlier.recordItem(older.id, &older);
              changes.absorbEarlier(std::move(earlier));
+         }},
+        {"rebased onto what a merge carried", "kchanges-rebase-", "q8w1e6r3",
+         [](VaultDocumentChanges& changes) {
+             VaultDocument carried;
+             carried.items = {titled("as merged", 1)};
+             changes.rebaseOnto(carried);
+         }},
+        {"given the base of a later record", "kchanges-adopt-", "z2x7c4v9",
+         [](VaultDocumentChanges& changes) {
+             VaultDocumentChanges written;
+             const VaultItem merged = titled("as merged", 1);
+             written.recordItem(merged.id, &merged);
+             changes.adoptBasesOf(written);
          }},
     };
     for (const auto& c : cases) {

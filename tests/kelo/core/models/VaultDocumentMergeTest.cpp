@@ -9,76 +9,12 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "VaultDocumentMergeSides.h"
 
 using namespace ModelTest;
+using namespace MergeTest;
 
 namespace {
-
-VaultItem login(const std::string& title, std::uint8_t idByte)
-{
-    VaultItem item;
-    VornUUID::Bytes bytes{};
-    bytes.fill(idByte);
-    item.id = VornUUID(bytes);
-    item.title = title;
-    item.password = title + "-password";
-    item.createdAt = date("2026-01-01T00:00:00Z");
-    item.updatedAt = item.createdAt;
-    item.passwordChangedAt = item.createdAt;
-    return item;
-}
-
-VaultDocument baseDocument()
-{
-    VaultDocument document;
-    document.vaultName = "Vault";
-    document.createdAt = date("2026-01-01T00:00:00Z");
-    document.updatedAt = document.createdAt;
-    document.items = {login("Alpha", 1), login("Bravo", 2), login("Charlie", 3)};
-    document.folders = {"Personal", "Work", "Finance"};
-    return document;
-}
-
-const VornUUID alphaID = login("", 1).id;
-const VornUUID bravoID = login("", 2).id;
-const VornUUID charlieID = login("", 3).id;
-
-// One side's document and what it recorded, changed as the studio changes it: the item as it was is recorded
-// before its first change.
-struct Side {
-    VaultDocument document = baseDocument();
-    VaultDocumentChanges changes;
-
-    VaultItem* find(const VornUUID& id)
-    {
-        const auto found = std::find_if(document.items.begin(), document.items.end(),
-                                        [&](const VaultItem& item) { return item.id == id; });
-        return found == document.items.end() ? nullptr : &*found;
-    }
-    void change(const VornUUID& id, const std::function<void(VaultItem&)>& how)
-    {
-        VaultItem* item = find(id);
-        ASSERT_NE(item, nullptr);
-        changes.recordItem(id, item);
-        how(*item);
-        item->updatedAt = date("2026-02-01T00:00:00Z");
-    }
-    void add(VaultItem item)
-    {
-        changes.recordItem(item.id, nullptr);
-        document.items.insert(document.items.begin(), std::move(item));
-    }
-    void remove(const VornUUID& id)
-    {
-        changes.recordItem(id, find(id));
-        std::erase_if(document.items, [&](const VaultItem& item) { return item.id == id; });
-    }
-    void changeFolders(const std::function<void(std::vector<std::string>&)>& how)
-    {
-        changes.recordFolders(document.folders);
-        how(document.folders);
-    }
-};
 
 enum class Kind { add, edit, remove, trash, favorite, folderAdd, folderRemove };
 
@@ -243,10 +179,10 @@ TEST(VaultDocumentMergeTest, EachChangeOnEitherSideSurvivesTheMerge)
 
                 const bool bothEdited = sameTarget && disk.kind == Kind::edit && mine.kind == Kind::edit;
                 if (bothEdited) {
-                    EXPECT_EQ(result.report.keptBothTitles, std::vector<std::string>{"Alpha"});
+                    EXPECT_EQ(titles(result.report.keptBothItems), std::vector<std::string>{"Alpha"});
                     EXPECT_EQ(from(merged, login("Alpha", 1)).size(), 2U);
                 } else {
-                    EXPECT_TRUE(result.report.keptBothTitles.empty());
+                    EXPECT_TRUE(result.report.keptBothItems.empty());
                 }
                 // The changes still to write are exactly what the merge changed against the file.
                 for (const VaultItem& item : merged.items) {
@@ -279,7 +215,7 @@ TEST(VaultDocumentMergeTest, TheReportCountsWhatWasCarriedAndNamesWhatWasKeptTwi
         std::erase(folders, "Personal");
     });
     FakeRandomSource random({0x77});
-    const auto [merged, changes, report] =
+    const auto [merged, changes, report, keptCopies] =
         VaultDocumentMerge::merge(there.document, here.document, here.changes, " (benim sürümüm)", random);
 
     EXPECT_EQ(report.itemsAdded, 1);
@@ -287,9 +223,9 @@ TEST(VaultDocumentMergeTest, TheReportCountsWhatWasCarriedAndNamesWhatWasKeptTwi
     EXPECT_EQ(report.itemsDeleted, 0);
     EXPECT_EQ(report.foldersAdded, 1);
     EXPECT_EQ(report.foldersRemoved, 1);
-    EXPECT_EQ(report.keptBothTitles, std::vector<std::string>{"Alpha"});
-    EXPECT_EQ(report.keptChangedOnDiskTitles, std::vector<std::string>{"Bravo"});
-    EXPECT_TRUE(report.keptChangedHereTitles.empty());
+    EXPECT_EQ(titles(report.keptBothItems), std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(titles(report.keptChangedOnDiskItems), std::vector<std::string>{"Bravo"});
+    EXPECT_TRUE(titles(report.keptChangedHereItems).empty());
 
     std::vector<std::string> titles;
     for (const VaultItem& item : merged.items) {
@@ -301,6 +237,10 @@ TEST(VaultDocumentMergeTest, TheReportCountsWhatWasCarriedAndNamesWhatWasKeptTwi
     EXPECT_EQ(merged.items[1].password, "theirs");
     EXPECT_EQ(merged.items[2].password, "mine");
     EXPECT_NE(merged.items[2].id, alphaID);
+    // The copy as written, linked to its item for a merge that runs again.
+    ASSERT_EQ(keptCopies.size(), 1U);
+    EXPECT_EQ(keptCopies.front().item, alphaID);
+    EXPECT_EQ(keptCopies.front().copy, merged.items[2]);
     EXPECT_EQ(merged.items[3].notes, "theirs");
     // Trashed there, marked here: one item with both.
     EXPECT_TRUE(merged.items[4].isTrashed());
@@ -328,7 +268,8 @@ TEST(VaultDocumentMergeTest, ItemsOnlyOneSideChangedTakeThatSidesVersionWholly)
     EXPECT_EQ(result.report.itemsTrashed, 1);
     EXPECT_EQ(result.report.itemsDeleted, 1);
     EXPECT_EQ(result.report.itemsAdded, 1);
-    EXPECT_EQ(result.report.carriedCount(), 5);
+    // Items, each once: Alpha's new password and its mark are one item.
+    EXPECT_EQ(result.report.carriedCount(), 4);
     EXPECT_FALSE(result.report.keptBoth());
 
     // Nothing changed here: the merge is the file, whatever it did.
@@ -358,7 +299,7 @@ TEST(VaultDocumentMergeTest, EdgeCasesKeepEverythingAndNeverRepeatAnID)
             EXPECT_TRUE(ids.insert(item.id).second);
         }
         EXPECT_EQ(result.document.items.size(), 5U);
-        EXPECT_EQ(result.report.keptBothTitles, std::vector<std::string>{"Mine"});
+        EXPECT_EQ(titles(result.report.keptBothItems), std::vector<std::string>{"Mine"});
     }
     {
         SCOPED_TRACE("added here and already in the file as it is here (an earlier write)");
@@ -382,7 +323,7 @@ TEST(VaultDocumentMergeTest, EdgeCasesKeepEverythingAndNeverRepeatAnID)
             VaultDocumentMerge::merge(there.document, here.document, here.changes, " (my version)", random);
         ASSERT_EQ(result.document.items.size(), 3U);
         EXPECT_EQ(result.document.items.front().notes, "mine");
-        EXPECT_EQ(result.report.keptChangedHereTitles, std::vector<std::string>{"Alpha"});
+        EXPECT_EQ(titles(result.report.keptChangedHereItems), std::vector<std::string>{"Alpha"});
         EXPECT_TRUE(result.changes.holds(alphaID));
         EXPECT_EQ(result.changes.baseItem(alphaID), nullptr);
     }
@@ -499,7 +440,7 @@ TEST(VaultDocumentMergeTest, ALargeVaultWithManyChangesOnBothSidesMergesWhole)
     // Every sixth item both changed: kept twice.
     const std::size_t both = (count + 5) / 6;
     EXPECT_EQ(result.document.items.size(), count + both);
-    EXPECT_EQ(result.report.keptBothTitles.size(), both);
+    EXPECT_EQ(result.report.keptBothItems.size(), both);
     EXPECT_EQ(static_cast<std::size_t>(result.report.itemsEdited), count / 2 - both);
 }
 
@@ -531,7 +472,7 @@ TEST(VaultDocumentMergeTest, AMergeRunsAgainOntoAFileThatChangedOnceMore)
                                                                       {"Bravo", "theirs second"},
                                                                       {"Charlie", "Charlie-password"}}));
     EXPECT_TRUE(second.document.items[3].isFavorite);
-    EXPECT_EQ(second.report.keptBothTitles, std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(titles(second.report.keptBothItems), std::vector<std::string>{"Alpha"});
     EXPECT_EQ(second.report.favoritesChanged, 1);
 }
 
@@ -582,44 +523,4 @@ TEST(VaultDocumentMergeTest, ADeletionForGoodOutweighsAMarkOrATrashMoveOnTheOthe
             EXPECT_EQ(result.document.items.size(), c.kept ? 3U : 2U);
         }
     }
-}
-
-// The same changes merged once more onto the file the first merge wrote (a lock, or an edit, that came while the
-// merge ran): nothing is added twice, above all not the copy of an item changed on both sides, and the second
-// report carries nothing new.
-TEST(VaultDocumentMergeTest, MergingTheSameChangesAgainOntoTheMergedFileChangesNothing)
-{
-    Side here;
-    here.change(alphaID, [](VaultItem& item) { item.password = "mine"; });
-    here.change(bravoID, [](VaultItem& item) { item.isFavorite = true; });
-    here.add(login("Mine new", 0xE1));
-    here.remove(charlieID);
-    Side there;
-    there.change(alphaID, [](VaultItem& item) { item.password = "theirs"; });
-    there.add(login("Theirs new", 0xD1));
-    FakeRandomSource random({0x44});
-    const VaultDocumentMerge::Result first =
-        VaultDocumentMerge::merge(there.document, here.document, here.changes, " (my version)", random);
-    EXPECT_EQ(first.report.keptBothTitles, std::vector<std::string>{"Alpha"});
-    // Kept in both versions, the session's edit was carried too: it counts.
-    EXPECT_EQ(first.report.carriedCount(), 4);
-
-    const VaultDocumentMerge::Result again =
-        VaultDocumentMerge::merge(first.document, here.document, here.changes, " (my version)", random);
-    EXPECT_EQ(again.document, first.document);
-    EXPECT_TRUE(again.report.keptBothTitles.empty());
-    EXPECT_EQ(again.report.carriedCount(), 0);
-    EXPECT_TRUE(again.changes.isEmpty());
-
-    // A copy the user has since changed is no earlier merge's: the session's version is kept beside it.
-    VaultDocument edited = first.document;
-    for (VaultItem& item : edited.items) {
-        if (item.title == "Alpha (my version)") {
-            item.notes = "changed since";
-        }
-    }
-    const VaultDocumentMerge::Result afterEdit =
-        VaultDocumentMerge::merge(edited, here.document, here.changes, " (my version)", random);
-    EXPECT_EQ(afterEdit.document.items.size(), edited.items.size() + 1);
-    EXPECT_EQ(afterEdit.report.keptBothTitles, std::vector<std::string>{"Alpha"});
 }

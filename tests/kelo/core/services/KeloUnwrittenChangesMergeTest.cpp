@@ -85,6 +85,7 @@ const std::vector<Touch>& touches()
 
 void expectSameReport(const VaultDocumentMerge::Report& a, const VaultDocumentMerge::Report& b)
 {
+    EXPECT_EQ(a.carriedItems, b.carriedItems);
     EXPECT_EQ(a.itemsAdded, b.itemsAdded);
     EXPECT_EQ(a.itemsEdited, b.itemsEdited);
     EXPECT_EQ(a.itemsDeleted, b.itemsDeleted);
@@ -93,9 +94,9 @@ void expectSameReport(const VaultDocumentMerge::Report& a, const VaultDocumentMe
     EXPECT_EQ(a.favoritesChanged, b.favoritesChanged);
     EXPECT_EQ(a.foldersAdded, b.foldersAdded);
     EXPECT_EQ(a.foldersRemoved, b.foldersRemoved);
-    EXPECT_EQ(a.keptBothTitles, b.keptBothTitles);
-    EXPECT_EQ(a.keptChangedOnDiskTitles, b.keptChangedOnDiskTitles);
-    EXPECT_EQ(a.keptChangedHereTitles, b.keptChangedHereTitles);
+    EXPECT_EQ(a.keptBothItems, b.keptBothItems);
+    EXPECT_EQ(a.keptChangedOnDiskItems, b.keptChangedOnDiskItems);
+    EXPECT_EQ(a.keptChangedHereItems, b.keptChangedHereItems);
 }
 
 VaultDocumentMerge::Result mergeWith(const VaultDocument& file, const VaultDocument& session,
@@ -151,7 +152,7 @@ TEST_F(KeloUnwrittenChangesMergeTest, ARecordMergesAsTheSessionWouldAndASecondTi
         const VaultDocumentMerge::Result again = mergeWith(fromRecord.document, record.session, record.changes);
         EXPECT_EQ(again.document, fromRecord.document);
         EXPECT_EQ(again.report.carriedCount(), 0);
-        EXPECT_TRUE(again.report.keptBothTitles.empty());
-        EXPECT_TRUE(again.report.keptChangedHereTitles.empty());
+        EXPECT_TRUE(again.report.keptBothItems.empty());
+        EXPECT_TRUE(again.report.keptChangedHereItems.empty());
     }
 }

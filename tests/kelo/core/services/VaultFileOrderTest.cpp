@@ -254,9 +254,13 @@ TEST_F(VaultFileOrderTest, NothingFromBeforeAMergeIsWrittenOverItUnmerged)
 
     // The session's save is refused; the merge carries the change onto the file and starts a new basis.
     EXPECT_THROW(m_store->saveVault(session.document, *session.sessionKey, m_vault, false, opened), VaultStoreError);
+    // What the session's merges wrote, as the studio keeps it for the writes that follow them.
+    VaultDocumentMerge::Ledger merges;
+    VaultDocumentChanges carried = merges.rebase(changes);
     const VaultFile::MergeAnswer answer =
-        file->merge(*m_store, session.document, changes, session.sessionKey, std::nullopt, " (my version)");
+        file->merge(*m_store, session.document, carried, session.sessionKey, std::nullopt, " (my version)");
     ASSERT_FALSE(answer.needsAnotherPassword());
+    static_cast<void>(merges.record(std::move(carried), session.document, answer.merged->merged));
     EXPECT_NE(answer.merged->basis, opened);
     EXPECT_EQ(file->basis(), answer.merged->basis);
     const Bytes merged = VornTestFiles::readBytes(m_vault);
@@ -268,9 +272,9 @@ TEST_F(VaultFileOrderTest, NothingFromBeforeAMergeIsWrittenOverItUnmerged)
     EXPECT_EQ(file->look(*m_store, *session.sessionKey, opened).found, VaultFile::Found::opensWithKey);
     EXPECT_EQ(file->look(*m_store, *session.sessionKey, answer.merged->basis).found, VaultFile::Found::unchanged);
 
-    // The lock's write of the same held change, from the old basis.
-    const VaultFile::LockWrite written =
-        file->writeBeforeLock(*m_store, session.document, changes, session.sessionKey, " (my version)", opened);
+    // The lock's write of the same held change, from the old basis, as it stands against what the merge wrote.
+    const VaultFile::LockWrite written = file->writeBeforeLock(*m_store, session.document, merges.rebase(changes),
+                                                               session.sessionKey, " (my version)", opened);
     EXPECT_EQ(written.where, VaultFile::LockWrite::Where::merged);
     EXPECT_EQ(written.report.carriedCount(), 0) << "all of it was in the vault already";
     const VaultDocument onDisk = m_store->loadVault(m_vault, oldPassword);

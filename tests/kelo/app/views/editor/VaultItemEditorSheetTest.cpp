@@ -527,11 +527,14 @@ TEST_F(VaultItemEditorSheetTest, ALockTheUserAsksForPutsTheDraftToTheUserFirst)
     model->editorSheet().beginNewItem(VaultItemKind::login);
     openSheet();
     type("editor.title", "Draft at sleep");
-    model->session().lockVaultBeforeSleep("system sleep");
+    bool maySleep = false;
+    model->session().lockVaultBeforeSleep("system sleep", [&] { maySleep = true; });
     VornQtTestSupport::settle();
     EXPECT_EQ(sheet->lockQuestion(), nullptr);
     EXPECT_EQ(sheet->discardQuestion(), nullptr);
     EXPECT_FALSE(model->session().isUnlocked());
+    // Written before the machine may sleep.
+    ASSERT_TRUE(waitUntil([&] { return maySleep; }));
     EXPECT_TRUE(storedByTitle(readVaultFile(), "Draft at sleep").has_value());
 }
 
