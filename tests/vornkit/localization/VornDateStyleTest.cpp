@@ -30,6 +30,33 @@ TEST(VornDateStyleTest, AbbreviatedDayInTheLocalesOwnStyle)
     }
 }
 
+// A POSIX modifier that names a script chooses the letters; one that names none changes nothing.
+TEST(VornDateStyleTest, AScriptModifierChoosesTheLetters)
+{
+    const struct {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        {"sr_RS", "19. авг 2026."},
+        {"sr_RS@latin", "19. avg 2026."},
+        {"sr_RS.UTF-8@latin", "19. avg 2026."},
+        {"sr_RS@cyrillic", "19. авг 2026."},
+        {"sr_ME@latin", "19. avg 2026."},
+        {"uz_UZ", "19-avg, 2026"},
+        {"uz_UZ@cyrillic", "19 авг, 2026"},
+        {"uz_UZ.UTF-8@cyrillic", "19 авг, 2026"},
+        {"de_DE@euro", "19. Aug. 2026"},
+        {"de_DE.UTF-8@euro", "19. Aug. 2026"},
+        {"tr_TR@euro", "19 Ağu 2026"},
+        {"ca_ES@valencia", "19 d’ag. de 2026"},
+        {"ca_ES", "19 d’ag. de 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(VornDateStyle::abbreviated(2026, 8, 19, c.locale), c.expected);
+    }
+}
+
 // The day given is the day written, at both ends of the year and in a leap year, whatever ICU's default zone.
 TEST(VornDateStyleTest, TheDayNeverMovesAcrossMidnight)
 {
