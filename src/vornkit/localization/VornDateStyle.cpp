@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,4 +101,22 @@ std::string VornDateStyle::abbreviated(int year, unsigned month, unsigned day, s
     std::string written;
     text.toUTF8String(written);
     return written;
+}
+
+std::string VornDateStyle::systemLocaleName(const std::function<std::optional<std::string>(const char*)>& variable)
+{
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        if (const std::optional<std::string> value = variable(name); value && !value->empty()) {
+            return *value;
+        }
+    }
+    return "C";
+}
+
+std::string VornDateStyle::systemLocaleName()
+{
+    return systemLocaleName([](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,11 @@ namespace VornDateStyle {
 // writes Latin letters, "uz_UZ@cyrillic" Cyrillic ones); any other modifier ("@euro") is ignored. The day is a day
 // of the Gregorian calendar, month 1 to 12.
 [[nodiscard]] std::string abbreviated(int year, unsigned month, unsigned day, std::string_view localeID);
+
+// The name of the locale the system writes dates in, as the environment spells it, modifier included: LC_ALL, else
+// LC_TIME, else LANG, the first that is set and not empty; "C" when none is. `variable` reads one variable.
+[[nodiscard]] std::string systemLocaleName(const std::function<std::optional<std::string>(const char*)>& variable);
+// The same, read from this process's environment.
+[[nodiscard]] std::string systemLocaleName();
 
 } // namespace VornDateStyle
