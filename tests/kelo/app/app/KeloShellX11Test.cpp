@@ -39,7 +39,9 @@
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
+#include "vornkit/desktop/menu/VornAppKitLauncher.h"
 #include "vornkit/desktop/menu/VornAppMenuController.h"
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
 #include "kelo/app/views/kit/KeloStudioScreens.h"
 
 namespace {
@@ -390,6 +392,77 @@ TEST_F(KeloShellX11Test, EditShortcutWorksFromTheSearchField)
     vm().editorSheet().setShowItemEditorSheet(false);
     window.close();
     menus.reset();
+}
+
+// Ctrl+L and Ctrl+Q typed in the item editor, whose sheet blocks the window's menus, ask about its draft as they
+// do from the window: a lock asks to save before locking, a quit asks once to save before quitting, and the answer
+// carries the lock or the quit through.
+TEST_F(KeloShellX11Test, LockAndQuitKeysAskFromTheItemEditor)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    screens = keloStudioScreens();
+    VornKeloAppDelegate& app = makeDelegate();
+    int quits = 0;
+    app.setQuitAction([&] { ++quits; });
+    VornAppKitLauncher::install(std::make_unique<QObject>(), VornKeloMain::menuConfiguration(app));
+    struct Uninstall {
+        ~Uninstall() { VornAppKitLauncher::uninstall(); }
+    } uninstall;
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    int lockSheets = 0;
+    const QObject counting;
+    QObject::connect(&vm().session(), &KeloStudioSession::lockNeedsAnswerChanged, &counting, [&] {
+        lockSheets += vm().session().lockNeedsAnswer() ? 1 : 0;
+    });
+
+    vm().editorSheet().beginNewItem(VaultItemKind::login);
+    auto* sheet = app.studioWindowController()->window()->findChild<VaultItemEditorSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    auto* title = sheet->findChild<QLineEdit*>(QStringLiteral("editor.title"));
+    ASSERT_NE(title, nullptr);
+    // The keys reach the sheet once it is the active window and its title field has the focus.
+    ASSERT_TRUE(x11Wait([&] { return sheet->isActiveWindow() && QApplication::focusWidget() == title; }));
+    QTest::keyClicks(title, QStringLiteral("Typed in the editor"));
+    const auto buttonNamed = [](QMessageBox& box, const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+
+    QTest::keyClick(title, Qt::Key_L, Qt::ControlModifier);
+    QMessageBox* question = sheet->lockQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(x11Wait([&] { return question->isVisible(); }));
+    EXPECT_EQ(question->text(), QStringLiteral("Save your changes before locking?"));
+    ASSERT_NE(buttonNamed(*question, QStringLiteral("Save and Lock")), nullptr);
+    ASSERT_NE(buttonNamed(*question, QStringLiteral("Discard and Lock")), nullptr);
+    x11ScreenShot("x11-editor-lock-key-question");
+    question->escapeButton()->click();
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(vm().session().isUnlocked());
+    EXPECT_TRUE(vm().editorSheet().showItemEditorSheet());
+
+    // Back in the editor, as a click there puts the user (no window manager does it here).
+    sheet->activateWindow();
+    ASSERT_TRUE(x11Wait([&] { return sheet->isActiveWindow() && QApplication::focusWidget() == title; }));
+    QTest::keyClick(title, Qt::Key_Q, Qt::ControlModifier);
+    question = sheet->lockQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(x11Wait([&] { return question->isVisible(); }));
+    EXPECT_EQ(question->text(), QStringLiteral("Save your changes before quitting?"));
+    ASSERT_NE(buttonNamed(*question, QStringLiteral("Discard and Quit")), nullptr);
+    QAbstractButton* saveAndQuit = buttonNamed(*question, QStringLiteral("Save and Quit"));
+    ASSERT_NE(saveAndQuit, nullptr);
+    x11ScreenShot("x11-editor-quit-key-question");
+    saveAndQuit->click();
+    EXPECT_TRUE(x11Wait([&] { return quits == 1; }));
+    EXPECT_FALSE(vm().session().isUnlocked());
+    EXPECT_EQ(lockSheets, 0) << "asked once, in the editor";
+    const VaultDocument saved = store->loadVault(vm().vaultFiles().activeVaultURL(), "correct horse");
+    EXPECT_TRUE(std::any_of(saved.items.begin(), saved.items.end(),
+                            [](const VaultItem& item) { return item.title == "Typed in the editor"; }));
 }
 
 namespace {
