@@ -29,6 +29,7 @@
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
 #include "kelo/app/views/tools/KeloSettingsView.h"
 #include "kelo/app/views/tools/KeloToolsLookSegmented.h"
@@ -171,6 +172,8 @@ const std::set<QString>& sameInEveryLanguage()
         QStringLiteral("Connection"), QStringLiteral("Port"), QStringLiteral("URL"), QStringLiteral("Didezoriro"),
         // The suite's emblem and the window's title name the product; the hot key's keys are named as printed.
         QStringLiteral("vornkelo"), QStringLiteral("VornKelo — by ZarquelOn"), QStringLiteral("⇧ Ctrl Alt P"),
+        // The name of the document held while no vault is open.
+        QStringLiteral("Personal & Dev Vault"),
     };
     return words;
 }
@@ -193,26 +196,43 @@ const std::map<std::string, std::set<QString>>& englishInEveryLanguage()
     return texts;
 }
 
-// The editor's captions written as one text, the same in every language, and its sample placeholders (a screen
-// reader hears a placeholder as the field's description). Which of them a kind's editor shows, and how much of a
-// long one its field has room for, varies; a text cut to its room is one of them when it begins one.
-bool isEditorTextInEveryLanguage(const QString& text)
+// Texts a screen shows the same in every language by design, by the screens that show them: the editor's captions
+// written as one text and its sample placeholders (a screen reader hears a placeholder as the field's description),
+// and the import sheet's names of formats. Which of them a screen shows, and how much of a long one its field has
+// room for, varies; a text is one of them behind its symbol ("↑  Bitwarden JSON"), or cut to its room when it begins
+// one.
+bool isFixedText(const std::string& screen, const QString& text)
 {
-    static const std::set<QString> texts = {
-        QStringLiteral("API Token / Secret"), QStringLiteral("Key ID / Scope"), QStringLiteral("URL / Website"),
-        QStringLiteral("SSH Keypair"), QStringLiteral("Public Key (.pub)"),
-        QStringLiteral("Private Key (PEM / OpenSSH)"),
-        QStringLiteral("Engine"), QStringLiteral("Host"), QStringLiteral("Database Name"), QStringLiteral("Username"),
-        QStringLiteral("Expiry (MM/YY)"), QStringLiteral("Relying Party ID (RP ID)"),
-        QStringLiteral("Username / Account"), QStringLiteral("Credential ID"), QStringLiteral("KEY_NAME"),
-        QStringLiteral("value"), QStringLiteral("app_production"), QStringLiteral("cred_..."),
-        QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAA..."), QStringLiteral("prod, dev, 2fa"),
-        QStringLiteral("otpauth://totp/Issuer:user?secret=MQRTV6KZ4NAW2LGC or raw Base32 secret"),
+    static const std::map<std::string, std::set<QString>> texts = {
+        {"editor, ",
+         {QStringLiteral("API Token / Secret"), QStringLiteral("Key ID / Scope"), QStringLiteral("URL / Website"),
+          QStringLiteral("SSH Keypair"), QStringLiteral("Public Key (.pub)"),
+          QStringLiteral("Private Key (PEM / OpenSSH)"), QStringLiteral("Engine"), QStringLiteral("Host"),
+          QStringLiteral("Database Name"), QStringLiteral("Username"), QStringLiteral("Expiry (MM/YY)"),
+          QStringLiteral("Relying Party ID (RP ID)"), QStringLiteral("Username / Account"),
+          QStringLiteral("Credential ID"), QStringLiteral("KEY_NAME"), QStringLiteral("value"),
+          QStringLiteral("app_production"), QStringLiteral("cred_..."),
+          QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAA..."), QStringLiteral("prod, dev, 2fa"),
+          QStringLiteral("otpauth://totp/Issuer:user?secret=MQRTV6KZ4NAW2LGC or raw Base32 secret")}},
+        {"import and export",
+         {QStringLiteral("Bitwarden JSON"), QStringLiteral("KeePassXC 2.x XML"),
+          QStringLiteral("1Password .1pux / JSON"), QStringLiteral("1Password / Chrome / Safari CSV"),
+          QStringLiteral(".env Secret File"), QStringLiteral("Formula-Safe CSV")}},
     };
     constexpr qsizetype cutAtLeast = 24;
-    return texts.contains(text) ||
-           (text.size() >= cutAtLeast &&
-            std::any_of(texts.begin(), texts.end(), [&](const QString& whole) { return whole.startsWith(text); }));
+    static const QRegularExpression symbol(QStringLiteral(R"(^\S{1,2}\s+)"));
+    QString bare = text;
+    bare.remove(symbol);
+    for (const auto& [prefix, fixed] : texts) {
+        if (!screen.starts_with(prefix))
+            continue;
+        if (fixed.contains(text) || fixed.contains(bare))
+            return true;
+        if (text.size() >= cutAtLeast &&
+            std::any_of(fixed.begin(), fixed.end(), [&](const QString& whole) { return whole.startsWith(text); }))
+            return true;
+    }
+    return false;
 }
 
 // A text as a user reads it: a tooltip's markup, its entities and the break chances put into long words gone.
@@ -242,7 +262,7 @@ QString asPlainWords(QString text)
 bool isValueLike(const QString& text)
 {
     static const QRegularExpression value(QStringLiteral(
-        R"(^(#\S+|vornkelo .*|\S+ Connection|https?://\S+|[\w-]+(\.[\w-]+)*\.(com|dev|org)|\d+ s|\S+@\S+.*|v?\d+(\.\d+)+.*|\S+\.(vornvault|log)|\[\w+\]|Build.*|SHA256:.*|SSH Keypair \(.*|Created encrypted vault.*)$)"));
+        R"(^(#\S+|vornkelo .*|\S+ Connection|https?://\S+|[\w-]+(\.[\w-]+)*\.(com|dev|org)|\d+ s|\S+@\S+.*|v?\d+(\.\d+)+.*|\S+\.(vornvault|log)|\[\w+\]|Build.*|SHA256:.*|VORN(-X{4})+|SSH Keypair \(.*|Created encrypted vault.*)$)"));
     return value.match(text).hasMatch();
 }
 
@@ -303,15 +323,15 @@ std::vector<QString> plainWords(QString text)
     return words;
 }
 
-// Words that stand in Turkish texts as they stand in English ones: names of methods and tools, the strength meter's
-// unit, the suite's apps.
+// Words that stand in Turkish texts as they stand in English ones: names of methods and tools, cryptography's terms,
+// the strength meter's unit, the suite's apps.
 const std::set<QString>& wordsInEveryLanguage()
 {
     static const std::set<QString> words = {
         QStringLiteral("bits"), QStringLiteral("Diceware"), QStringLiteral("Bearer"), QStringLiteral("Token"),
-        QStringLiteral("stdin"), QStringLiteral("VornKelo"), QStringLiteral("VornSnip"), QStringLiteral("VornRiver"),
-        QStringLiteral("VornQuery"), QStringLiteral("VornShell"), QStringLiteral("Spotlight"),
-        QStringLiteral("Didezoriro"),
+        QStringLiteral("stdin"), QStringLiteral("salt"), QStringLiteral("nonce"), QStringLiteral("VornKelo"),
+        QStringLiteral("VornSnip"), QStringLiteral("VornRiver"), QStringLiteral("VornQuery"), QStringLiteral("VornShell"),
+        QStringLiteral("Spotlight"), QStringLiteral("Didezoriro"),
     };
     return words;
 }
@@ -389,6 +409,32 @@ protected:
             VornQtTestSupport::settle();
         }
 
+        // The studio's other sheets, opened in the other language and turned to this one while they show.
+        const auto shownSheet = [&] {
+            QDialog* shown = nullptr;
+            for (QDialog* candidate : window.findChildren<QDialog*>())
+                if (candidate->isVisible())
+                    shown = candidate;
+            return shown;
+        };
+        // A sheet the language cannot change under (nothing that changes it is in reach while it shows) is opened
+        // in this language.
+        const auto sheet = [&](const std::string& name, const std::function<void(bool)>& show,
+                               bool followsLanguage = true) {
+            vm().settingsAndLinks().setLanguage(followsLanguage ? other : language);
+            show(true);
+            VornQtTestSupport::settle();
+            QDialog* shown = shownSheet();
+            EXPECT_NE(shown, nullptr) << name;
+            vm().settingsAndLinks().setLanguage(language);
+            if (shown != nullptr)
+                look(name, *shown);
+            show(false);
+            VornQtTestSupport::settle();
+        };
+        sheet("import and export", [&](bool on) { vm().vaultFiles().setShowImportExportSheet(on); });
+        sheet("rotate master password", [&](bool on) { vm().session().setShowRotatePasswordSheet(on); }, false);
+
         const auto panels = [&](const std::string& state) {
             delegate->toggleQuickSearch();
             QuickSearchHUDView* search = delegate->quickSearchController()->view();
@@ -411,7 +457,26 @@ protected:
         vm().session().lockVault(std::string("test"));
         VornQtTestSupport::settle();
         look("lock screen", window);
+        sheet("recovery key", [&](bool on) {
+            if (!on) {
+                if (QDialog* shown = shownSheet())
+                    shown->close();
+                return;
+            }
+            for (QWidget* child : window.findChildren<QWidget*>()) {
+                auto* lockScreen = dynamic_cast<LockAndOnboardingView*>(child);
+                if (lockScreen != nullptr && lockScreen->isVisible())
+                    lockScreen->openRecoverySheet();
+            }
+        });
         panels("locked");
+        // A vault file not made yet: the lock screen offers to create it.
+        const std::filesystem::path vault = vm().vaultFiles().activeVaultURL();
+        vm().vaultFiles().switchVaultFile(vault.parent_path() / "not-made-yet.vornvault");
+        VornQtTestSupport::settle();
+        look("new vault", window);
+        vm().vaultFiles().switchVaultFile(vault);
+        VornQtTestSupport::settle();
         unlock();
         return screens;
     }
@@ -489,7 +554,6 @@ TEST_F(KeloTurkishLeftoversTest, NoScreenShowsEnglishInTurkish)
         const std::set<QString>& inEnglish = english.at(screen);
         EXPECT_FALSE(texts.empty());
         const bool heard = screen.ends_with(" (heard)");
-        const bool editor = screen.starts_with("editor, ");
         const auto kept = englishInEveryLanguage().find(screen);
         const std::set<QString> keptEnglish = kept != englishInEveryLanguage().end() ? kept->second : std::set<QString>();
         for (const QString& text : keptEnglish)
@@ -516,7 +580,7 @@ TEST_F(KeloTurkishLeftoversTest, NoScreenShowsEnglishInTurkish)
                 });
             });
             if (text.isEmpty() || holdsNoLetter(text) || sameInEveryLanguage().contains(text) || isValueLike(text) ||
-                isData || (editor && isEditorTextInEveryLanguage(text)))
+                isData || isFixedText(screen, text))
                 continue;
             ADD_FAILURE() << "English left in Turkish: \"" << text.toStdString() << "\"";
         }
