@@ -400,9 +400,9 @@ void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& 
     connect(&m_viewModel->session(), &KeloStudioSession::isUnlockedChanged, box, [self, box] {
         if (!self || self->m_viewModel->session().isUnlocked() || !box->isVisible())
             return;
-        self->m_viewModel->logger()->info("A vault file opened from outside was not opened: the session it was asked "
-                                          "about in ended first",
-                                          "lifecycle");
+        self->m_viewModel->logger()->info(
+            "A vault file opened from outside was not opened: the vault locked while the user was asked about it",
+            "lifecycle");
         box->close();
     });
     connect(box, &QMessageBox::finished, this, [self, box, vault] {
