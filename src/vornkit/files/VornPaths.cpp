@@ -121,4 +121,15 @@ bool isSameOrInside(const std::filesystem::path& path, const std::filesystem::pa
     return !relative.empty() && *relative.begin() != "..";
 }
 
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(a, b, error);
+    if (!error) {
+        return same;
+    }
+    // Neither exists (or one cannot be looked at): where the names lead decides.
+    return comparable(a) == comparable(b);
+}
+
 } // namespace VornPaths

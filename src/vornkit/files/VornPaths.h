@@ -30,4 +30,8 @@ namespace VornPaths {
 // lexical form where they do not), so "a/../b" and a link into the folder are judged by where they lead.
 [[nodiscard]] bool isSameOrInside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
+// `a` and `b` name one file: the same file on disk (device and inode, through links) when both exist, else the same
+// place once resolved through the links that exist. A file that exists is never the same as one that does not.
+[[nodiscard]] bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 } // namespace VornPaths

@@ -9,20 +9,57 @@
 #include <unicode/unistr.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "vornkit/utilities/VornPlainText.h"
 
 namespace {
+
+// The script a POSIX locale's modifier names ("sr_RS@latin"); other modifiers ("@euro", "@valencia") name no script.
+std::string_view scriptOfModifier(std::string_view modifier)
+{
+    struct Script {
+        std::string_view modifier;
+        std::string_view code;
+    };
+    static constexpr Script scripts[] = {
+        {"latin", "Latn"},
+        {"cyrillic", "Cyrl"},
+        {"devanagari", "Deva"},
+    };
+    for (const Script& script : scripts) {
+        if (script.modifier == modifier) {
+            return script.code;
+        }
+    }
+    return {};
+}
 
 icu::Locale localeNamed(std::string_view localeID)
 {
     if (localeID.empty() || localeID == "C" || localeID == "POSIX" || localeID.starts_with("C.")) {
         return icu::Locale("en_US_POSIX");
     }
-    // Canonical form drops a POSIX codeset (".UTF-8") and reads "@euro" style modifiers.
-    return icu::Locale::createCanonical(std::string(localeID).c_str());
+    // language[_territory][.codeset][@modifier]: the codeset says nothing about the writing, a script modifier does.
+    std::string_view modifier;
+    if (const std::size_t at = localeID.find('@'); at != std::string_view::npos) {
+        modifier = localeID.substr(at + 1);
+        localeID = localeID.substr(0, at);
+    }
+    if (const std::size_t dot = localeID.find('.'); dot != std::string_view::npos) {
+        localeID = localeID.substr(0, dot);
+    }
+    std::string name(localeID);
+    if (const std::string_view script = scriptOfModifier(modifier); !script.empty()) {
+        const std::size_t underscore = name.find('_');
+        const std::string language = name.substr(0, underscore);
+        const std::string territory = underscore == std::string::npos ? std::string() : name.substr(underscore);
+        name = language + "_" + std::string(script) + territory;
+    }
+    return icu::Locale::createCanonical(name.c_str());
 }
 
 // The day written as digits only, where the locale's data cannot be had.
@@ -64,4 +101,22 @@ std::string VornDateStyle::abbreviated(int year, unsigned month, unsigned day, s
     std::string written;
     text.toUTF8String(written);
     return written;
+}
+
+std::string VornDateStyle::systemLocaleName(const std::function<std::optional<std::string>(const char*)>& variable)
+{
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        if (const std::optional<std::string> value = variable(name); value && !value->empty()) {
+            return *value;
+        }
+    }
+    return "C";
+}
+
+std::string VornDateStyle::systemLocaleName()
+{
+    return systemLocaleName([](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+    });
 }

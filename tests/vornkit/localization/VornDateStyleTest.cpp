@@ -1,5 +1,7 @@
 #include "vornkit/localization/VornDateStyle.h"
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,57 @@ TEST(VornDateStyleTest, AbbreviatedDayInTheLocalesOwnStyle)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         EXPECT_EQ(VornDateStyle::abbreviated(2026, 8, 19, c.locale), c.expected);
+    }
+}
+
+// A POSIX modifier that names a script chooses the letters; one that names none changes nothing.
+TEST(VornDateStyleTest, AScriptModifierChoosesTheLetters)
+{
+    const struct {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        {"sr_RS", "19. авг 2026."},
+        {"sr_RS@latin", "19. avg 2026."},
+        {"sr_RS.UTF-8@latin", "19. avg 2026."},
+        {"sr_RS@cyrillic", "19. авг 2026."},
+        {"sr_ME@latin", "19. avg 2026."},
+        {"uz_UZ", "19-avg, 2026"},
+        {"uz_UZ@cyrillic", "19 авг, 2026"},
+        {"uz_UZ.UTF-8@cyrillic", "19 авг, 2026"},
+        {"de_DE@euro", "19. Aug. 2026"},
+        {"de_DE.UTF-8@euro", "19. Aug. 2026"},
+        {"tr_TR@euro", "19 Ağu 2026"},
+        {"ca_ES@valencia", "19 d’ag. de 2026"},
+        {"ca_ES", "19 d’ag. de 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(VornDateStyle::abbreviated(2026, 8, 19, c.locale), c.expected);
+    }
+}
+
+// The locale's name as the environment spells it, in the order POSIX reads the variables.
+TEST(VornDateStyleTest, SystemLocaleNameFollowsTheEnvironmentsOrder)
+{
+    using Environment = std::map<std::string, std::string>;
+    const struct {
+        Environment environment;
+        std::string expected;
+    } cases[] = {
+        {{{"LC_ALL", "sr_RS@latin"}, {"LC_TIME", "de_DE"}, {"LANG", "tr_TR"}}, "sr_RS@latin"},
+        {{{"LC_ALL", ""}, {"LC_TIME", "sr_RS.UTF-8@latin"}, {"LANG", "tr_TR"}}, "sr_RS.UTF-8@latin"},
+        {{{"LANG", "uz_UZ@cyrillic"}}, "uz_UZ@cyrillic"},
+        {{{"LC_TIME", ""}, {"LANG", ""}}, "C"},
+        {{}, "C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(VornDateStyle::systemLocaleName([&](const char* name) -> std::optional<std::string> {
+                      const auto found = c.environment.find(name);
+                      return found == c.environment.end() ? std::nullopt : std::optional<std::string>(found->second);
+                  }),
+                  c.expected);
     }
 }
 

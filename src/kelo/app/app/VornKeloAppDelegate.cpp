@@ -36,6 +36,7 @@
 #include "vornkit/desktop/system/VornQtFileDialogs.h"
 #include "vornkit/desktop/system/VornQueuedCall.h"
 #include "vornkit/desktop/language/VornToolkitTranslations.h"
+#include "vornkit/files/VornPaths.h"
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 #include "vornkit/keychain/VornSecretServiceKeychain.h"
 #include "vornkit/presence/VornFprintdPresenceCheck.h"
@@ -376,6 +377,10 @@ void VornKeloAppDelegate::endOutsideRequestTurn()
 void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& vault)
 {
     openStudioWindow();
+    // The vault already open, under this name or another (a link to it): there is nothing to switch to, and a switch
+    // would only lock it.
+    if (VornPaths::isSameFile(vault, m_viewModel->vaultFiles().activeVaultURL()))
+        return;
     if (!m_viewModel->editorSheet().showItemEditorSheet()) {
         m_viewModel->vaultFiles().switchVaultFile(vault);
         return;
@@ -395,6 +400,16 @@ void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& 
     m_switchVaultQuestion = question.get();
     QPointer<VornKeloAppDelegate> self(this);
     QMessageBox* box = question.release();
+    // The question belongs to the session it was asked in: once that ends (a lock from anywhere), there is no item
+    // being edited to discard, and the question goes, unanswered.
+    connect(&m_viewModel->session(), &KeloStudioSession::isUnlockedChanged, box, [self, box] {
+        if (!self || self->m_viewModel->session().isUnlocked() || !box->isVisible())
+            return;
+        self->m_viewModel->logger()->info(
+            "A vault file opened from outside was not opened: the vault locked while the user was asked about it",
+            "lifecycle");
+        box->close();
+    });
     connect(box, &QMessageBox::finished, this, [self, box, vault] {
         if (!self || self->m_terminated || !KeloOutsideRequestDialogs::choseToSwitch(*box))
             return;

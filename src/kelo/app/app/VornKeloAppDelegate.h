@@ -80,7 +80,8 @@ public:
     // of search links only the last is carried out, once the event loop turns (or before the next other command).
     // Within one turn a request equal to the one carried out just before it is dropped (its effect is there
     // already), and at most maximumOutsideRequestsPerTurn are carried out; the order of the others is kept.
-    // A vault file that arrives while an item is being edited is opened only if the user says so.
+    // A vault file that arrives while an item is being edited is opened only if the user says so; the vault already
+    // open, under any of its names, is not opened again (nothing is switched, nothing asked).
     void openURLs(const QStringList& uris);
     // A reopen request (a second start without documents): the studio window comes forward.
     bool applicationShouldHandleReopen();
@@ -105,7 +106,8 @@ public:
     [[nodiscard]] QuickSearchHUDController* quickSearchController() const noexcept { return m_quickSearch.get(); }
     [[nodiscard]] bool hasRegisteredHotkey() const noexcept { return m_hotkeyRegistered; }
     [[nodiscard]] bool hasTerminated() const noexcept { return m_terminated; }
-    // The open question whether to leave the item being edited for a vault file from outside, if any.
+    // The open question whether to leave the item being edited for a vault file from outside, if any. It goes,
+    // unanswered, when the session it was asked in ends.
     [[nodiscard]] QMessageBox* switchVaultQuestion() const noexcept { return m_switchVaultQuestion.data(); }
 
 private:

@@ -81,8 +81,11 @@ std::function<std::string()> titled(KeloStudioViewModel& model, std::string en, 
     return [&model, en = std::move(en), tr = std::move(tr)] { return model.settingsAndLinks().t(en, tr); };
 }
 
+enum class InSheets : bool { no, yes };
+
 VornMenuElement menuItem(std::function<std::string()> title, std::string key, Qt::KeyboardModifiers modifiers,
-                         std::function<bool()> isEnabled, std::function<void()> action, bool skipWhenEditingText = false)
+                         std::function<bool()> isEnabled, std::function<void()> action, bool skipWhenEditingText = false,
+                         InSheets inSheets = InSheets::no)
 {
     VornMenuElement::Item item;
     item.title = std::move(title);
@@ -91,6 +94,7 @@ VornMenuElement menuItem(std::function<std::string()> title, std::string key, Qt
     item.isEnabled = std::move(isEnabled);
     item.skipWhenEditingText = skipWhenEditingText;
     item.action = std::move(action);
+    item.worksInSheets = inSheets == InSheets::yes;
     return VornMenuElement::item(std::move(item));
 }
 
@@ -232,8 +236,10 @@ VornCustomMenu vaultMenu(VornKeloAppDelegate& delegate)
         },
         true));
     items.push_back(VornMenuElement::divider());
-    items.push_back(menuItem(titled(model, "Lock Vault Now", "Kasayı Şimdi Kilitle"), "l", ctrl, unlocked,
-                             [&model] { model.session().requestLock(std::string("Ctrl+L menu")); }));
+    // Locking, like quitting, is asked for from the item editor too: it asks about the draft there.
+    items.push_back(menuItem(
+        titled(model, "Lock Vault Now", "Kasayı Şimdi Kilitle"), "l", ctrl, unlocked,
+        [&model] { model.session().requestLock(std::string("Ctrl+L menu")); }, false, InSheets::yes));
     items.push_back(menuItem(titled(model, "Clear Protected Clipboard", "Korumalı Panoyu Temizle"), "k", ctrlShift, {},
                              [&model] { model.clipboardService().clearNowIfOwned(); }));
     items.push_back(VornMenuElement::divider());

@@ -29,13 +29,18 @@ VornAppMenuController& install(std::unique_ptr<QObject> delegate, VornAppMenuCon
     return *strongMenuController();
 }
 
+void uninstall()
+{
+    strongMenuController().reset();
+    strongDelegate().reset();
+}
+
 int run(QApplication& application, std::unique_ptr<QObject> delegate, VornAppMenuConfiguration configuration)
 {
     install(std::move(delegate), std::move(configuration));
     const int code = application.exec();
     // Menus and delegate go before QApplication does, while their widgets can still be destroyed.
-    strongMenuController().reset();
-    strongDelegate().reset();
+    uninstall();
     return code;
 }
 

@@ -23,5 +23,7 @@ int run(QApplication& application, std::unique_ptr<QObject> delegate, VornAppMen
 
 // Installs delegate and controller without entering the loop (tests and programs with their own loop).
 VornAppMenuController& install(std::unique_ptr<QObject> delegate, VornAppMenuConfiguration configuration);
+// Drops what `install` kept, the controller first: its closures may name objects that go next.
+void uninstall();
 
 } // namespace VornAppKitLauncher

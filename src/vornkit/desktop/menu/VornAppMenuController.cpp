@@ -107,6 +107,15 @@ bool VornAppMenuController::isTextInputFocused()
            qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
 }
 
+void VornAppMenuController::lendKeysTo(QWidget& sheet) const
+{
+    // A window shortcut of an action acts in every window the action is added to; the sheet does not own it.
+    for (const QPointer<QAction>& action : m_sheetActions) {
+        if (action)
+            sheet.addAction(action.data());
+    }
+}
+
 void VornAppMenuController::setTextInputFocusProbe(std::function<bool()> probe)
 {
     m_textFocusProbe = std::move(probe);
@@ -157,8 +166,11 @@ void VornAppMenuController::appendElements(QMenu* menu, const std::vector<VornMe
 {
     for (const VornMenuElement& element : elements) {
         if (const auto* item = element.asItem()) {
-            addBoundItem(menu, {item->title, item->isEnabled, item->isHidden, item->skipWhenEditingText, item->action},
-                         item->keyEquivalent, item->modifiers);
+            QAction* action = addBoundItem(
+                menu, {item->title, item->isEnabled, item->isHidden, item->skipWhenEditingText, item->action},
+                item->keyEquivalent, item->modifiers);
+            if (item->worksInSheets)
+                m_sheetActions.emplace_back(action);
         } else if (const auto* submenu = element.asSubmenu()) {
             QMenu* child = newMenu(submenu->title());
             child->setParent(menu, child->windowFlags());
@@ -199,13 +211,15 @@ void VornAppMenuController::buildAppMenu()
                   }},
                  "", {});
     app->addSeparator();
-    addStandardItem(app, [this, name] { return text("Quit " + name, name + " Uygulamasından Çık"); }, "q",
-                    Qt::ControlModifier, [this] {
-                        if (m_configuration.onQuit)
-                            m_configuration.onQuit();
-                        else
-                            QCoreApplication::quit();
-                    });
+    QAction* quit = addStandardItem(app, [this, name] { return text("Quit " + name, name + " Uygulamasından Çık"); },
+                                    "q", Qt::ControlModifier, [this] {
+                                        if (m_configuration.onQuit)
+                                            m_configuration.onQuit();
+                                        else
+                                            QCoreApplication::quit();
+                                    });
+    // Quitting is asked for from anywhere in the application.
+    m_sheetActions.emplace_back(quit);
     m_menus.push_back(app);
 }
 

@@ -14,6 +14,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 // Everything an application says about its menus; the rest (App, Edit and Window menus) is the same for every
 // application of the suite.
@@ -55,6 +56,10 @@ public:
     void menuNeedsUpdate(QMenu* menu);
     // Runs the action's closure after checking it once more; unknown actions do nothing.
     void handleMenuAction(QAction* action);
+
+    // The keys of Quit and of the items that work in sheets act while `sheet` (a modal window over one holding the
+    // menus, which it blocks) has the keyboard, checked and run as from the menus; they ask what they ask there.
+    void lendKeysTo(QWidget& sheet) const;
 
     // True when the focused widget edits text (line edits, text edits, spin boxes).
     [[nodiscard]] static bool isTextInputFocused();
@@ -100,4 +105,6 @@ private:
     std::map<QAction*, std::function<std::string()>> m_titleUpdaters;
     std::map<QMenu*, std::function<std::string()>> m_menuTitleUpdaters;
     std::map<QMenu*, std::function<std::vector<VornMenuElement>()>> m_dynamicSubmenuBuilders;
+    // Quit and the items that work in sheets; an entry of a rebuilt submenu is gone.
+    std::vector<QPointer<QAction>> m_sheetActions;
 };

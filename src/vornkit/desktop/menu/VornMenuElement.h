@@ -25,6 +25,9 @@ public:
         // Disabled while a text field has focus, so its key reaches the field.
         bool skipWhenEditingText = false;
         std::function<void()> action;
+        // Its key acts in the sheets the controller lends its keys to (`VornAppMenuController::lendKeysTo`) as in
+        // the window they stand over, whose menus the sheet blocks.
+        bool worksInSheets = false;
     };
     struct Divider {
         std::function<bool()> isHidden;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -27,7 +28,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QThread>
 #include <QUrl>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
@@ -39,7 +39,9 @@
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultStore.h"
 #include "vornkit/desktop/design/VornSecretLineEdit.h"
+#include "vornkit/desktop/menu/VornAppKitLauncher.h"
 #include "vornkit/desktop/menu/VornAppMenuController.h"
+#include "kelo/app/views/editor/VaultItemEditorSheet.h"
 #include "kelo/app/views/kit/KeloStudioScreens.h"
 
 namespace {
@@ -58,6 +60,79 @@ void x11ScreenShot(const char* name)
 bool x11Wait(const std::function<bool()>& done, int milliseconds = 30'000)
 {
     return waitUntil(done, std::chrono::milliseconds(milliseconds));
+}
+
+// What an X tool prints, or nothing when it fails or does not end within ten seconds (this process answers the
+// server meanwhile).
+std::optional<QString> x11Tool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(5000))
+        return std::nullopt;
+    if (!x11Wait([&] { return tool.state() == QProcess::NotRunning; }, 10'000)) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+int xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+// The program's visible windows whose title matches `name`, as the X server lists them.
+QStringList visibleWindowsOf(qint64 pid, const QString& name = QStringLiteral(".*"))
+{
+    const std::optional<QString> found =
+        x11Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), name});
+    return found ? found->split(u'\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+// The program's window titled `name` has the keyboard: there is no window manager to give it, so it is given here,
+// and the X server's own answer says it holds it.
+bool keyboardAt(qint64 pid, const QString& name)
+{
+    return x11Wait([&] {
+        const QStringList windows = visibleWindowsOf(pid, name);
+        if (windows.isEmpty())
+            return false;
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.front()});
+        return x11Tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}) == windows.front();
+    }, 120'000);
+}
+
+// What the program's focused text field holds, read as another X client reads it: the keys select the field's
+// text and copy it, and the clipboard is asked for it. Nothing when no text field took the keys.
+std::optional<QString> focusedFieldSeenOutside()
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
+    return x11Tool(QStringLiteral("xclip"),
+                   {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+}
+
+// Types `text` into the program's focused text field in place of what it holds, once the keys are seen to reach
+// the field: a marker is typed and read back through the clipboard until it arrives whole (keys sent before the
+// field took the keyboard are lost, and the marker with them), then the text, which is read back too.
+bool typeIntoFocusedField(const QString& text)
+{
+    int attempt = 0;
+    const bool reached = x11Wait([&] {
+        const QString marker = QStringLiteral("marker%1").arg(++attempt);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), marker});
+        return x11Wait([&] { return focusedFieldSeenOutside() == marker; }, 15'000);
+    }, 120'000);
+    if (!reached)
+        return false;
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    return x11Wait([&] { return focusedFieldSeenOutside() == text; }, 60'000);
 }
 
 class KeloShellX11Test : public KeloShellFixture {
@@ -157,10 +232,11 @@ TEST_F(KeloShellX11Test, SecondStartReachesTheRunningApplicationAndSigtermLocksI
         return screen.pixelColor(screen.width() / 2, screen.height() / 4) != QColor(Qt::black);
     }));
     x11ScreenShot("x11-application-started");
-    // The Vault menu of the window's menu bar, as a user opens it.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("165"), QStringLiteral("9"),
-                                                  QStringLiteral("click"), QStringLiteral("1")});
-    QThread::msleep(800);
+    // The Vault menu of the window's menu bar, as a user opens it: on screen once the program maps its window.
+    const qsizetype windowsBefore = visibleWindowsOf(first.processId()).size();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("165"), QStringLiteral("9"), QStringLiteral("click"),
+             QStringLiteral("1")});
+    EXPECT_TRUE(x11Wait([&] { return visibleWindowsOf(first.processId()).size() > windowsBefore; }));
     x11ScreenShot("x11-vault-menu");
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
 
@@ -213,34 +289,35 @@ TEST_F(KeloShellX11Test, SigtermWithTheEditorOpenSavesTheDraftLocksAndEndsWithin
         QProcess app;
         startFirstInstance(app);
         ASSERT_TRUE(app.waitForStarted());
-        const QString pid = QString::number(app.processId());
-        const auto xdotool = [](const QStringList& arguments) {
-            return QProcess::execute(QStringLiteral("xdotool"), arguments);
-        };
         const auto newLog = [&] { return runtimeLog().substr(std::min(logBefore, runtimeLog().size())); };
-        // Keys go to the window that has the focus: there is no window manager to give it.
-        const auto focusWindowNamed = [&](const QString& name) {
-            return x11Wait([&] {
-                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
-                                QStringLiteral("--name"), name, QStringLiteral("windowfocus"),
-                                QStringLiteral("--sync")}) == 0;
-            }, 60'000);
+        // A loaded machine may take a minute to start the program under the sanitizers.
+        ASSERT_TRUE(x11Wait([&] { return newLog().find("launched (Linux") != std::string::npos; }, 120'000));
+        const auto unlocked = [&] { return newLog().find("Vault unlocked") != std::string::npos; };
+        const auto refusals = [&] {
+            const std::string log = newLog();
+            std::size_t count = 0;
+            for (std::size_t at = log.find("Vault unlock failed"); at != std::string::npos;
+                 at = log.find("Vault unlock failed", at + 1))
+                ++count;
+            return count;
         };
-        ASSERT_TRUE(focusWindowNamed(QStringLiteral("^VornKelo")));
-        ASSERT_TRUE(x11Wait([&] { return newLog().find("launched (Linux") != std::string::npos; }));
-        QThread::msleep(500);
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QString::fromStdString(password)});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        ASSERT_TRUE(x11Wait([&] { return newLog().find("Vault unlocked") != std::string::npos; }, 60'000))
-            << newLog();
-        ASSERT_TRUE(focusWindowNamed(QStringLiteral("^VornKelo")));
+        // The lock screen takes the password once the studio window has the keyboard: its field has the focus
+        // from the moment it shows. A password a loaded machine cut short is refused, and is typed again.
+        for (int attempt = 0; attempt < 5 && !unlocked(); ++attempt) {
+            ASSERT_TRUE(keyboardAt(app.processId(), QStringLiteral("^VornKelo")));
+            const std::size_t refusedBefore = refusals();
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                     QString::fromStdString(password)});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            ASSERT_TRUE(x11Wait([&] { return unlocked() || refusals() > refusedBefore; }, 120'000)) << newLog();
+        }
+        ASSERT_NE(newLog().find("Vault unlocked"), std::string::npos) << newLog();
+        ASSERT_TRUE(keyboardAt(app.processId(), QStringLiteral("^VornKelo")));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
-        ASSERT_TRUE(focusWindowNamed(QStringLiteral("^New Login$")));
-        // The sheet takes its first keys only once it has settled on a loaded machine.
-        QThread::msleep(1500);
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                 QStringLiteral("Typed before SIGTERM")});
-        QThread::msleep(300);
+        // The sheet's title field takes what is typed once the sheet has the keyboard; what it holds is read back.
+        ASSERT_TRUE(keyboardAt(app.processId(), QStringLiteral("^New Login$")));
+        ASSERT_TRUE(typeIntoFocusedField(QStringLiteral("Typed before SIGTERM")));
         x11ScreenShot(folderHeld ? "x11-editor-before-sigterm-folder-held" : "x11-editor-before-sigterm");
 
         // Another process's writer stopped while it held the vault's folder.
@@ -390,6 +467,77 @@ TEST_F(KeloShellX11Test, EditShortcutWorksFromTheSearchField)
     vm().editorSheet().setShowItemEditorSheet(false);
     window.close();
     menus.reset();
+}
+
+// Ctrl+L and Ctrl+Q typed in the item editor, whose sheet blocks the window's menus, ask about its draft as they
+// do from the window: a lock asks to save before locking, a quit asks once to save before quitting, and the answer
+// carries the lock or the quit through.
+TEST_F(KeloShellX11Test, LockAndQuitKeysAskFromTheItemEditor)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    screens = keloStudioScreens();
+    VornKeloAppDelegate& app = makeDelegate();
+    int quits = 0;
+    app.setQuitAction([&] { ++quits; });
+    VornAppKitLauncher::install(std::make_unique<QObject>(), VornKeloMain::menuConfiguration(app));
+    struct Uninstall {
+        ~Uninstall() { VornAppKitLauncher::uninstall(); }
+    } uninstall;
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    int lockSheets = 0;
+    const QObject counting;
+    QObject::connect(&vm().session(), &KeloStudioSession::lockNeedsAnswerChanged, &counting, [&] {
+        lockSheets += vm().session().lockNeedsAnswer() ? 1 : 0;
+    });
+
+    vm().editorSheet().beginNewItem(VaultItemKind::login);
+    auto* sheet = app.studioWindowController()->window()->findChild<VaultItemEditorSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    auto* title = sheet->findChild<QLineEdit*>(QStringLiteral("editor.title"));
+    ASSERT_NE(title, nullptr);
+    // The keys reach the sheet once it is the active window and its title field has the focus.
+    ASSERT_TRUE(x11Wait([&] { return sheet->isActiveWindow() && QApplication::focusWidget() == title; }));
+    QTest::keyClicks(title, QStringLiteral("Typed in the editor"));
+    const auto buttonNamed = [](QMessageBox& box, const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+
+    QTest::keyClick(title, Qt::Key_L, Qt::ControlModifier);
+    QMessageBox* question = sheet->lockQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(x11Wait([&] { return question->isVisible(); }));
+    EXPECT_EQ(question->text(), QStringLiteral("Save your changes before locking?"));
+    ASSERT_NE(buttonNamed(*question, QStringLiteral("Save and Lock")), nullptr);
+    ASSERT_NE(buttonNamed(*question, QStringLiteral("Discard and Lock")), nullptr);
+    x11ScreenShot("x11-editor-lock-key-question");
+    question->escapeButton()->click();
+    VornQtTestSupport::settle();
+    EXPECT_TRUE(vm().session().isUnlocked());
+    EXPECT_TRUE(vm().editorSheet().showItemEditorSheet());
+
+    // Back in the editor, as a click there puts the user (no window manager does it here).
+    sheet->activateWindow();
+    ASSERT_TRUE(x11Wait([&] { return sheet->isActiveWindow() && QApplication::focusWidget() == title; }));
+    QTest::keyClick(title, Qt::Key_Q, Qt::ControlModifier);
+    question = sheet->lockQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(x11Wait([&] { return question->isVisible(); }));
+    EXPECT_EQ(question->text(), QStringLiteral("Save your changes before quitting?"));
+    ASSERT_NE(buttonNamed(*question, QStringLiteral("Discard and Quit")), nullptr);
+    QAbstractButton* saveAndQuit = buttonNamed(*question, QStringLiteral("Save and Quit"));
+    ASSERT_NE(saveAndQuit, nullptr);
+    x11ScreenShot("x11-editor-quit-key-question");
+    saveAndQuit->click();
+    EXPECT_TRUE(x11Wait([&] { return quits == 1; }));
+    EXPECT_FALSE(vm().session().isUnlocked());
+    EXPECT_EQ(lockSheets, 0) << "asked once, in the editor";
+    const VaultDocument saved = store->loadVault(vm().vaultFiles().activeVaultURL(), "correct horse");
+    EXPECT_TRUE(std::any_of(saved.items.begin(), saved.items.end(),
+                            [](const VaultItem& item) { return item.title == "Typed in the editor"; }));
 }
 
 namespace {

@@ -1,16 +1,20 @@
-// Every screen of the application, as it paints itself, in English and in Turkish: a text the Turkish screen
-// paints exactly as the English one does is a text left untranslated, unless it is the item's own data or one of
-// the few words that are the same in both languages. The texts are taken from the painting itself, so a new
-// widget, a custom-drawn label or a tooltip-less button is covered without being named here.
+// Every screen of the application, as it paints itself and as a screen reader hears it, in English and in Turkish:
+// a text the Turkish screen paints or names exactly as the English one does is a text left untranslated, unless it
+// is the item's own data or one of the few words that are the same in both languages. The texts are taken from the
+// painting itself and from the accessibility tree, so a new widget, a custom-drawn label, a tooltip-less button or
+// a name only a screen reader hears is covered without being named here.
 #include "KeloShellTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QAction>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPaintDevice>
@@ -18,11 +22,14 @@
 #include <QRegularExpression>
 #include <QTextItem>
 
+#include <nlohmann/json.hpp>
+
 #include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/MenuBarKeloPopoverView.h"
 #include "kelo/app/app/QuickSearchHUDController.h"
 #include "kelo/app/app/QuickSearchHUDView.h"
+#include "kelo/app/views/studio/LockAndOnboardingView.h"
 #include "kelo/app/views/tools/KeloSettingsConfirmationSheet.h"
 #include "kelo/app/views/tools/KeloSettingsView.h"
 #include "kelo/app/views/tools/KeloToolsLookSegmented.h"
@@ -123,6 +130,29 @@ std::set<QString> paintedTexts(QWidget& widget)
     return texts;
 }
 
+// The names and descriptions a screen reader hears on a widget and everything shown inside it, widgets and the
+// parts a view draws itself (list rows, tabs) alike.
+void heardTextsOf(QAccessibleInterface* node, std::set<QString>& texts, int depth)
+{
+    if (node == nullptr || !node->isValid() || node->state().invisible || depth > 64)
+        return;
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description}) {
+        const QString text = node->text(kind).trimmed();
+        if (!text.isEmpty())
+            texts.insert(text);
+    }
+    for (int at = 0; at < node->childCount(); ++at)
+        heardTextsOf(node->child(at), texts, depth + 1);
+}
+
+std::set<QString> heardTexts(QWidget& widget)
+{
+    VornQtTestSupport::settle();
+    std::set<QString> texts;
+    heardTextsOf(QAccessible::queryAccessibleInterface(&widget), texts, 0);
+    return texts;
+}
+
 // The same in every language: names, abbreviations, shortcuts, log levels and the technical headings that stay
 // as the protocols name them.
 const std::set<QString>& sameInEveryLanguage()
@@ -139,22 +169,70 @@ const std::set<QString>& sameInEveryLanguage()
         QStringLiteral("FIDO2 / WebAuthn Passkey"), QStringLiteral("Ed25519 (Modern, Recommended)"),
         // Environment tags and the connection and key headings are the same in every language by design.
         QStringLiteral("PERSONAL"), QStringLiteral("DEV"), QStringLiteral("STAGING"), QStringLiteral("PROD"),
-        QStringLiteral("Connection"),
+        QStringLiteral("Connection"), QStringLiteral("Port"), QStringLiteral("URL"), QStringLiteral("Didezoriro"),
+        // The suite's emblem and the window's title name the product; the hot key's keys are named as printed.
+        QStringLiteral("vornkelo"), QStringLiteral("VornKelo — by ZarquelOn"), QStringLiteral("⇧ Ctrl Alt P"),
+        // The name of the document held while no vault is open.
+        QStringLiteral("Personal & Dev Vault"),
     };
     return words;
 }
 
 // Words the program shows in English whatever the interface language, each on the one screen that shows it: the
-// quick-search rows' "User" button and their three copy tooltips. Each must still be painted there, so the list
-// names exactly what stays English and nothing else.
+// quick-search rows' "User" button and their three copy tooltips, which a screen reader hears as the buttons' names
+// and descriptions. Each must still be painted or heard there, so the list names exactly what stays English and
+// nothing else.
 const std::map<std::string, std::set<QString>>& englishInEveryLanguage()
 {
     static const std::map<std::string, std::set<QString>> texts = {
         {"quick search, unlocked",
          {QStringLiteral("User"), QStringLiteral("Copy 2FA TOTP (Alt+↩)"), QStringLiteral("Copy Username (Shift+↩)"),
           QStringLiteral("Copy Secret Concealed (↩)")}},
+        {"quick search, unlocked (heard)",
+         {QStringLiteral("Copy 2FA TOTP"), QStringLiteral("Copy Username"), QStringLiteral("Copy Secret Concealed"),
+          QStringLiteral("Copy 2FA TOTP (Alt+↩)"), QStringLiteral("Copy Username (Shift+↩)"),
+          QStringLiteral("Copy Secret Concealed (↩)")}},
     };
     return texts;
+}
+
+// Texts a screen shows the same in every language by design, by the screens that show them: the editor's captions
+// written as one text and its sample placeholders (a screen reader hears a placeholder as the field's description),
+// and the import sheet's names of formats. Which of them a screen shows, and how much of a long one its field has
+// room for, varies; a text is one of them behind its symbol ("↑  Bitwarden JSON"), or cut to its room when it begins
+// one.
+bool isFixedText(const std::string& screen, const QString& text)
+{
+    static const std::map<std::string, std::set<QString>> texts = {
+        {"editor, ",
+         {QStringLiteral("API Token / Secret"), QStringLiteral("Key ID / Scope"), QStringLiteral("URL / Website"),
+          QStringLiteral("SSH Keypair"), QStringLiteral("Public Key (.pub)"),
+          QStringLiteral("Private Key (PEM / OpenSSH)"), QStringLiteral("Engine"), QStringLiteral("Host"),
+          QStringLiteral("Database Name"), QStringLiteral("Username"), QStringLiteral("Expiry (MM/YY)"),
+          QStringLiteral("Relying Party ID (RP ID)"), QStringLiteral("Username / Account"),
+          QStringLiteral("Credential ID"), QStringLiteral("KEY_NAME"), QStringLiteral("value"),
+          QStringLiteral("app_production"), QStringLiteral("cred_..."),
+          QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAA..."), QStringLiteral("prod, dev, 2fa"),
+          QStringLiteral("otpauth://totp/Issuer:user?secret=MQRTV6KZ4NAW2LGC or raw Base32 secret")}},
+        {"import and export",
+         {QStringLiteral("Bitwarden JSON"), QStringLiteral("KeePassXC 2.x XML"),
+          QStringLiteral("1Password .1pux / JSON"), QStringLiteral("1Password / Chrome / Safari CSV"),
+          QStringLiteral(".env Secret File"), QStringLiteral("Formula-Safe CSV")}},
+    };
+    constexpr qsizetype cutAtLeast = 24;
+    static const QRegularExpression symbol(QStringLiteral(R"(^\S{1,2}\s+)"));
+    QString bare = text;
+    bare.remove(symbol);
+    for (const auto& [prefix, fixed] : texts) {
+        if (!screen.starts_with(prefix))
+            continue;
+        if (fixed.contains(text) || fixed.contains(bare))
+            return true;
+        if (text.size() >= cutAtLeast &&
+            std::any_of(fixed.begin(), fixed.end(), [&](const QString& whole) { return whole.startsWith(text); }))
+            return true;
+    }
+    return false;
 }
 
 // A text as a user reads it: a tooltip's markup, its entities and the break chances put into long words gone.
@@ -179,18 +257,83 @@ QString asPlainWords(QString text)
     return text.simplified();
 }
 
-// Texts that are values, not words of the program: tags, commands, addresses, versions, file names.
+// Texts that are values, not words of the program: tags, commands, addresses and host names, versions, file names,
+// the clipboard's times in seconds, and the headings made of a value ("POSTGRESQL Connection").
 bool isValueLike(const QString& text)
 {
     static const QRegularExpression value(QStringLiteral(
-        R"(^(#\S+|vornkelo .*|\S+@\S+.*|v?\d+(\.\d+)+.*|\S+\.(vornvault|log)|\[\w+\]|Build.*|SHA256:.*|SSH Keypair \(.*|Created encrypted vault.*)$)"));
+        R"(^(#\S+|vornkelo .*|\S+ Connection|https?://\S+|[\w-]+(\.[\w-]+)*\.(com|dev|org)|\d+ s|\S+@\S+.*|v?\d+(\.\d+)+.*|\S+\.(vornvault|log)|\[\w+\]|Build.*|SHA256:.*|VORN(-X{4})+|SSH Keypair \(.*|Created encrypted vault.*)$)"));
     return value.match(text).hasMatch();
 }
+
+// The values a screen shows of the vault: each value whole and each of its lines, and all of them as one text.
+struct ShownData {
+    std::set<QString> values;
+    QString all;
+
+    static constexpr qsizetype longText = 16;
+
+    // What is heard is named whole: `text` is one of the values (ignoring case) or, when long, a piece of them. A
+    // short word is data only as a value of its own: "Items" in a note is not the list's name.
+    [[nodiscard]] bool holds(const QString& text) const
+    {
+        return !text.isEmpty() && (values.contains(text.toCaseFolded()) ||
+                                   (text.size() >= longText && all.contains(text, Qt::CaseInsensitive)));
+    }
+
+    // What is painted may be a value cut to its room or wrapped: a short text is data as whole words of a value
+    // ("Sort" is not found in "sorted"), a long one as any piece of them.
+    [[nodiscard]] bool holdsPiece(const QString& text) const
+    {
+        if (text.isEmpty())
+            return false;
+        if (text.size() >= longText)
+            return all.contains(text, Qt::CaseInsensitive);
+        const QRegularExpression whole(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(text) +
+                                           QStringLiteral("(?![\\p{L}\\p{N}])"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        return whole.match(all).hasMatch();
+    }
+};
 
 // True when the text holds no letter: numbers, codes, bullets and separators.
 bool holdsNoLetter(const QString& text)
 {
     return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// The words of a text that are words of a language: runs of three letters or more standing alone, not acronyms
+// ("API", "SSH"), and nothing of a command, a path, an option, a file type or a date in the system's own style.
+std::vector<QString> plainWords(QString text)
+{
+    static const QRegularExpression command(QStringLiteral(R"(vornkelo .*$)"));
+    static const QRegularExpression systemDate(QStringLiteral(R"(\b\p{L}{3} \d{1,2}, \d{4}\b)"));
+    static const QRegularExpression token(QStringLiteral(R"re(^[("'“‘]*(\p{L}+)[)"'”’,.:;!?…]*$)re"));
+    text.remove(command);
+    text.remove(systemDate);
+    std::vector<QString> words;
+    for (const QString& piece : text.split(QRegularExpression(QStringLiteral(R"(\s+)")), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = token.match(piece);
+        if (!match.hasMatch())
+            continue;
+        const QString word = match.captured(1);
+        if (word.size() >= 3 && word.toUpper() != word)
+            words.push_back(word);
+    }
+    return words;
+}
+
+// Words that stand in Turkish texts as they stand in English ones: names of methods and tools, cryptography's terms,
+// the strength meter's unit, the suite's apps.
+const std::set<QString>& wordsInEveryLanguage()
+{
+    static const std::set<QString> words = {
+        QStringLiteral("bits"), QStringLiteral("Diceware"), QStringLiteral("Bearer"), QStringLiteral("Token"),
+        QStringLiteral("stdin"), QStringLiteral("salt"), QStringLiteral("nonce"), QStringLiteral("VornKelo"),
+        QStringLiteral("VornSnip"), QStringLiteral("VornRiver"), QStringLiteral("VornQuery"), QStringLiteral("VornShell"),
+        QStringLiteral("Spotlight"), QStringLiteral("Didezoriro"),
+    };
+    return words;
 }
 
 class KeloTurkishLeftoversTest : public KeloShellFixture {
@@ -205,13 +348,22 @@ protected:
         vm().settingsAndLinks().setLanguage(language);
         VornQtTestSupport::settle();
         QMainWindow& window = *delegate->studioWindowController()->window();
+        // What the screen paints, and apart from it what a screen reader hears there.
+        const auto look = [&](const std::string& name, QWidget& shown) {
+            screens[name] = paintedTexts(shown);
+            screens[name + " (heard)"] = heardTexts(shown);
+        };
         const auto page = [&](const std::string& name, KeloSidebarDestination destination) {
             vm().items().setDestination(destination);
             if (!destination.isToolPage() && !vm().items().filteredItems().empty())
                 vm().items().setSelectedItemID(vm().items().filteredItems().front().id);
-            screens[name] = paintedTexts(window);
+            look(name, window);
         };
         page("all items", KeloSidebarDestination::allItems());
+        // A search shows the field's clear button; it looks for an item's title, which is data.
+        vm().items().setSearchQuery(vm().items().document().items.front().title);
+        page("all items, searched", KeloSidebarDestination::allItems());
+        vm().items().setSearchQuery("");
         for (const VaultItemKind kind : VaultItemKinds::allCases)
             page(std::string("kind ") + std::string(rawValue(kind)), KeloSidebarDestination::category(kind));
         page("favourites", KeloSidebarDestination::favorites());
@@ -223,25 +375,78 @@ protected:
         for (QWidget* child : window.findChildren<QWidget*>()) {
             if (auto* settings = dynamic_cast<KeloSettingsView*>(child)) {
                 settings->tabPicker()->segment(1)->click();
-                screens["settings, version and logs"] = paintedTexts(window);
+                look("settings, version and logs", window);
                 settings->tabPicker()->segment(0)->click();
                 break;
             }
         }
         vm().items().setDestination(KeloSidebarDestination::allItems());
 
+        // The editor with an item of every kind, opened in the other language and turned to this one while it
+        // shows: the sheet follows a change of language as it stands.
+        const VornLanguage other = language == VornLanguage::tr ? VornLanguage::en : VornLanguage::tr;
+        for (const VaultItemKind kind : VaultItemKinds::allCases) {
+            const auto& items = vm().items().document().items;
+            const auto item = std::find_if(items.begin(), items.end(), [kind](const VaultItem& candidate) {
+                return candidate.kind == kind && !candidate.isTrashed();
+            });
+            EXPECT_NE(item, items.end()) << rawValue(kind);
+            if (item == items.end())
+                continue;
+            vm().settingsAndLinks().setLanguage(other);
+            vm().editorSheet().beginEditItem(*item);
+            VornQtTestSupport::settle();
+            // The one shown: a sheet closed before may still wait to be torn down.
+            QDialog* sheet = nullptr;
+            for (QDialog* candidate : window.findChildren<QDialog*>(QStringLiteral("editor.sheet")))
+                if (candidate->isVisible())
+                    sheet = candidate;
+            EXPECT_NE(sheet, nullptr);
+            vm().settingsAndLinks().setLanguage(language);
+            if (sheet != nullptr)
+                look(std::string("editor, ") + std::string(rawValue(kind)), *sheet);
+            vm().editorSheet().setShowItemEditorSheet(false);
+            VornQtTestSupport::settle();
+        }
+
+        // The studio's other sheets, opened in the other language and turned to this one while they show.
+        const auto shownSheet = [&] {
+            QDialog* shown = nullptr;
+            for (QDialog* candidate : window.findChildren<QDialog*>())
+                if (candidate->isVisible())
+                    shown = candidate;
+            return shown;
+        };
+        // A sheet the language cannot change under (nothing that changes it is in reach while it shows) is opened
+        // in this language.
+        const auto sheet = [&](const std::string& name, const std::function<void(bool)>& show,
+                               bool followsLanguage = true) {
+            vm().settingsAndLinks().setLanguage(followsLanguage ? other : language);
+            show(true);
+            VornQtTestSupport::settle();
+            QDialog* shown = shownSheet();
+            EXPECT_NE(shown, nullptr) << name;
+            vm().settingsAndLinks().setLanguage(language);
+            if (shown != nullptr)
+                look(name, *shown);
+            show(false);
+            VornQtTestSupport::settle();
+        };
+        sheet("import and export", [&](bool on) { vm().vaultFiles().setShowImportExportSheet(on); });
+        sheet("rotate master password", [&](bool on) { vm().session().setShowRotatePasswordSheet(on); }, false);
+
         const auto panels = [&](const std::string& state) {
             delegate->toggleQuickSearch();
             QuickSearchHUDView* search = delegate->quickSearchController()->view();
             EXPECT_NE(search, nullptr);
             if (search != nullptr)
-                screens["quick search, " + state] = paintedTexts(*search);
+                look("quick search, " + state, *search);
             delegate->toggleQuickSearch();
             MenuBarKeloController& tray = *delegate->menuBarController();
             tray.showPopover();
             EXPECT_NE(tray.popoverView(), nullptr);
             if (tray.popoverView() != nullptr)
-                screens["tray popover, " + state] = paintedTexts(*tray.popoverView());
+                look("tray popover, " + state, *tray.popoverView());
             tray.closePopover();
             std::set<QString>& menu = screens["tray menu, " + state];
             for (QAction* action : tray.contextMenu()->actions())
@@ -251,8 +456,27 @@ protected:
         panels("unlocked");
         vm().session().lockVault(std::string("test"));
         VornQtTestSupport::settle();
-        screens["lock screen"] = paintedTexts(window);
+        look("lock screen", window);
+        sheet("recovery key", [&](bool on) {
+            if (!on) {
+                if (QDialog* shown = shownSheet())
+                    shown->close();
+                return;
+            }
+            for (QWidget* child : window.findChildren<QWidget*>()) {
+                auto* lockScreen = dynamic_cast<LockAndOnboardingView*>(child);
+                if (lockScreen != nullptr && lockScreen->isVisible())
+                    lockScreen->openRecoverySheet();
+            }
+        });
         panels("locked");
+        // A vault file not made yet: the lock screen offers to create it.
+        const std::filesystem::path vault = vm().vaultFiles().activeVaultURL();
+        vm().vaultFiles().switchVaultFile(vault.parent_path() / "not-made-yet.vornvault");
+        VornQtTestSupport::settle();
+        look("new vault", window);
+        vm().vaultFiles().switchVaultFile(vault);
+        VornQtTestSupport::settle();
         unlock();
         return screens;
     }
@@ -264,20 +488,38 @@ protected:
         VornQtTestSupport::settle();
     }
 
-    // The item data the screens show, as one text to look texts up in.
-    std::string itemData()
+    // The item data the screens show: the values the vault holds (not the names of its fields, which are English
+    // words, nor its kinds and environments), the vault's own file and folder names and the runtime log's lines.
+    ShownData itemData()
     {
+        ShownData data;
+        const auto add = [&data](const std::string& value) {
+            const QString text = asPlainWords(QString::fromStdString(value));
+            data.values.insert(text.toCaseFolded());
+            for (const QString& line : QString::fromStdString(value).split(u'\n'))
+                data.values.insert(asPlainWords(line).toCaseFolded());
+            data.all += text + u'\n';
+        };
         const VornSecureBuffer json = VaultDocument::encode(vm().items().document());
-        std::string text(json.view());
-        std::string plain;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '/')
-                continue;
-            plain += text[i];
-        }
-        vornSecureWipe(text);
-        // The vault's own file and folder names, shown in the header and the settings.
-        return plain + "\n" + vm().vaultFiles().activeVaultURL().string();
+        const std::function<void(const nlohmann::json&)> values = [&](const nlohmann::json& node) {
+            if (node.is_object()) {
+                for (const auto& [key, child] : node.items())
+                    if (key != "kind" && key != "environment")
+                        values(child);
+            } else if (node.is_array()) {
+                for (const auto& child : node)
+                    values(child);
+            } else if (node.is_string()) {
+                add(node.get<std::string>());
+            } else if (!node.is_null()) {
+                add(node.dump());
+            }
+        };
+        values(nlohmann::json::parse(json.view()));
+        add(vm().vaultFiles().activeVaultURL().string());
+        for (const auto& entry : logger->recentEntries(1000, VornLogLevel::debug))
+            add(entry.message);
+        return data;
     }
 };
 
@@ -303,7 +545,7 @@ TEST_F(KeloTurkishLeftoversTest, NoScreenShowsEnglishInTurkish)
     const Screens english = walk(VornLanguage::en);
     const Screens turkish = walk(VornLanguage::tr);
     VornLanguages::setCurrent(VornLanguage::en);
-    const QString data = asPlainWords(QString::fromStdString(itemData()));
+    const ShownData data = itemData();
     ASSERT_EQ(english.size(), turkish.size());
     for (const auto& [screen, texts] : englishInEveryLanguage())
         EXPECT_TRUE(turkish.contains(screen)) << "no screen " << screen;
@@ -311,6 +553,7 @@ TEST_F(KeloTurkishLeftoversTest, NoScreenShowsEnglishInTurkish)
         SCOPED_TRACE(screen);
         const std::set<QString>& inEnglish = english.at(screen);
         EXPECT_FALSE(texts.empty());
+        const bool heard = screen.ends_with(" (heard)");
         const auto kept = englishInEveryLanguage().find(screen);
         const std::set<QString> keptEnglish = kept != englishInEveryLanguage().end() ? kept->second : std::set<QString>();
         for (const QString& text : keptEnglish)
@@ -322,16 +565,39 @@ TEST_F(KeloTurkishLeftoversTest, NoScreenShowsEnglishInTurkish)
             // A text cut to its room is looked up without its ellipsis.
             if (text.endsWith(QChar(0x2026)))
                 text.chop(1);
-            // The item's values, also as the subtitles join them (" · ", host:port/name) and in capitals.
-            static const QRegularExpression joins(QStringLiteral(R"( · |:(?=\d)|/(?=\w))"));
+            // The item's values and other values, also as the subtitles and the tags field join them (" · ", ", ")
+            // and as a database's address joins its parts (host:port/name), and in capitals.
+            static const QRegularExpression joins(QStringLiteral(R"( · |, )"));
+            static const QRegularExpression addressJoins(QStringLiteral(R"(:(?=\d)|/(?=\w))"));
             const QStringList parts = text.split(joins);
             const bool isData = std::all_of(parts.begin(), parts.end(), [&](const QString& part) {
-                return holdsNoLetter(part) || data.contains(asPlainWords(part), Qt::CaseInsensitive);
+                if (holdsNoLetter(part) || isValueLike(part))
+                    return true;
+                const QStringList pieces = part.split(addressJoins);
+                return std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) {
+                    const QString words = asPlainWords(piece);
+                    return holdsNoLetter(piece) || (heard ? data.holds(words) : data.holdsPiece(words));
+                });
             });
             if (text.isEmpty() || holdsNoLetter(text) || sameInEveryLanguage().contains(text) || isValueLike(text) ||
-                isData)
+                isData || isFixedText(screen, text))
                 continue;
             ADD_FAILURE() << "English left in Turkish: \"" << text.toStdString() << "\"";
+        }
+        // A Turkish text with an English word of the same screen in it ("Copy Kullanıcı Adı"): the words of a
+        // text written as two halves, one left untranslated.
+        std::set<QString> englishWords;
+        for (const QString& shown : inEnglish)
+            for (const QString& word : plainWords(asRead(shown)))
+                englishWords.insert(word);
+        for (const QString& shown : texts) {
+            if (inEnglish.contains(shown))
+                continue;
+            for (const QString& word : plainWords(asRead(shown))) {
+                if (englishWords.contains(word) && !data.holdsPiece(word) && !wordsInEveryLanguage().contains(word))
+                    ADD_FAILURE() << "English word \"" << word.toStdString() << "\" left in Turkish: \""
+                                  << asRead(shown).toStdString() << "\"";
+            }
         }
     }
 }

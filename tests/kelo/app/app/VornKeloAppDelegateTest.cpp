@@ -5,10 +5,12 @@
 #include <QMessageBox>
 #include <QDir>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "SystemSources.h"
@@ -261,6 +263,95 @@ TEST_F(VornKeloAppDelegateTest, AVaultFileFromOutsideAsksBeforeDiscardingTheItem
     app.openURLs({QUrl::fromLocalFile(QString::fromStdString(home.string())).toString()});
     EXPECT_EQ(app.switchVaultQuestion(), nullptr);
     EXPECT_EQ(vm().vaultFiles().activeVaultURL(), home);
+}
+
+// The vault already open, by its own name or another (a link to it, a roundabout path), is not opened again: with
+// an item being edited nothing is asked, and without one the vault is not locked by a switch to itself.
+TEST_F(VornKeloAppDelegateTest, OpeningTheVaultAlreadyOpenSwitchesNothingAndAsksNothing)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    const std::filesystem::path home = vm().vaultFiles().activeVaultURL();
+    const std::filesystem::path link = vaultFolder / "Desktop" / "my vault.vornvault";
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_symlink(home, link);
+    const auto url = [](const std::filesystem::path& path) {
+        return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString();
+    };
+    const QStringList names = {url(home), url(link), url(home.parent_path() / "." / home.filename())};
+    int switches = 0;
+    const QObject counting;
+    QObject::connect(&vm().vaultFiles(), &KeloStudioVaultFiles::activeVaultURLChanged, &counting, [&] { ++switches; });
+
+    for (const bool editing : {true, false}) {
+        SCOPED_TRACE(editing ? "an item being edited" : "no item being edited");
+        vm().editorSheet().setDraftSource({});
+        vm().editorSheet().setShowItemEditorSheet(false);
+        if (editing) {
+            vm().editorSheet().beginNewItem(VaultItemKind::login);
+            const VaultItem draft = VaultItem::makeNew(VaultItemKind::login, "Draft", SecretEnvironment::personal,
+                                                       systemClock(), systemRandom());
+            vm().editorSheet().setDraftSource([draft] { return std::optional<VaultItem>(draft); });
+        }
+        VornQtTestSupport::settle();
+        // A flood of them, as a desktop that opens the file for every click sends them.
+        for (int call = 0; call < 20; ++call)
+            app.openURLs(names);
+        EXPECT_EQ(app.switchVaultQuestion(), nullptr);
+        VornQtTestSupport::settle();
+        EXPECT_EQ(app.switchVaultQuestion(), nullptr);
+        EXPECT_TRUE(vm().session().isUnlocked());
+        EXPECT_EQ(vm().editorSheet().showItemEditorSheet(), editing);
+        EXPECT_EQ(vm().vaultFiles().activeVaultURL(), home);
+        EXPECT_EQ(switches, 0);
+    }
+    // Another file is still switched to.
+    app.openURLs({url(vaultFolder / "other.vornvault")});
+    EXPECT_TRUE(waitUntil([&] { return vm().vaultFiles().activeVaultURL() == vaultFolder / "other.vornvault"; }));
+}
+
+// A switch question asked over the editor belongs to its session: a lock from elsewhere (the tray, a link, sleep)
+// takes it away unanswered, and it neither stands over the lock screen nor switches afterwards.
+TEST_F(VornKeloAppDelegateTest, ASwitchQuestionGoesWithTheSessionItWasAskedIn)
+{
+    VornKeloAppDelegate& app = makeDelegate();
+    app.applicationDidFinishLaunching();
+    createAndUnlock();
+    const std::filesystem::path home = vm().vaultFiles().activeVaultURL();
+    const std::filesystem::path other = vaultFolder / "Downloads" / "other.vornvault";
+    for (const char* ending : {"lock link", "screen lock"}) {
+        SCOPED_TRACE(ending);
+        if (!vm().session().isUnlocked()) {
+            vm().session().unlockVault("correct horse");
+            ASSERT_TRUE(waitUntil([&] { return vm().session().isUnlocked(); }));
+        }
+        vm().editorSheet().beginNewItem(VaultItemKind::login);
+        VornQtTestSupport::settle();
+        app.openURLs({QUrl::fromLocalFile(QString::fromStdString(other.string())).toString()});
+        QPointer<QMessageBox> question = app.switchVaultQuestion();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(question->isVisible());
+
+        if (std::string_view(ending) == "lock link") {
+            app.openURLs({QStringLiteral("vornkelo://lock")});
+        } else {
+            KeloSettings settings = vm().settingsAndLinks().settings();
+            settings.lockOnSleep = true;
+            vm().settingsAndLinks().setSettings(settings);
+            systemEvents->lockScreen();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !vm().session().isUnlocked(); }));
+        VornQtTestSupport::settle();
+        EXPECT_EQ(app.switchVaultQuestion(), nullptr);
+        EXPECT_TRUE(question.isNull() || !question->isVisible());
+        EXPECT_EQ(vm().vaultFiles().activeVaultURL(), home);
+        EXPECT_FALSE(vm().editorSheet().showItemEditorSheet());
+    }
+    const std::vector<std::string> lines = delegateLog("lifecycle");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("was not opened") != std::string::npos; }),
+              2);
 }
 
 // Every link but an explicit lock leaves the item being edited as it is.

@@ -24,7 +24,7 @@ DetailTOTPLiveCard::DetailTOTPLiveCard(VaultItem item, VornLanguage language, co
     , m_language(language)
     , m_clock(clock)
 {
-    setAccessibleName(QStringLiteral("Live TOTP"));
+    setAccessibleName(VaultBrowseLook::qt(vornText("Live TOTP", "Canlı TOTP", language)));
     auto* code = new QWidget(this);
     auto* column = new QVBoxLayout(code);
     column->setContentsMargins(0, 0, 0, 0);

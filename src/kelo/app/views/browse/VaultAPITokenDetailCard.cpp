@@ -13,11 +13,12 @@ VaultAPITokenDetailCard::VaultAPITokenDetailCard(const VaultItem& item, KeloStud
                                                  VaultItemDetailUIState& uiState, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
-    setAccessibleName(QStringLiteral("API Token"));
+    setAccessibleName(
+        VaultBrowseLook::qt(VaultItemKinds::singularTitle(VaultItemKind::apiToken, settingsAndLinks.language())));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 14);
     if (!item.username.empty()) {
         column->addWidget(new VaultFieldRow(settingsAndLinks.t("Key ID / Scope", "Anahtar Kimliği / Kapsam"), item.username,
-                                            false,
+                                            false, settingsAndLinks.language(),
                                             [&context, value = VaultBrowseText::heldForCopy(item.username)] { context.copyPlain(value->view(), "Key ID"); },
                                             this));
         column->addWidget(VaultBrowseLook::divider(this));

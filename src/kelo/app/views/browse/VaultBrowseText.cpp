@@ -303,6 +303,11 @@ std::string envHeader(std::size_t count, VornLanguage language)
     return vornText(".env Secret Variables (" + n + ")", ".env Sır Değişkenleri (" + n + ")", language);
 }
 
+std::string copyButtonName(std::string_view label, VornLanguage language)
+{
+    return vornText("Copy " + std::string(label), std::string(label) + " Kopyala", language);
+}
+
 std::string_view envDiffTag(EnvDiffStatus status)
 {
     switch (status) {

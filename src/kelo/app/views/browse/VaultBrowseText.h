@@ -109,6 +109,8 @@ enum class RowQuickAction { restore, copyTOTP, copySecret };
 [[nodiscard]] std::string databaseHeader(std::string_view engine);
 [[nodiscard]] std::string sshHeader(std::string_view keyType);
 [[nodiscard]] std::string envHeader(std::size_t count, VornLanguage language);
+// What a screen reader calls the copy button beside a value captioned `label` (a caption or the item's own key).
+[[nodiscard]] std::string copyButtonName(std::string_view label, VornLanguage language);
 // "+ VAULT", "- DISK", "~ DIFF", "= SAME".
 [[nodiscard]] std::string_view envDiffTag(EnvDiffStatus status);
 

@@ -30,7 +30,7 @@ QVBoxLayout* captionedColumn(QHBoxLayout* row, const std::string& caption, int s
 
 } // namespace
 
-VaultFieldRow::VaultFieldRow(const std::string& label, const std::string& value, bool concealed,
+VaultFieldRow::VaultFieldRow(const std::string& label, const std::string& value, bool concealed, VornLanguage language,
                              std::function<void()> onCopy, QWidget* parent)
     : QWidget(parent)
 {
@@ -43,7 +43,7 @@ VaultFieldRow::VaultFieldRow(const std::string& label, const std::string& value,
     column->addWidget(m_value);
     if (!value.empty()) {
         auto* copy = new VaultBrowseLook::GlassButton("doc.on.doc", QString(), false, this);
-        copy->setAccessibleName(QStringLiteral("Copy ") + VornWidgetText::itemText(label));
+        copy->setAccessibleName(VornWidgetText::itemText(VaultBrowseText::copyButtonName(label, language)));
         QObject::connect(copy, &QPushButton::clicked, this, [onCopy = std::move(onCopy)] {
             if (onCopy) {
                 onCopy();

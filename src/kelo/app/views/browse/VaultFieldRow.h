@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "vornkit/language/VornLanguage.h"
+
 class IsolatedPasswordStrengthPreview;
 class QPushButton;
 class QVBoxLayout;
@@ -20,8 +22,8 @@ class WrappedText;
 // not empty) whose action the card chooses: plain or concealed copy is the card's decision, not the row's.
 class VaultFieldRow : public QWidget {
 public:
-    VaultFieldRow(const std::string& label, const std::string& value, bool concealed, std::function<void()> onCopy,
-                  QWidget* parent = nullptr);
+    VaultFieldRow(const std::string& label, const std::string& value, bool concealed, VornLanguage language,
+                  std::function<void()> onCopy, QWidget* parent = nullptr);
 
     [[nodiscard]] QString shownValue() const;
     // Null when the value is empty.

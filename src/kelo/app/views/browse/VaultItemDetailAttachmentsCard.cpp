@@ -25,7 +25,7 @@ VaultItemDetailAttachmentsCard::VaultItemDetailAttachmentsCard(const VaultItem& 
     using VaultBrowseLook::qt;
 
     contentLayout()->setSpacing(10);
-    setAccessibleName(QStringLiteral("Attachments"));
+    setAccessibleName(qt(settingsAndLinks.t("Attachments", "Ekler")));
     const bool trashed = item.isTrashed();
     auto* heading = new QHBoxLayout();
     heading->addWidget(new VaultBrowseLook::SymbolLabel(

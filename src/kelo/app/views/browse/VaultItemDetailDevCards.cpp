@@ -102,7 +102,7 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
                                                  VaultItemDetailUIState& uiState, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
-    setAccessibleName(QStringLiteral("Database"));
+    setAccessibleName(qt(VaultItemKinds::singularTitle(VaultItemKind::database, settingsAndLinks.language())));
     QVBoxLayout* column = contentLayout();
     column->setSpacing(12);
     auto* heading = new VaultBrowseLook::SymbolLabel("cylinder.split.1x2.fill",
@@ -125,7 +125,7 @@ VaultDatabaseDetailCard::VaultDatabaseDetailCard(const VaultItem& item, KeloStud
     column->addLayout(tiles);
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultFieldRow(
-        settingsAndLinks.t("Username", "Kullanıcı Adı"), item.username, false,
+        settingsAndLinks.t("Username", "Kullanıcı Adı"), item.username, false, settingsAndLinks.language(),
         [&context, value = VaultBrowseText::heldForCopy(item.username)] { context.copyPlain(value->view(), "DB Username"); }, this));
     column->addWidget(VaultBrowseLook::divider(this));
     column->addWidget(new VaultSecretPasswordBlock(settingsAndLinks.t("Password", "Parola"), item.password,
@@ -139,7 +139,7 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
                                              VaultItemDetailUIState& uiState, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
-    setAccessibleName(QStringLiteral("SSH Key"));
+    setAccessibleName(qt(VaultItemKinds::singularTitle(VaultItemKind::sshKey, settingsAndLinks.language())));
     QVBoxLayout* column = contentLayout();
     column->setSpacing(12);
     column->addWidget(new VaultBrowseLook::SymbolLabel("key.horizontal.fill", VornWidgetText::itemText(VaultBrowseText::sshHeader(item.ssh->keyType)),
@@ -169,6 +169,7 @@ VaultSSHKeyDetailCard::VaultSSHKeyDetailCard(const VaultItem& item, KeloStudioCo
     if (!item.ssh->fingerprint.empty()) {
         column->addWidget(new VaultFieldRow(
             settingsAndLinks.t("SHA-256 Fingerprint", "SHA-256 Parmak İzi"), item.ssh->fingerprint, false,
+            settingsAndLinks.language(),
             [&context, value = item.ssh->fingerprint] { context.copyPlain(value, "Fingerprint"); }, this));
     }
     if (hasPublicKey) {
@@ -231,7 +232,7 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
                                                    VaultItemDetailUIState& uiState, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
-    setAccessibleName(QStringLiteral(".env Bundle"));
+    setAccessibleName(qt(VaultItemKinds::singularTitle(VaultItemKind::envSecret, settingsAndLinks.language())));
     QVBoxLayout* column = contentLayout();
     column->setSpacing(12);
     const bool revealed = uiState.revealEnvValues();
@@ -301,7 +302,8 @@ VaultEnvBundleDetailCard::VaultEnvBundleDetailCard(const VaultItem& item, KeloSt
         line->addWidget(value, 1);
         auto* copyValue = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption,
                                                            VornGlassTokens::textSecondary(), row);
-        copyValue->setAccessibleName(QStringLiteral("Copy ") + VornWidgetText::itemText(entry.key));
+        copyValue->setAccessibleName(
+            VornWidgetText::itemText(VaultBrowseText::copyButtonName(entry.key, settingsAndLinks.language())));
         connect(copyValue, &QPushButton::clicked, &context,
                 [&context, key = entry.key, value = VaultBrowseText::heldForCopy(entry.value), secret = entry.isSecret] {
                     if (secret) {

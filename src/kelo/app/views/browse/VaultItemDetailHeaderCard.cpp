@@ -88,7 +88,7 @@ VaultItemDetailHeaderCard::VaultItemDetailHeaderCard(const VaultItem& item, Kelo
     : VornGlassCard(16, 14, parent)
 {
     contentLayout()->setSpacing(12);
-    setAccessibleName(QStringLiteral("Header"));
+    setAccessibleName(VaultBrowseLook::qt(settingsAndLinks.t("Header", "Üst Bilgi")));
     auto* top = new QHBoxLayout();
     top->setSpacing(14);
     contentLayout()->addLayout(top);

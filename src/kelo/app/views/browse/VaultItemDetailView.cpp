@@ -49,12 +49,12 @@ using VaultBrowseLook::qt;
 // A popup that says when it closes, so the flag that opened it can be cleared.
 class DetailPopover final : public QFrame {
 public:
-    DetailPopover(std::function<void()> onClosed, QWidget* parent)
+    DetailPopover(const QString& name, std::function<void()> onClosed, QWidget* parent)
         : QFrame(parent, Qt::Popup)
         , m_onClosed(std::move(onClosed))
     {
         setAttribute(Qt::WA_DeleteOnClose);
-        setAccessibleName(QStringLiteral("QR code"));
+        setAccessibleName(name);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, QColor(0x1B, 0x1E, 0x2B));
         setPalette(palette);
@@ -104,7 +104,7 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioContext& context, KeloStudioV
     , m_settingsAndLinks(settingsAndLinks)
     , m_uiState(new VaultItemDetailUIState(this))
 {
-    setAccessibleName(QStringLiteral("Item detail"));
+    setAccessibleName(qt(settingsAndLinks.t("Item detail", "Öğe ayrıntısı")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -133,8 +133,10 @@ VaultItemDetailView::VaultItemDetailView(KeloStudioContext& context, KeloStudioV
             scheduleRebuild();
         }
     });
-    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this,
-            [this] { scheduleFullRebuild(); });
+    connect(&settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] {
+        setAccessibleName(qt(m_settingsAndLinks.t("Item detail", "Öğe ayrıntısı")));
+        scheduleFullRebuild();
+    });
     connect(m_uiState, &VaultItemDetailUIState::changed, this, [this] { scheduleFullRebuild(); });
     rebuild();
 }
@@ -389,6 +391,7 @@ void VaultItemDetailView::openPopover(Popover which, const VaultItem& item)
     }
     QWidget* anchor = content() == nullptr ? nullptr : content()->findChild<QWidget*>(anchorName);
     auto* popover = new DetailPopover(
+        qt(m_settingsAndLinks.t("QR code", "QR kodu")),
         [this, which] {
             if (m_popoverKind != which) {
                 return;

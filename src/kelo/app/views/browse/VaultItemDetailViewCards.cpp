@@ -234,7 +234,7 @@ bool VaultItemDetailView::updateCardTexts(Card card, QWidget* shown, const Vault
 QWidget* VaultItemDetailView::trashedBanner(const VaultItem& item, QWidget* parent)
 {
     VornGlassCard* card = detailCard(parent, 14, 0);
-    card->setAccessibleName(QStringLiteral("Trash banner"));
+    card->setAccessibleName(qt(m_settingsAndLinks.t("In the Trash", "Çöp Kutusunda")));
     auto* message = new QWidget(card);
     auto* row = new QHBoxLayout(message);
     row->setContentsMargins(0, 0, 0, 0);
@@ -307,14 +307,14 @@ QWidget* VaultItemDetailView::kindCard(const VaultItem& item, QWidget* parent)
 QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* parent)
 {
     VornGlassCard* card = detailCard(parent, 16, 10);
-    card->setAccessibleName(QStringLiteral("Custom Fields"));
+    card->setAccessibleName(qt(m_settingsAndLinks.t("Custom Fields", "Özel Alanlar")));
     card->contentLayout()->addWidget(
         VaultBrowseLook::label(qt(m_settingsAndLinks.t("Custom Fields", "Özel Alanlar")),
                                VaultBrowseLook::caption, QFont::Bold, VornGlassTokens::textSecondary(), false, card));
     for (const CustomSecretField& field : item.customFields) {
         // The copy follows whether the field is concealed, not whether it is revealed now.
         card->contentLayout()->addWidget(new VaultFieldRow(
-            field.label, field.value, field.isConcealed && !m_uiState->revealSecret(),
+            field.label, field.value, field.isConcealed && !m_uiState->revealSecret(), m_settingsAndLinks.language(),
             [this, label = field.label, value = VaultBrowseText::heldForCopy(field.value), concealed = field.isConcealed] {
                 if (concealed) {
                     m_context.copySecret(value->view(), label);
@@ -330,13 +330,13 @@ QWidget* VaultItemDetailView::customFieldsCard(const VaultItem& item, QWidget* p
 QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
 {
     VornGlassCard* card = detailCard(parent, 16, 6);
-    card->setAccessibleName(QStringLiteral("Notes"));
+    card->setAccessibleName(qt(m_settingsAndLinks.t("Notes", "Notlar")));
     card->contentLayout()->addWidget(VaultBrowseLook::label(qt(m_settingsAndLinks.t("Notes", "Notlar")),
                                                             VaultBrowseLook::caption, QFont::Bold,
                                                             VornGlassTokens::textSecondary(), false, card));
     auto* notes = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(item.notes), VaultBrowseLook::font(VaultBrowseLook::callout),
                                                    VornGlassTokens::textPrimary(), true, card);
-    notes->setAccessibleName(QStringLiteral("Notes"));
+    notes->setAccessibleName(qt(m_settingsAndLinks.t("Notes", "Notlar")));
     notes->setObjectName(QStringLiteral("detail-notes"));
     card->contentLayout()->addWidget(notes);
     return card;
@@ -345,7 +345,7 @@ QWidget* VaultItemDetailView::notesCard(const VaultItem& item, QWidget* parent)
 QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget* parent)
 {
     VornGlassCard* card = detailCard(parent, 14, 6);
-    card->setAccessibleName(QStringLiteral("Password History"));
+    card->setAccessibleName(qt(m_settingsAndLinks.t("Password History", "Parola Geçmişi")));
     const bool expanded = m_uiState->showHistory();
     auto* toggle = new VaultBrowseLook::PlainButton(
         expanded ? "chevron.down" : "chevron.right",
@@ -368,7 +368,7 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
                                               VornGlassTokens::textMuted(), true, card));
         auto* copy = new VaultBrowseLook::PlainButton("doc.on.doc", QString(), VaultBrowseLook::caption2,
                                                       VornGlassTokens::textSecondary(), card);
-        copy->setAccessibleName(QStringLiteral("Copy Previous Password"));
+        copy->setAccessibleName(qt(m_settingsAndLinks.t("Copy Previous Password", "Önceki Parolayı Kopyala")));
         connect(copy, &QPushButton::clicked, &m_context,
                 [this, value = VaultBrowseText::heldForCopy(entry.value)] {
                     m_context.copySecret(value->view(), "Previous Password");
@@ -382,7 +382,7 @@ QWidget* VaultItemDetailView::passwordHistoryCard(const VaultItem& item, QWidget
 QWidget* VaultItemDetailView::metadataFooterCard(const VaultItem& item, QWidget* parent)
 {
     auto* footer = new QWidget(parent);
-    footer->setAccessibleName(QStringLiteral("Dates"));
+    footer->setAccessibleName(qt(m_settingsAndLinks.t("Dates", "Tarihler")));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(4, 0, 4, 0);
     QLabel* created =

@@ -223,7 +223,6 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     , m_settingsAndLinks(settingsAndLinks)
     , m_model(context, items, this)
 {
-    setAccessibleName(QStringLiteral("Item list"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -232,6 +231,7 @@ VaultItemListView::VaultItemListView(KeloStudioContext& context, KeloStudioItems
     buildTrashBanner(*column);
     buildRows(*column);
     followTheViewModel();
+    refreshNames();
     refreshSortEntries();
     refreshChrome();
 }
@@ -252,7 +252,6 @@ void VaultItemListView::buildHeader(QVBoxLayout& column)
     m_search = new VaultItemSearchField(searchRow);
     m_search->setFrame(false);
     m_search->setFont(VaultBrowseLook::font(12.5));
-    m_search->setAccessibleName(QStringLiteral("Search"));
     QPalette palette = m_search->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, VornGlassTokens::textPrimary());
@@ -262,7 +261,6 @@ void VaultItemListView::buildHeader(QVBoxLayout& column)
     search->addWidget(m_search, 1);
     m_clear = new VaultBrowseLook::PlainButton("xmark.circle.fill", QString(), 12.5, VornGlassTokens::textMuted(),
                                                searchRow);
-    m_clear->setAccessibleName(QStringLiteral("Clear search"));
     search->addWidget(m_clear);
     header->addWidget(searchRow);
 
@@ -277,7 +275,6 @@ void VaultItemListView::buildHeader(QVBoxLayout& column)
     m_sort->setMinimumContentsLength(6);
     // It takes what the title leaves, up to its maximum.
     m_sort->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_sort->setAccessibleName(QStringLiteral("Sort"));
     m_sort->setFont(VaultBrowseLook::font(VaultBrowseLook::caption));
     m_sort->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
                                          " padding: 2px 6px; }"
@@ -333,7 +330,6 @@ void VaultItemListView::buildRows(QVBoxLayout& column)
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setSpacing(rowGap / 2);
-    m_list->setAccessibleName(QStringLiteral("Items"));
     QPalette listPalette = m_list->palette();
     listPalette.setColor(QPalette::Base, Qt::transparent);
     m_list->setPalette(listPalette);
@@ -388,6 +384,7 @@ void VaultItemListView::followTheViewModel()
     });
     connect(&m_items, &KeloStudioItems::sortModeChanged, this, [this] { refreshSortEntries(); });
     connect(&m_settingsAndLinks, &KeloStudioSettingsAndLinks::languageChanged, this, [this] {
+        refreshNames();
         refreshSortEntries();
         refreshChrome();
     });
@@ -484,6 +481,17 @@ void VaultItemListView::refreshSortEntries()
     const auto at =
         std::find(KeloSortModes::allCases.begin(), KeloSortModes::allCases.end(), m_items.sortMode());
     m_sort->setCurrentIndex(static_cast<int>(at - KeloSortModes::allCases.begin()));
+}
+
+// What a screen reader calls the parts that show no words of their own; set only when the language changes, so
+// typing in the search field never has its name announced again.
+void VaultItemListView::refreshNames()
+{
+    setAccessibleName(VaultBrowseLook::qt(m_settingsAndLinks.t("Item list", "Öğe listesi")));
+    m_search->setAccessibleName(VaultBrowseLook::qt(m_settingsAndLinks.t("Search", "Ara")));
+    m_clear->setAccessibleName(VaultBrowseLook::qt(m_settingsAndLinks.t("Clear search", "Aramayı temizle")));
+    m_sort->setAccessibleName(VaultBrowseLook::qt(m_settingsAndLinks.t("Sort", "Sırala")));
+    m_list->setAccessibleName(VaultBrowseLook::qt(m_settingsAndLinks.t("Items", "Öğeler")));
 }
 
 void VaultItemListView::refreshChrome()

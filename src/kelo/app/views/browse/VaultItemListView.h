@@ -94,6 +94,7 @@ private:
     void buildTrashBanner(QVBoxLayout& column);
     void buildRows(QVBoxLayout& column);
     void followTheViewModel();
+    void refreshNames();
     void refreshChrome();
     void refreshEmptyState();
     void refreshSortEntries();

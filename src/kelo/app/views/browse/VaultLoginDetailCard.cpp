@@ -27,9 +27,10 @@ VaultLoginDetailCard::VaultLoginDetailCard(const VaultItem& item, KeloStudioCont
                                            QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
-    setAccessibleName(QStringLiteral("Login"));
+    setAccessibleName(qt(VaultItemKinds::singularTitle(VaultItemKind::login, settingsAndLinks.language())));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 14);
-    column->addWidget(new VaultFieldRow(settingsAndLinks.t("Username / Email", "Kullanıcı Adı / E-posta"), item.username, false,
+    column->addWidget(new VaultFieldRow(settingsAndLinks.t("Username / Email", "Kullanıcı Adı / E-posta"), item.username,
+                                        false, settingsAndLinks.language(),
                                         [&context, value = VaultBrowseText::heldForCopy(item.username)] { context.copyPlain(value->view(), "Username"); },
                                         this));
     column->addWidget(VaultBrowseLook::divider(this));

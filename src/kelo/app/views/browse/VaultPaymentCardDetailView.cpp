@@ -47,8 +47,9 @@ protected:
     }
 };
 
-QWidget* captionedValue(const QString& caption, const char* name, const std::string& value, const QFont& valueFont, const QColor& colour,
-                        QWidget* parent)
+// The value is named by its caption, as a screen reader should say it rather than shout it.
+QWidget* captionedValue(const QString& caption, const QString& name, const std::string& value, const QFont& valueFont,
+                        const QColor& colour, QWidget* parent)
 {
     auto* column = new QWidget(parent);
     auto* stack = new QVBoxLayout(column);
@@ -58,7 +59,7 @@ QWidget* captionedValue(const QString& caption, const char* name, const std::str
                                             true, column));
     QLabel* shown = VaultBrowseLook::label(VornWidgetText::itemText(value), valueFont.pointSizeF(), QFont::Normal, colour, false, column);
     shown->setFont(valueFont);
-    shown->setAccessibleName(QString::fromLatin1(name));
+    shown->setAccessibleName(name);
     stack->addWidget(shown);
     return column;
 }
@@ -70,7 +71,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
                                                        VaultItemDetailUIState& uiState, QWidget* parent)
     : QWidget(parent)
 {
-    setAccessibleName(QStringLiteral("Payment Card"));
+    setAccessibleName(qt(VaultItemKinds::singularTitle(VaultItemKind::paymentCard, settingsAndLinks.language())));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -94,7 +95,7 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
     QFont numberFont = VaultBrowseLook::font(20, QFont::Bold, true);
     numberFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     auto* numberLine = new VaultBrowseLook::WrappedText(VornWidgetText::itemText(number), numberFont, Qt::white, uiState.revealSecret(), face);
-    numberLine->setAccessibleName(QStringLiteral("Card Number"));
+    numberLine->setAccessibleName(qt(settingsAndLinks.t("Card Number", "Kart Numarası")));
     content->addWidget(numberLine);
     content->addStretch(1);
 
@@ -110,13 +111,16 @@ VaultPaymentCardDetailView::VaultPaymentCardDetailView(const VaultItem& item, Ke
                                                   true, holder));
     auto* holderName = VaultBrowseLook::elidedLabel(VornWidgetText::itemText(VaultBrowseText::orDash(item.card->holder)), VaultBrowseLook::callout,
                                                     QFont::DemiBold, Qt::white, false, Qt::ElideRight, holder);
-    holderName->setAccessibleName(QStringLiteral("CARDHOLDER"));
+    holderName->setAccessibleName(qt(settingsAndLinks.t("Cardholder", "Kart Sahibi")));
     holderStack->addWidget(holderName);
     bottom->addWidget(holder, 1);
     bottom->addSpacing(12);
-    bottom->addWidget(captionedValue(qt(settingsAndLinks.t("EXPIRES", "SON KULLANMA")), "EXPIRES", VaultBrowseText::orDash(item.card->expiry), calloutMono, Qt::white, face));
+    bottom->addWidget(captionedValue(qt(settingsAndLinks.t("EXPIRES", "SON KULLANMA")),
+                                     qt(settingsAndLinks.t("Expires", "Son Kullanma")),
+                                     VaultBrowseText::orDash(item.card->expiry), calloutMono, Qt::white, face));
     bottom->addSpacing(18);
-    bottom->addWidget(captionedValue(QStringLiteral("CVV"), "CVV", VaultBrowseText::cvvShown(item.card->cvv, uiState.revealCardCVV()), calloutMono,
+    bottom->addWidget(captionedValue(QStringLiteral("CVV"), QStringLiteral("CVV"),
+                                     VaultBrowseText::cvvShown(item.card->cvv, uiState.revealCardCVV()), calloutMono,
                                      VaultBrowseLook::accent(), face));
     content->addLayout(bottom);
     // As wide as offered up to its maximum, centred beyond that.

@@ -23,7 +23,7 @@ VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, Kelo
                                                      KeloStudioSettingsAndLinks& settingsAndLinks, QWidget* parent)
     : VornGlassCard(16, 14, parent)
 {
-    setAccessibleName(QStringLiteral("Secure Note"));
+    setAccessibleName(qt(VaultItemKinds::singularTitle(VaultItemKind::secureNote, settingsAndLinks.language())));
     QVBoxLayout* column = VaultBrowseLook::cardColumn(*this, 10);
     auto* header = new QHBoxLayout();
     header->addWidget(new VaultBrowseLook::SymbolLabel("doc.text.fill", qt(settingsAndLinks.t("Encrypted Note", "Şifreli Not")),
@@ -41,6 +41,6 @@ VaultSecureNoteDetailCard::VaultSecureNoteDetailCard(const VaultItem& item, Kelo
     auto* note = new VaultBrowseLook::WrappedText(VornWidgetText::itemLines(VaultBrowseText::orDash(item.notes)),
                                                   VaultBrowseLook::font(13, QFont::Normal, true),
                                                   VornGlassTokens::textPrimary(), true, this);
-    note->setAccessibleName(QStringLiteral("Note"));
+    note->setAccessibleName(qt(settingsAndLinks.t("Note", "Not")));
     column->addWidget(note);
 }

@@ -28,9 +28,10 @@ VaultItemEditorCustomFieldsSection::VaultItemEditorCustomFieldsSection(VaultItem
               .extraStyle = QStringLiteral(" QLineEdit { font-size: 11pt; }"),
               .rowSpacing = 8},
              [](VornLanguage language) {
+                 const QString label = Controls::localized("Label", "Etiket", language);
+                 const QString value = Controls::localized("Value", "Değer", language);
                  return VaultItemEditorPairRows<CustomSecretField>::Texts{
-                     Controls::localized("Label", "Etiket", language), Controls::localized("Value", "Değer", language),
-                     Controls::localized("Conceal value", "Değeri gizle", language)};
+                     label, value, Controls::localized("Conceal value", "Değeri gizle", language), label, value};
              })
 {
     stack()->addLayout(Controls::headerRow(m_header, {m_addButton}));

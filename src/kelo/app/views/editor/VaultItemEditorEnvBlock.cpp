@@ -30,7 +30,9 @@ VaultItemEditorEnvBlock::VaultItemEditorEnvBlock(VaultItemEditorUIState& state,
              [](VornLanguage language) {
                  return VaultItemEditorPairRows<EnvEntry>::Texts{
                      QStringLiteral("KEY_NAME"), QStringLiteral("value"),
-                     Controls::localized("Mask & redact as secret", "Sır olarak gizle & maskele", language)};
+                     Controls::localized("Mask & redact as secret", "Sır olarak gizle & maskele", language),
+                     Controls::localized("Variable name", "Değişken adı", language),
+                     Controls::localized("Value", "Değer", language)};
              })
 {
     m_header = Controls::fieldLabel({}, m_card);

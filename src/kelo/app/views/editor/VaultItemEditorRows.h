@@ -65,6 +65,9 @@ public:
         QString keyPlaceholder;
         QString valuePlaceholder;
         QString flagTip;
+        // What a screen reader names the two fields: a placeholder may be a sample, not a name.
+        QString keyName;
+        QString valueName;
     };
 
     VaultItemEditorPairRows(VaultItemEditorUIState& state, QWidget* owner, Fields fields, Look look,
@@ -119,9 +122,9 @@ private:
             Row row{};
             row.key = Controls::lineEdit(m_look.keyName, texts.keyPlaceholder, m_look.monospacedPoints, widget);
             row.key->setFixedWidth(m_look.keyWidth);
-            row.key->setAccessibleName(texts.keyPlaceholder);
+            row.key->setAccessibleName(texts.keyName);
             row.value = Controls::lineEdit(m_look.valueName, texts.valuePlaceholder, m_look.monospacedPoints, widget);
-            row.value->setAccessibleName(texts.valuePlaceholder);
+            row.value->setAccessibleName(texts.valueName);
             if (!m_look.extraStyle.isEmpty()) {
                 for (QLineEdit* field : {row.key, row.value}) {
                     field->setStyleSheet(field->styleSheet() + m_look.extraStyle);

@@ -39,9 +39,7 @@ VaultItemEditorSSHBlock::VaultItemEditorSSHBlock(VaultItemEditorUIState& state, 
     target->setSpacing(Controls::rowSpacing);
     m_hostField = Controls::lineEdit(QStringLiteral("editor.ssh.host"), QStringLiteral("ssh://deploy@build.example.com"),
                                      0, card);
-    m_hostField->setAccessibleName(QStringLiteral("Host"));
     m_keyTypeField = Controls::lineEdit(QStringLiteral("editor.ssh.keyType"), QStringLiteral("ed25519"), 0, card);
-    m_keyTypeField->setAccessibleName(QStringLiteral("Key type"));
     m_keyTypeField->setFixedWidth(keyTypeFieldWidth);
     target->addWidget(m_hostField, 1);
     target->addWidget(m_keyTypeField);
@@ -96,6 +94,9 @@ void VaultItemEditorSSHBlock::refresh()
                             Controls::localized("Generate Real Ed25519", "Gerçek Ed25519 Üret", language));
     m_generateButton->setEnabled(!m_state.isGeneratingSSH());
     m_spinner->setVisible(m_state.isGeneratingSSH());
+    // The two fields have no caption: their names are what a screen reader says of them.
+    m_hostField->setAccessibleName(Controls::localized("Host", "Sunucu", language));
+    m_keyTypeField->setAccessibleName(Controls::localized("Key type", "Anahtar türü", language));
     Controls::setText(m_hostField, draft.url);
     Controls::setText(m_keyTypeField, draft.ssh->keyType);
     Controls::setText(m_publicKeyField, draft.ssh->publicKey);

@@ -60,7 +60,6 @@ void KeloGlassFieldRow::setRevealed(bool revealed)
         m_reveal->setIcon(VornSymbolIcon::icon(revealed ? QStringLiteral("eye.slash") : QStringLiteral("eye"),
                                                VornGlassTokens::textSecondary()));
         m_reveal->setIconSize(QSize(side, side));
-        m_reveal->setAccessibleName(revealed ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
     }
 }
 

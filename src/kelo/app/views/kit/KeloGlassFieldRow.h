@@ -14,7 +14,7 @@ public:
                       double verticalPadding, QWidget* parent = nullptr);
 
     [[nodiscard]] QLineEdit* lineEdit() const noexcept { return m_edit; }
-    // Nothing unless made with one.
+    // Nothing unless made with one. Its owner names it, in the interface language, as it shows or hides.
     [[nodiscard]] QToolButton* revealButton() const noexcept { return m_reveal; }
     void setRevealed(bool revealed);
     void setBorderColour(const QColor& colour);

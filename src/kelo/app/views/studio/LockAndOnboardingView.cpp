@@ -162,7 +162,7 @@ QWidget* LockAndOnboardingView::buildTopBar()
 
     m_languageButton = new VornLanguageMenuButton(
         m_settingsAndLinks.language(), [this](VornLanguage language) { chooseLanguage(language); }, bar);
-    m_languageButton->setAccessibleName(QStringLiteral("Language"));
+    translated([this](const QString& name) { m_languageButton->setAccessibleName(name); }, "Language", "Dil");
     row->addWidget(m_languageButton);
 
     m_vaultSwitcher = new QToolButton(bar);

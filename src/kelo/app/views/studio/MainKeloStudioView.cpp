@@ -32,6 +32,7 @@
 #include "vornkit/desktop/design/VornGroundBackground.h"
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
+#include "vornkit/desktop/menu/VornAppKitLauncher.h"
 
 namespace {
 
@@ -185,6 +186,10 @@ void MainKeloStudioView::syncSheet(QPointer<QDialog>& slot, bool flag, const She
     if (flag && slot.isNull()) {
         QDialog* sheet = make();
         sheet->setWindowModality(Qt::WindowModal);
+        // The menus' Quit and Lock keys act in the sheet, which blocks the window that holds the menus.
+        if (const VornAppMenuController* menus = VornAppKitLauncher::menuController()) {
+            menus->lendKeysTo(*sheet);
+        }
         slot = sheet;
         // Closed by the user (Esc, close button, Cancel, Save): the flag goes down with it.
         QObject::connect(sheet, &QDialog::finished, this, [this, sheet, &slot, clearFlag] {

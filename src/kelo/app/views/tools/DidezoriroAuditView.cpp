@@ -10,7 +10,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -489,7 +488,8 @@ void DidezoriroAuditView::addFindings(const VaultDidezoriroReport& report)
 {
     const VornLanguage language = m_settingsAndLinks.language();
     // Dates on this page are written as the desktop writes them, not in the interface language.
-    const std::string systemLocale = QLocale::system().name().toStdString();
+    // The environment's own name: the toolkit's locale keeps no script modifier ("sr_RS@latin").
+    const std::string systemLocale = VornDateStyle::systemLocaleName();
     if (report.totalIssueCount() == 0) {
         m_zeroIssues = true;
         auto* card = new Look::Card(28, 10, m_content);

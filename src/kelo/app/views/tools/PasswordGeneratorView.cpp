@@ -400,8 +400,8 @@ void PasswordGeneratorView::rebuildHistory()
                           1);
         VornGlassButton* copy = Look::glassButton(Look::withSymbol("doc.on.doc", QString()).trimmed(), false, line,
                                                   Look::caption);
-        copy->setAccessibleName(QStringLiteral("Copy"));
-        // The label is the same in every language here.
+        copy->setAccessibleName(Look::text("Copy", "Kopyala", m_settingsAndLinks.language()));
+        // The copy's label is the same in every language here.
         connect(copy, &QPushButton::clicked, this, [this, entry] { m_context.copySecret(entry, "Generated Secret"); });
         layout->addWidget(copy);
         m_historyCopies.push_back(copy);

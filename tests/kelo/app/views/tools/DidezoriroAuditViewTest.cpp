@@ -1,10 +1,10 @@
 #include "KeloToolsViewFixture.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QLocale>
 
 #include "kelo/app/views/kit/KeloElidedLabel.h"
 #include "kelo/core/crypto/VaultDidezoriroAuditor.h"
@@ -242,7 +242,7 @@ TEST_F(DidezoriroAuditViewTest, StaleDateFollowsTheSystemsLocaleAndSubtitlesTheL
         return texts;
     };
     const QString systemDate =
-        QString::fromStdString(VornDateStyle::abbreviated(2026, 8, 19, QLocale::system().name().toStdString()));
+        QString::fromStdString(VornDateStyle::abbreviated(2026, 8, 19, VornDateStyle::systemLocaleName()));
     const struct {
         VornLanguage language;
         QString staleLine;
@@ -272,6 +272,18 @@ TEST_F(DidezoriroAuditViewTest, StaleDateFollowsTheSystemsLocaleAndSubtitlesTheL
         }
         view.setFilter(Filter::all);
     }
+    // A locale whose modifier names its script writes the day in those letters (the toolkit's own locale drops it).
+    vm.settingsAndLinks().setLanguage(VornLanguage::en);
+    const char* savedLocale = std::getenv("LC_ALL");
+    const std::string saved = savedLocale == nullptr ? std::string() : std::string(savedLocale);
+    ::setenv("LC_ALL", "sr_RS@latin", 1);
+    view.setFilter(Filter::all);
+    const QStringList latin = shown();
+    if (savedLocale == nullptr)
+        ::unsetenv("LC_ALL");
+    else
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    EXPECT_TRUE(latin.contains(QStringLiteral("Last rotated 19. avg 2026."))) << latin.join(u'|').toStdString();
     VornLanguages::setCurrent(VornLanguage::en);
 }
 
@@ -292,6 +304,7 @@ TEST(DidezoriroAuditRules, StaleSubtitleWritesTheDayInTheSystemsLocale)
         {VornLanguage::en, "tr_TR", "Last rotated 19 Ağu 2026"},
         {VornLanguage::tr, "tr_TR", "Son değişim 19 Ağu 2026"},
         {VornLanguage::tr, "de_DE", "Son değişim 19. Aug. 2026"},
+        {VornLanguage::en, "sr_RS@latin", "Last rotated 19. avg 2026."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.systemLocale);
