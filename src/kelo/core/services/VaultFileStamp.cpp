@@ -128,6 +128,10 @@ std::optional<VaultFileStamp> VaultFileStamp::stillDescribing(const std::filesys
     if (samePlaceAndTimes(placeOf(info), *this)) {
         return *this;
     }
+    if (static_cast<std::uint64_t>(info.st_size) != size) {
+        // Other bytes whatever they are: no need to read them all to know it.
+        return std::nullopt;
+    }
     // Moved, touched or copied back: only the bytes tell whether anything would be lost. The same bytes are
     // taken as the file's new stamp, so the next look costs one stat again.
     try {
