@@ -161,13 +161,14 @@ void VaultStore::sealAndWrite(const VaultDocument& document, const VaultSessionK
                               std::optional<VaultFile::Basis> basis) const
 {
     ensureFolderFor(target);
+    if (checkUnchanged && !sessionKey.isZeroized()) {
+        // Early, so a save that will be refused neither counts nor seals the whole document, nor adds a backup. A
+        // cleared key is said by the seal below, as for any save.
+        vaultFile(target)->checkUnchanged(basis);
+    }
     // Every check of the seal (the document's text, a cleared key) runs here, before the backup and before any
     // file changes, so a save that cannot seal leaves both alone.
     VaultDocumentSeal seal(document, sessionKey, m_random);
-    if (checkUnchanged) {
-        // Early, so a save that will be refused neither seals the whole file nor adds a backup.
-        vaultFile(target)->checkUnchanged(basis);
-    }
     if (createBackupSnapshot && vaultExists(target)) {
         try {
             writeBackupSnapshot(target);

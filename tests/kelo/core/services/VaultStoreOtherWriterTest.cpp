@@ -158,6 +158,28 @@ TEST_F(VaultStoreOtherWriterTest, AnOlderCopyPutBackIsNeverOverwritten)
     }
 }
 
+// A save queued under a key a rotation has since cleared says so, also where another program changed the file
+// meanwhile: its session knows the rotation writes the document again, while a refusal would have it merged under
+// the retired key. Neither writes a byte nor a backup.
+TEST_F(VaultStoreOtherWriterTest, ASaveWithAClearedKeySaysSoBeforeTheFileIsLookedAt)
+{
+    createVault(false);
+    VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
+    const std::shared_ptr<VaultStore> other = anotherStore();
+    VaultCryptoEngine::DocumentOpenResult theirs = other->loadVaultWithSessionKey(m_vault, oldPassword);
+    other->saveVault(withItem(theirs.document, "theirs"), *theirs.sessionKey, m_vault);
+    theirs.sessionKey->zeroize();
+    const Bytes onDisk = VornTestFiles::readBytes(m_vault);
+
+    session.sessionKey->zeroize();
+    EXPECT_EQ(caseThrownBy<VaultCryptoError>([&] {
+                  m_store->saveVault(withItem(session.document, "mine"), *session.sessionKey, m_vault, true);
+              }),
+              VaultCryptoError::Case::sessionKeyZeroized);
+    EXPECT_EQ(VornTestFiles::readBytes(m_vault), onDisk);
+    EXPECT_EQ(backups(), std::vector<std::string>{});
+}
+
 // Instance B was unlocked before instance A rotated the master password (and with it the recovery key). Whatever B
 // then does with what it holds, nothing in the folder ever opens again with the retired password or key: its
 // save, its own rotation, a new recovery key and a reset with the retired key are all refused.
