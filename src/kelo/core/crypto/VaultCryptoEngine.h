@@ -107,6 +107,9 @@ using PlaintextWriter = std::function<void(std::span<std::uint8_t> plaintext)>;
 // the header and the tag. On failure that part is wiped.
 [[nodiscard]] std::shared_ptr<VaultSessionKey> openInPlace(std::span<std::uint8_t> data,
                                                            std::string_view masterPassword);
+// The same with a session's key, without deriving again: the checks of decryptRaw with a key, the box opened
+// where it lies. On failure that part is wiped.
+void openInPlace(std::span<std::uint8_t> data, const VaultSessionKey& key);
 
 // The same opened where it lies with a key (decryptRaw with a key, without a copy): on return the plaintext is the
 // part of `data` between the header and the tag. authenticationFailed when the header's salt or rounds are not the
@@ -138,6 +141,10 @@ void openInPlace(std::span<std::uint8_t> data, const VaultSessionKey& key);
                                                               std::string_view masterPassword, const VornClock& clock,
                                                               VornRandomSource& random,
                                                               const VaultItemVisitor* visitItem = nullptr);
+// decryptWithKey for an envelope read with padding, opened and decoded where it lies as above: the buffer is
+// wiped on every path, the key untouched.
+[[nodiscard]] VaultDocument decryptInPlaceWithKey(VornPaddedSecureBytes& envelope, const VaultSessionKey& key,
+                                                  const VornClock& clock, VornRandomSource& random);
 
 namespace detail {
 // Bare AES-256-GCM, for published vectors. `open` returns nothing when the tag does not verify.

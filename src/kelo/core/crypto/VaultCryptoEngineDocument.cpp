@@ -69,6 +69,19 @@ VaultDocument decodeOpened(Decode&& decode)
     }
 }
 
+// The document in an envelope whose box was opened where it lies: the tag and the read padding follow the
+// plaintext, so the parser may read into them.
+VaultDocument decodeInPlace(const VornPaddedSecureBytes& envelope, const VaultItemVisitor* visitItem,
+                            const VornClock& clock, VornRandomSource& random)
+{
+    const std::span<const std::uint8_t> data = envelope.bytes();
+    const std::span<const std::uint8_t> plaintext =
+        data.subspan(VaultHeader::headerSize, data.size() - VaultHeader::headerSize - VaultHeader::tagSize);
+    const std::size_t readable = plaintext.size() + VaultHeader::tagSize + envelope.padding();
+    return decodeOpened(
+        [&] { return VaultDocumentDecoding::decodePadded(plaintext, readable, visitItem, clock, random); });
+}
+
 } // namespace
 
 DocumentOpenResult decryptWithSessionKey(std::span<const std::uint8_t> data, std::string_view masterPassword,
@@ -93,15 +106,9 @@ DocumentOpenResult decryptInPlaceWithSessionKey(VornPaddedSecureBytes& envelope,
                                                 const VaultItemVisitor* visitItem)
 {
     try {
-        const std::span<std::uint8_t> data = envelope.mutableBytes();
-        std::shared_ptr<VaultSessionKey> key = openInPlace(data, masterPassword);
+        std::shared_ptr<VaultSessionKey> key = openInPlace(envelope.mutableBytes(), masterPassword);
         try {
-            // The tag and the read padding follow the plaintext: the parser may read into them.
-            const std::span<const std::uint8_t> plaintext = data.subspan(VaultHeader::headerSize,
-                                                                         data.size() - VaultHeader::headerSize - VaultHeader::tagSize);
-            const std::size_t readable = plaintext.size() + VaultHeader::tagSize + envelope.padding();
-            VaultDocument document = decodeOpened(
-                [&] { return VaultDocumentDecoding::decodePadded(plaintext, readable, visitItem, clock, random); });
+            VaultDocument document = decodeInPlace(envelope, visitItem, clock, random);
             envelope.wipe();
             return DocumentOpenResult{std::move(document), std::move(key)};
         } catch (...) {
@@ -125,6 +132,20 @@ VaultDocument decryptWithKey(std::span<const std::uint8_t> data, const VaultSess
         return document;
     } catch (...) {
         plaintext.wipe();
+        throw;
+    }
+}
+
+VaultDocument decryptInPlaceWithKey(VornPaddedSecureBytes& envelope, const VaultSessionKey& key, const VornClock& clock,
+                                    VornRandomSource& random)
+{
+    try {
+        openInPlace(envelope.mutableBytes(), key);
+        VaultDocument document = decodeInPlace(envelope, nullptr, clock, random);
+        envelope.wipe();
+        return document;
+    } catch (...) {
+        envelope.wipe();
         throw;
     }
 }

@@ -371,10 +371,11 @@ VaultStore::ReadBack VaultStore::readVaultWithKey(const Path& vault, const Vault
 {
     std::optional<VaultFileStamp> stamp = VaultFileStamp::withDigest(vault, {});
     VornPaddedSecureBytes data = readVaultFile(vault);
-    VaultDocument document = VaultCryptoEngine::decryptWithKey(data.bytes(), sessionKey, m_clock, m_random);
     if (stamp.has_value()) {
+        // Of the bytes as read, before the box is opened where it lies.
         stamp->digest = VornHash::sha256(data.bytes());
     }
+    VaultDocument document = VaultCryptoEngine::decryptInPlaceWithKey(data, sessionKey, m_clock, m_random);
     return ReadBack{std::move(document), stamp};
 }
 

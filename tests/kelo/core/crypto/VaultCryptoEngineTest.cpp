@@ -16,6 +16,7 @@
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/crypto/VaultTestDocuments.h"
+#include "vornkit/files/VornSecureFileReader.h"
 #include "vornkit/security/VornHash.h"
 
 using VornTestBytes::bytesOf;
@@ -368,6 +369,55 @@ TEST(VaultCryptoEngineTest, ADocumentSealedWhereItIsWrittenIsTheSealOfItsEncoded
     key->zeroize();
     EXPECT_EQ(captureCryptoError([&] { static_cast<void>(VaultCryptoEngine::encrypt(document, *key, systemRandom())); }),
               VaultCryptoError::sessionKeyZeroized());
+}
+
+// A vault read with padding opens with the session's key where it lies, as the open with a password does; every
+// way it cannot open leaves nothing of it in the buffer, and the key is untouched.
+TEST(VaultCryptoEngineTest, AnEnvelopeReadWithPaddingOpensWithTheSessionsKeyWhereItLies)
+{
+    const VaultDocument document = VaultTestDocuments::sample();
+    const auto key = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, systemRandom());
+    const auto otherKey = VaultCryptoEngine::deriveSessionKey(password, std::nullopt, kdfRounds, systemRandom());
+    const auto clearedKey = VaultCryptoEngine::deriveSessionKey(password, key->salt(), kdfRounds);
+    clearedKey->zeroize();
+    const Bytes sealed = VaultCryptoEngine::encrypt(document, *key, systemRandom());
+    Bytes altered = sealed;
+    altered.back() ^= 0x01;
+    const Bytes notADocument = VaultCryptoEngine::encryptRaw(bytesOf("not json"), *key, systemRandom());
+    const auto read = [](const Bytes& envelope) {
+        VornSecureBuffer storage(envelope.size() + VaultCryptoEngine::readPadding);
+        std::copy(envelope.begin(), envelope.end(), storage.mutableBytes().begin());
+        return VornPaddedSecureBytes(std::move(storage), envelope.size());
+    };
+
+    VornPaddedSecureBytes opened = read(sealed);
+    EXPECT_EQ(VaultCryptoEngine::decryptInPlaceWithKey(opened, *key, systemClock(), systemRandom()), document);
+    EXPECT_EQ(opened.size(), 0u) << "no plaintext left in the buffer";
+
+    struct Case {
+        const char* name;
+        const Bytes& envelope;
+        const VaultSessionKey& key;
+        VaultCryptoError expected;
+    };
+    const std::vector<Case> cases = {
+        {"another key", sealed, *otherKey, VaultCryptoError::authenticationFailed()},
+        {"an altered tag", altered, *key, VaultCryptoError::authenticationFailed()},
+        {"a cleared key", sealed, *clearedKey, VaultCryptoError::sessionKeyZeroized()},
+        {"no document inside", notADocument, *key, VaultCryptoError::corruptedPayload()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornPaddedSecureBytes envelope = read(c.envelope);
+        EXPECT_EQ(captureCryptoError([&] {
+                      static_cast<void>(VaultCryptoEngine::decryptInPlaceWithKey(envelope, c.key, systemClock(),
+                                                                                 systemRandom()));
+                  }),
+                  c.expected);
+        EXPECT_EQ(envelope.size(), 0u) << "nothing of it left in the buffer";
+    }
+    EXPECT_FALSE(key->isZeroized());
+    EXPECT_EQ(VaultCryptoEngine::decryptWithKey(sealed, *key, systemClock(), systemRandom()), document);
 }
 
 TEST(VaultCryptoEngineTest, UndecodableDocumentIsCorruptedPayload)
