@@ -382,22 +382,4 @@ VornSecureBuffer decryptRaw(std::span<const std::uint8_t> data, const VaultSessi
     return std::move(*plaintext);
 }
 
-void openInPlace(std::span<std::uint8_t> data, const VaultSessionKey& key)
-{
-    const VaultEnvelopeHeader header = inspectHeader(data);
-    if (header.salt != key.salt() || header.kdfRounds != key.kdfRounds()) {
-        throw VaultCryptoError::authenticationFailed();
-    }
-    const std::span<const std::uint8_t> headerBytes = data.first(headerSize);
-    const std::span<std::uint8_t> box = data.subspan(headerSize, data.size() - headerSize - tagSize);
-    const std::span<const std::uint8_t> tag = data.last(tagSize);
-    const bool opened = key.withSymmetricKey([&](VaultSessionKey::KeySpan keyBytes) {
-        return detail::openAES256GCMInPlace(keyBytes, header.nonce, headerBytes, box, tag);
-    });
-    if (!opened) {
-        vornSecureWipe(box.data(), box.size());
-        throw VaultCryptoError::authenticationFailed();
-    }
-}
-
 } // namespace VaultCryptoEngine

@@ -111,11 +111,6 @@ using PlaintextWriter = std::function<void(std::span<std::uint8_t> plaintext)>;
 // where it lies. On failure that part is wiped.
 void openInPlace(std::span<std::uint8_t> data, const VaultSessionKey& key);
 
-// The same opened where it lies with a key (decryptRaw with a key, without a copy): on return the plaintext is the
-// part of `data` between the header and the tag. authenticationFailed when the header's salt or rounds are not the
-// key's or the box does not open; that part is wiped then.
-void openInPlace(std::span<std::uint8_t> data, const VaultSessionKey& key);
-
 // The document's compact JSON (sorted keys, whole-second UTC dates), sealed; the JSON is wiped either way.
 [[nodiscard]] std::vector<std::uint8_t> encrypt(const VaultDocument& document, const VaultSessionKey& key,
                                                 VornRandomSource& random);
