@@ -374,6 +374,8 @@ private:
         std::vector<LostItem> notedOnTheirWay;
     };
     [[nodiscard]] KeptChange keepBeforeWaiting(const HeldChange& held, const VaultSessionKey* key);
+    // On the lock's worker, where nothing was kept before the wait: keeps the change under `key` now; whether it did.
+    [[nodiscard]] bool keepRecordNow(const HeldChange& held, const VaultSessionKey& key) const;
     // On the lock's worker once its write is done: the record crossed off unless `keepRecord` (the change landed
     // nowhere and the record can still be taken in), the notes of items on their way taken back.
     void settleKept(const KeptChange& kept, const HeldChange& held, bool keepRecord) const;

@@ -47,6 +47,24 @@ KeloStudioSession::KeptChange KeloStudioSession::keepBeforeWaiting(const HeldCha
     return kept;
 }
 
+bool KeloStudioSession::keepRecordNow(const HeldChange& held, const VaultSessionKey& key) const
+{
+    if (!m_keptChangesFolder || held.changes.isEmpty()) {
+        return false;
+    }
+    try {
+        static_cast<void>(KeloUnwrittenChanges::keep(*m_keptChangesFolder,
+                                                     KeloUnsavedDraftNotes::vaultIdentity(*held.document),
+                                                     *held.document, held.changes, key, *m_context.random()));
+        return true;
+    } catch (const std::exception& error) {
+        m_context.logger()->warn(std::string("A change the vault's file could not take could not be kept either: ") +
+                                     error.what(),
+                                 "vault");
+        return false;
+    }
+}
+
 void KeloStudioSession::settleKept(const KeptChange& kept, const HeldChange& held, bool keepRecord) const
 {
     if (kept.record && !keepRecord) {

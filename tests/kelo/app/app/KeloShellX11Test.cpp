@@ -31,6 +31,7 @@
 #include <QUrl>
 
 #include "kelo/app/app/KeloApplicationBusService.h"
+#include "kelo/core/services/KeloUnwrittenChanges.h"
 #include "kelo/app/app/KeloStudioScreenMakers.h"
 #include "kelo/app/app/MenuBarKeloController.h"
 #include "kelo/app/app/VornKeloMain.h"
@@ -361,9 +362,19 @@ TEST_F(KeloShellX11Test, SigtermWithTheEditorOpenSavesTheDraftLocksAndEndsWithin
         EXPECT_EQ(log.find("Saved the item editor's draft before the lock"), std::string::npos) << log;
         EXPECT_NE(log.find("not yet written when the program ended"), std::string::npos) << log;
         EXPECT_NE(log.find("were not done within"), std::string::npos) << log;
-        ASSERT_EQ(notes.size(), 1U);
-        EXPECT_EQ(notes.front().reason, KeloUnsavedDraftNotes::Reason::draftUnconfirmed);
-        EXPECT_EQ(notes.front().vault, vault);
+        // Kept, not only named: the draft sealed under the vault's key before the wait, for its next unlock.
+        EXPECT_TRUE(notes.empty());
+        const VaultStore reader(vault.parent_path(), testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});
+        VaultCryptoEngine::DocumentOpenResult opened = reader.loadVaultWithSessionKey(vault, password);
+        const std::vector<KeloUnwrittenChanges::Entry> kept =
+            KeloUnwrittenChanges::entriesFor(KeloUnsavedDraftNotes::folderIn(VaultStore::defaultDirectory()),
+                                             KeloUnsavedDraftNotes::vaultIdentity(opened.document));
+        ASSERT_EQ(kept.size(), 1U);
+        const std::optional<KeloUnwrittenChanges::Record> record = KeloUnwrittenChanges::open(kept.front(), *opened.sessionKey);
+        opened.sessionKey->zeroize();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_TRUE(std::any_of(record->session.items.begin(), record->session.items.end(),
+                                [](const VaultItem& item) { return item.title.ends_with("SIGTERM"); }));
         std::filesystem::remove_all(KeloUnsavedDraftNotes::folderIn(VaultStore::defaultDirectory()));
     }
 }

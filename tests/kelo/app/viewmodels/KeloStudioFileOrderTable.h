@@ -2,6 +2,10 @@
 
 #include "KeloStudioFileOrderFixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,7 +137,8 @@ protected:
 
     // The next start of the program over the same folders: new stores and a new model, unlocked with the password
     // the file has now. Returns the notice it shows.
-    std::string noticeInANewProcess()
+    // `checkLost`: the notice must name the changes found lost so far.
+    std::string noticeInANewProcess(bool checkLost = true)
     {
         store = std::make_shared<VaultStore>(vaultFolder, testRounds, VaultStore::defaultMaxBackups,
                                              VaultStore::Ports{systemClock(), systemRandom()});
@@ -148,9 +153,14 @@ protected:
             }
         }
         EXPECT_TRUE(fresh->session().isUnlocked());
+        // What earlier locks kept is taken in before the notice is said.
+        fresh->context().waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        fresh->context().waitForBackgroundWork();
+        QCoreApplication::processEvents();
         std::string told = fresh->editorSheet().unsavedDraftNotice().value_or("");
         // The notice names an item the vault holds by its title, one it never took by its kind.
-        for (const std::string& title : m_lost) {
+        for (const std::string& title : checkLost ? m_lost : std::vector<std::string>{}) {
             const bool held = findIn(fresh->items().document(), title) != nullptr;
             const std::string named = held ? "“" + title + "”" : "a new Login";
             EXPECT_NE(told.find(named), std::string::npos) << title << ": " << told;
@@ -159,6 +169,19 @@ protected:
         fresh->context().waitForBackgroundWork();
         QCoreApplication::processEvents();
         return told;
+    }
+
+    // SIGTERM while another process holds the vault's folder past the termination's bound: the process ends
+    // (`_exit`) leaving the files as they are at that moment, whatever its threads would write after it.
+    void terminateWithTheFolderHeld()
+    {
+        const int folder = ::open(vaultFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+        letTheStepGoOn();
+        static_cast<void>(model->prepareForTermination());
+        m_atExit = std::make_unique<FolderSnapshot>(vaultFolder);
+        ::close(folder);
     }
 
     // Lets the stopped step go on: for an event that waits for it on this thread where no lock begins.
@@ -206,6 +229,15 @@ private:
             model->session().lockVault(std::string("idle timeout (5m)"));
         }
         settleBackground();
+        std::optional<std::string> toldAfterExit;
+        if (m_atExit) {
+            // The process ended where the event left it; the next one starts over its files.
+            model.reset();
+            m_atExit->restore();
+            m_atExit.reset();
+            toldAfterExit = noticeInANewProcess(false);
+            makeModel();
+        }
 
         const VaultDocument onDisk = theVault();
         for (const std::string& title : theirs) {
@@ -222,6 +254,15 @@ private:
         }
         // Only where nothing could be written under the file's secret, and then named.
         EXPECT_TRUE(event.mayLeaveNamed && event.mayLeaveNamed()) << "lost: " << m_lost.front();
+        if (toldAfterExit) {
+            // Named by title where the vault holds the item, by kind where it never took it.
+            for (const std::string& title : m_lost) {
+                const bool held = findIn(theVault(), title) != nullptr;
+                EXPECT_NE(toldAfterExit->find(held ? "“" + title + "”" : "a new Login"), std::string::npos)
+                    << title << ": " << *toldAfterExit;
+            }
+            return;
+        }
         const std::string told = noticeInANewProcess();
         EXPECT_NE(told.find("Not saved: your changes to"), std::string::npos) << told;
         if (event.endsProcess) {
@@ -245,6 +286,8 @@ private:
 
     std::vector<std::string> m_lost;
     KeloFileOrder::StepPause* m_pause = nullptr;
+    // The files as a process that ended in the cell left them.
+    std::unique_ptr<FolderSnapshot> m_atExit;
 };
 
 } // namespace KeloFileOrderTable

@@ -1,5 +1,6 @@
 #include "KeloStudioFileOrderTable.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,25 @@ TEST_F(KeloStudioFileOrderTableTest, EveryStepStoppedAtEveryPointMeetsEveryEvent
                  userSaves("Edited");
              }
          }},
+    };
+    runTable(events);
+}
+
+// The end of the process at every step point: SIGTERM while another process holds the vault's folder past the
+// termination's bound, the process gone with the files as they were at that moment, then a new process unlocks.
+// Every change of the user's and of the other program's is in the vault (kept before the wait and taken in at the
+// unlock), in a copy beside it, or named at that unlock.
+TEST_F(KeloStudioFileOrderTableTest, EveryStepStoppedAtEveryPointMeetsTheEndOfTheProcessAndNothingIsLost)
+{
+    terminationWriteBound = std::chrono::milliseconds(200);
+    const std::vector<KeloFileOrderTable::EventRow> events = {
+        {"SIGTERM, the folder held past the bound", [this] { terminateWithTheFolderHeld(); }, {}, {}, true},
+        {"another program's rotation, then SIGTERM with the folder held",
+         [this] {
+             otherInstanceRotates();
+             terminateWithTheFolderHeld();
+         },
+         {}, [] { return true; }, true},
     };
     runTable(events);
 }

@@ -1,5 +1,6 @@
 #include "KeloStudioFileOrderFixture.h"
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -164,4 +165,47 @@ TEST_F(KeloStudioFileOrderTest, AnItemEditedAgainWhileItsMergeRunsKeepsOneCopyWi
         model->session().lockVault(std::nullopt);
         settleBackground();
     }
+}
+
+// One vault file reached under two names (a link and its target): a lock's late write under the first name comes
+// before an unlock under the second, which reads what it wrote, and the program's own write is never taken for
+// another program's change.
+TEST_F(KeloStudioFileOrderTest, AnUnlockUnderAnotherNameOfTheFileReadsWhatTheLocksLateWriteWrote)
+{
+    startAfresh();
+    const std::filesystem::path real = vault();
+    model->session().lockVault(std::nullopt);
+    settleBackground();
+    const std::filesystem::path link = vaultFolder / "through a link.vornvault";
+    std::filesystem::create_symlink(real.filename(), link);
+    model->vaultFiles().setActiveVaultURL(link);
+    unlock();
+    ASSERT_TRUE(model->session().isUnlocked());
+    {
+        KeloFileOrder::StepPause pause(KeloFileOrder::Step::save, KeloFileOrder::Point::write);
+        model->items().upsertItem(item(VaultItemKind::login, "Saved at the lock"));
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        model->session().lockVault(std::string("idle timeout (5m)"));
+        model->vaultFiles().setActiveVaultURL(real);
+        model->session().unlockVault("correct horse");
+        // Either the open waits behind the save (one order for the file), or, in an order of its own, it runs now.
+        ASSERT_TRUE(waitUntil([&] {
+            return store->vaultFile(link)->stepsWaiting() >= 2 || !model->session().isUnlocking();
+        }));
+        EXPECT_TRUE(model->session().isUnlocking()) << "opened before the lock's write under the other name";
+        pause.release();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
+    }
+    ASSERT_TRUE(model->session().isUnlocked());
+    EXPECT_NE(findIn(model->items().document(), "Saved at the lock"), nullptr);
+    // The periodic look finds the file as the session read it: nothing to take in, nothing said.
+    timers->fire(KeloStudioDiskChanges::diskCheckInterval);
+    settleBackground();
+    const std::string told = model->context().toastMessage().value_or("");
+    EXPECT_EQ(told.find("changed by another program"), std::string::npos) << told;
+    model->items().upsertItem(item(VaultItemKind::login, "After"));
+    settleBackground();
+    EXPECT_FALSE(model->session().diskChanges().holdsUnsavedChange());
+    EXPECT_EQ(count(theVault(), "Saved at the lock"), 1);
+    EXPECT_EQ(count(theVault(), "After"), 1);
 }
