@@ -237,6 +237,40 @@ TEST_F(KeloStudioEditorDraftAtLockTest, ADraftWithABlankTitleIsKeptUnderATitleAn
     }
 }
 
+// A blank-title draft at a SIGTERM that ran out of its bound (another process held the vault's folder): the next
+// start over the files the process left writes the draft in, under the title the program gave it, and says one
+// thing of it: that it was saved under another title.
+TEST_F(KeloStudioEditorDraftAtLockTest, ABlankTitleDraftAtATerminationThatRanOutIsSaidOnce)
+{
+    terminationWriteBound = std::chrono::milliseconds(150);
+    model.reset();
+    makeModel();
+    unlock();
+    VaultItem draft = item(VaultItemKind::apiToken, "");
+    draft.password = "typed without a title before SIGTERM";
+    editorHolds(draft);
+    const int folder = ::open(vaultFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    EXPECT_FALSE(model->prepareForTermination());
+    const FolderSnapshot atExit(vaultFolder);
+    ::close(folder);
+    model.reset();
+    atExit.restore();
+
+    makeModel();
+    unlock();
+    ASSERT_TRUE(waitUntil([&] { return model->editorSheet().unsavedDraftNotice().has_value(); }));
+    const std::string notice = *model->editorSheet().unsavedDraftNotice();
+    EXPECT_NE(notice.find("Saved under another title: “Untitled API Token”"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("Perhaps"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("Saved now"), std::string::npos) << notice;
+    model->context().waitForBackgroundWork();
+    const std::optional<VaultItem> written = titled(readVaultFile(), "Untitled API Token");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->password, "typed without a title before SIGTERM");
+}
+
 // SIGTERM while another process holds the vault's folder: the termination waits for the writes only within its
 // bound, the draft's note is on disk before that (its folder is not the vault's), the log says what happened only
 // once it happened, and the next start names the draft. With the folder free, the note is taken back.
