@@ -1,5 +1,5 @@
 // The one-pass decoding against the tree decoding: whatever it accepts must decode to the same document, and
-// whatever it leaves alone must still give the tree decoding's exact error.
+// whatever it leaves alone must still give the tree decoding's exact document or error.
 #include "SystemSources.h"
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
 
@@ -84,9 +84,15 @@ TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
         {"year 3000 expiry", documentWith(R"({"deletedAt":"3000-01-01T00:00:00Z"})"), true},
         {"unknown keys of every type", documentWith(anItem, R"(,"x":[1,-2,3.5e10,true,null,{"a":"\u00e9"}])"), true},
         {"escapes in text", documentWith(R"({"title":"a\"b\\c\/d\n\u0131\ud83d\ude00"})"), true},
-        {"repeated item key: the last wins", documentWith(R"({"title":"a","title":"b"})"), false},
-        {"repeated document key", documentWith(anItem, R"(,"vaultName":"W")"), false},
-        {"null then value", documentWith(R"({"title":null,"title":"b"})"), false},
+        {"repeated item key: the last wins", documentWith(R"({"title":"a","title":"b"})"), true},
+        {"repeated document key", documentWith(anItem, R"(,"vaultName":"W")"), true},
+        {"null then value", documentWith(R"({"title":null,"title":"b"})"), true},
+        {"value then null: the default", documentWith(R"({"title":"a","kind":"sshKey","title":null,"kind":null})"), true},
+        {"a part's field set back", documentWith(R"({"dbName":"x","dbPort":5433,"dbName":"","dbPort":5432})"), true},
+        {"repeated list", documentWith(R"({"tags":["a","b"],"envEntries":[],"tags":["c"]})"), true},
+        {"repeated items", documentWith(anItem, R"(,"items":[{"title":"later"}])"), true},
+        {"a wrong value then a right one", documentWith(R"({"createdAt":"soon","createdAt":"2025-01-01T00:00:00Z"})"), false},
+        {"a required key repeated as null", documentWith(anItem, R"(,"vaultName":null)"), false},
         {"trailing content", documentWith(anItem) + " {}", false},
         {"trailing garbage", documentWith(anItem) + "x", false},
         {"raw control character", documentWith(R"({"title":"a)" + std::string(1, '\x01') + R"("})"), false},
@@ -172,17 +178,23 @@ TEST(VaultDocumentFastDecoderTest, TextEndingInsideAStringIsNotReadPastItsEnd)
     }
 }
 
-TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheTreeDecodingTakesOver)
+TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheExactDecodingTakesOver)
 {
     const std::string items = R"({"title":"first"},{"title":"second"})";
+    const std::string deep = ",\"deep\":" + std::string(65, '[') + std::string(65, ']');
     struct Case {
         const char* name;
         std::string text;
         std::vector<std::size_t> places; // every call's place, in order
+        std::vector<std::string> titles;
     } cases[] = {
-        {"one pass", documentWith(items), {0, 1}},
-        // A repeated key after the items: the one-pass decoding gives up after both items were handed out.
-        {"started over", documentWith(items, R"(,"vaultName":"again")"), {0, 1, 0, 1}},
+        {"one pass", documentWith(items), {0, 1}, {"first", "second"}},
+        // Nesting the one-pass decoding does not walk, after the items: it gives up after both were handed out.
+        {"started over", documentWith(items, deep), {0, 1, 0, 1}, {"first", "second"}},
+        // A later list of items replaces the earlier, on either decoding.
+        {"items again", documentWith(items, R"(,"items":[{"title":"later"}])"), {0, 1, 0}, {"later"}},
+        {"items again, started over", documentWith(items, R"(,"items":[{"title":"later"}])" + deep), {0, 1, 0, 0, 1, 0},
+         {"later"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,9 +211,9 @@ TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheTre
         const VaultDocument document = VaultDocumentDecoding::decodePadded(padded.bytes().first(c.text.size()), padded.size(),
                                                                    &keepTitle, fixedClock, random);
         EXPECT_EQ(places, c.places);
-        EXPECT_EQ(titles, (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ(titles, c.titles);
         EXPECT_TRUE(document.items.empty());
-        EXPECT_EQ(document.vaultName, c.places.size() == 2 ? "V" : "again");
+        EXPECT_EQ(document.vaultName, "V");
     }
 }
 
@@ -213,7 +225,8 @@ TEST(VaultDocumentFastDecoderTest, ADamagedDocumentOfManyRecordsIsJudgedWithoutA
         records += "{},";
     }
     records.pop_back();
-    // A repeated key first: the one-pass decoding gives up there, and the rest is the fallback's.
+    // A repeated key first, which both decodings take. Most shapes hold more records than the budget allows; the
+    // refusal still names the text's own fault, found by reading it once more keeping nothing.
     const std::string head =
         R"({"createdAt":"2025-01-01T00:00:00Z","createdAt":"2025-01-01T00:00:00Z","updatedAt":"2025-01-02T00:00:00Z")";
     const std::string shapes[] = {

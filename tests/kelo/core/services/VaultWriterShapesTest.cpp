@@ -1,9 +1,10 @@
 // The largest documents each of the program's writers can produce (every import at each of its per-item caps, the
 // editor at its limits, many items up to the import's item limit) are saved and open again, on the one-pass
-// decoding and on the decoding for unusual text: what the program writes, it reads. The format did not change, so
-// the same documents stand for vaults written by earlier builds.
+// decoding and on the exact decoding: what the program writes, it reads. The format did not change, so the same
+// documents stand for vaults written by earlier builds.
 #include "SystemSources.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -18,6 +19,7 @@
 #include "kelo/core/models/VaultDecodingBudget.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
+#include "kelo/core/models/VaultDocumentExactDecoder.h"
 #include "kelo/core/models/VaultItemLimits.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
@@ -181,13 +183,11 @@ TEST(VaultWriterShapesTest, TheLargestDocumentsEachWriterMakesSaveAndOpenOnBothP
         const std::vector<std::uint8_t> envelope = VaultCryptoEngine::encrypt(document, *key, systemRandom());
         EXPECT_TRUE(VaultCryptoEngine::decryptWithKey(envelope, *key, shapesClock, systemRandom()) == document);
 
-        // The document's name written twice: the one-pass decoding leaves such text to the other decoding.
-        std::string text(VaultDocument::encode(document).view());
-        text.insert(text.size() - 1, R"(,"vaultName":"Again")");
-        const VaultDocument streamed = VaultDocumentDecoding::decode(
-            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), shapesClock, systemRandom());
-        EXPECT_EQ(streamed.vaultName, "Again");
-        EXPECT_TRUE(streamed.items == document.items);
-        EXPECT_EQ(streamed.folders, document.folders);
+        // The exact decoding, which reads whatever the one-pass decoding leaves, on the same text.
+        const VornSecureBuffer text = VaultDocument::encode(document);
+        VornSecureBuffer padded(text.size() + VaultDocumentExactDecoder::padding);
+        std::copy(text.data(), text.data() + text.size(), padded.data());
+        EXPECT_TRUE(VaultDocumentExactDecoder::decode(padded.data(), text.size(), padded.size(), shapesClock,
+                                                      systemRandom()) == document);
     }
 }
