@@ -1,10 +1,11 @@
 // The two decodings of a vault's text on the same content: every shape of VaultShapeDocuments.h at two sizes,
-// decoded by the one-pass decoding and by the decoding for unusual text (the same text after a byte order mark,
-// which the one-pass decoding leaves at once), and, as a user opens it, the text with one key of its last item
-// written twice. Each decoding runs in a child forked from this process once the text is made, so its peak resident
-// memory is its own: the child's high-water mark over what it held before decoding.
-// Counters, per shape and size: `first_peak_mb` and `first_ms` of the one-pass decoding; `second_path_peak_over_first`
-// and `second_path_time_over_first`, the other decoding's over those; `repeated_key_peak_over_first` and
+// decoded as a vault is opened (the one-pass decoding, and the other only for what it leaves), by the other decoding
+// alone (the same text after a byte order mark, which the one-pass decoding leaves at once), and as opened again
+// with one key of its last item written twice. Each decoding runs in a child forked from this process once the text
+// is made, so its peak resident memory is its own: the child's high-water mark over what it held before decoding.
+// The time is the least of up to three runs.
+// Counters, per shape and size: `first_peak_mb` and `first_ms` of the opening; `second_path_peak_over_first` and
+// `second_path_time_over_first`, the other decoding's alone over those; `repeated_key_peak_over_first` and
 // `repeated_key_time_over_first`, the text with the repeated key over the plain one; `first_refused`,
 // `second_refused` and `repeated_refused`, 1 when that decoding refused the text; `same_outcome`, 1 when both
 // decodings opened it or both refused it.
@@ -26,7 +27,6 @@
 #include "VaultShapeDocuments.h"
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
-#include "kelo/core/models/VaultDocumentFastDecoder.h"
 
 namespace {
 
@@ -80,19 +80,10 @@ Reading decodeInChild(const VaultShapeDocuments::Shape& shape, std::size_t bytes
         const double before = residentMB();
         const auto start = std::chrono::steady_clock::now();
         try {
-            if (decoding == Decoding::firstPath) {
-                // The one-pass decoding alone: a text it leaves counts as refused by it.
-                const std::optional<VaultDocument> document = VaultDocumentFastDecoder::decode(
-                    padded.data(), padded.size() - VaultDocumentDecoding::padding, padded.size(), BenchSources::clock(),
-                    BenchSources::random());
-                reading.refused = !document.has_value();
-                benchmark::DoNotOptimize(document);
-            } else {
-                const VaultDocument document = VaultDocumentDecoding::decodePadded(
-                    padded.bytes().first(padded.size() - VaultDocumentDecoding::padding), padded.size(),
-                    BenchSources::clock(), BenchSources::random());
-                benchmark::DoNotOptimize(document.items.size());
-            }
+            const VaultDocument document = VaultDocumentDecoding::decodePadded(
+                padded.bytes().first(padded.size() - VaultDocumentDecoding::padding), padded.size(),
+                BenchSources::clock(), BenchSources::random());
+            benchmark::DoNotOptimize(document.items.size());
         } catch (const VaultDecodingError&) {
             reading.refused = true;
         }
@@ -115,15 +106,30 @@ Reading decodeInChild(const VaultShapeDocuments::Shape& shape, std::size_t bytes
     return reading;
 }
 
+// The least time and the most memory of up to three runs, fewer when one run is long.
+Reading decodeRepeatedly(const VaultShapeDocuments::Shape& shape, std::size_t bytes, Decoding decoding)
+{
+    Reading best = decodeInChild(shape, bytes, decoding);
+    double spentMs = best.wallMs;
+    for (int run = 1; run < 3 && best.ran && spentMs < 15'000; ++run) {
+        const Reading again = decodeInChild(shape, bytes, decoding);
+        spentMs += again.wallMs;
+        best.wallMs = std::min(best.wallMs, again.wallMs);
+        best.peakMB = std::max(best.peakMB, again.peakMB);
+        best.ran = best.ran && again.ran;
+    }
+    return best;
+}
+
 void measure(benchmark::State& state, const VaultShapeDocuments::Shape& shape, std::size_t bytes)
 {
     Reading first;
     Reading second;
     Reading repeated;
     for (auto _ : state) {
-        first = decodeInChild(shape, bytes, Decoding::firstPath);
-        second = decodeInChild(shape, bytes, Decoding::secondPath);
-        repeated = decodeInChild(shape, bytes, Decoding::repeatedKey);
+        first = decodeRepeatedly(shape, bytes, Decoding::firstPath);
+        second = decodeRepeatedly(shape, bytes, Decoding::secondPath);
+        repeated = decodeRepeatedly(shape, bytes, Decoding::repeatedKey);
         if (!first.ran || !second.ran || !repeated.ran) {
             state.SkipWithError("a decoding did not report");
             return;

@@ -60,11 +60,12 @@ struct KeyTable {
 };
 
 // Where the value being read stands, for the path of a fault: record keys and list places, spelled as the tree
-// decoding spells them only when a fault needs it.
+// decoding spells them only when a fault needs it. A record or list takes one step, which each of its values sets.
 class ValuePath {
 public:
-    void key(std::string_view name) { m_steps.push_back({name, 0}); }
-    void index(std::size_t place) { m_steps.push_back({{}, place}); }
+    void push() { m_steps.emplace_back(); }
+    void setKey(std::string_view name) { m_steps.back() = {name, 0}; }
+    void setIndex(std::size_t place) { m_steps.back() = {{}, place}; }
     void pop() { m_steps.pop_back(); }
     [[nodiscard]] std::string text() const
     {
@@ -78,7 +79,7 @@ public:
 private:
     struct Step {
         std::string_view key;
-        std::size_t index;
+        std::size_t index = 0;
     };
     std::vector<Step> m_steps;
 };
@@ -217,13 +218,16 @@ void list(VaultStrictJsonReader& in, Context& context, std::vector<T>& out, Faul
         }
     };
     std::size_t index = 0;
+    if constexpr (exact<P>) {
+        context.path.push();
+    }
     in.array([&] {
         if (fault) {
             in.skip();
             return;
         }
         if constexpr (exact<P>) {
-            context.path.index(index);
+            context.path.setIndex(index);
         }
         if (in.peek() != (std::is_same_v<T, std::string> ? '"' : '{')) {
             if constexpr (exact<P>) {
@@ -239,14 +243,14 @@ void list(VaultStrictJsonReader& in, Context& context, std::vector<T>& out, Faul
                 keep(index, std::move(element));
             }
         }
-        if constexpr (exact<P>) {
-            context.path.pop();
-        }
         if (fault) {
             std::vector<T>().swap(built);
         }
         ++index;
     });
+    if constexpr (exact<P>) {
+        context.path.pop();
+    }
     out = std::move(built);
 }
 
@@ -364,6 +368,9 @@ Record record(VaultStrictJsonReader& in, Context& context, Fault& fault)
     // The fault of each field whose last value is wrong, by its place among the sorted keys.
     std::vector<std::pair<int, VaultDecodingError>> faults;
     int expected = 0;
+    if constexpr (exact<P>) {
+        context.path.push();
+    }
     in.object([&](std::string_view key) {
         const int index = table.find(key, expected);
         if (index < 0) {
@@ -391,12 +398,9 @@ Record record(VaultStrictJsonReader& in, Context& context, Fault& fault)
                 }
                 Fault wrong;
                 if constexpr (exact<P>) {
-                    context.path.key(field.key);
+                    context.path.setKey(field.key);
                 }
                 field.decodeInto(out, [&](auto& member) { value<P>(in, context, member, wrong); });
-                if constexpr (exact<P>) {
-                    context.path.pop();
-                }
                 if (wrong) {
                     failed |= bit;
                     faults.emplace_back(index, std::move(*wrong));
@@ -407,6 +411,7 @@ Record record(VaultStrictJsonReader& in, Context& context, Fault& fault)
         present = isNull ? present & ~bit : present | bit;
     });
     if constexpr (exact<P>) {
+        context.path.pop();
         // The tree decoding checks the fields in declared order: the first wrong, missing or null one decides.
         eachField([&](const auto& field, std::size_t sorted) {
             const std::uint64_t bit = std::uint64_t{1} << sorted;

@@ -13,6 +13,7 @@
 #include "VornHeapPeak.h"
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
+#include "kelo/core/models/VaultDocumentExactDecoder.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "vornkit/json/VornJson.h"
 
@@ -37,11 +38,16 @@ std::optional<VaultDocument> fastDecode(const std::string& text)
     return VaultDocumentFastDecoder::decode(padded.data(), text.size(), padded.size(), fixedClock, random);
 }
 
-// The tree decoding's outcome: a document, or the error's case and path.
+// A decoding's outcome: a document, or the error's case, path and problem.
 struct Outcome {
     std::optional<VaultDocument> document;
     std::string error;
 };
+
+std::string describe(const VaultDecodingError& error)
+{
+    return std::string(rawValue(error.errorCase())) + " " + error.path() + ": " + error.problem();
+}
 
 Outcome treeDecode(const std::string& text)
 {
@@ -49,11 +55,11 @@ Outcome treeDecode(const std::string& text)
     try {
         return {VaultDocument::fromJson(VornJson::parse(text), fixedClock, random), ""};
     } catch (const VaultDecodingError& error) {
-        return {std::nullopt, std::string(rawValue(error.errorCase())) + " " + error.path()};
-    } catch (const VornJson::Error&) {
-        return {std::nullopt, "notJSON "};
-    } catch (const nlohmann::json::exception&) {
-        return {std::nullopt, "notJSON "};
+        return {std::nullopt, describe(error)};
+    } catch (const VornJson::Error& error) {
+        return {std::nullopt, describe(VaultDecodingError(VaultDecodingError::Case::notJSON, "", error.problem()))};
+    } catch (const nlohmann::json::exception& error) {
+        return {std::nullopt, "notJSON : JSON library error " + std::to_string(error.id)};
     }
 }
 
@@ -65,7 +71,20 @@ Outcome decode(const std::string& text)
                                       fixedClock, random),
                 ""};
     } catch (const VaultDecodingError& error) {
-        return {std::nullopt, std::string(rawValue(error.errorCase())) + " " + error.path()};
+        return {std::nullopt, describe(error)};
+    }
+}
+
+// The exact decoding alone, as it reads whatever the one-pass decoding leaves.
+Outcome exactDecode(const std::string& text)
+{
+    VornSecureBuffer padded(text.size() + VaultDocumentExactDecoder::padding);
+    std::copy(text.begin(), text.end(), padded.data());
+    FakeRandomSource random({7});
+    try {
+        return {VaultDocumentExactDecoder::decode(padded.data(), text.size(), padded.size(), fixedClock, random), ""};
+    } catch (const VaultDecodingError& error) {
+        return {std::nullopt, describe(error)};
     }
 }
 
@@ -137,6 +156,28 @@ TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
         {"empty item list with space", documentWith(" "), true},
         {"trailing comma in the items", documentWith(anItem + ","), false},
         {"unterminated text", R"({"vaultName":"V)", false},
+        {"port as minus zero beside a fault", documentWith(R"({"dbPort":-0},{"kind":7})"), false},
+        {"port beyond the signed integers, negative", documentWith(R"({"dbPort":-9223372036854775809})"), false},
+        {"port beyond every integer", documentWith(R"({"dbPort":184467440737095516160})"), false},
+        {"a number that only underflows", documentWith(anItem, R"(,"x":[1e-400,-2.5E-999,0e999999])"), false},
+        {"an integer no double holds", documentWith(anItem, ",\"x\":1" + std::string(400, '0')), false},
+        {"nesting at the parser's bound", documentWith(anItem, ",\"x\":" + std::string(256, '[') + std::string(256, ']')), false},
+        {"nesting one beyond it", documentWith(anItem, ",\"x\":" + std::string(257, '[') + std::string(257, ']')), false},
+        {"byte order mark after white space", " \xEF\xBB\xBF" + documentWith(anItem), false},
+        {"half a byte order mark", "\xEF\xBB" + documentWith(anItem), false},
+        {"faults in declared order, not in the text's", documentWith(R"({"tags":[1],"title":2})"), false},
+        {"a fault in a later item after an earlier", documentWith(R"({"kind":"x"},{"title":1})"), false},
+        {"a fault a repeated key clears", documentWith(R"({"kind":"x","title":"t","kind":"sshKey"})"), false},
+        {"a fault a repeated key brings", documentWith(R"({"kind":"sshKey","kind":"x"})"), false},
+        {"a repeated null required key", documentWith(R"({"envEntries":[{"comment":"","id":"11111111-1111-4111-8111-111111111111","isSecret":true,"key":"K","value":"v","key":null}]})"), false},
+        {"a document fault before an item fault", R"({"createdAt":1,"folders":[],"items":[{"kind":"x"}],"schemaVersion":1,"updatedAt":"2025-01-02T00:00:00Z","vaultName":"V"})", false},
+        {"an item fault before a folder fault", R"({"createdAt":"2025-01-01T00:00:00Z","folders":[1],"items":[{"kind":"x"}],"schemaVersion":1,"updatedAt":"2025-01-02T00:00:00Z","vaultName":"V"})", false},
+        {"a syntax fault after every other", documentWith(R"({"kind":"x"})") + ",", false},
+        {"a folder of the wrong type", documentWith("").replace(documentWith("").find(R"(["Work"])"), 8, R"(["W",{}])"), false},
+        {"items of the wrong type inside", documentWith(R"([],"x",null,true,3)"), false},
+        {"an attachment's bad Base64", documentWith(R"({"attachments":[{"addedAt":"2025-01-01T00:00:00Z","data":"@@","filename":"f","id":"11111111-1111-4111-8111-111111111111","mimeType":"m","sha256":"","sizeBytes":1}]})"), false},
+        {"an unknown environment", documentWith(R"({"environment":"moon"})"), false},
+        {"a bad UUID", documentWith(R"({"id":"nope"})"), false},
         {"deep inside an item", documentWith([] {
              std::string nested = "1";
              for (int level = 0; level < 200; ++level) {
@@ -149,16 +190,17 @@ TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
         SCOPED_TRACE(c.name);
         const std::optional<VaultDocument> fast = fastDecode(c.text);
         const Outcome tree = treeDecode(c.text);
-        const Outcome decoded = decode(c.text);
         EXPECT_EQ(fast.has_value(), c.fastDecides);
         if (fast.has_value()) {
             ASSERT_TRUE(tree.document.has_value()) << "only the one-pass decoding accepted it";
             EXPECT_EQ(*fast, *tree.document);
         }
-        EXPECT_EQ(decoded.error, tree.error);
-        EXPECT_EQ(decoded.document.has_value(), tree.document.has_value());
-        if (decoded.document && tree.document) {
-            EXPECT_EQ(*decoded.document, *tree.document);
+        for (const Outcome& decoded : {decode(c.text), exactDecode(c.text)}) {
+            EXPECT_EQ(decoded.error, tree.error);
+            EXPECT_EQ(decoded.document.has_value(), tree.document.has_value());
+            if (decoded.document && tree.document) {
+                EXPECT_EQ(*decoded.document, *tree.document);
+            }
         }
     }
 }
