@@ -64,15 +64,15 @@ Reading decodeInChild(const VaultShapeDocuments::Shape& shape, std::size_t bytes
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ends[0]);
-        std::string text = shape.make(bytes);
-        if (decoding == Decoding::secondPath) {
-            text = VaultShapeDocuments::withByteOrderMark(text);
-        } else if (decoding == Decoding::repeatedKey) {
-            text = VaultShapeDocuments::withRepeatedKeyInLastItem(std::move(text));
-        }
+        // Each form made the same way, a copy of the shape's text, so each decoding starts from the same heap.
+        std::string made = shape.make(bytes);
+        std::string text = decoding == Decoding::secondPath    ? VaultShapeDocuments::withByteOrderMark(made)
+                           : decoding == Decoding::repeatedKey ? VaultShapeDocuments::withRepeatedKeyInLastItem(made)
+                                                               : std::string(made);
         VornSecureBuffer padded(text.size() + VaultDocumentDecoding::padding);
         std::copy(text.begin(), text.end(), padded.data());
         std::string().swap(text);
+        std::string().swap(made);
         // What making the text freed goes back to the system, so the decoding's pages are counted as it takes them.
         ::malloc_trim(0);
         Reading reading;

@@ -52,12 +52,13 @@ Outcome read(const char* text, std::size_t size, std::size_t readable, VaultReco
         if (in.peek() == '{') {
             outcome.document = VaultRecordReading::record<P, VaultDocument>(in, context, outcome.fault);
         } else {
-            const VaultCoding::Json value = VaultRecordReading::standIn(in);
+            VaultCoding::Json value = VaultRecordReading::standIn(in);
             try {
                 VaultCoding::requireObject(value, "");
             } catch (const VaultDecodingError& error) {
                 outcome.fault = error;
             }
+            VaultRecordReading::wipe(value);
         }
         if (!in.atEnd()) {
             VaultStrictJsonReader::unusual();

@@ -116,15 +116,24 @@ inline Json standIn(VaultStrictJsonReader& in)
     return 0.5;
 }
 
+// A text a stand-in held (an attachment's content, say) is wiped once judged.
+inline void wipe(Json& value) noexcept
+{
+    if (value.is_string()) {
+        vornSecureWipe(value.get_ref<std::string&>());
+    }
+}
+
 // The tree decoding's verdict on `value` for `out`: it sets `out` or names the fault.
 template <typename T>
-void judged(const Json& value, Context& context, T& out, Fault& fault)
+void judged(Json&& value, Context& context, T& out, Fault& fault)
 {
     try {
         VaultRecordCoding::decodeValue(value, [&context] { return context.path.text(); }, context.sources, out);
     } catch (const VaultDecodingError& error) {
         fault = error;
     }
+    wipe(value);
 }
 
 // A value the one-pass reading does not take: on the exact reading the tree decoding judges it.
@@ -154,11 +163,12 @@ template <Pass P>
 std::string ownText(VaultStrictJsonReader& in, Context& context)
 {
     const std::string_view value = in.string();
-    if constexpr (!keeps<P>) {
+    if constexpr (keeps<P>) {
+        context.budget->chargeString(value.size());
+        return std::string(value);
+    } else {
         return {};
     }
-    context.budget->chargeString(value.size());
-    return std::string(value);
 }
 
 template <Pass P, typename Record>
@@ -206,7 +216,7 @@ void list(VaultStrictJsonReader& in, Context& context, std::vector<T>& out, Faul
     };
     // The tree decoding's fault for an element that is not a text or a record.
     const auto wrongElement = [&] {
-        const Json element = standIn(in);
+        Json element = standIn(in);
         try {
             if constexpr (std::is_same_v<T, std::string>) {
                 (void)VaultCoding::asString(element, context.path.text());
@@ -216,6 +226,7 @@ void list(VaultStrictJsonReader& in, Context& context, std::vector<T>& out, Faul
         } catch (const VaultDecodingError& error) {
             fault = error;
         }
+        wipe(element);
     };
     std::size_t index = 0;
     if constexpr (exact<P>) {
