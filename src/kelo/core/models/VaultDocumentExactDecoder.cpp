@@ -28,14 +28,14 @@ static_assert(VaultStrictJsonReader::maximumOpenContainers == VornJson::detail::
     } catch (const nlohmann::json::exception& e) {
         throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", "JSON library error " + std::to_string(e.id));
     }
-    // The reader and the parser disagree: the text is refused all the same, never half read.
+    // The reader refused what the parser takes: the text is still refused, as not JSON.
     throw VaultDecodingError(VaultDecodingError::Case::notJSON, "", "not valid JSON");
 }
 
 struct Outcome {
     VaultDocument document;
     VaultRecordReading::Fault fault;
-    bool notJSON = false;
+    bool syntaxFault = false;
 };
 
 // The document and its fault, if any; only the budget's refusal is thrown.
@@ -44,7 +44,7 @@ Outcome read(const char* text, std::size_t size, std::size_t readable, VaultReco
 {
     Outcome outcome;
     if (!simdjson::validate_utf8(text, size)) {
-        outcome.notJSON = true;
+        outcome.syntaxFault = true;
         return outcome;
     }
     try {
@@ -65,7 +65,7 @@ Outcome read(const char* text, std::size_t size, std::size_t readable, VaultReco
         }
     } catch (const VaultStrictJsonReader::Unusual&) {
         outcome = Outcome{};
-        outcome.notJSON = true;
+        outcome.syntaxFault = true;
     }
     return outcome;
 }
@@ -73,7 +73,7 @@ Outcome read(const char* text, std::size_t size, std::size_t readable, VaultReco
 // A fault of the syntax anywhere comes before any of the records.
 VaultDocument settled(Outcome outcome, std::string_view text)
 {
-    if (outcome.notJSON) {
+    if (outcome.syntaxFault) {
         notJSON(text);
     }
     if (outcome.fault) {
