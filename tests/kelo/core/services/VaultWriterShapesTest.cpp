@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
+#include "VornHeapPeak.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/models/VaultDecodingBudget.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
 #include "kelo/core/models/VaultDocumentExactDecoder.h"
+#include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "kelo/core/models/VaultItemLimits.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
@@ -183,11 +186,26 @@ TEST(VaultWriterShapesTest, TheLargestDocumentsEachWriterMakesSaveAndOpenOnBothP
         const std::vector<std::uint8_t> envelope = VaultCryptoEngine::encrypt(document, *key, systemRandom());
         EXPECT_TRUE(VaultCryptoEngine::decryptWithKey(envelope, *key, shapesClock, systemRandom()) == document);
 
-        // The exact decoding, which reads whatever the one-pass decoding leaves, on the same text.
+        // The exact decoding, which reads whatever the one-pass decoding leaves, on the same text: the same
+        // document, holding no more than 1.5 times what the one-pass decoding holds.
         const VornSecureBuffer text = VaultDocument::encode(document);
         VornSecureBuffer padded(text.size() + VaultDocumentExactDecoder::padding);
         std::copy(text.data(), text.data() + text.size(), padded.data());
-        EXPECT_TRUE(VaultDocumentExactDecoder::decode(padded.data(), text.size(), padded.size(), shapesClock,
-                                                      systemRandom()) == document);
+        std::optional<VaultDocument> onePass;
+        std::optional<VaultDocument> exact;
+        const auto onePassHeap = VornHeapPeak::during([&] {
+            onePass = VaultDocumentFastDecoder::decode(padded.data(), text.size(), padded.size(), shapesClock,
+                                                       systemRandom());
+        });
+        onePass.reset();
+        const auto exactHeap = VornHeapPeak::during([&] {
+            exact = VaultDocumentExactDecoder::decode(padded.data(), text.size(), padded.size(), shapesClock,
+                                                      systemRandom());
+        });
+        EXPECT_TRUE(exact == document);
+        if (onePassHeap && exactHeap) {
+            EXPECT_LE(exactHeap->peak, onePassHeap->peak + onePassHeap->peak / 2 + (std::size_t{256} << 10))
+                << onePassHeap->peak;
+        }
     }
 }
