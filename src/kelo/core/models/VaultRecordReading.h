@@ -71,7 +71,8 @@ public:
     {
         std::string path;
         for (const Step& step : m_steps) {
-            path = step.key.data() != nullptr ? VaultCoding::keyPath(path, step.key) : VaultCoding::indexPath(path, step.index);
+            path = step.key.data() != nullptr ? VaultCoding::keyPath(path, step.key)
+                                              : VaultCoding::indexPath(path, step.index);
         }
         return path;
     }
@@ -417,39 +418,44 @@ Record record(VaultStrictJsonReader& in, Context& context, Fault& fault)
                     faults.emplace_back(index, std::move(*wrong));
                 }
             };
-            (void)((index == static_cast<int>(I) ? (read(std::get<Keys::sortedOrder[I]>(fields)), true) : false) || ...);
+            (void)((index == static_cast<int>(I) ? (read(std::get<Keys::sortedOrder[I]>(fields)), true) : false) ||
+                   ...);
         }(std::make_index_sequence<Keys::count>{});
         present = isNull ? present & ~bit : present | bit;
     });
+    const bool whole = failed == 0 && (Fields::lenient || present == KeyTable<Keys::count>::all());
     if constexpr (exact<P>) {
         context.path.pop();
-        // The tree decoding checks the fields in declared order: the first wrong, missing or null one decides.
-        eachField([&](const auto& field, std::size_t sorted) {
-            const std::uint64_t bit = std::uint64_t{1} << sorted;
-            if (fault) {
-                return;
-            }
-            if ((failed & bit) != 0) {
-                const auto kept = std::find_if(faults.begin(), faults.end(),
-                                               [sorted](const auto& f) { return f.first == static_cast<int>(sorted); });
-                fault = std::move(kept->second);
-            } else if (!Fields::lenient && (present & bit) == 0) {
-                Json members = Json::object();
-                if ((seen & bit) != 0) {
-                    members[std::string(field.key)] = nullptr;
+    }
+    if (!whole) {
+        if constexpr (exact<P>) {
+            // The tree decoding checks the fields in declared order: the first wrong, missing or null one decides.
+            eachField([&](const auto& field, std::size_t sorted) {
+                const std::uint64_t bit = std::uint64_t{1} << sorted;
+                if (fault) {
+                    return;
                 }
-                try {
-                    (void)VaultCoding::requireKey(members, field.key, context.path.text());
-                } catch (const VaultDecodingError& error) {
-                    fault = error;
+                if ((failed & bit) != 0) {
+                    const auto kept = std::find_if(faults.begin(), faults.end(), [sorted](const auto& f) {
+                        return f.first == static_cast<int>(sorted);
+                    });
+                    fault = std::move(kept->second);
+                } else if (!Fields::lenient && (present & bit) == 0) {
+                    Json members = Json::object();
+                    if ((seen & bit) != 0) {
+                        members[std::string(field.key)] = nullptr;
+                    }
+                    try {
+                        (void)VaultCoding::requireKey(members, field.key, context.path.text());
+                    } catch (const VaultDecodingError& error) {
+                        fault = error;
+                    }
                 }
-            }
-        });
-        if (fault) {
+            });
             return out;
+        } else {
+            VaultStrictJsonReader::unusual();
         }
-    } else if (failed != 0 || (!Fields::lenient && present != KeyTable<Keys::count>::all())) {
-        VaultStrictJsonReader::unusual();
     }
     if constexpr (Fields::lenient && keeps<P>) {
         eachField([&](const auto& field, std::size_t sorted) {

@@ -47,7 +47,8 @@ public:
 
     // `readable` bytes from `begin` may be read; the text is `end - begin` of them. An exact reading passes over a
     // byte order mark at the start, as the tree parser does.
-    VaultStrictJsonReader(const char* begin, const char* end, const char* readableEnd, Reading reading = Reading::onePass)
+    VaultStrictJsonReader(const char* begin, const char* end, const char* readableEnd,
+                          Reading reading = Reading::onePass)
         : m_at(begin), m_end(end), m_readableEnd(readableEnd), m_exact(reading == Reading::exact)
     {
         if (m_exact && m_end - m_at >= 3 && std::string_view(m_at, 3) == "\xEF\xBB\xBF") {

@@ -88,28 +88,34 @@ struct PathShape {
     std::function<std::string(std::size_t bytes)> make;
 };
 
+// Items of `unit`, filling the text.
+std::function<std::string(std::size_t)> itemsOf(std::string unit)
+{
+    return [unit](std::size_t bytes) { return vaultText("", unitsOf(unit, bytes)); };
+}
+
+// One item whose `key` holds a list of `element`, filling the text, then `after` inside the item.
+std::function<std::string(std::size_t)> listInOneItem(std::string key, std::string element, std::string after = "")
+{
+    return [key, element, after](std::size_t bytes) { return oneItemOf(key, element, bytes, after); };
+}
+
 const std::vector<PathShape>& pathShapes()
 {
+    const std::string id(shapeId);
     static const std::vector<PathShape> all = {
         {"a real vault", userVault},
-        {"tags of the shortest text", [](std::size_t b) { return oneItemOf("tags", R"("")", b); }},
+        {"tags of the shortest text", listInOneItem("tags", R"("")")},
         {"folders of the shortest text", [](std::size_t b) { return vaultText(unitsOf(R"("")", b), ""); }},
         {".env entries as written",
-         [](std::size_t b) {
-             return oneItemOf("envEntries", "{\"comment\":\"\"," + std::string(shapeId) + R"(,"isSecret":false,"key":"","value":""})", b);
-         }},
+         listInOneItem("envEntries", R"({"comment":"",)" + id + R"(,"isSecret":false,"key":"","value":""})")},
         {"old passwords as written",
-         [](std::size_t b) {
-             return oneItemOf("passwordHistory", "{\"changedAt\":" + std::string(shapeDate) + "," + std::string(shapeId) + R"(,"value":""})", b);
-         }},
+         listInOneItem("passwordHistory", "{\"changedAt\":" + std::string(shapeDate) + "," + id + R"(,"value":""})")},
         {"custom fields as written",
-         [](std::size_t b) {
-             return oneItemOf("customFields", "{" + std::string(shapeId) + R"(,"isConcealed":false,"label":"","value":""})", b);
-         }},
-        {"items of empty texts", [](std::size_t b) { return vaultText("", unitsOf(R"({"title":"","notes":"","tags":[""]})", b)); }},
-        {"items of one id", [](std::size_t b) { return vaultText("", unitsOf("{" + std::string(shapeId) + "}", b)); }},
-        {"items of repeated keys",
-         [](std::size_t b) { return vaultText("", unitsOf(R"({"title":"a","title":"b","tags":["x"],"tags":[""]})", b)); }},
+         listInOneItem("customFields", "{" + id + R"(,"isConcealed":false,"label":"","value":""})")},
+        {"items of empty texts", itemsOf(R"({"title":"","notes":"","tags":[""]})")},
+        {"items of one id", itemsOf("{" + id + "}")},
+        {"items of repeated keys", itemsOf(R"({"title":"a","title":"b","tags":["x"],"tags":[""]})")},
         {"one item of repeated lists",
          [](std::size_t b) { return vaultText("", "{" + unitsOf(R"("tags":["","",""])", b) + "}"); }},
         {"many unknown keys",
@@ -121,14 +127,15 @@ const std::vector<PathShape>& pathShapes()
              return vaultText("", "{" + members + "}");
          }},
         {"unknown values nested to the bound",
-         [](std::size_t b) { return vaultText("", unitsOf("{\"x\":" + std::string(250, '[') + std::string(250, ']') + "}", b)); }},
-        {"empty items", [](std::size_t b) { return vaultText("", unitsOf("{}", b)); }},
-        {"empty old passwords", [](std::size_t b) { return oneItemOf("passwordHistory", "{}", b); }},
-        {"empty custom fields", [](std::size_t b) { return oneItemOf("customFields", "{}", b); }},
-        {"empty .env entries", [](std::size_t b) { return oneItemOf("envEntries", "{}", b); }},
-        {"tags, a bad date after them", [](std::size_t b) { return oneItemOf("tags", R"("")", b, R"(,"createdAt":"no")"); }},
+         itemsOf("{\"x\":" + std::string(250, '[') + std::string(250, ']') + "}")},
+        {"empty items", itemsOf("{}")},
+        {"empty old passwords", listInOneItem("passwordHistory", "{}")},
+        {"empty custom fields", listInOneItem("customFields", "{}")},
+        {"empty .env entries", listInOneItem("envEntries", "{}")},
+        {"tags, a bad date after them", listInOneItem("tags", R"("")", R"(,"createdAt":"no")")},
         {"empty items cut short", [](std::size_t b) { return vaultText("", unitsOf("{}", b)).substr(0, b); }},
-        {"nesting beyond the bound", [](std::size_t b) { return vaultText("", "{\"x\":" + std::string(b / 2, '[') + "}"); }},
+        {"nesting beyond the bound",
+         [](std::size_t b) { return vaultText("", "{\"x\":" + std::string(b / 2, '[') + "}"); }},
     };
     return all;
 }
@@ -235,7 +242,8 @@ TEST(VaultDecodingPathsTest, ItemsHandedOnAreNotHeldByEitherDecoding)
     const VaultItemVisitor glance = [&visits](std::size_t, VaultItem&&) { ++visits; };
     for (const char* name : {"a real vault", "items of empty texts", "items of repeated keys"}) {
         SCOPED_TRACE(name);
-        const auto shape = std::find_if(pathShapes().begin(), pathShapes().end(), [&](const PathShape& s) { return s.name == std::string_view(name); });
+        const auto shape = std::find_if(pathShapes().begin(), pathShapes().end(),
+                                        [&](const PathShape& s) { return s.name == std::string_view(name); });
         const std::string text = shape->make(std::size_t{3} << 20);
         visits = 0;
         const Counted first = decodeCounted(text, &glance);
