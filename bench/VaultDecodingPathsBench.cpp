@@ -3,7 +3,7 @@
 // alone (the same text after a byte order mark, which the one-pass decoding leaves at once), and as opened again
 // with one key of its last item written twice. Each decoding runs in a child forked from this process once the text
 // is made, so its peak resident memory is its own: the child's high-water mark over what it held before decoding.
-// The time is the least of up to three runs.
+// The time is the least of up to three runs in that child.
 // Counters, per shape and size: `first_peak_mb` and `first_ms` of the opening; `second_path_peak_over_first` and
 // `second_path_time_over_first`, the other decoding's alone over those; `repeated_key_peak_over_first` and
 // `repeated_key_time_over_first`, the text with the repeated key over the plain one; `first_refused`,
@@ -78,17 +78,26 @@ Reading decodeInChild(const VaultShapeDocuments::Shape& shape, std::size_t bytes
         Reading reading;
         ImportBenchProcess::resetPeakResident();
         const double before = residentMB();
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            const VaultDocument document = VaultDocumentDecoding::decodePadded(
-                padded.bytes().first(padded.size() - VaultDocumentDecoding::padding), padded.size(),
-                BenchSources::clock(), BenchSources::random());
-            benchmark::DoNotOptimize(document.items.size());
-        } catch (const VaultDecodingError&) {
-            reading.refused = true;
+        // The peak is the first run's; the time the least of up to three, fewer when one run is long.
+        double spentMs = 0;
+        for (int run = 0; run < 3 && spentMs < 15'000; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                const VaultDocument document = VaultDocumentDecoding::decodePadded(
+                    padded.bytes().first(padded.size() - VaultDocumentDecoding::padding), padded.size(),
+                    BenchSources::clock(), BenchSources::random());
+                benchmark::DoNotOptimize(document.items.size());
+            } catch (const VaultDecodingError&) {
+                reading.refused = true;
+            }
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            reading.wallMs = run == 0 ? ms : std::min(reading.wallMs, ms);
+            spentMs += ms;
+            if (run == 0) {
+                reading.peakMB = ImportBenchProcess::peakResidentMB() - before;
+            }
         }
-        reading.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        reading.peakMB = ImportBenchProcess::peakResidentMB() - before;
         reading.ran = true;
         const bool written = ::write(ends[1], &reading, sizeof reading) == static_cast<ssize_t>(sizeof reading);
         ::_exit(written ? 0 : 1);
@@ -106,30 +115,15 @@ Reading decodeInChild(const VaultShapeDocuments::Shape& shape, std::size_t bytes
     return reading;
 }
 
-// The least time and the most memory of up to three runs, fewer when one run is long.
-Reading decodeRepeatedly(const VaultShapeDocuments::Shape& shape, std::size_t bytes, Decoding decoding)
-{
-    Reading best = decodeInChild(shape, bytes, decoding);
-    double spentMs = best.wallMs;
-    for (int run = 1; run < 3 && best.ran && spentMs < 15'000; ++run) {
-        const Reading again = decodeInChild(shape, bytes, decoding);
-        spentMs += again.wallMs;
-        best.wallMs = std::min(best.wallMs, again.wallMs);
-        best.peakMB = std::max(best.peakMB, again.peakMB);
-        best.ran = best.ran && again.ran;
-    }
-    return best;
-}
-
 void measure(benchmark::State& state, const VaultShapeDocuments::Shape& shape, std::size_t bytes)
 {
     Reading first;
     Reading second;
     Reading repeated;
     for (auto _ : state) {
-        first = decodeRepeatedly(shape, bytes, Decoding::firstPath);
-        second = decodeRepeatedly(shape, bytes, Decoding::secondPath);
-        repeated = decodeRepeatedly(shape, bytes, Decoding::repeatedKey);
+        first = decodeInChild(shape, bytes, Decoding::firstPath);
+        second = decodeInChild(shape, bytes, Decoding::secondPath);
+        repeated = decodeInChild(shape, bytes, Decoding::repeatedKey);
         if (!first.ran || !second.ran || !repeated.ran) {
             state.SkipWithError("a decoding did not report");
             return;
@@ -137,7 +131,9 @@ void measure(benchmark::State& state, const VaultShapeDocuments::Shape& shape, s
         state.SetIterationTime(second.wallMs / 1e3);
     }
     // A few megabytes and milliseconds are the process's own noise, not the decoding's.
-    const auto over = [](double value, double base, double floor) { return std::max(value, floor) / std::max(base, floor); };
+    const auto over = [](double value, double base, double floor) {
+        return std::max(value, floor) / std::max(base, floor);
+    };
     state.counters["first_peak_mb"] = first.peakMB;
     state.counters["first_ms"] = first.wallMs;
     state.counters["second_peak_mb"] = second.peakMB;
