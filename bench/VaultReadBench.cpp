@@ -1,8 +1,8 @@
 // Every hostile shape of a vault document (VaultShapeDocuments.h), each at two sizes, read as the command-line
 // tool reads it (`vornkelo list`, a whole process) and as the application opens a vault (the store's open with
 // the session key, in a child forked from this small process), both in the one-pass form and in the form that
-// sends the text through the decoding for unusual text. The vault files are made by a child of their own, so this
-// process stays small and what a reading costs is its own.
+// only the exact decoding reads. The vault files are made by a child of their own, so this process stays small and
+// what a reading costs is its own.
 // Reported for the larger size: `peak_over_input`, the reader's peak resident memory over the vault file's size;
 // `peak_mb` and `input_mb`; `time_ratio`, how much longer the larger read took than the smaller one, over how
 // much larger its input is (1 when the time is linear); `within_goal`, 1 when the peak stays under three times
@@ -97,7 +97,7 @@ std::size_t makeVault(const VaultShapeDocuments::Shape& shape, bool unusual, std
     return inChild<Made>([&] {
                std::string text = shape.make(bytes);
                if (unusual) {
-                   text = VaultShapeDocuments::throughTheUnusualPath(std::move(text));
+                   text = VaultShapeDocuments::withByteOrderMark(text);
                }
                const auto view = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
                const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encryptRaw(

@@ -10,10 +10,10 @@
 #include "vornkit/core/VornSecureBuffer.h"
 
 // Vault documents of hostile shapes, each filled to about a given size: empty records in every list a document
-// holds, empty texts, many or long unknown keys, deep nesting and faults late in the text, and beside them a real
-// vault's text as the one that must open. Each shape also comes in a form that sends it through the decoding for
-// unusual text: the document name is written twice at the end, so the one-pass decoding gives up only after it has
-// read everything else.
+// holds, empty texts, many or long unknown keys, repeated keys, deep nesting and faults late in the text, and beside
+// them a real vault's text as the one that must open. Each shape also comes in a form that only the exact decoding
+// reads (after a byte order mark, which the one-pass decoding leaves at its first byte) and in one with a repeated
+// key in its last item.
 namespace VaultShapeDocuments {
 
 struct Shape {
@@ -170,6 +170,12 @@ inline std::string realVault(std::size_t bytes)
     return std::string(reinterpret_cast<const char*>(encoded.data()), encoded.size());
 }
 
+// Items whose every text key is written twice, the later one kept.
+inline std::string repeatedKeys(std::size_t bytes)
+{
+    return items(R"({"title":"a","title":"b","notes":"","notes":"n","tags":["x"],"tags":[""]})", bytes);
+}
+
 inline const std::vector<Shape>& shapes()
 {
     static const std::vector<Shape> all = {
@@ -188,16 +194,27 @@ inline const std::vector<Shape>& shapes()
         {"longKeys", longKeys},
         {"deepNesting", deepNesting},
         {"emptyItemsCutShort", emptyItemsCutShort},
+        {"repeatedKeys", repeatedKeys},
     };
     return all;
 }
 
-// The same document sent through the decoding for unusual text, after everything else was read in one pass.
-inline std::string throughTheUnusualPath(std::string text)
+// The same document with one key of its last item written twice (or, with no item, the document's name), close to
+// the end of the text: what a one-pass decoding that gives up on a repeated key reads in vain is nearly all of it.
+inline std::string withRepeatedKeyInLastItem(std::string text)
 {
-    const std::size_t close = text.rfind('}');
-    text.insert(close, R"(,"vaultName":"v")");
+    const std::size_t itemEnd = text.rfind(R"(}],"schemaVersion")");
+    if (itemEnd == std::string::npos) {
+        const std::size_t close = text.rfind('}');
+        text.insert(close, R"(,"vaultName":"v")");
+        return text;
+    }
+    text.insert(itemEnd, text[itemEnd - 1] == '{' ? R"("notes":"a","notes":"b")" : R"(,"notes":"a","notes":"b")");
     return text;
 }
+
+// The same document after a byte order mark: the one-pass decoding leaves it at its first byte, so the whole text is
+// the other decoding's.
+inline std::string withByteOrderMark(const std::string& text) { return "\xEF\xBB\xBF" + text; }
 
 } // namespace VaultShapeDocuments

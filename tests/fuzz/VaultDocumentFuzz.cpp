@@ -1,6 +1,6 @@
 // Vault document decoding: any plaintext either decodes or gives VaultDecodingError, never another exception.
-// The one-pass decoding must agree with the tree decoding on every text it accepts, and a document that decodes
-// must encode and decode again to an equal document.
+// The one-pass decoding must agree with the tree decoding on every text it accepts, the exact decoding on every
+// text, and a document that decodes must encode and decode again to an equal document.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
+#include "kelo/core/models/VaultDocumentExactDecoder.h"
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "vornkit/json/VornJson.h"
 #include "vornkit/core/VornSecureBuffer.h"
@@ -24,7 +25,7 @@ public:
     [[nodiscard]] TimePoint now() const override { return TimePoint(std::chrono::seconds(1'760'000'000)); }
 };
 
-// The same bytes on every run, so two decodings draw the same ids for items without one.
+// The same bytes on every run, so two runs of one decoding draw the same ids for items without one.
 class CountingRandom final : public VornRandomSource {
 public:
     void fill(std::span<std::uint8_t> out) override
@@ -38,7 +39,8 @@ private:
     std::uint32_t m_next = 0;
 };
 
-// The same bytes on every draw, so decodings that draw a different number of times still agree.
+// The same bytes on every draw, so decodings that draw a different number of times (the tree decoding draws
+// nothing for an item a repeated key replaces) still agree.
 class ConstantRandom final : public VornRandomSource {
 public:
     void fill(std::span<std::uint8_t> out) override { std::fill(out.begin(), out.end(), std::uint8_t{0x5A}); }
@@ -51,30 +53,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FixedClock clock;
     VornSecureBuffer padded(size + VaultDocumentFastDecoder::padding);
     std::copy(data, data + size, padded.data());
-    CountingRandom fastRandom;
+    ConstantRandom fastRandom;
     const std::optional<VaultDocument> fast =
         VaultDocumentFastDecoder::decode(padded.data(), size, padded.size(), clock, fastRandom);
     if (fast.has_value()) {
         // What the one-pass decoding accepts, the tree decoding accepts with the same result.
-        CountingRandom treeRandom;
+        ConstantRandom treeRandom;
         try {
             const VaultDocument tree = VaultDocument::fromJson(
                 VornJson::parse(std::string_view(reinterpret_cast<const char*>(data), size)), clock, treeRandom);
             if (!(tree == *fast)) {
                 std::abort();
             }
-            // Handed out one by one, the items are the same, in the same places.
+            // Handed out one by one, the items are the same, in the same places, drawing the same ids.
+            CountingRandom keptRandom;
+            const std::optional<VaultDocument> kept =
+                VaultDocumentFastDecoder::decode(padded.data(), size, padded.size(), clock, keptRandom);
             CountingRandom visitRandom;
             std::vector<VaultItem> visited;
+            std::size_t next = 0;
+            // A later list of items starts again from place 0; places beyond it stay as they were.
             const VaultItemVisitor keep = [&](std::size_t index, VaultItem&& item) {
-                if (index != visited.size()) {
+                if (index != next && index != 0) {
                     std::abort();
                 }
-                visited.push_back(std::move(item));
+                if (index < visited.size()) {
+                    visited[index] = std::move(item);
+                } else {
+                    visited.push_back(std::move(item));
+                }
+                next = index + 1;
             };
             const std::optional<VaultDocument> bare =
                 VaultDocumentFastDecoder::decode(padded.data(), size, padded.size(), clock, visitRandom, &keep);
-            if (!bare.has_value() || !bare->items.empty() || visited != fast->items) {
+            if (!kept.has_value() || !bare.has_value() || !bare->items.empty() || visited.size() < kept->items.size() ||
+                !std::equal(kept->items.begin(), kept->items.end(), visited.begin())) {
                 std::abort();
             }
         } catch (const VaultDecodingError&) {
@@ -97,6 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const nlohmann::json::exception& error) {
         treeError = VaultDecodingError(VaultDecodingError::Case::notJSON, "", "JSON library error " + std::to_string(error.id))
                         .description();
+    }
+    // The exact decoding on its own gives the same, whatever the one-pass decoding would have done.
+    try {
+        ConstantRandom random;
+        const VaultDocument exact = VaultDocumentExactDecoder::decode(padded.data(), size, padded.size(), clock, random);
+        if (!tree || !(*tree == exact)) {
+            std::abort();
+        }
+    } catch (const VaultDecodingError& error) {
+        if (tree || error.description() != treeError) {
+            std::abort();
+        }
     }
     try {
         ConstantRandom random;

@@ -144,9 +144,13 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
     }
 
     // Items are looked at as they are decoded and only the best hit is kept, so a large vault is never all in
-    // memory at once.
+    // memory at once. A decoding that starts over hands them out again from the first: the earlier ones are
+    // forgotten.
     ItemLookup::Finder finder(query);
-    const VaultItemVisitor visit = [&finder](std::size_t, VaultItem&& decoded) {
+    const VaultItemVisitor visit = [&finder, &query](std::size_t index, VaultItem&& decoded) {
+        if (index == 0) {
+            finder = ItemLookup::Finder(query);
+        }
         if (!decoded.isTrashed()) {
             finder.offer(decoded);
         }

@@ -248,7 +248,52 @@ private:
     std::size_t m_held = 0;
 };
 
+// The parser's checks alone, the nesting bound included, with nothing built.
+class Checker {
+public:
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool key(Json::string_t&) { return true; }
+    bool start_object(std::size_t) { return enter(); }
+    bool end_object() { return leave(); }
+    bool start_array(std::size_t) { return enter(); }
+    bool end_array() { return leave(); }
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error)
+    {
+        throw error;
+    }
+
+private:
+    bool enter()
+    {
+        if (m_depth > detail::maximumDepth) {
+            throw detail::TooDeep {};
+        }
+        ++m_depth;
+        return true;
+    }
+    bool leave()
+    {
+        --m_depth;
+        return true;
+    }
+
+    std::size_t m_depth = 0;
+};
+
 } // namespace
+
+void validate(std::string_view text)
+{
+    Checker checker;
+    detail::saxParse(text, checker);
+}
 
 Json parseStreaming(std::string_view text, const StreamedValues& handler)
 {

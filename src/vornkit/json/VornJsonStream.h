@@ -49,4 +49,7 @@ struct StreamedValues {
 // later in the text still throws, after some elements were handed on; what the callbacks throw passes through.
 [[nodiscard]] Json parseStreaming(std::string_view text, const StreamedValues& handler);
 
+// Throws as parse does for text parse refuses, building nothing: the exact error of text known to be faulty.
+void validate(std::string_view text);
+
 } // namespace VornJson

@@ -211,22 +211,48 @@ TEST_F(CLIEndToEndTest, ListJsonWritesSortedPrettyRows)
                            "]\n");
 }
 
-TEST_F(CLIEndToEndTest, ListShowsEachItemOnceWhenTheStrictDecodingTakesOver)
+// The vault's text written as given, sealed with the test password.
+void writeVaultText(const fs::path& file, const std::string& text)
 {
-    // A key repeated after the items: the one-pass decoding hands every item out, then leaves the document to the
-    // tree decoding, which hands them out again from the first.
-    const VornSecureBuffer encoded = VaultDocument::encode(CLITestVault::document());
-    std::string text(encoded.view());
-    text.insert(text.size() - 1, R"(,"vaultName":"Again")");
     const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encryptRaw(
-        std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                  text.size()), CLITestVault::password, testRounds, systemRandom());
-    VornPrivateFile::atomicWrite(m_defaultVault, sealed);
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), CLITestVault::password, testRounds,
+        systemRandom());
+    VornPrivateFile::atomicWrite(file, sealed);
+}
+
+TEST_F(CLIEndToEndTest, ListShowsEachItemOnceWhenTheExactDecodingTakesOver)
+{
+    // Nesting the one-pass decoding does not walk, after the items: it hands every item out, then leaves the
+    // document to the exact decoding, which hands them out again from the first.
+    std::string text(VaultDocument::encode(CLITestVault::document()).view());
+    text.insert(text.size() - 1, ",\"deep\":" + std::string(100, '[') + std::string(100, ']'));
+    writeVaultText(m_defaultVault, text);
 
     EXPECT_EQ(runUnlocked({"list"}).out, allRows);
     const Outcome json = runUnlocked({"list", "--json"});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(nlohmann::json::parse(json.out).size(), 8u);
+}
+
+TEST_F(CLIEndToEndTest, ALaterListOfItemsReplacesTheEarlierForListAndGet)
+{
+    // The items key written twice, as in the tree the later list is the vault's: the earlier one's items are
+    // handed out first, then the later one's from the first place.
+    VaultDocument later = CLITestVault::document();
+    later.items.erase(later.items.begin()); // GitHub
+    std::string text(VaultDocument::encode(CLITestVault::document()).view());
+    const std::string laterText(VaultDocument::encode(later).view());
+    const std::size_t itemsAt = laterText.find(R"("items":)");
+    const std::size_t itemsEnd = laterText.find(R"(,"schemaVersion")");
+    text.insert(text.size() - 1, "," + laterText.substr(itemsAt, itemsEnd - itemsAt));
+    writeVaultText(m_defaultVault, text);
+
+    const Outcome github = runUnlocked({"get", "GitHub", "-f", "password"});
+    EXPECT_NE(github.exitCode, 0);
+    EXPECT_EQ(github.out, "");
+    EXPECT_EQ(runUnlocked({"get", "visa"}).out, "4111111111111111\n");
+    const Outcome json = runUnlocked({"list", "--json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out).size(), 7u);
 }
 
 TEST_F(CLIEndToEndTest, ListOfAVaultWithEverythingInTheTrashIsEmpty)

@@ -118,6 +118,19 @@ TEST(VornJsonStreamTest, FailsAsTheWholeParseDoes)
         } catch (const VornJson::Error& error) {
             EXPECT_EQ(error.problem(), wholeProblem);
         }
+        try {
+            VornJson::validate(text);
+            ADD_FAILURE() << "no error";
+        } catch (const VornJson::Error& error) {
+            EXPECT_EQ(error.problem(), wholeProblem);
+        }
+    }
+    // What parse takes, validate takes, to the same nesting bound.
+    for (const std::string& text : {std::string(R"( {"a": [1, -0, 1e-999, "\u00e9"]} )"), std::string("\xEF\xBB\xBF[]"),
+                                    std::string(257, '[') + std::string(257, ']')}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        EXPECT_NO_THROW((void)VornJson::parse(text));
+        EXPECT_NO_THROW(VornJson::validate(text));
     }
 }
 

@@ -10,9 +10,10 @@ struct VaultItem;
 // What decoding a vault document may keep, against the length of its text. The writer writes every key of every
 // record, so what any document it writes keeps per byte of its text is bounded by its costliest form, a list of the
 // shortest texts (VaultItemLimits); a document whose records cost more than that holds records no writer makes
-// (millions of `{}` items or empty history rows): its decoding stops as damaged before those records fill the
-// memory. What the decoding counts is what it keeps, or hands on to be kept: each record's own size, each list's
-// slots and the heap of every text and byte string; parts that only a few kinds fill are counted when written.
+// (millions of `{}` items or empty history rows): its decoding stops before those records fill the memory, and the
+// text is refused with its own fault, or as damaged when it has none. What both decodings count is what they keep,
+// or hand on to be kept: each record's own size, each list's slots and the heap of every text and byte string;
+// parts that only a few kinds fill are counted when written.
 class VaultDecodingBudget {
 public:
     // Kept bytes allowed per byte of text, and beyond that for any text, so a small vault is never refused. A real

@@ -18,7 +18,7 @@
 
 // Takes each item of a document as it is decoded, with its place in the list, instead of the document keeping
 // it: a reader that needs a little of each item (a listing) never holds every secret at once. A decoding that
-// starts over calls it again from place 0.
+// starts over, or a later list of items replacing the earlier (a repeated key), calls it again from place 0.
 using VaultItemVisitor = std::function<void(std::size_t index, VaultItem&& item)>;
 
 // The whole content of one vault: the plaintext of a vault file. Decoding requires all six keys (items inside

@@ -7,10 +7,11 @@
 #include "kelo/core/models/VaultDocument.h"
 
 // The one-pass decoding of a vault document with a strict reader of its own, straight from the text into the
-// records, without a JSON tree. It decodes only what the strict tree decoding would accept with the same
-// result; for anything else (a fault of any kind, a repeated key, deep nesting, a number that is not a plain
-// 64-bit integer) it gives nothing, and the caller lets the tree decoding name the exact error. Text whose records
-// would keep more than the text's budget allows (VaultDecodingBudget) is refused at once, as damaged.
+// records, without a JSON tree (VaultRecordReading). It decodes only what the strict tree decoding would accept
+// with the same result, a repeated key included; for anything else (a fault of any kind, deep nesting, a number
+// that is not a plain 64-bit integer, a byte order mark) it gives nothing, and the caller lets the exact decoding
+// (VaultDocumentExactDecoder) name the error. Text whose records would keep more than the text's budget allows
+// (VaultDecodingBudget) is refused at once, as damaged.
 namespace VaultDocumentFastDecoder {
 
 // Extra bytes the parser may read after the text: `readable` must be at least `size + padding`.

@@ -10,27 +10,50 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "vornkit/core/VornSecureBuffer.h"
 
 // A strict reader of JSON text that decodes values where they lie: a string without escapes is a view of the
-// text itself, so nothing but the records is built. It accepts only what the tree parser accepts; for forms it
-// does not judge (a number out of range, deep nesting) it gives up, and the tree decoding decides.
+// text itself, so nothing but the records is built. It accepts only what the tree parser accepts. A one-pass
+// reading gives up on forms it does not judge (a number beyond 64 bits, deep nesting, a byte order mark); an exact
+// reading takes every form the tree parser takes, to its nesting bound, and gives up only on text that parser
+// refuses.
 class VaultStrictJsonReader {
 public:
-    // Anything the reader does not decide itself; the caller's tree decoding then runs and names the exact error.
+    // Text the reader does not decide itself: on a one-pass reading anything unusual, on an exact one a syntax
+    // fault, whose exact error the tree parser names.
     struct Unusual {};
     [[noreturn]] static void unusual() { throw Unusual{}; }
 
-    // Values of unknown keys are walked to at most this depth; deeper text goes to the tree decoding, which
-    // applies the real nesting limit. The records themselves nest five deep.
+    // On a one-pass reading, values of unknown keys are walked to at most this depth; deeper text is left to the
+    // exact reading. The records themselves nest five deep.
     static constexpr int maximumUnknownDepth = 64;
+    // On an exact reading, at most this many containers are open at once, as in the tree parser.
+    static constexpr std::size_t maximumOpenContainers = 257;
 
-    // `readable` bytes from `begin` may be read; the text is `end - begin` of them.
-    VaultStrictJsonReader(const char* begin, const char* end, const char* readableEnd)
-        : m_at(begin), m_end(end), m_readableEnd(readableEnd)
+    enum class Reading { onePass, exact };
+
+    // A number as the tree parser takes it: one written without fraction or exponent that fits 64 bits (signed
+    // when negative, unsigned otherwise) is that integer, any other a double.
+    struct Number {
+        enum class Kind { negativeInteger, nonNegativeInteger, floating };
+        Kind kind = Kind::nonNegativeInteger;
+        std::uint64_t magnitude = 0; // of an integer
+
+        [[nodiscard]] bool isInteger() const noexcept { return kind != Kind::floating; }
+    };
+
+    // `readable` bytes from `begin` may be read; the text is `end - begin` of them. An exact reading passes over a
+    // byte order mark at the start, as the tree parser does.
+    VaultStrictJsonReader(const char* begin, const char* end, const char* readableEnd,
+                          Reading reading = Reading::onePass)
+        : m_at(begin), m_end(end), m_readableEnd(readableEnd), m_exact(reading == Reading::exact)
     {
+        if (m_exact && m_end - m_at >= 3 && std::string_view(m_at, 3) == "\xEF\xBB\xBF") {
+            m_at += 3;
+        }
     }
 
     [[nodiscard]] char peek()
@@ -64,32 +87,35 @@ public:
     void object(Member&& member)
     {
         expect('{');
-        if (take('}')) {
-            return;
+        enter();
+        if (!take('}')) {
+            do {
+                const std::string_view key = string(m_key);
+                expect(':');
+                member(key);
+            } while (take(','));
+            expect('}');
         }
-        do {
-            const std::string_view key = string(m_key);
-            expect(':');
-            member(key);
-        } while (take(','));
-        expect('}');
+        --m_open;
     }
 
     template <typename Element>
     void array(Element&& element)
     {
         expect('[');
-        if (take(']')) {
-            return;
+        enter();
+        if (!take(']')) {
+            do {
+                element();
+            } while (take(','));
+            expect(']');
         }
-        do {
-            element();
-        } while (take(','));
-        expect(']');
+        --m_open;
     }
 
     // How many elements the array ahead holds, for sizing a list before it is read: a quick look at its
-    // structure that validates nothing (the reading does that). The reader does not move.
+    // structure that validates nothing (the reading does that). An array the text does not close counts the
+    // elements up to its end. The reader does not move.
     [[nodiscard]] std::size_t countElements()
     {
         if (peek() != '[') {
@@ -124,7 +150,7 @@ public:
             default: empty = false; break;
             }
         }
-        return 0;
+        return empty ? 0 : commas + 1;
     }
 
     [[nodiscard]] std::size_t remainingBytes() const noexcept { return static_cast<std::size_t>(m_end - m_at); }
@@ -150,26 +176,43 @@ public:
         }
     }
 
-    // Strict: 2.5, 5432.0, -0 and numbers beyond 64 bits are left to the tree decoding's errors.
-    [[nodiscard]] std::int64_t integer()
+    // A number as the tree parser takes it.
+    [[nodiscard]] Number number()
     {
         (void)peek();
-        const Number number = scanNumber();
-        if (!number.integral || (number.negative && number.magnitude == 0)) {
+        return scanNumber();
+    }
+
+    // A 64-bit integer: anything else (2.5, 5432.0, -0, a number beyond 64 bits) is unusual.
+    [[nodiscard]] std::int64_t integer()
+    {
+        const Number read = number();
+        if (!read.isInteger() || (read.kind == Number::Kind::negativeInteger && read.magnitude == 0)) {
             unusual();
         }
+        const std::optional<std::int64_t> value = signedValue(read);
+        if (!value) {
+            unusual();
+        }
+        return *value;
+    }
+
+    // The number's value when it is an integer a signed 64-bit integer holds (-0 is 0).
+    [[nodiscard]] static std::optional<std::int64_t> signedValue(const Number& number) noexcept
+    {
         constexpr std::uint64_t limit = std::uint64_t{1} << 63;
-        if (number.negative) {
-            if (number.magnitude > limit) {
-                unusual();
-            }
+        switch (number.kind) {
+        case Number::Kind::negativeInteger:
             return number.magnitude == limit ? std::numeric_limits<std::int64_t>::min()
                                              : -static_cast<std::int64_t>(number.magnitude);
+        case Number::Kind::nonNegativeInteger:
+            if (number.magnitude < limit) {
+                return static_cast<std::int64_t>(number.magnitude);
+            }
+            return std::nullopt;
+        case Number::Kind::floating: break;
         }
-        if (number.magnitude >= limit) {
-            unusual();
-        }
-        return static_cast<std::int64_t>(number.magnitude);
+        return std::nullopt;
     }
 
     // Walks a value nobody reads, so text the strict parser would refuse is never accepted because it was skipped.
@@ -177,13 +220,13 @@ public:
     {
         switch (peek()) {
         case '{':
-            if (depth >= maximumUnknownDepth) {
+            if (!m_exact && depth >= maximumUnknownDepth) {
                 unusual();
             }
             object([&](std::string_view) { skip(depth + 1); });
             return;
         case '[':
-            if (depth >= maximumUnknownDepth) {
+            if (!m_exact && depth >= maximumUnknownDepth) {
                 unusual();
             }
             array([&] { skip(depth + 1); });
@@ -197,11 +240,13 @@ public:
     }
 
 private:
-    struct Number {
-        bool negative = false;
-        bool integral = true;
-        std::uint64_t magnitude = 0;
-    };
+    void enter()
+    {
+        if (m_exact && m_open >= maximumOpenContainers) {
+            unusual();
+        }
+        ++m_open;
+    }
 
     void skipSpace() noexcept
     {
@@ -221,34 +266,37 @@ private:
 
     [[nodiscard]] static bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-    // The JSON number grammar. An integer is read exactly (or refused beyond 64 bits); a number with a fraction or
-    // an exponent is accepted only if a double holds it.
+    // The JSON number grammar. An integer is read exactly; a one-pass reading refuses one beyond 64 bits, an exact
+    // one takes it as the double it is. A double must be finite: one that only underflows is taken on an exact
+    // reading, as the tree parser takes it as zero or near it.
     Number scanNumber()
     {
         Number number;
         const char* const start = m_at;
         const char* at = m_at;
-        if (at < m_end && *at == '-') {
-            number.negative = true;
+        const bool negative = at < m_end && *at == '-';
+        if (negative) {
             ++at;
         }
         if (at >= m_end || !isDigit(*at)) {
             unusual();
         }
+        bool integral = true;
+        bool fits = true;
         if (*at == '0') {
             ++at;
         } else {
             while (at < m_end && isDigit(*at)) {
                 const auto digit = static_cast<std::uint64_t>(*at - '0');
-                if (number.magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-                    unusual();
+                if (fits && number.magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+                    fits = false;
                 }
-                number.magnitude = number.magnitude * 10 + digit;
+                number.magnitude = fits ? number.magnitude * 10 + digit : 0;
                 ++at;
             }
         }
         if (at < m_end && *at == '.') {
-            number.integral = false;
+            integral = false;
             ++at;
             if (at >= m_end || !isDigit(*at)) {
                 unusual();
@@ -258,7 +306,7 @@ private:
             }
         }
         if (at < m_end && (*at == 'e' || *at == 'E')) {
-            number.integral = false;
+            integral = false;
             ++at;
             if (at < m_end && (*at == '+' || *at == '-')) {
                 ++at;
@@ -270,19 +318,66 @@ private:
                 ++at;
             }
         }
-        if (number.integral) {
-            if (number.negative && number.magnitude > (std::uint64_t{1} << 63)) {
-                unusual();
-            }
+        if (negative && number.magnitude > (std::uint64_t{1} << 63)) {
+            fits = false;
+        }
+        if (!m_exact && integral && !fits) {
+            unusual();
+        }
+        if (integral && fits) {
+            number.kind = negative ? Number::Kind::negativeInteger : Number::Kind::nonNegativeInteger;
         } else {
             double value = 0;
             const auto [end, error] = std::from_chars(start, at, value);
-            if (error != std::errc() || end != at) {
+            const bool finite = error == std::errc() ||
+                                (m_exact && error == std::errc::result_out_of_range && !beyondEveryDouble(start, at));
+            if (!finite || end != at) {
                 unusual();
             }
+            number = Number{Number::Kind::floating, 0};
         }
         m_at = at;
         return number;
+    }
+
+    // Whether a number in the grammar that no double holds lies above them all rather than below: its first
+    // significant digit stands at a positive power of ten.
+    [[nodiscard]] static bool beyondEveryDouble(const char* at, const char* end) noexcept
+    {
+        if (*at == '-') {
+            ++at;
+        }
+        std::int64_t wholeDigits = 0;
+        std::int64_t firstSignificant = -1;
+        std::int64_t digits = 0;
+        const auto digit = [&](char c) {
+            if (firstSignificant < 0 && c != '0') {
+                firstSignificant = digits;
+            }
+            ++digits;
+        };
+        for (; at < end && isDigit(*at); ++at) {
+            digit(*at);
+            ++wholeDigits;
+        }
+        if (at < end && *at == '.') {
+            for (++at; at < end && isDigit(*at); ++at) {
+                digit(*at);
+            }
+        }
+        std::int64_t exponent = 0;
+        if (at < end && (*at == 'e' || *at == 'E')) {
+            ++at;
+            const bool negativeExponent = at < end && *at == '-';
+            if (at < end && (*at == '+' || *at == '-')) {
+                ++at;
+            }
+            for (; at < end && isDigit(*at); ++at) {
+                exponent = std::min<std::int64_t>(exponent * 10 + (*at - '0'), 1'000'000'000);
+            }
+            exponent = negativeExponent ? -exponent : exponent;
+        }
+        return firstSignificant >= 0 && wholeDigits - 1 - firstSignificant + exponent > 0;
     }
 
     // The first byte at or after `from` that ends a plain run inside a string: a quote, a backslash or a control
@@ -432,6 +527,8 @@ private:
     const char* m_at;
     const char* m_end;
     const char* m_readableEnd;
+    bool m_exact;
+    std::size_t m_open = 0; // containers open
     VornSecureBuffer m_key;
     VornSecureBuffer m_value;
 };

@@ -1,10 +1,11 @@
 // A vault's text may decode to at most a few times its size: records that cost far more than their text (empty
-// items, empty tags, empty rows in every list) are refused as damaged on both decoding paths, and a real vault
-// keeps well under the budget.
+// items, empty rows in every list) are refused on both decoding paths, with the text's own fault when it has one and
+// as damaged when it has none, and a real vault keeps well under the budget.
 #include "SystemSources.h"
 #include "kelo/core/models/VaultDecodingBudget.h"
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,13 +49,8 @@ std::string shapeDocument(std::string_view folders, std::string_view items)
     return std::string(shapeHead) + std::string(folders) + R"(],"items":[)" + std::string(items) + std::string(shapeTail);
 }
 
-// The document name written twice at the end: the one-pass decoding reads everything else, then leaves the text to
-// the decoding for unusual text.
-std::string throughUnusualDecoding(std::string text)
-{
-    text.insert(text.size() - 1, R"(,"vaultName":"w")");
-    return text;
-}
+// A byte order mark first: the one-pass decoding leaves the whole text to the exact decoding.
+std::string throughExactDecoding(const std::string& text) { return "\xEF\xBB\xBF" + text; }
 
 VaultDocument decodeBudgeted(const std::string& text)
 {
@@ -142,42 +138,44 @@ TEST(VaultDecodingBudgetTest, RecordsThatCostFarMoreThanTheirTextAreRefusedOnBot
     const auto oneItem = [](std::string_view key, std::string_view element) {
         return shapeDocument("", "{\"" + std::string(key) + "\":[" + repeatedUnit(element, bytes) + "]}");
     };
-    enum class Outcome { refused, opens };
+    using Case = VaultDecodingError::Case;
     const struct {
         const char* name;
         std::string text;
-        Outcome outcome;
-        std::string errorPath; // where a refusal that is not the budget's names its fault
+        std::optional<Case> refusal; // nothing when it opens
+        std::string errorPath;       // the text's own fault, or nothing for the budget's refusal
     } cases[] = {
-        {"empty items", shapeDocument("", repeatedUnit("{}", bytes)), Outcome::refused, ""},
+        {"empty items", shapeDocument("", repeatedUnit("{}", bytes)), Case::dataCorrupted, ""},
         {"items of empty texts", shapeDocument("", repeatedUnit(R"({"title":"","notes":"","tags":["",""]})", bytes)),
-         Outcome::opens, ""},
-        {"empty history rows", oneItem("passwordHistory", "{}"), Outcome::refused, ""},
-        {"empty .env entries", oneItem("envEntries", "{}"), Outcome::refused, ""},
-        {"empty custom fields", oneItem("customFields", "{}"), Outcome::refused, ""},
-        {"empty attachments", oneItem("attachments", "{}"), Outcome::refused, ""},
-        {"many unknown keys in an item, each kept as null", shapeDocument("", "{" + distinctUnknownKeys(bytes) + "}"),
-         Outcome::opens, ""},
+         std::nullopt, ""},
+        // Rows whose keys are all required: beyond the budget, and each missing its first key.
+        {"empty history rows", oneItem("passwordHistory", "{}"), Case::keyNotFound, "items[0].passwordHistory[0].id"},
+        {"empty .env entries", oneItem("envEntries", "{}"), Case::keyNotFound, "items[0].envEntries[0].id"},
+        {"empty custom fields", oneItem("customFields", "{}"), Case::keyNotFound, "items[0].customFields[0].id"},
+        {"empty attachments", oneItem("attachments", "{}"), Case::keyNotFound, "items[0].attachments[0].id"},
+        {"many unknown keys in an item", shapeDocument("", "{" + distinctUnknownKeys(bytes) + "}"), std::nullopt, ""},
         {"items of one id", shapeDocument("", repeatedUnit(R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF"})", bytes)),
-         Outcome::opens, ""},
-        {"empty tags", oneItem("tags", "\"\""), Outcome::opens, ""},
-        {"empty folders", shapeDocument(repeatedUnit("\"\"", bytes), ""), Outcome::opens, ""},
+         std::nullopt, ""},
+        {"empty tags", oneItem("tags", "\"\""), std::nullopt, ""},
+        {"empty folders", shapeDocument(repeatedUnit("\"\"", bytes), ""), std::nullopt, ""},
         {"empty tags, a bad date after them",
          shapeDocument("", "{\"tags\":[" + repeatedUnit("\"\"", bytes) + R"(],"createdAt":"not a date"})"),
-         Outcome::refused, "items[0].createdAt"},
+         Case::dataCorrupted, "items[0].createdAt"},
+        {"empty items, a bad date after them",
+         shapeDocument("", repeatedUnit("{}", bytes) + R"(,{"createdAt":"not a date"})"), Case::dataCorrupted,
+         "items[" + std::to_string(repeatedUnit("{}", bytes).size() / 3 + 1) + "].createdAt"},
+        {"empty items, cut short", shapeDocument("", repeatedUnit("{}", bytes)).substr(0, bytes), Case::notJSON, ""},
     };
     for (const auto& c : cases) {
-        for (const bool throughUnusual : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (throughUnusual ? ", through the decoding for unusual text" : ""));
-            const std::string text = throughUnusual ? throughUnusualDecoding(c.text) : c.text;
-            const bool opens = c.outcome == Outcome::opens;
+        for (const bool exactly : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (exactly ? ", through the exact decoding" : ""));
+            const std::string text = exactly ? throughExactDecoding(c.text) : c.text;
             try {
                 const VaultDocument document = decodeBudgeted(text);
-                EXPECT_TRUE(opens);
+                EXPECT_FALSE(c.refusal.has_value());
                 EXPECT_LE(VaultDecodingBudget::documentBytes(document), VaultDecodingBudget::limitFor(text.size()));
             } catch (const VaultDecodingError& error) {
-                EXPECT_FALSE(opens);
-                EXPECT_EQ(error.errorCase(), VaultDecodingError::Case::dataCorrupted) << error.what();
+                EXPECT_EQ(std::optional(error.errorCase()), c.refusal) << error.what();
                 EXPECT_EQ(error.path(), c.errorPath);
             }
         }
@@ -248,9 +246,7 @@ TEST(VaultDecodingBudgetTest, ARealVaultKeepsLessThanItsTextAndOpensOnBothPaths)
     RecordProperty("kept_per_text_byte", std::to_string(static_cast<double>(kept) / static_cast<double>(encoded.size())));
     const std::string text(encoded.view());
     EXPECT_EQ(decodeBudgeted(text), vault);
-    VaultDocument renamed = vault;
-    renamed.vaultName = "w";
-    EXPECT_EQ(decodeBudgeted(throughUnusualDecoding(text)), renamed);
+    EXPECT_EQ(decodeBudgeted(throughExactDecoding(text)), vault);
 }
 
 TEST(VaultDecodingBudgetTest, ASmallVaultOfEmptyItemsStillOpens)
@@ -258,5 +254,5 @@ TEST(VaultDecodingBudgetTest, ASmallVaultOfEmptyItemsStillOpens)
     // Under the allowance any shape opens: a thousand empty items take their defaults.
     const std::string text = shapeDocument("", repeatedUnit("{}", 2999));
     EXPECT_EQ(decodeBudgeted(text).items.size(), 1000U);
-    EXPECT_EQ(decodeBudgeted(throughUnusualDecoding(text)).items.size(), 1000U);
+    EXPECT_EQ(decodeBudgeted(throughExactDecoding(text)).items.size(), 1000U);
 }

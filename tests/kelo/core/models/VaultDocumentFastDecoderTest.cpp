@@ -1,5 +1,5 @@
 // The one-pass decoding against the tree decoding: whatever it accepts must decode to the same document, and
-// whatever it leaves alone must still give the tree decoding's exact error.
+// whatever it leaves alone must still give the tree decoding's exact document or error.
 #include "SystemSources.h"
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
 
@@ -13,6 +13,7 @@
 #include "VornHeapPeak.h"
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
+#include "kelo/core/models/VaultDocumentExactDecoder.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "vornkit/json/VornJson.h"
 
@@ -37,11 +38,16 @@ std::optional<VaultDocument> fastDecode(const std::string& text)
     return VaultDocumentFastDecoder::decode(padded.data(), text.size(), padded.size(), fixedClock, random);
 }
 
-// The tree decoding's outcome: a document, or the error's case and path.
+// A decoding's outcome: a document, or the error's case, path and problem.
 struct Outcome {
     std::optional<VaultDocument> document;
     std::string error;
 };
+
+std::string describe(const VaultDecodingError& error)
+{
+    return std::string(rawValue(error.errorCase())) + " " + error.path() + ": " + error.problem();
+}
 
 Outcome treeDecode(const std::string& text)
 {
@@ -49,11 +55,11 @@ Outcome treeDecode(const std::string& text)
     try {
         return {VaultDocument::fromJson(VornJson::parse(text), fixedClock, random), ""};
     } catch (const VaultDecodingError& error) {
-        return {std::nullopt, std::string(rawValue(error.errorCase())) + " " + error.path()};
-    } catch (const VornJson::Error&) {
-        return {std::nullopt, "notJSON "};
-    } catch (const nlohmann::json::exception&) {
-        return {std::nullopt, "notJSON "};
+        return {std::nullopt, describe(error)};
+    } catch (const VornJson::Error& error) {
+        return {std::nullopt, describe(VaultDecodingError(VaultDecodingError::Case::notJSON, "", error.problem()))};
+    } catch (const nlohmann::json::exception& error) {
+        return {std::nullopt, "notJSON : JSON library error " + std::to_string(error.id)};
     }
 }
 
@@ -65,7 +71,20 @@ Outcome decode(const std::string& text)
                                       fixedClock, random),
                 ""};
     } catch (const VaultDecodingError& error) {
-        return {std::nullopt, std::string(rawValue(error.errorCase())) + " " + error.path()};
+        return {std::nullopt, describe(error)};
+    }
+}
+
+// The exact decoding alone, as it reads whatever the one-pass decoding leaves.
+Outcome exactDecode(const std::string& text)
+{
+    VornSecureBuffer padded(text.size() + VaultDocumentExactDecoder::padding);
+    std::copy(text.begin(), text.end(), padded.data());
+    FakeRandomSource random({7});
+    try {
+        return {VaultDocumentExactDecoder::decode(padded.data(), text.size(), padded.size(), fixedClock, random), ""};
+    } catch (const VaultDecodingError& error) {
+        return {std::nullopt, describe(error)};
     }
 }
 
@@ -84,9 +103,15 @@ TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
         {"year 3000 expiry", documentWith(R"({"deletedAt":"3000-01-01T00:00:00Z"})"), true},
         {"unknown keys of every type", documentWith(anItem, R"(,"x":[1,-2,3.5e10,true,null,{"a":"\u00e9"}])"), true},
         {"escapes in text", documentWith(R"({"title":"a\"b\\c\/d\n\u0131\ud83d\ude00"})"), true},
-        {"repeated item key: the last wins", documentWith(R"({"title":"a","title":"b"})"), false},
-        {"repeated document key", documentWith(anItem, R"(,"vaultName":"W")"), false},
-        {"null then value", documentWith(R"({"title":null,"title":"b"})"), false},
+        {"repeated item key: the last wins", documentWith(R"({"title":"a","title":"b"})"), true},
+        {"repeated document key", documentWith(anItem, R"(,"vaultName":"W")"), true},
+        {"null then value", documentWith(R"({"title":null,"title":"b"})"), true},
+        {"value then null: the default", documentWith(R"({"title":"a","kind":"sshKey","title":null,"kind":null})"), true},
+        {"a part's field set back", documentWith(R"({"dbName":"x","dbPort":5433,"dbName":"","dbPort":5432})"), true},
+        {"repeated list", documentWith(R"({"tags":["a","b"],"envEntries":[],"tags":["c"]})"), true},
+        {"repeated items", documentWith(anItem, R"(,"items":[{"title":"later"}])"), true},
+        {"a wrong value then a right one", documentWith(R"({"createdAt":"soon","createdAt":"2025-01-01T00:00:00Z"})"), false},
+        {"a required key repeated as null", documentWith(anItem, R"(,"vaultName":null)"), false},
         {"trailing content", documentWith(anItem) + " {}", false},
         {"trailing garbage", documentWith(anItem) + "x", false},
         {"raw control character", documentWith(R"({"title":"a)" + std::string(1, '\x01') + R"("})"), false},
@@ -131,6 +156,28 @@ TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
         {"empty item list with space", documentWith(" "), true},
         {"trailing comma in the items", documentWith(anItem + ","), false},
         {"unterminated text", R"({"vaultName":"V)", false},
+        {"port as minus zero beside a fault", documentWith(R"({"dbPort":-0},{"kind":7})"), false},
+        {"port beyond the signed integers, negative", documentWith(R"({"dbPort":-9223372036854775809})"), false},
+        {"port beyond every integer", documentWith(R"({"dbPort":184467440737095516160})"), false},
+        {"a number that only underflows", documentWith(anItem, R"(,"x":[1e-400,-2.5E-999,0e999999])"), false},
+        {"an integer no double holds", documentWith(anItem, ",\"x\":1" + std::string(400, '0')), false},
+        {"nesting at the parser's bound", documentWith(anItem, ",\"x\":" + std::string(256, '[') + std::string(256, ']')), false},
+        {"nesting one beyond it", documentWith(anItem, ",\"x\":" + std::string(257, '[') + std::string(257, ']')), false},
+        {"byte order mark after white space", " \xEF\xBB\xBF" + documentWith(anItem), false},
+        {"half a byte order mark", "\xEF\xBB" + documentWith(anItem), false},
+        {"faults in declared order, not in the text's", documentWith(R"({"tags":[1],"title":2})"), false},
+        {"a fault in a later item after an earlier", documentWith(R"({"kind":"x"},{"title":1})"), false},
+        {"a fault a repeated key clears", documentWith(R"({"kind":"x","title":"t","kind":"sshKey"})"), false},
+        {"a fault a repeated key brings", documentWith(R"({"kind":"sshKey","kind":"x"})"), false},
+        {"a repeated null required key", documentWith(R"({"envEntries":[{"comment":"","id":"11111111-1111-4111-8111-111111111111","isSecret":true,"key":"K","value":"v","key":null}]})"), false},
+        {"a document fault before an item fault", R"({"createdAt":1,"folders":[],"items":[{"kind":"x"}],"schemaVersion":1,"updatedAt":"2025-01-02T00:00:00Z","vaultName":"V"})", false},
+        {"an item fault before a folder fault", R"({"createdAt":"2025-01-01T00:00:00Z","folders":[1],"items":[{"kind":"x"}],"schemaVersion":1,"updatedAt":"2025-01-02T00:00:00Z","vaultName":"V"})", false},
+        {"a syntax fault after every other", documentWith(R"({"kind":"x"})") + ",", false},
+        {"a folder of the wrong type", documentWith("").replace(documentWith("").find(R"(["Work"])"), 8, R"(["W",{}])"), false},
+        {"items of the wrong type inside", documentWith(R"([],"x",null,true,3)"), false},
+        {"an attachment's bad Base64", documentWith(R"({"attachments":[{"addedAt":"2025-01-01T00:00:00Z","data":"@@","filename":"f","id":"11111111-1111-4111-8111-111111111111","mimeType":"m","sha256":"","sizeBytes":1}]})"), false},
+        {"an unknown environment", documentWith(R"({"environment":"moon"})"), false},
+        {"a bad UUID", documentWith(R"({"id":"nope"})"), false},
         {"deep inside an item", documentWith([] {
              std::string nested = "1";
              for (int level = 0; level < 200; ++level) {
@@ -143,16 +190,17 @@ TEST(VaultDocumentFastDecoderTest, AgreesWithTheTreeDecodingOnEveryEdge)
         SCOPED_TRACE(c.name);
         const std::optional<VaultDocument> fast = fastDecode(c.text);
         const Outcome tree = treeDecode(c.text);
-        const Outcome decoded = decode(c.text);
         EXPECT_EQ(fast.has_value(), c.fastDecides);
         if (fast.has_value()) {
             ASSERT_TRUE(tree.document.has_value()) << "only the one-pass decoding accepted it";
             EXPECT_EQ(*fast, *tree.document);
         }
-        EXPECT_EQ(decoded.error, tree.error);
-        EXPECT_EQ(decoded.document.has_value(), tree.document.has_value());
-        if (decoded.document && tree.document) {
-            EXPECT_EQ(*decoded.document, *tree.document);
+        for (const Outcome& decoded : {decode(c.text), exactDecode(c.text)}) {
+            EXPECT_EQ(decoded.error, tree.error);
+            EXPECT_EQ(decoded.document.has_value(), tree.document.has_value());
+            if (decoded.document && tree.document) {
+                EXPECT_EQ(*decoded.document, *tree.document);
+            }
         }
     }
 }
@@ -172,17 +220,23 @@ TEST(VaultDocumentFastDecoderTest, TextEndingInsideAStringIsNotReadPastItsEnd)
     }
 }
 
-TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheTreeDecodingTakesOver)
+TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheExactDecodingTakesOver)
 {
     const std::string items = R"({"title":"first"},{"title":"second"})";
+    const std::string deep = ",\"deep\":" + std::string(65, '[') + std::string(65, ']');
     struct Case {
         const char* name;
         std::string text;
         std::vector<std::size_t> places; // every call's place, in order
+        std::vector<std::string> titles;
     } cases[] = {
-        {"one pass", documentWith(items), {0, 1}},
-        // A repeated key after the items: the one-pass decoding gives up after both items were handed out.
-        {"started over", documentWith(items, R"(,"vaultName":"again")"), {0, 1, 0, 1}},
+        {"one pass", documentWith(items), {0, 1}, {"first", "second"}},
+        // Nesting the one-pass decoding does not walk, after the items: it gives up after both were handed out.
+        {"started over", documentWith(items, deep), {0, 1, 0, 1}, {"first", "second"}},
+        // A later list of items replaces the earlier, on either decoding.
+        {"items again", documentWith(items, R"(,"items":[{"title":"later"}])"), {0, 1, 0}, {"later"}},
+        {"items again, started over", documentWith(items, R"(,"items":[{"title":"later"}])" + deep), {0, 1, 0, 0, 1, 0},
+         {"later"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,9 +253,9 @@ TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheTre
         const VaultDocument document = VaultDocumentDecoding::decodePadded(padded.bytes().first(c.text.size()), padded.size(),
                                                                    &keepTitle, fixedClock, random);
         EXPECT_EQ(places, c.places);
-        EXPECT_EQ(titles, (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ(titles, c.titles);
         EXPECT_TRUE(document.items.empty());
-        EXPECT_EQ(document.vaultName, c.places.size() == 2 ? "V" : "again");
+        EXPECT_EQ(document.vaultName, "V");
     }
 }
 
@@ -213,7 +267,8 @@ TEST(VaultDocumentFastDecoderTest, ADamagedDocumentOfManyRecordsIsJudgedWithoutA
         records += "{},";
     }
     records.pop_back();
-    // A repeated key first: the one-pass decoding gives up there, and the rest is the fallback's.
+    // A repeated key first, which both decodings take. Most shapes hold more records than the budget allows; the
+    // refusal still names the text's own fault, found by reading it once more keeping nothing.
     const std::string head =
         R"({"createdAt":"2025-01-01T00:00:00Z","createdAt":"2025-01-01T00:00:00Z","updatedAt":"2025-01-02T00:00:00Z")";
     const std::string shapes[] = {

@@ -1,11 +1,13 @@
 // The largest documents each of the program's writers can produce (every import at each of its per-item caps, the
 // editor at its limits, many items up to the import's item limit) are saved and open again, on the one-pass
-// decoding and on the decoding for unusual text: what the program writes, it reads. The format did not change, so
-// the same documents stand for vaults written by earlier builds.
+// decoding and on the exact decoding: what the program writes, it reads. The format did not change, so the same
+// documents stand for vaults written by earlier builds.
 #include "SystemSources.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
+#include "VornHeapPeak.h"
 #include "kelo/core/crypto/VaultCryptoEngine.h"
 #include "kelo/core/models/VaultDecodingBudget.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
+#include "kelo/core/models/VaultDocumentExactDecoder.h"
+#include "kelo/core/models/VaultDocumentFastDecoder.h"
 #include "kelo/core/models/VaultItemLimits.h"
 #include "kelo/core/services/ImportExportEngineBitwardenImport.h"
 #include "kelo/core/services/ImportExportEngineCSV.h"
@@ -181,13 +186,26 @@ TEST(VaultWriterShapesTest, TheLargestDocumentsEachWriterMakesSaveAndOpenOnBothP
         const std::vector<std::uint8_t> envelope = VaultCryptoEngine::encrypt(document, *key, systemRandom());
         EXPECT_TRUE(VaultCryptoEngine::decryptWithKey(envelope, *key, shapesClock, systemRandom()) == document);
 
-        // The document's name written twice: the one-pass decoding leaves such text to the other decoding.
-        std::string text(VaultDocument::encode(document).view());
-        text.insert(text.size() - 1, R"(,"vaultName":"Again")");
-        const VaultDocument streamed = VaultDocumentDecoding::decode(
-            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), shapesClock, systemRandom());
-        EXPECT_EQ(streamed.vaultName, "Again");
-        EXPECT_TRUE(streamed.items == document.items);
-        EXPECT_EQ(streamed.folders, document.folders);
+        // The exact decoding, which reads whatever the one-pass decoding leaves, on the same text: the same
+        // document, holding no more than 1.5 times what the one-pass decoding holds.
+        const VornSecureBuffer text = VaultDocument::encode(document);
+        VornSecureBuffer padded(text.size() + VaultDocumentExactDecoder::padding);
+        std::copy(text.data(), text.data() + text.size(), padded.data());
+        std::optional<VaultDocument> onePass;
+        std::optional<VaultDocument> exact;
+        const auto onePassHeap = VornHeapPeak::during([&] {
+            onePass = VaultDocumentFastDecoder::decode(padded.data(), text.size(), padded.size(), shapesClock,
+                                                       systemRandom());
+        });
+        onePass.reset();
+        const auto exactHeap = VornHeapPeak::during([&] {
+            exact = VaultDocumentExactDecoder::decode(padded.data(), text.size(), padded.size(), shapesClock,
+                                                      systemRandom());
+        });
+        EXPECT_TRUE(exact == document);
+        if (onePassHeap && exactHeap) {
+            EXPECT_LE(exactHeap->peak, onePassHeap->peak + onePassHeap->peak / 2 + (std::size_t{256} << 10))
+                << onePassHeap->peak;
+        }
     }
 }
