@@ -279,6 +279,7 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
                 ". Kasa kilitlendiğinde taslağın başlığı boştu ve başlıksız öğe kaydedilmez. İstediğiniz başlığı "
                 "verin."));
     }
+    const bool allWritten = sentences.empty();
     if (const std::string names = written(); !names.empty()) {
         sentences.push_back(m_context.t(
             "Saved now: your changes to " + names +
@@ -290,6 +291,7 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
     for (const std::string& sentence : sentences) {
         notice += notice.empty() ? sentence : " " + sentence;
     }
+    m_unsavedDraftNoticeAllWritten = allWritten;
     setUnsavedDraftNotice(notice);
 }
 

@@ -53,6 +53,8 @@ public:
     // Says, after an unlock, which drafts an earlier lock could not write; none when there is nothing to say.
     [[nodiscard]] const std::optional<std::string>& unsavedDraftNotice() const noexcept { return m_unsavedDraftNotice; }
     void setUnsavedDraftNotice(std::optional<std::string> notice);
+    // Whether the notice only says that kept changes were written now (nothing for the user to check or redo).
+    [[nodiscard]] bool unsavedDraftNoticeIsAllWritten() const noexcept { return m_unsavedDraftNoticeAllWritten; }
 
     // Opens the sheet on a new item of this kind.
     void beginNewItem(VaultItemKind kind);
@@ -145,6 +147,7 @@ private:
     std::optional<VaultItem> m_editingItem;
     VaultItemKind m_draftNewItemKind = VaultItemKind::login;
     std::optional<std::string> m_unsavedDraftNotice;
+    bool m_unsavedDraftNoticeAllWritten = false;
     DraftSource m_draftSource;
     const void* m_draftOwner = nullptr;
     std::function<void()> m_pendingLock;

@@ -320,7 +320,6 @@ void MainKeloStudioView::showUnsavedDraftNotice()
     if (m_draftNotice == nullptr) {
         auto* box = new QMessageBox(this);
         box->setObjectName(QStringLiteral("studio.unsavedDraftNotice"));
-        box->setIcon(QMessageBox::Warning);
         box->setTextFormat(Qt::PlainText);
         box->setStandardButtons(QMessageBox::Ok);
         box->setWindowModality(Qt::WindowModal);
@@ -332,8 +331,14 @@ void MainKeloStudioView::showUnsavedDraftNotice()
         });
         m_draftNotice = box;
     }
-    m_draftNotice->setWindowTitle(KeloStudioStyle::text("Draft Not Saved", "Taslak Kaydedilmedi", language));
-    m_draftNotice->setText(KeloStudioStyle::text("Draft Not Saved", "Taslak Kaydedilmedi", language));
+    // Only changes written now is news, not a warning: nothing is left for the user to check or redo.
+    const bool allWritten = m_viewModel.editorSheet().unsavedDraftNoticeIsAllWritten();
+    m_draftNotice->setIcon(allWritten ? QMessageBox::Information : QMessageBox::Warning);
+    const QString title =
+        allWritten ? KeloStudioStyle::text("Changes Saved Now", "Değişiklikler Şimdi Kaydedildi", language)
+                   : KeloStudioStyle::text("Changes From the Last Lock", "Son Kilitlemeden Kalan Değişiklikler", language);
+    m_draftNotice->setWindowTitle(title);
+    m_draftNotice->setText(title);
     // Names items: outside text, shown with its controls spelled out.
     m_draftNotice->setInformativeText(VornWidgetText::itemText(*notice));
     m_draftNotice->open();

@@ -244,6 +244,31 @@ TEST_P(StudioShotsTest, UnsavedChangeAndLostDraftNotice)
     VornQtTestSupport::settle();
     ASSERT_NE(view->unsavedDraftNotice(), nullptr);
     save(*view->unsavedDraftNotice(), "unsaved-draft-notice");
+
+    // The longest it gets: a draft noted and a change kept from an earlier lock, written in at this unlock.
+    const VaultItem kept = VaultItem::makeNew(VaultItemKind::apiToken, "Stripe live key",
+                                              SecretEnvironment::production, *clock, systemRandom());
+    model->items().upsertItem(kept);
+    model->editorSheet().noteUnsavedDraft(vault, KeloUnsavedDraftNotes::vaultIdentity(model->items().document()),
+                                          VaultItem::makeNew(VaultItemKind::login, "GitHub",
+                                                             SecretEnvironment::personal, *clock, systemRandom()));
+    model->editorSheet().announceUnsavedDrafts(vault, model->items().document(), {kept.id});
+    VornQtTestSupport::settle();
+    ASSERT_NE(view->unsavedDraftNotice(), nullptr);
+    EXPECT_TRUE(view->unsavedDraftNotice()->isVisible());
+    EXPECT_EQ(view->unsavedDraftNotice()->icon(), QMessageBox::Warning);
+    save(*view->unsavedDraftNotice(), "unsaved-draft-notice-mixed");
+
+    // Only changes written now: news, not a warning.
+    view->unsavedDraftNotice()->accept();
+    VornQtTestSupport::settle();
+    model->editorSheet().announceUnsavedDrafts(vault, model->items().document(), {kept.id});
+    VornQtTestSupport::settle();
+    ASSERT_NE(view->unsavedDraftNotice(), nullptr);
+    EXPECT_EQ(view->unsavedDraftNotice()->icon(), QMessageBox::Information);
+    EXPECT_NE(view->unsavedDraftNotice()->text().toStdString(),
+              model->context().t("Changes From the Last Lock", "Son Kilitlemeden Kalan Değişiklikler"));
+    save(*view->unsavedDraftNotice(), "unsaved-draft-notice-saved-now");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StudioShotsTest, ::testing::Values(VornLanguage::en, VornLanguage::tr),
