@@ -462,7 +462,8 @@ void VornKeloAppDelegate::applicationWillTerminate()
     // lock waits for the saves itself, and all of it within one bound.
     const bool writesDone = m_viewModel->prepareForTermination();
     if (!writesDone && m_leaveUnfinishedWrites) {
-        // What is still waiting for the folder is noted already; waiting on would only meet the process's alarm.
+        // What is still waiting for the folder was kept before the wait; waiting on would only meet the process's
+        // alarm.
         m_leaveUnfinishedWrites();
         return;
     }
