@@ -10,9 +10,6 @@
 // one thread, so on a busy machine this is the steadier figure), `import_peak_mb`, the child's peak resident memory
 // while importing (the input included), `input_mb`, `items` made (-1 when the import was refused), `items_mb`, what
 // they take in memory, `goal_peak_mb`, three times the input, 60 MB and `items_mb`, and `peak_over_goal`.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,13 +69,7 @@ double processMilliseconds() { return ImportBenchProcess::cpuMilliseconds(CLOCK_
 ChildReport runInChild(const std::function<std::string()>& makeInput,
                        const std::function<std::size_t(const std::string&)>& import)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
+    return ImportBenchProcess::inChild<ChildReport>([&] {
         ChildReport report;
         const std::string input = makeInput();
         report.inputMB = static_cast<double>(input.size()) / 1e6;
@@ -95,20 +86,8 @@ ChildReport runInChild(const std::function<std::string()>& makeInput,
         report.peakMB = peakResidentMB();
         report.itemsMB = keptItemBytes / 1e6;
         report.ran = true;
-        const bool written = ::write(pipeEnds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    ChildReport report;
-    if (child < 0 || ::read(pipeEnds[0], &report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
-        report = {};
-    }
-    ::close(pipeEnds[0]);
-    if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    return report;
+        return report;
+    });
 }
 
 void measure(benchmark::State& state, const std::function<std::string()>& makeInput,

@@ -10,18 +10,16 @@
 // `second_refused` and `repeated_refused`, 1 when that decoding refused the text; `same_outcome`, 1 when both
 // decodings opened it or both refused it.
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchClocks.h"
 #include "BenchSources.h"
 #include "ImportBenchProcess.h"
 #include "VaultShapeDocuments.h"
@@ -42,28 +40,10 @@ struct Reading {
     bool ran = false;
 };
 
-double residentMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
-
 // Makes the text in a forked child, then decodes it there as `decoding` says.
 Reading decodeInChild(const VaultShapeDocuments::Shape& shape, std::size_t bytes, Decoding decoding)
 {
-    int ends[2];
-    if (::pipe(ends) != 0) {
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
+    return ImportBenchProcess::inChild<Reading>([&] {
         // Each form made the same way, a copy of the shape's text, so each decoding starts from the same heap.
         std::string made = shape.make(bytes);
         std::string text = decoding == Decoding::secondPath    ? VaultShapeDocuments::withByteOrderMark(made)
@@ -77,7 +57,7 @@ Reading decodeInChild(const VaultShapeDocuments::Shape& shape, std::size_t bytes
         ::malloc_trim(0);
         Reading reading;
         ImportBenchProcess::resetPeakResident();
-        const double before = residentMB();
+        const double before = BenchClocks::statusMegabytes("VmRSS");
         // The peak is the first run's; the time the least of up to three, fewer when one run is long.
         double spentMs = 0;
         for (int run = 0; run < 3 && spentMs < 15'000; ++run) {
@@ -99,20 +79,8 @@ Reading decodeInChild(const VaultShapeDocuments::Shape& shape, std::size_t bytes
             }
         }
         reading.ran = true;
-        const bool written = ::write(ends[1], &reading, sizeof reading) == static_cast<ssize_t>(sizeof reading);
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(ends[1]);
-    Reading reading{};
-    if (child < 0 || ::read(ends[0], &reading, sizeof reading) != static_cast<ssize_t>(sizeof reading)) {
-        reading = {};
-    }
-    ::close(ends[0]);
-    if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    return reading;
+        return reading;
+    });
 }
 
 void measure(benchmark::State& state, const VaultShapeDocuments::Shape& shape, std::size_t bytes)

@@ -10,9 +10,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,41 +57,13 @@ fs::path folder()
     return made;
 }
 
-// Runs `body` in a forked child and waits for it; the child's result comes back through a pipe.
-template <typename Result>
-Result inChild(const std::function<Result()>& body)
-{
-    int ends[2];
-    if (::pipe(ends) != 0) {
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        const Result result = body();
-        const bool written = ::write(ends[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(ends[1]);
-    Result result{};
-    if (child < 0 || ::read(ends[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) {
-        result = {};
-    }
-    ::close(ends[0]);
-    if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    return result;
-}
-
 // Writes the shape's vault at the minimum rounds; returns the file's size in bytes (0 on failure).
 std::size_t makeVault(const VaultShapeDocuments::Shape& shape, bool unusual, std::size_t bytes, const fs::path& file)
 {
     struct Made {
         std::size_t size = 0;
     };
-    return inChild<Made>([&] {
+    return ImportBenchProcess::inChild<Made>([&] {
                std::string text = shape.make(bytes);
                if (unusual) {
                    text = VaultShapeDocuments::withByteOrderMark(text);
@@ -152,7 +121,7 @@ Reading readWithTool(const fs::path& vault)
 
 Reading readAsApplication(const fs::path& vault)
 {
-    return inChild<Reading>([&] {
+    return ImportBenchProcess::inChild<Reading>([&] {
         Reading reading;
         const VaultStore store(vault.parent_path(), VaultCryptoEngine::minimumKDFRounds, VaultStore::defaultMaxBackups,
                                VaultStore::Ports{BenchSources::clock(), BenchSources::random()});
