@@ -22,6 +22,38 @@ inline VornISO8601::Seconds date(std::string_view text) { return VornISO8601::pa
 
 inline VornUUID uuid(std::string_view text) { return *VornUUID::parse(text); }
 
+// `unit` repeated, comma-separated, until it fills about `bytes`.
+inline std::string repeatedUnit(std::string_view unit, std::size_t bytes)
+{
+    std::string out;
+    out.reserve(bytes + unit.size() + 1);
+    while (out.size() < bytes) {
+        if (!out.empty()) {
+            out += ',';
+        }
+        out += unit;
+    }
+    return out;
+}
+
+// Members "k0":0,"k1":0,… filling about `bytes`.
+inline std::string distinctUnknownKeys(std::size_t bytes)
+{
+    std::string out;
+    for (std::size_t i = 0; out.size() < bytes; ++i) {
+        out += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":0";
+    }
+    return out;
+}
+
+// A vault document's text around the given folders' and items' list contents.
+inline std::string shapeDocument(std::string_view folders, std::string_view items)
+{
+    return std::string(R"({"createdAt":"2025-01-01T00:00:00Z","folders":[)") + std::string(folders) +
+           R"(],"items":[)" + std::string(items) +
+           R"(],"schemaVersion":1,"updatedAt":"2025-01-01T00:00:00Z","vaultName":"v"})";
+}
+
 inline Json fixture(const std::string& relative) { return Json::parse(VornTestFiles::readText(VornTestFiles::dataPath(relative))); }
 
 // The case of the VaultDecodingError that `decode` throws, or a test failure when it throws nothing else.

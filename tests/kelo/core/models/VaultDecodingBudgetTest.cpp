@@ -18,37 +18,6 @@ using namespace ModelTest;
 
 namespace {
 
-constexpr std::string_view shapeHead = R"({"createdAt":"2025-01-01T00:00:00Z","folders":[)";
-constexpr std::string_view shapeTail = R"(],"schemaVersion":1,"updatedAt":"2025-01-01T00:00:00Z","vaultName":"v"})";
-
-std::string repeatedUnit(std::string_view unit, std::size_t bytes)
-{
-    std::string out;
-    out.reserve(bytes + unit.size() + 1);
-    while (out.size() < bytes) {
-        if (!out.empty()) {
-            out += ',';
-        }
-        out += unit;
-    }
-    return out;
-}
-
-// Members "k0":0,"k1":0,… filling about `bytes`.
-std::string distinctUnknownKeys(std::size_t bytes)
-{
-    std::string out;
-    for (std::size_t i = 0; out.size() < bytes; ++i) {
-        out += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":0";
-    }
-    return out;
-}
-
-std::string shapeDocument(std::string_view folders, std::string_view items)
-{
-    return std::string(shapeHead) + std::string(folders) + R"(],"items":[)" + std::string(items) + std::string(shapeTail);
-}
-
 // A byte order mark first: the one-pass decoding leaves the whole text to the exact decoding.
 std::string throughExactDecoding(const std::string& text) { return "\xEF\xBB\xBF" + text; }
 

@@ -23,35 +23,17 @@ using namespace ModelTest;
 
 namespace {
 
-constexpr std::string_view textHead = R"({"createdAt":"2025-01-01T00:00:00Z","folders":[)";
-constexpr std::string_view textTail = R"(],"schemaVersion":1,"updatedAt":"2025-01-01T00:00:00Z","vaultName":"v"})";
 constexpr std::string_view shapeId = R"("id":"6F9619FF-8B86-D011-B42D-00C04FC964FF")";
 constexpr std::string_view shapeDate = R"("2025-01-01T00:00:00Z")";
 const ManualClock pathsClock(std::chrono::system_clock::time_point(std::chrono::seconds(1'760'000'000)));
 // What a decoding holds besides the records and its copy of the text: the reader's buffers, a fault's path.
 constexpr std::size_t heapSlack = std::size_t{256} << 10;
 
-std::string unitsOf(std::string_view unit, std::size_t bytes)
-{
-    std::string out;
-    out.reserve(bytes + unit.size() + 1);
-    while (out.size() < bytes) {
-        if (!out.empty()) {
-            out += ',';
-        }
-        out += unit;
-    }
-    return out;
-}
-
-std::string vaultText(std::string_view folders, std::string_view items)
-{
-    return std::string(textHead) + std::string(folders) + R"(],"items":[)" + std::string(items) + std::string(textTail);
-}
-
-std::string oneItemOf(std::string_view key, std::string_view element, std::size_t bytes, std::string_view after = "")
-{
-    return vaultText("", "{\"" + std::string(key) + "\":[" + unitsOf(element, bytes) + "]" + std::string(after) + "}");
+std::string oneItemOf(std::string_view key, std::string_view element,
+                      std::size_t bytes, std::string_view after = "") {
+  return shapeDocument("", "{\"" + std::string(key) + "\":[" +
+                               repeatedUnit(element, bytes) + "]" +
+                               std::string(after) + "}");
 }
 
 // Logins with history and tags, .env bundles and databases, as a user's vault holds them.
@@ -91,7 +73,7 @@ struct PathShape {
 // Items of `unit`, filling the text.
 std::function<std::string(std::size_t)> itemsOf(std::string unit)
 {
-    return [unit](std::size_t bytes) { return vaultText("", unitsOf(unit, bytes)); };
+    return [unit](std::size_t bytes) { return shapeDocument("", repeatedUnit(unit, bytes)); };
 }
 
 // One item whose `key` holds a list of `element`, filling the text, then `after` inside the item.
@@ -106,7 +88,7 @@ const std::vector<PathShape>& pathShapes()
     static const std::vector<PathShape> all = {
         {"a real vault", userVault},
         {"tags of the shortest text", listInOneItem("tags", R"("")")},
-        {"folders of the shortest text", [](std::size_t b) { return vaultText(unitsOf(R"("")", b), ""); }},
+        {"folders of the shortest text", [](std::size_t b) { return shapeDocument(repeatedUnit(R"("")", b), ""); }},
         {".env entries as written",
          listInOneItem("envEntries", R"({"comment":"",)" + id + R"(,"isSecret":false,"key":"","value":""})")},
         {"old passwords as written",
@@ -117,15 +99,9 @@ const std::vector<PathShape>& pathShapes()
         {"items of one id", itemsOf("{" + id + "}")},
         {"items of repeated keys", itemsOf(R"({"title":"a","title":"b","tags":["x"],"tags":[""]})")},
         {"one item of repeated lists",
-         [](std::size_t b) { return vaultText("", "{" + unitsOf(R"("tags":["","",""])", b) + "}"); }},
+         [](std::size_t b) { return shapeDocument("", "{" + repeatedUnit(R"("tags":["","",""])", b) + "}"); }},
         {"many unknown keys",
-         [](std::size_t b) {
-             std::string members;
-             for (std::size_t i = 0; members.size() < b; ++i) {
-                 members += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":0";
-             }
-             return vaultText("", "{" + members + "}");
-         }},
+         [](std::size_t b) { return shapeDocument("", "{" + distinctUnknownKeys(b) + "}"); }},
         {"unknown values nested to the bound",
          itemsOf("{\"x\":" + std::string(250, '[') + std::string(250, ']') + "}")},
         {"empty items", itemsOf("{}")},
@@ -133,9 +109,9 @@ const std::vector<PathShape>& pathShapes()
         {"empty custom fields", listInOneItem("customFields", "{}")},
         {"empty .env entries", listInOneItem("envEntries", "{}")},
         {"tags, a bad date after them", listInOneItem("tags", R"("")", R"(,"createdAt":"no")")},
-        {"empty items cut short", [](std::size_t b) { return vaultText("", unitsOf("{}", b)).substr(0, b); }},
+        {"empty items cut short", [](std::size_t b) { return shapeDocument("", repeatedUnit("{}", b)).substr(0, b); }},
         {"nesting beyond the bound",
-         [](std::size_t b) { return vaultText("", "{\"x\":" + std::string(b / 2, '[') + "}"); }},
+         [](std::size_t b) { return shapeDocument("", "{\"x\":" + std::string(b / 2, '[') + "}"); }},
     };
     return all;
 }
