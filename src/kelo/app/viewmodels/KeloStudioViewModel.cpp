@@ -14,6 +14,24 @@
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultRecoveryKeyslot.h"
 
+namespace {
+
+// The notes of the items a change touched, for the vault at `vault` holding `document`.
+std::vector<KeloUnsavedDraftNotes::Note> notesOfTouchedItems(const std::filesystem::path& vault,
+                                                             const std::string& identity,
+                                                             const std::vector<KeloStudioSession::LostItem>& touched,
+                                                             KeloUnsavedDraftNotes::Reason reason)
+{
+    std::vector<KeloUnsavedDraftNotes::Note> notes;
+    notes.reserve(touched.size());
+    for (const KeloStudioSession::LostItem& item : touched) {
+        notes.push_back(KeloUnsavedDraftNotes::Note{vault, item.id, item.kind, reason, identity});
+    }
+    return notes;
+}
+
+} // namespace
+
 KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
                                          std::shared_ptr<KeloSettingsStore> settingsStore, KeloStudioPorts ports,
                                          QObject* parent)
@@ -49,12 +67,8 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
                                              const std::vector<KeloStudioSession::LostItem>& touched,
                                              KeloUnsavedDraftNotes::Reason reason) {
             const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
-            std::vector<KeloUnsavedDraftNotes::Note> lost;
-            for (const KeloStudioSession::LostItem& item : touched) {
-                lost.push_back(KeloUnsavedDraftNotes::Note{vault, item.id, item.kind, reason, identity});
-            }
             try {
-                KeloUnsavedDraftNotes::add(folder, lost);
+                KeloUnsavedDraftNotes::add(folder, notesOfTouchedItems(vault, identity, touched, reason));
             } catch (const std::exception& error) {
                 logger->warn(std::string("The note of an unsaved change could not be written: ") + error.what(),
                              "vault");
@@ -73,12 +87,8 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
                                      const std::vector<KeloStudioSession::LostItem>& touched,
                                      KeloUnsavedDraftNotes::Reason reason) {
             const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
-            std::vector<KeloUnsavedDraftNotes::Note> landed;
-            for (const KeloStudioSession::LostItem& item : touched) {
-                landed.push_back(KeloUnsavedDraftNotes::Note{vault, item.id, item.kind, reason, identity});
-            }
             try {
-                KeloUnsavedDraftNotes::remove(folder, landed);
+                KeloUnsavedDraftNotes::remove(folder, notesOfTouchedItems(vault, identity, touched, reason));
             } catch (const std::exception& error) {
                 logger->warn(std::string("The note of a change that was written could not be removed: ") +
                                  error.what(),
