@@ -374,8 +374,9 @@ private:
         std::vector<LostItem> notedOnTheirWay;
     };
     [[nodiscard]] KeptChange keepBeforeWaiting(const HeldChange& held, const VaultSessionKey* key);
-    // On the lock's worker, where nothing was kept before the wait: keeps the change under `key` now; whether it did.
-    [[nodiscard]] bool keepRecordNow(const HeldChange& held, const VaultSessionKey& key) const;
+    // Keeps the change sealed under `key` in the notes folder: the record, or none (no folder, nothing changed, or
+    // the keeping failed, which is logged). Before a wait, and on the lock's worker where nothing was kept before it.
+    [[nodiscard]] std::optional<Path> keepRecordNow(const HeldChange& held, const VaultSessionKey& key) const;
     // On the lock's worker once its write is done: the record crossed off unless `keepRecord` (the change landed
     // nowhere and the record can still be taken in), the notes of items on their way taken back.
     void settleKept(const KeptChange& kept, const HeldChange& held, bool keepRecord) const;

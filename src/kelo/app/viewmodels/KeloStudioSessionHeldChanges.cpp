@@ -280,7 +280,7 @@ KeloStudioSession::HeldChangeWritten KeloStudioSession::writeHeldChange(const He
     // Nothing could be written now (a full disk, the folder held past its bound), but the file still takes the key
     // the change is kept under (kept before the wait, or now with the key the write used: a rotation's outcome is
     // known here): the next unlock takes it in.
-    if (!written.passwordChanged && (recordKept || keepRecordNow(held, *key))) {
+    if (!written.passwordChanged && (recordKept || keepRecordNow(held, *key).has_value())) {
         m_context.logger()->warn("The vault's file could not take the change at the lock; it is kept and merged at "
                                  "the next unlock",
                                  "vault");

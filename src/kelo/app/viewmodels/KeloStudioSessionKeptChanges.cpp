@@ -26,16 +26,10 @@ KeloStudioSession::KeptChange KeloStudioSession::keepBeforeWaiting(const HeldCha
     if (held.changes.isEmpty()) {
         return kept;
     }
-    if (m_keptChangesFolder && key != nullptr) {
-        try {
-            kept.record = KeloUnwrittenChanges::keep(*m_keptChangesFolder,
-                                                     KeloUnsavedDraftNotes::vaultIdentity(*held.document),
-                                                     *held.document, held.changes, *key, *m_context.random());
+    if (key != nullptr) {
+        kept.record = keepRecordNow(held, *key);
+        if (kept.record) {
             return kept;
-        } catch (const std::exception& error) {
-            m_context.logger()->warn(std::string("A change not yet written could not be kept before the lock: ") +
-                                         error.what(),
-                                     "vault");
         }
     }
     // Not kept whole: at least named, as perhaps not written, should the program end before its write.
@@ -47,21 +41,18 @@ KeloStudioSession::KeptChange KeloStudioSession::keepBeforeWaiting(const HeldCha
     return kept;
 }
 
-bool KeloStudioSession::keepRecordNow(const HeldChange& held, const VaultSessionKey& key) const
+std::optional<KeloStudioSession::Path> KeloStudioSession::keepRecordNow(const HeldChange& held,
+                                                                        const VaultSessionKey& key) const
 {
     if (!m_keptChangesFolder || held.changes.isEmpty()) {
-        return false;
+        return std::nullopt;
     }
     try {
-        static_cast<void>(KeloUnwrittenChanges::keep(*m_keptChangesFolder,
-                                                     KeloUnsavedDraftNotes::vaultIdentity(*held.document),
-                                                     *held.document, held.changes, key, *m_context.random()));
-        return true;
+        return KeloUnwrittenChanges::keep(*m_keptChangesFolder, KeloUnsavedDraftNotes::vaultIdentity(*held.document),
+                                          *held.document, held.changes, key, *m_context.random());
     } catch (const std::exception& error) {
-        m_context.logger()->warn(std::string("A change the vault's file could not take could not be kept either: ") +
-                                     error.what(),
-                                 "vault");
-        return false;
+        m_context.logger()->warn(std::string("A change not yet written could not be kept: ") + error.what(), "vault");
+        return std::nullopt;
     }
 }
 
