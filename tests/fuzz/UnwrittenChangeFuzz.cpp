@@ -1,8 +1,9 @@
 // Records of unwritten changes. The first byte chooses what the rest is. 'F': a record file in the records folder:
 // it is listed (its plain part read, in pieces as from the disk and whole alike) and opened with a fixed key,
-// giving a record or none, nothing else. 'P': the sealed payload: decoded directly, then sealed under the fixed key
-// behind the plain part its record names and read back from a file; what decodes is what the writer writes again,
-// and opens from the file as it decoded.
+// giving a record or none, nothing else. 'P': the sealed payload of a record kept for a fixed vault file: decoded
+// directly, then sealed under the fixed key behind the plain part its record names and read back from a file; what
+// decodes is what the writer writes again, and opens from the file as it decoded. 'Q': the same for a payload of
+// the first form, which names no file (only read, never written any more).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -26,6 +27,12 @@ namespace {
 namespace coding = KeloUnwrittenChanges::coding;
 
 constexpr std::string_view identity = "00112233445566778899aabbccddeeff";
+
+const std::filesystem::path& vaultFile()
+{
+    static const std::filesystem::path file = "/vaults/fuzz vault.vornvault";
+    return file;
+}
 
 const VaultSessionKey& fixedKey()
 {
@@ -87,7 +94,8 @@ void fuzzFile(std::span<const std::uint8_t> bytes)
         std::abort();
     }
     if (whole && (whole->size > bytes.size() || whole->items != pieces.plain().items ||
-                  whole->identity != pieces.plain().identity || whole->size != pieces.plain().size)) {
+                  whole->identity != pieces.plain().identity || whole->vault != pieces.plain().vault ||
+                  whole->size != pieces.plain().size)) {
         std::abort();
     }
     writeFuzzFile(recordFile(), bytes.data(), bytes.size());
@@ -101,26 +109,35 @@ void fuzzFile(std::span<const std::uint8_t> bytes)
     }
 }
 
-void fuzzPayload(std::span<const std::uint8_t> bytes)
+void fuzzPayload(std::span<const std::uint8_t> bytes, bool firstForm)
 {
+    const std::filesystem::path vault = firstForm ? std::filesystem::path() : vaultFile();
     std::vector<std::uint8_t> padded(bytes.begin(), bytes.end());
     padded.resize(bytes.size() + coding::payloadPadding());
-    const std::optional<KeloUnwrittenChanges::Record> decoded =
-        coding::decodePayload(std::span<const std::uint8_t>(padded.data(), bytes.size()), padded.size(), identity);
+    const std::optional<KeloUnwrittenChanges::Record> decoded = coding::decodePayload(
+        std::span<const std::uint8_t>(padded.data(), bytes.size()), padded.size(), identity, vault);
     std::string plain;
-    if (decoded) {
+    if (decoded && !firstForm) {
         // What decodes is what the writer writes of it again.
-        const coding::PayloadWriter writer(identity, decoded->session, decoded->changes);
+        const coding::PayloadWriter writer(identity, vault, decoded->session, decoded->changes);
         std::vector<std::uint8_t> again(writer.size() + coding::payloadPadding());
         writer.write(std::span<std::uint8_t>(again.data(), writer.size()));
-        const std::optional<KeloUnwrittenChanges::Record> redecoded =
-            coding::decodePayload(std::span<const std::uint8_t>(again.data(), writer.size()), again.size(), identity);
+        const std::optional<KeloUnwrittenChanges::Record> redecoded = coding::decodePayload(
+            std::span<const std::uint8_t>(again.data(), writer.size()), again.size(), identity, vault);
         if (!redecoded || !sameRecord(*redecoded, *decoded)) {
             std::abort();
         }
-        plain = coding::formatPlain(identity, decoded->session, decoded->changes);
+        plain = coding::formatPlain(identity, vault, decoded->session, decoded->changes);
+    } else if (decoded) {
+        // The first form's plain part, as its writer wrote it: the items the record names.
+        plain = "VKU1\nvault:" + std::string(identity) + "\n";
+        for (const KeloUnwrittenChanges::Item& item : coding::namedItems(decoded->session, decoded->changes)) {
+            plain += item.id.string() + "\t" + std::string(rawValue(item.kind)) + "\n";
+        }
+        plain += "\n";
     } else {
-        plain = "VKU1\nvault:" + std::string(identity) + "\n\n";
+        plain = firstForm ? "VKU1\nvault:" + std::string(identity) + "\n\n"
+                          : "VKU2\nvault:" + std::string(identity) + "\n" + *coding::fileLine(vault) + "\n\n";
     }
     // Sealed under the key and read from a file: opens exactly when it decoded, to the same record.
     VornSystemRandomSource random;
@@ -139,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::span<const std::uint8_t> rest(data + 1, size - 1);
-    if (data[0] == 'P') {
-        fuzzPayload(rest);
+    if (data[0] == 'P' || data[0] == 'Q') {
+        fuzzPayload(rest, data[0] == 'Q');
     } else {
         fuzzFile(rest);
     }

@@ -51,6 +51,12 @@ std::filesystem::path configHome()
     return path.empty() ? homeDirectory() / ".config" : path;
 }
 
+std::filesystem::path stateHome()
+{
+    std::filesystem::path path = absoluteFromEnvironment("XDG_STATE_HOME");
+    return path.empty() ? homeDirectory() / ".local" / "state" : path;
+}
+
 std::filesystem::path runtimeDirectory()
 {
     std::filesystem::path path = absoluteFromEnvironment("XDG_RUNTIME_DIR");

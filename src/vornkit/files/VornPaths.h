@@ -12,6 +12,8 @@ namespace VornPaths {
 [[nodiscard]] std::filesystem::path dataHome();
 // $XDG_CONFIG_HOME when absolute, else ~/.config.
 [[nodiscard]] std::filesystem::path configHome();
+// $XDG_STATE_HOME when absolute, else ~/.local/state.
+[[nodiscard]] std::filesystem::path stateHome();
 // $XDG_RUNTIME_DIR when absolute and present, else nothing (empty path).
 [[nodiscard]] std::filesystem::path runtimeDirectory();
 // The suite's data folder: <data home>/ZarquelOn.

@@ -123,8 +123,10 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
         return false;
     }
     FolderWaitScope* scope = currentWaitScope;
-    const auto deadline = scope != nullptr ? scope->deadline() : waitClockNow() + defaultFolderWait;
-    if (waitClockNow() >= deadline) {
+    const auto fixedDeadline = waitClockNow() + defaultFolderWait;
+    // Read again at every pause: a scope's waits may be cut meanwhile.
+    const auto deadline = [scope, fixedDeadline] { return scope != nullptr ? scope->deadline() : fixedDeadline; };
+    if (waitClockNow() >= deadline()) {
         errno = EWOULDBLOCK;
         return false;
     }
@@ -136,7 +138,7 @@ bool lockWaitingBounded(int fd, int operation, const std::filesystem::path& fold
     constexpr std::chrono::microseconds firstPause{250};
     constexpr std::chrono::microseconds longestPause{20'000};
     const detail::FolderWaitPause pauseOverride = folderWaitPauseOverride.load();
-    for (auto pause = firstPause; waitClockNow() < deadline;
+    for (auto pause = firstPause; waitClockNow() < deadline();
          pause = std::min(pause * 2, longestPause)) {
         if (pauseOverride != nullptr) {
             pauseOverride(pause);
@@ -228,8 +230,9 @@ std::string FileError::description(VornLanguage language) const
                     m_path.string() + " dosyası kullanılamadı: " + reason + ".", language);
 }
 
-FolderWaitScope::FolderWaitScope(std::chrono::milliseconds limit, Observer onWaiting)
-    : m_limit(limit), m_onWaiting(std::move(onWaiting)), m_outer(currentWaitScope)
+FolderWaitScope::FolderWaitScope(std::chrono::milliseconds limit, Observer onWaiting,
+                                 std::shared_ptr<const FolderWaitCut> cut)
+    : m_limit(limit), m_onWaiting(std::move(onWaiting)), m_cut(std::move(cut)), m_outer(currentWaitScope)
 {
     currentWaitScope = this;
 }
@@ -249,7 +252,35 @@ std::chrono::steady_clock::time_point FolderWaitScope::deadline() noexcept
     if (!m_deadline.has_value()) {
         m_deadline = waitClockNow() + m_limit;
     }
+    if (m_cut) {
+        if (const std::optional<std::chrono::steady_clock::time_point> cut = m_cut->deadline()) {
+            return std::min(*m_deadline, *cut);
+        }
+    }
     return *m_deadline;
+}
+
+void FolderWaitCut::cut(std::chrono::milliseconds grace) noexcept
+{
+    const std::int64_t end = (waitClockNow() + grace).time_since_epoch().count();
+    // The earliest cut stands.
+    std::int64_t current = m_deadline.load();
+    while (end < current && !m_deadline.compare_exchange_weak(current, end)) {
+    }
+}
+
+bool FolderWaitCut::isCut() const noexcept
+{
+    return m_deadline.load() != std::numeric_limits<std::int64_t>::max();
+}
+
+std::optional<std::chrono::steady_clock::time_point> FolderWaitCut::deadline() const noexcept
+{
+    const std::int64_t end = m_deadline.load();
+    if (end == std::numeric_limits<std::int64_t>::max()) {
+        return std::nullopt;
+    }
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(end));
 }
 
 void FolderWaitScope::reportWaiting(const std::filesystem::path& folder) noexcept

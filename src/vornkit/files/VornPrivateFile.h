@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -50,10 +53,13 @@ inline constexpr std::chrono::milliseconds defaultFolderWait{10'000};
 // waits together (an operation that stages, locks and cleans waits once, not once per step), and who hears once
 // that one had to wait (with the folder). Past the bound a clean-up of leftovers is skipped and a write fails with
 // FileError (EWOULDBLOCK), its target as it was; `timedOut()` says a write failed so. Scopes nest.
+class FolderWaitCut;
 class FolderWaitScope {
 public:
     using Observer = std::function<void(const std::filesystem::path& folder)>;
-    FolderWaitScope(std::chrono::milliseconds limit, Observer onWaiting);
+    // With `cut`, the waits also end once another thread cuts them (FolderWaitCut).
+    FolderWaitScope(std::chrono::milliseconds limit, Observer onWaiting,
+                    std::shared_ptr<const FolderWaitCut> cut = nullptr);
     ~FolderWaitScope();
     FolderWaitScope(const FolderWaitScope&) = delete;
     FolderWaitScope& operator=(const FolderWaitScope&) = delete;
@@ -71,9 +77,24 @@ private:
     std::chrono::milliseconds m_limit;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     Observer m_onWaiting;
+    std::shared_ptr<const FolderWaitCut> m_cut;
     FolderWaitScope* m_outer;
     bool m_reported = false;
     bool m_timedOut = false;
+};
+
+// Ends early, from another thread, the waits of the scopes that hold it: once cut, each of their waits for another
+// writer's folder ends within `grace` of the cut, as a wait past its bound does. For work whose outcome no longer
+// needs the folder (what it would write is kept safe elsewhere): it lets go of what it holds instead of waiting.
+class FolderWaitCut {
+public:
+    void cut(std::chrono::milliseconds grace) noexcept;
+    [[nodiscard]] bool isCut() const noexcept;
+    // The end of the waits once cut; none before.
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> deadline() const noexcept;
+
+private:
+    std::atomic<std::int64_t> m_deadline{std::numeric_limits<std::int64_t>::max()};
 };
 
 // Whose folder a file is written into. A writer killed between staging and renaming leaves its temporary file

@@ -1,5 +1,6 @@
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 
+#include <cerrno>
 #include <utility>
 
 #include <QtCore/QPointer>
@@ -32,6 +33,20 @@ namespace {
 [[nodiscard]] bool isWrongKeyError(const std::exception_ptr& error)
 {
     return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
+}
+
+// A write that gave up waiting for another writer in the vault's folder (its bound passed, or the wait was cut).
+[[nodiscard]] bool isFolderWaitError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VornPrivateFile::FileError& fileError) {
+        return fileError.errnoValue() == EWOULDBLOCK;
+    } catch (const VaultStoreError& storeError) {
+        return storeError.errorCase() == VaultStoreError::Case::folderBusy;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Where the path leads and that file's place and times, not its bytes: a stat, cheap enough for each look. Another
@@ -75,6 +90,7 @@ void KeloStudioDiskChanges::end()
     setHasUnsavedChange(false);
     m_passwordAfterMerge.reset();
     m_vaultFile.reset();
+    m_saveDeferred = false;
     m_basis = 0;
     m_mergeLedger.reset();
     setVaultConflict(std::nullopt);
@@ -108,8 +124,13 @@ void KeloStudioDiskChanges::setVaultConflict(std::optional<VaultConflict> confli
 
 bool KeloStudioDiskChanges::saveMayStart()
 {
-    // Written once the merge under way has taken the file in: a document edited meanwhile is merged again.
-    return !m_isMerging;
+    // Written once the merge under way has taken the file in: a document edited meanwhile is merged again. Until
+    // then the change is held like a refused one: a lock meanwhile writes it.
+    if (m_isMerging) {
+        m_saveDeferred = true;
+        return false;
+    }
+    return true;
 }
 
 std::string KeloStudioDiskChanges::vaultChangedMessage() const
@@ -151,6 +172,9 @@ void KeloStudioDiskChanges::saveFinished(const std::exception_ptr& error, std::u
     // Still only in memory: marked, so that the window says so and no look at the disk reloads over it.
     if (thisSession) {
         setHasUnsavedChange(true);
+    } else if (isFolderWaitError(error)) {
+        // Let go of at the lock, its change kept sealed: the lock's own write says what became of it.
+        return;
     }
     context.showToast(m_session.describeSaveFailure(error), true);
 }
@@ -278,7 +302,8 @@ void KeloStudioDiskChanges::reloadVaultFromDisk()
     const std::string toast =
         context.t("Reloaded " + name + " as it is on disk.", name + " diskteki hâliyle yeniden yüklendi.");
     m_vaultFile->post([this, &context, store = context.vaultStore(), key = m_session.m_sessionKey,
-                       url = m_session.m_vaultURL, generation, revision, toast]() {
+                       url = m_session.m_vaultURL, generation, revision, toast, cut = m_session.m_waitCut]() {
+        const VornPrivateFile::FolderWaitScope waits(VornPrivateFile::defaultFolderWait, {}, cut);
         try {
             VaultFile::reach(url, VaultFile::Step::look, VaultFile::Point::read);
             auto readBack = std::make_shared<VaultFile::ReadBack>(store->readVaultWithKey(url, *key));
@@ -314,8 +339,8 @@ void KeloStudioDiskChanges::keepVersionAsCopy()
     const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
     m_vaultFile->post([this, &context, store = context.vaultStore(), file = m_vaultFile,
                        key = m_session.m_sessionKey, document = m_session.m_documentAccess.sharedDocument(),
-                       generation, revision, suffix]() {
-        VornPrivateFile::FolderWaitScope folderWaits = m_session.boundFolderWaits(generation);
+                       generation, revision, suffix, cut = m_session.m_waitCut]() {
+        VornPrivateFile::FolderWaitScope folderWaits = m_session.boundFolderWaits(generation, cut);
         try {
             VaultFile::reach(file->path(), VaultFile::Step::copy, VaultFile::Point::write);
             auto kept = std::make_shared<std::optional<VaultFile::KeptCopy>>(
@@ -391,6 +416,11 @@ void KeloStudioDiskChanges::checkVaultFileOnDisk()
     KeloStudioSession& session = m_session;
     if (!session.m_isUnlocked || !session.m_sessionKey || !m_vaultFile || m_savesInFlight > 0 ||
         session.m_rotationInFlight || m_isCheckingDisk || m_isMerging) {
+        return;
+    }
+    if (session.m_keptChangesLeft) {
+        // What the unlock could not take in is tried again in the look's place: it reads the file too.
+        session.takeInKeptChanges();
         return;
     }
     // A file that needs another password waits for the user while a change is held: the question asks for it.

@@ -93,7 +93,13 @@ private:
     void setHasUnsavedChange(bool value);
     // A save was handed to the writer; saves asked for while a merge runs wait for its outcome (false).
     [[nodiscard]] bool saveMayStart();
-    void saveStarted() noexcept { ++m_savesInFlight; }
+    void saveStarted() noexcept
+    {
+        ++m_savesInFlight;
+        m_saveDeferred = false;
+    }
+    // A save was asked for while a merge ran and waits for its outcome: the document holds a change not on disk.
+    [[nodiscard]] bool saveDeferred() const noexcept { return m_saveDeferred; }
     [[nodiscard]] int savesInFlight() const noexcept { return m_savesInFlight; }
     // The count the save worker raises, on its own thread, as a save ends without reaching the disk.
     [[nodiscard]] const std::shared_ptr<std::atomic<std::uint64_t>>& saveFailureCount() const noexcept
@@ -164,6 +170,7 @@ private:
     std::uint64_t m_saveFailuresSeen = 0;
     // A merge is reading and writing the file: saves asked for meanwhile wait for its outcome.
     bool m_isMerging = false;
+    bool m_saveDeferred = false;
     // The file's current password, given while a merge ran: tried once that merge needs it.
     std::shared_ptr<VornSecureBuffer> m_passwordAfterMerge;
     bool m_isCheckingDisk = false;

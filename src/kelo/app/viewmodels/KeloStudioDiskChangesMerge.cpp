@@ -78,8 +78,11 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
     // left.
     m_vaultFile->post([this, &context, store = context.vaultStore(), file = m_vaultFile, key = session.m_sessionKey,
                        document = session.m_documentAccess.sharedDocument(), changes, secret, read, suffix,
-                       generation, revision, askIfItFails, basis = m_basis, ledger = m_mergeLedger]() {
+                       generation, revision, askIfItFails, basis = m_basis, ledger = m_mergeLedger,
+                       cut = session.m_waitCut]() {
         VaultFile::reach(file->path(), VaultFile::Step::merge, VaultFile::Point::start);
+        // Let go of once the session ended with its change kept sealed, rather than held while the folder is.
+        const VornPrivateFile::FolderWaitScope waits(VornPrivateFile::defaultFolderWait, {}, cut);
         // What the look read is taken only while nothing was written since: otherwise the file is read again.
         std::optional<VaultFile::ReadBack> taken;
         try {
@@ -144,8 +147,8 @@ void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const Vault
             KeloStudioSession::retireKey(merged.sessionKey);
         }
         // Locked while it ran: the merge is in the vault all the same (the lock's own write found it there and
-        // merged onto it), and the next unlock says so.
-        if (merged.merged.report.carriedCount() > 0 || merged.merged.report.keptBoth()) {
+        // merged onto it), and the next unlock says so. What was kept from an earlier lock is said by its own notice.
+        if (tell && (merged.merged.report.carriedCount() > 0 || merged.merged.report.keptBoth())) {
             session.keepNoticeForNextUnlock(mergeReport(merged.merged.report, vault));
         }
         return;
@@ -177,9 +180,9 @@ void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const Vault
     setVaultConflict(std::nullopt);
     if (tell) {
         session.m_context.showToast(report, false);
+        session.m_context.logger()->info("Merged the session's changes into the vault file another program changed",
+                                         "vault");
     }
-    session.m_context.logger()->info("Merged the session's changes into the vault file another program changed",
-                                     "vault");
     emit session.saved();
     if (session.m_lockNeedsAnswer) {
         session.lockAsAnswered("unsaved change merged first");

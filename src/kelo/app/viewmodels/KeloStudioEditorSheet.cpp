@@ -7,6 +7,7 @@
 
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
+#include "vornkit/files/VornPaths.h"
 #include "vornkit/utilities/VornUnicodeText.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
@@ -16,8 +17,40 @@ KeloStudioEditorSheet::KeloStudioEditorSheet(KeloStudioContext& context, std::op
     , m_context(context)
 {
     if (baseFolder) {
-        m_notesFolder = KeloUnsavedDraftNotes::folderIn(*baseFolder);
+        m_notesFolders.push_back(KeloUnsavedDraftNotes::folderIn(*baseFolder));
+        // Where the data folder's notes folder cannot be written (a file in its place, no permission), the state
+        // folder's: what the next start reads either way.
+        m_notesFolders.push_back(VornPaths::stateHome() / "ZarquelOn" / "VornKelo" / "notes");
         m_olderNotesFolder = std::move(baseFolder);
+    }
+}
+
+bool KeloStudioEditorSheet::addNotes(const std::vector<KeloUnsavedDraftNotes::Note>& notes) const
+{
+    std::string reasons;
+    for (const Path& folder : m_notesFolders) {
+        try {
+            KeloUnsavedDraftNotes::add(folder, notes);
+            return true;
+        } catch (const std::exception& error) {
+            reasons += (reasons.empty() ? "" : "; ") + std::string(error.what());
+        }
+    }
+    if (!m_notesFolders.empty()) {
+        m_context.logger()->error("The note of an unsaved change could not be written: " + reasons, "vault");
+    }
+    return false;
+}
+
+void KeloStudioEditorSheet::removeNotes(const std::vector<KeloUnsavedDraftNotes::Note>& notes) const
+{
+    for (const Path& folder : m_notesFolders) {
+        try {
+            KeloUnsavedDraftNotes::remove(folder, notes);
+        } catch (const std::exception& error) {
+            m_context.logger()->warn(std::string("A note of an unsaved change could not be removed: ") + error.what(),
+                                     "vault");
+        }
     }
 }
 
@@ -100,32 +133,15 @@ void KeloStudioEditorSheet::noteUnsavedDraft(const Path& vault, std::string_view
     if (reason != Reason::draftUnconfirmed) {
         m_unsavedDrafts.push_back(UnsavedDraft{vault, std::string(identity), draft.id, draft.kind, reason, draft.title});
     }
-    if (!m_notesFolder) {
-        return;
-    }
     // Also for a later start: the program may be ending (a signal, the session's end).
-    try {
-        KeloUnsavedDraftNotes::add(*m_notesFolder, {KeloUnsavedDraftNotes::Note{vault, draft.id, draft.kind, reason,
-                                                                                std::string(identity)}});
-    } catch (const std::exception& error) {
-        m_context.logger()->warn(std::string("The note of an unsaved draft could not be written: ") + error.what(),
-                                 "vault");
-    }
+    static_cast<void>(
+        addNotes({KeloUnsavedDraftNotes::Note{vault, draft.id, draft.kind, reason, std::string(identity)}}));
 }
 
 void KeloStudioEditorSheet::forgetUnsavedDraft(const Path& vault, std::string_view identity, const VornUUID& id,
                                                VaultItemKind kind, Reason reason)
 {
-    if (!m_notesFolder) {
-        return;
-    }
-    try {
-        KeloUnsavedDraftNotes::remove(*m_notesFolder,
-                                      {KeloUnsavedDraftNotes::Note{vault, id, kind, reason, std::string(identity)}});
-    } catch (const std::exception& error) {
-        m_context.logger()->warn(std::string("The note of a saved draft could not be removed: ") + error.what(),
-                                 "vault");
-    }
+    removeNotes({KeloUnsavedDraftNotes::Note{vault, id, kind, reason, std::string(identity)}});
 }
 
 void KeloStudioEditorSheet::forgetRemembered(const Path& vault, std::string_view identity, const VornUUID& id,
@@ -140,12 +156,13 @@ std::vector<KeloStudioEditorSheet::UnsavedDraft> KeloStudioEditorSheet::takeNote
                                                                                   std::string_view identity) const
 {
     std::vector<UnsavedDraft> taken;
-    for (const std::optional<Path>& folder : {m_notesFolder, m_olderNotesFolder}) {
-        if (!folder) {
-            continue;
-        }
+    std::vector<Path> folders = m_notesFolders;
+    if (m_olderNotesFolder) {
+        folders.push_back(*m_olderNotesFolder);
+    }
+    for (const Path& folder : folders) {
         try {
-            for (const KeloUnsavedDraftNotes::Note& note : KeloUnsavedDraftNotes::take(*folder, vault, identity)) {
+            for (const KeloUnsavedDraftNotes::Note& note : KeloUnsavedDraftNotes::take(folder, vault, identity)) {
                 taken.push_back(UnsavedDraft{note.vault, note.identity, note.id, note.kind, note.reason, {}});
             }
         } catch (const std::exception& error) {
@@ -178,7 +195,8 @@ std::string KeloStudioEditorSheet::namesOf(const std::vector<UnsavedDraft>& note
 }
 
 void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const VaultDocument& document,
-                                                  const std::vector<VornUUID>& writtenNow)
+                                                  const std::vector<VornUUID>& writtenNow,
+                                                  const std::vector<KeloUnwrittenChanges::Entry>& waitingForGoneFiles)
 {
     const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
     std::vector<UnsavedDraft> all;
@@ -200,7 +218,8 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
     const auto weight = [](Reason reason) {
         switch (reason) {
         case Reason::draftNotWritten:
-        case Reason::changeNotWritten: return 3;
+        case Reason::changeNotWritten:
+        case Reason::changeKeptUnderOldPassword: return 3;
         case Reason::draftUntitled: return 2;
         case Reason::draftUnconfirmed: return 0;
         }
@@ -226,7 +245,7 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
             *same = note;
         }
     }
-    if (found.empty()) {
+    if (found.empty() && waitingForGoneFiles.empty()) {
         return;
     }
     const auto written = [&] {
@@ -261,6 +280,17 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
                 "bir yerde değiştirilmişti ya da dosya yazılamadı) ve hiçbiri yazılmadı. Değişiklikleri yeniden "
                 "yapın."));
     }
+    if (const std::string names = of(Reason::changeKeptUnderOldPassword); !names.empty()) {
+        sentences.push_back(m_context.t(
+            "Not saved: your changes to " + names +
+                ". They were kept when the vault was last locked, sealed under the master password it had then, which "
+                "has been changed since; they cannot be opened with the current one, and nothing of them was "
+                "written. Make the changes again.",
+            "Kaydedilmedi: " + names +
+                " üzerindeki değişiklikleriniz. Kasa son kilitlendiğinde o zamanki ana parolasıyla mühürlenerek "
+                "saklanmışlardı; bu parola o zamandan beri değişti. Geçerli parolayla açılamazlar ve hiçbiri "
+                "yazılmadı. Değişiklikleri yeniden yapın."));
+    }
     if (const std::string names = of(Reason::draftUnconfirmed); !names.empty()) {
         sentences.push_back(m_context.t(
             "Perhaps not saved: your edit of " + names +
@@ -278,6 +308,29 @@ void KeloStudioEditorSheet::announceUnsavedDrafts(const Path& vault, const Vault
             "Başka bir başlıkla kaydedildi: " + names +
                 ". Kasa kilitlendiğinde taslağın başlığı boştu ve başlıksız öğe kaydedilmez. İstediğiniz başlığı "
                 "verin."));
+    }
+    // Kept for a vault file that is gone, and not this vault's to take: said once, where it waits.
+    std::vector<Path> goneFiles;
+    for (const KeloUnwrittenChanges::Entry& entry : waitingForGoneFiles) {
+        if (std::find(goneFiles.begin(), goneFiles.end(), entry.vault) == goneFiles.end()) {
+            goneFiles.push_back(entry.vault);
+        }
+    }
+    for (const Path& gone : goneFiles) {
+        std::string where;
+        for (const KeloUnwrittenChanges::Entry& entry : waitingForGoneFiles) {
+            if (entry.vault == gone && where.find(entry.file.parent_path().string()) == std::string::npos) {
+                where += (where.empty() ? "“" : ", “") + VornVisibleText::line(entry.file.parent_path().string()) + "”";
+            }
+        }
+        const std::string file = "“" + VornVisibleText::line(gone.string()) + "”";
+        sentences.push_back(m_context.t(
+            "A change kept for the vault file " + file + " waits in " + where +
+                ": that file is no longer there. Put the vault back at that place and unlock it to write the change "
+                "into it.",
+            file + " kasa dosyası için saklanan bir değişiklik " + where +
+                " içinde bekliyor: o dosya artık orada değil. Değişikliği yazmak için kasayı o yere geri koyup kilidini "
+                "açın."));
     }
     const bool allWritten = sentences.empty();
     if (const std::string names = written(); !names.empty()) {

@@ -12,6 +12,7 @@
 #include "kelo/core/models/VaultItem.h"
 #include "kelo/core/models/VaultItemKind.h"
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
+#include "kelo/core/services/KeloUnwrittenChanges.h"
 
 #include <QtCore/QObject>
 
@@ -95,14 +96,21 @@ public:
                             Reason reason);
     // Takes back what this process remembered of an item (its change landed after all).
     void forgetRemembered(const Path& vault, std::string_view identity, const VornUUID& id, Reason reason);
-    // Where the notes are kept on disk; none: in memory only.
-    [[nodiscard]] const std::optional<Path>& notesFolder() const noexcept { return m_notesFolder; }
+    // Where the notes are kept on disk, first choice first (the data folder's, then the state folder's, taken when
+    // the first cannot be written); none: in memory only.
+    [[nodiscard]] const std::vector<Path>& notesFolders() const noexcept { return m_notesFolders; }
+    // Adds the notes in the first folder that takes them; false (and logged) when none does.
+    bool addNotes(const std::vector<KeloUnsavedDraftNotes::Note>& notes) const;
+    // Takes the notes back from every folder.
+    void removeNotes(const std::vector<KeloUnsavedDraftNotes::Note>& notes) const;
     // The notice for the vault just unlocked at `vault` with `document`: every noted draft of that vault, wherever
     // it lay when noted, by title where the document or this run still knows it; never another vault's. The notes of
     // that vault are gone afterwards.
     // `writtenNow`: items whose change an earlier lock kept unwritten and this unlock wrote into the vault.
+    // `waitingForGoneFiles`: records said once as kept for a vault file that is gone.
     void announceUnsavedDrafts(const Path& vault, const VaultDocument& document,
-                               const std::vector<VornUUID>& writtenNow = {});
+                               const std::vector<VornUUID>& writtenNow = {},
+                               const std::vector<KeloUnwrittenChanges::Entry>& waitingForGoneFiles = {});
 
     // What the user asked for that closes the editor.
     enum class Leaving { lock, quit };
@@ -141,7 +149,7 @@ private:
     [[nodiscard]] std::string namesOf(const std::vector<UnsavedDraft>& notes, const VaultDocument& document) const;
 
     KeloStudioContext& m_context;
-    std::optional<Path> m_notesFolder;
+    std::vector<Path> m_notesFolders;
     std::optional<Path> m_olderNotesFolder;
     bool m_showItemEditorSheet = false;
     std::optional<VaultItem> m_editingItem;

@@ -188,9 +188,10 @@ void KeloStudioSession::setFolderWaitMessage(std::optional<std::string> message)
     publish(m_folderWaitMessage, std::move(message), &KeloStudioSession::folderWaitMessageChanged);
 }
 
-VornPrivateFile::FolderWaitScope KeloStudioSession::boundFolderWaits(std::uint64_t generation)
+VornPrivateFile::FolderWaitScope KeloStudioSession::boundFolderWaits(
+    std::uint64_t generation, std::shared_ptr<const VornPrivateFile::FolderWaitCut> cut)
 {
-    return VornPrivateFile::FolderWaitScope(m_context.ports().folderWait, folderWaitObserver(generation));
+    return VornPrivateFile::FolderWaitScope(m_context.ports().folderWait, folderWaitObserver(generation), std::move(cut));
 }
 
 VornPrivateFile::FolderWaitScope::Observer KeloStudioSession::folderWaitObserver(std::uint64_t generation)
@@ -361,7 +362,7 @@ void KeloStudioSession::finishUnlock(VaultDocument document, std::shared_ptr<Vau
     emit unlocked();
     showNoticeForNextUnlock();
     // What an earlier lock of this vault kept unwritten goes in now, in the file's order.
-    takeInKeptChanges();
+    takeInKeptChanges(true);
 
     if (purged > 0) {
         m_context.logger()->info("Auto-purged " + std::to_string(purged) + " trashed items older than 30 days",
@@ -523,10 +524,14 @@ void KeloStudioSession::persistVault(bool createBackup)
                 m_diskChanges->saveFinished(error, generation, ticket);
             });
         },
-        VaultPersistenceCoordinator::FolderWaits{m_context.ports().folderWait, folderWaitObserver(generation)},
+        VaultPersistenceCoordinator::FolderWaits{m_context.ports().folderWait, folderWaitObserver(generation), m_waitCut},
         std::move(order));
 
     emit saved();
+    if (m_keptChangesLeft) {
+        // What the unlock could not take in goes once this save is written, in the file's order.
+        takeInKeptChanges();
+    }
 }
 
 void KeloStudioSession::mergeWithPassword(std::string_view password)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "kelo/core/models/VaultItemKind.h"
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
 #include "kelo/core/services/VaultFile.h"
+#include "kelo/core/services/VaultKeptChanges.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "vornkit/core/VornSecureBuffer.h"
@@ -55,6 +57,9 @@ public:
 
     // The idle check's rhythm.
     static constexpr std::chrono::milliseconds autoLockCheckInterval{15'000};
+    // How long, once a session has ended with its change kept sealed on disk, its writes still wait for another
+    // writer in the vault's folder before they let go of the vault (the record is taken in at the next unlock).
+    static constexpr std::chrono::milliseconds letGoOfFolderAfterLock{200};
 
     KeloStudioSession(KeloStudioContext& context, KeloStudioSettingsAndLinks& settingsAndLinks,
                       KeloStudioItems& items, KeloStudioDocumentAccess& documentAccess, QObject* parent = nullptr);
@@ -132,6 +137,9 @@ public:
     [[nodiscard]] bool fileTakesChange() const;
     // Raised on the save worker as a save ends without reaching the disk.
     [[nodiscard]] std::shared_ptr<std::atomic<std::uint64_t>> saveFailureCount() const;
+    // Whether the last lock's write left the change it held to its record (the vault's file could not take it then):
+    // set on the lock's worker, once its write is done.
+    [[nodiscard]] bool lastLockLeftChangeKept() const noexcept { return m_lastLockLeftChangeKept.load(); }
     // Whether the lock the user asked for, and that waits for an answer, ends in a quit: the question says quit.
     [[nodiscard]] bool lockQuestionQuits() const noexcept { return m_lockQuestionQuits; }
     // Where a lock's write found that the file could not take the held change: the touched items (id and kind)
@@ -155,8 +163,27 @@ public:
                                           const std::vector<LostItem>&, KeloUnsavedDraftNotes::Reason reason)>;
     void setNoteEraser(NoteEraser erase) { m_noteEraser = std::move(erase); }
     // Where a change not yet on disk is kept, sealed under the vault's key, before a lock waits for the vault's file
-    // (KeloUnwrittenChanges): the program's own notes folder, never the vault's. None keeps nothing on disk.
-    void setKeptChangesFolder(std::optional<std::filesystem::path> folder) { m_keptChangesFolder = std::move(folder); }
+    // (VaultKeptChanges): the program's own folders, never the vault's. None keeps nothing on disk.
+    void setKeptChanges(std::shared_ptr<VaultKeptChanges> kept) { m_keptChanges = std::move(kept); }
+    [[nodiscard]] const std::shared_ptr<VaultKeptChanges>& keptChanges() const noexcept { return m_keptChanges; }
+    // Changes an earlier lock kept for another file of this vault, one that is gone or holds another vault now:
+    // the user takes them into the vault open now or discards them. Asked at the unlock that finds them, and at
+    // every later unlock until answered.
+    struct KeptChangeQuestion {
+        // The vault files they were kept for ("" for a change kept by an older version, which names none).
+        std::vector<Path> keptFor;
+        // The items, as the records name them: “A”, “B” and 3 more (a title only where the open vault has the item).
+        std::string names;
+    };
+    [[nodiscard]] const std::optional<KeptChangeQuestion>& keptChangeQuestion() const noexcept
+    {
+        return m_keptChangeQuestion;
+    }
+    // The answers: into the vault open now (merged, as any change), or gone for good; or later (the next unlock asks
+    // again).
+    void takeInAstrayChanges();
+    void discardAstrayChanges();
+    void postponeKeptChangeQuestion();
     // The items the held change touched, for the user: “A”, “B” and 3 more, at most `shown` of them named, in the
     // current language; empty when none is known.
     [[nodiscard]] std::string heldChangeNames(std::size_t shown) const;
@@ -214,6 +241,7 @@ signals:
     void isRotatingMasterPasswordChanged();
     void lockNeedsAnswerChanged();
     void lockQuestionQuitsChanged();
+    void keptChangeQuestionChanged();
 
     // ---- The session's announcements.
     // A vault was opened, created or recovered at `url`, just before its document is handed to the items.
@@ -223,8 +251,10 @@ signals:
     // A session's document is shown and the idle lock runs; sent at the end of every unlock, create and recovery.
     void unlocked();
     // After `unlocked`, once what earlier sessions kept of the vault's changes not yet written is taken in: the
-    // items written into the vault now (none when nothing was kept). What is still not saved is due to be said.
-    void keptChangesTakenIn(const std::vector<VornUUID>& writtenNow);
+    // items written into the vault now (none when nothing was kept), and the records said once as waiting for a
+    // vault file that is gone. What is still not saved is due to be said.
+    void keptChangesTakenIn(const std::vector<VornUUID>& writtenNow,
+                            const std::vector<KeloUnwrittenChanges::Entry>& waitingForGoneFiles);
     // A session is about to end: its key and document are still there, and a change put into the document now is
     // saved with the key before the key is wiped (an open editor's draft).
     void aboutToLock();
@@ -304,6 +334,11 @@ private:
                           std::optional<Replacement> replacement = std::nullopt, std::function<void()> keyWiped = {});
     // Takes in the outcome of the rotation that has just ended.
     void finishRotation();
+    // What a change of the vault's key took in before it changed the key: the items, and the vault as written then.
+    struct KeyChangeTakeIn {
+        std::vector<VornUUID> writtenNow;
+        std::optional<VaultFile::Merged> merged;
+    };
     struct RotationInFlight {
         std::uint64_t generation = 0;
         std::uint64_t revision = 0;
@@ -314,6 +349,10 @@ private:
         std::shared_ptr<VaultMasterPasswordRotation::ResealedVault> resealed;
         std::exception_ptr error;
         bool folderBusy = false;
+        // Holds a change kept meanwhile to the key the file has at that moment.
+        std::shared_ptr<VaultKeptChanges::KeyChange> keyChange;
+        // What it took in of changes kept from earlier locks before re-sealing the vault.
+        std::shared_ptr<KeyChangeTakeIn> takenIn = std::make_shared<KeyChangeTakeIn>();
     };
     // What a rotation a lock took over came to, told once the lock's write is done.
     void tellRotationAfterLock(const RotationInFlight& rotation);
@@ -335,6 +374,8 @@ private:
         VaultFile::Basis basis = 0;
         // What the session's merges wrote that it never took in: the change is carried as it stands against it.
         std::shared_ptr<VaultDocumentMerge::Ledger> merges;
+        // The vault file the session opened (whatever its path leads to now): a record of the change is kept for it.
+        Path keptFor;
     };
     // None when the session holds no such change.
     // Sends aboutToLock while the session still holds its key and document.
@@ -364,32 +405,72 @@ private:
     [[nodiscard]] HeldChangeWritten writeHeldChange(const HeldChange& held, const std::shared_ptr<VaultSessionKey>& key,
                                                     const std::shared_ptr<VaultFile>& file, bool recordKept) const;
     [[nodiscard]] std::string lostChangeNotice(const std::string& named, const std::string& why) const;
+    // “A”, “B” and 3 more: at most `shown` names, then how many more (`more` is the language's "and").
+    [[nodiscard]] static std::string quotedList(const std::vector<std::string>& titles, std::size_t shown,
+                                                std::string_view more);
 
     // ---- What a lock keeps of a change not yet on disk (KeloStudioSessionKeptChanges.cpp).
     // Kept before the lock's write waits for the file, so that no end of the process loses it: a record sealed under
-    // the session's key, else notes of the items as on their way.
+    // the key that opens the vault now, else notes of the items as on their way.
     struct KeptChange {
         Path vault;
         std::optional<std::filesystem::path> record;
         std::vector<LostItem> notedOnTheirWay;
     };
-    [[nodiscard]] KeptChange keepBeforeWaiting(const HeldChange& held, const VaultSessionKey* key);
-    // Keeps the change sealed under `key` in the notes folder: the record, or none (no folder, nothing changed, or
-    // the keeping failed, which is logged). Before a wait, and on the lock's worker where nothing was kept before it.
+    // `keyChange`: a change of the vault's key under way, which decides which key that is.
+    [[nodiscard]] KeptChange keepBeforeWaiting(const HeldChange& held, const std::shared_ptr<VaultSessionKey>& key,
+                                               const std::shared_ptr<VaultKeptChanges::KeyChange>& keyChange);
+    // Keeps the change sealed under `key` (VaultKeptChanges): the record, or none (nothing kept on disk, nothing
+    // changed, or no folder took it, which is logged and said on standard error). Before a wait, and on the lock's
+    // worker where nothing was kept before it.
     [[nodiscard]] std::optional<Path> keepRecordNow(const HeldChange& held, const VaultSessionKey& key) const;
     // On the lock's worker once its write is done: the record crossed off unless `keepRecord` (the change landed
     // nowhere and the record can still be taken in), the notes of items on their way taken back.
     void settleKept(const KeptChange& kept, const HeldChange& held, bool keepRecord) const;
     // The touched items of a held change, named for notes.
     [[nodiscard]] static std::vector<LostItem> touchedItems(const HeldChange& held);
-    // At an unlock: takes in what earlier sessions of this vault kept unwritten (merged onto the file, as any
-    // change), names what no longer opens with the key, then announces keptChangesTakenIn.
-    void takeInKeptChanges();
+    // At an unlock, and again at the next save, look or lock while some could not be taken in: takes in what earlier
+    // sessions kept unwritten for this vault file (merged onto the file, as any change), names what no longer opens
+    // with the key, asks about what was kept for another file of this vault, then announces keptChangesTakenIn.
+    // `atUnlock`: the unlock's own, which always runs and is always announced; later tries wait for a merge under
+    // way.
+    void takeInKeptChanges(bool atUnlock = false);
+    // On the file's worker, with `key` the vault's key: this file's records taken in, those under an older key named
+    // (in one note) and crossed off. `identityOf` is the vault as open now.
+    [[nodiscard]] VaultKeptChanges::TakenIn takeInOwnRecords(const VaultStore& store, VaultFile& file,
+                                                             const std::shared_ptr<VaultSessionKey>& key,
+                                                             const VaultDocument& identityOf,
+                                                             const std::string& suffix) const;
+    // What a rotation, reset or new recovery key does with what is kept under the vault's current key: taken in
+    // before the key changes, in the same run (a record that cannot be taken in stops the change), those kept for
+    // files gone re-sealed under the new key once it is in place.
+    [[nodiscard]] VaultMasterPasswordRotation::KeptChangeSteps keptChangeSteps(
+        std::shared_ptr<VaultKeptChanges::KeyChange> keyChange, std::shared_ptr<KeyChangeTakeIn> takenIn);
+    // Thrown into a change of the vault's key that could not take in first what was kept under the old key.
+    class KeptChangeNotTakenIn : public std::runtime_error {
+    public:
+        explicit KeptChangeNotTakenIn(std::exception_ptr cause)
+            : std::runtime_error("a change kept from an earlier lock could not be taken in"), m_cause(std::move(cause))
+        {
+        }
+        [[nodiscard]] const std::exception_ptr& cause() const noexcept { return m_cause; }
+
+    private:
+        std::exception_ptr m_cause;
+    };
+    // What the user is told of a failed rotation, reset or new recovery key.
+    [[nodiscard]] std::string describeKeyChangeFailure(const std::exception_ptr& error) const;
+    // Tells once, in a toast, why records could not be taken in (the first reason).
+    void tellKeptChangesLeft(const std::vector<std::pair<KeloUnwrittenChanges::Entry, std::exception_ptr>>& failed);
+    void setKeptChangeQuestion(std::optional<KeptChangeQuestion> question);
+    // The astray records answered: taken in (`takeIn`) or crossed off.
+    void settleAstrayChanges(bool takeIn);
     void keepNoticeForNextUnlock(std::optional<std::string> notice);
     void showNoticeForNextUnlock();
     // Bounds, on the calling worker, every wait for another writer in the vault's folder; a wait is shown as
-    // `folderWaitMessage` unless session `generation` has ended.
-    [[nodiscard]] VornPrivateFile::FolderWaitScope boundFolderWaits(std::uint64_t generation);
+    // `folderWaitMessage` unless session `generation` has ended. With `cut`, the waits also end once it is cut.
+    [[nodiscard]] VornPrivateFile::FolderWaitScope boundFolderWaits(
+        std::uint64_t generation, std::shared_ptr<const VornPrivateFile::FolderWaitCut> cut = nullptr);
     [[nodiscard]] VornPrivateFile::FolderWaitScope::Observer folderWaitObserver(std::uint64_t generation);
     // The end of a worker's bounded waits: the wait message goes.
     void endFolderWait();
@@ -429,7 +510,19 @@ private:
     std::optional<std::string> m_noticeForNextUnlock;
     LostChangeRecorder m_lostChangeRecorder;
     NoteEraser m_noteEraser;
-    std::optional<std::filesystem::path> m_keptChangesFolder;
+    std::shared_ptr<VaultKeptChanges> m_keptChanges;
+    std::atomic<bool> m_lastLockLeftChangeKept{false};
+    // Records of this vault file an unlock could not take in (the file could not be written): taken in at the next
+    // save, look or lock of the session.
+    bool m_keptChangesLeft = false;
+    // Records of this vault kept for another file that is gone or holds another vault: the question's.
+    std::vector<KeloUnwrittenChanges::Entry> m_astray;
+    std::optional<KeptChangeQuestion> m_keptChangeQuestion;
+    // What a rotation or reset took in before it changed the key: said with what the next unlock takes in.
+    std::vector<VornUUID> m_writtenByKeyChange;
+    // Cut once the session's change is kept sealed and the session ends: its saves, merges and lock write let go of
+    // the vault at once instead of holding it while another process keeps the folder.
+    std::shared_ptr<VornPrivateFile::FolderWaitCut> m_waitCut = std::make_shared<VornPrivateFile::FolderWaitCut>();
     bool m_isRotatingMasterPassword = false;
     // The rotation under way, taken in once: by its own continuation or by a lock that comes first.
     std::shared_ptr<RotationInFlight> m_rotationInFlight;
@@ -439,6 +532,8 @@ private:
         std::uint64_t generation = 0;
         // The open session's document revision when the reset took the file, when one was open.
         std::uint64_t revision = 0;
+        // Holds a change an open session keeps meanwhile to the key the file has at that moment.
+        std::shared_ptr<VaultKeptChanges::KeyChange> keyChange;
     };
     std::shared_ptr<RecoveryInFlight> m_recoveryInFlight;
     // Whether `recovery` was the reset under way; it is not any more.

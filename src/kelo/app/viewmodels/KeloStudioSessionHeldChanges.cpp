@@ -18,8 +18,17 @@
 
 namespace {
 
-// “A”, “B” and 3 more: at most `shown` names, then how many more.
-[[nodiscard]] std::string quotedList(const std::vector<std::string>& titles, std::size_t shown, std::string_view more)
+// Hands the pages of what a session freed back to the system: without it the allocator keeps them for reuse, and
+// a locked process stays as large as an unlocked one.
+void releaseFreedMemory() noexcept
+{
+    ::malloc_trim(0);
+}
+
+} // namespace
+
+std::string KeloStudioSession::quotedList(const std::vector<std::string>& titles, std::size_t shown,
+                                          std::string_view more)
 {
     std::string list;
     for (std::size_t index = 0; index < titles.size() && index < shown; ++index) {
@@ -33,15 +42,6 @@ namespace {
     }
     return list;
 }
-
-// Hands the pages of what a session freed back to the system: without it the allocator keeps them for reuse, and
-// a locked process stays as large as an unlocked one.
-void releaseFreedMemory() noexcept
-{
-    ::malloc_trim(0);
-}
-
-} // namespace
 
 // ---- Locks.
 
@@ -75,6 +75,10 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, std::optional<std::string> 
         if (!holdsChange) {
             m_items.setDocument(std::move(replacement->resealed->document));
             m_diskChanges->forgetMerges();
+            // The re-sealed document is the file as it is: what was taken in before it was re-sealed included.
+            if (const std::shared_ptr<VaultFile>& file = m_diskChanges->file()) {
+                m_diskChanges->m_basis = file->basis();
+            }
         }
         return holdsChange;
     }
@@ -84,39 +88,88 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, std::optional<std::string> 
     // An open editor's draft is put into the document (or noted) before the held change is taken. The user's
     // own answer (a person's lock asked and was told to discard) leaves nothing to take.
     announceLock();
-    // A rotation under way goes on in the file's order; what the session holds is written after it, under the key
-    // it leaves, and nothing here waits for it.
+    // A rotation under way goes on in the file's order; what the session holds is written after it, under the key it
+    // leaves, and nothing here waits for it.
     const std::shared_ptr<RotationInFlight> rotation = std::exchange(m_rotationInFlight, nullptr);
     if (rotation) {
         publish(m_isRotatingMasterPassword, false, &KeloStudioSession::isRotatingMasterPasswordChanged);
     }
-    const std::shared_ptr<const HeldChange> held = takeHeldChange();
+    // A change of the vault's key under way decides which key a change kept now is sealed under.
+    std::shared_ptr<VaultKeptChanges::KeyChange> keyChange =
+        rotation ? rotation->keyChange : (m_recoveryInFlight ? m_recoveryInFlight->keyChange : nullptr);
+    std::shared_ptr<const HeldChange> held = takeHeldChange();
     const std::shared_ptr<VaultFile> file = m_diskChanges->file();
+    const bool keptLeft = std::exchange(m_keptChangesLeft, false);
+    auto vaultOf = std::make_shared<VaultDocument>();
+    vaultOf->createdAt = m_items.document().createdAt;
+    vaultOf->vaultName = m_items.document().vaultName;
+    const std::string suffix = m_context.t(" (my version)", " (benim sürümüm)");
+    // This session's waits; the next session has its own.
+    const std::shared_ptr<VornPrivateFile::FolderWaitCut> cut = std::exchange(
+        m_waitCut, std::make_shared<VornPrivateFile::FolderWaitCut>());
+    m_astray.clear();
+    if (m_keptChangeQuestion) {
+        setKeptChangeQuestion(std::nullopt);
+    }
     std::shared_ptr<VaultSessionKey> key = closeSession(reason);
+    m_lastLockLeftChangeKept = false;
     if (key && file) {
-        // Record first: the write below may wait for the folder longer than the process lives. While a rotation
-        // may still wipe the key, the items are only noted.
+        // Record first: the write below may wait for the folder longer than the process lives.
         auto kept = std::make_shared<KeptChange>();
         if (held) {
-            *kept = keepBeforeWaiting(*held, rotation ? nullptr : key.get());
+            *kept = keepBeforeWaiting(*held, key, keyChange);
+        }
+        if (!held || kept->record) {
+            // Nothing the session holds is only in memory any more: its saves, merges and this write let go of the
+            // vault at once rather than hold it while another process keeps the folder. What they could not write
+            // is taken in from its record at the next unlock.
+            cut->cut(letGoOfFolderAfterLock);
         }
         // Saves and merges asked for before the end still run with the live key, then the change they could not
         // write, in the file's order: an unlock, reset or rotation asked for after this reads what it wrote. Only
         // then is the key wiped, and the caller told.
-        file->post([this, key, held, file, rotation, kept, keyWiped = std::move(keyWiped)]() mutable {
+        file->post([this, store = m_context.vaultStore(), key, held, file, rotation, kept, keptLeft, vaultOf, suffix,
+                    cut, keyWiped = std::move(keyWiped)]() mutable {
             std::shared_ptr<VaultSessionKey> writeKey = key;
             if (rotation && rotation->resealed) {
                 // Re-sealed under the new password, which wiped the old key: the change goes under the new one.
                 writeKey = rotation->resealed->sessionKey;
             }
             std::optional<std::string> notice;
-            if (held) {
-                const HeldChangeWritten written = writeHeldChangeAfterSaves(*held, writeKey, file, kept->record.has_value());
-                notice = written.notice;
-                settleKept(*kept, *held, written.keepRecord);
+            {
+                const VornPrivateFile::FolderWaitScope waits(VornPrivateFile::defaultFolderWait, {}, cut);
+                try {
+                    if (keptLeft && m_keptChanges) {
+                        // What the unlock could not take in goes now, while the key is live.
+                        static_cast<void>(takeInOwnRecords(*store, *file, writeKey, *vaultOf, suffix));
+                    }
+                } catch (const std::exception& error) {
+                    m_context.logger()->warn(std::string("Changes kept from an earlier lock could not be written at "
+                                                         "the lock; they stay kept: ") +
+                                                 error.what(),
+                                             "vault");
+                }
+                if (held) {
+                    bool keepRecord = kept->record.has_value();
+                    try {
+                        const HeldChangeWritten written =
+                            writeHeldChangeAfterSaves(*held, writeKey, file, kept->record.has_value());
+                        notice = written.notice;
+                        keepRecord = written.keepRecord;
+                    } catch (const std::exception& error) {
+                        // The record stays for the next unlock; said, never dropped.
+                        m_context.logger()->error(std::string("The change could not be written at the lock: ") +
+                                                      error.what(),
+                                                  "vault");
+                    }
+                    settleKept(*kept, *held, keepRecord);
+                    m_lastLockLeftChangeKept = keepRecord;
+                }
             }
             key->zeroize();
             writeKey->zeroize();
+            // What the step held of the vault goes before anyone hears of the end.
+            held.reset();
             m_context.postToSelf([this, notice = std::move(notice), rotation, keyWiped = std::move(keyWiped)]() {
                 keepNoticeForNextUnlock(notice);
                 if (rotation) {
@@ -145,12 +198,15 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, std::optional<std::string> 
 void KeloStudioSession::tellRotationAfterLock(const RotationInFlight& rotation)
 {
     endFolderWait();
+    // What it wrote of earlier locks' changes is said at the next unlock.
+    m_writtenByKeyChange.insert(m_writtenByKeyChange.end(), rotation.takenIn->writtenNow.begin(),
+                                rotation.takenIn->writtenNow.end());
     if (rotation.resealed) {
         m_context.showToast(
             m_context.t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
         m_context.logger()->info("Rotated vault master password + recovery keyslot", "security");
     } else if (rotation.error) {
-        m_context.showToast(rotation.folderBusy ? folderBusyMessage() : m_context.describe(rotation.error), true);
+        m_context.showToast(rotation.folderBusy ? folderBusyMessage() : describeKeyChangeFailure(rotation.error), true);
     }
 }
 
@@ -223,7 +279,8 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     }
     // Saves still on their way (the editor's draft stored just now) may yet be refused: the change is taken
     // along, and written only when one of them did not reach the disk.
-    const bool onlyIfASaveFailed = !m_diskChanges->holdsUnsavedChange();
+    // A save that waits for a merge's outcome is as good as refused: its change is in no file yet.
+    const bool onlyIfASaveFailed = !m_diskChanges->holdsUnsavedChange() && !m_diskChanges->saveDeferred();
     if (onlyIfASaveFailed && m_diskChanges->savesInFlight() == 0) {
         return nullptr;
     }
@@ -236,6 +293,10 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     held->changes = m_items.pendingChanges();
     held->titles = held->changes.touchedTitles(*held->document);
     held->copySuffix = m_context.t(" (my version)", " (benim sürümüm)");
+    // The file the session opened, wherever its path leads now.
+    const std::shared_ptr<VaultFile>& file = m_diskChanges->file();
+    const std::optional<VaultFileStamp> stamp = file ? file->stamp() : std::nullopt;
+    held->keptFor = stamp && !stamp->file.empty() ? stamp->file : m_vaultURL;
     return held;
 }
 
@@ -424,7 +485,8 @@ void KeloStudioSession::settleRequestedLock(std::string reason, std::uint64_t ge
     if (generation != m_sessionGeneration || !m_sessionKey) {
         return; // the session ended while the editor asked
     }
-    if (!m_diskChanges->holdsUnsavedChange() && m_diskChanges->savesInFlight() == 0) {
+    if (!m_diskChanges->holdsUnsavedChange() && m_diskChanges->savesInFlight() == 0 &&
+        !m_diskChanges->saveDeferred()) {
         m_afterRequestedLock = std::move(afterLock);
         lockAsRequested(std::move(reason));
         return;

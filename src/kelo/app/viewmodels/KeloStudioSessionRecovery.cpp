@@ -66,7 +66,13 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
     auto recovery = std::make_shared<RecoveryInFlight>();
     recovery->generation = m_sessionGeneration;
     recovery->revision = m_items.documentRevision();
+    if (m_sessionKey) {
+        recovery->keyChange = std::make_shared<VaultKeptChanges::KeyChange>(m_sessionKey);
+    }
     m_recoveryInFlight = recovery;
+    // What was kept under the old password goes in first, in the same run.
+    auto takenIn = std::make_shared<KeyChangeTakeIn>();
+    VaultMasterPasswordRotation::KeptChangeSteps kept = keptChangeSteps(recovery->keyChange, takenIn);
     // An open session's saves asked for later wait for their turn after this one; its key is retired with the
     // old password.
     VaultRotationPendingSaves pending{nullptr, m_sessionKey};
@@ -76,21 +82,24 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
     m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
                                                   biometric = m_context.biometric(),
                                                   hook = m_context.ports().passwordChangeStep, url, key, password,
-                                                  pending, recovery, demoPassword, onResult]() {
+                                                  pending, recovery, demoPassword, onResult, kept, takenIn]() {
         VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         // Another writer in the vault's folder is waited for a bounded time, and the wait is shown.
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(recovery->generation);
         try {
             std::unique_lock changes(m_recoveryFilesMutex);
             auto resealed = std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
-                VaultMasterPasswordRotation(*store, *biometric, hook)
+                VaultMasterPasswordRotation(*store, *biometric, hook, kept)
                     .recoverVaultAndResetMasterPassword(url, key->view(), password->view(), true, pending));
             changes.unlock();
-            m_context.postToSelf([this, resealed, url, recovery, demoPassword, onResult]() {
+            m_context.postToSelf([this, resealed, url, recovery, demoPassword, onResult, takenIn]() {
                 endFolderWait();
                 const bool wasInFlight = finishRecoveryInFlight(recovery);
                 std::shared_ptr<VornSecureBuffer> waitingUnlock =
                     wasInFlight ? std::exchange(m_unlockAfterRecovery, nullptr) : nullptr;
+                // Said at the unlock that follows, with what it takes in.
+                m_writtenByKeyChange.insert(m_writtenByKeyChange.end(), takenIn->writtenNow.begin(),
+                                            takenIn->writtenNow.end());
                 if (!wasInFlight || recovery->generation != m_sessionGeneration) {
                     retireKey(resealed->sessionKey);
                     if (waitingUnlock) {
@@ -151,7 +160,7 @@ void KeloStudioSession::recoverVaultWithRecoveryKey(std::string_view recoveryKey
                         // Nothing changed on disk: the unlock that waited for the reset is tried now.
                         startUnlock(std::exchange(m_unlockAfterRecovery, nullptr), m_sessionGeneration);
                     }
-                    onResult(false, busy ? folderBusyMessage() : m_context.describe(error));
+                    onResult(false, busy ? folderBusyMessage() : describeKeyChangeFailure(error));
                 });
         }
     });
@@ -175,19 +184,33 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
     const Path url = m_vaultURL;
     const std::uint64_t generation = m_sessionGeneration;
     auto password = std::make_shared<VornSecureBuffer>(currentMasterPassword);
+    const std::uint64_t revision = m_items.documentRevision();
+    auto takenIn = std::make_shared<KeyChangeTakeIn>();
+    VaultMasterPasswordRotation::KeptChangeSteps kept = keptChangeSteps(nullptr, takenIn);
     m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
                                                   biometric = m_context.biometric(),
                                                   hook = m_context.ports().passwordChangeStep, url, password,
-                                                  generation, onResult]() {
+                                                  generation, revision, onResult, kept, takenIn]() {
         VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
             std::unique_lock changes(m_recoveryFilesMutex);
             auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
-                VaultMasterPasswordRotation(*store, *biometric, hook).regenerateRecoveryKey(url, password->view()));
+                VaultMasterPasswordRotation(*store, *biometric, hook, kept).regenerateRecoveryKey(url, password->view()));
             changes.unlock();
-            m_context.postToSelf([this, issued, generation, onResult]() {
+            m_context.postToSelf([this, issued, generation, revision, onResult, takenIn, url]() {
                 endFolderWait();
+                if (takenIn->merged) {
+                    // The key stays: the session takes in the vault as it wrote it, what was kept included.
+                    m_diskChanges->mergeFinished(*takenIn->merged, url, generation, revision, false);
+                }
+                if (!takenIn->writtenNow.empty()) {
+                    m_writtenByKeyChange.insert(m_writtenByKeyChange.end(), takenIn->writtenNow.begin(),
+                                                takenIn->writtenNow.end());
+                    if (generation == m_sessionGeneration) {
+                        emit keptChangesTakenIn(std::exchange(m_writtenByKeyChange, {}), {});
+                    }
+                }
                 if (generation != m_sessionGeneration) {
                     // The key is shown only inside a session; it waits, pending, for the next unlock.
                     onResult(false, m_context.t("The vault was locked before the new recovery key could be shown. "
@@ -206,7 +229,7 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
         } catch (...) {
             m_context.postToSelf([this, error = std::current_exception(), busy = folderWaits.timedOut(), onResult]() {
                 endFolderWait();
-                onResult(false, busy ? folderBusyMessage() : m_context.describe(error));
+                onResult(false, busy ? folderBusyMessage() : describeKeyChangeFailure(error));
             });
         }
     });
@@ -229,7 +252,8 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     m_context.touchActivity();
     publish(m_isRotatingMasterPassword, true, &KeloStudioSession::isRotatingMasterPasswordChanged);
     const Path url = m_vaultURL;
-    const bool updateKeychain = m_context.settings().enableTouchID && m_unlockMethods->touchIDAvailable();
+    // Decided in the file's order: an item there then (a fingerprint enrolment asked for just before) is updated.
+    const bool updateKeychain = m_unlockMethods->touchIDAvailable();
     // Saves asked for later run after this step, and the old key is wiped before they do: none of them can write
     // the vault back under the old password. What they carried is saved again with the new key.
     VaultRotationPendingSaves pending{nullptr, m_sessionKey};
@@ -238,19 +262,21 @@ void KeloStudioSession::rotateMasterPassword(std::string_view currentPassword, s
     rotation->revision = m_items.documentRevision();
     rotation->retiringKey = m_sessionKey;
     rotation->toDemoPassword = isDemoPassword(newPassword);
+    rotation->keyChange = std::make_shared<VaultKeptChanges::KeyChange>(m_sessionKey);
     m_rotationInFlight = rotation;
+    VaultMasterPasswordRotation::KeptChangeSteps kept = keptChangeSteps(rotation->keyChange, rotation->takenIn);
     auto current = std::make_shared<VornSecureBuffer>(currentPassword);
     auto next = std::make_shared<VornSecureBuffer>(newPassword);
     m_diskChanges->file()->post([this, store = m_context.vaultStore(), biometric = m_context.biometric(),
                                  hook = m_context.ports().passwordChangeStep, url, updateKeychain, pending, rotation,
-                                 current, next]() {
+                                 current, next, kept]() {
         VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         // Another writer in the vault's folder is waited for as long as for any other change, and the wait shown.
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(rotation->generation);
         try {
             const std::lock_guard changes(m_recoveryFilesMutex);
             rotation->resealed = std::make_shared<VaultMasterPasswordRotation::ResealedVault>(
-                VaultMasterPasswordRotation(*store, *biometric, hook)
+                VaultMasterPasswordRotation(*store, *biometric, hook, kept)
                     .rotateMasterPasswordAndRecoveryKey(url, current->view(), next->view(), updateKeychain, pending));
         } catch (...) {
             rotation->error = std::current_exception();
@@ -278,7 +304,7 @@ void KeloStudioSession::finishRotation()
     if (!resealed) {
         if (rotation->generation == m_sessionGeneration) {
             // Nothing changed on disk: the vault stays open with its old key.
-            m_context.showToast(rotation->folderBusy ? folderBusyMessage() : m_context.describe(rotation->error),
+            m_context.showToast(rotation->folderBusy ? folderBusyMessage() : describeKeyChangeFailure(rotation->error),
                                 true);
         }
         return;
@@ -309,6 +335,12 @@ void KeloStudioSession::finishRotation()
             m_context.t("Master password & recovery key rotated", "Ana parola ve kurtarma anahtarı yenilendi"), false);
     }
     m_context.logger()->info("Rotated vault master password + recovery keyslot", "security");
+    if (!rotation->takenIn->writtenNow.empty()) {
+        // Kept from an earlier lock and written into the vault before it was re-sealed.
+        m_writtenByKeyChange.insert(m_writtenByKeyChange.end(), rotation->takenIn->writtenNow.begin(),
+                                    rotation->takenIn->writtenNow.end());
+        emit keptChangesTakenIn(std::exchange(m_writtenByKeyChange, {}), {});
+    }
     if (keptOwnDocument) {
         // What the session held beyond the file (a save refused or failed before the rotation, or saves of
         // changes made while the file was re-sealed, refused under the retired key) is saved under the new key.
@@ -415,7 +447,9 @@ void KeloStudioSession::enrollTouchID(std::string_view masterPassword, ResultCal
     }
     const Path url = m_vaultURL;
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
-    m_context.runInBackground(
+    // In the file's order: after a password change asked for before, whose new password is then the one that opens
+    // the file; a retired one is never stored.
+    m_context.vaultStore()->vaultFile(url)->post(
         [this, store = m_context.vaultStore(), biometric = m_context.biometric(), url, password, onResult]() {
             try {
                 (void)store->loadVault(url, password->view());

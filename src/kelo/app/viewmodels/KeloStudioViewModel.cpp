@@ -61,17 +61,12 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
     m_session->setDraftQuestion(
         [sheet = m_editorSheet.get()](std::function<void()> lock) { sheet->askBeforeLock(std::move(lock)); });
     // A held change a lock could not write is named at that vault's next unlock, also in a later process.
-    if (const std::optional<std::filesystem::path>& notes = m_editorSheet->notesFolder()) {
-        m_session->setLostChangeRecorder([this, folder = *notes, logger = m_context->logger()](
-                                             const std::filesystem::path& vault, const VaultDocument& document,
-                                             const std::vector<KeloStudioSession::LostItem>& touched,
-                                             KeloUnsavedDraftNotes::Reason reason) {
+    if (!m_editorSheet->notesFolders().empty()) {
+        m_session->setLostChangeRecorder([this](const std::filesystem::path& vault, const VaultDocument& document,
+                                                const std::vector<KeloStudioSession::LostItem>& touched,
+                                                KeloUnsavedDraftNotes::Reason reason) {
             const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
-            try {
-                KeloUnsavedDraftNotes::add(folder, notesOfTouchedItems(vault, identity, touched, reason));
-            } catch (const std::exception& error) {
-                logger->warn(std::string("The note of an unsaved change could not be written: ") + error.what(),
-                             "vault");
+            if (!m_editorSheet->addNotes(notesOfTouchedItems(vault, identity, touched, reason))) {
                 return false;
             }
             // This process names them by their titles.
@@ -82,30 +77,27 @@ KeloStudioViewModel::KeloStudioViewModel(std::shared_ptr<VaultStore> vaultStore,
             });
             return true;
         });
-        m_session->setNoteEraser([this, folder = *notes, logger = m_context->logger()](
-                                     const std::filesystem::path& vault, const VaultDocument& document,
-                                     const std::vector<KeloStudioSession::LostItem>& touched,
-                                     KeloUnsavedDraftNotes::Reason reason) {
+        m_session->setNoteEraser([this](const std::filesystem::path& vault, const VaultDocument& document,
+                                        const std::vector<KeloStudioSession::LostItem>& touched,
+                                        KeloUnsavedDraftNotes::Reason reason) {
             const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(document);
-            try {
-                KeloUnsavedDraftNotes::remove(folder, notesOfTouchedItems(vault, identity, touched, reason));
-            } catch (const std::exception& error) {
-                logger->warn(std::string("The note of a change that was written could not be removed: ") +
-                                 error.what(),
-                             "vault");
-            }
+            m_editorSheet->removeNotes(notesOfTouchedItems(vault, identity, touched, reason));
             m_context->postToSelf([this, vault, identity, touched, reason] {
                 for (const KeloStudioSession::LostItem& item : touched) {
                     m_editorSheet->forgetRemembered(vault, identity, item.id, reason);
                 }
             });
         });
-        m_session->setKeptChangesFolder(*notes);
+        // Changes not yet written are kept where the notes are, the same folders in the same order.
+        m_session->setKeptChanges(
+            std::make_shared<VaultKeptChanges>(m_editorSheet->notesFolders(), *m_context->random()));
     }
     // Said once what earlier locks kept is taken in: what is written now, what is still not saved, once per item.
     connect(m_session.get(), &KeloStudioSession::keptChangesTakenIn, this,
-            [this](const std::vector<VornUUID>& writtenNow) {
-                m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document(), writtenNow);
+            [this](const std::vector<VornUUID>& writtenNow,
+                   const std::vector<KeloUnwrittenChanges::Entry>& waitingForGoneFiles) {
+                m_editorSheet->announceUnsavedDrafts(m_session->vaultURL(), m_items->document(), writtenNow,
+                                                     waitingForGoneFiles);
             });
 
     // Settings and language, then the active vault, its probes and the recent list.
@@ -155,7 +147,11 @@ bool KeloStudioViewModel::prepareForTermination()
     // The lock is logged once its writes are done, or not: the log says what happened, after it happened.
     m_session->lockVault(std::nullopt);
     m_terminating = false;
-    const bool done = waitForWritesUntil(deadline);
+    const bool finished = waitForWritesUntil(deadline);
+    // Written into the vault, or, where the vault's file could not take it, kept for its next unlock: the process
+    // says it did not write everything either way.
+    const bool leftKept = finished && m_session->lastLockLeftChangeKept();
+    const bool done = finished && !leftKept;
     if (std::exchange(m_draftOnItsWay, false)) {
         if (done) {
             // Saved, or where it could not be, written as the copy or noted by the lock's own write.
@@ -169,6 +165,10 @@ bool KeloStudioViewModel::prepareForTermination()
     }
     if (done) {
         m_context->logger()->info("Vault locked (app termination)", "security");
+    } else if (leftKept) {
+        m_context->logger()->warn("Vault locked (app termination); what its file could not take yet is kept for the "
+                                  "next unlock of the vault (another process may hold the vault's folder)",
+                                  "security");
     } else {
         m_context->logger()->warn("Vault locked (app termination); its writes were not done within " +
                                       std::to_string(m_context->ports().terminationWriteBound.count()) +

@@ -17,10 +17,11 @@ namespace KeloUnsavedDraftNotes {
 namespace {
 
 // The names of the reasons after the first (which is written without one, as before there were others).
-constexpr std::array<std::pair<Reason, std::string_view>, 3> reasonNames{{
+constexpr std::array<std::pair<Reason, std::string_view>, 4> reasonNames{{
     {Reason::draftUntitled, "untitled"},
     {Reason::draftUnconfirmed, "unconfirmed"},
     {Reason::changeNotWritten, "change"},
+    {Reason::changeKeptUnderOldPassword, "sealed"},
 }};
 
 std::optional<Reason> reasonNamed(std::string_view name)

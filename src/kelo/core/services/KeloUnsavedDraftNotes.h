@@ -30,6 +30,9 @@ enum class Reason {
     draftUnconfirmed,
     // A change the session held that the file could not take at the lock: nothing of it was written.
     changeNotWritten,
+    // A change kept at a lock under a master password the vault no longer has: never opened with that password,
+    // so nothing of it was written.
+    changeKeptUnderOldPassword,
 };
 
 struct Note {

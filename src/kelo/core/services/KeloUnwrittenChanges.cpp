@@ -1,6 +1,7 @@
 #include "kelo/core/services/KeloUnwrittenChanges.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +33,11 @@ bool isRecordName(std::string_view name)
     if (!name.starts_with(fileNamePrefix) || !name.ends_with(fileNameSuffix)) {
         return false;
     }
-    const std::string_view digits =
+    std::string_view digits =
         name.substr(fileNamePrefix.size(), name.size() - fileNamePrefix.size() - fileNameSuffix.size());
+    if (digits.ends_with(toldMark)) {
+        digits.remove_suffix(toldMark.size());
+    }
     return digits.size() == 2 * fileNameRandomBytes &&
            std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
@@ -100,7 +104,7 @@ std::optional<coding::Plain> readPlain(const OpenedRecord& record)
     return std::move(reader.plain());
 }
 
-std::optional<Entry> readEntry(const std::filesystem::path& path, std::string_view identity,
+std::optional<Entry> readEntry(const std::filesystem::path& path, std::optional<std::string_view> identity,
                                struct timespec& modified)
 {
     std::optional<OpenedRecord> record = openRecord(path);
@@ -108,11 +112,11 @@ std::optional<Entry> readEntry(const std::filesystem::path& path, std::string_vi
         return std::nullopt;
     }
     std::optional<coding::Plain> plain = readPlain(*record);
-    if (!plain || plain->identity != identity) {
+    if (!plain || (identity && plain->identity != *identity)) {
         return std::nullopt;
     }
     modified = record->modified;
-    return Entry{path, std::move(plain->identity), std::move(plain->items)};
+    return Entry{path, std::move(plain->identity), std::move(plain->vault), std::move(plain->items)};
 }
 
 } // namespace
@@ -144,8 +148,8 @@ std::uint64_t maximumRecordBytes() noexcept
 }
 
 std::filesystem::path keep(const std::filesystem::path& folder, std::string_view identity,
-                           const VaultDocument& session, const VaultDocumentChanges& changes,
-                           const VaultSessionKey& key, VornRandomSource& random)
+                           const std::filesystem::path& vault, const VaultDocument& session,
+                           const VaultDocumentChanges& changes, const VaultSessionKey& key, VornRandomSource& random)
 {
     if (!coding::isIdentity(identity)) {
         throw std::invalid_argument("an unwritten change needs its vault's identity");
@@ -154,8 +158,8 @@ std::filesystem::path keep(const std::filesystem::path& folder, std::string_view
     random.fill(name);
     const std::filesystem::path target =
         folder / (std::string(fileNamePrefix) + VornHash::hex(name) + std::string(fileNameSuffix));
-    const std::string plain = coding::formatPlain(identity, session, changes);
-    const coding::PayloadWriter payload(identity, session, changes);
+    const std::string plain = coding::formatPlain(identity, vault, session, changes);
+    const coding::PayloadWriter payload(identity, vault, session, changes);
     if (plain.size() + VaultHeader::minimumEnvelopeSize + payload.size() > maximumRecordBytes()) {
         throw VornPrivateFile::FileError(target, "write", EFBIG);
     }
@@ -180,7 +184,29 @@ void crossOff(const std::filesystem::path& record)
     }
 }
 
-std::vector<Entry> entriesFor(const std::filesystem::path& folder, std::string_view identity)
+bool isTold(const Entry& entry)
+{
+    const std::string name = entry.file.filename().string();
+    return name.size() > fileNameSuffix.size() &&
+           std::string_view(name).substr(0, name.size() - fileNameSuffix.size()).ends_with(toldMark);
+}
+
+void markTold(const Entry& entry)
+{
+    if (isTold(entry)) {
+        return;
+    }
+    const std::string name = entry.file.filename().string();
+    const std::filesystem::path told =
+        entry.file.parent_path() /
+        (name.substr(0, name.size() - fileNameSuffix.size()) + std::string(toldMark) + std::string(fileNameSuffix));
+    // Never over another file: the told name of a random one is free unless this record was told already.
+    if (::renameat2(AT_FDCWD, entry.file.c_str(), AT_FDCWD, told.c_str(), RENAME_NOREPLACE) != 0) {
+        throw VornPrivateFile::FileError(entry.file, "rename", errno);
+    }
+}
+
+std::vector<Entry> entriesFor(const std::filesystem::path& folder, std::optional<std::string_view> identity)
 {
     struct Found {
         struct timespec modified {};
@@ -234,8 +260,8 @@ std::optional<Record> open(const Entry& entry, const VaultSessionKey& key)
         }
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), size);
         const std::optional<coding::Plain> plain = coding::parsePlain(text);
-        if (!plain || plain->identity != entry.identity || plain->items != entry.items ||
-            size - plain->size < VaultHeader::minimumEnvelopeSize) {
+        if (!plain || plain->identity != entry.identity || plain->vault != entry.vault ||
+            plain->items != entry.items || size - plain->size < VaultHeader::minimumEnvelopeSize) {
             return std::nullopt;
         }
         const std::span<std::uint8_t> envelope = bytes.mutableBytes().subspan(plain->size, size - plain->size);
@@ -243,7 +269,7 @@ std::optional<Record> open(const Entry& entry, const VaultSessionKey& key)
         const std::span<const std::uint8_t> payload =
             envelope.subspan(VaultHeader::headerSize, envelope.size() - VaultHeader::minimumEnvelopeSize);
         const std::size_t readable = payload.size() + VaultHeader::tagSize + coding::payloadPadding();
-        std::optional<Record> opened = coding::decodePayload(payload, readable, entry.identity);
+        std::optional<Record> opened = coding::decodePayload(payload, readable, entry.identity, entry.vault);
         // The plain part says what the sealed one holds, or the record is not what its writer wrote.
         if (!opened || coding::namedItems(opened->session, opened->changes) != entry.items) {
             return std::nullopt;

@@ -24,16 +24,21 @@
 // A record is a plain part, then a vault envelope sealed under the session's key (its header carries the key's
 // salt and rounds, so only that vault's key of that time opens it):
 //
-//     VKU1\n
+//     VKU2\n
 //     vault:<the vault's identity, KeloUnsavedDraftNotes::vaultIdentity>\n
+//     file:<the vault file it was kept for: its absolute path, links followed, as hex digits of its bytes>\n
 //     <item id, upper-case>\t<kind's raw value>\n      one line per touched item of a known kind, first touched first
 //     \n
 //     <envelope>
 //
+// A record belongs to the vault file it was kept for, not to whatever holds the same vault: a copy of the file, a
+// backup or a "(my version)" copy shares the vault's identity and key, and must never take the change. Records of
+// the first form (`VKU1`, no file line) name no file.
 // The plain part names what a record holds when its sealed part cannot be opened (the vault's password changed
 // since); no title or other content reaches the disk in the clear. The sealed payload:
 //
 //     vault:<identity>\n
+//     file:<the same hex digits>\n                      (not in the first form)
 //     folders\n | no folders\n                          whether the base folders are recorded
 //     <item id>\tbase\n | <item id>\tnew\n              every touched item, first touched first
 //     \n
@@ -56,6 +61,8 @@ struct Item {
 struct Entry {
     std::filesystem::path file;
     std::string identity;
+    // The vault file the change was kept for; empty for a record of the first form.
+    std::filesystem::path vault;
     std::vector<Item> items;
     bool operator==(const Entry&) const = default;
 };
@@ -76,24 +83,35 @@ struct Record {
 inline constexpr std::string_view fileNamePrefix = "unwritten-";
 inline constexpr std::string_view fileNameSuffix = ".vornchange";
 inline constexpr std::size_t fileNameRandomBytes = 16;
-inline constexpr std::string_view magicLine = "VKU1\n";
+inline constexpr std::string_view magicLine = "VKU2\n";
+inline constexpr std::string_view firstMagicLine = "VKU1\n";
 inline constexpr std::string_view identityField = "vault:";
+inline constexpr std::string_view fileField = "file:";
+// A record that was said to the user as waiting for a vault file that is gone: named so, and kept.
+inline constexpr std::string_view toldMark = "-told";
 // A record holds at most the session's touched items (no more than a vault file holds) and their bases (no more
 // than the file they were read from held), with a list of ids shorter than either: the writer refuses more, and the
 // reader reads what the writer writes.
 [[nodiscard]] std::uint64_t maximumRecordBytes() noexcept;
 
 // Seals what `changes` touched of `session` under `key` and writes it as a new private file (0600) in `folder`
-// (made 0700), whole or not at all, synced; returns its path. Throws (VornPrivateFile::FileError, the sealing's
-// or the encoding's error) when it cannot be written; EFBIG when it would exceed maximumRecordBytes().
+// (made 0700), whole or not at all, synced; returns its path. `vault`: the absolute path of the vault file the
+// change is kept for, its links followed (VaultKeptChanges::fileOf). Throws (VornPrivateFile::FileError, the
+// sealing's or the encoding's error) when it cannot be written; EFBIG when it would exceed maximumRecordBytes().
 [[nodiscard]] std::filesystem::path keep(const std::filesystem::path& folder, std::string_view identity,
-                                         const VaultDocument& session, const VaultDocumentChanges& changes,
-                                         const VaultSessionKey& key, VornRandomSource& random);
+                                         const std::filesystem::path& vault, const VaultDocument& session,
+                                         const VaultDocumentChanges& changes, const VaultSessionKey& key,
+                                         VornRandomSource& random);
 // Removes a record whose change has landed; one gone already is fine. Throws FileError otherwise.
 void crossOff(const std::filesystem::path& record);
-// The records in `folder` of the vault with `identity`, oldest first. Only regular files of this user with a
-// record's name, never through a link; anything that does not read as a record is skipped.
-[[nodiscard]] std::vector<Entry> entriesFor(const std::filesystem::path& folder, std::string_view identity);
+// The records in `folder` of the vault with `identity` (none: of every vault), oldest first. Only regular files of
+// this user with a record's name, never through a link; anything that does not read as a record is skipped.
+[[nodiscard]] std::vector<Entry> entriesFor(const std::filesystem::path& folder,
+                                            std::optional<std::string_view> identity);
+// Whether the record was said to the user as waiting for a vault file that is gone.
+[[nodiscard]] bool isTold(const Entry& entry);
+// Names the record as said (renamed beside itself); throws FileError when it cannot be renamed.
+void markTold(const Entry& entry);
 // The sealed part of `entry`'s file, or none when it does not open with `key` (the vault's password changed since,
 // another vault's key, a damaged or altered record, or a file that is no longer the entry's).
 [[nodiscard]] std::optional<Record> open(const Entry& entry, const VaultSessionKey& key);
@@ -103,15 +121,20 @@ namespace coding {
 
 struct Plain {
     std::string identity;
+    // Empty in the first form.
+    std::filesystem::path vault;
     std::vector<Item> items;
     // Bytes of the plain part, its closing empty line included: where the envelope starts.
     std::size_t size = 0;
 };
 
 [[nodiscard]] bool isIdentity(std::string_view text) noexcept;
-// The plain part of a record of `changes` to `session`.
-[[nodiscard]] std::string formatPlain(std::string_view identity, const VaultDocument& session,
-                                      const VaultDocumentChanges& changes);
+// The plain part of a record of `changes` to `session`, kept for the vault file `vault`.
+[[nodiscard]] std::string formatPlain(std::string_view identity, const std::filesystem::path& vault,
+                                      const VaultDocument& session, const VaultDocumentChanges& changes);
+// "file:" and the path's bytes as lower-case hex digits; none for a path that is not absolute or is longer than a
+// path is kept (KeloUnsavedDraftNotes::maximumPathBytes).
+[[nodiscard]] std::optional<std::string> fileLine(const std::filesystem::path& vault);
 // Reads the plain part as its bytes come, refusing at the first byte out of its form: a file that is no record
 // costs a read of its first line, not of the whole file.
 class PlainReader {
@@ -127,6 +150,7 @@ private:
     void takeLine(std::string_view line);
 
     State m_state = State::reading;
+    bool m_firstForm = false;
     std::size_t m_lines = 0;
     std::string m_line;
     Plain m_plain;
@@ -137,7 +161,8 @@ private:
 // The sealed payload, built in `out` from a size given first: never grown, so no copy of a secret is left behind.
 class PayloadWriter {
 public:
-    PayloadWriter(std::string_view identity, const VaultDocument& session, const VaultDocumentChanges& changes);
+    PayloadWriter(std::string_view identity, const std::filesystem::path& vault, const VaultDocument& session,
+                  const VaultDocumentChanges& changes);
     ~PayloadWriter();
     PayloadWriter(const PayloadWriter&) = delete;
     PayloadWriter& operator=(const PayloadWriter&) = delete;
@@ -155,10 +180,11 @@ private:
 
 // Readable bytes decodePayload needs after the payload.
 [[nodiscard]] std::size_t payloadPadding() noexcept;
-// The record in `payload`, of the vault with `identity`, followed by readable bytes up to `readable` past its
-// start (at least payloadPadding() more); none for anything else than what PayloadWriter writes.
+// The record in `payload`, of the vault with `identity` kept for the vault file `vault` (empty: a record of the
+// first form, which names none), followed by readable bytes up to `readable` past its start (at least
+// payloadPadding() more); none for anything else than what PayloadWriter writes.
 [[nodiscard]] std::optional<Record> decodePayload(std::span<const std::uint8_t> payload, std::size_t readable,
-                                                  std::string_view identity);
+                                                  std::string_view identity, const std::filesystem::path& vault);
 // The items of a record as its plain part names them: every touched item the session or its base holds, with its
 // kind there.
 [[nodiscard]] std::vector<Item> namedItems(const VaultDocument& session, const VaultDocumentChanges& changes);

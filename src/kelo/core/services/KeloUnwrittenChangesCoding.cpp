@@ -20,8 +20,61 @@ constexpr std::string_view foldersLine = "folders";
 constexpr std::string_view noFoldersLine = "no folders";
 constexpr std::string_view baseMark = "base";
 constexpr std::string_view newMark = "new";
-// The longest line of a plain part: an item's id, a tab and the longest kind's name, with room to spare.
+// The longest line of a plain part: an item's id, a tab and the longest kind's name, with room to spare; the file's
+// line may be as long as the longest path kept, in hex digits.
 constexpr std::size_t maximumPlainLineBytes = 64;
+constexpr std::size_t maximumFileLineBytes = 5 + 2 * KeloUnsavedDraftNotes::maximumPathBytes;
+
+std::string hexOf(std::string_view bytes)
+{
+    constexpr std::string_view digits = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0x0f];
+    }
+    return hex;
+}
+
+// The bytes of lower-case hex digits; none for anything else.
+std::optional<std::string> bytesOfHex(std::string_view hex)
+{
+    const auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (hex.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = value(hex[i]);
+        const int low = value(hex[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
+}
+
+// The vault file a "file:" line names: an absolute path with no NUL, no longer than a path kept; none otherwise.
+std::optional<std::filesystem::path> fileOfLine(std::string_view line)
+{
+    if (!line.starts_with(fileField) || line.size() > maximumFileLineBytes) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> path = bytesOfHex(line.substr(fileField.size()));
+    if (!path || path->empty() || path->front() != '/' || path->find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(*path);
+}
 
 // Reads lines off the front of a text; a line is only one its line break closes.
 class Lines {
@@ -139,11 +192,28 @@ std::vector<Item> namedItems(const VaultDocument& session, const VaultDocumentCh
     return items;
 }
 
-std::string formatPlain(std::string_view identity, const VaultDocument& session, const VaultDocumentChanges& changes)
+std::optional<std::string> fileLine(const std::filesystem::path& vault)
 {
+    const std::string& path = vault.native();
+    if (path.empty() || path.front() != '/' || path.size() > KeloUnsavedDraftNotes::maximumPathBytes ||
+        path.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::string(fileField) + hexOf(path);
+}
+
+std::string formatPlain(std::string_view identity, const std::filesystem::path& vault, const VaultDocument& session,
+                        const VaultDocumentChanges& changes)
+{
+    const std::optional<std::string> file = fileLine(vault);
+    if (!file) {
+        throw std::invalid_argument("an unwritten change needs the absolute path of its vault file");
+    }
     std::string text(magicLine);
     text += identityField;
     text += identity;
+    text += '\n';
+    text += *file;
     text += '\n';
     for (const Item& item : namedItems(session, changes)) {
         text += item.id.string();
@@ -161,8 +231,10 @@ PlainReader::State PlainReader::take(std::string_view bytes)
         const std::size_t end = bytes.find('\n');
         const std::size_t taken = end == std::string_view::npos ? bytes.size() : end + 1;
         m_plain.size += taken;
-        // No line of the form is longer than an item's: a longer one is refused before it is held.
-        if (m_line.size() + taken > maximumPlainLineBytes + 1) {
+        // No line of the form is longer than an item's, but for the file's: a longer one is refused before it is
+        // held.
+        const std::size_t longest = !m_firstForm && m_lines == 2 ? maximumFileLineBytes : maximumPlainLineBytes;
+        if (m_line.size() + taken > longest + 1) {
             m_state = State::refused;
             break;
         }
@@ -181,7 +253,8 @@ void PlainReader::takeLine(std::string_view line)
 {
     const std::size_t number = m_lines++;
     if (number == 0) {
-        m_state = line == magicLine.substr(0, magicLine.size() - 1) ? State::reading : State::refused;
+        m_firstForm = line == firstMagicLine.substr(0, firstMagicLine.size() - 1);
+        m_state = m_firstForm || line == magicLine.substr(0, magicLine.size() - 1) ? State::reading : State::refused;
         return;
     }
     if (number == 1) {
@@ -190,6 +263,15 @@ void PlainReader::takeLine(std::string_view line)
             return;
         }
         m_plain.identity = std::string(line.substr(identityField.size()));
+        return;
+    }
+    if (number == 2 && !m_firstForm) {
+        std::optional<std::filesystem::path> vault = fileOfLine(line);
+        if (!vault) {
+            m_state = State::refused;
+            return;
+        }
+        m_plain.vault = std::move(*vault);
         return;
     }
     if (line.empty()) {
@@ -214,12 +296,16 @@ std::optional<Plain> parsePlain(std::string_view bytes)
     return std::move(reader.plain());
 }
 
-PayloadWriter::PayloadWriter(std::string_view identity, const VaultDocument& session,
-                             const VaultDocumentChanges& changes)
+PayloadWriter::PayloadWriter(std::string_view identity, const std::filesystem::path& vault,
+                             const VaultDocument& session, const VaultDocumentChanges& changes)
     : m_sessionPart(partLike(session))
     , m_basePart(partLike(session))
 {
-    m_head = std::string(identityField) + std::string(identity) + "\n";
+    const std::optional<std::string> file = fileLine(vault);
+    if (!file) {
+        throw std::invalid_argument("an unwritten change needs the absolute path of its vault file");
+    }
+    m_head = std::string(identityField) + std::string(identity) + "\n" + *file + "\n";
     m_head += std::string(changes.baseFolders() ? foldersLine : noFoldersLine) + "\n";
     for (const VaultDocumentChanges::TouchedItem& touched : changes.items()) {
         m_head += touched.id.string() + "\t" + std::string(touched.base ? baseMark : newMark) + "\n";
@@ -268,7 +354,7 @@ std::size_t payloadPadding() noexcept
 }
 
 std::optional<Record> decodePayload(std::span<const std::uint8_t> payload, std::size_t readable,
-                                    std::string_view identity)
+                                    std::string_view identity, const std::filesystem::path& vault)
 {
     if (readable < payload.size() + payloadPadding() || !isIdentity(identity)) {
         return std::nullopt;
@@ -276,8 +362,20 @@ std::optional<Record> decodePayload(std::span<const std::uint8_t> payload, std::
     const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
     Lines lines(text);
     const std::optional<std::string_view> identityLine = lines.next();
+    if (!identityLine || !isIdentityLine(*identityLine, identity)) {
+        return std::nullopt;
+    }
+    // The sealed part names the same vault file as the plain one: a plain part edited to point the change at
+    // another file does not open.
+    if (!vault.empty()) {
+        const std::optional<std::string_view> line = lines.next();
+        const std::optional<std::filesystem::path> named = line ? fileOfLine(*line) : std::nullopt;
+        if (!named || *named != vault) {
+            return std::nullopt;
+        }
+    }
     const std::optional<std::string_view> folders = lines.next();
-    if (!identityLine || !isIdentityLine(*identityLine, identity) || !folders ||
+    if (!folders ||
         (*folders != foldersLine && *folders != noFoldersLine)) {
         return std::nullopt;
     }

@@ -85,8 +85,12 @@ private:
 } // namespace
 
 VaultMasterPasswordRotation::VaultMasterPasswordRotation(const VaultStore& store, const VaultBiometricUnlock& biometric,
-                                                         VaultRecoveryCommit::StepHook commitHook)
-    : m_store(store), m_biometric(biometric), m_keyslots(store), m_commitHook(std::move(commitHook))
+                                                         VaultRecoveryCommit::StepHook commitHook, KeptChangeSteps kept)
+    : m_store(store)
+    , m_biometric(biometric)
+    , m_keyslots(store)
+    , m_commitHook(std::move(commitHook))
+    , m_kept(std::move(kept))
 {
 }
 
@@ -134,8 +138,8 @@ VaultMasterPasswordRotation::NewKeyParts VaultMasterPasswordRotation::makeNewKey
 }
 
 VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::changePassword(
-    const Path& vault, VaultDocument document, const VaultSessionKey::Salt& currentSalt, std::string_view newPassword,
-    bool withNewRecoveryKey) const
+    const Path& vault, VaultDocument document, const std::shared_ptr<VaultSessionKey>& current,
+    std::string_view newPassword, bool withNewRecoveryKey, std::uint64_t keptTakenIn) const
 {
     document.updatedAt = wholeSeconds(m_store.clock().now());
     std::shared_ptr<VaultSessionKey> key =
@@ -144,19 +148,42 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::changePa
     // Everything that can fail for reasons other than the disk happens before any file changes.
     const std::vector<std::uint8_t> sealed = VaultCryptoEngine::encrypt(document, *key, m_store.randomSource());
     std::optional<NewKeyParts> newKey;
-    VaultRecoveryCommit::Change change{sealed, std::nullopt, currentSalt};
+    VaultRecoveryCommit::Change change{sealed, std::nullopt, current->salt()};
     if (withNewRecoveryKey) {
         newKey = makeNewKey(vault, newPassword, *key);
         change.keyslot = VaultRecoveryCommit::NewKeyslot{newKey->keyslot, newKey->entry};
     }
     change.checkVault = checkStillAsOpened(vault);
-    change.vaultReplaced = [this, &vault, &sealed](const Path& file, const struct stat& written) {
-        m_store.rememberStamp(vault, VaultFileStamp::ofWritten(file, written, VornHash::sha256(sealed)));
+    const std::shared_ptr<VaultKeptChanges::KeyChange>& keyChange = m_kept.keyChange;
+    bool replaced = false;
+    const auto tellReplaced = [&] {
+        if (replaced) {
+            return;
+        }
+        replaced = true;
+        if (keyChange) {
+            keyChange->replaced(key);
+        }
+        if (m_kept.replaced) {
+            m_kept.replaced(*current, key);
+        }
     };
+    change.vaultReplaced = [this, &vault, &sealed, &tellReplaced](const Path& file, const struct stat& written) {
+        m_store.rememberStamp(vault, VaultFileStamp::ofWritten(file, written, VornHash::sha256(sealed)));
+        tellReplaced();
+    };
+    if (keyChange) {
+        // No record is sealed under the old key from here until the file is renamed, and none came since the
+        // take-in: else the change stops, and is made again after taking it in.
+        change.beforeReplacingVault = [&keyChange, keptTakenIn] { keyChange->beginReplacing(keptTakenIn); };
+        change.vaultNotReplaced = [&keyChange] { keyChange->notReplaced(); };
+    }
     // Checked before the backup too, so a refused change leaves no copy behind.
     change.checkVault();
     prepareReplacement(vault);
     const bool keyslotWritten = VaultRecoveryCommit::commit(vault, change, m_commitHook);
+    // Also when the written file's status could not be taken.
+    tellReplaced();
     wipeOnFailure.release();
 
     ResealedVault resealed{std::move(document), std::move(key), std::nullopt, std::nullopt,
@@ -166,6 +193,40 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::changePa
         resealed.newKeyslot = VaultPendingRecoveryKey::digest(newKey->keyslot);
     }
     return resealed;
+}
+
+std::uint64_t VaultMasterPasswordRotation::takeInKept(const Path& vault,
+                                                      VaultCryptoEngine::DocumentOpenResult& opened) const
+{
+    // Counted before the take-in looks: a record kept after this is either seen by it or stops the change.
+    const std::uint64_t seen = m_kept.keyChange ? m_kept.keyChange->keptUnderOldKey() : 0;
+    if (m_kept.takeIn && m_kept.takeIn(opened.document, opened.sessionKey)) {
+        // The vault now holds what was kept: that is what is re-sealed.
+        opened.document = m_store.readVaultWithKey(vault, *opened.sessionKey).document;
+    }
+    return seen;
+}
+
+VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::openTakeInAndReseal(
+    const Path& vault, std::string_view password, bool sessionOpen, std::string_view newPassword,
+    bool withNewRecoveryKey) const
+{
+    // A record kept under the old key while the file was about to be replaced stops the change; it is taken in
+    // at the next try. A few tries: each one needs the user to lock or quit again at that very moment.
+    constexpr int maximumTries = 3;
+    for (int attempt = 1;; ++attempt) {
+        VaultCryptoEngine::DocumentOpenResult opened = openForChange(vault, password, sessionOpen);
+        const KeyWiper wipeOldKey(opened.sessionKey);
+        const std::uint64_t takenIn = takeInKept(vault, opened);
+        try {
+            return changePassword(vault, std::move(opened.document), opened.sessionKey, newPassword,
+                                  withNewRecoveryKey, takenIn);
+        } catch (const VaultKeptChanges::KeyChange::KeptMeanwhile&) {
+            if (attempt == maximumTries) {
+                throw;
+            }
+        }
+    }
 }
 
 VaultCryptoEngine::DocumentOpenResult VaultMasterPasswordRotation::openForChange(const Path& vault,
@@ -209,12 +270,8 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::rotate(
 {
     const OperationWaits waits;
     SaveBarrier barrier(pendingSaves);
-    VaultCryptoEngine::DocumentOpenResult opened =
-        openForChange(vault, currentPassword, pendingSaves.retiringKey != nullptr);
-    const VaultSessionKey::Salt currentSalt = opened.sessionKey->salt();
-    opened.sessionKey->zeroize();
-    ResealedVault resealed =
-        changePassword(vault, std::move(opened.document), currentSalt, newPassword, withNewRecoveryKey);
+    ResealedVault resealed = openTakeInAndReseal(vault, currentPassword, pendingSaves.retiringKey != nullptr,
+                                                 newPassword, withNewRecoveryKey);
     barrier.commit();
 
     if (updateBiometricKeychain) {
@@ -262,14 +319,11 @@ VaultMasterPasswordRotation::ResealedVault VaultMasterPasswordRotation::recoverV
     const OperationWaits waits;
     SaveBarrier barrier(pendingSaves);
 
-    VaultCryptoEngine::DocumentOpenResult opened = [&] {
+    ResealedVault resealed = [&] {
         const VornSecureBuffer oldPassword = m_keyslots.unwrapMasterPasswordFromRecoveryKeyslot(recoveryKey, path);
-        return openForChange(path, oldPassword.view(), pendingSaves.retiringKey != nullptr);
+        return openTakeInAndReseal(path, oldPassword.view(), pendingSaves.retiringKey != nullptr, newMasterPassword,
+                                   generateNewRecoveryKey);
     }();
-    const VaultSessionKey::Salt currentSalt = opened.sessionKey->salt();
-    opened.sessionKey->zeroize();
-    ResealedVault resealed =
-        changePassword(path, std::move(opened.document), currentSalt, newMasterPassword, generateNewRecoveryKey);
     barrier.commit();
 
     updateBiometricItem(path, newMasterPassword);
@@ -284,8 +338,10 @@ VaultMasterPasswordRotation::IssuedRecoveryKey VaultMasterPasswordRotation::rege
     const OperationWaits waits;
     // Opened to prove the password and for the key the pending entry is sealed under; the document is dropped.
     // Offered only inside a session: the pending entry is sealed under the key of the file that session holds.
-    const VaultCryptoEngine::DocumentOpenResult opened = openForChange(path, currentMasterPassword, true);
+    VaultCryptoEngine::DocumentOpenResult opened = openForChange(path, currentMasterPassword, true);
     const KeyWiper wipeKey(opened.sessionKey);
+    // The vault's key stays; what was kept under it goes in all the same, in this one run with the file.
+    static_cast<void>(takeInKept(path, opened));
     if (vaultRead) {
         vaultRead();
     }

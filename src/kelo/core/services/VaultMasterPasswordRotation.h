@@ -13,6 +13,7 @@
 #include "kelo/core/crypto/VaultSessionKey.h"
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/services/VaultBiometricUnlock.h"
+#include "kelo/core/services/VaultKeptChanges.h"
 #include "kelo/core/services/VaultPendingRecoveryKey.h"
 #include "kelo/core/services/VaultPersistenceCoordinator.h"
 #include "kelo/core/services/VaultRecoveryCommit.h"
@@ -50,9 +51,21 @@ public:
         bool keyslotDeferred = false;
     };
 
+    // What was kept beside the vault under its current key (VaultKeptChanges) goes in before the key changes, in the
+    // same run: `takeIn` gets the vault as the change opened it and its current key, takes in what is kept under
+    // that key and says whether it wrote the vault (which is then read again to be re-sealed); it throws to stop
+    // the change. `keyChange`, when given, holds records kept meanwhile to the key the file has at that moment
+    // (VaultKeptChanges::KeyChange); `replaced` runs once the re-sealed vault is in place, with the old key still
+    // live, for what is kept under it elsewhere (re-sealed under the new one).
+    struct KeptChangeSteps {
+        std::function<bool(const VaultDocument& vault, const std::shared_ptr<VaultSessionKey>& current)> takeIn;
+        std::shared_ptr<VaultKeptChanges::KeyChange> keyChange;
+        std::function<void(const VaultSessionKey& old, const std::shared_ptr<VaultSessionKey>& next)> replaced;
+    };
+
     // `commitHook` is called between the steps that write vault, keyslot and pending key (for tests).
     VaultMasterPasswordRotation(const VaultStore& store, const VaultBiometricUnlock& biometric,
-                                VaultRecoveryCommit::StepHook commitHook = {});
+                                VaultRecoveryCommit::StepHook commitHook = {}, KeptChangeSteps kept = {});
 
     // Opens the vault with the current password, stamps `updatedAt`, seals it under a key from the new password
     // and writes it after a backup of the old file. The keyslot is left as it is (it still holds the old password,
@@ -111,9 +124,18 @@ private:
     [[nodiscard]] NewKeyParts makeNewKey(const Path& vault, std::string_view password,
                                          const VaultSessionKey& vaultKey) const;
     // Stamps and re-seals the document under the new password and commits it, with a new recovery key when asked.
+    // `current`: the vault's key as the change opened it (kept live until the new file is in place).
     [[nodiscard]] ResealedVault changePassword(const Path& vault, VaultDocument document,
-                                               const VaultSessionKey::Salt& currentSalt, std::string_view newPassword,
-                                               bool withNewRecoveryKey) const;
+                                               const std::shared_ptr<VaultSessionKey>& current,
+                                               std::string_view newPassword, bool withNewRecoveryKey,
+                                               std::uint64_t keptTakenIn) const;
+    // Opens the vault with `password` and takes in what is kept under its key (KeptChangeSteps), then re-seals it
+    // under `newPassword`; opened again when a record was kept under the old key meanwhile.
+    [[nodiscard]] ResealedVault openTakeInAndReseal(const Path& vault, std::string_view password, bool sessionOpen,
+                                                    std::string_view newPassword, bool withNewRecoveryKey) const;
+    // The take-in of KeptChangeSteps for `opened`: the vault read again when it wrote it. Returns how many records
+    // the key change had seen kept under the old key before the take-in looked.
+    std::uint64_t takeInKept(const Path& vault, VaultCryptoEngine::DocumentOpenResult& opened) const;
     // Opens the vault for a change. With `sessionOpen`, the file must still be what the session holds: a change
     // never takes in what another program wrote while the session's own edits wait unsaved.
     [[nodiscard]] VaultCryptoEngine::DocumentOpenResult openForChange(const Path& vault, std::string_view password,
@@ -131,4 +153,5 @@ private:
     const VaultBiometricUnlock& m_biometric;
     VaultRecoveryKeyslot m_keyslots;
     VaultRecoveryCommit::StepHook m_commitHook;
+    KeptChangeSteps m_kept;
 };

@@ -103,7 +103,8 @@ void VaultPersistenceCoordinator::save(std::shared_ptr<const VaultDocument> docu
         {
             // Its backup, staging and checked rename wait for another writer once, not once each: a lock or a
             // sleep that waits for the queue waits a bounded time.
-            VornPrivateFile::FolderWaitScope waits(folderWaits.limit, std::move(folderWaits.onWaiting));
+            VornPrivateFile::FolderWaitScope waits(folderWaits.limit, std::move(folderWaits.onWaiting),
+                                                   std::move(folderWaits.cut));
             try {
                 VaultFile::reach(target, VaultFile::Step::save, VaultFile::Point::write);
                 store->saveVault(*savedDocument, *sessionKey, target, createBackupSnapshot, basis);

@@ -25,6 +25,8 @@
 struct VaultSaveFolderWaits {
     std::chrono::milliseconds limit = VornPrivateFile::defaultFolderWait;
     VornPrivateFile::FolderWaitScope::Observer onWaiting;
+    // Ends the wait early once cut: the session ended with the change kept elsewhere, and the save lets go of it.
+    std::shared_ptr<const VornPrivateFile::FolderWaitCut> cut;
 };
 
 // Runs the saves of the unlocked vault one at a time, in the order they were asked for, on its own worker

@@ -129,7 +129,15 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
     if (stagedVault.has_value()) {
         try {
             notify(hook, Step::beforeReplacingVault);
-            VornPrivateFile::ReplaceCheck vaultCheck{change.checkVault, {}};
+            VornPrivateFile::ReplaceCheck vaultCheck{[&change] {
+                                                         if (change.checkVault) {
+                                                             change.checkVault();
+                                                         }
+                                                         if (change.beforeReplacingVault) {
+                                                             change.beforeReplacingVault();
+                                                         }
+                                                     },
+                                                     {}};
             if (change.vaultReplaced) {
                 vaultCheck.afterReplacing = [&change, &vaultFile](const struct stat& written) {
                     change.vaultReplaced(vaultFile, written);
@@ -137,6 +145,9 @@ bool replace(const Path& vault, const Change& change, const StepHook& hook)
             }
             stagedVault->commit(vaultCheck);
         } catch (...) {
+            if (change.vaultNotReplaced) {
+                change.vaultNotReplaced();
+            }
             restorePendingFile(vault, pendingBefore);
             syncFolderQuietly(folder);
             throw;

@@ -58,6 +58,10 @@ struct Change {
     // Called with the new vault in place, still under that lock, with the file written (the end of the vault's
     // links) and its status taken from its own descriptor.
     std::function<void(const std::filesystem::path& file, const struct stat& written)> vaultReplaced = {};
+    // Called right before the vault is replaced, after `checkVault`, under the folder's lock: what it throws leaves
+    // the vault as it is and fails the change. `vaultNotReplaced` follows when the vault was then not replaced.
+    std::function<void()> beforeReplacingVault = {};
+    std::function<void()> vaultNotReplaced = {};
 };
 
 // Whether the keyslot was replaced. After the vault was replaced nothing fails any more (a keyslot that could

@@ -361,7 +361,8 @@ TEST_F(KeloShellX11Test, SigtermWithTheEditorOpenSavesTheDraftLocksAndEndsWithin
         EXPECT_EQ(app.exitCode(), 1);
         EXPECT_EQ(log.find("Saved the item editor's draft before the lock"), std::string::npos) << log;
         EXPECT_NE(log.find("not yet written when the program ended"), std::string::npos) << log;
-        EXPECT_NE(log.find("were not done within"), std::string::npos) << log;
+        // Kept before the wait, the change lets the process go well before the bound.
+        EXPECT_NE(log.find("is kept for the next unlock of the vault"), std::string::npos) << log;
         // Kept, not only named: the draft sealed under the vault's key before the wait, for its next unlock.
         EXPECT_TRUE(notes.empty());
         const VaultStore reader(vault.parent_path(), testRounds, 10, VaultStore::Ports{systemClock(), systemRandom()});

@@ -18,6 +18,7 @@
 
 #include "SystemSources.h"
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
+#include "kelo/core/services/KeloUnwrittenChanges.h"
 #include "kelo/core/services/VaultFile.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 #include "vornkit/files/VornPrivateFile.h"
@@ -217,6 +218,28 @@ protected:
             }
         }
         return copies;
+    }
+
+    // The key that opens the vault as it is now with `password`: what its records are sealed under.
+    [[nodiscard]] std::shared_ptr<VaultSessionKey> keyOfTheVault(const std::string& password) const
+    {
+        return other->loadVaultWithSessionKey(vault(), password).sessionKey;
+    }
+
+    // Every record of a kept change, in every folder the program keeps them in.
+    [[nodiscard]] std::vector<KeloUnwrittenChanges::Entry> keptRecordsEverywhere() const
+    {
+        return model->session().keptChanges()->entries(std::nullopt);
+    }
+
+    // How many kept records, in every folder, open with `key`.
+    [[nodiscard]] std::size_t recordsOpeningWith(const std::shared_ptr<VaultSessionKey>& key) const
+    {
+        std::size_t opening = 0;
+        for (const KeloUnwrittenChanges::Entry& entry : keptRecordsEverywhere()) {
+            opening += KeloUnwrittenChanges::open(entry, *key).has_value() ? 1 : 0;
+        }
+        return opening;
     }
 
     std::shared_ptr<VaultStore> other;

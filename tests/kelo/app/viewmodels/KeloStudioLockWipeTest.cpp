@@ -1,5 +1,7 @@
 #include "KeloStudioViewModelFixture.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,44 @@ TEST_F(KeloStudioLockWipeTest, ALockLeavesNoSecretOfTheSessionInTheProcess)
         EXPECT_EQ(hits.utf8, 0U) << c.field << " left in memory after the lock";
         EXPECT_EQ(hits.utf16, 0U) << c.field << " left in memory after the lock (UTF-16)";
     }
+}
+
+// A lock whose write has to wait for the vault's folder, which another process holds: the change is kept sealed on
+// disk first, and then neither the save on its way nor the lock's write holds the vault in memory while it waits.
+// Nothing of it is left in the process well before the folder is let go; the next unlock writes the change.
+TEST_F(KeloStudioLockWipeTest, ALockWhoseWriteWaitsForTheFolderKeepsNothingOfTheVaultInMemory)
+{
+    plantCanaries();
+    KeloStudioViewModel& vm = *model;
+    vm.session().lockVault(std::nullopt);
+    unlock();
+    ASSERT_TRUE(vm.session().isUnlocked());
+    ASSERT_TRUE(waitUntil([&] { return vm.tools().didezoriroReport().has_value(); }));
+    drainBackgroundWork();
+    for (const Canary& c : lockCanaries) {
+        ASSERT_GT(VornHeapScan::find(c).total(), 0U) << c.field << " not seen while unlocked";
+    }
+
+    FolderHold hold(vaultFolder);
+    ASSERT_TRUE(hold.held);
+    vm.items().upsertItem(item(VaultItemKind::login, "saved while the folder was held"));
+    vm.session().lockVault(std::string("toolbar button"));
+    // Bounded far below the folder's own wait: the lock let go, it did not give up.
+    ASSERT_TRUE(waitUntil([&] { return store->isFileWorkDone(); }, std::chrono::seconds(3)))
+        << "the lock's write still holds the vault while another process holds its folder";
+    drainBackgroundWork();
+    for (const Canary& c : lockCanaries) {
+        const VornHeapScan::Hits hits = VornHeapScan::find(c);
+        EXPECT_EQ(hits.utf8, 0U) << c.field << " left in memory while the lock's write waits";
+        EXPECT_EQ(hits.utf16, 0U) << c.field << " left in memory while the lock's write waits (UTF-16)";
+    }
+    hold.release();
+
+    unlock();
+    drainBackgroundWork();
+    const VaultDocument onDisk = readVaultFile();
+    EXPECT_TRUE(std::any_of(onDisk.items.begin(), onDisk.items.end(),
+                            [](const VaultItem& entry) { return entry.title == "saved while the folder was held"; }));
 }
 
 } // namespace

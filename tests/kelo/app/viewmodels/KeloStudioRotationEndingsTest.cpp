@@ -109,29 +109,6 @@ private:
     std::thread m_watch;
 };
 
-// Another process's writer holds the vault's folder.
-class FolderHold {
-public:
-    explicit FolderHold(const std::filesystem::path& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        held = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
-    }
-    FolderHold(const FolderHold&) = delete;
-    FolderHold& operator=(const FolderHold&) = delete;
-    ~FolderHold() { release(); }
-    void release()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    bool held = false;
-
-private:
-    int m_fd;
-};
-
 class KeloStudioRotationEndingsTest : public KeloFileOrder::KeloStudioFileOrderTest {};
 
 } // namespace
@@ -156,6 +133,7 @@ TEST_F(KeloStudioRotationEndingsTest, NoEndOfTheSessionWaitsForARotationAndNoEdi
             m_password = "correct horse";
             model->items().upsertItem(item(VaultItemKind::login, "Before"));
             flushSaves();
+            const std::shared_ptr<VaultSessionKey> retiredKey = keyOfTheVault("correct horse");
 
             std::optional<FolderWaits> waits;
             waits.emplace();
@@ -225,13 +203,13 @@ TEST_F(KeloStudioRotationEndingsTest, NoEndOfTheSessionWaitsForARotationAndNoEdi
             const VaultDocument onDisk = theVault();
             EXPECT_NE(findIn(onDisk, "Before"), nullptr);
             const std::string notice = model->editorSheet().unsavedDraftNotice().value_or("");
-            // Saved while the rotation waited and the process then ended: kept where it may be (no record is
-            // sealed under a key the rotation may retire), and named as perhaps not saved.
-            if (end == End::sigterm) {
-                EXPECT_TRUE(findIn(onDisk, "During") != nullptr || notice.find("Perhaps not saved") != std::string::npos)
-                    << notice;
-            } else {
-                EXPECT_NE(findIn(onDisk, "During"), nullptr) << notice;
+            // Saved while the rotation waited, also when the process then ended: kept sealed under the key that
+            // opened the vault then, which the rotation takes in before it re-seals the file, or the next unlock.
+            EXPECT_NE(findIn(onDisk, "During"), nullptr) << notice;
+            EXPECT_EQ(notice.find("Perhaps not saved"), std::string::npos) << notice;
+            // Nothing kept stays readable with the password the rotation retired.
+            if (rotated && end != End::sigterm) {
+                EXPECT_EQ(recordsOpeningWith(retiredKey), 0U);
             }
             model->session().lockVault(std::nullopt);
             settleBackground();

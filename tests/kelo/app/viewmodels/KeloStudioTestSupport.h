@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -228,4 +232,28 @@ public:
 private:
     std::filesystem::path m_folder;
     std::filesystem::path m_copy;
+};
+
+// Another process's writer holds a folder (its lock, as every writer of the program takes it), until released.
+class FolderHold {
+public:
+    explicit FolderHold(const std::filesystem::path& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        held = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+    }
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+    ~FolderHold() { release(); }
+    void release()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    bool held = false;
+
+private:
+    int m_fd;
 };

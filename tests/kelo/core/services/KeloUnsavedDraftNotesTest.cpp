@@ -61,7 +61,8 @@ VaultDocument document(const std::string& name, const std::string& created)
 TEST_F(KeloUnsavedDraftNotesTest, EveryReasonReadsBackAndOlderLinesStillRead)
 {
     for (const Reason reason :
-         {Reason::draftNotWritten, Reason::draftUntitled, Reason::draftUnconfirmed, Reason::changeNotWritten}) {
+         {Reason::draftNotWritten, Reason::draftUntitled, Reason::draftUnconfirmed, Reason::changeNotWritten,
+          Reason::changeKeptUnderOldPassword}) {
         SCOPED_TRACE(static_cast<int>(reason));
         const std::vector<Note> notes = {note("/home/u/with\ttab.vornvault", firstID, VaultItemKind::sshKey, reason)};
         EXPECT_EQ(KeloUnsavedDraftNotes::parse(KeloUnsavedDraftNotes::format(notes)), notes);
@@ -115,7 +116,8 @@ TEST_F(KeloUnsavedDraftNotesTest, TheIdentityFollowsThePathInAFieldOlderBuildsKe
 {
     const std::string id = firstID.string();
     for (const Reason reason :
-         {Reason::draftNotWritten, Reason::draftUntitled, Reason::draftUnconfirmed, Reason::changeNotWritten}) {
+         {Reason::draftNotWritten, Reason::draftUntitled, Reason::draftUnconfirmed, Reason::changeNotWritten,
+          Reason::changeKeptUnderOldPassword}) {
         SCOPED_TRACE(static_cast<int>(reason));
         const std::vector<Note> notes = {
             note("/home/u/with\ttab.vornvault", firstID, VaultItemKind::sshKey, reason, firstVault)};

@@ -68,7 +68,7 @@ std::string sealed(const std::string& plain, const std::string& payload, const V
 
 std::string payloadOf(const Session& session)
 {
-    const KeloUnwrittenChanges::coding::PayloadWriter writer(identity, session.document, session.changes);
+    const KeloUnwrittenChanges::coding::PayloadWriter writer(identity, vaultFile, session.document, session.changes);
     std::string payload(writer.size(), '\0');
     writer.write(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(payload.data()), payload.size()));
     return payload;
@@ -96,7 +96,7 @@ TEST_F(KeloUnwrittenChangesTest, ARecordReadsBackAsKeptAndIsGoneOnceCrossedOff)
 {
     const Session session = sessionWithEveryKindOfTouch();
     const fs::path file =
-        KeloUnwrittenChanges::keep(folder, identity, session.document, session.changes, *key, systemRandom());
+        KeloUnwrittenChanges::keep(folder, identity, vaultFile, session.document, session.changes, *key, systemRandom());
     EXPECT_EQ(file.parent_path(), folder);
     EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex("unwritten-[0-9a-f]{32}\\.vornchange")));
     EXPECT_EQ(VornTestFiles::modeOf(file), 0600U);
@@ -109,7 +109,7 @@ TEST_F(KeloUnwrittenChangesTest, ARecordReadsBackAsKeptAndIsGoneOnceCrossedOff)
     const std::vector<Item> named = {Item{githubID, VaultItemKind::login}, Item{databaseID, VaultItemKind::database},
                                      Item{deployID, VaultItemKind::sshKey}};
     const std::vector<Entry> entries = KeloUnwrittenChanges::entriesFor(folder, identity);
-    ASSERT_EQ(entries, (std::vector<Entry>{Entry{file, identity, named}}));
+    ASSERT_EQ(entries, (std::vector<Entry>{Entry{file, identity, vaultFile, named}}));
     EXPECT_TRUE(KeloUnwrittenChanges::entriesFor(folder, otherIdentity).empty());
 
     const std::optional<KeloUnwrittenChanges::Record> record = KeloUnwrittenChanges::open(entries.front(), *key);
@@ -142,7 +142,7 @@ TEST_F(KeloUnwrittenChangesTest, ARecordReadsBackAsKeptAndIsGoneOnceCrossedOff)
 TEST_F(KeloUnwrittenChangesTest, OnlyTheKeyItWasSealedUnderOpensARecord)
 {
     const Session session = sessionWithEveryKindOfTouch();
-    static_cast<void>(KeloUnwrittenChanges::keep(folder, identity, session.document, session.changes, *key, systemRandom()));
+    static_cast<void>(KeloUnwrittenChanges::keep(folder, identity, vaultFile, session.document, session.changes, *key, systemRandom()));
     const std::vector<Entry> entries = KeloUnwrittenChanges::entriesFor(folder, identity);
     ASSERT_EQ(entries.size(), 1U);
     struct Case {
@@ -170,11 +170,15 @@ TEST_F(KeloUnwrittenChangesTest, OnlyTheKeyItWasSealedUnderOpensARecord)
 TEST_F(KeloUnwrittenChangesTest, HostileFilesAreSkippedOrDoNotOpen)
 {
     const Session session = sessionWithEveryKindOfTouch();
-    const std::string plain = KeloUnwrittenChanges::coding::formatPlain(identity, session.document, session.changes);
+    const std::string plain = KeloUnwrittenChanges::coding::formatPlain(identity, vaultFile, session.document, session.changes);
     const std::string payload = payloadOf(session);
     const std::string record = sealed(plain, payload, *key);
     const std::string firstID = githubID.string();
     const std::string fifthID = databaseID.string();
+    const std::string fileLine = *KeloUnwrittenChanges::coding::fileLine(vaultFile);
+    std::string upperFileLine = fileLine;
+    std::transform(upperFileLine.begin() + 5, upperFileLine.end(), upperFileLine.begin() + 5,
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
     std::string manyItems = "VKU1\nvault:" + identity + "\n";
     for (int i = 0; i < 100'000; ++i) {
         manyItems += firstID + "\tlogin\n";
@@ -193,7 +197,19 @@ TEST_F(KeloUnwrittenChangesTest, HostileFilesAreSkippedOrDoNotOpen)
     const std::vector<Case> cases = {
         {"the writer's own", record, true, true},
         {"empty", "", false, false},
-        {"another magic", replaced(record, "VKU1", "VKU2"), false, false},
+        {"another magic", replaced(record, "VKU2", "VKU3"), false, false},
+        {"a record of the first form, which names no file",
+         sealed(replaced(replaced(plain, "VKU2", "VKU1"), fileLine + "\n", ""), replaced(payload, fileLine + "\n", ""),
+                *key),
+         true, true},
+        {"the first form with a file line", replaced(record, "VKU2", "VKU1"), false, false},
+        {"no file line", replaced(record, fileLine + "\n", ""), false, false},
+        {"a file in upper-case hex digits", replaced(record, fileLine, upperFileLine), false, false},
+        {"a file that is not absolute", replaced(record, fileLine, "file:78"), false, false},
+        {"a file line longer than any path", replaced(record, fileLine, "file:" + std::string(2 * 4096 + 2, '2')), false,
+         false},
+        {"the plain part naming another file than the sealed one",
+         replaced(record, fileLine, *KeloUnwrittenChanges::coding::fileLine("/vaults/other.vornvault")), true, false},
         {"the plain part only", plain, false, false},
         {"the plain part cut", plain.substr(0, plain.size() - 1), false, false},
         {"an envelope too short for one", plain + std::string(68, 'x'), false, false},
@@ -263,7 +279,7 @@ TEST_F(KeloUnwrittenChangesTest, LinksFifosFoldersAndOtherNamesAreNotRecords)
 {
     const Session session = sessionWithEveryKindOfTouch();
     const fs::path good =
-        KeloUnwrittenChanges::keep(root() / "elsewhere", identity, session.document, session.changes, *key, systemRandom());
+        KeloUnwrittenChanges::keep(root() / "elsewhere", identity, vaultFile, session.document, session.changes, *key, systemRandom());
     fs::create_directories(folder);
     fs::create_symlink(good, recordPath(folder, 'a'));
     ASSERT_EQ(::mkfifo(recordPath(folder, 'b').c_str(), 0600), 0);
@@ -290,7 +306,7 @@ TEST_F(KeloUnwrittenChangesTest, RecordsAreListedOldestFirst)
     const Session session = sessionWithEveryKindOfTouch();
     std::vector<fs::path> kept;
     for (int i = 0; i < 3; ++i) {
-        kept.push_back(KeloUnwrittenChanges::keep(folder, identity, session.document, session.changes, *key, systemRandom()));
+        kept.push_back(KeloUnwrittenChanges::keep(folder, identity, vaultFile, session.document, session.changes, *key, systemRandom()));
     }
     // Their times set apart, against the name order.
     const auto now = fs::file_time_type::clock::now();
@@ -366,7 +382,7 @@ TEST_F(KeloUnwrittenChangesTest, TheSecretsOfARecordAreOverwrittenWhenItsWriterA
             vornSecureWipe(folderName);
         });
         const fs::path file =
-            KeloUnwrittenChanges::keep(folder, identity, session.document, session.changes, *key, systemRandom());
+            KeloUnwrittenChanges::keep(folder, identity, vaultFile, session.document, session.changes, *key, systemRandom());
         std::optional<KeloUnwrittenChanges::Record> record =
             KeloUnwrittenChanges::open(KeloUnwrittenChanges::entriesFor(folder, identity).at(0), *key);
         ASSERT_TRUE(record.has_value());

@@ -21,6 +21,8 @@ namespace UnwrittenTest {
 
 inline constexpr std::uint32_t testRounds = 10'000;
 inline const std::string identity = "00112233445566778899aabbccddeeff";
+// The vault file the test's records are kept for.
+inline const std::filesystem::path vaultFile = "/vaults/work vault.vornvault";
 
 inline std::shared_ptr<VaultSessionKey> keyOf(const std::string& password, std::uint8_t saltByte)
 {
@@ -50,7 +52,8 @@ protected:
     KeloUnwrittenChanges::Record roundTrip(const Session& session)
     {
         const std::filesystem::path file =
-            KeloUnwrittenChanges::keep(folder, identity, session.document, session.changes, *key, systemRandom());
+            KeloUnwrittenChanges::keep(folder, identity, vaultFile, session.document, session.changes, *key,
+                                       systemRandom());
         const std::vector<KeloUnwrittenChanges::Entry> entries = KeloUnwrittenChanges::entriesFor(folder, identity);
         EXPECT_EQ(entries.size(), 1U);
         std::optional<KeloUnwrittenChanges::Record> record =
