@@ -464,6 +464,7 @@ TEST_F(KeloStudioKeptChangeTest, ANotesFolderThatCannotBeUsedSendsTheChangeToThe
     fs::remove_all(notes);
     VornTestFiles::writeBytes(notes, {'x'});
     keepAChange();
+    ASSERT_EQ(keptRecordsEverywhere().size(), 1U);
     ASSERT_EQ(keptRecordsEverywhere().front().file.parent_path(), model->session().keptChanges()->folders().at(1));
 
     model.reset();
